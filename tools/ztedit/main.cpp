@@ -1,13 +1,16 @@
 // ztedit: the text runs (lines) and paragraphs of a page, replacing the text of a
 // run, rewriting a paragraph with a new text and style, the previews of paragraph
-// editing, the fonts a page offers for editing, loading a font file into a page, and
-// whether the page's fonts write vertically. Pages, lines and paragraphs count from
+// editing, the fonts a page offers for editing, loading a font file into a page,
+// whether the page's fonts write vertically, the page's images with their hit test and
+// the edits of one image, and flattening comments and form fields. Pages, lines and paragraphs count from
 // 1. A change is made on the document read from FILE and saved as a full rewrite to
 // OUT only when it succeeded; --check then reads OUT back and confirms the new text
 // (and the font the note names) is there.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cmath>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +22,10 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/create/images.hpp"
 #include "zantorel/edit/added_text.hpp"
+#include "zantorel/edit/flatten.hpp"
+#include "zantorel/edit/images.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/paragraphs.hpp"
@@ -45,12 +51,18 @@ int usage() {
         "       ztedit fonts FILE PAGE\n"
         "       ztedit load-font FILE PAGE FONTFILE OUT\n"
         "       ztedit vertical FILE PAGE\n"
+        "       ztedit images FILE PAGE|all [--deep] [--json]\n"
+        "       ztedit hit FILE PAGE X Y\n"
+        "       ztedit image FILE PAGE N move X0,Y0,X1,Y1|rotate TURNS|flip h|v|replace PICTURE|delete OUT [--check]\n"
+        "       ztedit flatten FILE comments|fields|both|fill-sign OUT\n"
         "TEXT - keeps the paragraph's own text. STYLE: --size PT, --colour R,G,B, --spacing LINES,\n"
         "  --letter-spacing PT, --scale PERCENT, --move DX,DY, --width PT, --frame X0,Y0,X1,Y1,\n"
         "  --cover R,G,B, --face NAME (Times-BoldItalic ...), --bold, --regular, --underline,\n"
         "  --align left|centre|right|justify, --font RESOURCE (a font of the page),\n"
         "  --range START:END[:size=PT,colour=R,G,B,spacing=PT,scale=PERCENT,font=RESOURCE,face=NAME,underline]\n"
-        "  (byte offsets of the new text; repeatable)\n",
+        "  (byte offsets of the new text; repeatable)\n"
+        "Images count from 1 in painting order; rotate turns clockwise by quarter turns. Flattening\n"
+        "  fields builds the appearances the form lacks (all of them under NeedAppearances) first.\n",
         stderr);
     return kUsage;
 }
@@ -543,6 +555,210 @@ int run_load_font(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Images and flattening
+
+std::string box_text(const zantorel::geom::Rect& r) { return n(r.x0) + " " + n(r.y0) + " " + n(r.x1) + " " + n(r.y1); }
+
+base::Json image_json(const edit::ImagePlacement& p, std::size_t number) {
+    const zantorel::geom::Matrix& m = p.placement;
+    base::Json out = base::Json::object();
+    out["image"] = number;
+    out["name"] = p.name;
+    out["form"] = p.form_artwork;
+    out["object"] = p.object ? base::Json(p.object->number) : base::Json();
+    out["matrix"] = {m.a, m.b, m.c, m.d, m.e, m.f};
+    out["bounds"] = {p.bounds.x0, p.bounds.y0, p.bounds.x1, p.bounds.y1};
+    out["visible"] = p.visible ? base::Json{p.visible->x0, p.visible->y0, p.visible->x1, p.visible->y1} : base::Json();
+    out["clip"] = {p.clip.x0, p.clip.y0, p.clip.x1, p.clip.y1};
+    out["clip_paths"] = p.clip_paths.size();
+    out["pixels"] = {p.width, p.height};
+    out["stream"] = p.stream_index + 1;
+    out["operation"] = p.operation_index + 1;
+    return out;
+}
+
+std::string image_line(const edit::ImagePlacement& p, std::size_t number) {
+    const zantorel::geom::Matrix& m = p.placement;
+    return "image " + std::to_string(number) + ": /" + p.name + (p.form_artwork ? " form" : " image") + " matrix " +
+           n(m.a) + " " + n(m.b) + " " + n(m.c) + " " + n(m.d) + " " + n(m.e) + " " + n(m.f) + " bounds " +
+           box_text(p.bounds) + " visible " + (p.visible ? box_text(*p.visible) : std::string("none")) + " clip " +
+           box_text(p.clip) + " paths " + std::to_string(p.clip_paths.size()) + " pixels " + std::to_string(p.width) +
+           "x" + std::to_string(p.height) + " stream " + std::to_string(p.stream_index + 1) + " op " +
+           std::to_string(p.operation_index + 1);
+}
+
+int run_images(const std::vector<std::string>& args) {
+    if (args.size() < 3) return usage();
+    bool deep = false, json = false;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--deep") deep = true;
+        else if (args[i] == "--json") json = true;
+        else return usage();
+    }
+    const bool every_page = args[2] == "all";
+    const auto page = every_page ? std::optional<std::uint64_t>(0) : parse_position(args[2]);
+    if (!page) return fail("pages count from 1: " + args[2]);
+    auto doc = open_pdf(args[1]);
+    if (!doc) return kFailed;
+    const std::uint64_t end = every_page ? zantorel::content::list_pages(*doc).size() : *page + 1;
+    base::Json list = base::Json::array();
+    for (std::uint64_t p = *page; p < end; ++p) {
+        auto images = deep ? edit::list_page_images_deep(*doc, p) : edit::list_page_images(*doc, p);
+        if (!images) return fail(images.error().message());
+        for (std::size_t i = 0; i < images->size(); ++i) {
+            if (json) {
+                base::Json entry = image_json((*images)[i], i + 1);
+                entry["page"] = p + 1;
+                list.push_back(std::move(entry));
+            } else {
+                const std::string line = image_line((*images)[i], i + 1);
+                std::puts((every_page ? "page " + std::to_string(p + 1) + " " + line : line).c_str());
+            }
+        }
+    }
+    if (json) std::puts(base::write_json(list).c_str());
+    return 0;
+}
+
+std::optional<double> parse_number(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+int run_hit(const std::vector<std::string>& args) {
+    if (args.size() != 5) return usage();
+    const auto page = parse_position(args[2]);
+    const auto x = parse_number(args[3]), y = parse_number(args[4]);
+    if (!page || !x || !y) return usage();
+    auto doc = open_pdf(args[1]);
+    if (!doc) return kFailed;
+    auto images = edit::list_page_images(*doc, *page);
+    if (!images) return fail(images.error().message());
+    for (std::size_t i = images->size(); i-- > 0;)
+        if ((*images)[i].hit_test({*x, *y})) {
+            std::printf("image %zu\n", i + 1);
+            return 0;
+        }
+    std::puts("none");
+    return 0;
+}
+
+std::optional<zantorel::geom::Rect> parse_box(const std::string& text) {
+    std::vector<double> values;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const auto v = parse_number(text.substr(start, comma - start));
+        if (!v) return std::nullopt;
+        values.push_back(*v);
+        start = comma + 1;
+    }
+    if (values.size() != 4) return std::nullopt;
+    return zantorel::geom::Rect::from_corners(values[0], values[1], values[2], values[3]);
+}
+
+// The image edit asked on the command line, on the document.
+std::expected<edit::ImageEdit, std::string> requested_image_edit(cos::Document& doc, const edit::ImagePlacement& p,
+                                                                 const std::string& what, const std::string& value) {
+    const zantorel::geom::Rect shown = p.visible ? *p.visible : p.bounds;
+    if (what == "move") {
+        const auto box = parse_box(value);
+        if (!box) return std::unexpected("move takes X0,Y0,X1,Y1");
+        return edit::ImageEdit::transform_by(edit::rect_to_rect_matrix(p.bounds, *box));
+    }
+    if (what == "rotate") {
+        const auto turns = parse_number(value);
+        if (!turns || *turns != std::trunc(*turns) || std::fabs(*turns) > 1e6) return std::unexpected("rotate takes whole quarter turns");
+        return edit::ImageEdit::transform_by(
+            edit::quarter_turn_flip_matrix(shown, static_cast<std::int64_t>(*turns), false, false));
+    }
+    if (what == "flip") {
+        if (value != "h" && value != "v") return std::unexpected("flip takes h or v");
+        return edit::ImageEdit::transform_by(edit::quarter_turn_flip_matrix(shown, 0, value == "h", value == "v"));
+    }
+    if (what == "replace") {
+        auto bytes = base::read_file(value);
+        if (!bytes) return std::unexpected(bytes.error());
+        auto placed = zantorel::create::image_file_to_xobject(doc, value, base::SharedBytes(std::move(*bytes)));
+        if (!placed) return std::unexpected(value + ": " + placed.error().message());
+        return edit::ImageEdit::replace_with(placed->id);
+    }
+    return std::unexpected("unknown image edit " + what);
+}
+
+// Whether the saved file lists what was asked.
+std::optional<std::string> confirm_image(const cos::Document& saved, std::uint64_t page, std::size_t index,
+                                         std::size_t count_before, const edit::ImageEdit& edit,
+                                         const std::optional<zantorel::geom::Rect>& asked) {
+    auto images = edit::list_page_images(saved, page);
+    if (!images) return images.error().message();
+    if (edit.kind == edit::ImageEdit::Kind::Delete)
+        return images->size() + 1 == count_before ? std::nullopt
+                                                  : std::optional<std::string>("the image is still listed");
+    if (index >= images->size()) return "the image is no longer listed";
+    const edit::ImagePlacement& p = (*images)[index];
+    if (edit.kind == edit::ImageEdit::Kind::Replace && p.object != edit.image) return "the new picture is not drawn";
+    if (asked) {
+        const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-3; };
+        if (!near(p.bounds.x0, asked->x0) || !near(p.bounds.y0, asked->y0) || !near(p.bounds.x1, asked->x1) ||
+            !near(p.bounds.y1, asked->y1))
+            return "the image's bounds are " + box_text(p.bounds);
+    }
+    return std::nullopt;
+}
+
+int run_image(const std::vector<std::string>& args) {
+    const bool check = !args.empty() && args.back() == "--check";
+    const std::size_t count = args.size() - (check ? 1 : 0);
+    if (count < 6) return usage();
+    const bool delete_edit = args[4] == "delete";
+    if (count != (delete_edit ? 6u : 7u)) return usage();
+    const auto page = parse_position(args[2]);
+    const auto index = parse_position(args[3]);
+    if (!page || !index) return fail("pages and images count from 1");
+    auto doc = open_pdf(args[1]);
+    if (!doc) return kFailed;
+    auto images = edit::list_page_images(*doc, *page);
+    if (!images) return fail(images.error().message());
+    if (*index >= images->size())
+        return fail("page " + std::to_string(*page + 1) + " has no image " + std::to_string(*index + 1));
+    const std::string& out = args[count - 1];
+    auto edit = delete_edit ? std::expected<edit::ImageEdit, std::string>(edit::ImageEdit::remove())
+                            : requested_image_edit(*doc, (*images)[*index], args[4], args[5]);
+    if (!edit) return fail(edit.error());
+    if (auto done = edit::edit_image(*doc, *page, *index, *edit); !done) return fail(done.error().message());
+    if (int saved = save_to(*doc, out); saved != 0) return saved;
+    if (!check) return 0;
+    auto reread = open_pdf(out);
+    if (!reread) return kFailed;
+    const std::optional<zantorel::geom::Rect> asked = args[4] == "move" ? parse_box(args[5]) : std::nullopt;
+    if (auto problem = confirm_image(*reread, *page, *index, images->size(), *edit, asked)) return fail(*problem);
+    std::puts("checked");
+    return 0;
+}
+
+int run_flatten(const std::vector<std::string>& args) {
+    if (args.size() != 4) return usage();
+    auto doc = open_pdf(args[1]);
+    if (!doc) return kFailed;
+    const std::vector<std::uint64_t> pages = edit::all_page_indices(*doc);
+    const std::string& what = args[2];
+    if (what == "fields" || what == "both") edit::build_missing_field_appearances(*doc);
+    edit::EditResult<std::uint64_t> done = std::unexpected(edit::EditError::message_text(""));
+    if (what == "comments") done = edit::flatten_document(*doc, pages, true, false);
+    else if (what == "fields") done = edit::flatten_document(*doc, pages, false, true);
+    else if (what == "both") done = edit::flatten_document(*doc, pages, true, true);
+    else if (what == "fill-sign") done = edit::flatten_fill_sign(*doc, pages);
+    else return usage();
+    if (!done) return fail(done.error().message());
+    if (int saved = save_to(*doc, args[3]); saved != 0) return saved;
+    std::printf("flattened %llu\n", static_cast<unsigned long long>(*done));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -555,5 +771,9 @@ int main(int argc, char** argv) {
     if (args[0] == "hide") return run_hide(args);
     if (args[0] == "fonts") return run_fonts(args);
     if (args[0] == "load-font") return run_load_font(args);
+    if (args[0] == "images") return run_images(args);
+    if (args[0] == "hit") return run_hit(args);
+    if (args[0] == "image") return run_image(args);
+    if (args[0] == "flatten") return run_flatten(args);
     return usage();
 }

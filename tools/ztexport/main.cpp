@@ -1,6 +1,7 @@
 // ztexport: exports the images drawn on a document's pages (each once, small ones
 // skipped) or one image by its object number, as the program's image export does:
-// the image's own JPEG data when it stands alone, else an RGB or RGBA PNG file.
+// the image's own JPEG data when it stands alone, else an RGB or RGBA PNG file; and
+// the whole document as a Word, PowerPoint, HTML or RTF file, through the engine.
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -13,12 +14,15 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/create/extract.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/office_export.hpp"
 
 namespace {
 
 namespace base = zantorel::base;
 namespace cos = zantorel::cos;
 namespace create = zantorel::create;
+namespace engine = zantorel::engine;
 
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
@@ -128,6 +132,26 @@ int export_image(const std::vector<std::string>& args) {
     return 0;
 }
 
+std::optional<engine::ExportFormat> office_format(std::string_view name) {
+    for (auto format : {engine::ExportFormat::Docx, engine::ExportFormat::Pptx, engine::ExportFormat::Html,
+                        engine::ExportFormat::Rtf})
+        if (engine::export_extension(format) == name) return format;
+    return std::nullopt;
+}
+
+int export_document(engine::ExportFormat format, const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    engine::Engine zt;
+    auto opened = zt.open(engine::OpenRequest::file(args[0], std::nullopt));
+    if (!opened) return fail(args[0] + ": " + opened.error().message());
+    const engine::OpenDocument& doc = *zt.document(*opened);
+    const auto bytes = engine::export_office(doc, format);
+    auto saved = base::write_file_atomic(args[1], bytes);
+    if (!saved) return fail(saved.error());
+    std::printf("Exported to %s\n", args[1].c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,7 +160,6 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "images") return export_images(args);
     if (command == "image") return export_image(args);
-    if (command == "docx" || command == "pptx" || command == "html" || command == "rtf")
-        return fail("exporting to " + command + " is not available yet: the pages' paragraphs are not read yet");
+    if (const auto format = office_format(command)) return export_document(*format, args);
     return usage();
 }

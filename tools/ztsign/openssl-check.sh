@@ -9,6 +9,7 @@ ztsign=${1:-build/asan/tools/ztsign/ztsign}
 [[ -x "$ztsign" ]] || { echo "ztsign not built: $ztsign"; exit 1; }
 command -v openssl >/dev/null || { echo "openssl not installed"; exit 1; }
 ztsign=$(realpath "$ztsign")
+source "$(dirname "$0")/openssl_ca.bash"
 dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 failures=0
@@ -24,27 +25,7 @@ printf 'keyUsage=digitalSignature,nonRepudiation\nextendedKeyUsage=emailProtecti
 printf 'extendedKeyUsage=OCSPSigning\n' > ocsp.ext
 openssl req -x509 -new -key ca.key -subj "/O=Check/CN=Check Root" -days 30 -addext "basicConstraints=critical,CA:TRUE" \
   -addext "keyUsage=critical,keyCertSign,cRLSign" -out ca.pem
-mkdir newcerts; : > index.txt; echo 1000 > serial; echo 01 > crlnumber
-cat > ca.cnf <<CNF
-[ca]
-default_ca = own
-[own]
-dir = $dir
-database = \$dir/index.txt
-new_certs_dir = \$dir/newcerts
-certificate = \$dir/ca.pem
-private_key = \$dir/ca.key
-serial = \$dir/serial
-crlnumber = \$dir/crlnumber
-default_md = sha256
-default_days = 30
-default_crl_days = 7
-policy = any
-unique_subject = no
-copy_extensions = copy
-[any]
-commonName = supplied
-CNF
+write_ca_config "$dir"
 issue() {  # issue NAME EXTFILE
   openssl req -new -key "$1.key" -subj "/CN=$1" -out "$1.csr"
   openssl ca -batch -notext -config ca.cnf -extfile "$2" -in "$1.csr" -out "$1.pem" 2>/dev/null

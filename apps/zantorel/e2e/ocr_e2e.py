@@ -10,10 +10,13 @@ dialog and its "Recognize text" starts the run: the progress notice counts the p
 ("Recognizing text… page {d} of 6") while the window keeps drawing, no frame taking more
 than 50 ms of the interface thread; then the notice counts the words on six pages, the
 undo step is "Recognize text", and once saved pdftotext reads the words from every page
-and qpdf checks the file. "ocr.recognize_batch" then takes a scan and a truncated copy
+and qpdf checks the file. A second document joins a recognised page to a fresh scan: its
+run reads only the scan and the notice says one page already had text; once saved, each
+page holds its words once. "ocr.recognize_batch" then takes a scan and a truncated copy
 through the scripted file dialog, asks for the folder of the searchable copies, and the
 notice names the copy that failed; pdftotext reads the words of the copy in the folder.
-With SCREENSHOT_DIR the dialog and the progress notice are saved there as PNGs.
+With SCREENSHOT_DIR the dialog, the progress notice and the notice of the second document's
+run are saved there as PNGs.
 """
 import json
 import os
@@ -94,6 +97,26 @@ def recognize_document(c, root, pdf, shots):
         check(found == WORDS, f"pdftotext page {page}: {found}")
 
 
+def recognize_partly_recognised(c, root, pdf, scan, shots):
+    mixed = os.path.join(root, "mixed.pdf")
+    check(tool("qpdf", "--empty", "--pages", pdf, "1", scan, "--", mixed).returncode == 0, "qpdf --pages mixed.pdf")
+    check(c.request("ui.open", {"path": mixed}) is not None, "ui.open mixed.pdf")
+    c.wait_until(lambda s: any(d["name"] == "mixed.pdf" for d in s["documents"]), timeout=60)
+    run(c, "ocr.recognize")
+    c.wait_until(lambda s: s["dialog"] == "RecognizeText" and widget_id(c, "Recognize text") is not None, timeout=30)
+    c.click(id=widget_id(c, "Recognize text"))
+    state = c.wait_until(lambda s: (s["notice"] or "").startswith("Recognized "), timeout=60)
+    expected = f"Recognized {len(WORDS)} words on 1 page; 1 page already had text"
+    check(state["notice"] == expected, f"the notice: {state['notice']!r}, not {expected!r}")
+    save_shot(c, shots, "ocr-rerun.png")
+    run(c, "file.save")
+    c.wait_until(lambda s: (s["notice"] or "") == "Saved mixed.pdf", timeout=60)
+    check(tool("qpdf", "--check", mixed).returncode == 0, "qpdf --check mixed.pdf failed")
+    for page in (1, 2):
+        found = words_of(mixed, page)
+        check(found == WORDS, f"pdftotext mixed.pdf page {page}: {found}")
+
+
 def recognize_files(c, root, out):
     run(c, "ocr.recognize_batch")
     state = c.wait_until(lambda s: (s["notice"] or "").startswith("Recognized ") and "file" in (s["notice"] or ""),
@@ -132,6 +155,7 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: any(d["name"] == "scans.pdf" for d in s["documents"]), timeout=60)
         recognize_document(c, root, pdf, shots)
+        recognize_partly_recognised(c, root, pdf, scan, shots)
         recognize_files(c, root, out)
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")

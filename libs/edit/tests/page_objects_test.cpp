@@ -109,12 +109,12 @@ TEST(PageObjects, ClipsAndOddDrawings) {
     expect_bounds(objects[0].bounds, {0, 0, 300, 300});
 }
 
-TEST(PageObjects, MarkedParagraphsJoinTheirLines) {
+TEST(PageObjects, DetectedParagraphsJoinTheirLines) {
     cos::Document doc = open_pdf(page_with({"/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (One) Tj 0 -14 Td (Two) Tj ET "
                                             "EMC BT /F1 12 Tf 72 600 Td (Three) Tj ET"}));
     const std::vector<ListedObject> objects = listed(doc);
     ASSERT_EQ(objects.size(), 2u);
-    EXPECT_EQ(objects[0].text, std::optional<std::string>("One\nTwo"));
+    EXPECT_EQ(objects[0].text, std::optional<std::string>("One Two"));
     EXPECT_LT(objects[0].bounds.y0, 690);
     EXPECT_GT(objects[0].bounds.y1, 700);
     EXPECT_EQ(objects[1].text, std::optional<std::string>("Three"));
@@ -137,6 +137,15 @@ TEST(PageObjects, AddedItemsComeFirstAndTheirTextIsNoParagraph) {
     expect_bounds(objects[0].bounds, {100, 220 - 14.4, 150, 220});
     EXPECT_EQ(objects[1].kind, PageObjectKind::Text);
     EXPECT_EQ(objects[1].text, std::optional<std::string>("Page"));
+
+    // Left out by its stream, a paragraph keeps the numbering of the full list.
+    const cos::Document two =
+        open_pdf(page_with({"BT /F1 12 Tf 72 700 Td (First) Tj ET", "BT /F1 12 Tf 72 500 Td (Second) Tj ET"}));
+    auto kept = selectable_paragraphs(two, 0, {cos::ObjectId{7, 0}});
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ((*kept)[0].index, 1u);
+    EXPECT_EQ((*kept)[0].paragraph.text, "Second");
 }
 
 // A page whose streams 7 and on are the given ones; the added-item streams carry the

@@ -1,7 +1,7 @@
 // The arms of page content: the user's added text and image items, page decorations
 // added, replaced and removed, new text for a line, rewritten paragraphs, a font
-// file loaded into a page and group moves of page objects, each one call of the edit
-// library on the working copy.
+// file loaded into a page, group moves of page objects, the edits of one page image
+// and flattening, each one call of the edit library on the working copy.
 // Page content operations the edit library does not offer yet answer "not
 // available yet".
 #include <numeric>
@@ -12,7 +12,9 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/decorations.hpp"
+#include "zantorel/edit/flatten.hpp"
 #include "zantorel/edit/group_move.hpp"
+#include "zantorel/edit/images.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/text_runs.hpp"
@@ -121,6 +123,52 @@ DispatchResult add_text_layer(cos::Document& document, const edits::RecognizeTex
     return edited(edit::add_page_decoration(document, e.page, "OCR", base::as_bytes(block)));
 }
 
+// The matrix a move, turn or flip asks for, from the object's listed geometry.
+geom::Matrix operation_matrix(const edit::ImagePlacement& placement, const ImageOperation& operation) {
+    const geom::Rect& shown = placement.visible ? *placement.visible : placement.bounds;
+    switch (operation.kind) {
+        case ImageOperation::Kind::Move:
+            return edit::rect_to_rect_matrix(placement.bounds, geom::Rect::from_corners(operation.rect.x0, operation.rect.y0,
+                                                                                        operation.rect.x1, operation.rect.y1));
+        case ImageOperation::Kind::Rotate: return edit::quarter_turn_flip_matrix(shown, operation.quarter_turns, false, false);
+        case ImageOperation::Kind::Flip:
+            return edit::quarter_turn_flip_matrix(shown, 0, operation.horizontal, !operation.horizontal);
+        default: return geom::Matrix::identity();
+    }
+}
+
+DispatchResult edit_page_image(cos::Document& document, const edits::EditImage& e) {
+    using Kind = ImageOperation::Kind;
+    const ImageOperation& operation = e.operation;
+    auto placements = edit::list_page_images(document, e.page);
+    if (!placements) return std::unexpected(page_edit_error(placements.error()));
+    if (e.image >= placements->size())
+        return std::unexpected(EngineError(EngineError::Kind::PageEdit, "page " + std::to_string(e.page + 1) +
+                                                                            " has no image " + std::to_string(e.image + 1)));
+    const edit::ImagePlacement& placement = (*placements)[e.image];
+    if (operation.kind == Kind::Delete) return edited(edit::edit_image(document, e.page, e.image, edit::ImageEdit::remove()));
+    if (operation.kind == Kind::Replace) {
+        // Artwork is refused before the picture file is read.
+        if (placement.form_artwork)
+            return edited(edit::edit_image(document, e.page, e.image,
+                                           edit::ImageEdit::replace_with(placement.object.value_or(cos::ObjectId{}))));
+        auto image = image_from_file(document, operation.file_name, operation.bytes);
+        if (!image) return std::unexpected(image.error());
+        return edited(edit::edit_image(document, e.page, e.image, edit::ImageEdit::replace_with(image->id)));
+    }
+    const geom::Matrix t = operation_matrix(placement, operation);
+    return edited(edit::edit_image(document, e.page, e.image, edit::ImageEdit::transform_by(t)));
+}
+
+DispatchResult flatten_pages(cos::Document& document, const edits::Flatten& e) {
+    if (e.fields) edit::build_missing_field_appearances(document);
+    return edited(edit::flatten_document(document, edit::all_page_indices(document), e.comments, e.fields));
+}
+
+DispatchResult flatten_fill_sign_marks(cos::Document& document) {
+    return edited(edit::flatten_fill_sign(document, edit::all_page_indices(document)));
+}
+
 }  // namespace
 
 PageAdditions services::collect_added_items(const cos::Document& document) {
@@ -134,7 +182,8 @@ bool addresses_page_content(const Edit& edit) {
            edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>() || edit.get_if<MoveObjects>() ||
            edit.get_if<SetHeaderFooter>() || edit.get_if<SetWatermark>() || edit.get_if<SetBackground>() ||
            edit.get_if<EditParagraph>() || edit.get_if<EditStyledText>() || edit.get_if<LoadDocumentFont>() ||
-           edit.get_if<RecognizeText>();
+           edit.get_if<RecognizeText>() || edit.get_if<EditImage>() || edit.get_if<Flatten>() ||
+           edit.get_if<FlattenFillSign>();
 }
 
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context) {
@@ -160,6 +209,9 @@ DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, Edi
     if (const auto* e = edit.get_if<LoadDocumentFont>())
         return edited(edit::load_document_font(document, e->page, e->font.view()));
     if (const auto* e = edit.get_if<RecognizeText>()) return add_text_layer(document, *e);
+    if (const auto* e = edit.get_if<EditImage>()) return edit_page_image(document, *e);
+    if (const auto* e = edit.get_if<Flatten>()) return flatten_pages(document, *e);
+    if (edit.get_if<FlattenFillSign>()) return flatten_fill_sign_marks(document);
     return std::unexpected(EngineError::not_available(edit.label().text));
 }
 

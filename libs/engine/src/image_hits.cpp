@@ -90,9 +90,7 @@ std::optional<std::size_t> image_at(const OpenDocument& document, std::uint64_t 
     const cos::Document& objects = document.editor()->document;
     const std::vector<edit::ImagePlacement> images = document.page_images(page);
     for (std::size_t i = images.size(); i-- > 0;) {
-        const geom::Rect& box = images[i].bounds;
-        const bool hit = box.x0 <= x && x <= box.x1 && box.y0 <= y && y <= box.y1;
-        if (hit && can_give_picture(objects, images[i])) return i;
+        if (images[i].hit_test({x, y}) && can_give_picture(objects, images[i])) return i;
     }
     return std::nullopt;
 }

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "image_codec.hpp"
+#include "zantorel/create/image_codec.hpp"
 
 namespace zantorel::engine {
 
-namespace codec = image_codec;
+namespace codec = create::image_codec;
 
 std::string SignatureImageError::message() const {
     switch (kind_) {

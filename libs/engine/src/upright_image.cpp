@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "image_codec.hpp"
+#include "zantorel/create/image_codec.hpp"
 
 namespace zantorel::engine {
 
 namespace {
 
-namespace codec = image_codec;
+namespace codec = create::image_codec;
 
 constexpr long kDecoderMemory = 536'870'912;
 constexpr std::uint64_t kMaxPixels = 67'108'864;

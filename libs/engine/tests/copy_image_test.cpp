@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine_fixture.hpp"
-#include "image_codec.hpp"
+#include "zantorel/create/image_codec.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/image_hits.hpp"
 
@@ -27,8 +27,8 @@ std::string content_of(const std::string& operations, const std::string& entries
 
 // A JPEG of 4 x 2 grey pixels.
 std::string small_jpeg() {
-    image_codec::Samples grey{4, 2, 1, std::vector<std::uint8_t>(8, 0x60), std::nullopt};
-    const auto jpeg = image_codec::encode_jpeg(grey, 90, std::nullopt);
+    create::image_codec::Samples grey{4, 2, 1, std::vector<std::uint8_t>(8, 0x60), std::nullopt};
+    const auto jpeg = create::image_codec::encode_jpeg(grey, 90, std::nullopt);
     return jpeg ? std::string(jpeg->begin(), jpeg->end()) : std::string();
 }
 
@@ -112,7 +112,7 @@ TEST(CopyImage, FilesKeepAPlainJpegAndMakeThePngOfTheRest) {
     const auto png = extract_placed_image(doc, 0, 1);
     ASSERT_TRUE(png) << png.error();
     EXPECT_EQ(png->extension, "png");
-    const auto decoded = image_codec::decode(png->bytes, image_codec::Format::Png, {});
+    const auto decoded = create::image_codec::decode(png->bytes, create::image_codec::Format::Png, {});
     ASSERT_TRUE(decoded) << decoded.error().text;
     EXPECT_EQ(decoded->image.width, 2u);
     EXPECT_EQ(decoded->image.pixels[0], 255);  // red

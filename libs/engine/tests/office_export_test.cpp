@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine_fixture.hpp"
 #include "zantorel/engine/office_export.hpp"
 
 namespace zantorel::engine {
@@ -34,6 +37,115 @@ TEST(OfficeExportTest, ScaleAndPlacedImages) {
     EXPECT_DOUBLE_EQ(s.width, 400);
     EXPECT_DOUBLE_EQ(s.height, 200);
     EXPECT_NEAR(s.rotation, 0, 1e-9);
+}
+
+// Two pages: an upright one with red bold-oblique text, a line of blanks, an RGB image
+// drawn upright, turned a quarter and once more, and form artwork; a page turned by
+// 90 degrees with text along its x axis and an image object that does not decode.
+base::SharedBytes export_pages_pdf() {
+    const std::string page1 =
+        "BT /F1 12 Tf 1 0 0 rg 72 700 Td (Quarterly report) Tj ET\n"
+        "BT /F1 12 Tf 72 650 Td (   ) Tj ET\n"
+        "q 200 0 0 100 100 300 cm /Im0 Do Q\n"
+        "q 0 200 -100 0 400 300 cm /Im0 Do Q\n"
+        "q 20 0 0 10 50 50 cm /Im0 Do Q\n"
+        "q /Fm0 Do Q\n";
+    const std::string page2 = "BT /F2 10 Tf 100 100 Td (Turned page) Tj ET\nq 50 0 0 50 10 10 cm /Im1 Do Q\n";
+    return testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>",
+         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+         "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> /XObject << /Im0 7 0 R /Fm0 8 0 R >> >> "
+         "/Contents 6 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /Rotate 90 /Resources << /Font << /F2 9 0 R >> /XObject << /Im1 11 0 R >> >> "
+         "/Contents 10 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-BoldOblique /Encoding /WinAnsiEncoding >>",
+         "<< /Length " + std::to_string(page1.size()) + " >>\nstream\n" + page1 + "endstream",
+         "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+         "/Length 6 >>\nstream\n\xFF\x00\x00\x00\x00\xFF\nendstream",
+         "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 10 >>\nstream\n0 0 5 5 re f\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+         "<< /Length " + std::to_string(page2.size()) + " >>\nstream\n" + page2 + "endstream",
+         "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+         "/Filter /FlateDecode /Length 4 >>\nstream\njunk\nendstream"});
+}
+
+TEST(OfficeExportTest, PagesCarryParagraphsAndDecodedImagesInShownPoints) {
+    testing::OpenedEngine o(export_pages_pdf());
+    const auto& tree = o.doc().editor()->document;
+    const auto pages = office_export_pages(&tree, o.doc().summary().pages);
+    ASSERT_EQ(pages.size(), 2u);
+
+    const exports::ExportPage& upright = pages[0];
+    EXPECT_DOUBLE_EQ(upright.width, 612);
+    EXPECT_DOUBLE_EQ(upright.height, 792);
+    ASSERT_EQ(upright.texts.size(), 1u);  // the blank line is left out
+    const exports::TextItem& title = upright.texts[0];
+    EXPECT_EQ(title.text, "Quarterly report");
+    EXPECT_TRUE(title.bold);
+    EXPECT_TRUE(title.italic);
+    EXPECT_DOUBLE_EQ(title.size, 12);
+    EXPECT_DOUBLE_EQ(title.color.r, 1);
+    EXPECT_DOUBLE_EQ(title.color.g, 0);
+    EXPECT_NEAR(title.rotation, 0, 1e-9);
+    // y upwards: the text stands near the baseline at 700, not 792 - 700.
+    EXPECT_NEAR(title.x0, 72, 0.5);
+    EXPECT_GT(title.y1, 700);
+    EXPECT_LT(title.y0, 700);
+
+    // Three image placements (the form artwork is not one), one decoded file each.
+    ASSERT_EQ(upright.images.size(), 3u);
+    struct Placed {
+        double x0, y0, x1, y1, width, height, rotation;
+    };
+    const Placed expected[] = {{100, 300, 300, 400, 200, 100, 0}, {300, 300, 400, 500, 200, 100, 90},
+                               {50, 50, 70, 60, 20, 10, 0}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const exports::ImageItem& image = upright.images[i];
+        const Placed& e = expected[i];
+        EXPECT_EQ(image.ext, "png") << i;
+        EXPECT_TRUE(image.data.size() > 8 && image.data[1] == 'P' && image.data[2] == 'N') << i;
+        EXPECT_NEAR(image.x0, e.x0, 0.01) << i;
+        EXPECT_NEAR(image.y0, e.y0, 0.01) << i;
+        EXPECT_NEAR(image.x1, e.x1, 0.01) << i;
+        EXPECT_NEAR(image.y1, e.y1, 0.01) << i;
+        EXPECT_NEAR(image.width, e.width, 1e-9) << i;
+        EXPECT_NEAR(image.height, e.height, 1e-9) << i;
+        EXPECT_NEAR(image.rotation, e.rotation, 1e-9) << i;
+    }
+
+    // Turned by 90: shown 792 wide, text along the page's x axis reads at -90, and
+    // the image whose data does not decode is left out.
+    const exports::ExportPage& turned = pages[1];
+    EXPECT_DOUBLE_EQ(turned.width, 792);
+    EXPECT_DOUBLE_EQ(turned.height, 612);
+    ASSERT_EQ(turned.texts.size(), 1u);
+    EXPECT_EQ(turned.texts[0].text, "Turned page");
+    EXPECT_FALSE(turned.texts[0].bold || turned.texts[0].italic);
+    EXPECT_NEAR(turned.texts[0].rotation, -90, 1e-9);
+    // The text at PDF (100, 100) shows at view (100, 100) on a page turned clockwise,
+    // that is y = 612 - 100 upwards; its descent reaches left of the baseline.
+    EXPECT_NEAR(turned.texts[0].x0, 100, 3);
+    EXPECT_LT(turned.texts[0].x0, 100);
+    EXPECT_NEAR(turned.texts[0].y1, 512, 0.5);
+    EXPECT_TRUE(turned.images.empty());
+
+    EXPECT_TRUE(office_export_pages(nullptr, o.doc().summary().pages).empty());
+}
+
+TEST(OfficeExportTest, DocumentsExportThroughTheFormatsWriter) {
+    testing::OpenedEngine o(export_pages_pdf());
+    const auto html = export_office(o.doc(), ExportFormat::Html);
+    const std::string text(html.begin(), html.end());
+    EXPECT_NE(text.find("<title>doc</title>"), std::string::npos);  // doc.pdf, no Info title
+    EXPECT_NE(text.find("Quarterly report"), std::string::npos);
+    EXPECT_NE(text.find("Turned page"), std::string::npos);
+    EXPECT_NE(text.find("data:image/png;base64,"), std::string::npos);
+    const auto docx = export_office(o.doc(), ExportFormat::Docx);
+    ASSERT_GT(docx.size(), 4u);
+    EXPECT_EQ(std::string(docx.begin(), docx.begin() + 2), "PK");
+    EXPECT_EQ(docx, export_office(o.doc(), ExportFormat::Docx));  // the same bytes every run
+    const auto rtf = export_office(o.doc(), ExportFormat::Rtf);
+    EXPECT_EQ(std::string(rtf.begin(), rtf.begin() + 5), "{\\rtf");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 // clang-format on
 
 #include "engine_fixture.hpp"
-#include "image_codec.hpp"
+#include "zantorel/create/image_codec.hpp"
 #include "zantorel/engine/signature_image.hpp"
 
 namespace zantorel::engine {
@@ -267,18 +267,18 @@ TEST(SignatureImage, TurnsPicturesUprightByTheirExifOrientation) {
 
 TEST(SignatureImage, ExifReaderStaysWithinItsBytes) {
     std::string block = exif_block(6);
-    EXPECT_EQ(image_codec::exif_orientation(view(block)), 6);
+    EXPECT_EQ(create::image_codec::exif_orientation(view(block)), 6);
     for (std::size_t n = 0; n < 20; ++n)  // the value ends at byte 20
-        EXPECT_EQ(image_codec::exif_orientation(view(block.substr(0, n))), std::nullopt) << n;
+        EXPECT_EQ(create::image_codec::exif_orientation(view(block.substr(0, n))), std::nullopt) << n;
     std::string far_ifd = block;
     far_ifd[4] = '\x7F';  // IFD0 offset far past the end
-    EXPECT_EQ(image_codec::exif_orientation(view(far_ifd)), std::nullopt);
+    EXPECT_EQ(create::image_codec::exif_orientation(view(far_ifd)), std::nullopt);
     std::string many = block;
     many[8] = '\xFF', many[9] = '\xFF';  // 65,535 entries claimed
     many[10] = 0, many[11] = 1;          // the first is another tag
-    EXPECT_EQ(image_codec::exif_orientation(view(many)), std::nullopt);
+    EXPECT_EQ(create::image_codec::exif_orientation(view(many)), std::nullopt);
     std::string bad_value = exif_block(9);
-    EXPECT_EQ(image_codec::exif_orientation(view(bad_value)), std::nullopt);
+    EXPECT_EQ(create::image_codec::exif_orientation(view(bad_value)), std::nullopt);
 }
 
 TEST(SignatureImage, KeepsAPngThatOutsideToolsRead) {
@@ -286,7 +286,7 @@ TEST(SignatureImage, KeepsAPngThatOutsideToolsRead) {
     auto loaded = load_signature_image(view(make_jpeg(5000, 100, solid_rgb(5000, 100))));
     ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->size(), (std::pair<std::uint32_t, std::uint32_t>{4050, 81}));
-    EXPECT_EQ(image_codec::sniff(loaded->png().view()), image_codec::Format::Png);
+    EXPECT_EQ(create::image_codec::sniff(loaded->png().view()), create::image_codec::Format::Png);
     // The PNG decodes to the very pixels kept beside it.
     auto again = decode_signature_image(loaded->png().view());
     ASSERT_TRUE(again);

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine_fixture.hpp"
-#include "image_codec.hpp"
+#include "zantorel/create/image_codec.hpp"
 #include "zantorel/annot/addressing.hpp"
 #include "zantorel/engine/stamp_preview.hpp"
 
@@ -19,7 +19,7 @@ using testing::OpenedEngine;
 base::ByteVec red_png(std::uint32_t w, std::uint32_t h) {
     std::vector<std::uint8_t> px(std::size_t{w} * h * 4);
     for (std::size_t i = 0; i < px.size(); i += 4) px[i] = 200, px[i + 3] = 255;
-    return image_codec::encode_png({w, h, std::move(px)}, 1 << 20).value();
+    return create::image_codec::encode_png({w, h, std::move(px)}, 1 << 20).value();
 }
 
 std::size_t annotations_on_page(const cos::Document& tree, std::uint64_t page) {

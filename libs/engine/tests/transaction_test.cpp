@@ -236,7 +236,7 @@ TEST(SaveTest, RecoverySnapshotsOfEncryptedDocumentsStayEncrypted) {
 namespace zantorel::engine {
 namespace {
 
-TEST(ApplyEditTest, FlatteningFillAndSignWithNothingToFlattenAddsNoStep) {
+TEST(ApplyEditTest, FlatteningFillAndSignAddsAStepOnlyWhenMarksAreShown) {
     struct Case {
         std::string name;
         std::string annot;  // the page's one annotation
@@ -257,15 +257,10 @@ TEST(ApplyEditTest, FlatteningFillAndSignWithNothingToFlattenAddsNoStep) {
                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>", c.annot})));
         ASSERT_TRUE(id);
         auto flattened = engine.apply_edit(*id, edits::FlattenFillSign{});
-        if (c.marks) {
-            ASSERT_FALSE(flattened);
-            EXPECT_EQ(flattened.error().message(), "Flatten Fill & Sign is not available yet");
-        } else {
-            EXPECT_TRUE(flattened);
-        }
-        EXPECT_EQ(engine.document(*id)->revision(), 0u);
-        EXPECT_TRUE(engine.document(*id)->editor()->undo.empty());
-        EXPECT_FALSE(engine.document(*id)->modified());
+        EXPECT_TRUE(flattened);
+        EXPECT_EQ(engine.document(*id)->revision(), c.marks ? 1u : 0u);
+        EXPECT_EQ(engine.document(*id)->editor()->undo.empty(), !c.marks);
+        EXPECT_EQ(engine.document(*id)->modified(), c.marks);
     }
 }
 

@@ -9,9 +9,24 @@
 
 #include "pool.hpp"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace zantorel::ocr {
 
 namespace {
+
+// Tesseract spreads each step of its line reader over a team of OpenMP threads that
+// meet at a barrier many times a line. When the machine's cores are busy, one member
+// of the team left waiting for a core stalls all the others, and a page that takes a
+// second on an idle machine takes minutes. Every recognition runs on a worker of its
+// own, so the worker reads its page alone: its parallel regions get no team.
+void recognize_on_this_thread_alone() {
+#ifdef _OPENMP
+    omp_set_max_active_levels(0);
+#endif
+}
 
 std::string pixel_count_text(std::uint64_t bytes, std::uint32_t width, std::uint32_t height) {
     return "the image of " + std::to_string(width) + " × " + std::to_string(height) + " pixels has " +
@@ -94,6 +109,7 @@ std::expected<std::vector<OcrLine>, OcrError> recognize_image(const OcrEngine& e
         auto recogniser = engine.pool().borrow();
         if (!recogniser) return std::unexpected(OcrError::recognition(recogniser.error().message()));
         tesseract::TessBaseAPI& api = **recogniser;
+        recognize_on_this_thread_alone();
         api.SetImage(image->pixels.data(), static_cast<int>(width), static_cast<int>(height),
                      static_cast<int>(image->bytes_per_pixel), static_cast<int>(width * image->bytes_per_pixel));
         if (dpi && std::isfinite(*dpi) && *dpi >= 1)

@@ -1,15 +1,19 @@
 // validate_signatures on small documents: the byte-range checks in their order, a
 // document signed here judged with and without its root trusted, the cache doing each
-// digest and each open once, and what later saves of the program count as.
+// digest and each open once, what later saves of the program count as, and the revocation
+// data of a security store made by openssl for a signer it revokes.
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
 #include "document_fixture.hpp"
+#include "openssl_ca.hpp"
 #include "signing_identities.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/sign/cms.hpp"
 #include "zantorel/sign/der.hpp"
+#include "zantorel/sign/revocation.hpp"
 #include "zantorel/sign/signature_fields.hpp"
 #include "zantorel/sign/signing.hpp"
 #include "zantorel/sign/validation.hpp"
@@ -325,6 +329,39 @@ TEST(ValidationCacheTest, TwoRunsDigestAndOpenEachVersionOnce) {
     EXPECT_EQ(cache.counts().digests_computed, 1u);
 }
 
+// The engine's tree after an edit, undone and redone: the edited objects are read through
+// the memo of the first scan; an overlay beyond the memo's limit is scanned in full.
+TEST(ValidationCacheTest, EditsAreReadThroughTheMemoOfTheFirstScan) {
+    const base::SharedBytes bytes = signed_form();
+    const cos::Document document = open_bytes(bytes);
+    ValidationCache cache;
+    EXPECT_TRUE(cache.discover_document_timestamps(document).empty());
+    ASSERT_EQ(cache.counts().full_scans, 1u);
+    const std::size_t whole = cache.counts().objects_examined;
+
+    cos::Document stamped = document;
+    cos::Dictionary timestamp;
+    timestamp.set("Type", cos::Object::name("DocTimeStamp"));
+    timestamp.set("SubFilter", cos::Object::name("ETSI.RFC3161"));
+    timestamp.set("ByteRange", cos::Object::array({cos::Object::from_i64(0), cos::Object::from_i64(10),
+                                                   cos::Object::from_i64(20), cos::Object::from_i64(10)}));
+    const auto id = stamped.add_dictionary(timestamp);
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(stamped.edit_in_place({7, 0}, [](cos::Dictionary& field) {
+        field.set("V", cos::Object::string(cos::PdfString::literal(std::string_view("Bea"))));
+    }));
+    EXPECT_EQ(cache.discover_document_timestamps(stamped), std::vector<cos::ObjectId>{*id});
+    EXPECT_EQ(cache.discover_document_timestamps(document), std::vector<cos::ObjectId>{}) << "undone";
+    EXPECT_EQ(cache.discover_document_timestamps(stamped), std::vector<cos::ObjectId>{*id}) << "redone";
+    EXPECT_EQ(cache.counts().full_scans, 1u);
+    EXPECT_LT(cache.counts().objects_examined, whole + 10);
+
+    cos::Document large = stamped;
+    for (std::size_t i = 0; i < ValidationCache::kMaxMemoIds; ++i) ASSERT_TRUE(large.add_dictionary(cos::Dictionary()));
+    EXPECT_EQ(cache.discover_document_timestamps(large), std::vector<cos::ObjectId>{*id});
+    EXPECT_EQ(cache.counts().full_scans, 2u);
+}
+
 TEST(ValidationCacheTest, TheVersionMapEmptiesBeyondEightEntries) {
     const base::SharedBytes bytes = signed_form();
     ValidationCache cache;
@@ -525,6 +562,201 @@ TEST(ValidationDss, StreamsAreDecodedOneAtATimeWithinTheirLimits) {
     const auto limited = dss_stream_data(with_bomb, bombed, "CRLs");
     ASSERT_EQ(limited.size(), 1u);
     EXPECT_EQ(std::string(base::as_chars(limited[0])), "good");
+}
+
+// Revocation data in the document's security store, made by `openssl ca -gencrl` and
+// `openssl ocsp` for a signer that the CA issues and later revokes. The DSS is added
+// in an incremental update after signing, or already signed with the document.
+struct DssContents {
+    std::vector<ByteVec> crls;
+    std::vector<ByteVec> ocsps;
+};
+
+cos::Object dss_list(cos::Document& document, const std::vector<ByteVec>& items) {
+    cos::Array refs;
+    for (const ByteVec& item : items)
+        refs.push_back(cos::Object::reference(
+            *document.add_object(cos::Object::stream(cos::Stream::new_flate(cos::Dictionary(), ByteView(item))))));
+    return cos::Object::reference(*document.add_object(cos::Object::array(std::move(refs))));
+}
+
+base::SharedBytes saved(cos::Document& document) {
+    auto bytes = document.save(cos::SaveOptions::defaults());
+    EXPECT_TRUE(bytes) << bytes.error().message();
+    return base::SharedBytes(std::move(bytes).value());
+}
+
+// The bytes with a /DSS added to the catalog (object 1) in an update of their own; the
+// /CRLs and /OCSPs arrays are objects of their own, as signers write them.
+base::SharedBytes with_dss(const base::SharedBytes& bytes, const DssContents& contents) {
+    cos::Document document = open_bytes(bytes);
+    cos::Dictionary dss;
+    dss.set("CRLs", dss_list(document, contents.crls));
+    dss.set("OCSPs", dss_list(document, contents.ocsps));
+    const auto id = document.add_dictionary(dss);
+    EXPECT_TRUE(document.edit_in_place({1, 0}, [&](cos::Dictionary& catalog) { catalog.set("DSS", cos::Object::reference(*id)); }));
+    return saved(document);
+}
+
+class ValidationRevocation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(have_openssl());
+        made_ = new Made();
+    }
+    static void TearDownTestSuite() {
+        delete made_;
+        made_ = nullptr;
+    }
+
+    struct Made {
+        CertMaker maker{"validation-dss"};
+        CertMaker stranger_maker{"validation-dss-stranger"};
+        OpensslCa ca{maker, true};
+        OpensslCa stranger{stranger_maker, true};
+        std::optional<SigningIdentity> identity;
+        ByteVec good_crl, revoked_crl, stranger_crl, good_ocsp, revoked_ocsp;
+        DerTime revoked_at;
+
+        Made() {
+            ca.issue("signer", "keyUsage=critical,digitalSignature,nonRepudiation\n");
+            const auto p12 = maker.file("signer.p12");
+            EXPECT_TRUE(sh("openssl pkcs12 -export -inkey " + q(maker.file("signer.key")) + " -in " +
+                           q(maker.file("signer.pem")) + " -certfile " + q(maker.file("ca.pem")) + " -passout pass:" +
+                           kIdentityPassword + " -out " + q(p12)));
+            auto loaded = load_identity_file(read_bytes(p12), kIdentityPassword);
+            EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message());
+            if (loaded) identity.emplace(std::move(*loaded));
+            good_crl = ca.crl();
+            good_ocsp = ca.ocsp_response({"signer"}, "ca", "-ndays 7");
+            EXPECT_TRUE(sh("openssl ocsp -no_nonce -respin " + q(maker.file("resp.der")) + " -issuer " +
+                           q(maker.file("ca.pem")) + " -cert " + q(maker.file("signer.pem")) + " -CAfile " +
+                           q(maker.file("ca.pem")) + " 2>/dev/null | grep -q ': good'"))
+                << "openssl ocsp reads the response as good";
+            ca.revoke("signer");
+            revoked_crl = ca.crl();
+            EXPECT_FALSE(ca.openssl_crl_accepts("signer")) << "openssl verify -crl_check takes the signer as revoked";
+            revoked_ocsp = ca.ocsp_response({"signer"}, "ca", "-ndays 7");
+            stranger_crl = stranger.crl();
+            auto crl = parse_crl(revoked_crl);
+            EXPECT_TRUE(crl && crl->revoked.size() == 1u);
+            if (crl && !crl->revoked.empty()) revoked_at = crl->revoked[0].revocation_date;
+        }
+    };
+
+    // The form signed by the CA's signer a few seconds from now, so that every CRL and
+    // response made above is current at the signing time.
+    static base::SharedBytes signed_by_signer(const base::SharedBytes& unsigned_bytes) {
+        SignOptions options = into_field();
+        options.signing_time = cos::format_pdf_date(static_cast<std::int64_t>(std::time(nullptr)) + 5);
+        EXPECT_TRUE(made_->identity);
+        if (!made_->identity) return {};
+        auto signed_file = sign_pdf(open_bytes(unsigned_bytes), *made_->identity, options);
+        EXPECT_TRUE(signed_file) << signed_file.error().message();
+        return base::SharedBytes(std::move(signed_file).value());
+    }
+
+    static std::vector<Certificate> ca_trusted() { return {made_->ca.ca()}; }
+
+    static Made* made_;
+};
+
+ValidationRevocation::Made* ValidationRevocation::made_ = nullptr;
+
+TEST_F(ValidationRevocation, TheStoresCrlsAreReadBeforeItsOcspResponses) {
+    const Made& m = *made_;
+    const ByteVec garbage = {0x30, 0x03, 0x02, 0x01};
+    const std::string revoked = report_time_text(m.revoked_at);
+    constexpr const char* kNotRevoked =
+        "The document's embedded revocation information shows that the signer's certificate has not been revoked.";
+    struct Case {
+        const char* what;
+        DssContents dss;
+        SignatureStatus status;
+        std::optional<std::string> revocation_line;  // none: no line before the change line
+    };
+    const Case cases[] = {
+        {"an unparsable CRL, then one revoking: the response is not read",
+         {{garbage, m.revoked_crl}, {m.good_ocsp}},
+         SignatureStatus::Invalid,
+         "The signer's certificate has been revoked (CRL, " + revoked + ")."},
+        {"a good CRL, then a revoking response", {{m.good_crl}, {m.revoked_ocsp}}, SignatureStatus::Invalid,
+         "The signer's certificate has been revoked (CRL, OCSP, " + revoked + ")."},
+        {"another CA's CRL is unknown, the response good", {{m.stranger_crl}, {m.good_ocsp}}, SignatureStatus::Valid,
+         kNotRevoked},
+        {"a good CRL alone", {{m.good_crl}, {}}, SignatureStatus::Valid, kNotRevoked},
+        {"only sources that don't speak for the signer", {{garbage, m.stranger_crl}, {garbage}}, SignatureStatus::Valid,
+         std::nullopt},
+    };
+    const base::SharedBytes signed_bytes = signed_by_signer(base::SharedBytes::copy_of(form_document()));
+    const std::vector<Certificate> trusted = ca_trusted();
+    const auto plain = validate(signed_bytes, trusted);
+    ASSERT_EQ(plain.size(), 1u);
+    ASSERT_EQ(plain[0].status, SignatureStatus::Valid) << ::testing::PrintToString(texts(plain[0]));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const base::SharedBytes bytes = with_dss(signed_bytes, c.dss);
+        const auto path = made_->maker.file("dss.pdf");
+        std::ofstream(path, std::ios::binary).write(base::as_chars(bytes.view()).data(), std::streamsize(bytes.size()));
+        EXPECT_TRUE(sh("qpdf --check " + q(path))) << "qpdf --check of the file with its DSS";
+        const auto reports = validate(bytes, trusted);
+        ASSERT_EQ(reports.size(), 1u);
+        std::vector<std::string> expected;
+        if (c.revocation_line) expected.push_back(*c.revocation_line);
+        expected.push_back("The document has been modified since this signature was applied, but the changes are "
+                           "permitted (metadata, document security store).");
+        expected.push_back("The signer's identity is valid.");
+        expected.push_back("Signing time is from the clock on the signer's computer.");
+        EXPECT_EQ(texts(reports[0]), expected);
+        EXPECT_EQ(reports[0].status, c.status);
+        EXPECT_EQ(reports[0].changes.kind, ChangeVerdict::Kind::Permitted);
+    }
+}
+
+// A store signed with the document: appending a response to its /OCSPs list is a
+// permitted update of the store, and the appended response is read; dropping the CRL
+// from its list is not permitted.
+TEST_F(ValidationRevocation, AStoreSignedWithTheDocumentMayOnlyGrow) {
+    const Made& m = *made_;
+    const base::SharedBytes with_store = with_dss(base::SharedBytes::copy_of(form_document()), {{m.good_crl}, {}});
+    const base::SharedBytes signed_bytes = signed_by_signer(with_store);
+    const std::vector<Certificate> trusted = ca_trusted();
+
+    const auto list_of = [](const cos::Document& document, std::string_view key) {
+        const cos::ObjectRef catalog = document.get_object(document.catalog_id()->number);
+        const cos::ObjectRef store = document.resolve(*catalog->as_dictionary()->get("DSS"));
+        return *store->as_dictionary()->get(key)->as_reference();
+    };
+    const auto changed_list = [&](std::string_view key, const std::function<void(cos::Document&, cos::Array&)>& change) {
+        cos::Document document = open_bytes(signed_bytes);
+        const cos::ObjectId list = list_of(document, key);
+        cos::Array items = *document.get_object(list.number)->as_array();
+        change(document, items);
+        document.set_object(list.number, list.generation, cos::Object::array(std::move(items)));
+        return saved(document);
+    };
+
+    const auto grown = validate(changed_list("OCSPs", [&](cos::Document& document, cos::Array& items) {
+                                    items.push_back(cos::Object::reference(*document.add_object(cos::Object::stream(
+                                        cos::Stream::new_flate(cos::Dictionary(), ByteView(m.revoked_ocsp))))));
+                                }),
+                                trusted);
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_EQ(grown[0].changes.kind, ChangeVerdict::Kind::Permitted);
+    EXPECT_EQ(grown[0].changes.categories, std::vector<std::string>{"document security store"});
+    EXPECT_EQ(grown[0].status, SignatureStatus::Invalid);
+    ASSERT_FALSE(texts(grown[0]).empty());
+    EXPECT_EQ(texts(grown[0])[0],
+              "The signer's certificate has been revoked (CRL, OCSP, " + report_time_text(m.revoked_at) + ").");
+
+    const auto shrunk = validate(changed_list("CRLs", [](cos::Document&, cos::Array& items) { items.clear(); }), trusted);
+    ASSERT_EQ(shrunk.size(), 1u);
+    EXPECT_EQ(shrunk[0].changes.kind, ChangeVerdict::Kind::NotPermitted);
+    EXPECT_EQ(shrunk[0].status, SignatureStatus::Invalid);
+    const std::vector<std::string>& categories = shrunk[0].changes.categories;
+    EXPECT_EQ(std::find(categories.begin(), categories.end(), "document security store"), categories.end())
+        << ::testing::PrintToString(categories);
 }
 
 TEST(ValidationTimes, ReportTimesReadDayAndUtc) {

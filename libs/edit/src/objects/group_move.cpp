@@ -7,7 +7,7 @@
 #include <set>
 
 #include "../lib/objects.hpp"
-#include "paragraph_groups.hpp"
+#include "zantorel/edit/paragraphs.hpp"
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/edit/splice.hpp"
@@ -163,11 +163,11 @@ EditResult<void> move_text_group(cos::Document& document, std::uint64_t page, st
     const std::vector<ContentPiece> pieces = page_content_pieces(document, entry->dict);
     auto runs = read_text_runs(document, page);
     if (!runs) return std::unexpected(runs.error());
-    const std::vector<std::vector<std::size_t>> paragraphs = detail::paragraph_run_groups(*runs);
+    const std::vector<Paragraph> paragraphs = detect_paragraphs(*runs, true);
     std::set<std::size_t> selected;
     for (std::uint64_t id : ids) {
         if (id >= paragraphs.size()) return edit_failure("a selected paragraph no longer exists");
-        for (std::size_t run : paragraphs[id]) {
+        for (std::size_t run : paragraphs[id].runs) {
             if (run >= runs->size()) return edit_failure("a selected text line no longer exists");
             selected.insert((*runs)[run].ops.begin(), (*runs)[run].ops.end());
         }

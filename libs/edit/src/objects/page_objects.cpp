@@ -8,7 +8,6 @@
 #include <map>
 
 #include "../lib/objects.hpp"
-#include "paragraph_groups.hpp"
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/edit/text_runs.hpp"
@@ -147,185 +146,7 @@ struct MatrixState {
     }
 };
 
-// ---------------------------------------------------------------------------
-// Images
-
-inline constexpr double kMaxImageCoordinate = 1e12;
-inline constexpr std::size_t kMaxImagePathElements = 16'384;
-inline constexpr std::size_t kMaxImageSavedStates = 4'096;
-inline constexpr std::size_t kMaxImageClips = 256;
-
-std::optional<geom::Rect> rect_intersection(const geom::Rect& a, const geom::Rect& b) {
-    auto larger = [](double x, double y) { return std::isnan(x) ? y : std::isnan(y) ? x : std::max(x, y); };
-    auto smaller = [](double x, double y) { return std::isnan(x) ? y : std::isnan(y) ? x : std::min(x, y); };
-    const geom::Rect r{larger(a.x0, b.x0), larger(a.y0, b.y0), smaller(a.x1, b.x1), smaller(a.y1, b.y1)};
-    const double values[] = {r.x0, r.y0, r.x1, r.y1};
-    if (!std::ranges::all_of(values, [](double v) { return std::isfinite(v); }) || !(r.x0 < r.x1) || !(r.y0 < r.y1))
-        return std::nullopt;
-    return r;
-}
-
-// The graphics state of the image walk: the matrix, the rectangle every clip in force
-// lies in, and the bounds of the path being built (already in page space).
-struct ImageWalkState {
-    struct Saved {
-        geom::Matrix ctm;
-        geom::Rect clip;
-        std::size_t clips = 0;
-    };
-    geom::Matrix ctm;
-    geom::Rect clip;
-    std::size_t clips = 0;
-    std::vector<Saved> saved;
-    std::size_t path_elements = 0;
-    std::optional<geom::Rect> path_bounds;
-    std::optional<geom::Point> last_point;
-    bool clip_pending = false;
-
-    void add_point(double x, double y) {
-        const geom::Point p = ctm.transform_point(x, y);
-        path_bounds = path_bounds ? geom::Rect{std::min(path_bounds->x0, p.x), std::min(path_bounds->y0, p.y),
-                                               std::max(path_bounds->x1, p.x), std::max(path_bounds->y1, p.y)}
-                                  : geom::Rect{p.x, p.y, p.x, p.y};
-        last_point = p;
-        ++path_elements;
-    }
-
-    void end_path() {
-        if (clip_pending) {
-            const std::optional<geom::Rect> narrowed = path_bounds ? rect_intersection(clip, *path_bounds) : std::nullopt;
-            clip = narrowed.value_or(geom::Rect{0, 0, 0, 0});
-            ++clips;
-            clip_pending = false;
-        }
-        path_bounds.reset();
-        last_point.reset();
-        path_elements = 0;
-    }
-
-    EditResult<void> apply(const content::Operation& op) {
-        static constexpr std::string_view kCoordinateOps[] = {"c", "l", "m", "v", "y", "cm", "re"};
-        if (std::ranges::find(kCoordinateOps, op.op) != std::end(kCoordinateOps))
-            for (const Object& operand : op.operands)
-                if (const auto x = operand.as_f64(); x && !(std::isfinite(*x) && std::fabs(*x) <= kMaxImageCoordinate))
-                    return edit_failure("the image path contains invalid coordinates");
-        if (path_elements > kMaxImagePathElements || saved.size() > kMaxImageSavedStates || clips > kMaxImageClips)
-            return edit_failure("the image clip or graphics state exceeds its complexity budget");
-        const std::string_view k = op.op;
-        if (k == "q") {
-            saved.push_back({ctm, clip, clips});
-        } else if (k == "Q") {
-            if (!saved.empty()) {
-                ctm = saved.back().ctm;
-                clip = saved.back().clip;
-                clips = saved.back().clips;
-                saved.pop_back();
-            }
-        } else if (k == "cm") {
-            if (auto m = content::read_matrix_operands(op)) ctm = geom::Matrix::multiply(matrix_of(*m), ctm);
-        } else if (k == "m" || k == "l") {
-            if (auto p = content::read_point_operands(op)) add_point((*p)[0], (*p)[1]);
-        } else if (k == "c") {
-            if (auto p = content::read_matrix_operands(op))
-                for (std::size_t i = 0; i < 6; i += 2) add_point((*p)[i], (*p)[i + 1]);
-        } else if (k == "v" || k == "y") {
-            if (auto p = content::read_rect_operands(op); p && (k == "y" || last_point))
-                for (std::size_t i = 0; i < 4; i += 2) add_point((*p)[i], (*p)[i + 1]);
-        } else if (k == "re") {
-            if (auto r = content::read_rect_operands(op)) {
-                const auto [x, y, w, h] = *r;
-                add_point(x, y);
-                add_point(x + w, y);
-                add_point(x + w, y + h);
-                add_point(x, y + h);
-            }
-        } else if (k == "h") {
-            ++path_elements;
-        } else if (k == "W" || k == "W*") {
-            clip_pending = true;
-        } else if (k == "B" || k == "B*" || k == "b" || k == "b*" || k == "f" || k == "F" || k == "f*" || k == "S" ||
-                   k == "s" || k == "n") {
-            end_path();
-        }
-        return {};
-    }
-};
-
-std::uint32_t pixel_extent(const Dictionary& dict, std::string_view key) {
-    const std::optional<std::int64_t> value = dict.get_integer(key);
-    if (!value || *value < 1) return 0;
-    return static_cast<std::uint32_t>(std::min<std::int64_t>(*value, 4'294'967'295));
-}
-
-// The placement a Do draws, or none when it draws nothing that can be listed.
-std::optional<ImagePlacement> placement_at_do(const cos::Document& document, const Dictionary& xobjects,
-                                              std::string_view name, const ImageWalkState& state) {
-    const Object* entry = xobjects.get(name);
-    if (!entry) return std::nullopt;
-    const cos::ObjectRef object = document.resolve(*entry);
-    const cos::Stream* stream = object ? object->as_stream() : nullptr;
-    if (!stream) return std::nullopt;
-    const std::optional<std::string_view> subtype = stream->dict.get_name("Subtype");
-    ImagePlacement placed;
-    geom::Rect own{0, 0, 1, 1};
-    if (subtype == "Form") {
-        const Object* bbox = stream->dict.get("BBox");
-        const auto box = bbox ? numbers_of<4>(*document.resolve(*bbox)) : std::nullopt;
-        if (!box) return std::nullopt;
-        own = {(*box)[0], (*box)[1], (*box)[2], (*box)[3]};
-        geom::Matrix form;
-        if (const Object* matrix = stream->dict.get("Matrix")) {
-            const auto values = numbers_of<6>(*document.resolve(*matrix));
-            if (!values) return std::nullopt;
-            form = matrix_of(*values);
-        }
-        placed.form_artwork = true;
-        placed.placement = geom::Matrix::multiply(form, state.ctm);
-    } else if (subtype == "Image") {
-        placed.placement = state.ctm;
-        placed.width = pixel_extent(stream->dict, "Width");
-        placed.height = pixel_extent(stream->dict, "Height");
-    } else {
-        return std::nullopt;
-    }
-    placed.bounds = own.transform(placed.placement);
-    const double owns[] = {own.x0, own.y0, own.x1, own.y1};
-    const double bounds[] = {placed.bounds.x0, placed.bounds.y0, placed.bounds.x1, placed.bounds.y1};
-    auto finite = [](std::span<const double> values) {
-        return std::ranges::all_of(values, [](double v) { return std::isfinite(v); });
-    };
-    if (!finite(owns) || !finite(bounds) || !finite_within(placed.placement, INFINITY) || !(own.x0 < own.x1) ||
-        !(own.y0 < own.y1) || !(placed.bounds.x0 < placed.bounds.x1) || !(placed.bounds.y0 < placed.bounds.y1))
-        return std::nullopt;
-    placed.ctm = state.ctm;
-    placed.clip = state.clip;
-    placed.visible = rect_intersection(state.clip, placed.bounds);
-    placed.name = std::string(name);
-    placed.object = entry->as_reference();
-    return placed;
-}
-
-geom::Rect united(const geom::Rect& a, const geom::Rect& b) {
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
 }  // namespace
-
-std::vector<std::vector<std::size_t>> detail::paragraph_run_groups(std::span<const TextRun> runs) {
-    std::vector<std::vector<std::size_t>> groups;
-    const TextRun* previous = nullptr;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const TextRun& run = runs[i];
-        if (!(run.bbox.x1 > run.bbox.x0) || !(run.bbox.y1 > run.bbox.y0)) continue;
-        const bool same_paragraph = previous && run.block && run.block == previous->block && run.source == previous->source;
-        if (same_paragraph)
-            groups.back().push_back(i);
-        else
-            groups.push_back({i});
-        previous = &run;
-    }
-    return groups;
-}
 
 EditResult<std::vector<PageStream>> load_page_streams(const cos::Document& document, std::uint64_t page) {
     auto elements = page_contents_elements(document, page);
@@ -396,68 +217,24 @@ EditResult<AddedPlacements> find_added_item_placements(const cos::Document& docu
     return out;
 }
 
-EditResult<std::vector<ImagePlacement>> list_page_images(const cos::Document& document, std::uint64_t page) {
+EditResult<std::vector<SelectableParagraph>> selectable_paragraphs(const cos::Document& document, std::uint64_t page,
+                                                                   const std::unordered_set<cos::ObjectId>& excluded) {
     auto entry = page_entry_at(document, page);
     if (!entry) return std::unexpected(entry.error());
-    const Dictionary resources = detail::page_resources_copy(document, entry->dict);
-    const Dictionary xobjects = detail::dictionary_copy(document, resources.get("XObject"));
-    ImageWalkState state;
-    state.clip = content::page_crop_box(entry->dict, document);
-    std::vector<ImagePlacement> placements;
     const std::vector<ContentPiece> pieces = page_content_pieces(document, entry->dict);
-    for (std::size_t s = 0; s < pieces.size(); ++s) {
-        const content::ParsedContent parsed = content::parse_content(base::ByteView(pieces[s].data));
-        for (std::size_t i = 0; i < parsed.operations.size(); ++i) {
-            const content::Operation& op = parsed.operations[i];
-            if (auto applied = state.apply(op); !applied) return std::unexpected(applied.error());
-            if (!op.is("Do")) continue;
-            const std::optional<std::string_view> name = op.name_operand(0);
-            if (!name) continue;
-            if (auto placed = placement_at_do(document, xobjects, *name, state)) {
-                placed->stream_index = s;
-                placed->operation_index = i;
-                placements.push_back(std::move(*placed));
-            }
-        }
-    }
-    return placements;
-}
-
-EditResult<std::vector<MovableImage>> list_movable_images(const cos::Document& document, std::uint64_t page,
-                                                          const std::unordered_set<cos::ObjectId>& excluded) {
-    auto elements = page_contents_elements(document, page);
-    if (!elements) return std::unexpected(elements.error());
-    auto placements = list_page_images(document, page);
-    if (!placements) return std::unexpected(placements.error());
-    std::vector<MovableImage> images;
-    for (std::size_t i = 0; i < placements->size(); ++i) {
-        const ImagePlacement& p = (*placements)[i];
-        if (p.stream_index < elements->size() && is_excluded((*elements)[p.stream_index], excluded)) continue;
-        images.push_back({i, p.visible.has_value(), p.form_artwork, p.bounds});
-    }
-    return images;
-}
-
-EditResult<std::vector<MovableParagraph>> list_movable_paragraphs(const cos::Document& document, std::uint64_t page,
-                                                                  const std::unordered_set<cos::ObjectId>& excluded) {
-    auto elements = page_contents_elements(document, page);
-    if (!elements) return std::unexpected(elements.error());
     auto runs = read_text_runs(document, page);
     if (!runs) return std::unexpected(runs.error());
-    std::vector<MovableParagraph> movable;
-    const std::vector<std::vector<std::size_t>> groups = detail::paragraph_run_groups(*runs);
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const TextRun& first = (*runs)[groups[i].front()];
-        if (first.source < elements->size() && is_excluded((*elements)[first.source], excluded)) continue;
-        MovableParagraph p{i, first.text, first.bbox};
-        for (std::size_t k = 1; k < groups[i].size(); ++k) {
-            const TextRun& run = (*runs)[groups[i][k]];
-            p.text += "\n" + run.text;
-            p.bounds = united(p.bounds, run.bbox);
-        }
-        movable.push_back(std::move(p));
-    }
-    return movable;
+    std::vector<Paragraph> paragraphs = detect_paragraphs(*runs, true);
+    auto drawn_by_excluded = [&](const Paragraph& p) {
+        return std::ranges::any_of(p.runs, [&](std::size_t r) {
+            if (r >= runs->size() || (*runs)[r].source >= pieces.size()) return false;
+            return is_excluded(pieces[(*runs)[r].source].entry, excluded);
+        });
+    };
+    std::vector<SelectableParagraph> out;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+        if (!drawn_by_excluded(paragraphs[i])) out.push_back({i, std::move(paragraphs[i])});
+    return out;
 }
 
 EditResult<std::vector<ListedObject>> list_page_objects(const cos::Document& document, std::uint64_t page) {
@@ -475,16 +252,16 @@ EditResult<std::vector<ListedObject>> list_page_objects(const cos::Document& doc
         objects.push_back({text ? std::optional<std::string>(text->text) : std::nullopt, k, PageObjectKind::Added,
                            text ? "text" : "image", placed->placements[k].bounds});
     }
-    auto paragraphs = list_movable_paragraphs(document, page, ids);
+    auto paragraphs = selectable_paragraphs(document, page, ids);
     if (!paragraphs) return std::unexpected(paragraphs.error());
-    for (MovableParagraph& p : *paragraphs)
-        objects.push_back({std::move(p.text), p.id, PageObjectKind::Text, "text", p.bounds});
-    auto images = list_movable_images(document, page, ids);
+    for (SelectableParagraph& p : *paragraphs)
+        objects.push_back({std::move(p.paragraph.text), p.index, PageObjectKind::Text, "text", p.paragraph.bbox});
+    auto images = page_object_images(document, page, ids);
     if (!images) return std::unexpected(images.error());
-    for (const MovableImage& image : *images)
-        if (image.selectable)
-            objects.push_back({std::nullopt, image.id, PageObjectKind::Image, image.form_artwork ? "form" : "image",
-                               image.bounds});
+    for (const PositionedImage& image : *images)
+        if (image.placement.visible)
+            objects.push_back({std::nullopt, image.position, PageObjectKind::Image,
+                               image.placement.form_artwork ? "form" : "image", image.placement.bounds});
     if (objects.size() > kMaxGroupObjects) return std::unexpected(too_many_objects());
     if (!std::ranges::all_of(objects, [](const ListedObject& o) { return usable_bounds(o.bounds); }))
         return edit_failure("an object has invalid geometry");

@@ -19,6 +19,7 @@
 #include "zantorel/gui/app/hosts/tools_panel.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/app/frame/settings_record.hpp"
@@ -148,6 +149,7 @@ void App::app_logic(Context& ctx) {
     take_export_progress(ctx);
     take_picker_results();
     if (take_text_recognition(*this)) ctx.request_repaint_after(std::chrono::milliseconds(gui::ocr::kPollDelayMs));
+    if (poll_optimize(*this)) ctx.request_repaint_after(std::chrono::milliseconds(50));
     take_read_mark_files(*this);
     take_read_attachments(*this);
     take_button_icons(*this);

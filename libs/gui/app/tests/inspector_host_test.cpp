@@ -118,21 +118,21 @@ TEST_F(InspectorRequests, ThePanelsShowTheFactsTheOpenReadUntilTheDocumentChange
     EXPECT_EQ(after->outline.size(), 1u);
 }
 
-TEST_F(InspectorRequests, TagsAndCompareAnswerThatTheyAreNotAvailableYet) {
+TEST_F(InspectorRequests, TagSelectionsAndCompare) {
     open("a.pdf", testing::text_pdf(1));
-    const struct {
-        std::optional<panels::TagSelection> tag;
-        std::optional<panels::CompareRequest> compare;
-        const char* toast;
-    } cases[] = {{panels::TagSelection{12}, std::nullopt, "Tags is not available yet"},
-                 {std::nullopt, panels::CompareRequest{panels::CompareRequestKind::OpenReport, 0}, "Compare is not available yet"}};
-    for (const auto& c : cases) {
-        panels::InspectorContext ic = context_for(app);
-        ic.tag_selection = c.tag;
-        ic.compare_request = c.compare;
-        apply_inspector_requests(app, ic);
-        EXPECT_EQ(toast(), c.toast);
-    }
+    // An element that is not a listed tag leaves the Tags page and the selection alone.
+    const std::optional<RightPanel> shown = app.dock.settings.docking_right;
+    panels::InspectorContext picked = context_for(app);
+    picked.tag_selection = panels::TagSelection{12};
+    apply_inspector_requests(app, picked);
+    EXPECT_FALSE(app.toast);
+    EXPECT_EQ(app.dock.settings.docking_right, shown);
+    EXPECT_FALSE(app.tags_panel.selected);
+
+    panels::InspectorContext ic = context_for(app);
+    ic.compare_request = panels::CompareRequest{panels::CompareRequestKind::OpenReport, 0};
+    apply_inspector_requests(app, ic);
+    EXPECT_EQ(toast(), "Compare is not available yet");
     // Made for a tab that has gone: dropped.
     panels::InspectorContext stale = context_for(app);
     stale.doc_id = engine::DocId{};

@@ -894,6 +894,19 @@ void shared_field_properties_dialog(Context& ctx, ToolDialogInput& in, DialogReq
     r.close = answer.cancel;
 }
 
+// "Export to Image", "Export to Text" or "Export All Images" over the App's options.
+void export_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    const auto* mode = std::get_if<settings::ExportKind>(&r.dialog.sub);
+    if (!mode) {
+        r.close = true;
+        return;
+    }
+    const std::uint64_t pages = in.document ? in.document->page_count : 0;
+    const dialogs::ExportDialogAnswer answer = dialogs::export_dialog_body(ctx, in.states.export_options, *mode, pages);
+    r.export_pages = answer.export_pressed;
+    r.close = answer.export_pressed || answer.cancel;
+}
+
 // "Recognize Text" over the App's record; without it the dialog closes at once.
 void recognize_text_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     if (!in.text_recognition) {
@@ -931,6 +944,7 @@ void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         case Dialog::FieldProps: field_properties_dialog(ctx, in, r); return;
         case Dialog::BulkFieldProps: shared_field_properties_dialog(ctx, in, r); return;
         case Dialog::RecognizeText: recognize_text_dialog(ctx, in, r); return;
+        case Dialog::Export: export_dialog(ctx, in, r); return;
         // The signing part's viewer draws certificates; without its state there is
         // nothing to show.
         case Dialog::CertificateViewer: r.close = true; return;

@@ -1,10 +1,11 @@
 // The tool dialogs' logic (split counts, label previews, replacement limits, page lists,
-// comment property edits, shortcut rows) and the card as drawn: its requests, footers and dismissal.
+// comment property edits, shortcut rows, export texts) and the card as drawn: its requests, footers and dismissal.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "zantorel/gui/dialogs/export_options.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/dialogs/tool_dialog.hpp"
 #include "zantorel/gui/dialogs/tool_dialog_view.hpp"
@@ -625,6 +626,108 @@ TEST(ToolDialogCard, ProtectShowsStrengthMessagesAndThePermissionRowsForEditingO
     c.click(open, "Apply");
     EXPECT_TRUE(c.last->protect);
     EXPECT_TRUE(c.last->close);
+}
+
+// --- export -------------------------------------------------------------------------------------
+
+bool export_enabled(Card& card) {
+    const WidgetDescription* w = card.widget("Export", WidgetRole::Button);
+    return w && w->enabled;
+}
+
+TEST(ExportOptions, TextsAndFormatChoices) {
+    EXPECT_EQ(dialogs::export_dpi_text(150), "150 pixels/inch");
+    EXPECT_EQ(dialogs::export_dpi_text(72.5), "72.5 pixels/inch");
+    EXPECT_EQ(dialogs::min_image_text(0), "No limit");
+    EXPECT_EQ(dialogs::min_image_text(1), "1 pixel");
+    EXPECT_EQ(dialogs::min_image_text(16), "16 pixels");
+    EXPECT_EQ(dialogs::export_title(settings::ExportKind::AllImages), "Export All Images");
+    EXPECT_EQ(dialogs::image_kind_extension(dialogs::ImageKind::Tiff), "tif");
+    EXPECT_EQ(dialogs::image_kind_extension(dialogs::ImageKind::Jpeg), "jpg");
+
+    // JPEG starts at 85, keeps its quality while it stays JPEG, and starts over after PNG.
+    const dialogs::ImageFormat png;
+    const dialogs::ImageFormat jpeg = dialogs::chosen_format(png, dialogs::ImageKind::Jpeg);
+    EXPECT_EQ(jpeg, (dialogs::ImageFormat{dialogs::ImageKind::Jpeg, 85}));
+    const dialogs::ImageFormat forty{dialogs::ImageKind::Jpeg, 40};
+    EXPECT_EQ(dialogs::chosen_format(forty, dialogs::ImageKind::Jpeg), forty);
+    EXPECT_EQ(dialogs::chosen_format(dialogs::chosen_format(forty, dialogs::ImageKind::Png), dialogs::ImageKind::Jpeg).quality, 85);
+    EXPECT_EQ(dialogs::chosen_format(forty, dialogs::ImageKind::Tiff).kind, dialogs::ImageKind::Tiff);
+
+    const dialogs::ExportOptions fresh;
+    EXPECT_EQ(fresh.dpi, 150);
+    EXPECT_EQ(fresh.min_image_size, 0u);
+    EXPECT_TRUE(fresh.pages.all_pages);
+    EXPECT_EQ(fresh.format.kind, dialogs::ImageKind::Png);
+}
+
+TEST(ExportDialog, ExportNeedsPagesInTheRange) {
+    const DialogRef image{Dialog::Export, settings::ExportKind::Image};
+    Card without;
+    without.tab = false;
+    without.frames(image, 3);
+    EXPECT_FALSE(without.last->close) << "drawn without a document too";
+    EXPECT_TRUE(without.widget("Export to Image", WidgetRole::Label));
+    EXPECT_FALSE(export_enabled(without));
+
+    struct Case {
+        PageRangeChoice pages;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {{1, 1, PageSubset::All, true}, true},
+        {{5, 3, PageSubset::All, false}, false},   // from past to
+        {{0, 9, PageSubset::All, false}, true},    // 0 counts as 1, 9 is cut to 4
+        {{1, 1, PageSubset::Even, false}, false},  // page 1 is odd
+        {{2, 2, PageSubset::Even, false}, true},
+    };
+    for (const Case& c : cases) {
+        Card card;
+        card.doc.page_count = 4;
+        card.states.export_options.pages = c.pages;
+        card.frames(image, 3);
+        EXPECT_EQ(export_enabled(card), c.enabled) << c.pages.from << "-" << c.pages.to;
+    }
+
+    Card card;
+    card.doc.page_count = 4;
+    card.frames(image, 3);
+    card.click(image, "Export");
+    EXPECT_TRUE(card.last->export_pages);
+    EXPECT_TRUE(card.last->close);
+}
+
+TEST(ExportDialog, EachModeShowsItsRows) {
+    Card image;
+    image.doc.page_count = 2;
+    const DialogRef as_image{Dialog::Export, settings::ExportKind::Image};
+    image.frames(as_image, 3);
+    EXPECT_TRUE(image.widget("Resolution", WidgetRole::Label));
+    EXPECT_TRUE(image.widget("One PNG file per page, named after the document.", WidgetRole::Label));
+    EXPECT_FALSE(image.widget("export-quality", WidgetRole::Slider)) << "PNG has no quality";
+    image.states.export_options.format = dialogs::chosen_format(image.states.export_options.format, dialogs::ImageKind::Jpeg);
+    image.frames(as_image, 2);
+    const WidgetDescription* quality = image.widget("export-quality", WidgetRole::Slider);
+    ASSERT_TRUE(quality);
+    EXPECT_EQ(quality->value, 85);
+    EXPECT_TRUE(image.widget("One JPEG file per page, named after the document.", WidgetRole::Label));
+
+    Card text;
+    text.doc.page_count = 2;
+    text.frames({Dialog::Export, settings::ExportKind::Text}, 3);
+    EXPECT_TRUE(text.widget("Export to Text", WidgetRole::Label));
+    EXPECT_TRUE(text.widget("Plain text in reading order; pages are separated by form feeds.", WidgetRole::Label));
+    EXPECT_FALSE(text.widget("Resolution", WidgetRole::Label));
+
+    Card all;
+    all.doc.page_count = 2;
+    const DialogRef all_images{Dialog::Export, settings::ExportKind::AllImages};
+    all.frames(all_images, 3);
+    EXPECT_TRUE(all.widget("Export All Images", WidgetRole::Label));
+    EXPECT_TRUE(all.widget("Exclude images smaller than", WidgetRole::Label));
+    all.click(all_images, "Cancel");
+    EXPECT_TRUE(all.last->close);
+    EXPECT_FALSE(all.last->export_pages);
 }
 
 }  // namespace

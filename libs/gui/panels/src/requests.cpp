@@ -47,7 +47,9 @@ bool side_panel_built(RightPanel panel) {
         case RightPanel::Pages:
         case RightPanel::Fields:
         case RightPanel::Layers:
-        case RightPanel::Attachments: return true;
+        case RightPanel::Attachments:
+        case RightPanel::Accessibility:
+        case RightPanel::Tags: return true;
         default: return false;
     }
 }

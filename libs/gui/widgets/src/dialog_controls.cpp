@@ -157,13 +157,7 @@ std::uint64_t clamp_link_page(std::uint64_t page, std::uint64_t page_count) {
     return std::clamp<std::uint64_t>(page, 1, std::max<std::uint64_t>(page_count, 1));
 }
 
-// --- optimizer ------------------------------------------------------------------------------------
-
-void settle_image_resolutions(ImageGroupOptions& group) {
-    group.target_ppi = std::clamp(group.target_ppi, kMinPpi, kMaxPpi);
-    group.threshold_ppi = std::clamp(group.threshold_ppi, kMinPpi, kMaxPpi);
-    group.threshold_ppi = std::max(group.threshold_ppi, group.target_ppi);
-}
+// --- space audit ----------------------------------------------------------------------------------
 
 std::string audit_bytes_text(std::uint64_t bytes) { return std::to_string(bytes); }
 

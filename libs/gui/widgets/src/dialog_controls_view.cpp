@@ -307,48 +307,7 @@ void link_address_field(Context& ctx, std::string& address) {
     line_field(ctx, "link-address", address, 360, "https://example.com");
 }
 
-// --- optimizer ------------------------------------------------------------------------------------
-
-void optimizer_image_section(Context& ctx, std::string_view salt, std::string_view heading, ImageGroupOptions& group) {
-    const std::string_view title = i18n::tr(heading);
-    const Vec2 extent = measure(ctx, semibold_font(13), title);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(extent.x, extent.y));
-    paint_text(ctx, ImGui::GetWindowDrawList(), Vec2{at.x, at.y}, semibold_font(13),
-               text_colour(ctx), title);
-    report_widget(ctx, last_item_response(), WidgetRole::Label, title);
-    ImGui::PushID(std::string(salt).c_str());
-    check(ctx, i18n::tr("Bicubic downsampling to"), group.downsample);
-    const auto ppi_field = [&](const char* id, std::uint32_t& value) {
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(70);
-        ImGui::DragScalar(id, ImGuiDataType_U32, &value, 1.0f, &kMinPpi, &kMaxPpi, "%u", ImGuiSliderFlags_AlwaysClamp);
-        report_widget(ctx, last_item_response(), WidgetRole::Slider, id, std::nullopt, value);
-        ImGui::SameLine();
-        text_label(ctx, i18n::tr(" ppi"));
-    };
-    ppi_field("##target", group.target_ppi);
-    ImGui::SameLine();
-    text_label(ctx, i18n::tr("for images above"));
-    ppi_field("##threshold", group.threshold_ppi);
-    settle_image_resolutions(group);
-
-    static constexpr Choice kCompression[] = {{0, "JPEG"}, {1, "ZIP"}, {2, "Retain existing"}};
-    static constexpr Choice kQuality[] = {{0, "Minimum"}, {1, "Low"}, {2, "Medium"}, {3, "High"}, {4, "Maximum"}};
-    text_label(ctx, i18n::tr("Compression"));
-    ImGui::SameLine();
-    auto compression = static_cast<std::uint8_t>(group.compression);
-    choice_combo(ctx, "compression", compression, kCompression, 150);
-    group.compression = static_cast<ImageCompression>(compression);
-    ImGui::SameLine();
-    text_label(ctx, i18n::tr("Quality"));
-    ImGui::SameLine();
-    auto quality = static_cast<std::uint8_t>(group.quality);
-    choice_combo(ctx, "quality", quality, kQuality, 120);
-    group.quality = static_cast<JpegQuality>(quality);
-    ImGui::PopID();
-    ImGui::Dummy(ImVec2(0, std::max(0.0f, 8 - ImGui::GetStyle().ItemSpacing.y)));
-}
+// --- space audit ----------------------------------------------------------------------------------
 
 void audit_bytes_cell(Context& ctx, std::uint64_t bytes) { text_label(ctx, audit_bytes_text(bytes)); }
 void audit_percent_cell(Context& ctx, double percent) { text_label(ctx, audit_percent_text(percent)); }

@@ -108,19 +108,7 @@ TEST(DialogControls, ProtectionCertificatesLinksAndFormats) {
     EXPECT_EQ(duplex_choices()[2].label, "Flip on short edge");
 }
 
-TEST(DialogControls, OptimizerResolutionsAndAuditCells) {
-    ImageGroupOptions group;
-    group.target_ppi = 300;
-    settle_image_resolutions(group);
-    EXPECT_EQ(group.threshold_ppi, 300u);
-    group = ImageGroupOptions{};
-    group.target_ppi = 1;
-    group.threshold_ppi = 9000;
-    settle_image_resolutions(group);
-    EXPECT_EQ(group.target_ppi, kMinPpi);
-    EXPECT_EQ(group.threshold_ppi, kMaxPpi);
-    EXPECT_EQ(ImageGroupOptions{}.threshold_ppi, 225u);
-
+TEST(DialogControls, AuditCells) {
     EXPECT_EQ(audit_bytes_text(0), "0");
     EXPECT_EQ(audit_bytes_text(1234567), "1234567");
     EXPECT_EQ(audit_percent_text(0), "0.00%");

@@ -16,6 +16,8 @@
 #include "zantorel/content/content.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/edit/error.hpp"
+#include "zantorel/edit/images.hpp"
+#include "zantorel/edit/paragraphs.hpp"
 #include "zantorel/geom/matrix.hpp"
 
 namespace zantorel::edit {
@@ -57,42 +59,16 @@ struct AddedPlacements {
 };
 EditResult<AddedPlacements> find_added_item_placements(const cos::Document& document, std::uint64_t page);
 
-// An image XObject or Form XObject that the page's own content draws.
-struct ImagePlacement {
-    std::size_t stream_index = 0;
-    std::size_t operation_index = 0;  // of the Do within its stream parsed alone
-    std::string name;
-    std::optional<cos::ObjectId> object;
-    bool form_artwork = false;
-    geom::Matrix placement;  // own space to page space
-    geom::Matrix ctm;        // at the Do
-    geom::Rect bounds;
-    std::optional<geom::Rect> visible;  // the bounds within the clip rectangle
-    geom::Rect clip;
-    std::uint32_t width = 0, height = 0;  // pixels; 0 for form artwork
+// A paragraph of the page's detected paragraphs (styled, as every edit numbers them)
+// with its index in the page's full list.
+struct SelectableParagraph {
+    std::size_t index = 0;
+    Paragraph paragraph;
 };
-// In painting order; inline images are not listed.
-EditResult<std::vector<ImagePlacement>> list_page_images(const cos::Document& document, std::uint64_t page);
-
-// A paragraph of the page's text: consecutive lines of one marked paragraph block,
-// else one line on its own.
-struct MovableParagraph {
-    std::uint64_t id = 0;  // position among the page's paragraphs
-    std::string text;
-    geom::Rect bounds;
-};
-// The paragraphs, leaving out text drawn by the given content streams.
-EditResult<std::vector<MovableParagraph>> list_movable_paragraphs(const cos::Document& document, std::uint64_t page,
-                                                                  const std::unordered_set<cos::ObjectId>& excluded);
-
-struct MovableImage {
-    std::uint64_t id = 0;  // position in list_page_images
-    bool selectable = false;  // something of it is visible
-    bool form_artwork = false;
-    geom::Rect bounds;
-};
-EditResult<std::vector<MovableImage>> list_movable_images(const cos::Document& document, std::uint64_t page,
-                                                          const std::unordered_set<cos::ObjectId>& excluded);
+// The paragraphs, leaving out those with a run drawn by one of the given content
+// streams; the indices of the others stay those of the full list.
+EditResult<std::vector<SelectableParagraph>> selectable_paragraphs(const cos::Document& document, std::uint64_t page,
+                                                                   const std::unordered_set<cos::ObjectId>& excluded);
 
 enum class PageObjectKind : std::uint8_t { Added = 0, Text = 1, Image = 2 };
 

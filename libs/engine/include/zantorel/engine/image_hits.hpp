@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "zantorel/cos/document.hpp"
+#include "zantorel/create/extract.hpp"
 #include "zantorel/engine/document.hpp"
 
 namespace zantorel::engine {
 
-// The index in page_images of the topmost picture whose box holds the point (PDF user
-// space, edges included) and that can give a picture: an image with an object, or Form
+// The index in page_images of the topmost picture that the point (PDF user space)
+// lies on, within its clip, edges included, and that can give a picture: an image with an object, or Form
 // artwork with an image inside. None without an editable object tree or a picture there.
 std::optional<std::size_t> image_at(const OpenDocument& document, std::uint64_t page, double x, double y);
 
@@ -43,12 +44,9 @@ std::expected<PictureSource, std::string> picture_source(const cos::Document& ob
 std::expected<PictureSource, std::string> placed_picture(const OpenDocument& document, std::uint64_t page,
                                                          std::size_t index);
 
-// An image as a file of its own: the JPEG data itself for a plain JPEG without masks
-// that isn't CMYK, else a PNG of its pixels.
-struct ImageFile {
-    std::string extension;  // "jpg" or "png"
-    base::ByteVec bytes;
-};
+// An image as a file of its own, as image export writes it: the JPEG data itself when
+// it stands alone, else an RGB or RGBA PNG of its samples and transparency.
+using ImageFile = create::ExportedImage;
 std::expected<ImageFile, std::string> picture_file(const PictureSource& picture);
 
 // The picture's pixels, drawn by the renderer one pixel a sample: 8-bit straight RGBA,

@@ -1,16 +1,18 @@
-// The page model handed to the Word, PowerPoint, HTML and RTF writers: every page's
-// displayed size, its text runs and its image placements in displayed (rotated,
-// top-down) coordinates; and the pure steps that build it.
+// The export of a document's pages to Word, PowerPoint, HTML and RTF: every page's
+// displayed size, its paragraphs and its image placements in the displayed page's
+// points (y upwards), handed to the format's writer with the title.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/document.hpp"
+#include "zantorel/export/page.hpp"
 
 namespace zantorel::engine {
 
@@ -18,30 +20,6 @@ enum class ExportFormat : std::uint8_t { Docx, Pptx, Html, Rtf };
 
 // "docx", "pptx", "html" or "rtf".
 std::string_view export_extension(ExportFormat format) noexcept;
-
-struct ExportText {
-    std::string text;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    double size = 0;
-    std::string font;
-    double rotation = 0;
-    bool bold = false;
-    bool italic = false;
-};
-
-struct ExportImage {
-    base::SharedBytes data;
-    std::string extension;  // "jpg" or "png"
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    double width = 0, height = 0;
-    double rotation = 0;
-};
-
-struct ExportPage {
-    std::vector<ExportText> texts;
-    std::vector<ExportImage> images;
-    float width = 0, height = 0;
-};
 
 // The Info title when there is one, else the display name without a trailing ".pdf".
 std::string export_title(const std::optional<std::string>& info_title, std::string_view name);
@@ -59,5 +37,17 @@ struct PlacedSize {
 PlacedSize placed_image_size(double a, double b, double c, double d, double scale, std::int32_t page_rotation);
 // "jpg" for a decoded JPEG, else "png".
 std::string_view export_image_extension(std::string_view decoded_extension);
+
+// One page record a page: its paragraphs (read as for export, through the forms it
+// draws) and the images it draws from image objects, in the displayed page's points
+// with y upwards. A page that can't be read has no paragraphs or no images; no tree
+// gives no pages.
+std::vector<exports::ExportPage> office_export_pages(const cos::Document* tree, std::span<const PageRecord> pages);
+// The file of the format's writer over the pages (RTF takes no title).
+base::ByteVec write_office(ExportFormat format, const std::vector<exports::ExportPage>& pages,
+                           std::string_view title);
+// The document as the format's file: its pages as the tree holds them now, titled by
+// the Info title or the display name. Never fails.
+base::ByteVec export_office(const OpenDocument& document, ExportFormat format);
 
 }  // namespace zantorel::engine

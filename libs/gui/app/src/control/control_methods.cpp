@@ -11,6 +11,7 @@
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
@@ -78,6 +79,8 @@ Json report_progress(const app::App& app) {
         return Json{{"fraction", float_json(job->done.value_or(0.0f))}, {"label", job->operation}};
     if (const auto& recognition = app.text_recognition.notice)
         return Json{{"fraction", float_json(recognition->fraction)}, {"label", recognition->text}};
+    if (const std::optional<app::OptimizeNoticeLine> line = app::optimize_notice(app))
+        return Json{{"fraction", float_json(line->fraction)}, {"label", line->text}};
     if (!app.export_progress) return nullptr;
     std::uint64_t done = 0, total = 0;
     {

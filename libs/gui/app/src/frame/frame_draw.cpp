@@ -11,6 +11,7 @@
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/frame/frame.hpp"
 #include "zantorel/gui/app/hosts/updates_window.hpp"
@@ -163,6 +164,19 @@ void App::draw_top_layers(Context& ctx) {
     draw_toast(ctx);
 }
 
+namespace {
+
+// The notice of an optimisation run, with Cancel until the user has asked to cancel.
+void draw_optimize_notice(App& app, Context& ctx) {
+    const std::optional<OptimizeNoticeLine> line = optimize_notice(app);
+    if (!line) return;
+    const gui::ProgressNotice shown{line->text, line->fraction, line->cancellable,
+                                    std::make_shared<std::atomic<bool>>(false)};
+    if (gui::progress_notice_bar(ctx, shown)) cancel_optimize(app);
+}
+
+}  // namespace
+
 // The notice of a job that has run for a while, with Cancel while the job may still stop;
 // the window keeps drawing meanwhile, and the figures move on with the job.
 void App::draw_job_notice(Context& ctx) {
@@ -179,7 +193,7 @@ void App::draw_job_notice(Context& ctx) {
 // run on the open document before its next page.
 void App::draw_recognition_notice(Context& ctx) {
     const std::optional<RecognitionNotice>& notice = text_recognition.notice;
-    if (!notice) return;
+    if (!notice) return draw_optimize_notice(*this, ctx);
     const gui::ProgressNotice shown{notice->text, notice->fraction, notice->cancellable,
                                     std::make_shared<std::atomic<bool>>(false)};
     if (gui::progress_notice_bar(ctx, shown)) cancel_document_recognition(*this);

@@ -13,6 +13,7 @@
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/recovering.hpp"
@@ -82,6 +83,7 @@ void App::begin_frame_logic(Context& ctx) {
     if (open_worker) open_worker->set_context(ctx.repainter());
     job_repaint->set(ctx.repainter());
     take_job_results(*this);
+    take_accessibility_check(*this);
     for (const std::string& notice : job_notices->take_all()) show_toast(notice);
 }
 

@@ -3,6 +3,7 @@
 
 #include "zantorel/gui/app/hosts/inspector_host.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
+#include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
@@ -67,10 +68,22 @@ void take_comments_panel_requests(App& app, engine::DocId doc) {
     if (auto ref = std::exchange(state.properties_request, std::nullopt)) open_comment_properties(app, *ref);
 }
 
+// The Accessibility and Tags pages under the panel's own heading and close button.
+void draw_accessibility_panel(App& app, Context& ctx, panels::InspectorContext& ic) {
+    panels::side_panel_header(ctx, ic, app.panel_memory);
+    if (ic.shown_panel == RightPanel::Accessibility)
+        draw_accessibility_page(app, ctx, ic.colours);
+    else
+        draw_tags_page(app, ctx, ic.colours);
+}
+
 }  // namespace
 
-void select_tag(App& app, std::size_t tab, const panels::TagSelection&) {
-    if (tab < app.tabs.size()) say_not_available(app, RightPanel::Tags);
+void select_tag(App& app, std::size_t tab, const panels::TagSelection& selection) {
+    if (tab >= app.tabs.size()) return;
+    a11y::SelectTag wish;
+    wish.element = cos::ObjectId{static_cast<std::uint32_t>(selection.element), 0};
+    select_tag_from_checker(app, tab, wish);
 }
 
 void compare_action(App& app, std::size_t tab, const panels::CompareRequest&) {
@@ -101,6 +114,8 @@ void show_panel_contents(App& app, Context& ctx) {
             draw_comments_panel(app, ctx);
         else if (ic.shown_panel == RightPanel::Search)
             pagetools::search_panel_body(ctx, ic.colours, *tab, doc->summary().page_count());
+        else if (ic.shown_panel == RightPanel::Accessibility || ic.shown_panel == RightPanel::Tags)
+            draw_accessibility_panel(app, ctx, ic);
         else
             panels::side_panel_frame(ctx, ic, app.panel_memory);
         ImGui::EndChild();

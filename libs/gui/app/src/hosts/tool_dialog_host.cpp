@@ -11,8 +11,12 @@
 #include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/document_fields.hpp"
+#include "zantorel/gui/app/hosts/accessibility.hpp"
+#include "zantorel/gui/app/documents/exporting.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
+#include "zantorel/gui/app/hosts/optimizer_host.hpp"
+#include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/edits/page_subsets.hpp"
 #include "zantorel/gui/app/edits/text_recognition.hpp"
@@ -292,7 +296,7 @@ bool AppDialogSteps::start_print() {
 }
 void AppDialogSteps::revert_to_saved() { run_document_operation(app_, RevertOperation{}); }
 void AppDialogSteps::summarize_comments() { app::summarize_comments(app_, app_.tool_dialogs.summary_sort); }
-void AppDialogSteps::start_batch() { not_available("Optimizing"); }
+void AppDialogSteps::start_batch() { start_optimize_with_dialog_options(app_); }
 void AppDialogSteps::extract_pages() { run_document_operation(app_, ExtractOperation{app_.extract_dialog}); }
 void AppDialogSteps::rotate_pages() { rotate_page_subset(app_, rotate_choice_of(app_.tool_dialogs.rotate)); }
 void AppDialogSteps::pick_word_list() { not_available("Choosing a word list"); }
@@ -304,7 +308,9 @@ void AppDialogSteps::comment_properties() {
     if (!state) return;
     if (std::optional<engine::Edit> step = comment_properties_step(*state)) app::start_edit(app_, std::move(*step));
 }
-void AppDialogSteps::export_from_dialog(const settings::DialogPage&) { not_available("Exporting"); }
+void AppDialogSteps::export_from_dialog(const settings::DialogPage& sub) {
+    if (const auto* mode = std::get_if<settings::ExportKind>(&sub)) start_image_export(app_, *mode);
+}
 void AppDialogSteps::page_marks(const settings::DialogPage& sub) {
     if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::start_edit(app_, std::move(*edit));
 }
@@ -342,12 +348,12 @@ void AppDialogSteps::replace_pages(engine::Edit edit) { run_document_operation(a
 void AppDialogSteps::split_document(const SplitChoice& choice) { run_document_operation(app_, SplitOperation{choice}); }
 void AppDialogSteps::run_command(std::string_view id) { app_.run_command(id); }
 void AppDialogSteps::open_revision(std::uint64_t revision) { open_saved_revision(app_, revision); }
-void AppDialogSteps::set_alternate_text() { not_available("Setting alternate text"); }
+void AppDialogSteps::set_alternate_text() { save_alt_texts(app_); }
 void AppDialogSteps::apply_stamp_dialog() { not_available("Custom stamps"); }
 void AppDialogSteps::create_from_images() { not_available("Creating a PDF from images"); }
 void AppDialogSteps::start_text_recognition() { start_document_recognition(app_); }
 void AppDialogSteps::run_compare() { not_available("Comparing files"); }
-void AppDialogSteps::run_accessibility_check() { not_available("The accessibility check"); }
+void AppDialogSteps::run_accessibility_check() { start_checking(app_); }
 
 // --- the frame's card --------------------------------------------------------------------------
 
@@ -357,6 +363,8 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (open.kind == Dialog::Preferences) return draw_preferences_card(app, ctx);
     if (draws_comment_dialog(open.kind)) return draw_comment_dialog_card(app, ctx);
     if (open.kind == Dialog::PageBoxes) return draw_page_boxes_card(app, ctx, open);
+    if (draws_accessibility_dialog(open.kind)) return draw_accessibility_dialog_card(app, ctx, open);
+    if (draws_optimize_dialog(open.kind)) return draw_optimize_card(app, ctx, open);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -402,6 +410,7 @@ void apply_tool_dialog_requests(App& app) {
     }
     if (auto frame = std::exchange(app.preferences_frame, std::nullopt)) apply_preferences_frame(app, std::move(*frame));
     apply_comment_dialog_frame(app);
+    apply_optimize_dialog_answer(app);
     std::optional<DialogRequests> requests = std::exchange(app.dialog_requests, std::nullopt);
     if (!requests) return;
     AppDialogSteps steps(app);
@@ -487,7 +496,9 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::DocumentJs,
                         Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps, Dialog::Print,
                         Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes,
-                        Dialog::RecognizeText})
+                        Dialog::RecognizeText,
+                        Dialog::AccessibilityOptions, Dialog::AltText,
+                        Dialog::Optimize, Dialog::AuditSpace, Dialog::Export})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

@@ -112,29 +112,6 @@ void side_panel_header_buttons(Context& ctx, InspectorContext& ic, PanelMemory& 
     }
 }
 
-void side_panel_header(Context& ctx, InspectorContext& ic, PanelMemory& memory) {
-    const ThemePalette& p = ic.colours;
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float right = start.x + ImGui::GetContentRegionAvail().x;
-    const float title_top = start.y + (kHeaderButton - 15.5f) / 2;
-    ImGui::SetCursorScreenPos(ImVec2(start.x, title_top));
-    label(ctx, tr(side_panel_title(ic.shown_panel)), FontId{15.5f, "semibold"}, colour(p, Swatch::Text));
-    if (const std::optional<std::size_t> count = side_panel_count(ic)) {
-        ImGui::SameLine();
-        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, start.y + (kHeaderButton - 13) / 2));
-        label(ctx, std::to_string(*count), FontId{13, "medium"}, colour(p, Swatch::TextMuted));
-    }
-    if (ic.shown_panel == RightPanel::Pages && ic.active_tab && ic.active_tab->selected_pages.size() > 1) {
-        ImGui::SameLine();
-        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, start.y + (kHeaderButton - 12) / 2));
-        const std::string n = std::to_string(ic.active_tab->selected_pages.size());
-        label(ctx, fill_placeholders(tr("{n} pages selected"), {{"n", n}}), FontId{12, "medium"},
-              colour(p, Swatch::AccentText));
-    }
-    side_panel_header_buttons(ctx, ic, memory, right, start.y);
-    ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + kHeaderButton));
-    space(6);
-}
 
 // --- bookmarks --------------------------------------------------------------------------
 
@@ -769,6 +746,30 @@ void side_panel_body(Context& ctx, InspectorContext& ic, PanelMemory& memory, co
 }
 
 }  // namespace
+
+void side_panel_header(Context& ctx, InspectorContext& ic, PanelMemory& memory) {
+    const ThemePalette& p = ic.colours;
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float right = start.x + ImGui::GetContentRegionAvail().x;
+    const float title_top = start.y + (kHeaderButton - 15.5f) / 2;
+    ImGui::SetCursorScreenPos(ImVec2(start.x, title_top));
+    label(ctx, tr(side_panel_title(ic.shown_panel)), FontId{15.5f, "semibold"}, colour(p, Swatch::Text));
+    if (const std::optional<std::size_t> count = side_panel_count(ic)) {
+        ImGui::SameLine();
+        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, start.y + (kHeaderButton - 13) / 2));
+        label(ctx, std::to_string(*count), FontId{13, "medium"}, colour(p, Swatch::TextMuted));
+    }
+    if (ic.shown_panel == RightPanel::Pages && ic.active_tab && ic.active_tab->selected_pages.size() > 1) {
+        ImGui::SameLine();
+        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, start.y + (kHeaderButton - 12) / 2));
+        const std::string n = std::to_string(ic.active_tab->selected_pages.size());
+        label(ctx, fill_placeholders(tr("{n} pages selected"), {{"n", n}}), FontId{12, "medium"},
+              colour(p, Swatch::AccentText));
+    }
+    side_panel_header_buttons(ctx, ic, memory, right, start.y);
+    ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + kHeaderButton));
+    space(6);
+}
 
 void empty_state(Context& ctx, std::string_view icon, std::string_view message, const ThemePalette& palette) {
     space(40);

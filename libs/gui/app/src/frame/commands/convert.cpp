@@ -1,7 +1,10 @@
 // The rows of converting and checking: exporting to images, text and office formats,
 // optimising, accessibility, text recognition, PDF/A, comparing and the action wizard.
 #include "rows.hpp"
+#include "zantorel/gui/app/documents/optimizing.hpp"
+#include "zantorel/gui/app/documents/exporting.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 
 namespace zantorel::gui::app {
@@ -23,16 +26,16 @@ void add_convert_rows(CommandRows& rows) {
         {"export.image", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::Image); }},
         {"export.text", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::Text); }},
         {"export.all_images", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::AllImages); }},
-        {"export.docx", not_built_yet},
-        {"export.pptx", not_built_yet},
-        {"export.html", not_built_yet},
-        {"export.rtf", not_built_yet},
-        {"optimize.reduce", not_built_yet},
+        {"export.docx", [](App& a, R) { export_office_document(a, engine::ExportFormat::Docx); }},
+        {"export.pptx", [](App& a, R) { export_office_document(a, engine::ExportFormat::Pptx); }},
+        {"export.html", [](App& a, R) { export_office_document(a, engine::ExportFormat::Html); }},
+        {"export.rtf", [](App& a, R) { export_office_document(a, engine::ExportFormat::Rtf); }},
+        {"optimize.reduce", [](App& a, R) { reduce_file_size(a); }},
         {"optimize.advanced", [](App& a, R r) { open_dialog(a, r, Dialog::Optimize); }},
-        {"a11y.check", not_built_yet},
-        {"a11y.report", not_built_yet},
+        {"a11y.check", [](App& a, R) { check_for_accessibility(a); }},
+        {"a11y.report", [](App& a, R) { save_accessibility_report(a); }},
         {"a11y.autotag", [](App& a, R) { autotag(a); }},
-        {"a11y.alt_text", not_built_yet},
+        {"a11y.alt_text", [](App& a, R) { open_alt_text_dialog(a); }},
         {"a11y.tags", [](App& a, R) { set_side_panel(a, RightPanel::Tags); }},
         {"a11y.reading_options", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, settings::PropertiesPage::Advanced); }},
         {"ocr.recognize", [](App& a, R r) { open_dialog(a, r, Dialog::RecognizeText); }},

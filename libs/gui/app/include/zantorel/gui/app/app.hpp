@@ -67,6 +67,10 @@
 #include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/edits/text_recognition.hpp"
+#include "zantorel/gui/app/jobs/accessibility_checks.hpp"
+#include "zantorel/gui/a11y/alt_text.hpp"
+#include "zantorel/gui/a11y/checker.hpp"
+#include "zantorel/gui/tags/tags.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/updates/updates.hpp"
 
@@ -103,6 +107,7 @@ using AnimationQuery = std::function<std::optional<bool>()>;
 
 class App;
 class PageViewHost;
+struct OptimizeState;
 
 // The interface side of the control channel, served once per frame by the frame's logic.
 class ControlSender {
@@ -389,6 +394,24 @@ public:
     // Text recognition: the "Recognize Text" dialog's settings, the runs on the open
     // document and over files, and the notice of what runs (text_recognition.hpp).
     RecognitionState text_recognition;
+    // The accessibility checker's settings and reports, the check running off the frame,
+    // the Tags page's state and the alternate-text dialog (hosts/accessibility.hpp).
+    a11y::CheckerState checker;
+    std::optional<AccessibilityCheckRun> accessibility_check;
+    tags::TagsPanelState tags_panel;
+    a11y::AltTextDialogState alt_text;
+    struct AltTextPicture {
+        std::size_t index = 0;
+        a11y::AltTextPreview picture;
+    };
+    std::optional<AltTextPicture> alt_text_preview;
+    // The figure being drawn for it, and the figure and revision whose drawing failed
+    // (not tried again until either changes).
+    std::optional<FigurePreviewRun> alt_text_render;
+    std::optional<std::pair<std::size_t, std::uint64_t>> alt_text_preview_failed;
+    // Reducing the file size: the PDF Optimizer's choices, the run with its notice and the
+    // Space Audit's rows (documents/optimizing.hpp); made when first needed.
+    std::shared_ptr<OptimizeState> optimizing;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.

@@ -21,6 +21,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/dialogs/export_options.hpp"
 #include "zantorel/gui/dialogs/field_properties.hpp"
 #include "zantorel/gui/dialogs/protect.hpp"
 #include "zantorel/gui/marks/marks.hpp"
@@ -361,6 +362,8 @@ struct ToolDialogStates {
     // "Protect Using Password": kept while closed, its passwords wiped when it closes.
     ProtectDialogState protect;
     ScriptWindows scripts;
+    // The export dialog's choices, kept while the program runs.
+    dialogs::ExportOptions export_options;
 };
 
 // The active document as the dialogs see it in a frame.

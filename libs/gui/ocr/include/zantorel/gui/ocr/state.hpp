@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
+#include "zantorel/base/shared_record.hpp"
 #include "zantorel/engine/ocr.hpp"
 
 namespace zantorel::gui::i18n {
@@ -34,36 +35,10 @@ struct OcrSettings {
     friend bool operator==(const OcrSettings&, const OcrSettings&) = default;
 };
 
-// A record shared between the interface and one worker behind one lock. A throw
-// while the lock is held marks the record broken: whoever takes it later finds it so,
-// and the worker's result is dropped.
+// The record a recognition worker shares with the interface: a throw while its lock is
+// held marks it broken, and the worker's result is dropped (base/shared_record.hpp).
 template <class T>
-class SharedRecord {
-public:
-    // Runs `f` on the record under the lock; false, without running it, when the
-    // record is broken. A throw from `f` breaks the record and is passed on.
-    template <class F>
-    bool with(F&& f) {
-        std::lock_guard lock(mutex_);
-        if (broken_) return false;
-        try {
-            f(value_);
-        } catch (...) {
-            broken_ = true;
-            throw;
-        }
-        return true;
-    }
-    bool broken() const {
-        std::lock_guard lock(mutex_);
-        return broken_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    T value_{};
-    bool broken_ = false;
-};
+using SharedRecord = base::SharedRecord<T>;
 
 // One page read by a document run.
 using PageOutcome = engine::OcrPageResult;

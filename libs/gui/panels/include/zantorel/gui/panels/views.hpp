@@ -70,6 +70,9 @@ struct PanelMemory {
     std::vector<std::pair<std::size_t, bool>> thumbnail_flags;
 };
 
+// The side panel's heading: its title, count and buttons, with 6 points below.
+void side_panel_header(Context& ctx, InspectorContext& inspector, PanelMemory& memory);
+
 // The whole content of the side panel for one frame.
 void side_panel_frame(Context& ctx, InspectorContext& inspector, PanelMemory& memory);
 

@@ -1,5 +1,5 @@
 // Small controls that dialogs of many areas draw every frame: page scope rows, print
-// options, link destination fields, the optimizer's image sections and audit cells, the
+// options, link destination fields, the space audit's cells, the
 // find-and-redact inputs, protection options, certificate chains and the little button
 // rows of form, comment and job dialogs. Each writes straight into the values it is
 // handed and keeps nothing itself; the logic each applies is here too, free of the
@@ -138,23 +138,7 @@ std::uint64_t clamp_link_page(std::uint64_t page, std::uint64_t page_count);
 void link_page_field(Context& ctx, std::uint64_t& page, std::uint64_t page_count);
 void link_address_field(Context& ctx, std::string& address);
 
-// --- optimizer ------------------------------------------------------------------------------------
-
-enum class ImageCompression : std::uint8_t { Jpeg, Zip, Retain };
-enum class JpegQuality : std::uint8_t { Minimum, Low, Medium, High, Maximum };
-// One image group of the optimizer's options (colour or grayscale images).
-struct ImageGroupOptions {
-    bool downsample = true;
-    std::uint32_t target_ppi = 150;
-    std::uint32_t threshold_ppi = 225;
-    ImageCompression compression = ImageCompression::Jpeg;
-    JpegQuality quality = JpegQuality::Medium;
-    friend bool operator==(const ImageGroupOptions&, const ImageGroupOptions&) = default;
-};
-inline constexpr std::uint32_t kMinPpi = 9, kMaxPpi = 2400;
-// Both resolutions within 9..=2400 and the threshold never below the target.
-void settle_image_resolutions(ImageGroupOptions& group);
-void optimizer_image_section(Context& ctx, std::string_view salt, std::string_view heading, ImageGroupOptions& group);
+// --- space audit ----------------------------------------------------------------------------------
 
 // The space audit's cells: "1234", "12.50%", and the total's "100.00%".
 std::string audit_bytes_text(std::uint64_t bytes);

@@ -1,6 +1,6 @@
 // The still-image codec of signature pictures and of photos turned upright: format
 // sniffing, PNG and JPEG decoding under size limits, the EXIF orientation, box
-// reduction, PNG and JPEG encoding. Signature pictures are 8-bit RGBA, row by row;
+// reduction, PNG (image export's encoder) and JPEG encoding. Signature pictures are 8-bit RGBA, row by row;
 // photos keep one channel when grey and are RGB otherwise.
 //
 // libpng and libjpeg report errors by longjmp. Every jump target lives in a frame
@@ -16,7 +16,7 @@
 
 #include "zantorel/base/bytes.hpp"
 
-namespace zantorel::engine::image_codec {
+namespace zantorel::create::image_codec {
 
 enum class Format : std::uint8_t { Png, Jpeg, Other };
 
@@ -95,6 +95,11 @@ struct JfifDensity {
 // encoder's default JFIF header) and the ICC profile when they have one.
 std::optional<base::ByteVec> encode_jpeg(const Samples& image, int quality, const std::optional<JfifDensity>& density);
 
+// An uncompressed baseline TIFF of grey (1 channel) or RGB (3 channels) samples in one
+// strip, with the resolution in pixels per inch; none when the samples don't fill the
+// picture or the strip would pass 4 GiB.
+std::optional<base::ByteVec> encode_tiff(const Samples& image, double dpi);
+
 // PNG bytes of the picture, at most `max_bytes` long.
 struct EncodeFailure {
     enum class Kind : std::uint8_t { TooLarge, Codec };
@@ -103,4 +108,4 @@ struct EncodeFailure {
 };
 std::expected<base::ByteVec, EncodeFailure> encode_png(const Rgba& image, std::size_t max_bytes);
 
-}  // namespace zantorel::engine::image_codec
+}  // namespace zantorel::create::image_codec

@@ -1,0 +1,249 @@
+#!/usr/bin/python3
+"""End-to-end check of reducing a file's size in a real window, under a private Xvfb.
+
+    optimize_e2e.py PROGRAM [SCREENSHOT_DIR]
+
+The program opens "photo.pdf" (a 3000 x 1500 RGB photo drawn 10 x 5 in). "Reduce file
+size…" starts a run whose progress notice offers Cancel: the run stops with
+"Optimization cancelled". "Optimize PDF…" opens the PDF Optimizer; the colour images'
+quality becomes "Low", "Audit space usage…" shows the Space Audit, whose OK returns to
+the optimizer, and its OK starts the run: the notice follows the stages while the window
+keeps drawing, the scripted save dialog is asked for "photo (optimized).pdf", and the
+notice gives the sizes and "1 image optimized". qpdf checks the copy and pdfimages finds
+the photo as a 1500 x 750 JPEG at 150 ppi. "Reduce file size…" on the copy saves nothing:
+it is already as small as it can be made; on a signed file it starts nothing and says why.
+With SCREENSHOT_DIR both dialogs and the notice are saved there as PNGs.
+"""
+import importlib.util
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from control_e2e import Client, check, run_checks, start
+from dialogs_e2e import save_shot
+from edits_e2e import run, tool
+from fields_e2e import frames_between
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUTSIDE_CHECK = os.path.join(HERE, "..", "..", "..", "tools", "ztoptimize", "outside_check.py")
+
+
+def fixtures():
+    spec = importlib.util.spec_from_file_location("outside_check", OUTSIDE_CHECK)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def build_photo(path):
+    """One page of 10.5 x 6 in drawing the photo 10 x 5 in."""
+    f = fixtures()
+    pdf = f.PdfBuilder()
+    catalog, pages, page = pdf.reserve(), pdf.reserve(), pdf.reserve()
+    photo = pdf.add(pdf.stream(b"/Type /XObject /Subtype /Image /Width 3000 /Height 1500 /ColorSpace /DeviceRGB "
+                               b"/BitsPerComponent 8", f.photo_samples(3000, 1500)))
+    content = pdf.add(pdf.stream(b"", b"q 720 0 0 360 18 36 cm /Im1 Do Q\n"))
+    pdf.set(catalog, b"<< /Type /Catalog /Pages %d 0 R >>" % pages)
+    pdf.set(pages, b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    pdf.set(page, b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 756 432] /Contents %d 0 R "
+                  b"/Resources << /XObject << /Im1 %d 0 R >> >> >>" % (pages, content, photo))
+    pdf.write(path, catalog)
+
+
+def build_signed(path):
+    """One page with a signature field whose value is a signature dictionary."""
+    pdf = fixtures().PdfBuilder()
+    catalog, pages, page, field, value = (pdf.reserve() for _ in range(5))
+    pdf.set(catalog, b"<< /Type /Catalog /Pages %d 0 R /AcroForm << /Fields [%d 0 R] /SigFlags 3 >> >>" % (pages, field))
+    pdf.set(pages, b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    pdf.set(page, b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Annots [%d 0 R] >>" % (pages, field))
+    pdf.set(field, b"<< /FT /Sig /T (Signature1) /V %d 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P %d 0 R >>"
+            % (value, page))
+    pdf.set(value, b"<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30] "
+                   b"/Contents <0000> >>")
+    pdf.write(path, catalog)
+
+
+def labels(c):
+    return {w.get("label") for w in c.request("ui.inspect", {"limit": 800})["widgets"]}
+
+
+def progress_label(state):
+    return (state.get("progress") or {}).get("label") or ""
+
+
+def entry(c, label):
+    return next((w for w in c.request("ui.inspect", {"limit": 800})["widgets"] if w.get("label") == label), None)
+
+
+def choose_low_quality(c):
+    """"Low" from the colour images' quality list, then the list opened again to see it chosen."""
+    for _ in range(5):
+        c.click(label="color-quality")
+        c.wait_until(lambda s: entry(c, "Low") is not None)
+        low = entry(c, "Low")
+        if low.get("selected"):
+            c.click(label="Low")
+            c.wait_until(lambda s: entry(c, "Low") is None)
+            return
+        c.click(label="Low")
+        c.wait_until(lambda s: entry(c, "Low") is None)
+    check(False, "the quality \"Low\" was not taken")
+
+
+def cancel_a_run(c):
+    run(c, "optimize.reduce")
+    c.wait_until(lambda s: progress_label(s).startswith("Optimizing\u2026"), timeout=30)
+    c.click(label="Cancel")
+    state = c.wait_until(lambda s: s["notice"] == "Optimization cancelled", timeout=60)
+    check(not progress_label(state), f"the notice stayed: {progress_label(state)}")
+
+
+def choose_in_dialog(c, shots):
+    run(c, "optimize.advanced")
+    c.wait_until(lambda s: s["dialog"] == "Optimize" and "Audit space usage\u2026" in labels(c), timeout=30)
+    save_shot(c, shots, "optimizer-dialog.png")
+    choose_low_quality(c)
+    c.click(label="Audit space usage\u2026")
+    c.wait_until(lambda s: s["dialog"] == "AuditSpace", timeout=30)
+    shown = c.wait_until(lambda s: "Total" in labels(c))
+    found = labels(c)
+    for label in ("Space Audit", "Description", "Bytes", "Percentage", "Images", "Document Overhead", "100.00%"):
+        check(label in found, f"the Space Audit shows {label}")
+    save_shot(c, shots, "space-audit.png")
+    c.click(label="OK")
+    c.wait_until(lambda s: s["dialog"] == "Optimize")
+    c.click(label="Discard Objects")
+    c.wait_until(lambda s: "Discard embedded page thumbnails" in labels(c))
+    save_shot(c, shots, "optimizer-discard.png")
+    c.click(label="Images")
+    c.wait_until(lambda s: "Color Images" in labels(c))
+
+
+def run_from_dialog(c, shots, source, copy, log):
+    start_ns = time.monotonic_ns()
+    c.click(label="OK")
+    seen = set()
+    shot_span = None
+    while True:
+        state = c.state()
+        label = progress_label(state)
+        if label:
+            seen.add(label)
+            if shots and shot_span is None:
+                begin = time.monotonic_ns()
+                save_shot(c, shots, "optimize-progress.png")
+                shot_span = (begin, time.monotonic_ns())
+        if (state["notice"] or "").startswith("Saved "):
+            break
+        check(time.monotonic_ns() - start_ns < 120e9, f"no saved copy: {state['notice']}")
+        time.sleep(0.03)
+    end_ns = time.monotonic_ns()
+    print(f"optimize: the notice showed {sorted(seen)}")
+    check(any(s.startswith("Optimizing\u2026") for s in seen), "the run's stages were shown")
+    notice = state["notice"]
+    check(notice.startswith(f"Saved {copy}: ") and notice.endswith("% smaller); 1 image optimized"),
+          f"the saved copy's notice: {notice!r}")
+    check(" \u2192 " in notice, f"the sizes: {notice!r}")
+    with open(log) as f:
+        asked = [json.loads(line) for line in f]
+    check(asked and asked[-1]["kind"] == "SaveFile" and asked[-1]["file_name"] == "photo (optimized).pdf",
+          f"the save dialog was asked {asked}")
+    frames = frames_between(start_ns, end_ns)
+    if shot_span:
+        frames = [f for f in frames if not shot_span[0] <= f["swap_monotonic_ns"] <= shot_span[1] + 100e6]
+    check(len(frames) >= 5, f"only {len(frames)} frames were drawn while the copy was made")
+    cpu = sorted(f["cpu_ns"] / 1e6 for f in frames)
+    p99 = cpu[min(len(cpu) - 1, int(len(cpu) * 0.99))]
+    print(f"optimize: {len(frames)} frames while it ran, p99 {p99:.1f} ms, the longest {cpu[-1]:.1f} ms "
+          "of the interface thread")
+    check(cpu[-1] <= 50, f"a frame took {cpu[-1]:.1f} ms of the interface thread while the copy was made")
+
+    check(tool("qpdf", "--check", copy).returncode == 0, "qpdf --check of the copy")
+    rows = [line.split() for line in tool("pdfimages", "-list", copy).stdout.splitlines()[2:]]
+    check(len(rows) == 1, f"pdfimages -list: {rows}")
+    if rows:
+        width, height, enc, x_ppi = rows[0][3], rows[0][4], rows[0][8], int(rows[0][12])
+        check((width, height, enc) == ("1500", "750", "jpeg") and abs(x_ppi - 150) <= 1,
+              f"pdfimages: the photo is a 1500 x 750 JPEG at 150 ppi: {rows[0]}")
+    check(os.path.getsize(copy) < os.path.getsize(source), "the copy is smaller")
+
+
+def reduce_the_copy(c, copy, log):
+    c.request("ui.open", {"path": copy})
+    c.wait_until(lambda s: active_name(s) == "photo (optimized).pdf", timeout=60)
+    run(c, "optimize.reduce")
+
+    def asked():
+        with open(log) as f:
+            return [json.loads(line) for line in f]
+
+    state = c.wait_until(lambda s: (s["notice"] or "").startswith("This file is already as small") or len(asked()) > 1,
+                         timeout=60)
+    # The rewritten copy carries the time of the run in a compressed stream, so it may come
+    # out a byte or two shorter than the copy: then the reduced copy is offered (the script
+    # closes that dialog) instead of the notice.
+    if len(asked()) > 1:
+        check(asked()[1]["file_name"] == "photo (optimized) (reduced).pdf", f"the reduced copy's name: {asked()[1:]}")
+        print("optimize: the rewritten copy came out a little shorter; its save dialog was offered")
+        return
+    check(state["notice"].endswith("). No copy was saved."), f"the notice: {state['notice']}")
+
+
+def active_name(state):
+    return next((d["name"] for d in state["documents"] if d["active"]), None)
+
+
+def refuse_a_signed_file(c, signed):
+    c.request("ui.open", {"path": signed})
+    c.wait_until(lambda s: active_name(s) == "signed.pdf", timeout=60)
+    run(c, "optimize.reduce")
+    expected = ("Couldn't optimize the file: this document is signed: rewriting it would invalidate its signatures "
+                "(save it incrementally instead)")
+    state = c.wait_until(lambda s: s["notice"] == expected, timeout=30)
+    check(not progress_label(state), "no run started for the signed file")
+
+
+def main():
+    program = sys.argv[1]
+    shots = sys.argv[2] if len(sys.argv) > 2 else None
+    root = tempfile.mkdtemp(prefix="zt_optimize_")
+    source = os.path.join(root, "photo.pdf")
+    build_photo(source)
+    signed = os.path.join(root, "signed.pdf")
+    build_signed(signed)
+    copy = os.path.join(root, "out", "photo (optimized).pdf")
+    os.makedirs(os.path.dirname(copy))
+    script = os.path.join(root, "dialogs.jsonl")
+    with open(script, "w") as f:
+        f.write(json.dumps({"paths": [copy]}) + "\n")
+        f.write(json.dumps({"cancel": True}) + "\n")
+    os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
+    os.environ["ZANTOREL_FRAME_STATS"] = os.path.join(root, "frames.jsonl")
+    proc, details, err = start(program, root, [source])
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: any(d["name"] == "photo.pdf" for d in s["documents"]), timeout=60)
+        cancel_a_run(c)
+        choose_in_dialog(c, shots)
+        run_from_dialog(c, shots, source, copy, script + ".log")
+        reduce_the_copy(c, copy, script + ".log")
+        refuse_a_signed_file(c, signed)
+        reply = c.request("ui.quit")
+        check(reply.get("quitting") is True, f"quit: {reply}")
+        check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        sys.stderr.write(open(err).read())
+    shutil.rmtree(root, ignore_errors=True)
+    print("optimize e2e: passed")
+
+
+if __name__ == "__main__":
+    run_checks(main)

@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""ztexport's Word, PowerPoint, HTML and RTF export of whole documents, checked by
+the programs that read those files.
+
+The documents: one LibreOffice Writer makes here (headings, a table, a picture and
+coloured text) and texlive's xyguide. Each export must be a sound package (unzip -t,
+xmllint --noout on every part), come out the same on a second run, and convert back
+to PDF in LibreOffice with the pages and sizes its writer promises and the words of
+the original (pdftotext).
+
+Usage: check_office.py ZTEXPORT
+"""
+import collections
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
+from checks import check, run, summary  # noqa: E402
+
+ZTEXPORT = sys.argv[1]
+XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
+FORMATS = ["docx", "pptx", "html", "rtf"]
+
+WRITER_PAGE = """<html><head><title>Quarterly</title></head><body>
+<h1>Quarterly Report</h1>
+<p>This report summarises the <span style="color:#c00000">results</span> of the third quarter.
+Revenue grew in every region, and the costs stayed within the plan agreed in spring.</p>
+<h2>Figures by region</h2>
+<table border="1" width="100%"><tr><td>Region</td><td>Revenue</td><td>Costs</td></tr>
+<tr><td>North</td><td>120</td><td>80</td></tr><tr><td>South</td><td>95</td><td>70</td></tr>
+<tr><td>West</td><td>143</td><td>90</td></tr></table>
+<p>The picture below shows the trend.</p>
+<p><img src="trend.png" width="120" height="80"></p>
+<p style="color:#0000c0">Blue closing remark about the outlook for the next quarter.</p>
+</body></html>
+"""
+
+
+def soffice(folder, args):
+    # A profile of its own, so that a running LibreOffice or another test does not
+    # hold the conversion.
+    return run(["soffice", "-env:UserInstallation=file://" + os.path.join(folder, "profile"), "--headless"] + args,
+               cwd=folder, timeout=300)
+
+
+def writer_document(folder):
+    made = run(["convert", "-size", "120x80", "gradient:orange-navy", os.path.join(folder, "trend.png")])
+    check(made.returncode == 0, "convert trend.png: %s" % made.stderr.decode(errors="replace"))
+    with open(os.path.join(folder, "writer.html"), "w") as f:
+        f.write(WRITER_PAGE)
+    converted = soffice(folder, ["--writer", "--convert-to", "pdf:writer_pdf_Export", "writer.html"])
+    pdf = os.path.join(folder, "writer.pdf")
+    check(converted.returncode == 0 and os.path.exists(pdf), "LibreOffice makes writer.pdf")
+    return pdf
+
+
+def words(text):
+    return collections.Counter(re.findall(r"[A-Za-z]{3,}", text))
+
+
+def pdf_text(pdf):
+    return run(["pdftotext", pdf, "-"]).stdout.decode(errors="replace")
+
+
+def page_facts(pdf):
+    """The page count and each page's size as pdfinfo gives them."""
+    out = run(["pdfinfo", "-f", "1", "-l", "100000", pdf]).stdout.decode(errors="replace")
+    pages = re.search(r"^Pages:\s+(\d+)", out, re.M)
+    sizes = re.findall(r"^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts", out, re.M)
+    return (int(pages.group(1)) if pages else 0), [(float(w), float(h)) for w, h in sizes]
+
+
+def check_package(path, what):
+    tested = run(["unzip", "-t", path])
+    check(tested.returncode == 0, "%s: unzip -t: %s" % (what, tested.stdout.decode(errors="replace")[-300:]))
+    listing = run(["unzip", "-Z1", path]).stdout.decode().split()
+    for part in listing:
+        if not (part.endswith(".xml") or part.endswith(".rels")):
+            continue
+        # unzip reads brackets in a name as a pattern.
+        data = run(["unzip", "-p", path, re.sub(r"([\[\]*?])", r"\\\1", part)]).stdout
+        lint = run(["xmllint", "--noout", "-"], input=data)
+        check(lint.returncode == 0, "%s: xmllint %s: %s" % (what, part, lint.stderr.decode(errors="replace")[:300]))
+
+
+def export(pdf, fmt, out, what):
+    result = run([ZTEXPORT, fmt, pdf, out])
+    check(result.returncode == 0 and os.path.exists(out),
+          "%s: ztexport %s: %s" % (what, fmt, result.stderr.decode(errors="replace")))
+
+
+def check_document(pdf, folder, name, kept, slides_keep):
+    original = words(pdf_text(pdf))
+    source_pages, source_sizes = page_facts(pdf)
+    for fmt in FORMATS:
+        what = "%s.%s" % (name, fmt)
+        out = os.path.join(folder, "%s_%s.%s" % (name, fmt, fmt))
+        export(pdf, fmt, out, what)
+        if not os.path.exists(out):
+            continue
+        again = out + ".again"
+        export(pdf, fmt, again, what + " again")
+        check(open(out, "rb").read() == open(again, "rb").read(), "%s: two runs give the same bytes" % what)
+        os.remove(again)
+        if fmt in ("docx", "pptx"):
+            check_package(out, what)
+        if fmt == "html":
+            lint = run(["xmllint", "--html", "--noout", out])
+            check(lint.returncode == 0 and not lint.stderr, "%s: xmllint --html: %s" % (what, lint.stderr[:300]))
+        args = ["--writer"] if fmt == "html" else []
+        converted = soffice(folder, args + ["--convert-to", "pdf", os.path.basename(out)])
+        back = out.rsplit(".", 1)[0] + ".pdf"
+        check(converted.returncode == 0 and os.path.exists(back), "%s: LibreOffice converts it" % what)
+        if not os.path.exists(back):
+            continue
+        pages, sizes = page_facts(back)
+        if fmt == "pptx":
+            # A slide a page, every slide at the first page's size.
+            check(pages == source_pages, "%s: %d slides for %d pages" % (what, pages, source_pages))
+            check(all(abs(w - source_sizes[0][0]) < 0.6 and abs(h - source_sizes[0][1]) < 0.6 for w, h in sizes),
+                  "%s: slides at the first page's size: %s" % (what, sizes[:3]))
+        elif fmt in ("docx", "rtf"):
+            # Pages flow on, never fewer than the document had; Word sections carry the page size.
+            check(pages >= source_pages, "%s: %d pages for %d" % (what, pages, source_pages))
+            if fmt == "docx":
+                check(abs(sizes[0][0] - source_sizes[0][0]) < 0.6 and abs(sizes[0][1] - source_sizes[0][1]) < 0.6,
+                      "%s: first page %s, the document's %s" % (what, sizes[0], source_sizes[0]))
+        text = pdf_text(back)
+        exported = words(text)
+        if name == "writer":
+            # Narrow last columns break a word over two lines: look for every word in
+            # the text with its white space taken out.
+            joined = re.sub(r"\s+", "", text)
+            exported = collections.Counter({w: n for w, n in original.items() if joined.count(w) >= n})
+        share = sum((original & exported).values()) / max(1, sum(original.values()))
+        need = slides_keep if fmt == "pptx" else kept[fmt]
+        check(share >= need, "%s: %.3f of the words kept, at least %.2f expected" % (what, share, need))
+        if fmt != "rtf" and name == "writer":
+            listed = run(["pdfimages", "-list", back]).stdout.decode().splitlines()[2:]
+            check(len(listed) >= 1, "%s: the picture is in LibreOffice's PDF" % what)
+
+
+def main():
+    for tool in ["soffice", "unzip", "xmllint", "pdftotext", "pdfinfo", "pdfimages", "convert"]:
+        check(shutil.which(tool) is not None, "%s is installed" % tool)
+    check(os.path.exists(XYGUIDE), "xyguide.pdf is installed")
+    with tempfile.TemporaryDirectory() as folder:
+        pdf = writer_document(folder)
+        if os.path.exists(pdf):
+            check_document(pdf, folder, "writer", {"docx": 1.0, "html": 1.0, "rtf": 1.0}, 1.0)
+        # Slides stack a page's text below its title, and what runs past the slide's
+        # foot is not drawn; the flowing formats keep nearly every word.
+        check_document(XYGUIDE, folder, "xyguide", {"docx": 0.8, "html": 0.9, "rtf": 0.9}, 0.3)
+    return summary("ztexport office")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
