@@ -1,4 +1,5 @@
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -357,6 +358,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (open.kind == Dialog::Preferences) return draw_preferences_card(app, ctx);
     if (draws_comment_dialog(open.kind)) return draw_comment_dialog_card(app, ctx);
     if (open.kind == Dialog::PageBoxes) return draw_page_boxes_card(app, ctx, open);
+    if (open.kind == Dialog::Sign) return draw_sign_dialog_card(app, ctx);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -487,7 +489,7 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::DocumentJs,
                         Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps, Dialog::Print,
                         Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes,
-                        Dialog::RecognizeText})
+                        Dialog::RecognizeText, Dialog::Sign})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 
