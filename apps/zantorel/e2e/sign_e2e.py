@@ -181,6 +181,18 @@ def create_id_and_sign(c, root, pdf, shots):
     inside = (width * 0.15 - 3 <= x0 and x1 <= width * 0.55 + 3 and height * 0.60 - 3 <= y0 and y1 <= height * 0.72 + 3)
     check(inside, f"ink outside the drawn area: {box} of {width}x{height}")
     c.wait_until(lambda s: any(d["name"] == "paper_signed.pdf" and d["active"] for d in s["documents"]), timeout=30)
+    row = {}
+
+    def signature_row(_):
+        row["label"] = next((l for l in labels(c) if l.startswith("Rev. ") and l.endswith(": Signed by Accounts Team")), None)
+        return row["label"] is not None
+    c.wait_until(signature_row, timeout=60)
+    c.wait_until(lambda s: "At least one signature has problems." in labels(c), timeout=30)
+    c.click(label=row["label"])
+    c.wait_until(lambda s: "Signature validity is UNKNOWN:" in labels(c), timeout=30)
+    shown = labels(c)
+    for label in ("Signature Details", "View signed version", "Export certificate\u2026", "Reason: Approved"):
+        check(label in shown, f"no {label!r} in the expanded row: {shown}")
     save_shot(c, shots, "signed-page.png")
     return signed
 

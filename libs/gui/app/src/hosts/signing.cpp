@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
@@ -342,6 +343,20 @@ void apply_sign_dialog_actions(App& app, const gs::SignDialogActions& a) {
     if (a.browse_id_file) browse_digital_id_file(app);
     if (a.choose_image) choose_signature_image(app);
     if (a.sign) sign_with_selected_id(app);
+}
+
+void open_signed_version(App& app, std::uint64_t length) {
+    const canvas::DocumentTab* tab = active_tab_of(app);
+    const engine::OpenDocument* doc = tab ? app.engine.document(tab->doc_id) : nullptr;
+    if (!doc) return;
+    const base::SharedBytes& bytes = doc->bytes();
+    const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), length);
+    std::string stem = doc->name();
+    while (stem.ends_with(".pdf")) stem.resize(stem.size() - 4);
+    OpenSource source{std::nullopt, base::SharedBytes::copy_of(bytes.view().subspan(0, end))};
+    if (auto queued = queue_open(app, stem + " (signed version).pdf", std::move(source), doc->password(), std::nullopt);
+        !queued)
+        app.show_toast_fmt("Couldn't open the signed version: {e}", {{"e", queued.error()}});
 }
 
 void apply_signing_step(App& app) {

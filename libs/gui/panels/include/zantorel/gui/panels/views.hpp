@@ -68,6 +68,9 @@ struct PanelMemory {
     // The thumbnails the Pages panel asked for in its last frame (page, on screen): the
     // page view hands them to the raster planner before it plans.
     std::vector<std::pair<std::size_t, bool>> thumbnail_flags;
+    // The Signatures panel's expanded rows, by field name: they stay open over a new
+    // validation of the document.
+    std::vector<std::string> expanded_signatures;
 };
 
 // The whole content of the side panel for one frame.

@@ -61,6 +61,9 @@ void apply_signing_step(App& app);
 // A signature field clicked on a page: an empty one is signed, a signed one shows in
 // the Signatures panel.
 void sign_field_clicked(App& app, const std::string& name, bool signed_already);
+// "View signed version": the first `length` bytes of the active document (all of them
+// when it is shorter), opened as a document of its own with the document's password.
+void open_signed_version(App& app, std::uint64_t length);
 // The dialog's card, drawn while the dialog is open (sign_dialog_view.cpp).
 void draw_sign_dialog_card(App& app, Context& ctx);
 // The rectangle tool over the active tab's drawn pages (sign_dialog_view.cpp).
