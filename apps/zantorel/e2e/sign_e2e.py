@@ -194,6 +194,18 @@ def create_id_and_sign(c, root, pdf, shots):
     for label in ("Signature Details", "View signed version", "Export certificate\u2026", "Reason: Approved"):
         check(label in shown, f"no {label!r} in the expanded row: {shown}")
     save_shot(c, shots, "signed-page.png")
+    # Trusting the signer is asked first, with the certificate's fingerprint.
+    c.click(label="Add to trusted certificates")
+    c.wait_until(lambda s: any(l.startswith("Trust this certificate for every document?") for l in labels(c)))
+    question = next(l for l in labels(c) if l.startswith("Trust this certificate"))
+    pem = subprocess.run(f"openssl pkcs12 -in '{p12}' -passin pass:team-secret -nokeys | openssl x509 -noout "
+                         "-fingerprint -sha256", shell=True, capture_output=True, text=True).stdout
+    fingerprint = pem.strip().split("=", 1)[1].replace(":", " ")
+    check(f"SHA-256: {fingerprint}" in question, f"the question: {question!r}, openssl: {pem!r}")
+    save_shot(c, shots, "trust-question.png")
+    c.click(label="Trust")
+    c.wait_until(lambda s: "Signed and all signatures are valid." in labels(c), timeout=60)
+    c.wait_until(lambda s: "Signature is valid:" in labels(c), timeout=30)
     return signed
 
 

@@ -8,6 +8,7 @@
 #include "app_fixture.hpp"
 #include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
+#include "zantorel/gui/sign/digital_ids.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
 namespace zantorel::gui::app {
@@ -153,6 +154,26 @@ TEST_F(SigningTest, SigningUnlocksAsksForTheCopyAndGoesOnFromTheSignedFile) {
     EXPECT_TRUE(reports[0].has_signature);
     EXPECT_EQ(reports[0].signer_name, "Signer");
     EXPECT_EQ(reports[0].status, ::zantorel::sign::SignatureStatus::Unknown) << "intact, not trusted";
+}
+
+TEST_F(SigningTest, TrustingACertificateTwiceKeepsOneCopyAndJudgesAgainEachTime) {
+    open_sign_dialog(app, {});
+    fill_new_id("Trusted");
+    configure_digital_id(app);
+    finish_work();
+    auto identity = sign::unlock_id_file(app.digital_ids[0].path, "team-secret");
+    ASSERT_TRUE(identity) << identity.error();
+    testing::tab_of_bytes(app, "a.pdf", testing::one_page_pdf());
+    const auto before = app.engine.trusted_certificates();
+    trust_certificate(app, identity->certificate);
+    const auto once = app.engine.trusted_certificates();
+    trust_certificate(app, identity->certificate);
+    const auto twice = app.engine.trusted_certificates();
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->size(), 1u);
+    EXPECT_EQ(twice->front(), identity->certificate);
+    EXPECT_NE(once.get(), twice.get()) << "the list is handed over again, so every document is judged again";
+    finish_all_jobs(app);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "zantorel/sign/store.hpp"
+
 namespace zantorel::gui::panels {
 
 std::vector<std::size_t> signature_row_order(std::span<const sign::SignatureReport> reports) {
@@ -40,6 +42,11 @@ std::string_view verdict_heading(sign::SignatureStatus status) {
         case sign::SignatureStatus::Invalid: break;
     }
     return "Signature is INVALID:";
+}
+
+std::string trust_question(const sign::Certificate& c) {
+    return "Trust this certificate for every document?\nSubject: " + c.subject.full_text() +
+           "\nIssued by: " + c.issuer.full_text() + "\nSHA-256: " + sign::store_fingerprint_text(c.der);
 }
 
 void toggle_signature_row(std::vector<std::string>& expanded, const std::string& field) {

@@ -138,6 +138,8 @@ void apply_inspector_requests(App& app, panels::InspectorContext& ic) {
                     sign_field_clicked(app, request.name, false);
                 } else if constexpr (std::is_same_v<T, panels::SignaturePanelRequest::ViewSignedVersion>) {
                     open_signed_version(app, request.length);
+                } else if constexpr (std::is_same_v<T, panels::SignaturePanelRequest::TrustCertificate>) {
+                    trust_certificate(app, request.certificate);
                 } else {
                     const std::string& pem = request.certificate.pem;
                     std::vector<NamedFile> files{

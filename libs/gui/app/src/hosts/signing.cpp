@@ -6,6 +6,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
+#include "zantorel/gui/app/documents/validating.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
@@ -343,6 +344,14 @@ void apply_sign_dialog_actions(App& app, const gs::SignDialogActions& a) {
     if (a.browse_id_file) browse_digital_id_file(app);
     if (a.choose_image) choose_signature_image(app);
     if (a.sign) sign_with_selected_id(app);
+}
+
+void trust_certificate(App& app, const zs::Certificate& certificate) {
+    const engine::TrustedList& current = app.engine.trusted_certificates();
+    std::vector<zs::Certificate> list = current ? *current : std::vector<zs::Certificate>{};
+    if (std::ranges::find(list, certificate.der, &zs::Certificate::der) == list.end()) list.push_back(certificate);
+    app.engine.set_trusted_certificates(std::move(list));
+    revalidate_open_documents(app);
 }
 
 void open_signed_version(App& app, std::uint64_t length) {

@@ -765,7 +765,7 @@ void side_panel_body(Context& ctx, InspectorContext& ic, PanelMemory& memory, co
         case RightPanel::Fields: fields_body(ctx, ic); break;
         case RightPanel::Layers: layers_body(ctx, ic); break;
         case RightPanel::Attachments: attachments_body(ctx, ic); break;
-        case RightPanel::Signatures: signatures_body(ctx, ic, memory.expanded_signatures); break;
+        case RightPanel::Signatures: signatures_body(ctx, ic, memory.expanded_signatures, memory.trust_asked); break;
         default: not_available_body(ctx, ic); break;
     }
 }

@@ -36,12 +36,33 @@ void heading(Context& ctx, std::string_view text, const ThemePalette& p) {
     wrapped_label(ctx, tr(text), FontId{12, "semibold"}, colour(p, Swatch::Text));
 }
 
-void row_buttons(Context& ctx, const sign::SignatureReport& r, std::optional<Request>& request) {
+// Trusting a certificate that came with a document is asked first, with what
+// identifies it.
+void trust_confirmation(Context& ctx, const sign::SignatureReport& r, const ThemePalette& p,
+                        std::optional<std::string>& trust_asked, std::optional<Request>& request) {
+    wrapped_label(ctx, trust_question(*r.certificate), FontId{11.5f}, colour(p, Swatch::Text));
+    ImGui::PushID("trust");
+    if (action_button(ctx, tr("Trust"), true).clicked) {
+        request = Request{Request::TrustCertificate{*r.certificate}};
+        trust_asked.reset();
+    }
+    ImGui::SameLine();
+    if (action_button(ctx, tr("Cancel"), false).clicked) trust_asked.reset();
+    ImGui::PopID();
+    space(4);
+}
+
+void row_buttons(Context& ctx, const sign::SignatureReport& r, std::optional<std::string>& trust_asked,
+                 std::optional<Request>& request) {
     bool first = true;
     const auto next = [&] {
         if (!first) ImGui::SameLine();
         first = false;
     };
+    if (r.certificate && r.status == sign::SignatureStatus::Unknown && trust_asked != r.field_name) {
+        next();
+        if (action_button(ctx, tr("Add to trusted certificates"), false).clicked) trust_asked = r.field_name;
+    }
     next();
     if (action_button(ctx, tr("View signed version"), false).clicked)
         request = Request{Request::ViewSignedVersion{r.signed_length}};
@@ -53,7 +74,7 @@ void row_buttons(Context& ctx, const sign::SignatureReport& r, std::optional<Req
 }
 
 void signed_details(Context& ctx, const sign::SignatureReport& r, const ThemePalette& p,
-                    std::optional<Request>& request) {
+                    std::optional<std::string>& trust_asked, std::optional<Request>& request) {
     heading(ctx, verdict_heading(r.status), p);
     const sign::Translate translate = [](std::string_view english) { return std::string(tr_string(english)); };
     for (const sign::ValidationMessage& line : r.messages)
@@ -83,14 +104,16 @@ void signed_details(Context& ctx, const sign::SignatureReport& r, const ThemePal
         detail_row(ctx, "Field", r.field_name, p);
     }
     space(4);
-    row_buttons(ctx, r, request);
+    if (r.certificate && trust_asked == r.field_name) trust_confirmation(ctx, r, p, trust_asked, request);
+    row_buttons(ctx, r, trust_asked, request);
 }
 
-void details(Context& ctx, const sign::SignatureReport& r, const ThemePalette& p, std::optional<Request>& request) {
+void details(Context& ctx, const sign::SignatureReport& r, const ThemePalette& p,
+             std::optional<std::string>& trust_asked, std::optional<Request>& request) {
     ImGui::Indent(44);
     space(2);
     if (r.has_signature) {
-        signed_details(ctx, r, p, request);
+        signed_details(ctx, r, p, trust_asked, request);
     } else if (action_button(ctx, tr("Sign this field\u2026"), true).clicked) {
         request = Request{Request::SignField{r.field_name}};
     }
@@ -100,7 +123,8 @@ void details(Context& ctx, const sign::SignatureReport& r, const ThemePalette& p
 
 }  // namespace
 
-void signatures_body(Context& ctx, InspectorContext& ic, std::vector<std::string>& expanded) {
+void signatures_body(Context& ctx, InspectorContext& ic, std::vector<std::string>& expanded,
+                     std::optional<std::string>& trust_asked) {
     const ThemePalette& p = ic.colours;
     validate_all_button(ctx, ic.signature_request);
     const auto* reports = ic.open_document ? ic.open_document->signature_reports().get() : nullptr;
@@ -119,7 +143,7 @@ void signatures_body(Context& ctx, InspectorContext& ic, std::vector<std::string
                                      ? signature_row_text(r)
                                      : fill_placeholders(tr("Unsigned signature field: {name}"), {{"name", r.field_name}});
         if (signature_row_header(ctx, open, mark.icon, mark.colour, text, p)) toggle_signature_row(expanded, r.field_name);
-        if (open) details(ctx, r, p, ic.signature_request);
+        if (open) details(ctx, r, p, trust_asked, ic.signature_request);
         ImGui::PopID();
     }
 }

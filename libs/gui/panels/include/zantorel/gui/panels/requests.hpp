@@ -116,7 +116,12 @@ struct SignaturePanelRequest {
     struct ViewSignedVersion {
         std::uint64_t length = 0;
     };
-    std::variant<ValidateAll, GoToPage, ExportCertificate, SignField, ViewSignedVersion> value;
+    // The signer's certificate joins the trusted certificates; asked for only after the
+    // user confirmed its subject, issuer and fingerprint.
+    struct TrustCertificate {
+        ::zantorel::sign::Certificate certificate;
+    };
+    std::variant<ValidateAll, GoToPage, ExportCertificate, SignField, ViewSignedVersion, TrustCertificate> value;
 };
 // A structure element picked among the accessibility checker's results, by the object
 // number of its element in the tag tree.

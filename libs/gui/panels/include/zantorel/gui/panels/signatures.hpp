@@ -16,21 +16,25 @@
 namespace zantorel::gui::panels {
 
 // The rows in the order they are listed: indices into the reports.
-std::vector<std::size_t> signature_row_order(std::span<const sign::SignatureReport> reports);
+std::vector<std::size_t> signature_row_order(std::span<const ::zantorel::sign::SignatureReport> reports);
 // "Rev. 2: Signed by Ann", "Rev. 1: Certified by an unknown signer", "Unsigned signature field: Approval".
-std::string signature_row_text(const sign::SignatureReport& report);
+std::string signature_row_text(const ::zantorel::sign::SignatureReport& report);
 // The row's icon and its colour.
 struct SignatureMark {
     std::string_view icon;
     Color32 colour;
 };
-SignatureMark signature_mark(const sign::SignatureReport& report);
+SignatureMark signature_mark(const ::zantorel::sign::SignatureReport& report);
 // "Signature is valid:", "Signature validity is UNKNOWN:", "Signature is INVALID:".
-std::string_view verdict_heading(sign::SignatureStatus status);
+std::string_view verdict_heading(::zantorel::sign::SignatureStatus status);
 // Opens a closed row, closes an open one.
 void toggle_signature_row(std::vector<std::string>& expanded, const std::string& field);
 
 // The panel's body for the active document.
-void signatures_body(Context& ctx, InspectorContext& ic, std::vector<std::string>& expanded);
+void signatures_body(Context& ctx, InspectorContext& ic, std::vector<std::string>& expanded,
+                     std::optional<std::string>& trust_asked);
+// What the user confirms before a document's certificate is trusted: its subject, its
+// issuer and the SHA-256 fingerprint of its encoding.
+std::string trust_question(const ::zantorel::sign::Certificate& certificate);
 
 }  // namespace zantorel::gui::panels

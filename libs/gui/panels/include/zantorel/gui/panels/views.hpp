@@ -71,6 +71,8 @@ struct PanelMemory {
     // The Signatures panel's expanded rows, by field name: they stay open over a new
     // validation of the document.
     std::vector<std::string> expanded_signatures;
+    // The row whose certificate the panel asks the user to confirm before trusting it.
+    std::optional<std::string> trust_asked;
 };
 
 // The whole content of the side panel for one frame.

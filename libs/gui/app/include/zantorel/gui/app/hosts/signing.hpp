@@ -25,22 +25,22 @@ class App;
 // What the App keeps of signing between frames.
 struct SigningState {
     // The open dialog; none while it is closed.
-    std::optional<sign::SignDialog> dialog;
+    std::optional<::zantorel::gui::sign::SignDialog> dialog;
     // The dialog's work off the frame.
     IdWork work;
     // The signature-rectangle drag of the active tab.
-    std::optional<sign::RectDrag> rect_drag;
+    std::optional<::zantorel::gui::sign::RectDrag> rect_drag;
     // The certificate folder's identities join the list when the dialog opens; the
     // program's start turns this on, a test App lists none.
     bool list_store = false;
     // The document the running unlock signs.
     std::optional<engine::DocId> document;
     // What the dialog's body asked for in this frame, carried out after the drawing.
-    sign::SignDialogActions actions;
+    ::zantorel::gui::sign::SignDialogActions actions;
 };
 
 // Opens the dialog (replacing one that is open) for a page, a drawn area or a field.
-void open_sign_dialog(App& app, sign::SignOpening opening);
+void open_sign_dialog(App& app, ::zantorel::gui::sign::SignOpening opening);
 // Closes the dialog; its passwords are wiped.
 void close_sign_dialog(App& app);
 // "Save" or "Continue" of the Configure page: makes the new ID or adds the ID file.
@@ -56,11 +56,14 @@ void choose_signature_image(App& app);
 void take_signing_work(App& app);
 // The step after the drawing: what the dialog's body asked for; a dialog whose card
 // was dismissed is closed.
-void apply_sign_dialog_actions(App& app, const sign::SignDialogActions& actions);
+void apply_sign_dialog_actions(App& app, const ::zantorel::gui::sign::SignDialogActions& actions);
 void apply_signing_step(App& app);
 // A signature field clicked on a page: an empty one is signed, a signed one shows in
 // the Signatures panel.
 void sign_field_clicked(App& app, const std::string& name, bool signed_already);
+// The certificate joins the trusted certificates unless one of the same encoding is
+// there; every open document's signatures are judged again either way.
+void trust_certificate(App& app, const ::zantorel::sign::Certificate& certificate);
 // "View signed version": the first `length` bytes of the active document (all of them
 // when it is shorter), opened as a document of its own with the document's password.
 void open_signed_version(App& app, std::uint64_t length);
