@@ -16,7 +16,6 @@ one lists it, and "sign.certify_invisible" certifies a second document invisibly
 (qpdf --json: the DocMDP level 2). With SCREENSHOT_DIR the dialog's pages and the signed page
 are saved there as PNGs.
 """
-import base64
 import json
 import os
 import re
@@ -27,16 +26,8 @@ import sys
 import tempfile
 
 from control_e2e import Client, check, run_checks, start, write_pdf
-from dialogs_e2e import click_shown, labels
+from dialogs_e2e import click_shown, labels, save_shot
 from edits_e2e import run, tool
-
-
-def save_shot(c, folder, name):
-    if not folder:
-        return
-    shot = c.request("ui.screenshot")
-    with open(os.path.join(folder, name), "wb") as f:
-        f.write(base64.b64decode(shot["png_base64"]))
 
 
 def text_inputs(c):
@@ -48,6 +39,18 @@ def text_inputs(c):
 def type_into(c, field, text):
     c.request("ui.focus", {"id": field["id"]})
     c.type(text)
+
+
+def refused_then_retyped(c, field, wrong, right, button):
+    """A wrong password typed and `button` pressed gives the dialog's error; the field is then
+    emptied and the right one typed."""
+    type_into(c, field, wrong)
+    c.click(label=button)
+    c.wait_until(lambda s: "The password is incorrect." in labels(c), timeout=60)
+    c.request("ui.focus", {"id": field["id"]})
+    for _ in wrong:
+        c.key("Backspace")
+    c.type(right)
 
 
 def page_rect(c):
@@ -152,13 +155,7 @@ def create_id_and_sign(c, root, pdf, shots):
     c.wait_until(lambda s: 'Sign as "Accounts Team"' in labels(c))
     reason, location, secret = text_inputs(c)
     type_into(c, reason, "Approved")
-    type_into(c, secret, "wrong-secret")
-    c.click(label="Sign")
-    c.wait_until(lambda s: "The password is incorrect." in labels(c), timeout=60)
-    c.request("ui.focus", {"id": secret["id"]})
-    for _ in range(12):
-        c.key("Backspace")
-    c.type("team-secret")
+    refused_then_retyped(c, secret, "wrong-secret", "team-secret", "Sign")
     save_shot(c, shots, "sign-sign-page.png")
     c.key("Enter")
     c.wait_until(lambda s: (s["notice"] or "").startswith("Signed and saved to"), timeout=120)
@@ -222,13 +219,7 @@ def add_id_file_and_certify(c, root, pdf):
     c.wait_until(lambda s: "File (.p12, .pfx)" in labels(c))
     path_field, password_field = text_inputs(c)
     type_into(c, path_field, p12)
-    type_into(c, password_field, "not-it")
-    c.click(label="Continue")
-    c.wait_until(lambda s: "The password is incorrect." in labels(c), timeout=60)
-    c.request("ui.focus", {"id": password_field["id"]})
-    for _ in range(8):
-        c.key("Backspace")
-    c.type("outside-pw")
+    refused_then_retyped(c, password_field, "not-it", "outside-pw", "Continue")
     c.click(label="Continue")
     c.wait_until(lambda s: "Outside Signer" in labels(c), timeout=60)
     c.click(label="Outside Signer")

@@ -376,6 +376,8 @@ void apply_signing_step(App& app) {
 
 void sign_field_clicked(App& app, const std::string& name, bool signed_already) {
     if (signed_already) {
+        std::vector<std::string>& expanded = app.panel_memory.expanded_signatures;
+        if (std::ranges::find(expanded, name) == expanded.end()) expanded.push_back(name);
         set_side_panel(app, RightPanel::Signatures);
         return;
     }
