@@ -29,6 +29,7 @@
 #include "update_callbacks.hpp"
 #include "zantorel/gui/app/documents/last_session.hpp"
 #include "zantorel/gui/app/documents/recovering.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
 #include "zantorel/gui/recovery/store.hpp"
 #include "zantorel/gui/shell/gl_resources.hpp"
@@ -157,6 +158,8 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     };
     install_update_callbacks(*app, update::configured_service(), edition_version);
     app->start_file_watcher = file_watcher_start();
+    // The certificate folder's identities are offered beside the ID files.
+    app->signing->list_store = true;
     if (args.inbox) app->instance_messages = connect_inbox(args.inbox, context.ui);
 
     if (args.control_file) {

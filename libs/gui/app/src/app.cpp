@@ -3,6 +3,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 #include "zantorel/gui/app/hosts/field_actions.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 #include "tavrin/print/service/cups_print_service.hpp"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/control/number_text.hpp"
 #include "zantorel/gui/app/control/start_options.hpp"
 
@@ -71,7 +72,7 @@ TEST(StartOptions, Texts) {
         {"quick", "Highlight", "unknown tool Highlight"},
         {"date-format", "d.m.yyyy", "ok"},
         {"date-format", "yyy", "`yyy` is not a date code; use yy or yyyy"},
-        {"dialog", "sign", "signing is not available yet"},
+        {"dialog", "sign", "ok"},
     };
     for (const auto& c : cases) {
         App app;
@@ -80,6 +81,11 @@ TEST(StartOptions, Texts) {
 }
 
 TEST(StartOptions, Effects) {
+    App certifying;
+    ASSERT_EQ(run(certifying, "dialog", "certify"), "ok");
+    EXPECT_EQ(certifying.dialog, settings::Dialog::Sign);
+    ASSERT_TRUE(certifying.signing->dialog);
+    EXPECT_EQ(certifying.signing->dialog->certify, 2) << "a certification allows form fill-in and signatures";
     App app;
     ASSERT_EQ(run(app, "language", "ZH-HANS"), "ok");
     EXPECT_EQ(app.language, "zh-hans");

@@ -1,5 +1,6 @@
 // The page-view frame: bars, input gate, fitting and layout, the scroll area with the
 // page drawing, and what runs after it.
+#include "zantorel/gui/canvas/signature_banner.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 
 #include <algorithm>
@@ -441,8 +442,9 @@ void run_changed_find(DocumentTab& tab) {
 // The bar above the pages, drawn from the tab; what it was asked for comes back.
 NoticeAnswer show_document_notices(Context& ui, const ThemePalette& palette, const DocumentTab& tab,
                                    const engine::OpenDocument& document) {
-    // The signatures panel does not report a summary of the document's signatures yet.
-    const NoticeFacts facts = notice_facts(tab, document, std::nullopt);
+    const auto& reports = document.signature_reports();
+    const NoticeFacts facts =
+        notice_facts(tab, document, reports ? signature_banner(*reports) : std::nullopt);
     DocumentBarChoice choice = choose_document_bar(facts, tab, role(palette, Role::StrongAccent));
     NoticeAnswer answer;
     switch (choice.kind) {

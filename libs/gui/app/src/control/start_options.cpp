@@ -1,4 +1,5 @@
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/control/start_options.hpp"
 
 #include "zantorel/engine/dates.hpp"
@@ -172,7 +173,13 @@ Result dialog(App& app, std::string_view value) {
         app.dialog_state = {};
         return {};
     }
-    if (value == "sign" || value == "certify") return fail("signing is not available yet");
+    if (value == "sign" || value == "certify") {
+        sign::SignOpening opening;
+        if (app.active_tab && *app.active_tab < app.tabs.size()) opening.page_index = app.tabs[*app.active_tab].current_page;
+        opening.certify = value == "certify";
+        open_sign_dialog(app, std::move(opening));
+        return {};
+    }
     if (value == "number-pages") {
         open_number_pages(app);
         return {};

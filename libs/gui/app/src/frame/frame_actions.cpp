@@ -1,6 +1,7 @@
 // The step right after the drawing: what the user asked for while the frame was drawn,
 // carried out in the order it was drawn in, within the same frame.
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/frame/chrome_actions.hpp"
 #include "zantorel/gui/app/edits/page_actions.hpp"
 #include "zantorel/gui/app/hosts/folders_bookmarks.hpp"
@@ -28,6 +29,7 @@ void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     apply_chrome_actions(*this, all.subspan(bars));
     prompt_cards.apply_answers(*this, ctx);
     apply_tool_dialog_requests(*this);
+    apply_signing_step(*this);
     // A move the actions asked for shows in the next frame: one is asked for, or the
     // window would sleep until the next input. A move that waited before them is not
     // asked again, so a view that is not drawn cannot keep the window busy.

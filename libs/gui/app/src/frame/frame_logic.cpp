@@ -1,6 +1,7 @@
 // The per-frame logic before the keyboard: the start of the frame and the
 // appearance, then everything that arrived from outside the frame since the last one.
 #include <sys/stat.h>
+#include "zantorel/gui/app/hosts/signing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,7 @@ void App::begin_frame_logic(Context& ctx) {
     job_repaint->set(ctx.repainter());
     take_job_results(*this);
     take_accessibility_check(*this);
+    take_signing_work(*this);
     for (const std::string& notice : job_notices->take_all()) show_toast(notice);
 }
 

@@ -6,6 +6,7 @@
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/hosts/field_actions.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/engine/dates.hpp"
 #include "zantorel/gui/comments/tools.hpp"
@@ -32,16 +33,11 @@ bool asks_anything(const forms_ui::FieldClick& click) {
     return click.notice || click.button_action || click.signature_field;
 }
 
-// A signed field shows its signature in the Signatures panel; signing an empty one
-// needs the signing dialog, which this build does not have yet.
+// A signed field shows its signature in the Signatures panel; an empty one is signed.
 void open_signature_field(App& app, const canvas::DocumentTab& tab, const std::string& name) {
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
     const engine::FormField* field = doc ? find_field(*doc->form_fields(), name) : nullptr;
-    if (field && !field->value.empty()) {
-        set_side_panel(app, RightPanel::Signatures);
-        return;
-    }
-    app.show_toast_fmt("{name}: signing a signature field is not available yet", {{"name", name}});
+    sign_field_clicked(app, name, field && !field->value.empty());
 }
 
 // The Date tool writes in the engine's date language, else in the interface's.

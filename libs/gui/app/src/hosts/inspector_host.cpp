@@ -4,6 +4,7 @@
 #include "zantorel/gui/app/hosts/inspector_host.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
@@ -148,6 +149,12 @@ void apply_inspector_requests(App& app, panels::InspectorContext& ic) {
                     run_tool(app, "sign.validate");
                 } else if constexpr (std::is_same_v<T, panels::SignaturePanelRequest::GoToPage>) {
                     tab->go_to_page(request.page);
+                } else if constexpr (std::is_same_v<T, panels::SignaturePanelRequest::SignField>) {
+                    sign_field_clicked(app, request.name, false);
+                } else if constexpr (std::is_same_v<T, panels::SignaturePanelRequest::ViewSignedVersion>) {
+                    open_signed_version(app, request.length);
+                } else if constexpr (std::is_same_v<T, panels::SignaturePanelRequest::TrustCertificate>) {
+                    trust_certificate(app, request.certificate);
                 } else {
                     const std::string& pem = request.certificate.pem;
                     std::vector<NamedFile> files{

@@ -1,4 +1,5 @@
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -58,6 +59,7 @@ void PageViewHost::draw(App& app, Context& ui) {
     if (drawn_->requests.notices.request) apply_notice_request(tab.doc_id, *drawn_->requests.notices.request);
     const bool allowed = canvas::input_allowed(state());
     page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
+    draw_signature_rect_tool(app, ui, tab, page_geometry(tab.doc_id), allowed);
     drawn_->forms = fill_forms_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed,
                                         drawn_->requests.link_to_follow.has_value());
     fill_sign_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed, drawn_->forms);

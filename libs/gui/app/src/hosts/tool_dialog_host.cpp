@@ -1,4 +1,5 @@
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -365,6 +366,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (open.kind == Dialog::PageBoxes) return draw_page_boxes_card(app, ctx, open);
     if (draws_accessibility_dialog(open.kind)) return draw_accessibility_dialog_card(app, ctx, open);
     if (draws_optimize_dialog(open.kind)) return draw_optimize_card(app, ctx, open);
+    if (open.kind == Dialog::Sign) return draw_sign_dialog_card(app, ctx);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -498,7 +500,7 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes,
                         Dialog::RecognizeText,
                         Dialog::AccessibilityOptions, Dialog::AltText,
-                        Dialog::Optimize, Dialog::AuditSpace, Dialog::Export})
+                        Dialog::Optimize, Dialog::AuditSpace, Dialog::Export, Dialog::Sign})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

@@ -15,6 +15,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/panels/attachments.hpp"
 #include "zantorel/gui/panels/fields.hpp"
+#include "zantorel/gui/panels/signatures.hpp"
 #include "zantorel/gui/panels/views.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
@@ -741,6 +742,7 @@ void side_panel_body(Context& ctx, InspectorContext& ic, PanelMemory& memory, co
         case RightPanel::Fields: fields_body(ctx, ic); break;
         case RightPanel::Layers: layers_body(ctx, ic); break;
         case RightPanel::Attachments: attachments_body(ctx, ic); break;
+        case RightPanel::Signatures: signatures_body(ctx, ic, memory.expanded_signatures, memory.trust_asked); break;
         default: not_available_body(ctx, ic); break;
     }
 }

@@ -3,6 +3,7 @@
 // of the catalogue.
 #include "rows.hpp"
 #include "zantorel/gui/app/documents/validating.hpp"
+#include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 
 namespace zantorel::gui::app {
@@ -18,6 +19,15 @@ void sign_area_tool(App& app, bool certify) {
     tool.certify = certify;
     app.canvas_tool = tool;
     app.show_toast("Drag to draw the area where the signature should appear.");
+}
+
+// Certifying without a visible field: the dialog opens on the current page at once.
+void certify_invisibly(App& app) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    sign::SignOpening opening;
+    opening.page_index = app.tabs[*app.active_tab].current_page;
+    opening.certify = true;
+    open_sign_dialog(app, std::move(opening));
 }
 
 void revalidate_signatures(App& app) {
@@ -47,7 +57,7 @@ void add_sign_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
         {"sign.digital", [](App& a, R) { sign_area_tool(a, false); }},
         {"sign.certify", [](App& a, R) { sign_area_tool(a, true); }},
-        {"sign.certify_invisible", not_built_yet},
+        {"sign.certify_invisible", [](App& a, R) { certify_invisibly(a); }},
         {"sign.validate", [](App& a, R) { revalidate_signatures(a); }},
         {"sign.panel", [](App& a, R) { set_side_panel(a, RightPanel::Signatures); }},
         {"sign.fill.signature.remove", [](App& a, R) { a.saved_signature.reset(); }},

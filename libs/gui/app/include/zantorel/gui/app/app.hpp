@@ -108,6 +108,12 @@ using AnimationQuery = std::function<std::optional<bool>()>;
 class App;
 class PageViewHost;
 struct OptimizeState;
+struct SigningState;
+struct SigningStateDeleter {
+    void operator()(SigningState* state) const;
+};
+using SigningStatePtr = std::unique_ptr<SigningState, SigningStateDeleter>;
+SigningStatePtr make_signing_state();
 
 // The interface side of the control channel, served once per frame by the frame's logic.
 class ControlSender {
@@ -356,6 +362,9 @@ public:
     // The tool dialogs' records, kept for the run (tool_dialog_host.hpp), and the
     // requests the open dialog's card raised in this frame, carried out after the drawing.
     ToolDialogStates tool_dialogs;
+    // Signing with a digital ID: the dialog, its work off the frame, the rectangle tool
+    // (hosts/signing.hpp).
+    SigningStatePtr signing = make_signing_state();
     // The Comments panel per document, and the link, stamp and comment properties dialogs.
     CommentDialogs comment_dialogs;
     // The Preferences window's typed date pattern, and its frame waiting to be applied.

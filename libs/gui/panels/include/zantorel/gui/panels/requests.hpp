@@ -108,7 +108,20 @@ struct SignaturePanelRequest {
     struct ExportCertificate {
         CertificateText certificate;
     };
-    std::variant<ValidateAll, GoToPage, ExportCertificate> value;
+    // An empty signature field to sign, by its name.
+    struct SignField {
+        std::string name;
+    };
+    // The bytes a signature covers, opened as a document of their own.
+    struct ViewSignedVersion {
+        std::uint64_t length = 0;
+    };
+    // The signer's certificate joins the trusted certificates; asked for only after the
+    // user confirmed its subject, issuer and fingerprint.
+    struct TrustCertificate {
+        ::zantorel::sign::Certificate certificate;
+    };
+    std::variant<ValidateAll, GoToPage, ExportCertificate, SignField, ViewSignedVersion, TrustCertificate> value;
 };
 // A structure element picked among the accessibility checker's results, by the object
 // number of its element in the tag tree.

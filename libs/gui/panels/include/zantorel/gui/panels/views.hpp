@@ -68,6 +68,11 @@ struct PanelMemory {
     // The thumbnails the Pages panel asked for in its last frame (page, on screen): the
     // page view hands them to the raster planner before it plans.
     std::vector<std::pair<std::size_t, bool>> thumbnail_flags;
+    // The Signatures panel's expanded rows, by field name: they stay open over a new
+    // validation of the document.
+    std::vector<std::string> expanded_signatures;
+    // The row whose certificate the panel asks the user to confirm before trusting it.
+    std::optional<std::string> trust_asked;
 };
 
 // The side panel's heading: its title, count and buttons, with 6 points below.

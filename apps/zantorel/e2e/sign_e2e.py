@@ -1,0 +1,276 @@
+#!/usr/bin/python3
+"""End-to-end check of signing with a digital ID in a real window, under a private Xvfb.
+
+    sign_e2e.py PROGRAM [SCREENSHOT_DIR]
+
+paper.pdf is opened with fresh XDG folders and an empty list of digital IDs. "sign.digital"
+and a drag on the page open "Sign with a Digital ID" on its Configure page, without "Back";
+a new self-signed ID "Accounts Team" (country "us") is saved into "Digital IDs/Accounts
+Team.p12", which is private and which openssl reads with C=US for 5 years. Signing with it
+proposes "paper_signed.pdf", which the scripted file dialog answers; pdfsig finds the
+signature's bytes intact and signed by Accounts Team, openssl cms verifies the byte range
+against the file's own certificate, pdftoppm finds new ink only inside the drawn area, and the
+Signatures panel is opened. Then a PKCS #12 made by openssl (-legacy) is added through
+"Use a Digital ID from a file": a wrong password says "The password is incorrect.", the right
+one lists it, and "sign.certify_invisible" certifies a second document invisibly with it
+(qpdf --json: the DocMDP level 2). With SCREENSHOT_DIR the dialog's pages and the signed page
+are saved there as PNGs.
+"""
+import json
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+from control_e2e import Client, check, run_checks, start, write_pdf
+from dialogs_e2e import click_shown, labels, save_shot
+from edits_e2e import run, tool
+
+
+def text_inputs(c):
+    """The text fields shown, from the top down."""
+    fields = [w for w in c.request("ui.inspect")["widgets"] if w["role"] == "TextInput" and w.get("rect")]
+    return sorted(fields, key=lambda w: (w["rect"][1], w["rect"][0]))
+
+
+def type_into(c, field, text):
+    c.request("ui.focus", {"id": field["id"]})
+    c.type(text)
+
+
+def refused_then_retyped(c, field, wrong, right, button):
+    """A wrong password typed and `button` pressed gives the dialog's error; the field is then
+    emptied and the right one typed."""
+    type_into(c, field, wrong)
+    c.click(label=button)
+    c.wait_until(lambda s: "The password is incorrect." in labels(c), timeout=60)
+    c.request("ui.focus", {"id": field["id"]})
+    for _ in wrong:
+        c.key("Backspace")
+    c.type(right)
+
+
+def page_rect(c):
+    state = c.wait_until(lambda s: s["active"] and s["active"].get("pages_on_screen"), timeout=60)
+    return state["active"]["pages_on_screen"][0]["rect"]
+
+
+def drag_area(c, fractions):
+    """Drags over the page from one corner (fractions of the drawn page) to the other."""
+    x0, y0, x1, y1 = page_rect(c)
+    fx0, fy0, fx1, fy1 = fractions
+    start_at = [x0 + (x1 - x0) * fx0, y0 + (y1 - y0) * fy0]
+    end_at = [x0 + (x1 - x0) * fx1, y0 + (y1 - y0) * fy1]
+    c.drag(start_at, end_at, steps=10)
+
+
+def gray_pages(path, root, stem):
+    out = os.path.join(root, stem)
+    tool("pdftoppm", "-r", "36", "-gray", "-f", "1", "-l", "1", path, out)
+    name = next(n for n in sorted(os.listdir(root)) if n.startswith(stem) and n.endswith(".pgm"))
+    data = open(os.path.join(root, name), "rb").read()
+    magic, width, height, _, pixels = data.split(maxsplit=4)
+    return int(width), int(height), pixels
+
+
+def ink_box(before, after):
+    """The box (x0, y0, x1, y1 in pixels) of every pixel that changed."""
+    width, height, a = before
+    _, _, b = after
+    xs, ys = [], []
+    for i in range(min(len(a), len(b))):
+        if abs(a[i] - b[i]) > 24:
+            xs.append(i % width)
+            ys.append(i // width)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+def verify_with_openssl(path, root):
+    """The CMS of the first signature verified over its byte range with the signer's own certificate."""
+    data = open(path, "rb").read()
+    found = re.search(rb"/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\]", data)
+    check(found, "no /ByteRange")
+    a, b, c_, d = (int(x) for x in found.groups())
+    signed = data[a:a + b] + data[c_:c_ + d]
+    contents = data[a + b:c_].strip(b"<>")
+    der = bytes.fromhex(contents.decode()).rstrip(b"\0")
+    cms, content = os.path.join(root, "sig.der"), os.path.join(root, "signed.bin")
+    open(cms, "wb").write(der)
+    open(content, "wb").write(signed)
+    certs = os.path.join(root, "signer.pem")
+    tool("openssl", "pkcs7", "-inform", "DER", "-in", cms, "-print_certs", "-out", certs)
+    verified = subprocess.run(["openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", cms, "-content", content,
+                               "-CAfile", certs, "-purpose", "any", "-out", os.devnull], capture_output=True, text=True)
+    check(verified.returncode == 0, f"openssl cms -verify: {verified.stderr}")
+
+
+def make_legacy_id(root):
+    key, cert, p12 = (os.path.join(root, n) for n in ("outside.key", "outside.pem", "Outside Signer.p12"))
+    tool("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-subj",
+         "/CN=Outside Signer/O=Elsewhere", "-days", "30")
+    tool("openssl", "pkcs12", "-export", "-legacy", "-inkey", key, "-in", cert, "-out", p12, "-passout",
+         "pass:outside-pw")
+    return p12
+
+
+def create_id_and_sign(c, root, pdf, shots):
+    data = os.path.join(root, "data")
+    run(c, "sign.digital")
+    c.wait_until(lambda s: s["notice"] == "Drag to draw the area where the signature should appear.")
+    drag_area(c, (0.15, 0.60, 0.55, 0.72))
+    c.wait_until(lambda s: s["dialog"] == "Sign", timeout=30)
+    c.wait_until(lambda s: "Configure a Digital ID for Signing" in labels(c))
+    shown = labels(c)
+    check("Back" not in shown, "an empty list still offers Back")
+    for label in ("Name", "Country/Region", "Key Algorithm", "Confirm Password", "Save", "Cancel"):
+        check(label in shown, f"no {label!r} on the Configure page: {shown}")
+    fields = text_inputs(c)
+    check(len(fields) == 7, f"the new-ID form's fields: {len(fields)}")
+    name, unit, organisation, email, country, password, confirm = fields
+    type_into(c, name, "Accounts Team")
+    type_into(c, country, "us")
+    type_into(c, password, "team-secret")
+    type_into(c, confirm, "team-secret")
+    c.wait_until(lambda s: any(w.get("value") == "us" for w in text_inputs(c)))
+    check(not any(w.get("value") == "team-secret" for w in c.request("ui.inspect")["widgets"]),
+          "a typed password is shown over the control channel")
+    save_shot(c, shots, "sign-configure.png")
+    c.click(label="Save")
+    c.wait_until(lambda s: "Choose the digital ID that you want to use for signing:" in labels(c), timeout=120)
+    p12 = os.path.join(data, "zantorel", "Digital IDs", "Accounts Team.p12")
+    ids = os.path.dirname(p12)
+    check(os.path.exists(p12), f"no {p12}: {os.listdir(ids) if os.path.isdir(ids) else 'no folder'}")
+    check(stat.S_IMODE(os.stat(p12).st_mode) == 0o600, "the ID file is not private")
+    check(stat.S_IMODE(os.stat(ids).st_mode) == 0o700, "the ID folder is not private")
+    info = subprocess.run(f"openssl pkcs12 -in '{p12}' -passin pass:team-secret -nokeys | "
+                          "openssl x509 -noout -subject -startdate -enddate", shell=True, capture_output=True, text=True)
+    check("C = US" in info.stdout and "CN = Accounts Team" in info.stdout, f"the ID's subject: {info.stdout}")
+    years = re.findall(r"(\d{4}) GMT", info.stdout)
+    check(len(years) == 2 and int(years[1]) - int(years[0]) == 5, f"the ID's validity: {info.stdout}")
+    save_shot(c, shots, "sign-choose.png")
+    c.click(label="Continue")
+    c.wait_until(lambda s: 'Sign as "Accounts Team"' in labels(c))
+    reason, location, secret = text_inputs(c)
+    type_into(c, reason, "Approved")
+    refused_then_retyped(c, secret, "wrong-secret", "team-secret", "Sign")
+    save_shot(c, shots, "sign-sign-page.png")
+    c.key("Enter")
+    c.wait_until(lambda s: (s["notice"] or "").startswith("Signed and saved to"), timeout=120)
+    signed = os.path.join(root, "paper_signed.pdf")
+    state = c.state()
+    check(state["notice"] == f"Signed and saved to {signed}", f"notice: {state['notice']}")
+    check(state["dialog"] is None, "the dialog stayed open")
+    check(state["right_panel"] == "Signatures", f"the side panel: {state['right_panel']}")
+    check(tool("qpdf", "--check", signed).returncode == 0, "qpdf --check of the signed copy")
+    sig = subprocess.run(["pdfsig", signed], capture_output=True, text=True)
+    check("Signer Certificate Common Name: Accounts Team" in sig.stdout, f"pdfsig: {sig.stdout}")
+    check("Signature Validation: Signature is Valid." in sig.stdout, f"pdfsig: {sig.stdout}")
+    check(b"/Reason (Approved)" in open(signed, "rb").read(), "the reason is not in the signature")
+    verify_with_openssl(signed, root)
+    before, after = gray_pages(pdf, root, "before"), gray_pages(signed, root, "after")
+    box = ink_box(before, after)
+    width, height = before[0], before[1]
+    check(box is not None, "the signature drew nothing")
+    x0, y0, x1, y1 = box
+    inside = (width * 0.15 - 3 <= x0 and x1 <= width * 0.55 + 3 and height * 0.60 - 3 <= y0 and y1 <= height * 0.72 + 3)
+    check(inside, f"ink outside the drawn area: {box} of {width}x{height}")
+    c.wait_until(lambda s: any(d["name"] == "paper_signed.pdf" and d["active"] for d in s["documents"]), timeout=30)
+    row = {}
+
+    def signature_row(_):
+        row["label"] = next((l for l in labels(c) if l.startswith("Rev. ") and l.endswith(": Signed by Accounts Team")), None)
+        return row["label"] is not None
+    c.wait_until(signature_row, timeout=60)
+    c.wait_until(lambda s: "At least one signature has problems." in labels(c), timeout=30)
+    c.click(label=row["label"])
+    c.wait_until(lambda s: "Signature validity is UNKNOWN:" in labels(c), timeout=30)
+    shown = labels(c)
+    for label in ("Signature Details", "View signed version", "Export certificate\u2026", "Reason: Approved"):
+        check(label in shown, f"no {label!r} in the expanded row: {shown}")
+    save_shot(c, shots, "signed-page.png")
+    # Trusting the signer is asked first, with the certificate's fingerprint.
+    c.click(label="Add to trusted certificates")
+    c.wait_until(lambda s: any(l.startswith("Trust this certificate for every document?") for l in labels(c)))
+    question = next(l for l in labels(c) if l.startswith("Trust this certificate"))
+    pem = subprocess.run(f"openssl pkcs12 -in '{p12}' -passin pass:team-secret -nokeys | openssl x509 -noout "
+                         "-fingerprint -sha256", shell=True, capture_output=True, text=True).stdout
+    fingerprint = pem.strip().split("=", 1)[1].replace(":", " ")
+    check(f"SHA-256: {fingerprint}" in question, f"the question: {question!r}, openssl: {pem!r}")
+    save_shot(c, shots, "trust-question.png")
+    c.click(label="Trust")
+    c.wait_until(lambda s: "Signed and all signatures are valid." in labels(c), timeout=60)
+    c.wait_until(lambda s: "Signature is valid:" in labels(c), timeout=30)
+    return signed
+
+
+def add_id_file_and_certify(c, root, pdf):
+    p12 = make_legacy_id(root)
+    contract = os.path.join(root, "contract.pdf")
+    shutil.copy(pdf, contract)
+    c.request("ui.open", {"path": contract})
+    c.wait_until(lambda s: any(d["name"] == "contract.pdf" and d["active"] for d in s["documents"]), timeout=60)
+    run(c, "sign.certify_invisible")
+    c.wait_until(lambda s: s["dialog"] == "Sign", timeout=30)
+    click_shown(c, "Configure New Digital ID")
+    click_shown(c, "Use a Digital ID from a file")
+    c.wait_until(lambda s: "File (.p12, .pfx)" in labels(c))
+    path_field, password_field = text_inputs(c)
+    type_into(c, path_field, p12)
+    refused_then_retyped(c, password_field, "not-it", "outside-pw", "Continue")
+    c.click(label="Continue")
+    c.wait_until(lambda s: "Outside Signer" in labels(c), timeout=60)
+    c.click(label="Outside Signer")
+    c.click(label="Continue")
+    c.wait_until(lambda s: 'Certify as "Outside Signer"' in labels(c))
+    check("The signature will be invisible." in labels(c), "an invisible certification shows appearance controls")
+    fields = text_inputs(c)
+    type_into(c, fields[-1], "outside-pw")
+    c.click(label="Sign")
+    c.wait_until(lambda s: (s["notice"] or "").startswith("Signed and saved to") and "contract_signed" in s["notice"],
+                 timeout=120)
+    certified = os.path.join(root, "contract_signed.pdf")
+    sig = subprocess.run(["pdfsig", certified], capture_output=True, text=True)
+    check("Signature Validation: Signature is Valid." in sig.stdout, f"pdfsig of the certified copy: {sig.stdout}")
+    check("Signer Certificate Common Name: Outside Signer" in sig.stdout, f"pdfsig: {sig.stdout}")
+    tree = json.dumps(json.loads(tool("qpdf", "--json", certified).stdout))
+    check(re.search(r'"/TransformMethod": "/DocMDP"', tree) and re.search(r'"/P": 2\b', tree),
+          "no DocMDP level 2 in the certified copy")
+
+
+def main():
+    program = sys.argv[1]
+    shots = sys.argv[2] if len(sys.argv) > 2 else None
+    root = tempfile.mkdtemp(prefix="zt_sign_")
+    pdf = os.path.join(root, "paper.pdf")
+    content = "0.8 g 72 700 468 40 re f 0 g 72 72 20 20 re f"
+    write_pdf(pdf, ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                    f"<< /Length {len(content)} >>\nstream\n{content}\nendstream"])
+    script = os.path.join(root, "dialogs.jsonl")
+    with open(script, "w") as f:
+        f.write(json.dumps({"paths": [os.path.join(root, "paper_signed.pdf")]}) + "\n")
+        f.write(json.dumps({"paths": [os.path.join(root, "contract_signed.pdf")]}) + "\n")
+    os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
+    proc, details, err = start(program, root, [pdf])
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: any(d["name"] == "paper.pdf" for d in s["documents"]), timeout=60)
+        create_id_and_sign(c, root, pdf, shots)
+        add_id_file_and_certify(c, root, pdf)
+        reply = c.request("ui.quit")
+        check(reply.get("quitting") is True, f"quit: {reply}")
+        check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        sys.stderr.write(open(err).read())
+    shutil.rmtree(root, ignore_errors=True)
+    print("sign e2e: passed")
+
+
+if __name__ == "__main__":
+    run_checks(main)
