@@ -5,6 +5,7 @@
 #include "save_checks.hpp"
 #include "services.hpp"
 #include "zantorel/create/text.hpp"
+#include "zantorel/engine/comment_summary.hpp"
 #include "zantorel/engine/comments.hpp"
 #include "zantorel/engine/engine.hpp"
 
@@ -135,14 +136,14 @@ std::expected<base::SharedBytes, EngineError> Engine::comment_summary_document(D
     return std::move(made->parts.front().bytes);
 }
 
-std::expected<JobOrder, EngineError> Engine::comment_summary_job(DocId id, CommentSort sort) const {
-    const OpenDocument* doc = document(id);
+std::expected<JobOrder, EngineError> comment_summary_job(const Engine& engine, DocId id, CommentSort sort) {
+    const OpenDocument* doc = engine.document(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
     JobOrder order{id, doc->revision(), JobKind::Extract, job_operation_text("Summarizing comments of", doc->name()),
                    true, {}};
     order.work = [title = "Summary of Comments on " + doc->name(),
                   text = comment_summary_text(doc->name(), doc->summary().comments, sort),
-                  options = dated_options(*this)](JobControl&) -> std::expected<JobOutput, EngineError> {
+                  options = dated_options(engine)](JobControl&) -> std::expected<JobOutput, EngineError> {
         auto made = lay_out_summary(title, text, options);
         if (!made) return std::unexpected(made.error());
         return JobOutput(std::move(*made));

@@ -296,9 +296,6 @@ public:
     std::vector<LinkCandidate> find_web_address_links(DocId id) const;
     // The comment summary as a new PDF.
     std::expected<base::SharedBytes, EngineError> comment_summary_document(DocId id, CommentSort sort) const;
-    // The same on a job: the summary's text is taken now, its pages are laid out and
-    // written by the job, whose output is the one new document (NewDocuments).
-    std::expected<JobOrder, EngineError> comment_summary_job(DocId id, CommentSort sort) const;
 
     // --- outputs ----------------------------------------------------------------
     // Each writes new documents in full and leaves the open document as it was.

@@ -3,6 +3,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/engine/comment_summary.hpp"
 
 namespace zantorel::gui::app {
 
@@ -31,7 +32,7 @@ void summarize_comments(App& app, engine::CommentSort sort) {
     const engine::OpenDocument* doc = app.engine.document(*id);
     const std::string name = edits::comment_summary_name(doc ? doc->name() : std::string());
     // The pages are laid out and written off the frame; the summary opens in a new tab.
-    auto job = app.engine.comment_summary_job(*id, sort);
+    auto job = engine::comment_summary_job(app.engine, *id, sort);
     if (!job) {
         show_operation_error(app, kFailed, job.error());
         return;
