@@ -12,6 +12,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
+#include "zantorel/gui/widgets/framed_section.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/labels.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
@@ -41,29 +42,10 @@ void heading(Context& ctx, std::string_view text, float size, Color32 colour) {
     painted_label(ctx, text, semibold_font(size), colour);
 }
 
-// A titled group on the card colour with a 10-point margin and round corners.
+// A titled group on the card colour, 8 points above the next.
 template <class Body>
 void options_section(Context& ctx, std::string_view title, Body&& body) {
-    const ThemePalette palette = palette_or_light(ctx);
-    heading(ctx, title, 13, colour(palette, Swatch::Text));
-    constexpr float margin = 10;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->ChannelsSplit(2);
-    list->ChannelsSetCurrent(1);
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
-    const float gap = ImGui::GetStyle().ItemSpacing.y;
-    ImGui::BeginGroup();
-    ImGui::Dummy(ImVec2(width, margin - gap));
-    ImGui::Indent(margin);
-    body();
-    ImGui::Unindent(margin);
-    ImGui::Dummy(ImVec2(width, margin - gap));
-    ImGui::EndGroup();
-    list->ChannelsSetCurrent(0);
-    list->AddRectFilled(start, ImVec2(start.x + width, ImGui::GetItemRectMax().y),
-                        to_toolkit(colour(palette, Swatch::Surface)), 6);
-    list->ChannelsMerge();
+    framed_section(ctx, title, body, false);
     vertical_space(8);
 }
 

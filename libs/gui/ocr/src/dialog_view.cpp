@@ -14,6 +14,7 @@
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
+#include "zantorel/gui/widgets/framed_section.hpp"
 #include "zantorel/gui/widgets/labels.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -32,31 +33,10 @@ void heading(Context& ctx, std::string_view text, float size) {
     painted_label(ctx, text, semibold_font(size), colour(palette_or_light(ctx), Swatch::Text));
 }
 
-// A caption and a frame around what `body` draws: a 10-point margin inside, corners of
-// radius 6, the separator colour.
+// A caption and a frame around what `body` draws, outlined in the separator colour.
 template <class Body>
 void section(Context& ctx, std::string_view caption, Body&& body) {
-    constexpr float margin = 10;
-    heading(ctx, tr_text(caption), 13);
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->ChannelsSplit(2);
-    list->ChannelsSetCurrent(1);
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
-    const float gap = ImGui::GetStyle().ItemSpacing.y;
-    ImGui::BeginGroup();
-    ImGui::Dummy(ImVec2(width, margin - gap));
-    ImGui::Indent(margin);
-    body();
-    ImGui::Unindent(margin);
-    ImGui::Dummy(ImVec2(width, margin - gap));
-    ImGui::EndGroup();
-    const ImVec2 end(start.x + width, ImGui::GetItemRectMax().y);
-    const ThemePalette palette = palette_or_light(ctx);
-    list->ChannelsSetCurrent(0);
-    list->AddRectFilled(start, end, to_toolkit(colour(palette, Swatch::Surface)), 6);
-    list->AddRect(start, end, to_toolkit(colour(palette, Swatch::Separator)), 6);
-    list->ChannelsMerge();
+    framed_section(ctx, tr_text(caption), body, true);
 }
 
 void page_drag(Context& ctx, const char* id, std::uint64_t& value, std::uint64_t pages, bool enabled) {
