@@ -548,11 +548,23 @@ std::optional<base::ByteVec> encode_tiff(const Samples& image, double dpi) {
     return out;
 }
 
+// libpng's own writer with its sRGB chunk: the bytes stored pictures (signatures, photos
+// in the settings) were written with, so that a picture read and written again stays the
+// same file.
 std::expected<base::ByteVec, EncodeFailure> encode_png(const Rgba& image, std::size_t max_bytes) {
-    auto png = detail::encode_png(image.pixels, image.width, image.height, 4);
-    if (!png) return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, std::move(png.error())});
-    if (png->size() > max_bytes) return std::unexpected(EncodeFailure{EncodeFailure::Kind::TooLarge, "the PNG is too large"});
-    return std::move(*png);
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = image.width;
+    png.height = image.height;
+    png.format = PNG_FORMAT_RGBA;
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(max_bytes);
+    png_alloc_size_t size = max_bytes;
+    if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, image.pixels.data(), 0, nullptr)) {
+        if (size > max_bytes) return std::unexpected(EncodeFailure{EncodeFailure::Kind::TooLarge, "the PNG is too large"});
+        return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, png.message});
+    }
+    return base::ByteVec(buffer.get(), buffer.get() + size);
 }
 
 }  // namespace zantorel::create::image_codec

@@ -69,6 +69,7 @@ void watch_end_signal() {
     struct sigaction current {};
     if (::sigaction(SIGTERM, nullptr, &current) != 0) return;
     if ((current.sa_flags & SA_SIGINFO) || current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) return;
+    if (current.sa_handler == note_end_signal) return;  // a second window start (the renderer's fallback)
     sdl_term_action = current;
     struct sigaction ours {};
     ours.sa_handler = note_end_signal;
