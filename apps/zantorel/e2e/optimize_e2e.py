@@ -14,7 +14,6 @@ the photo as a 1500 x 750 JPEG at 150 ppi. "Reduce file size…" on the copy sav
 it is already as small as it can be made; on a signed file it starts nothing and says why.
 With SCREENSHOT_DIR both dialogs and the notice are saved there as PNGs.
 """
-import importlib.util
 import json
 import os
 import shutil
@@ -29,14 +28,16 @@ from edits_e2e import run, tool
 from fields_e2e import frames_between
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUTSIDE_CHECK = os.path.join(HERE, "..", "..", "..", "tools", "ztoptimize", "outside_check.py")
+OPTIMIZE_TOOL_DIR = os.path.join(HERE, "..", "..", "..", "tools", "ztoptimize")
 
 
 def fixtures():
-    spec = importlib.util.spec_from_file_location("outside_check", OUTSIDE_CHECK)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The PDF builders of ztoptimize's outside check."""
+    sys.dont_write_bytecode = True  # the source folders stay clean
+    if OPTIMIZE_TOOL_DIR not in sys.path:
+        sys.path.insert(0, OPTIMIZE_TOOL_DIR)
+    import outside_check
+    return outside_check
 
 
 def build_photo(path):
