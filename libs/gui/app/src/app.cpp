@@ -181,6 +181,7 @@ void App::close_tab(std::size_t index) {
     typed_input.erase(id);
     field_commits.erase(id);
     page_tools.erase(id);
+    changed_on_disk.erase(id);
     discard_recovery_snapshot(*this, id);
     if (const engine::OpenDocument* doc = engine.document(id); doc && doc->path()) {
         if (closed_tab_paths.size() == kClosedTabLimit) closed_tab_paths.erase(closed_tab_paths.begin());

@@ -174,5 +174,55 @@ TEST_F(FullSaveCard, ASignedFileThatCantTakeAnUpdateIsSavedOnlyAsTheUserChooses)
     EXPECT_FALSE(engine::testing::signature_holds(dir, engine::testing::signed_detail::read_text(path)));
 }
 
+// Another program wrote over the file while it held unsaved changes here: a save in its
+// place asks first, even after the notice was dismissed, and writes only on "Save anyway".
+TEST_F(FullSaveCard, AFileChangedOnDiskIsSavedOverOnlyWhenTheUserSaysSo) {
+    const engine::DocId id = open("notes.pdf", testing::text_pdf(2), "notes.pdf");
+    const std::string path = dir.file("notes.pdf").string();
+    app.active_tab = 0;
+    change(id, "Ours");
+    const base::SharedBytes theirs = testing::text_pdf(1, "Theirs");
+    engine::testing::write_file(path, theirs);
+    const std::string theirs_copy = dir.file("theirs.pdf").string();
+    engine::testing::write_file(theirs_copy, theirs);
+    app.file_changes->push(app::FileChange{id, app::FileState{7, 7}, theirs});
+    frames();
+    ASSERT_TRUE(app.tabs[0].file_changed);
+    app.tabs[0].file_changed = false;  // the notice's Dismiss
+
+    const auto saved_over = [&] { return run_command("cmp -s '" + path + "' '" + theirs_copy + "'").status != 0; };
+    EXPECT_FALSE(save_tab(app, 0, false));
+    frames();
+    ASSERT_TRUE(card_open());
+    ASSERT_TRUE(app.prompt_cards.prompts.full_save);
+    EXPECT_EQ(app.prompt_cards.prompts.full_save->reason, FullSaveReason::ChangedOnDisk);
+    h.press(Key::Escape);
+    frames();
+    finish_all_jobs(app);
+    EXPECT_FALSE(card_open());
+    EXPECT_FALSE(saved_over());
+    EXPECT_TRUE(app.engine.document(id)->modified());
+
+    EXPECT_FALSE(save_tab(app, 0, false));
+    frames();
+    ASSERT_TRUE(card_open());
+    click("Save anyway");
+    finish_all_jobs(app);
+    EXPECT_FALSE(card_open());
+    EXPECT_EQ(toast(), "Saved notes.pdf");
+    EXPECT_TRUE(saved_over());
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    EXPECT_NE(run_command("pdfinfo '" + path + "'").output.find("Ours"), std::string::npos);
+    EXPECT_EQ(testing::qpdf_pages(path), "2\n");
+
+    // The file on disk is this document's own again: the next save goes without a word.
+    change(id, "Ours again");
+    EXPECT_TRUE(save_tab(app, 0, false));
+    frames();
+    finish_all_jobs(app);
+    EXPECT_FALSE(card_open());
+    EXPECT_NE(run_command("pdfinfo '" + path + "'").output.find("Ours again"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app

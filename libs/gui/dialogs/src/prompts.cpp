@@ -275,28 +275,45 @@ std::optional<SaveAnswer> save_prompt(Context& ctx, std::string_view document_na
     return answer;
 }
 
+namespace {
+
+std::string full_save_title(const PendingFullSave& record) {
+    const std::string_view title = record.reason == FullSaveReason::ChangedOnDisk
+                                       ? i18n::tr("\xE2\x80\x9C{name}\xE2\x80\x9D changed on disk. Save over it?")
+                                       : i18n::tr("Save \xE2\x80\x9C{name}\xE2\x80\x9D as a new file?");
+    return i18n::fill_placeholders(title, {{"name", name_for_prompt(record.name)}});
+}
+
+std::string_view full_save_note(const PendingFullSave& record) {
+    if (record.reason == FullSaveReason::ChangedOnDisk)
+        return i18n::tr("Another program changed this file after it was opened here. Saving in its place replaces "
+                        "those changes with this version. Save it as a new file to keep both.");
+    return record.breaks_signatures
+               ? i18n::tr("This file's cross-reference data was damaged and had to be rebuilt, so the changes can't be "
+                          "added to it as an update. If the whole file is written again, its signatures will no longer "
+                          "be valid. Save it as a new file to keep the signed original.")
+               : i18n::tr("This file's cross-reference data was damaged and had to be rebuilt, so the changes can't be "
+                          "added to it as an update. Save it as a new file, or write the whole file again in its place.");
+}
+
+}  // namespace
+
 std::optional<FullSaveAnswer> full_save_prompt_body(Context& ctx, const PendingFullSave& record) {
     const ThemePalette p = palette_or_light(ctx);
     const DialogStyle style = apply_dialog_style(ctx);
     ImGui::Dummy(ImVec2(save_card_width, 0));
-    const std::string title = i18n::fill_placeholders(i18n::tr("Save \xE2\x80\x9C{name}\xE2\x80\x9D as a new file?"),
-                                                      {{"name", name_for_prompt(record.name)}});
-    const Response title_row = prompt_title_row(ctx, "save", title, 16);
+    const Response title_row = prompt_title_row(ctx, "save", full_save_title(record), 16);
     if (title_row.hovered)
         if (const auto full_name = save_title_tooltip(record.name)) ImGui::SetTooltip("%s", full_name->c_str());
     spacing(6);
-    const std::string_view note =
-        record.breaks_signatures
-            ? i18n::tr("This file's cross-reference data was damaged and had to be rebuilt, so the changes can't be "
-                       "added to it as an update. If the whole file is written again, its signatures will no longer "
-                       "be valid. Save it as a new file to keep the signed original.")
-            : i18n::tr("This file's cross-reference data was damaged and had to be rebuilt, so the changes can't be "
-                       "added to it as an update. Save it as a new file, or write the whole file again in its place.");
+    const std::string_view note = full_save_note(record);
     ctx.note_text(note);
     save_card_note(p, note);
     spacing(14);
+    const std::string_view in_place =
+        record.reason == FullSaveReason::ChangedOnDisk ? i18n::tr("Save anyway") : i18n::tr("Save in full");
     const FooterButton buttons[] = {{i18n::tr("Save as\xE2\x80\xA6"), true, 0}, {i18n::tr("Cancel"), false, 0},
-                                    {i18n::tr("Save in full"), false, 24}};
+                                    {in_place, false, 24}};
     const std::optional<std::size_t> clicked = prompt_footer(ctx, save_card_width, buttons);
     const FullSaveAnswer answers[] = {FullSaveAnswer::SaveAs, FullSaveAnswer::Cancel, FullSaveAnswer::SaveInFull};
     if (clicked) return answers[*clicked];

@@ -30,6 +30,7 @@ void take_reloaded(app::App& app, engine::JobResult result, const std::shared_pt
         return;
     }
     if (!*opened || !engine::put_reopened(app.engine, id, result.revision, std::move(**opened))) return;
+    app.changed_on_disk.erase(id);
     discard_recovery_snapshot(app, id);
     for (canvas::DocumentTab& tab : app.tabs) {
         if (tab.doc_id != id) continue;

@@ -150,6 +150,7 @@ void finish_saving(app::App& app, engine::DocId id, const std::string& name, con
     }
     // The file's new state is the document's own, not a change from outside.
     if (auto state = app::file_state_of(path)) app.known_file_states[id] = *state;
+    app.changed_on_disk.erase(id);  // what is on disk now is this document's own version
     if (!for_revision) return;  // changed or closed meanwhile: it keeps its changes
     discard_recovery_snapshot(app, id);
     if (const auto index = tab_of(app, id)) {
@@ -169,6 +170,19 @@ bool asked_before_full_save(app::App& app, engine::DocId id, const std::string& 
         return false;
     const engine::OpenDocument* doc = app.engine.document(id);
     app.prompt_cards.prompts.full_save = PendingFullSave{id, path, doc ? doc->name() : path, plan->breaks_signatures};
+    app.prompt_cards.after_full_save = std::move(then);
+    return true;
+}
+
+// Whether a save over the document's own file, which another program changed since it was
+// read here, waits for the user's word; "Save anyway" comes back through the same card.
+bool asked_before_overwriting(app::App& app, engine::DocId id, const std::string& path,
+                              std::function<void(app::App&)>& then) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc || doc->path() != path || !app.changed_on_disk.contains(id)) return false;
+    PendingFullSave record{id, path, doc->name(), doc->is_signed()};
+    record.reason = FullSaveReason::ChangedOnDisk;
+    app.prompt_cards.prompts.full_save = std::move(record);
     app.prompt_cards.after_full_save = std::move(then);
     return true;
 }
@@ -200,6 +214,7 @@ bool write_document(app::App& app, engine::DocId id, const std::string& path, en
         return false;
     }
     const std::string name = doc->name();
+    if (asked_before_overwriting(app, id, path, then)) return false;
     if (mode == engine::SaveMode::Incremental && asked_before_full_save(app, id, path, then)) return false;
     auto job = app.engine.save_job(id, mode, path);
     if (job) {
@@ -242,6 +257,12 @@ void answer_full_save_prompt(app::App& app, const PendingFullSave& record, FullS
     switch (answer) {
         case FullSaveAnswer::SaveAs: save_or_ask(app, record.document, std::move(then), true); return;
         case FullSaveAnswer::SaveInFull:
+            if (record.reason == FullSaveReason::ChangedOnDisk) {
+                // The user chose this version over the one on disk; the save goes on as asked.
+                app.changed_on_disk.erase(record.document);
+                save_document_as(app, record.document, record.path, std::move(then));
+                return;
+            }
             start_save(app, record.document, record.path, engine::SaveMode::FullIfNeeded, std::move(then));
             return;
         case FullSaveAnswer::Cancel: return;

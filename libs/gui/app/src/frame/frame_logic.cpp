@@ -457,6 +457,7 @@ void App::watch_files(Context& ctx) {
         // file changed, whether or not it holds changes of its own.
         if (tab_has_unsaved_changes(*this, *tab) || !change.whole_pdf) {
             tabs[*tab].file_changed = true;
+            changed_on_disk.insert(change.id);
         } else {
             reload_changed_document(*this, *tab, std::move(change.bytes));
         }

@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,10 @@ public:
     FileWatcherStart start_file_watcher;
     std::shared_ptr<SharedQueue<FileChange>> file_changes = std::make_shared<SharedQueue<FileChange>>();
     std::map<DocId, FileState> known_file_states;
+    // Documents whose file another program changed while they held unsaved changes; a save
+    // over that file asks first. Cleared by a save, a reload or closing, not by dismissing
+    // the notice.
+    std::set<DocId> changed_on_disk;
     std::optional<PendingInsertion> pending_insertion;
     // What the tabs hold of the user's typing, not yet in their documents.
     TypedInputs typed_input;

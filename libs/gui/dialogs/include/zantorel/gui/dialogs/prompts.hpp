@@ -27,6 +27,9 @@ enum class PasswordAnswer : std::uint8_t { Submit, Cancel, None };
 enum class SaveAnswer : std::uint8_t { DontSave, Save, Cancel };
 enum class LinkAnswer : std::uint8_t { Deny, Allow, None };
 enum class FullSaveAnswer : std::uint8_t { SaveAs, SaveInFull, Cancel };
+// Why a save over the document's own file asks first: its cross-reference data was rebuilt
+// (the changes can't be appended), or the file changed on disk since it was read here.
+enum class FullSaveReason : std::uint8_t { DamagedFile, ChangedOnDisk };
 
 enum class LinkSource : std::uint8_t { Link, Button, Script };
 // "A link", "A button", "A script" (English; translated when shown).
@@ -62,6 +65,7 @@ struct PendingFullSave {
     std::string path;  // the file the save was asked for
     std::string name;  // the document's display name
     bool breaks_signatures = false;  // the document is signed
+    FullSaveReason reason = FullSaveReason::DamagedFile;
 };
 
 struct PendingLink {
