@@ -11,7 +11,8 @@ and the picture as a data URL, under the document's Info title. "export.image" o
 Export asks for a folder and "Exported 3 images to ..." follows, with three PNG files
 of pdftoppm -r 150's sizes that look like its pages; "export.all_images" writes the one
 picture once (pdfimages -list counts it), and "export.text" the text with a form feed
-between pages.
+between pages. A copy of the document that forbids copying (qpdf --extract=n) exports
+nothing: each export command is disabled, no dialog opens and no file is written.
 """
 import json
 import os
@@ -105,6 +106,22 @@ def check_pictures(pdf, folder, root):
         check(share < 0.08, f"page {page} differs from pdftoppm's: {rmse}")
 
 
+def check_copy_protected(c, pdf, root):
+    locked = os.path.join(root, "Locked.pdf")
+    made = tool("qpdf", "--encrypt", "", "owner", "256", "--extract=n", "--", pdf, locked)
+    check(made.returncode == 0, f"qpdf --encrypt: {made.stderr}")
+    check(c.request("ui.open", {"path": locked}) is not None, "ui.open Locked.pdf")
+    c.wait_until(lambda s: any(d["active"] and d["name"] == "Locked.pdf" for d in s["documents"]), timeout=60)
+    before = set(os.listdir(root))
+    # The commands are off for such a document: the menus grey them and a run is refused.
+    for command in ("export.image", "export.text", "export.all_images", "export.docx", "export.html"):
+        reply = c.call("ui.command", {"id": command})
+        check(reply.get("error", {}).get("message") == f"{command} is disabled right now", f"{command}: {reply}")
+    state = c.state()
+    check(state["dialog"] is None, f"a dialog opened: {state['dialog']}")
+    check(set(os.listdir(root)) == before, f"files appeared: {set(os.listdir(root)) - before}")
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -152,6 +169,10 @@ def main():
         exported = open(os.path.join(text, "Report.txt"), encoding="utf-8").read()
         check(exported.count("\f") == 2, f"form feeds: {exported!r}")
         check("Revenue grew in every region on page 2." in exported.split("\f")[1], f"page 2: {exported!r}")
+
+        check_copy_protected(c, pdf, root)
+        check(sorted(os.listdir(pictures)) == ["Report_page_1.png", "Report_page_2.png", "Report_page_3.png"],
+              f"pictures: {os.listdir(pictures)}")
 
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
