@@ -10,7 +10,9 @@ Team.p12", which is private and which openssl reads with C=US for 5 years. Signi
 proposes "paper_signed.pdf", which the scripted file dialog answers; pdfsig finds the
 signature's bytes intact and signed by Accounts Team, openssl cms verifies the byte range
 against the file's own certificate, pdftoppm finds new ink only inside the drawn area, and the
-Signatures panel is opened. Then a PKCS #12 made by openssl (-legacy) is added through
+Signatures panel is opened. After the signer is trusted, "Show certificate..." opens the
+Certificate Viewer: its SHA-256 digest is openssl's, its Trust tab says the certificate is
+trusted, and "Export..." writes "Accounts Team.cer", which openssl reads. Then a PKCS #12 made by openssl (-legacy) is added through
 "Use a Digital ID from a file": a wrong password says "The password is incorrect.", the right
 one lists it, and "sign.certify_invisible" certifies a second document invisibly with it
 (qpdf --json: the DocMDP level 2). With SCREENSHOT_DIR the dialog's pages and the signed page
@@ -24,6 +26,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 from control_e2e import Client, check, run_checks, start, write_pdf
 from dialogs_e2e import click_shown, labels, save_shot
@@ -203,7 +206,37 @@ def create_id_and_sign(c, root, pdf, shots):
     c.click(label="Trust")
     c.wait_until(lambda s: "Signed and all signatures are valid." in labels(c), timeout=60)
     c.wait_until(lambda s: "Signature is valid:" in labels(c), timeout=30)
+    show_certificate(c, root, fingerprint, shots)
     return signed
+
+
+def show_certificate(c, root, fingerprint, shots):
+    """The Certificate Viewer from the row: the signer's certificate, now trusted, its
+    SHA-256 digest as openssl reads it, and "Export..." writing the PEM file into the
+    folder the scripted dialog answers."""
+    c.click(label="Show certificate\u2026")
+    c.wait_until(lambda s: s["dialog"] == "CertificateViewer" and "Issued to" in labels(c), timeout=30)
+    shown = labels(c)
+    for label in ("Certificate Viewer", "Accounts Team", "Summary", "Details", "Trust"):
+        check(label in shown, f"no {label!r} in the viewer: {shown}")
+    save_shot(c, shots, "certificate-viewer.png")
+    c.click(label="Details")
+    c.wait_until(lambda s: "SHA-256 digest" in labels(c), timeout=10)
+    check(fingerprint in labels(c), f"the viewer's digests: {labels(c)}")
+    c.click(label="Trust")
+    c.wait_until(lambda s: "This certificate is in your list of trusted certificates." in labels(c), timeout=10)
+    check("Add to Trusted Certificates" not in labels(c), "a trusted certificate offers to be trusted")
+    c.click(label="Export\u2026")
+    exported = os.path.join(root, "certificates", "Accounts Team.cer")
+    deadline = time.monotonic() + 30
+    while not os.path.exists(exported):
+        check(time.monotonic() < deadline, f"no {exported}: {os.listdir(os.path.dirname(exported))}")
+        time.sleep(0.1)
+    read = tool("openssl", "x509", "-in", exported, "-noout", "-fingerprint", "-sha256")
+    check(read.returncode == 0 and read.stdout.strip().split("=", 1)[1].replace(":", " ") == fingerprint,
+          f"openssl reads the exported certificate as {read.stdout!r} {read.stderr!r}")
+    c.click(label="OK")
+    c.wait_until(lambda s: s["dialog"] is None, timeout=10)
 
 
 def add_id_file_and_certify(c, root, pdf):
@@ -244,6 +277,7 @@ def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
     root = tempfile.mkdtemp(prefix="zt_sign_")
+    os.makedirs(os.path.join(root, "certificates"))
     pdf = os.path.join(root, "paper.pdf")
     content = "0.8 g 72 700 468 40 re f 0 g 72 72 20 20 re f"
     write_pdf(pdf, ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -252,6 +286,7 @@ def main():
     script = os.path.join(root, "dialogs.jsonl")
     with open(script, "w") as f:
         f.write(json.dumps({"paths": [os.path.join(root, "paper_signed.pdf")]}) + "\n")
+        f.write(json.dumps({"paths": [os.path.join(root, "certificates")]}) + "\n")
         f.write(json.dumps({"paths": [os.path.join(root, "contract_signed.pdf")]}) + "\n")
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, [pdf])

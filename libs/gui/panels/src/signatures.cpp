@@ -49,6 +49,15 @@ std::string trust_question(const sign::Certificate& c) {
            "\nIssued by: " + c.issuer.full_text() + "\nSHA-256: " + sign::store_fingerprint_text(c.der);
 }
 
+std::vector<sign::Certificate> signature_certificates(const sign::SignatureReport& report) {
+    std::vector<sign::Certificate> list;
+    if (!report.certificate) return list;
+    list.push_back(*report.certificate);
+    for (const sign::Certificate& c : report.chain)
+        if (c != *report.certificate) list.push_back(c);
+    return list;
+}
+
 void toggle_signature_row(std::vector<std::string>& expanded, const std::string& field) {
     if (std::erase(expanded, field) == 0) expanded.push_back(field);
 }

@@ -155,6 +155,8 @@ void apply_inspector_requests(App& app, panels::InspectorContext& ic) {
                     open_signed_version(app, request.length);
                 } else if constexpr (std::is_same_v<T, panels::SignaturePanelRequest::TrustCertificate>) {
                     trust_certificate(app, request.certificate);
+                } else if constexpr (std::is_same_v<T, panels::SignaturePanelRequest::ShowCertificates>) {
+                    show_certificates(app, std::move(request.certificates));
                 } else {
                     const std::string& pem = request.certificate.pem;
                     std::vector<NamedFile> files{

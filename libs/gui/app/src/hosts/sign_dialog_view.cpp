@@ -2,7 +2,10 @@
 #include <imgui.h>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/results.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/panels/requests.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/dialogs/tool_dialog.hpp"
 #include "zantorel/gui/input/modal.hpp"
@@ -27,6 +30,42 @@ void draw_sign_dialog_card(App& app, Context& ctx) {
     requests.dismissed = prompt_dismissed(ctx, response, "dialog");
     app.signing->actions = actions;
     app.dialog_requests = std::move(requests);
+}
+
+void show_certificates(App& app, std::vector<::zantorel::sign::Certificate> certificates) {
+    app.signing->certificate_viewer = sign::certificate_viewer_state(std::move(certificates));
+    show_dialog(app, "sign.show_certificate", settings::Dialog::CertificateViewer);
+}
+
+void draw_certificate_viewer_card(App& app, Context& ctx) {
+    DialogRequests requests(DialogRef{settings::Dialog::CertificateViewer, {}});
+    if (!app.signing->certificate_viewer) {
+        requests.close = true;
+        app.dialog_requests = std::move(requests);
+        return;
+    }
+    const engine::TrustedList& trusted = app.engine.trusted_certificates();
+    const std::span<const ::zantorel::sign::Certificate> trusted_list =
+        trusted ? std::span<const ::zantorel::sign::Certificate>(*trusted) : std::span<const ::zantorel::sign::Certificate>{};
+    sign::CertificateViewerResult result;
+    const ModalResponse response = show_themed_modal(ctx, "dialog", [&](WidgetId) {
+        const DialogStyle style = apply_dialog_style(ctx);
+        result = sign::certificate_viewer(ctx, *app.signing->certificate_viewer, trusted_list, palette_or_light(ctx));
+    });
+    store_card_rect(ctx, response);
+    requests.dismissed = prompt_dismissed(ctx, response, "dialog");
+    requests.close = result.close;
+    app.dialog_requests = std::move(requests);
+    if (!result.action) return;
+    const ::zantorel::sign::Certificate& chosen = result.action->certificate;
+    if (result.action->kind == sign::CertificateViewerAction::Kind::AddToTrusted) {
+        trust_certificate(app, chosen);
+        return;
+    }
+    const std::string pem = chosen.to_pem();
+    std::vector<NamedFile> files{{panels::certificate_file_name(chosen.subject_name()),
+                                  base::SharedBytes::copy_of(std::string_view(pem))}};
+    save_files_to_folder(app, std::move(files), std::string(i18n::tr("Export certificate")));
 }
 
 void draw_signature_rect_tool(App& app, Context& ctx, canvas::DocumentTab& tab,

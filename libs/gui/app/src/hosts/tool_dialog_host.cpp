@@ -367,6 +367,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (draws_accessibility_dialog(open.kind)) return draw_accessibility_dialog_card(app, ctx, open);
     if (draws_optimize_dialog(open.kind)) return draw_optimize_card(app, ctx, open);
     if (open.kind == Dialog::Sign) return draw_sign_dialog_card(app, ctx);
+    if (open.kind == Dialog::CertificateViewer) return draw_certificate_viewer_card(app, ctx);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -500,7 +501,8 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes,
                         Dialog::RecognizeText,
                         Dialog::AccessibilityOptions, Dialog::AltText,
-                        Dialog::Optimize, Dialog::AuditSpace, Dialog::Export, Dialog::Sign})
+                        Dialog::Optimize, Dialog::AuditSpace, Dialog::Export, Dialog::Sign,
+                        Dialog::CertificateViewer})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

@@ -55,20 +55,24 @@ void trust_confirmation(Context& ctx, const sign::SignatureReport& r, const Them
 void row_buttons(Context& ctx, const sign::SignatureReport& r, std::optional<std::string>& trust_asked,
                  std::optional<Request>& request) {
     bool first = true;
-    const auto next = [&] {
-        if (!first) ImGui::SameLine();
+    // The next button follows on the same line while it fits the panel, else on a new one.
+    const auto next = [&](std::string_view label) {
+        if (!first) {
+            const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + action_button_width(ctx, label);
+            if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
+        }
         first = false;
+        return label;
     };
     if (r.certificate && r.status == sign::SignatureStatus::Unknown && trust_asked != r.field_name) {
-        next();
-        if (action_button(ctx, tr("Add to trusted certificates"), false).clicked) trust_asked = r.field_name;
+        if (action_button(ctx, next(tr("Add to trusted certificates")), false).clicked) trust_asked = r.field_name;
     }
-    next();
-    if (action_button(ctx, tr("View signed version"), false).clicked)
+    if (action_button(ctx, next(tr("View signed version")), false).clicked)
         request = Request{Request::ViewSignedVersion{r.signed_length}};
     if (r.certificate) {
-        next();
-        if (action_button(ctx, tr("Export certificate\u2026"), false).clicked)
+        if (action_button(ctx, next(tr("Show certificate\u2026")), false).clicked)
+            request = Request{Request::ShowCertificates{signature_certificates(r)}};
+        if (action_button(ctx, next(tr("Export certificate\u2026")), false).clicked)
             request = Request{Request::ExportCertificate{{r.certificate->subject_name(), r.certificate->to_pem()}}};
     }
 }

@@ -121,7 +121,14 @@ struct SignaturePanelRequest {
     struct TrustCertificate {
         ::zantorel::sign::Certificate certificate;
     };
-    std::variant<ValidateAll, GoToPage, ExportCertificate, SignField, ViewSignedVersion, TrustCertificate> value;
+    // The signer's certificate, then the other certificates that came with the signature,
+    // shown in the Certificate Viewer.
+    struct ShowCertificates {
+        std::vector<::zantorel::sign::Certificate> certificates;
+    };
+    std::variant<ValidateAll, GoToPage, ExportCertificate, SignField, ViewSignedVersion, TrustCertificate,
+                 ShowCertificates>
+        value;
 };
 // A structure element picked among the accessibility checker's results, by the object
 // number of its element in the tag tree.

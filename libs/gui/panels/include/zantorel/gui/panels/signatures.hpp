@@ -36,5 +36,8 @@ void signatures_body(Context& ctx, InspectorContext& ic, std::vector<std::string
 // What the user confirms before a document's certificate is trusted: its subject, its
 // issuer and the SHA-256 fingerprint of its encoding.
 std::string trust_question(const ::zantorel::sign::Certificate& certificate);
+// What "Show certificate…" hands over: the signer's certificate first, then the report's
+// other certificates in their order.
+std::vector<::zantorel::sign::Certificate> signature_certificates(const ::zantorel::sign::SignatureReport& report);
 
 }  // namespace zantorel::gui::panels

@@ -9,12 +9,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/render/geometry.hpp"
 
 #include "zantorel/gui/app/jobs/id_work.hpp"
+#include "zantorel/gui/sign/certificate_viewer.hpp"
 #include "zantorel/gui/sign/dialog_view.hpp"
 #include "zantorel/gui/sign/signature_rect.hpp"
 
@@ -37,6 +39,9 @@ struct SigningState {
     std::optional<engine::DocId> document;
     // What the dialog's body asked for in this frame, carried out after the drawing.
     ::zantorel::gui::sign::SignDialogActions actions;
+    // The Certificate Viewer's list, from the first "Show certificate…" on; it stays when
+    // the dialog closes.
+    std::optional<::zantorel::gui::sign::CertificateViewerState> certificate_viewer;
 };
 
 // Opens the dialog (replacing one that is open) for a page, a drawn area or a field.
@@ -67,6 +72,13 @@ void trust_certificate(App& app, const ::zantorel::sign::Certificate& certificat
 // "View signed version": the first `length` bytes of the active document (all of them
 // when it is shorter), opened as a document of its own with the document's password.
 void open_signed_version(App& app, std::uint64_t length);
+// "Show certificate…": the list replaces any earlier one, the signer's certificate and
+// the Summary tab are shown, and the Certificate Viewer opens.
+void show_certificates(App& app, std::vector<::zantorel::sign::Certificate> certificates);
+// The Certificate Viewer's card and what its buttons ask for: OK closes it, "Add to
+// Trusted Certificates" trusts the selected certificate, "Export…" writes it as PEM text
+// into a chosen folder (sign_dialog_view.cpp).
+void draw_certificate_viewer_card(App& app, Context& ctx);
 // The dialog's card, drawn while the dialog is open (sign_dialog_view.cpp).
 void draw_sign_dialog_card(App& app, Context& ctx);
 // The rectangle tool over the active tab's drawn pages (sign_dialog_view.cpp).
