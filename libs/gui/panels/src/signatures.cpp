@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/sign/store.hpp"
 
 namespace zantorel::gui::panels {
@@ -20,9 +21,16 @@ std::vector<std::size_t> signature_row_order(std::span<const sign::SignatureRepo
 }
 
 std::string signature_row_text(const sign::SignatureReport& r) {
-    if (!r.has_signature) return "Unsigned signature field: " + r.field_name;
-    const std::string who = r.signer_name ? *r.signer_name : std::string("an unknown signer");
-    return "Rev. " + std::to_string(r.revision) + (r.certified ? ": Certified by " : ": Signed by ") + who;
+    using i18n::fill_placeholders;
+    using i18n::tr;
+    if (!r.has_signature) return fill_placeholders(tr("Unsigned signature field: {name}"), {{"name", r.field_name}});
+    const std::string rev = std::to_string(r.revision);
+    if (!r.signer_name)
+        return fill_placeholders(tr(r.certified ? "Rev. {rev}: Certified by an unknown signer"
+                                                : "Rev. {rev}: Signed by an unknown signer"),
+                                 {{"rev", rev}});
+    return fill_placeholders(tr(r.certified ? "Rev. {rev}: Certified by {name}" : "Rev. {rev}: Signed by {name}"),
+                             {{"rev", rev}, {"name", *r.signer_name}});
 }
 
 SignatureMark signature_mark(const sign::SignatureReport& r) {

@@ -143,9 +143,7 @@ void signatures_body(Context& ctx, InspectorContext& ic, std::vector<std::string
         ImGui::PushID(static_cast<int>(index));
         const bool open = std::ranges::find(expanded, r.field_name) != expanded.end();
         const SignatureMark mark = signature_mark(r);
-        const std::string text = r.has_signature
-                                     ? signature_row_text(r)
-                                     : fill_placeholders(tr("Unsigned signature field: {name}"), {{"name", r.field_name}});
+        const std::string text = signature_row_text(r);
         if (signature_row_header(ctx, open, mark.icon, mark.colour, text, p)) toggle_signature_row(expanded, r.field_name);
         if (open) details(ctx, r, p, trust_asked, ic.signature_request);
         ImGui::PopID();
