@@ -15,7 +15,8 @@ Certificate Viewer: its SHA-256 digest is openssl's, its Trust tab says the cert
 trusted, and "Export..." writes "Accounts Team.cer", which openssl reads. Then a PKCS #12 made by openssl (-legacy) is added through
 "Use a Digital ID from a file": a wrong password says "The password is incorrect.", the right
 one lists it, and "sign.certify_invisible" certifies a second document invisibly with it
-(qpdf --json: the DocMDP level 2). With SCREENSHOT_DIR the dialog's pages and the signed page
+(qpdf --json: the DocMDP level 2). Started again, the program still trusts Accounts Team: the
+signed copy opens with "Signed and all signatures are valid." With SCREENSHOT_DIR the dialog's pages and the signed page
 are saved there as PNGs.
 """
 import json
@@ -298,6 +299,17 @@ def main():
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
         check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+        sys.stderr.write(open(err).read())
+        # The trusted signer stays trusted in the next start.
+        if os.path.exists(os.path.join(root, "control.json")):
+            os.remove(os.path.join(root, "control.json"))
+        proc, details, err = start(program, root, [os.path.join(root, "paper_signed.pdf")])
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: any(d["name"] == "paper_signed.pdf" for d in s["documents"]), timeout=60)
+        c.wait_until(lambda s: "Signed and all signatures are valid." in labels(c), timeout=60)
+        reply = c.request("ui.quit")
+        check(reply.get("quitting") is True, f"quit: {reply}")
+        check(proc.wait(timeout=60) == 0, "the program did not end cleanly after the restart")
     finally:
         if proc.poll() is None:
             proc.kill()
