@@ -3,6 +3,7 @@
 #include <array>
 
 #include "zantorel/content/page.hpp"
+#include "zantorel/crypt/records.hpp"
 #include "zantorel/preflight/icc.hpp"
 
 namespace zantorel::preflight {
@@ -235,6 +236,13 @@ void add_counts(const Counters& counters, std::vector<std::string>& changes) {
 }
 
 }  // namespace
+
+std::optional<std::string> conversion_refusal(const cos::Document& doc) {
+    if (!doc.trailer().contains_key("Encrypt")) return std::nullopt;
+    const std::optional<crypt::Permissions> permissions = doc.permissions();
+    if (!permissions || permissions->owner) return std::nullopt;
+    return "removing the encryption needs the permissions password";
+}
 
 std::expected<PdfaConversion, CosError> convert_to_pdfa(cos::Document& doc, PdfaLevel level) {
     PdfaConversion result;

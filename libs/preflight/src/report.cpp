@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "text.hpp"
 
@@ -320,8 +321,41 @@ std::optional<std::string> read_metadata_text(const cos::Document& doc) {
     return base::utf8_lossy(base::ByteView(*data));
 }
 
+namespace {
+
+void add_reference(const Object& value, std::unordered_set<std::uint32_t>& out) {
+    if (auto id = value.as_reference()) out.insert(id->number);
+}
+
+// The streams that are drawing instructions without saying so: the pages' contents
+// and the glyph procedures of Type 3 fonts. Other streams without Type and Subtype
+// (font programs, colour profiles, scripts) are data whose bytes would read as
+// colour operators by chance.
+std::unordered_set<std::uint32_t> untyped_content_streams(const cos::Document& doc,
+                                                          const std::vector<ListedObject>& objects) {
+    std::unordered_set<std::uint32_t> out;
+    for (const ListedObject& listed : objects) {
+        const Dictionary* dict = listed.object->as_dictionary();
+        if (!dict) continue;
+        if (name_is(*dict, "Type", "Page")) {
+            if (const Object* contents = dict->get("Contents")) {
+                add_reference(*contents, out);
+                if (const cos::ObjectRef list = doc.resolve(*contents); list->as_array())
+                    for (const Object& item : *list->as_array()) add_reference(item, out);
+            }
+        } else if (name_is(*dict, "Subtype", "Type3")) {
+            if (const cos::ObjectRef procs = resolved(doc, *dict, "CharProcs"); procs && procs->as_dictionary())
+                for (const auto& [name, proc] : *procs->as_dictionary()) add_reference(proc, out);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 DeviceColourUse scan_device_colour(const cos::Document& doc, const std::vector<ListedObject>& objects) {
     DeviceColourUse use;
+    const std::unordered_set<std::uint32_t> untyped_contents = untyped_content_streams(doc, objects);
     for (const ListedObject& listed : objects) {
         const Dictionary* dict = listed.object->as_dictionary();
         if (!dict) continue;
@@ -344,6 +378,7 @@ DeviceColourUse scan_device_colour(const cos::Document& doc, const std::vector<L
         const std::optional<std::string_view> subtype = dict->get_name("Subtype");
         if (subtype && *subtype != "Form") continue;
         if (dict->contains_key("Subtype") && !subtype) continue;
+        if (!subtype && !untyped_contents.contains(listed.id.number)) continue;
         auto data = stream->decoded_data();
         if (!data) continue;
         scan_tokens(base::as_chars(base::ByteView(*data)), use);

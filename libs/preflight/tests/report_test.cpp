@@ -89,6 +89,12 @@ TEST(PdfaReport, DeviceColourAgainstTheOutputIntent) {
          {"6.2.3 Device colour is used, but there is no PDF/A output intent !",
           "6.2.4.3 DeviceCMYK is used: it needs a CMYK output intent (not added automatically) !"}},
         {"RGX 1 0 0 sc /DeviceRGB cs", "", {}, {}},
+        // Font programs and profiles are data, even when their bytes read as operators.
+        {"", "", {stream("<< /Length1 3 >>", std::string("\0k\0", 3)), stream("<< /N 3 >>", " RG ")}, {}},
+        {"", "", {"<< /Type /Font /Subtype /Type3 /CharProcs << /a 7 0 R >> >>", stream("<< >>", "0.5 G")},
+         {"6.2.3 Device colour is used, but there is no PDF/A output intent"}},
+        {"", "", {stream("<< /Subtype /Form >>", "0 0 1 rg")},
+         {"6.2.3 Device colour is used, but there is no PDF/A output intent"}},
         {"1 0 0 rg", "/OutputIntents [6 0 R]", intent(std::string(kRgbProfile)), {}},
         {"0 0 0 1 k 0.5 g", "/OutputIntents [6 0 R]", intent(std::string(kRgbProfile)),
          {"6.2.4.3 DeviceCMYK is used, but the PDF/A output intent isn't a CMYK profile !"}},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct PdfaConversion {
     std::vector<std::string> changes;
     std::vector<PdfaFinding> remaining;
 };
+
+// The conversion removes the encryption, which only the owner may do: why an encrypted
+// document opened without owner access can't be converted, or nothing.
+std::optional<std::string> conversion_refusal(const cos::Document& doc);
 
 // Changes the document as it goes: a caller that must keep the document on failure
 // converts a copy.
