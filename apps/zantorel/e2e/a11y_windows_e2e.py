@@ -14,6 +14,14 @@ empty state until it is checked, then "Tagged PDF - Failed". Back on the tagged 
 make one edit; a title typed on the Tags page and "Save tag properties" rename the row
 ("Logo · 7"). The saved file's figure carries both as /Alt and /T (qpdf --json), and
 qpdf checks the file.
+
+Then the PDF/A dialog on the same file: the "pdfa" start option opens it with
+"Declared conformance: none" and the hint to verify; "Verify" lists the findings with
+their clauses; choosing PDF/A-3b drops the report; "Save as PDF/A" converts the
+document as one step and leaves the font it can't embed ("1 problem remains"), the
+dialog showing the new claim and output intent. Saved, the file passes qpdf --check,
+its metadata (pdfinfo -meta) passes xmllint, exiftool reads PDF/A-3 B and Info's
+ModDate equals xmp:ModifyDate; edit.undo takes the claim back (and that is saved).
 """
 import base64
 import json
@@ -116,6 +124,67 @@ def figure_dict(path):
     return {}
 
 
+def close_dialog(c):
+    """The dialog's Close: the side panel's header has one of its own; the dialog is drawn last, on top."""
+    closes = [w for w in widgets(c) if w.get("label") == "Close" and "id" in w]
+    check(closes, "no Close to click")
+    c.click(id=closes[-1]["id"])
+    c.wait_until(lambda s: s["dialog"] is None, timeout=15)
+
+
+def check_pdfa_dialog(c, path, shots):
+    reply = c.request("ui.set", {"key": "dialog", "value": "pdfa"})
+    check(reply.get("set") == "dialog", f"the pdfa start option: {reply}")
+    c.wait_until(lambda s: s["dialog"] == "PdfA", timeout=15)
+    c.wait_until(lambda s: "Verify to see what the document needs." in labels(c), timeout=15)
+    check("Declared conformance: none" in labels(c), f"declared conformance: {sorted(l for l in labels(c) if l)}")
+    shot(c, shots, "pdfa-opened.png")
+
+    click(c, "Verify")
+    c.wait_until(lambda s: "ISO 19005 6.6.2.1" in labels(c), timeout=60)
+    found = labels(c)
+    for expected in ("The document has no XMP metadata", "Device colour is used, but there is no PDF/A output intent",
+                     "The font Helvetica isn't embedded", "ISO 19005 6.2.11.4  \u00b7 not fixable here"):
+        check(expected in found, f"the PDF/A report lacks {expected!r}")
+    shot(c, shots, "pdfa-report.png")
+
+    click(c, "pdfa-level")
+    click(c, "PDF/A-3b")
+    c.wait_until(lambda s: "Verify to see what the document needs." in labels(c), timeout=15)
+
+    click(c, "Save as PDF/A")
+    c.wait_until(lambda s: s["notice"] == "Fixed what could be fixed; 1 problem remains", timeout=60)
+    c.wait_until(lambda s: "Declared conformance: PDF/A-3b" in labels(c), timeout=30)
+    found = labels(c)
+    check("Output intent: sRGB IEC61966-2.1" in found, "the new output intent is not shown")
+    check("The font Helvetica isn't embedded" in found and "The document has no XMP metadata" not in found,
+          "the report after the conversion")
+    shot(c, shots, "pdfa-converted.png")
+
+    close_dialog(c)
+    run(c, "file.save")
+    c.wait_until(lambda s: (s["notice"] or "").startswith("Saved ") and not any(d["dirty"] for d in s["documents"]),
+                 timeout=60)
+    qpdf = tool("qpdf", "--check", path)
+    check(qpdf.returncode == 0, f"qpdf --check of the PDF/A file: {qpdf.stdout} {qpdf.stderr}")
+    meta = tool("pdfinfo", "-meta", path).stdout
+    lint = subprocess.run(["xmllint", "--noout", "-"], input=meta, capture_output=True, text=True)
+    check(meta.strip() != "" and lint.returncode == 0, f"xmllint on the metadata: {lint.stderr}")
+    ident = json.loads(tool("exiftool", "-j", "-XMP-pdfaid:all", path).stdout)[0]
+    check((ident.get("Part"), ident.get("Conformance")) == (3, "B"), f"exiftool's identification: {ident}")
+    dates = json.loads(tool("exiftool", "-j", "-G1", "-PDF:ModifyDate", "-XMP:ModifyDate", path).stdout)[0]
+    check(dates.get("PDF:ModifyDate") is not None and dates.get("PDF:ModifyDate") == dates.get("XMP-xmp:ModifyDate"),
+          f"Info ModDate against xmp:ModifyDate: {dates}")
+
+    run(c, "edit.undo")
+    c.request("ui.set", {"key": "dialog", "value": "pdfa"})
+    c.wait_until(lambda s: "Declared conformance: none" in labels(c), timeout=30)
+    shot(c, shots, "pdfa-undone.png")
+    close_dialog(c)
+    run(c, "file.save")
+    c.wait_until(lambda s: not any(d["dirty"] for d in s["documents"]), timeout=60)
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -195,6 +264,8 @@ def main():
         figure = figure_dict(tagged)
         check(figure.get("/Alt") == "u:A blue square", f"the figure's /Alt in qpdf --json: {figure}")
         check(figure.get("/T") == "u:Logo", f"the figure's /T in qpdf --json: {figure}")
+
+        check_pdfa_dialog(c, tagged, shots)
 
         c.request("ui.quit")
         check(proc.wait(timeout=60) == 0, "the program did not end cleanly")

@@ -1,6 +1,7 @@
 // The dispatch functions of each area. Libraries that are not part of the build yet
 // answer "not available yet", naming the change the user asked for.
 #include "dispatch.hpp"
+#include "pdfa_dispatch.hpp"
 #include "services.hpp"
 
 #include <vector>
@@ -58,6 +59,7 @@ DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit,
     if (const auto* e = edit.get_if<MoveTag>()) return accessible(a11y::move_tag(document, e->tag, e->sibling, e->after));
     if (const auto* e = edit.get_if<MarkDecorative>())
         return accessible(a11y::mark_figure_decorative(document, {e->element, document.generation(e->element)}));
+    if (const auto* e = edit.get_if<ConvertToPdfa>()) return convert_to_pdfa_edit(document, *e);
     return not_available(edit);
 }
 

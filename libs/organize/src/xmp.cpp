@@ -111,8 +111,29 @@ std::optional<std::string> insert_xmp_description(std::string_view packet, std::
 
 }  // namespace
 
+// The text without the characters XML 1.0 does not allow in a document: the C0
+// controls other than tab, line feed and carriage return, and U+FFFE and U+FFFF. A
+// title holding one would make the whole packet ill-formed.
+std::string without_forbidden_characters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+            ++i;
+            continue;
+        }
+        if (text.substr(i, 3) == "\xEF\xBF\xBE" || text.substr(i, 3) == "\xEF\xBF\xBF") {
+            i += 3;
+            continue;
+        }
+        out.push_back(text[i++]);
+    }
+    return out;
+}
+
 std::string xml_escape(std::string_view text) {
-    std::string out = replace_all(text, "&", "&amp;");
+    std::string out = replace_all(without_forbidden_characters(text), "&", "&amp;");
     out = replace_all(out, "<", "&lt;");
     out = replace_all(out, ">", "&gt;");
     return replace_all(out, "\"", "&quot;");
@@ -180,36 +201,111 @@ std::optional<std::string> set_xmp_property(std::string_view packet, std::string
     return insert_xmp_description(packet, name, namespace_uri, *element);
 }
 
-std::optional<std::string> xmp_simple_value(std::string_view packet, std::string_view name) {
+namespace {
+
+// The value of the first attribute written name="..." (or with apostrophes, when no
+// double-quoted one exists): none when neither form occurs; an empty inner optional
+// when the closing quote is missing.
+std::optional<std::optional<std::string_view>> attribute_value(std::string_view packet, std::string_view name) {
     for (char quote : {'"', '\''}) {
         const std::string pattern = std::string(name) + "=" + quote;
         const std::size_t hit = packet.find(pattern);
         if (hit == std::string_view::npos) continue;
         const std::size_t start = hit + pattern.size();
         const std::size_t end = packet.find(quote, start);
-        if (end == std::string_view::npos) return std::nullopt;
-        std::string value = xml_unescape(packet.substr(start, end - start));
-        if (value.empty()) return std::nullopt;
-        return value;
+        if (end == std::string_view::npos) return std::optional<std::string_view>{};
+        return std::optional<std::string_view>{packet.substr(start, end - start)};
     }
+    return std::nullopt;
+}
+
+// What stands between the first <name> and the </name> after it.
+std::optional<std::string_view> element_content(std::string_view packet, std::string_view name) {
     const std::string open = "<" + std::string(name) + ">";
     const std::string close = "</" + std::string(name) + ">";
     const std::size_t start = packet.find(open);
     if (start == std::string_view::npos) return std::nullopt;
     const std::size_t end = packet.find(close, start + open.size());
     if (end == std::string_view::npos) return std::nullopt;
-    const std::string_view inner =
-        detail::trim_unicode_space(packet.substr(start + open.size(), end - start - open.size()));
-    std::string value = xml_unescape(inner);
-    if (value.empty()) return std::nullopt;
+    return packet.substr(start + open.size(), end - start - open.size());
+}
+
+}  // namespace
+
+std::optional<std::string> xmp_simple_value(std::string_view packet, std::string_view name) {
+    std::optional<std::string> value;
+    if (auto attribute = attribute_value(packet, name)) {
+        if (!*attribute) return std::nullopt;
+        value = xml_unescape(**attribute);
+    } else if (auto content = element_content(packet, name)) {
+        value = xml_unescape(detail::trim_unicode_space(*content));
+    }
+    if (!value || value->empty()) return std::nullopt;
     return value;
 }
 
-void sync_xmp_info_entry(Document& doc, std::string_view key, std::string_view value) {
-    const InfoProperty* property = nullptr;
-    for (const InfoProperty& p : kInfoProperties)
-        if (p.key == key) property = &p;
-    if (!property) return;
+std::optional<std::string> xmp_property(std::string_view packet, std::string_view name) {
+    if (auto attribute = attribute_value(packet, name)) {
+        if (!*attribute) return std::nullopt;
+        return xml_unescape(**attribute);
+    }
+    const std::optional<std::string_view> content = element_content(packet, name);
+    if (!content) return std::nullopt;
+    const std::size_t item = content->find("<rdf:li");
+    if (item == std::string_view::npos) return xml_unescape(detail::trim_unicode_space(*content));
+    const std::size_t open_end = content->find('>', item);
+    if (open_end == std::string_view::npos) return std::nullopt;
+    const std::size_t item_end = content->find("</rdf:li>", open_end + 1);
+    if (item_end == std::string_view::npos) return std::nullopt;
+    return xml_unescape(detail::trim_unicode_space(content->substr(open_end + 1, item_end - open_end - 1)));
+}
+
+namespace {
+
+// The digits of `run` from `at`, `width` of them, or the fallback when the run ends
+// before them.
+std::string_view date_field(std::string_view run, std::size_t at, std::size_t width, std::string_view fallback) {
+    return run.size() >= at + width ? run.substr(at, width) : fallback;
+}
+
+bool in_range(std::string_view digits, int low, int high) {
+    const int value = std::stoi(std::string(digits));
+    return value >= low && value <= high;
+}
+
+}  // namespace
+
+std::optional<std::string> pdf_date_to_xmp(std::string_view date) {
+    std::string_view text = base::trim_white_space(date);
+    while (text.starts_with("D:")) text.remove_prefix(2);
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits < 4) return std::nullopt;
+    const std::string_view run = text.substr(0, std::min<std::size_t>(digits, 14));
+    const std::string_view year = run.substr(0, 4);
+    const std::string_view month = date_field(run, 4, 2, "01"), day = date_field(run, 6, 2, "01");
+    const std::string_view hour = date_field(run, 8, 2, "00"), minute = date_field(run, 10, 2, "00");
+    const std::string_view second = date_field(run, 12, 2, "00");
+    // A field out of its range would make a date no reader accepts; none is written.
+    if (!in_range(month, 1, 12) || !in_range(day, 1, 31) || !in_range(hour, 0, 23) || !in_range(minute, 0, 59) ||
+        !in_range(second, 0, 59))
+        return std::nullopt;
+    std::string zone = "Z";
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) {
+        std::string offset;
+        for (char c : text.substr(digits + 1))
+            if (c >= '0' && c <= '9') offset.push_back(c);
+        const std::string_view hours = date_field(offset, 0, 2, "00"), minutes = date_field(offset, 2, 2, "00");
+        if (!in_range(hours, 0, 23) || !in_range(minutes, 0, 59)) return std::nullopt;
+        zone = std::string(1, text[digits]) + std::string(hours) + ":" + std::string(minutes);
+    }
+    return std::string(year) + "-" + std::string(month) + "-" + std::string(day) + "T" + std::string(hour) + ":" +
+           std::string(minute) + ":" + std::string(second) + zone;
+}
+
+namespace {
+
+void sync_xmp_property(Document& doc, const InfoProperty* property, std::string_view value) {
     const std::optional<ObjectId> catalog = doc.catalog_id();
     if (!catalog) return;
     const cos::ObjectRef catalog_object = doc.get_object(catalog->number);
@@ -231,6 +327,23 @@ void sync_xmp_info_entry(Document& doc, std::string_view key, std::string_view v
     for (std::string_view k : {"Filter", "DecodeParms", "DL", "Length"}) dict.remove(k);
     doc.set_object(metadata->number, metadata->generation,
                    Object::stream(cos::Stream::make(std::move(dict), std::string_view(*packet))));
+}
+
+}  // namespace
+
+void sync_xmp_info_entry(Document& doc, std::string_view key, std::string_view value) {
+    const InfoProperty* property = nullptr;
+    for (const InfoProperty& p : kInfoProperties)
+        if (p.key == key) property = &p;
+    if (!property) return;
+    sync_xmp_property(doc, property, value);
+}
+
+void sync_xmp_modify_date(Document& doc, std::string_view pdf_date) {
+    static constexpr InfoProperty kModifyDate{"ModDate", "xmp:ModifyDate", kXmpBasicNamespace, XmpValueKind::Text};
+    const std::optional<std::string> date = pdf_date_to_xmp(pdf_date);
+    if (!date) return;
+    sync_xmp_property(doc, &kModifyDate, *date);
 }
 
 std::string pdfx_xmp_packet(const Document& doc, const PdfxState& state) {

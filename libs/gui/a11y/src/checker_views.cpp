@@ -38,6 +38,18 @@ constexpr Color32 kManual{217, 142, 4, 255};
 
 std::string tr_text(std::string_view english) { return std::string(i18n::tr(english)); }
 
+// A rule's row of the results page.
+const FontId kRuleFont{12.5f, "proportional"};
+
+// What `body` draws, in the font when the toolkit has it.
+template <class Body>
+void in_font(Context& ctx, const FontId& font, Body&& body) {
+    ImFont* loaded = ctx.font_for(font);
+    if (loaded) ImGui::PushFont(loaded);
+    body();
+    if (loaded) ImGui::PopFont();
+}
+
 void heading(Context& ctx, std::string_view text, float size, Color32 colour) {
     painted_label(ctx, text, semibold_font(size), colour);
 }
@@ -212,7 +224,8 @@ void result_row(Context& ctx, const ThemePalette& p, CheckerState& s, const Chec
     ImGui::SameLine();
     const std::string text = tr_text(rule_name(result.rule)) + " - " + tr_text(status_name(result.status));
     ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, Swatch::Text)));
-    const bool clicked = ImGui::Selectable(text.c_str(), false);
+    bool clicked = false;
+    in_font(ctx, kRuleFont, [&] { clicked = ImGui::Selectable(text.c_str(), false); });
     ImGui::PopStyleColor();
     report_last_item(ctx, WidgetRole::SelectableLabel, text);
     if (clicked && !result.findings.empty()) {
@@ -243,7 +256,9 @@ void category_block(Context& ctx, const ThemePalette& p, CheckerState& s, CheckC
                       : i18n::fill_placeholders(i18n::tr("{label} ({n} issues)"),
                                                 {{"label", name}, {"n", std::to_string(failed)}});
     ImGui::AlignTextToFramePadding();
-    toggle = clickable_text(ctx, label, failed > 0 ? kFailed : colour(p, Swatch::Text), "").clicked || toggle;
+    in_font(ctx, semibold_font(13), [&] {
+        toggle = clickable_text(ctx, label, failed > 0 ? kFailed : colour(p, Swatch::Text), "").clicked || toggle;
+    });
     if (toggle && !s.collapsed_categories.erase(category)) s.collapsed_categories.insert(category);
     if (open)
         for (const CheckResult* result : results) result_row(ctx, p, s, *result, action);

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <utility>
 
+#include "zantorel/gui/app/hosts/pdfa.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/chrome/page_selection.hpp"
 #include "zantorel/gui/commands/routines.hpp"
@@ -182,6 +183,11 @@ Result dialog(App& app, std::string_view value) {
     }
     if (value == "number-pages") {
         open_number_pages(app);
+        return {};
+    }
+    // The PDF/A dialog opens as its command opens it, without an earlier report.
+    if (value == "pdfa" && app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::PdfA))) {
+        open_pdfa_dialog(app);
         return {};
     }
     Dialog chosen = Dialog::About;

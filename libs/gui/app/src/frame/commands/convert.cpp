@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/documents/exporting.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
+#include "zantorel/gui/app/hosts/pdfa.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 
 namespace zantorel::gui::app {
@@ -51,7 +52,7 @@ void add_convert_rows(CommandRows& rows) {
              choose_tool_with_hint(a, CanvasTool::Kind::EnhanceCamera,
                                    "Drag the corners onto the document's edges, then choose Enhance page.");
          }},
-        {"standards.pdfa", [](App& a, R r) { open_dialog(a, r, Dialog::PdfA); }},
+        {"standards.pdfa", [](App& a, R) { open_pdfa_dialog(a); }},
         {"doc.compare", [](App& a, R r) { open_dialog(a, r, Dialog::CompareFiles); }},
         {"actions.wizard", [](App& a, R r) { open_dialog(a, r, Dialog::ActionWizard); }},
         {"actions.distribution", [](App& a, R r) { open_dialog(a, r, Dialog::ActionWizard); }},

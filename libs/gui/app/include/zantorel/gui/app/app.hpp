@@ -109,6 +109,7 @@ using AnimationQuery = std::function<std::optional<bool>()>;
 class App;
 class PageViewHost;
 struct OptimizeState;
+struct PdfaState;
 struct SigningState;
 struct SigningStateDeleter {
     void operator()(SigningState* state) const;
@@ -426,6 +427,9 @@ public:
     // Reducing the file size: the PDF Optimizer's choices, the run with its notice and the
     // Space Audit's rows (documents/optimizing.hpp); made when first needed.
     std::shared_ptr<OptimizeState> optimizing;
+    // The PDF/A dialog's level and report, the document's claims and the check running
+    // off the frame (hosts/pdfa.hpp); made when first needed.
+    std::shared_ptr<PdfaState> pdfa;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
