@@ -127,7 +127,7 @@ void App::app_logic(Context& ctx) {
     update_look(ctx);
     apply_appearance(ctx);
     handle_pending_insertion(ctx);
-    if (active_tab) combine_in_front = false;
+    if (active_tab) combine.active = false;
     take_dropped_files(ctx);
     take_launched_documents();
     serve_control_channel(ctx);
@@ -293,7 +293,7 @@ void App::show_workspace_dock(Context& ctx) {
     inputs.document_active = active_tab.has_value();
     if (active_tab && page_view)
         inputs.bodies.document = [this](Context& c) { page_view->draw(*this, c); };
-    else if (!active_tab && !combine_in_front)
+    else if (!active_tab && !combine.active)
         inputs.bodies.document = [this](Context& c) { draw_home_view(c); };
     if (active_tab) inputs.bodies.inspector = [this](Context& c) { show_panel_contents(*this, c); };
     panels::ToolsPanelActions tools_actions;

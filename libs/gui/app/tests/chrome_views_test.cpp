@@ -175,15 +175,15 @@ TEST_F(Chrome, ManyTabsScrollTheActiveOneIntoViewAndStayClickable) {
 }
 
 TEST_F(Chrome, TheCombineTabsCloseButtonClosesTheCombineView) {
-    app.combine_session = true;
-    app.combine_in_front = true;
+    app.combine.open = true;
+    app.combine.active = true;
     settle();
     const float right = 8 + 28 + 4 + text_width(FontId{13}, "Combine files") + 64;
     h.move_to({right - 16, 20});
     settle();
     click({right - 16, 20});
-    EXPECT_FALSE(app.combine_session);
-    EXPECT_FALSE(app.combine_in_front);
+    EXPECT_FALSE(app.combine.open);
+    EXPECT_FALSE(app.combine.active);
     EXPECT_TRUE(commands.empty()) << "closing the view runs no command";
 }
 

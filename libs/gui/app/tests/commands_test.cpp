@@ -84,8 +84,8 @@ std::string fingerprint(const App& app) {
         << '|' << app.canvas_tool.word() << '|' << app.tool_page.value_or("-") << '|' << dock.docking_left_open
         << (dock.docking_right ? int(*dock.docking_right) : -1) << int(dock.workspace_mode) << dock.reveal_queue.size()
         << '|' << app.palette_open << app.full_screen << int(app.theme) << app.dark_applied << '|'
-        << (app.active_tab ? int(*app.active_tab) : -1) << app.tabs.size() << app.combine_session
-        << app.combine_in_front << '|' << app.picker_results.dialog_open->load() << app.recent.size()
+        << (app.active_tab ? int(*app.active_tab) : -1) << app.tabs.size() << app.combine.open
+        << app.combine.active << '|' << app.picker_results.dialog_open->load() << app.recent.size()
         << app.saved_signature.has_value() << app.initials.has_value() << app.update.dialog_open << '|'
         << app.options.last_comment_tools[0].has_value() << app.options.last_comment_tools[1].has_value()
         << app.options.last_comment_tools[2].has_value() << app.prompt_open() << app.running_jobs.size()
@@ -324,7 +324,7 @@ TEST(CommandRunner, OutcomesByDocument) {
         {"page.combine", Doc::Plain,
          [](Planted& p, const std::string& where) {
              EXPECT_FALSE(p.app.active_tab) << where;
-             EXPECT_TRUE(p.app.combine_session && p.app.combine_in_front) << where;
+             EXPECT_TRUE(p.app.combine.open && p.app.combine.active) << where;
          }},
         {"create.blank", Doc::None,
          [](Planted& p, const std::string& where) {
@@ -389,11 +389,11 @@ TEST(CommandRunner, AnInternalFailureBecomesTheToastAndCountsAsHandled) {
 TEST(CommandRunner, TheRowsAvailabilityAgreesWithTheRunnerAndKnowsTheCombineHistory) {
     Planted p(Doc::None);
     const engine::Command& undo = *engine::find_command("edit.undo");
-    p.app.combine_session = p.app.combine_in_front = true;
+    p.app.combine.open = p.app.combine.active = true;
     EXPECT_FALSE(command_available(p.app, undo));
     EXPECT_FALSE(p.app.run_command("edit.undo"));
     EXPECT_EQ(p.app.toast, "Nothing to undo");
-    p.app.combine_in_front = false;  // Combine open but not shown: the engine decides
+    p.app.combine.active = false;  // Combine open but not shown: the engine decides
     EXPECT_FALSE(command_available(p.app, undo));
 }
 
@@ -534,12 +534,12 @@ TEST(CycleTab, WalksTheTabsAndTheCombineView) {
             ASSERT_TRUE(add_document_tab(p.app, std::move(*prepared)));
         }
         p.app.active_tab = row.active;
-        p.app.combine_session = row.combine;
-        p.app.combine_in_front = row.combine;
+        p.app.combine.open = row.combine;
+        p.app.combine.active = row.combine;
         cycle_tab(p.app, row.forward);
         EXPECT_EQ(p.app.active_tab, row.want);
         if (!row.want) {
-            EXPECT_EQ(p.app.combine_session && p.app.combine_in_front, row.want_combine);
+            EXPECT_EQ(p.app.combine.open && p.app.combine.active, row.want_combine);
         }
     }
 }

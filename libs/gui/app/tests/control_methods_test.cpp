@@ -196,11 +196,11 @@ TEST(ControlExecutor, TheStateSaysWhenTheCombineViewShows) {
     const auto showing = [&] { return host.result("ui.state")["combine"]["showing"]; };
     EXPECT_EQ(showing(), false);
     host.app.run_command("page.combine");
-    ASSERT_TRUE(host.app.combine_session && host.app.combine_in_front);
+    ASSERT_TRUE(host.app.combine.open && host.app.combine.active);
     EXPECT_EQ(showing(), true);
-    host.app.combine_in_front = false;
+    host.app.combine.active = false;
     EXPECT_EQ(showing(), false) << "the Home view in front";
-    host.app.combine_in_front = true;
+    host.app.combine.active = true;
     testing::add_tab(host.app, "one.pdf");
     EXPECT_EQ(showing(), false) << "a document tab in front";
 }

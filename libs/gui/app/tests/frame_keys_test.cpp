@@ -213,7 +213,7 @@ TEST_F(Frames, OneTitlePerChange) {
     app.close_tab(0);
     frame();
     EXPECT_EQ(titles(), std::vector<std::string>{"PDF Ostrel \u2013 from Varnell"});
-    app.combine_in_front = true;
+    app.combine.open = app.combine.active = true;
     frame();
     EXPECT_EQ(titles(), std::vector<std::string>{"Combine files \u2014 PDF Ostrel \u2013 from Varnell"});
 }

@@ -1,10 +1,9 @@
-// The small pieces of the combine, signing, redaction, compare, export and
+// The small pieces of the signing, redaction, compare, export and
 // form-preparation windows: their rules without drawing, and the rows drawn headless.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "zantorel/gui/dialogs/combine_rules.hpp"
 #include "zantorel/gui/dialogs/output_pieces.hpp"
 #include "zantorel/gui/dialogs/signing_pieces.hpp"
 #include "zantorel/gui/input/access.hpp"
@@ -14,58 +13,6 @@ namespace zantorel::gui::dialogs {
 namespace {
 
 using testing::Harness;
-using Ids = std::set<std::uint64_t>;
-using Positions = std::vector<std::uint64_t>;
-
-CombineEntry entry(std::uint64_t id, std::uint64_t pages, std::string text = "") {
-    CombineEntry e;
-    e.id = id;
-    e.name = "file" + std::to_string(id) + ".pdf";
-    e.page_count = pages;
-    e.page_selection.text = std::move(text);
-    e.source_key = 100 + id;
-    return e;
-}
-
-TEST(CombineRules, WhichFilesExpandAndWhichCardsExist) {
-    std::vector<CombineEntry> list{entry(1, 1), entry(2, 2), entry(3, 2000), entry(4, 2001), entry(5, 50, "3-5"),
-                                   entry(6, 50, "9-9"), entry(7, 10), entry(8, 10, "60")};
-    list[6].lock = CombineLock::NeedsOpenPassword;
-    EXPECT_EQ(expandable_entry_ids(list), (Ids{2, 3, 5}));
-    list[1].problem = "damaged";
-    EXPECT_EQ(expandable_entry_ids(list), (Ids{3, 5}));
-
-    EXPECT_EQ(list[0].page_selection.pages(1), (SelectedPages{1, 0}));  // an empty text takes every page
-    EXPECT_EQ(list[4].page_selection.pages(50), (SelectedPages{3, 2}));
-    EXPECT_FALSE(list[7].page_selection.pages(10));
-    // Cards for each selected page of the expanded files, whatever their lock or problem;
-    // a selection with a message gives none.
-    const auto cards = expanded_page_cards(list, Ids{2, 5, 7, 8});
-    EXPECT_EQ(cards.size(), 2u + 3u + 10u);
-    EXPECT_TRUE(cards.contains({5, 2}));
-    EXPECT_FALSE(cards.contains({5, 3}));
-    EXPECT_FALSE(cards.contains({8, 0}));
-
-    const std::vector<CombineCard> run{{5, 4}, {5, std::nullopt}, {5, 2}};
-    EXPECT_EQ(card_run_pages(run), (Positions{4, 2}));
-}
-
-TEST(CombineRules, PasswordsInputsAndPositions) {
-    std::vector<CombineEntry> list{entry(1, 3), entry(2, 3), entry(3, 3), entry(4, 3)};
-    list[1].lock = CombineLock::NeedsPermissionsPassword;
-    list[1].problem = "needs its password";
-    list[2].problem = "damaged";
-    list[3].source_key = list[0].source_key;  // the same file twice
-    const std::vector<std::uint64_t> ids{2, 1, 9};
-    EXPECT_EQ(locked_entry_keys(ids, list), (Ids{102}));
-    EXPECT_EQ(locked_entry_keys(std::vector<std::uint64_t>{1, 3}, list), Ids{});
-    // An open file with a problem is left out; a locked one with a problem counts.
-    EXPECT_EQ(combinable_entry_keys(list), (Ids{101, 102}));
-
-    EXPECT_EQ(selected_entry_positions(list, Ids{4, 2, 77}), (Positions{1, 3}));
-    EXPECT_EQ(selected_entry_positions(list, Ids{}), Positions{});
-    EXPECT_EQ(expanded_entry_positions(list, Ids{1}), (Positions{0}));
-}
 
 TEST(ExportResolutions, PagesDrawnBelowTheAskedResolution) {
     // The side limit of 8192 pixels puts the resolution of a page 589824 / side points wide.

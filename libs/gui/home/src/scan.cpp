@@ -156,22 +156,4 @@ void refresh_folder_scan(PinnedFolders& state, double now, std::shared_ptr<Repai
     poll_folder_scan(state);
 }
 
-std::string relative_time_text(std::chrono::system_clock::time_point time, std::chrono::system_clock::time_point now) {
-    using namespace std::chrono;
-    const auto age = duration_cast<seconds>(now - time).count();
-    auto counted = [](std::string_view text, long long n) {
-        return i18n::fill_placeholders(i18n::tr(text), {{"n", std::to_string(n)}});
-    };
-    if (age < 60) return std::string(i18n::tr("just now"));
-    if (age < 3600) return counted("{n} min ago", age / 60);
-    if (age < 86400) return counted("{n} h ago", age / 3600);
-    const long long days = age / 86400;
-    if (days == 1) return std::string(i18n::tr("yesterday"));
-    if (days < 7) return counted("{n} days ago", days);
-    const year_month_day date{floor<std::chrono::days>(time)};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(date.year()), unsigned(date.month()), unsigned(date.day()));
-    return text;
-}
-
 }  // namespace zantorel::gui::home

@@ -10,6 +10,7 @@
 #include "zantorel/base/base64.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
@@ -113,6 +114,28 @@ Json report_active_canvas_state(const app::App& app, const canvas::DocumentTab& 
 
 }  // namespace
 
+// The Combine Files view: its rows by name, the selected rows' positions and the
+// expanded rows' names in row order. Thumbnails are not drawn yet: each row's is "None".
+Json report_combine(const app::App& app) {
+    const combine::CombineState& c = app.combine;
+    Json files = Json::array(), expanded = Json::array(), thumbnails = Json::array();
+    for (const combine::CombineFile& row : c.rows) {
+        files.push_back(row.name);
+        if (c.expanded.contains(row.id)) expanded.push_back(row.name);
+        thumbnails.push_back("None");
+    }
+    Json selected = Json::array();
+    for (std::size_t position : combine::positions_of(c, c.selected)) selected.push_back(position);
+    return Json{{"expanded", std::move(expanded)},
+                {"files", std::move(files)},
+                {"preview", nullptr},
+                {"selected", std::move(selected)},
+                {"showing", app::combine_view_showing(app)},
+                {"thumbnails", std::move(thumbnails)},
+                {"view", app.combine_view == settings::CombineView::List ? "list" : "grid"},
+                {"zoom", float_json(app.combine_zoom)}};
+}
+
 Json report_app_state(const app::App& app) {
     const DockSettings& dock = app.dock.settings;
     Json state = Json::object();
@@ -130,15 +153,7 @@ Json report_app_state(const app::App& app) {
     state["close_prompt"] = app.awaiting_save_prompt.has_value();
     state["password_prompt"] = app.password_prompt.has_value();
     state["progress"] = report_progress(app);
-    // The Combine view's tab is there; its list of files is not yet, so it has no entries.
-    state["combine"] = Json{{"expanded", Json::array()},
-                            {"files", Json::array()},
-                            {"preview", nullptr},
-                            {"selected", Json::array()},
-                            {"showing", !app.active_tab && app.combine_session && app.combine_in_front},
-                            {"thumbnails", Json::array()},
-                            {"view", app.combine_view == settings::CombineView::List ? "list" : "grid"},
-                            {"zoom", float_json(app.combine_zoom)}};
+    state["combine"] = report_combine(app);
     state["default_mode"] = std::string(settings::word(app.default_mode));
     state["dialog"] = app.dialog ? Json(settings::dialog_state_word(*app.dialog, app.dialog_state)) : Json(nullptr);
     state["language"] = app.language;

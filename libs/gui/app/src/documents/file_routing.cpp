@@ -1,5 +1,6 @@
 #include "zantorel/gui/app/documents/file_routing.hpp"
 
+#include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/documents/creating.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/text_recognition.hpp"
@@ -18,8 +19,8 @@ namespace {
 // The purposes whose handlers live in subsystems this build does not have yet.
 std::optional<std::string_view> missing_handler(PickPurpose purpose) {
     switch (purpose) {
-        case PickPurpose::CombineInputs: return "Combining files";
         case PickPurpose::WordList: return "Importing a word list";
+        case PickPurpose::CombineInputs:
         case PickPurpose::RecognizeFiles:
         case PickPurpose::Font:
         case PickPurpose::CreateOne:
@@ -150,6 +151,8 @@ void handle_picked_files(app::App& app, PickPurpose purpose, std::uint64_t value
                          const std::vector<std::filesystem::path>& paths, std::optional<std::uint64_t> insert_before) {
     // The per-file run reads each file at its turn, leaving out those that can't be read.
     if (purpose == PickPurpose::CreateSeparate) return choose_folder_for_separate_pdfs(app, paths);
+    // The Combine Files list reads, converts and checks its files on one job.
+    if (purpose == PickPurpose::CombineInputs) return add_combine_paths(app, paths);
     std::optional<engine::DocId> target;
     if (purpose_binds_document(purpose)) target = app.active_document();
     const std::optional<std::uint64_t> revision = target ? app.document_revision(*target) : std::nullopt;
@@ -168,6 +171,8 @@ void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t value, std
     }
     if (files.empty()) return;
     if (purpose == PickPurpose::CreateOne) return create_one_pdf(app, files);
+    if (purpose == PickPurpose::CombineInputs)
+        return add_combine_inputs(app, combine::named_files_to_combine_inputs(std::move(files)));
     if (purpose == PickPurpose::RecognizeFiles) {
         std::vector<gui::ocr::OcrFileEntry> entries;
         for (NamedFile& file : files) entries.push_back({std::move(file.name), std::move(file.bytes), std::nullopt});

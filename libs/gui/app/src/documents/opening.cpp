@@ -304,7 +304,7 @@ FirstViewSnapshot first_view_snapshot(const App& app, Vec2 window_points, float 
     s.organize_page = app.tool_page == "organize";
     s.default_view = app.default_view;
     s.read_panel_width = app.read_panel_width;
-    s.plain_window = !app.full_screen && !app.central_view && !app.combine_in_front && interface_factor(app) == 1.0f;
+    s.plain_window = !app.full_screen && !app.central_view && !app.combine.active && interface_factor(app) == 1.0f;
     s.window = window_points;
     s.pixels_per_point = pixels_per_point;
     if (app.page_view) s.max_texture_side = app.max_texture_side();

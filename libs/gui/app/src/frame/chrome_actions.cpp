@@ -9,6 +9,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
@@ -52,17 +53,17 @@ struct Apply {
     }
     void operator()(const ShowHome&) const {
         app.active_tab.reset();
-        app.combine_in_front = false;
+        app.combine.active = false;
     }
     void operator()(const ShowTab& a) const {
         if (const auto index = tab_of(app, a.document)) {
             app.active_tab = *index;
-            app.combine_in_front = false;
+            app.combine.active = false;
         }
     }
     void operator()(const ShowCombine&) const {
         app.active_tab.reset();
-        app.combine_in_front = true;
+        app.combine.active = true;
     }
     void operator()(const CloseCombine&) const { close_combine(app); }
     void operator()(const MoveTab& a) const {
@@ -104,8 +105,8 @@ ChromeView chrome_view(const app::App& app) {
     v.engine = &app.engine;
     v.closed_tabs = app.closed_tab_paths;
     v.recent = app.recent;
-    v.combine_session = app.combine_session;
-    v.combine_in_front = app.combine_in_front;
+    v.combine_session = app.combine.open;
+    v.combine_in_front = app.combine.active;
     v.theme = app.theme;
     v.system_title_bar = app.system_title_bar;
     v.full_screen = app.full_screen;
@@ -165,7 +166,7 @@ void reopen_closed_tab(app::App& app) {
         const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
         if (!doc || doc->path() != path) continue;
         app.active_tab = i;
-        app.combine_in_front = false;
+        app.combine.active = false;
         std::erase(app.closed_tab_paths, path);
         return;
     }
@@ -184,28 +185,20 @@ void reveal_in_file_manager(app::App& app, const std::string& path) {
     if (!started) app.show_toast("Could not reveal the file in the system file manager");
 }
 
-void close_combine(app::App& app) {
-    app.combine_session = false;
-    app.combine_in_front = false;
-    app.combine_preview_open = false;
-}
-
 void cycle_tab(App& app, bool forward) {
     chrome::TabPlaces places;
     places.document_tabs = app.tabs.size();
-    places.combine_open = app.combine_session;
+    places.combine_open = app.combine.open;
     places.active_tab = app.active_tab;
-    places.combine_showing = app.combine_in_front;
+    places.combine_showing = app.combine.active;
     const std::optional<chrome::TabPlace> place = chrome::cycle_tab(places, forward);
     if (!place) return;
     if (place->tab) {
         app.active_tab = *place->tab;
-        app.combine_in_front = false;  // a document tab is in front now
+        app.combine.active = false;  // a document tab is in front now
         return;
     }
-    app.combine_session = true;
-    app.combine_in_front = true;
-    app.active_tab.reset();
+    show_combine_view(app);
 }
 
 }  // namespace zantorel::gui::app

@@ -57,7 +57,7 @@ std::string window_title_for(const App& app) {
         if (!doc) return edition;
         return doc->display_title() + " \u2014 " + edition;
     }
-    if (app.combine_in_front) return i18n::tr_string("Combine files") + " \u2014 " + edition;
+    if (app.combine.open && app.combine.active) return i18n::tr_string("Combine files") + " \u2014 " + edition;
     return edition;
 }
 
@@ -77,7 +77,7 @@ void App::app_ui(Context& ctx) {
 }
 
 void App::send_title(Context& ctx) {
-    TitleSource source{active_document(), nullptr, 0, combine_in_front, &i18n::current_language()};
+    TitleSource source{active_document(), nullptr, 0, combine.active, &i18n::current_language()};
     if (source.document)
         if (const engine::OpenDocument* doc = engine.document(*source.document)) {
             source.state = doc;
@@ -136,7 +136,7 @@ void App::draw_central_view(Context& ctx) {
         show_workspace_dock(ctx);
     } else if (active_tab && page_view) {
         page_view->draw(*this, ctx);
-    } else if (!active_tab && !combine_in_front) {
+    } else if (!active_tab && !combine.active) {
         draw_home_view(ctx);
     }
 }

@@ -90,7 +90,7 @@ void App::run_shortcuts(Context& ctx) {
         }
     }
 
-    if (full_screen && !combine_preview_open && consume_key(in, Modifiers::none(), Key::Escape)) {
+    if (full_screen && !combine.preview.open() && consume_key(in, Modifiers::none(), Key::Escape)) {
         full_screen = false;
         ctx.send_window_command({WindowCommandKind::FullScreen, false, {}, {}});
     }

@@ -14,6 +14,7 @@
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/hosts/pdfa.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
@@ -85,6 +86,7 @@ void App::begin_frame_logic(Context& ctx) {
     if (open_worker) open_worker->set_context(ctx.repainter());
     job_repaint->set(ctx.repainter());
     take_job_results(*this);
+    take_unlock_prompt(*this);
     take_accessibility_check(*this);
     take_pdfa_check(*this);
     take_signing_work(*this);
@@ -308,8 +310,19 @@ void App::take_dropped_files(Context& ctx) {
         return;
     }
 
-    // The Combine view in front takes no dropped files yet.
-    if (!active_tab && combine_in_front) return;
+    // Files dropped while the Combine Files view shows join its list.
+    if (combine_view_showing(*this)) {
+        std::vector<std::string> taken;
+        for (const std::string& path : paths) {
+            if (path.empty()) {
+                show_toast_fmt("Couldn't read {name}: {e}", {{"name", std::string("dropped.pdf")}, {"e", std::string(kNoFile)}});
+                continue;
+            }
+            taken.push_back(absolute_path(path));
+        }
+        drop_paths_on_combine(*this, taken);
+        return;
+    }
     for (const std::string& path : paths) {
         if (path.empty()) {
             show_toast_fmt("Couldn't read {name}: {e}", {{"name", display_name(path)}, {"e", std::string(kNoFile)}});

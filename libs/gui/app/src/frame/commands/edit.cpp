@@ -2,6 +2,7 @@
 // footers, watermarks, backgrounds and Bates numbers, the text, image and link tools,
 // snapshots and column selection.
 #include "rows.hpp"
+#include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/history.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
@@ -27,14 +28,21 @@ void open_find(App& app, bool advanced) {
 
 void open_marks(App& app, R run) { open_marks_dialog(app, run.command.id); }
 
+// Undo and redo act on the Combine Files list while its view shows.
+void history_step(App& app, bool undo) {
+    if (combine_view_showing(app))
+        return step_combine_history(app, undo ? combine::HistoryStep::Undo : combine::HistoryStep::Redo);
+    undo_or_redo(app, undo);
+}
+
 void remove_mark(App& app, engine::DecorationKind kind) { start_edit(app, edits::RemovePageDecoration{kind}); }
 
 }  // namespace
 
 void add_edit_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
-        {"edit.undo", [](App& a, R) { undo_or_redo(a, true); }},
-        {"edit.redo", [](App& a, R) { undo_or_redo(a, false); }},
+        {"edit.undo", [](App& a, R) { history_step(a, true); }},
+        {"edit.redo", [](App& a, R) { history_step(a, false); }},
         {"edit.find", [](App& a, R) { open_find(a, false); }},
         {"edit.advanced_search", [](App& a, R) { open_find(a, true); }},
         {"edit.header_footer", open_marks},

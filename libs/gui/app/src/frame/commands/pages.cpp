@@ -8,6 +8,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/history.hpp"
 #include "zantorel/gui/app/hosts/folders_bookmarks.hpp"
+#include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 
@@ -31,11 +32,7 @@ void insert_blank_page(App& app, const CommandRun& run) {
     start_edit(app, edits::InsertBlankPage{last + 1, width, height});
 }
 
-void start_combining(App& app) {
-    app.combine_session = true;
-    app.combine_in_front = true;
-    app.active_tab.reset();
-}
+void start_combining(App& app) { show_combine_view(app); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "rows.hpp"
 #include "zantorel/base/log.hpp"
+#include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::app {
@@ -77,7 +78,10 @@ commands::CommandContext command_context(const App& app) {
     c.engine = &app.engine;
     c.active_document = app.active_document();
     if (c.active_document) c.busy = busy_reason(app, *c.active_document);
-    c.combine_showing = !app.active_tab && app.combine_session && app.combine_in_front;
+    c.combine_showing = combine_view_showing(app);
+    // Undo and redo wait while a row or card is dragged.
+    c.combine_can_undo = !app.combine.drag && !app.combine.undo.empty();
+    c.combine_can_redo = !app.combine.drag && !app.combine.redo.empty();
     if (app.active_tab && *app.active_tab < app.tabs.size())
         c.two_up = app.tabs[*app.active_tab].layout == canvas::PageLayout::TwoUp;
     return c;

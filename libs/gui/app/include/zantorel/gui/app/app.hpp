@@ -62,6 +62,8 @@
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/app/documents/creating.hpp"
+#include "zantorel/gui/app/documents/combine_work.hpp"
+#include "zantorel/gui/combine/state.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
 #include "zantorel/gui/app/jobs/outside_work.hpp"
 #include "zantorel/gui/app/control/options_state.hpp"
@@ -308,15 +310,18 @@ public:
     bool form_preview = false;
     bool palette_open = false;
     std::string palette_query;  // the command palette's query, kept while it is closed
-    bool combine_session = false;
-    bool combine_in_front = false;
-    bool combine_preview_open = false;
     float read_panel_width = 330;
     // The side panels' facts and caches, and the inline bookmark title edit.
     panels::PanelMemory panel_memory;
     std::optional<panels::BookmarkRename> bookmark_rename;
     Appearance appearance = Appearance::toolkit_layer();
     std::uint64_t frames = 0;
+
+    // --- the Combine Files view ----------------------------------------------------------------
+    // Its rows, selection and history (combine/state.hpp), and its work off the frame
+    // (documents/combining.hpp).
+    combine::CombineState combine;
+    CombineWork combine_work;
 
     // --- notices -------------------------------------------------------------------------
     std::optional<std::string> toast;

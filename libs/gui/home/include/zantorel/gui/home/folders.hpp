@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zantorel/gui/i18n/relative_time.hpp"
 #include "zantorel/gui/settings/json.hpp"
 
 namespace zantorel::gui {
@@ -105,9 +106,7 @@ bool start_named_thread(std::string name, std::function<void()> body);
 void refresh_folder_scan(PinnedFolders& state, double now, std::shared_ptr<Repainter> repainter,
                          ThreadStart start = start_named_thread);
 
-// How long ago a time was: "just now", "{n} min ago", "{n} h ago", "yesterday",
-// "{n} days ago", then the date (UTC, year-month-day). Translated.
-std::string relative_time_text(std::chrono::system_clock::time_point time,
-                               std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+// How long ago a time was (i18n/relative_time.hpp).
+using i18n::relative_time_text;
 
 }  // namespace zantorel::gui::home

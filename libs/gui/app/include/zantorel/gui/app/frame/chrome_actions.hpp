@@ -40,8 +40,7 @@ void reopen_closed_tab(app::App& app);
 // App's job notices ("The file no longer exists" for a file that is gone).
 void reveal_in_file_manager(app::App& app, const std::string& path);
 
-// Closes the Combine files view (the Combine tab's close button).
-void close_combine(app::App& app);
+// The Combine tab's close button: close_combine (documents/combining.hpp).
 
 // The next (forward) or previous place among the document tabs and, while it is open,
 // the Combine view; nothing happens without a place.
