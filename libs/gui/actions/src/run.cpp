@@ -1,7 +1,6 @@
 #include "zantorel/gui/actions/run.hpp"
 
 #include <cerrno>
-#include <exception>
 
 #include "zantorel/base/detached_thread.hpp"
 #include "zantorel/base/log.hpp"
@@ -17,16 +16,6 @@ namespace {
 constexpr std::string_view kLogTarget = "zantorel_gui::actions";
 // The page renderer and text recognition want more than a small stack.
 constexpr std::size_t kWorkerStack = 8 * 1024 * 1024;
-
-std::string exception_text() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // Why an opened document takes no steps.
 std::optional<std::string> refusal(const engine::OpenDocument& document) {
@@ -116,7 +105,7 @@ void action_worker(const ActionJob& job) {
                 reason = std::move(result.error());
             }
         } catch (...) {
-            reason = exception_text();
+            reason = base::current_exception_text();
         }
         failures.push_back(file.name + ": " + reason);
     }

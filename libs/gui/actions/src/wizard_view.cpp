@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cfloat>
 #include <string>
 
 #include <imgui.h>
@@ -23,6 +24,8 @@ namespace zantorel::gui::actions {
 
 namespace {
 
+// The dialog is at least this wide.
+constexpr float kDialogWidth = 620;
 constexpr float kListColumnWidth = 220, kListWidth = 208, kListHeight = 260;
 constexpr float kNameFieldWidth = 320, kStepFieldWidth = 220, kAddStepWidth = 240;
 
@@ -103,7 +106,6 @@ void align_right(float width) {
 void action_list(Context& ctx, const ActionWizard& wizard, std::span<const engine::Action> combined,
                  WizardRequests& r) {
     ImGui::BeginGroup();
-    ImGui::Dummy(ImVec2(kListWidth, 0));
     const float top = ImGui::GetCursorPosY();
     for (std::size_t i = 0; i < combined.size(); ++i) {
         const engine::Action& action = combined[i];
@@ -181,11 +183,13 @@ void action_name_grid(Context& ctx, ActionEditor& editor) {
     if (ImGui::BeginTable("action-edit", 2, ImGuiTableFlags_SizingFixedFit)) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
+        ImGui::AlignTextToFramePadding();
         toolkit_label(ctx, tr_text("Action name:"));
         ImGui::TableNextColumn();
         line_field(ctx, "action-name", editor.action.name, kNameFieldWidth);
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
+        ImGui::AlignTextToFramePadding();
         toolkit_label(ctx, tr_text("Description:"));
         ImGui::TableNextColumn();
         line_field(ctx, "action-description", editor.action.description, kNameFieldWidth);
@@ -196,6 +200,7 @@ void action_name_grid(Context& ctx, ActionEditor& editor) {
 
 void step_row(Context& ctx, std::size_t index, engine::ActionStep& step, WizardRequests& r) {
     ImGui::PushID(static_cast<int>(index));
+    ImGui::AlignTextToFramePadding();
     toolkit_label(ctx, std::to_string(index + 1) + ". " + tr_text(engine::step_kind_label(step.kind())));
     if (std::string* text = step.text_mut()) {
         ImGui::SameLine();
@@ -212,7 +217,6 @@ void action_steps_frame(Context& ctx, ActionEditor& editor, WizardRequests& r) {
     const float width = ImGui::GetContentRegionAvail().x;
     card_frame(ctx, "action-steps", 8, width, [&] {
         ImGui::PushItemWidth(width - 16);
-        ImGui::Dummy(ImVec2(width - 16, 0));
         if (editor.action.steps.empty()) secondary_line(ctx, tr_text("Add the steps this action runs, in order."));
         for (std::size_t i = 0; i < editor.action.steps.size(); ++i) step_row(ctx, i, editor.action.steps[i], r);
         ImGui::PopItemWidth();
@@ -224,6 +228,9 @@ void add_step_row(Context& ctx, const ActionWizard& wizard, WizardRequests& r) {
     std::vector<std::string> entries;
     for (const engine::ActionStep& step : steps) entries.push_back(tr_text(engine::step_kind_label(step.kind())));
     const std::size_t current = std::min(wizard.add_step_choice, steps.size() - 1);
+    // The popup holds all twelve steps without scrolling.
+    const float rows = ImGui::GetTextLineHeightWithSpacing() * static_cast<float>(steps.size());
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, rows + ImGui::GetStyle().WindowPadding.y * 2));
     if (auto picked = text_combo(ctx, "action-add-step", entries[current], entries, current, kAddStepWidth))
         r.choose_step = *picked;
     ImGui::SameLine();
@@ -256,6 +263,7 @@ void editor_view(Context& ctx, ActionWizard& wizard, std::span<const engine::Act
 
 WizardRequests action_wizard(Context& ctx, ActionWizard& wizard, std::span<const engine::Action> user) {
     WizardRequests r;
+    ImGui::Dummy(ImVec2(kDialogWidth, 0));
     if (wizard.action_editor)
         editor_view(ctx, wizard, user, r);
     else

@@ -17,6 +17,8 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/hosts/optimizer_host.hpp"
+#include "zantorel/gui/app/hosts/action_wizard_host.hpp"
+#include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/edits/page_subsets.hpp"
@@ -366,6 +368,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (open.kind == Dialog::PageBoxes) return draw_page_boxes_card(app, ctx, open);
     if (draws_accessibility_dialog(open.kind)) return draw_accessibility_dialog_card(app, ctx, open);
     if (draws_optimize_dialog(open.kind)) return draw_optimize_card(app, ctx, open);
+    if (open.kind == Dialog::ActionWizard) return draw_action_wizard_card(app, ctx);
     if (open.kind == Dialog::Sign) return draw_sign_dialog_card(app, ctx);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
@@ -413,6 +416,7 @@ void apply_tool_dialog_requests(App& app) {
     if (auto frame = std::exchange(app.preferences_frame, std::nullopt)) apply_preferences_frame(app, std::move(*frame));
     apply_comment_dialog_frame(app);
     apply_optimize_dialog_answer(app);
+    apply_action_wizard_requests(app);
     std::optional<DialogRequests> requests = std::exchange(app.dialog_requests, std::nullopt);
     if (!requests) return;
     AppDialogSteps steps(app);
@@ -500,7 +504,8 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes,
                         Dialog::RecognizeText,
                         Dialog::AccessibilityOptions, Dialog::AltText,
-                        Dialog::Optimize, Dialog::AuditSpace, Dialog::Export, Dialog::Sign})
+                        Dialog::Optimize, Dialog::AuditSpace, Dialog::Export, Dialog::Sign,
+                        Dialog::ActionWizard})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

@@ -68,6 +68,7 @@
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/jobs/accessibility_checks.hpp"
+#include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/a11y/alt_text.hpp"
 #include "zantorel/gui/a11y/checker.hpp"
 #include "zantorel/gui/tags/tags.hpp"
@@ -421,6 +422,8 @@ public:
     // Reducing the file size: the PDF Optimizer's choices, the run with its notice and the
     // Space Audit's rows (documents/optimizing.hpp); made when first needed.
     std::shared_ptr<OptimizeState> optimizing;
+    // The Action Wizard's selection, editor and run over files (documents/batch_actions.hpp).
+    BatchActions batch_actions;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
