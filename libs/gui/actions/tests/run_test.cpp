@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+
+#include "zantorel/gui/i18n/language.hpp"
 
 #include "engine_fixture.hpp"
 #include "zantorel/gui/actions/run.hpp"
@@ -139,6 +142,28 @@ TEST(ActionWorker, EveryFileInOrderAndTheMessage) {
     EXPECT_TRUE(std::filesystem::exists(folder / "one (2).pdf"));
     EXPECT_TRUE(std::filesystem::exists(folder / "three.pdf"));
     EXPECT_FALSE(std::filesystem::exists(folder / "broken.pdf"));
+}
+
+// In a translated interface the action's stored name and the failed step's label stay
+// English (the worker's thread speaks the language it was given).
+TEST(ActionWorker, TranslatedInterfaceKeepsEnglishNamesAndLabels) {
+    const i18n::Language* german = i18n::Language::from_code("de");
+    ASSERT_NE(german, nullptr);
+    TempDir dir;
+    ActionJob job;
+    job.action = Action{"Prepare for Distribution", "", {ActionStep(RunJavascript, "1")}, true};
+    job.files = {{"a.pdf", engine::testing::simple_pdf()}};
+    job.folder = dir.file("");
+    job.language = german;
+    job.javascript_off = true;
+    job.run = std::make_shared<ActionRun>();
+    std::thread worker([&] { action_worker(job); });
+    worker.join();
+    std::optional<std::string> message;
+    job.run->with([&](ActionRunState& r) { message = r.message; });
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->starts_with("Prepare for Distribution: ")) << *message;
+    EXPECT_NE(message->find("a.pdf: Run a JavaScript: "), std::string::npos) << *message;
 }
 
 TEST(ActionRunStart, RefusalsStartFailureAndPolling) {
