@@ -19,6 +19,7 @@
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 #include "zantorel/gui/app/hosts/tools_panel.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
+#include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
@@ -151,6 +152,7 @@ void App::app_logic(Context& ctx) {
     take_picker_results();
     if (take_text_recognition(*this)) ctx.request_repaint_after(std::chrono::milliseconds(gui::ocr::kPollDelayMs));
     if (poll_optimize(*this)) ctx.request_repaint_after(std::chrono::milliseconds(50));
+    if (poll_action_run(*this)) ctx.request_repaint_after(std::chrono::milliseconds(200));
     take_read_mark_files(*this);
     take_read_attachments(*this);
     take_button_icons(*this);

@@ -103,8 +103,10 @@ TEST(StartOptions, Effects) {
     ASSERT_EQ(run(app, "mode", "read"), "ok");
     EXPECT_EQ(app.options.forced_mode, Mode::Read);
 
-    EXPECT_EQ(run(app, "dialog", "action-wizard"), "the dialog action-wizard is not available yet");
+    EXPECT_EQ(run(app, "dialog", "signature"), "the dialog signature is not available yet");
     EXPECT_FALSE(app.dialog) << "no dialog the frame does not draw";
+    ASSERT_EQ(run(app, "dialog", "action-wizard"), "ok");
+    EXPECT_EQ(app.dialog, Dialog::ActionWizard);
     app.drawn_dialogs.set();
     ASSERT_EQ(run(app, "dialog", "nonsense"), "ok");
     EXPECT_EQ(app.dialog, Dialog::About);

@@ -18,6 +18,8 @@
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/hosts/optimizer_host.hpp"
 #include "zantorel/gui/app/hosts/pdfa.hpp"
+#include "zantorel/gui/app/hosts/action_wizard_host.hpp"
+#include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/edits/page_subsets.hpp"
@@ -368,6 +370,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (draws_accessibility_dialog(open.kind)) return draw_accessibility_dialog_card(app, ctx, open);
     if (draws_optimize_dialog(open.kind)) return draw_optimize_card(app, ctx, open);
     if (draws_pdfa_dialog(open.kind)) return draw_pdfa_dialog_card(app, ctx, open);
+    if (open.kind == Dialog::ActionWizard) return draw_action_wizard_card(app, ctx);
     if (open.kind == Dialog::Sign) return draw_sign_dialog_card(app, ctx);
     if (open.kind == Dialog::CertificateViewer) return draw_certificate_viewer_card(app, ctx);
     if (open.kind == Dialog::Properties) prepare_properties(app);
@@ -417,6 +420,7 @@ void apply_tool_dialog_requests(App& app) {
     apply_comment_dialog_frame(app);
     apply_optimize_dialog_answer(app);
     apply_pdfa_dialog_answer(app);
+    apply_action_wizard_requests(app);
     std::optional<DialogRequests> requests = std::exchange(app.dialog_requests, std::nullopt);
     if (!requests) return;
     AppDialogSteps steps(app);
@@ -505,7 +509,7 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::RecognizeText,
                         Dialog::AccessibilityOptions, Dialog::AltText,
                         Dialog::Optimize, Dialog::AuditSpace, Dialog::Export, Dialog::Sign, Dialog::PdfA,
-                        Dialog::CertificateViewer})
+                        Dialog::CertificateViewer, Dialog::ActionWizard})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

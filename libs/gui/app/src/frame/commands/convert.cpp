@@ -1,6 +1,7 @@
 // The rows of converting and checking: exporting to images, text and office formats,
 // optimising, accessibility, text recognition, PDF/A, comparing and the action wizard.
 #include "rows.hpp"
+#include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/documents/exporting.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
@@ -55,8 +56,16 @@ void add_convert_rows(CommandRows& rows) {
         {"standards.pdfa", [](App& a, R) { open_pdfa_dialog(a); }},
         {"doc.compare", [](App& a, R r) { open_dialog(a, r, Dialog::CompareFiles); }},
         {"actions.wizard", [](App& a, R r) { open_dialog(a, r, Dialog::ActionWizard); }},
-        {"actions.distribution", [](App& a, R r) { open_dialog(a, r, Dialog::ActionWizard); }},
-        {"actions.optimize_scans", [](App& a, R r) { open_dialog(a, r, Dialog::ActionWizard); }},
+        {"actions.distribution",
+         [](App& a, R r) {
+             preselect_action(a, "Prepare for Distribution");
+             open_dialog(a, r, Dialog::ActionWizard);
+         }},
+        {"actions.optimize_scans",
+         [](App& a, R r) {
+             preselect_action(a, "Optimize Scanned Documents");
+             open_dialog(a, r, Dialog::ActionWizard);
+         }},
     });
 }
 

@@ -71,6 +71,7 @@
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/jobs/accessibility_checks.hpp"
+#include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/a11y/alt_text.hpp"
 #include "zantorel/gui/a11y/checker.hpp"
 #include "zantorel/gui/tags/tags.hpp"
@@ -435,6 +436,8 @@ public:
     // The PDF/A dialog's level and report, the document's claims and the check running
     // off the frame (hosts/pdfa.hpp); made when first needed.
     std::shared_ptr<PdfaState> pdfa;
+    // The Action Wizard's selection, editor and run over files (documents/batch_actions.hpp).
+    BatchActions batch_actions;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
