@@ -65,13 +65,17 @@ struct RewriteStructureElement {
     bool has_changed = false;
     bool k_was_array = false;
 };
+// Thumb and PieceInfo removed: a page's thumbnail and private data still show the
+// page as it was before its content was rewritten.
+struct RemovePageRemnants {};
 }  // namespace change
 
 using DictionaryChange =
     std::variant<change::SetAnnots, change::SetResources, change::RemoveResources, change::SetContentsAndResources,
                  change::SetOrRemoveAnnots, change::RemoveXfaEntries, change::RemoveNeedsRendering,
                  change::SetAcroForm, change::RemoveAcroForm, change::RemoveActions, change::StripPageEntries,
-                 change::RepointMarkedContentReference, change::RewriteStructureElement>;
+                 change::RepointMarkedContentReference, change::RewriteStructureElement,
+                 change::RemovePageRemnants>;
 
 // Applies the change to a copy of the dictionary (or stream dictionary) stored under
 // the id and stores the copy under the same id; a stream's data is kept. An object

@@ -39,5 +39,11 @@ RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std
 // the areas, redaction overlays left out. The document is not changed.
 RedactResult<std::uint64_t> count_page_hits(const cos::Document& document, std::uint64_t index,
                                             std::span<const geom::Rect> areas);
+// The same, leaving out only the content pieces whose items reference one of the
+// overlay streams (the overlays one application just painted): an overlay of an
+// earlier application was content like any other and is counted.
+RedactResult<std::uint64_t> count_page_hits_without(const cos::Document& document, std::uint64_t index,
+                                                    std::span<const geom::Rect> areas,
+                                                    std::span<const cos::ObjectId> overlays);
 
 }  // namespace zantorel::redact
