@@ -43,6 +43,7 @@ struct Apply {
         dict.remove("AA");
         dict.remove("A");
     }
+    void operator()(const change::RemoveEntry& c) const { dict.remove(c.key); }
     void operator()(const change::RemovePageRemnants&) const {
         dict.remove("Thumb");
         dict.remove("PieceInfo");

@@ -59,7 +59,7 @@ Dictionary updated_resources(const cos::Document& document, Dictionary resources
 
 RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std::uint64_t index,
                                                     std::span<const geom::Rect> areas, RedactionSummary& summary,
-                                                    StructureIndex* structure) {
+                                                    StructureIndex* structure, const PageRewriteOptions& options) {
     const auto page = content::page_at(document, index);
     if (!page) return std::unexpected(RedactError(edit::EditError::page_missing(index)));
     auto pieces = read_page_contents(document, page->dict, index);
@@ -68,12 +68,15 @@ RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std
     const Dictionary resources = page_resources(document, page->dict);
 
     Interpreter interpreter(std::vector<geom::Rect>(areas.begin(), areas.end()), false, summary);
+    interpreter.page_area = options.page_area;
+    interpreter.hidden_groups = options.hidden_groups;
     ContentRewrite rewrite = interpreter.rewrite(document, before, resources, geom::Matrix::identity());
     if (rewrite.unreadable) return std::unexpected(RedactError::unreadable_content(index + 1));
     if (rewrite.vertical_text) return std::unexpected(RedactError::vertical_text(index + 1));
 
     MarkedPageRewrite out;
     out.released_objects = rewrite.released_objects;
+    out.hidden_sections = interpreter.hidden_sections;
     cos::Array items;
     std::vector<base::ByteVec> after = before;
     bool any_piece = false;

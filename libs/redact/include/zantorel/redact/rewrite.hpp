@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,16 @@ struct MarkedPageRewrite {
     std::vector<cos::ObjectId> released_objects;
     // The page object was stored again.
     bool page_changed = false;
+    // Optional-content sections and XObjects removed as hidden.
+    std::uint64_t hidden_sections = 0;
+};
+
+// What else a rewrite removes besides what lies under the areas: text outside the
+// page area or drawn invisibly (with a page area), and the content of hidden
+// optional-content groups.
+struct PageRewriteOptions {
+    std::optional<geom::Rect> page_area;
+    std::vector<cos::ObjectId> hidden_groups;
 };
 
 // Rewrites the page at the 0-based index without the text, paths and image pixels
@@ -33,7 +44,8 @@ struct MarkedPageRewrite {
 // structure tree is walked once.
 RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std::uint64_t index,
                                                     std::span<const geom::Rect> areas, RedactionSummary& summary,
-                                                    StructureIndex* structure = nullptr);
+                                                    StructureIndex* structure = nullptr,
+                                                    const PageRewriteOptions& options = {});
 
 // The glyphs and inline images that a rewrite of the page would still remove under
 // the areas, redaction overlays left out. The document is not changed.
