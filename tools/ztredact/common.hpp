@@ -51,5 +51,10 @@ int run_marks(int argc, char** argv);
 int run_mark(int argc, char** argv);
 int run_apply(int argc, char** argv);
 int run_clear(int argc, char** argv);
+// The hidden-information and pattern commands: scan, remove-hidden, sanitize, find.
+int run_scan(int argc, char** argv);
+int run_remove_hidden(int argc, char** argv);
+int run_sanitize(int argc, char** argv);
+int run_find(int argc, char** argv);
 
 }  // namespace ztredact

@@ -1,7 +1,8 @@
 // ztredact: rewrites pages without the text, paths and image pixels under a set of
 // areas and saves the result as a full rewrite, or counts the glyphs and inline
 // images a page still shows under the areas; lists, adds, applies and clears
-// redaction marks. Pages count from 1; PAGE is a number, a range FIRST-LAST, or
+// redaction marks; scans, removes and sanitises hidden information; finds the
+// built-in search patterns in text. Pages count from 1; PAGE is a number, a range FIRST-LAST, or
 // "all"; each AREA is x0,y0,x1,y1 in page space.
 #include <charconv>
 #include <cstdio>
@@ -39,6 +40,10 @@ int usage() {
         "                [--size S] [--align 0|1|2] [--repeat] OUT\n"
         "       ztredact apply IN OUT [--pages 1,3,...] [--json]\n"
         "       ztredact clear IN OUT\n"
+        "       ztredact scan IN [--json]\n"
+        "       ztredact remove-hidden IN CATEGORY... OUT [--json]\n"
+        "       ztredact sanitize IN OUT [--json]\n"
+        "       ztredact find phone|email|card|ssn|date [FILE]\n"
         "PAGE: a number from 1, FIRST-LAST, or all\n",
         stderr);
     return kUsage;
@@ -197,5 +202,9 @@ int main(int argc, char** argv) {
     if (args[0] == "mark") return ztredact::run_mark(argc, argv);
     if (args[0] == "apply") return ztredact::run_apply(argc, argv);
     if (args[0] == "clear") return ztredact::run_clear(argc, argv);
+    if (args[0] == "scan") return ztredact::run_scan(argc, argv);
+    if (args[0] == "remove-hidden") return ztredact::run_remove_hidden(argc, argv);
+    if (args[0] == "sanitize") return ztredact::run_sanitize(argc, argv);
+    if (args[0] == "find") return ztredact::run_find(argc, argv);
     return usage();
 }

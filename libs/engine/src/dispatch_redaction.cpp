@@ -1,11 +1,12 @@
-// Redaction edits: applying the marks and clearing them, through the redaction
-// library on the edit's working copy. Removing hidden information and sanitising
-// are not available yet.
+// Redaction edits: applying the marks, clearing them, removing hidden information
+// and sanitising, through the redaction library on the edit's working copy.
 #include "dispatch.hpp"
+#include "hidden_categories.hpp"
 #include "services.hpp"
 
 #include "zantorel/redact/apply.hpp"
 #include "zantorel/redact/marks.hpp"
+#include "zantorel/redact/sanitize.hpp"
 
 namespace zantorel::engine {
 
@@ -37,6 +38,9 @@ DispatchResult dispatch_redaction(cos::Document& document, const Edit& edit, Edi
     if (const auto* apply = edit.get_if<edits::ApplyRedactions>())
         return redacted(redact::apply_redactions(document, chosen_pages(apply->pages)));
     if (edit.get_if<edits::RemoveRedactionMarks>()) return redacted(redact::remove_redaction_marks(document, std::nullopt));
+    if (const auto* hidden = edit.get_if<edits::RemoveHiddenInformation>())
+        return redacted(redact::remove_hidden_information(document, library_categories(hidden->categories)));
+    if (edit.get_if<edits::SanitizeDocument>()) return redacted(redact::sanitize_document(document));
     return std::unexpected(EngineError::not_available(edit.label().text));
 }
 

@@ -5,6 +5,7 @@
 #include "engine_fixture.hpp"
 #include "redaction_check.hpp"
 #include "services.hpp"
+#include "zantorel/engine/hidden_information.hpp"
 #include "zantorel/render/text_reader.hpp"
 
 namespace zantorel::engine {
@@ -223,10 +224,21 @@ TEST(RedactionArms, RefusalsAndClearing) {
     EXPECT_EQ(engine.document(*id)->redaction_mark_count(), 0u);
     EXPECT_EQ(engine.document(*id)->last_undo_label(), "Remove redaction marks");
     EXPECT_FALSE(engine.apply_edit(*id, edits::RemoveRedactionMarks{}));
-    // Removing hidden information waits for its library.
-    auto hidden = engine.apply_edit(*id, edits::SanitizeDocument{});
-    ASSERT_FALSE(hidden);
-    EXPECT_NE(hidden.error().message().find("is not available yet"), std::string::npos);
+}
+
+TEST(RedactionArms, HiddenInformationIsListedRemovedAndSanitised) {
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, marked_pdf("/IC [0 0 0]"), std::nullopt));
+    ASSERT_TRUE(id);
+    const std::vector<HiddenInfoCount> counts = hidden_information(*engine.document(*id));
+    ASSERT_EQ(counts.size(), redact::kHiddenInfoCategories);
+    EXPECT_EQ(counts[static_cast<std::size_t>(redact::HiddenInfoCategory::CommentsAndMarkups)].count, 0u);
+    // Nothing of the chosen kind: the removal is refused and no step is added.
+    auto none = engine.apply_edit(*id, edits::RemoveHiddenInformation{{HiddenInfoCategory::Bookmarks}});
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message(), "there are no redaction marks to apply");
+    ASSERT_TRUE(engine.apply_edit(*id, edits::SanitizeDocument{}));
+    EXPECT_EQ(engine.document(*id)->last_undo_label(), "Sanitize document");
 }
 
 }  // namespace

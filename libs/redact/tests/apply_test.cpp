@@ -16,15 +16,6 @@ using geom::Rect;
 const std::string kSecret = "BT /F1 12 Tf 100 700 Td (Secret data) Tj ET";
 const std::string kMarkOverSecret = "<< /Type /Annot /Subtype /Redact /Rect [99 695 134.5 712] /IC [0 0 0] >>";
 
-std::string page_text(const cos::Document& doc, std::uint64_t index) {
-    const auto page = content::page_at(doc, index);
-    auto pieces = read_page_contents(doc, page->dict, index);
-    EXPECT_TRUE(pieces);
-    std::string out;
-    for (const ContentPiece& p : *pieces) out += text_of(p.bytes) + "|";
-    return out;
-}
-
 TEST(OwnResources, MarkedPagesBelowOneNodeShareOneNewObject) {
     // Pages 3 and 4 marked, page 5 unmarked, below a node with direct resources.
     cos::Document doc = open_pdf({{"<< /Type /Catalog /Pages 2 0 R >>"},
@@ -173,7 +164,7 @@ TEST(ApplyRedactions, RemovesTheTextPaintsTheFillAndTakesTheMarkAway) {
     EXPECT_EQ(summary->pages, 1u);
     EXPECT_EQ(summary->glyphs_removed, 6u);
     EXPECT_EQ(summary->annotations_removed, 1u);
-    const std::string text = page_text(doc, 0);
+    const std::string text = contents_text(doc, 0);
     EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
     EXPECT_NE(text.find("99 695 35.5 17 re f"), std::string::npos) << text;
     const cos::Dictionary page = object_dict(doc, 3);
@@ -225,7 +216,7 @@ TEST(ApplyRedactions, ASecondRunRemovesTheFirstOverlayUnderItsMark) {
         "6 0 R", {{"<< /Subtype /Redact /Rect [99 695 134.5 712] /IC [0 0 0] /OverlayText (XXXX) /DA (/Helv 8 Tf) >>"}});
     ASSERT_TRUE(apply_redactions(doc, std::nullopt));
     cos::Document reopened = open_bytes(saved(doc));
-    EXPECT_NE(page_text(reopened, 0).find("(XXXX) Tj"), std::string::npos);
+    EXPECT_NE(contents_text(reopened, 0).find("(XXXX) Tj"), std::string::npos);
     // A new mark over the first overlay: its text goes, the new overlay's text is not counted.
     const auto mark = reopened.add_object(open_pdf({{"<< /Subtype /Redact /Rect [99 695 134.5 712] /IC [1 1 1] "
                                                      "/OverlayText (YY) /DA (/Helv 8 Tf) >>"}})
@@ -239,7 +230,7 @@ TEST(ApplyRedactions, ASecondRunRemovesTheFirstOverlayUnderItsMark) {
     auto second = apply_redactions(reopened, std::nullopt);
     ASSERT_TRUE(second) << second.error().message();
     EXPECT_EQ(second->glyphs_removed, 4u);
-    const std::string text = page_text(reopened, 0);
+    const std::string text = contents_text(reopened, 0);
     EXPECT_EQ(text.find("XXXX"), std::string::npos);
     EXPECT_NE(text.find("(YY) Tj"), std::string::npos);
 }

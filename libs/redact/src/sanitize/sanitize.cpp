@@ -202,6 +202,27 @@ std::uint64_t count_hidden_on_page(const cos::Document& document, const content:
 
 // --- removal steps ----------------------------------------------------------------
 
+// Flattening leaves widgets it does not draw (hidden ones) on their pages; without the
+// form they are fields no more, and a reader would still find them there.
+RedactResult<void> drop_leftover_widgets(cos::Document& document) {
+    for (const content::PageRef& page : content::list_pages(document)) {
+        const cos::ObjectRef object = document.get_object(page.id.number);
+        const Dictionary* own = object->as_dictionary();
+        if (!own) continue;
+        const cos::Array items = page_annotation_items(document, *own);
+        cos::Array kept;
+        for (const Object& item : items) {
+            const cos::ObjectRef annotation = document.resolve(item);
+            const Dictionary* dict = annotation->as_dictionary();
+            if (!dict || subtype_of(*dict) != "Widget") kept.push_back(item);
+        }
+        if (kept.size() == items.size()) continue;
+        if (auto stored = update_dictionary(document, page.id, change::SetOrRemoveAnnots{std::move(kept)}); !stored)
+            return std::unexpected(RedactError(stored.error()));
+    }
+    return {};
+}
+
 RedactResult<void> flatten_form_fields(cos::Document& document, ObjectId catalog) {
     for (const forms::FormField& field : forms::read_form_fields(document)) {
         const bool missing = std::any_of(field.widgets.begin(), field.widgets.end(), [&](const forms::FieldWidget& w) {
@@ -217,7 +238,7 @@ RedactResult<void> flatten_form_fields(cos::Document& document, ObjectId catalog
         return std::unexpected(RedactError(flat.error()));
     if (auto removed = update_dictionary(document, catalog, change::RemoveAcroForm{}); !removed)
         return std::unexpected(RedactError(removed.error()));
-    return {};
+    return drop_leftover_widgets(document);
 }
 
 bool annotation_goes(std::span<const Category> categories, std::string_view subtype) {
