@@ -1,6 +1,7 @@
 // Scanning and removing hidden information, and sanitising.
 #include "redact_fixture.hpp"
 #include "zantorel/redact/pages.hpp"
+#include "zantorel/forms/model.hpp"
 #include "zantorel/redact/sanitize.hpp"
 
 namespace zantorel::redact {
@@ -126,6 +127,25 @@ TEST(HiddenInformation, RemovalTakesOnlyTheChosenCategories) {
     const auto none = remove_hidden_information(plain, std::vector<C>{C::HiddenText, C::Metadata});
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().kind(), RedactError::Kind::NoMarks);
+}
+
+TEST(HiddenInformation, FieldsGoWithTheHiddenWidgetsFlatteningLeaves) {
+    cos::Document doc = open_pdf({{"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] >> >>"},
+                                  {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                  {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>"},
+                                  {"<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (play) /F 2 "
+                                   "/Rect [10 10 50 50] /AP << /N 6 0 R >> >>"},
+                                  {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ann) "
+                                   "/Rect [100 100 200 120] >>"},
+                                  {"<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] >>", "0 g 0 0 40 40 re f"}});
+    auto report = remove_hidden_information(doc, std::vector<C>{C::FormFields});
+    ASSERT_TRUE(report) << report.error().message();
+    EXPECT_EQ(*report, (std::vector<HiddenInfoCount>{{C::FormFields, 2}}));
+    EXPECT_TRUE(forms::read_form_fields(doc).empty());
+    EXPECT_FALSE(object_dict(doc, 3).contains_key("Annots"));
+    EXPECT_FALSE(object_dict(doc, 1).contains_key("AcroForm"));
+    // The visible field is drawn into the page through its appearance.
+    EXPECT_NE(contents_text(doc, 0).find("/ZTFl"), std::string::npos) << contents_text(doc, 0);
 }
 
 TEST(HiddenInformation, LayersByBaseStateAndBoundedCounts) {
