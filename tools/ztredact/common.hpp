@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "zantorel/base/json.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/redact/error.hpp"
 
 namespace ztredact {
 
@@ -44,6 +46,25 @@ inline int save_full(cos::Document& document, const std::string& path) {
     if (!bytes) return fail(path + ": " + bytes.error().message());
     if (auto written = base::write_file_atomic(path, *bytes); !written) return fail(written.error());
     return 0;
+}
+
+// Every counter of a summary.
+inline base::Json summary_json(const zantorel::redact::RedactionSummary& s) {
+    base::Json out = base::Json::object();
+    out["marks_applied"] = s.marks_applied;
+    out["pages"] = s.pages;
+    out["glyphs_removed"] = s.glyphs_removed;
+    out["images_removed"] = s.images_removed;
+    out["images_redacted"] = s.images_redacted;
+    out["paths_removed"] = s.paths_removed;
+    out["paths_clipped"] = s.paths_clipped;
+    out["forms_rewritten"] = s.forms_rewritten;
+    out["forms_removed"] = s.forms_removed;
+    out["annotations_removed"] = s.annotations_removed;
+    out["fields_removed"] = s.fields_removed;
+    out["structure_elements_changed"] = s.structure_elements_changed;
+    out["xfa_removed"] = s.xfa_removed;
+    return out;
 }
 
 // The marks commands: marks, mark, apply, clear. Each returns the exit status.

@@ -117,17 +117,9 @@ std::optional<Request> read_request(const std::vector<std::string>& args, std::s
     return Request{std::move(*doc), *pages, std::move(areas)};
 }
 
-base::Json summary_json(const redact::RedactionSummary& s, std::uint64_t pages_changed) {
-    base::Json out = base::Json::object();
+base::Json rewrite_json(const redact::RedactionSummary& s, std::uint64_t pages_changed) {
+    base::Json out = ztredact::summary_json(s);
     out["pages_changed"] = pages_changed;
-    out["glyphs_removed"] = s.glyphs_removed;
-    out["images_removed"] = s.images_removed;
-    out["images_redacted"] = s.images_redacted;
-    out["paths_removed"] = s.paths_removed;
-    out["paths_clipped"] = s.paths_clipped;
-    out["forms_rewritten"] = s.forms_rewritten;
-    out["forms_removed"] = s.forms_removed;
-    out["structure_elements_changed"] = s.structure_elements_changed;
     return out;
 }
 
@@ -152,7 +144,7 @@ int run_rewrite(const std::vector<std::string>& args) {
         return fail(pruned.error().message());
     if (const int saved = ztredact::save_full(request->document, out_path)) return saved;
     if (json) {
-        std::puts(base::write_json(summary_json(summary, changed)).c_str());
+        std::puts(base::write_json(rewrite_json(summary, changed)).c_str());
         return 0;
     }
     std::printf("%llu page(s) changed: %llu glyph(s) removed, %llu image(s) removed, %llu image(s) redacted, "

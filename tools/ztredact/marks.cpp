@@ -72,24 +72,6 @@ std::optional<std::vector<std::uint64_t>> page_list(std::string_view text) {
     return out;
 }
 
-base::Json summary_json(const redact::RedactionSummary& s) {
-    base::Json out = base::Json::object();
-    out["marks_applied"] = s.marks_applied;
-    out["pages"] = s.pages;
-    out["glyphs_removed"] = s.glyphs_removed;
-    out["images_removed"] = s.images_removed;
-    out["images_redacted"] = s.images_redacted;
-    out["paths_removed"] = s.paths_removed;
-    out["paths_clipped"] = s.paths_clipped;
-    out["forms_rewritten"] = s.forms_rewritten;
-    out["forms_removed"] = s.forms_removed;
-    out["annotations_removed"] = s.annotations_removed;
-    out["fields_removed"] = s.fields_removed;
-    out["structure_elements_changed"] = s.structure_elements_changed;
-    out["xfa_removed"] = s.xfa_removed;
-    return out;
-}
-
 // The request of `mark`: the options read into a new Redact comment.
 std::optional<annot::NewComment> mark_request(const tools::Args& args, std::uint64_t page, const geom::Rect& area,
                                               bool& no_fill) {
