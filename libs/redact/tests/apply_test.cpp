@@ -180,6 +180,23 @@ TEST(ApplyRedactions, RemovesTheTextPaintsTheFillAndTakesTheMarkAway) {
     EXPECT_EQ(count_page_hits(open_bytes(saved(doc)), 0, std::vector<Rect>{{99, 695, 134.5, 712}}), 0u);
 }
 
+TEST(ApplyRedactions, StructureReferencesToRemovedAnnotationsGo) {
+    cos::Document doc = secret_page("6 0 R 7 0 R 8 0 R", {{kMarkOverSecret},
+                                                         {"<< /Subtype /Link /Rect [90 690 100 700] /StructParent 0 >>"},
+                                                         {"<< /Subtype /Link /Rect [300 300 310 310] >>"},
+                                                         {"<< /Type /StructTreeRoot /K 10 0 R >>"},
+                                                         {"<< /Type /StructElem /S /Link /P 9 0 R /K [<< /Type /OBJR "
+                                                          "/Obj 7 0 R >> 11 0 R << /Type /OBJR /Obj 8 0 R >>] >>"},
+                                                         {"<< /Type /OBJR /Obj 7 0 R >>"}});
+    cos::Dictionary catalog = object_dict(doc, 1);
+    catalog.set("StructTreeRoot", Object::reference(9, 0));
+    doc.set_object(1, 0, Object::from_dictionary(catalog));
+    ASSERT_TRUE(apply_redactions(doc, std::nullopt));
+    // Both references to the removed link went; the other link's stays.
+    EXPECT_EQ(object_dict(doc, 10).get_array("K")->size(), 1u);
+    EXPECT_EQ(*object_dict(doc, 3).get_array("Annots"), (cos::Array{Object::reference(8, 0)}));
+}
+
 TEST(ApplyRedactions, RefusalsChangeNothing) {
     struct Case {
         std::string mark;

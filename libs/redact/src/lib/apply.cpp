@@ -138,7 +138,7 @@ std::vector<ObjectId> with_replies(const cos::Document& document, const cos::Arr
 RedactResult<void> rewrite_pages(cos::Document& document, std::span<const RedactionMark> marks,
                                  std::span<const std::uint64_t> marked, const WidgetMap& widgets,
                                  std::vector<std::string>& fields, std::vector<ObjectId>& released,
-                                 RedactionSummary& summary) {
+                                 std::vector<ObjectId>& removed, RedactionSummary& summary) {
     StructureIndex structure;
     for (const std::uint64_t index : marked) {
         const std::vector<geom::Rect> areas = areas_of_page(marks, index);
@@ -150,7 +150,8 @@ RedactResult<void> rewrite_pages(cos::Document& document, std::span<const Redact
         if (auto stored = update_dictionary(document, ref->id, change::RemovePageRemnants{}); !stored)
             return std::unexpected(RedactError(stored.error()));
         const std::vector<ObjectId> page_marks = ids_of(marks_of_page(marks, index));
-        if (auto cleaned = clean_page_annotations(document, ref->id, areas, page_marks, widgets, fields, summary);
+        if (auto cleaned =
+                clean_page_annotations(document, ref->id, areas, page_marks, widgets, fields, summary, &removed);
             !cleaned)
             return std::unexpected(RedactError(cleaned.error()));
     }
@@ -288,7 +289,8 @@ WidgetMap build_widget_map(const cos::Document& document) {
 
 cos::CosResult<void> clean_page_annotations(cos::Document& document, ObjectId page, std::span<const geom::Rect> areas,
                                             std::span<const ObjectId> marks, const WidgetMap& widgets,
-                                            std::vector<std::string>& fields, RedactionSummary& summary) {
+                                            std::vector<std::string>& fields, RedactionSummary& summary,
+                                            std::vector<ObjectId>* removed_out) {
     const cos::ObjectRef object = document.get_object(page.number);
     const Dictionary* dict = object->as_dictionary();
     if (!dict) return std::unexpected(cos::CosError::not_dictionary(page));
@@ -316,10 +318,13 @@ cos::CosResult<void> clean_page_annotations(cos::Document& document, ObjectId pa
     const std::vector<ObjectId> gone = with_replies(document, items, removed);
     summary.annotations_removed += gone.size() - removed.size();
     cos::Array kept;
-    for (std::size_t i = 0; i < items.size(); ++i)
+    for (std::size_t i = 0; i < items.size(); ++i) {
         if (!direct_removed[i] && keep_annotation_reference(document, gone, items[i]) &&
             !(items[i].as_dictionary() && hangs_on_removed(document, gone, items[i])))
             kept.push_back(items[i]);
+        else if (const auto id = items[i].as_reference(); id && removed_out)
+            removed_out->push_back(*id);
+    }
     return update_dictionary(document, page, change::SetOrRemoveAnnots{std::move(kept)});
 }
 
@@ -379,10 +384,17 @@ RedactResult<RedactionSummary> apply_redactions(cos::Document& document,
     const WidgetMap widgets = build_widget_map(document);
     std::vector<std::string> fields;
     std::vector<ObjectId> released;
-    if (auto rewritten = rewrite_pages(document, marks, marked, widgets, fields, released, summary); !rewritten)
+    std::vector<ObjectId> removed;
+    if (auto rewritten = rewrite_pages(document, marks, marked, widgets, fields, released, removed, summary);
+        !rewritten)
         return std::unexpected(rewritten.error());
     if (auto deleted = delete_collected_fields(document, fields, summary); !deleted)
         return std::unexpected(RedactError(deleted.error()));
+    // The widgets of deleted fields left their pages too.
+    for (const auto& [widget, name] : widgets)
+        if (std::find(fields.begin(), fields.end(), name) != fields.end()) removed.push_back(widget);
+    if (auto dropped = drop_annotation_references(document, removed); !dropped)
+        return std::unexpected(RedactError(dropped.error()));
     if (auto xfa = remove_xfa_form(document, summary); !xfa) return std::unexpected(RedactError(xfa.error()));
     auto overlays = paint_overlays(document, marks, marked);
     if (!overlays) return std::unexpected(overlays.error());

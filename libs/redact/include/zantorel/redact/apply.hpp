@@ -60,12 +60,13 @@ using WidgetMap = std::unordered_map<cos::ObjectId, std::string>;
 WidgetMap build_widget_map(const cos::Document& document);
 
 // Takes off the page the applied marks, every annotation other than a popup that
-// overlaps an area, and the popups of those; the fields of removed widgets join
-// `fields` (no repeats), other removed annotations raise annotations_removed.
+// overlaps an area, and the popups and replies of those; the fields of removed
+// widgets join `fields` (no repeats), other removed annotations raise
+// annotations_removed. The ids of the annotations taken off join `removed`.
 cos::CosResult<void> clean_page_annotations(cos::Document& document, cos::ObjectId page,
                                             std::span<const geom::Rect> areas, std::span<const cos::ObjectId> marks,
                                             const WidgetMap& widgets, std::vector<std::string>& fields,
-                                            RedactionSummary& summary);
+                                            RedactionSummary& summary, std::vector<cos::ObjectId>* removed = nullptr);
 
 // Deletes each named field that still exists, whole, raising fields_removed.
 forms::FormResult<void> delete_collected_fields(cos::Document& document, std::span<const std::string> fields,
