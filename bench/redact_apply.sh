@@ -39,7 +39,7 @@ cat > "$tmp/mark.js" <<'JS'
 var doc = new PDFDocument(scriptArgs[0]);
 for (var i = 0; i < doc.countPages(); ++i) {
   var page = doc.loadPage(i);
-  var box = page.getBounds();
+  var box = page.bound();
   var annot = page.createAnnotation("Redact");
   annot.setRect([60, box[3] - 776, 540, box[3] - 756]);
   annot.getObject().put("IC", [0, 0, 0]);

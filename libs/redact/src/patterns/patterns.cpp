@@ -83,11 +83,25 @@ char32_t fold(char32_t c) {
     return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
 }
 
+// The names folded once, so that a comparison folds only the text.
 const std::vector<std::u32string>& names_of(std::initializer_list<std::string_view> names,
                                             std::vector<std::u32string>& store) {
     if (store.empty())
-        for (std::string_view name : names) store.push_back(base::decode_utf8(name));
+        for (std::string_view name : names) {
+            std::u32string folded = base::decode_utf8(name);
+            for (char32_t& c : folded) c = fold(c);
+            store.push_back(std::move(folded));
+        }
     return store;
+}
+
+// Whether a folded character begins some month name (most word starts begin none).
+bool begins_a_month_name(char32_t folded) {
+    switch (folded) {
+        case U'a': case U'd': case U'e': case U'f': case U'g': case U'h': case U'j': case U'k':
+        case U'l': case U'm': case U'n': case U'o': case U's': case U't': case 0x15F: return true;
+        default: return false;
+    }
 }
 
 const std::vector<std::u32string>& full_month_names() {
@@ -116,7 +130,7 @@ const std::vector<std::u32string>& abbreviated_month_names() {
 std::size_t word_at(Text text, std::size_t start, const std::u32string& name) {
     if (start + name.size() > text.size()) return 0;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (fold(text[start + i]) != fold(name[i])) return 0;
+        if (fold(text[start + i]) != name[i]) return 0;
     if (start + name.size() < text.size() && is_letter(text[start + name.size()])) return 0;
     return name.size();
 }
@@ -295,6 +309,7 @@ std::size_t match_email_address(Text text, std::size_t start) {
 }
 
 std::size_t match_month_name(Text text, std::size_t start) {
+    if (start >= text.size() || !begins_a_month_name(fold(text[start]))) return 0;
     if (before_is(text, start, is_alphanumeric)) return 0;
     std::size_t longest = 0;
     for (const std::u32string& month : full_month_names()) longest = std::max(longest, word_at(text, start, month));
@@ -302,7 +317,7 @@ std::size_t match_month_name(Text text, std::size_t start) {
     for (const std::u32string& month : abbreviated_month_names()) {
         if (start + month.size() > text.size()) continue;
         bool same = true;
-        for (std::size_t i = 0; i < month.size() && same; ++i) same = fold(text[start + i]) == fold(month[i]);
+        for (std::size_t i = 0; i < month.size() && same; ++i) same = fold(text[start + i]) == month[i];
         if (!same) continue;
         const char32_t next = at(text, start + month.size());
         if (next == U'.') return month.size() + 1;
