@@ -1,7 +1,9 @@
 // ztredact: rewrites pages without the text, paths and image pixels under a set of
 // areas and saves the result as a full rewrite, or counts the glyphs and inline
-// images a page still shows under the areas. Pages count from 1; PAGE is a number,
-// a range FIRST-LAST, or "all"; each AREA is x0,y0,x1,y1 in page space.
+// images a page still shows under the areas; lists, adds, applies and clears
+// redaction marks; scans, removes and sanitises hidden information; finds the
+// built-in search patterns in text. Pages count from 1; PAGE is a number, a range FIRST-LAST, or
+// "all"; each AREA is x0,y0,x1,y1 in page space.
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -15,29 +17,36 @@
 #include "zantorel/cos/save.hpp"
 #include "zantorel/redact/interp.hpp"
 #include "zantorel/redact/rewrite.hpp"
+#include "common.hpp"
 
 namespace {
+
+using ztredact::fail;
+using ztredact::kFailed;
+using ztredact::kUsage;
+using ztredact::open_pdf;
 
 namespace cos = zantorel::cos;
 namespace base = zantorel::base;
 namespace geom = zantorel::geom;
 namespace redact = zantorel::redact;
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
 int usage() {
     std::fputs(
         "usage: ztredact rewrite IN PAGE x0,y0,x1,y1 [x0,y0,x1,y1 ...] OUT [--json]\n"
         "       ztredact count IN PAGE x0,y0,x1,y1 [x0,y0,x1,y1 ...] [--json]\n"
+        "       ztredact marks IN [--json]\n"
+        "       ztredact mark IN PAGE x0,y0,x1,y1 [--fill r,g,b|none] [--text T] [--font helvetica|times|courier]\n"
+        "                [--size S] [--align 0|1|2] [--repeat] OUT\n"
+        "       ztredact apply IN OUT [--pages 1,3,...] [--json]\n"
+        "       ztredact clear IN OUT\n"
+        "       ztredact scan IN [--json]\n"
+        "       ztredact remove-hidden IN CATEGORY... OUT [--json]\n"
+        "       ztredact sanitize IN OUT [--json]\n"
+        "       ztredact find phone|email|card|ssn|date [FILE]\n"
         "PAGE: a number from 1, FIRST-LAST, or all\n",
         stderr);
     return kUsage;
-}
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "ztredact: %s\n", message.c_str());
-    return kFailed;
 }
 
 std::optional<std::uint64_t> number(std::string_view text) {
@@ -78,20 +87,6 @@ std::optional<geom::Rect> area(const std::string& text) {
     return geom::Rect::from_corners(v[0], v[1], v[2], v[3]);
 }
 
-std::optional<cos::Document> open_pdf(const std::string& path) {
-    auto bytes = base::read_file(path);
-    if (!bytes) {
-        fail(bytes.error());
-        return std::nullopt;
-    }
-    auto doc = cos::Document::open(base::SharedBytes(std::move(*bytes)), std::nullopt);
-    if (!doc) {
-        fail(path + ": " + doc.error().message());
-        return std::nullopt;
-    }
-    return std::move(*doc);
-}
-
 struct Request {
     cos::Document document;
     std::vector<std::uint64_t> pages;
@@ -122,17 +117,9 @@ std::optional<Request> read_request(const std::vector<std::string>& args, std::s
     return Request{std::move(*doc), *pages, std::move(areas)};
 }
 
-base::Json summary_json(const redact::RedactionSummary& s, std::uint64_t pages_changed) {
-    base::Json out = base::Json::object();
+base::Json rewrite_json(const redact::RedactionSummary& s, std::uint64_t pages_changed) {
+    base::Json out = ztredact::summary_json(s);
     out["pages_changed"] = pages_changed;
-    out["glyphs_removed"] = s.glyphs_removed;
-    out["images_removed"] = s.images_removed;
-    out["images_redacted"] = s.images_redacted;
-    out["paths_removed"] = s.paths_removed;
-    out["paths_clipped"] = s.paths_clipped;
-    out["forms_rewritten"] = s.forms_rewritten;
-    out["forms_removed"] = s.forms_removed;
-    out["structure_elements_changed"] = s.structure_elements_changed;
     return out;
 }
 
@@ -155,12 +142,9 @@ int run_rewrite(const std::vector<std::string>& args) {
     }
     if (auto pruned = redact::prune_inherited_xobject_names(request->document, released); !pruned)
         return fail(pruned.error().message());
-    request->document.require_full_rewrite();
-    auto bytes = cos::write_full(request->document, cos::SaveOptions::defaults());
-    if (!bytes) return fail(out_path + ": " + bytes.error().message());
-    if (auto written = base::write_file_atomic(out_path, *bytes); !written) return fail(written.error());
+    if (const int saved = ztredact::save_full(request->document, out_path)) return saved;
     if (json) {
-        std::puts(base::write_json(summary_json(summary, changed)).c_str());
+        std::puts(base::write_json(rewrite_json(summary, changed)).c_str());
         return 0;
     }
     std::printf("%llu page(s) changed: %llu glyph(s) removed, %llu image(s) removed, %llu image(s) redacted, "
@@ -206,5 +190,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args[0] == "rewrite") return run_rewrite(args);
     if (args[0] == "count") return run_count(args);
+    if (args[0] == "marks") return ztredact::run_marks(argc, argv);
+    if (args[0] == "mark") return ztredact::run_mark(argc, argv);
+    if (args[0] == "apply") return ztredact::run_apply(argc, argv);
+    if (args[0] == "clear") return ztredact::run_clear(argc, argv);
+    if (args[0] == "scan") return ztredact::run_scan(argc, argv);
+    if (args[0] == "remove-hidden") return ztredact::run_remove_hidden(argc, argv);
+    if (args[0] == "sanitize") return ztredact::run_sanitize(argc, argv);
+    if (args[0] == "find") return ztredact::run_find(argc, argv);
     return usage();
 }

@@ -86,17 +86,22 @@ EditSource edit_source(const DocumentState& doc) {
 }
 
 // The redaction marks as they were before applying them; nothing for other edits.
-std::optional<std::expected<std::vector<RedactionMarks>, EngineError>> marks_before(const cos::Document& tree,
-                                                                                    const Edit& edit) {
-    if (!edit.get_if<edits::ApplyRedactions>()) return std::nullopt;
+std::optional<std::expected<std::vector<RedactionMark>, EngineError>> marks_before(const cos::Document& tree,
+                                                                                   const Edit& edit) {
+    const auto* apply = edit.get_if<edits::ApplyRedactions>();
+    if (!apply) return std::nullopt;
     auto collected = run_guarded([&] { return services::collect_redaction_marks(tree); });
     if (collected.crashed()) return std::unexpected(EngineError::failed(collected.crash_message()));
-    return std::move(collected.result());
+    std::vector<RedactionMark> marks = std::move(collected.result());
+    // Only the chosen pages' marks are applied, so only theirs are checked.
+    if (apply->pages)
+        std::erase_if(marks, [&](const RedactionMark& m) { return !redact::page_is_chosen(*apply->pages, m.page_index); });
+    return marks;
 }
 
 // Applied redactions are kept only once the written result shows no text under the marks.
 std::expected<void, EngineError> check_redactions(const EditSource& source, const cos::Document& working,
-                                                  const std::vector<RedactionMarks>& marks) {
+                                                  const std::vector<RedactionMark>& marks) {
     auto checked = run_guarded([&] { return verify_redactions(working, marks, source.pages, source.password); });
     if (checked.crashed()) {
         const std::string& text = checked.crash_message();

@@ -63,7 +63,6 @@ DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit,
     return not_available(edit);
 }
 
-DispatchResult dispatch_redaction(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_exchange(cos::Document& document, const Edit& edit, EditContext&) {
     if (edit.get_if<edits::SetFieldImage>()) return set_field_image(document, edit);
     if (const auto* import = edit.get_if<edits::ImportData>()) return import_data(document, edit, *import);

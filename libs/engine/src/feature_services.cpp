@@ -4,11 +4,6 @@
 
 namespace zantorel::engine::services {
 
-// Redaction.
-std::expected<std::vector<RedactionMarks>, EngineError> collect_redaction_marks(const cos::Document&) {
-    return std::unexpected(EngineError::not_available("reading redaction marks"));
-}
-
 // XFA forms.
 std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document&) {
     return std::unexpected(not_available_text("writing form values into the XFA data"));

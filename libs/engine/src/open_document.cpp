@@ -528,10 +528,14 @@ std::optional<std::string_view> DocumentState::last_undo_label() const {
     return std::string_view(editor->undo.back().label.text);
 }
 
+// Marks are Redact annotations referenced from Annots that yield an area, the way
+// applying reads them: from QuadPoints, else from the Rect.
 std::uint64_t DocumentState::redaction_mark_count() const {
     std::uint64_t n = 0;
-    for (const CommentEntry& c : summary.comments)
-        if (c.subtype == "Redact") n = checked_increment(n);
+    for (const CommentEntry& c : summary.comments) {
+        const bool has_rect = c.rect[0] != c.rect[2] || c.rect[1] != c.rect[3];
+        if (c.subtype == "Redact" && c.id && (!c.quad_points.empty() || has_rect)) n = checked_increment(n);
+    }
     return n;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document_state.hpp"
+#include "hidden_categories.hpp"
 #include "save_checks.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/optimize/audit.hpp"
@@ -19,10 +20,18 @@ OptimizeProgress run_stage(const optimize::OptimizeProgress& event) {
     return {OptimizeStage::CleaningUp, 0, 0};
 }
 
-std::expected<std::vector<std::string>, EngineError> remove_hidden(cos::Document&,
+// The chosen hidden information removed first; one line of the report per category
+// that had something: its label and count. Nothing found is no failure here.
+std::expected<std::vector<std::string>, EngineError> remove_hidden(cos::Document& document,
                                                                    const std::vector<HiddenInfoCategory>& hidden) {
     if (hidden.empty()) return std::vector<std::string>{};
-    return std::unexpected(EngineError::not_available("Removing hidden information"));
+    auto removed = redact::remove_hidden_information(document, library_categories(hidden));
+    if (!removed && removed.error().kind() == redact::RedactError::Kind::NoMarks) return std::vector<std::string>{};
+    if (!removed) return std::unexpected(EngineError(EngineError::Kind::Redact, removed.error().message()));
+    std::vector<std::string> report;
+    for (const redact::HiddenInfoCount& n : *removed)
+        report.push_back(std::string(redact::label(n.category)) + " (" + std::to_string(n.count) + ")");
+    return report;
 }
 
 }  // namespace

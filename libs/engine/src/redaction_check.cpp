@@ -23,9 +23,9 @@ EngineError text_left_under_marks(std::uint64_t count) {
                                                       "changed");
 }
 
-std::vector<std::uint64_t> marked_pages(const std::vector<RedactionMarks>& marks) {
+std::vector<std::uint64_t> marked_pages(const std::vector<RedactionMark>& marks) {
     std::vector<std::uint64_t> pages;
-    for (const RedactionMarks& m : marks) pages.push_back(m.page);
+    for (const RedactionMark& m : marks) pages.push_back(m.page_index);
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     return pages;
@@ -71,10 +71,10 @@ bool under_a_mark(const Rect& item, const std::vector<Rect>& marks) {
 
 }  // namespace
 
-std::vector<Rect> mark_rects_of_page(const std::vector<RedactionMarks>& marks, std::uint64_t page) {
+std::vector<Rect> mark_rects_of_page(const std::vector<RedactionMark>& marks, std::uint64_t page) {
     std::vector<Rect> rects;
-    for (const RedactionMarks& m : marks)
-        if (m.page == page) rects.insert(rects.end(), m.rects.begin(), m.rects.end());
+    for (const RedactionMark& m : marks)
+        if (m.page_index == page) rects.insert(rects.end(), m.areas.begin(), m.areas.end());
     return rects;
 }
 
@@ -103,7 +103,7 @@ std::expected<void, EngineError> set_page_contents(cos::Document& document, cos:
 }
 
 std::expected<void, EngineError> verify_redactions(const cos::Document& redacted,
-                                                   const std::vector<RedactionMarks>& marks,
+                                                   const std::vector<RedactionMark>& marks,
                                                    const std::vector<PageRecord>& pages,
                                                    const std::optional<std::string>& password) {
     const std::vector<std::uint64_t> marked = marked_pages(marks);

@@ -12,18 +12,16 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/redact/marks.hpp"
 #include "zantorel/render/page_text.hpp"
 
 namespace zantorel::engine {
 
-// The redaction marks of one page: its index and the marked rectangles in page space.
-struct RedactionMarks {
-    std::uint64_t page = 0;
-    std::vector<Rect> rects;
-};
+// The redaction marks as the redaction library reads them.
+using RedactionMark = redact::RedactionMark;
 
-// Every mark rectangle of the page, in the order of the records.
-std::vector<Rect> mark_rects_of_page(const std::vector<RedactionMarks>& marks, std::uint64_t page);
+// Every mark area of the page, in the order of the marks.
+std::vector<Rect> mark_rects_of_page(const std::vector<RedactionMark>& marks, std::uint64_t page);
 
 // A text item's box (display space of the page at scale 1) in page space, normalised.
 Rect text_item_box(const PageRecord& page, const render::TextGlyph& item);
@@ -34,7 +32,7 @@ std::expected<void, EngineError> set_page_contents(cos::Document& document, cos:
 // Nothing when no text of a marked page lies at least half under one mark of that
 // page in the written and re-read copy; the redacted document itself is not changed.
 std::expected<void, EngineError> verify_redactions(const cos::Document& redacted,
-                                                   const std::vector<RedactionMarks>& marks,
+                                                   const std::vector<RedactionMark>& marks,
                                                    const std::vector<PageRecord>& pages,
                                                    const std::optional<std::string>& password);
 

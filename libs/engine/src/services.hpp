@@ -92,8 +92,8 @@ std::vector<LinkRecord> join_link_lists(const std::vector<LinkRecord>& reader_li
 bool has_fill_sign_marks(const cos::Document& document);
 
 // --- redaction ------------------------------------------------------------------------------
-// The redaction marks of every page, each with its rectangles.
-std::expected<std::vector<RedactionMarks>, EngineError> collect_redaction_marks(const cos::Document& document);
+// The redaction marks of every page, each with its areas (the redaction library's reading).
+std::vector<RedactionMark> collect_redaction_marks(const cos::Document& document);
 
 // --- page additions --------------------------------------------------------------------------
 PageAdditions collect_added_items(const cos::Document& document);

@@ -10,9 +10,12 @@
 namespace zantorel::engine {
 namespace {
 
+// An annotation referenced from Annots with an area, as a redaction mark needs.
 CommentEntry comment_entry(std::string subtype) {
     CommentEntry c;
     c.subtype = std::move(subtype);
+    c.id = cos::ObjectId{7, 0};
+    c.rect = {10, 10, 20, 20};
     return c;
 }
 

@@ -73,9 +73,10 @@ TEST(OptimizeRunner, CancelsAndFailuresCarryTheRunsOwnMessages) {
     ASSERT_FALSE(no_tree);
     EXPECT_EQ(no_tree.error().message(), "the document has no page tree");
 
-    auto hidden = run_optimize_job(job_of(image_document(), {HiddenInfoCategory{}}));
-    ASSERT_FALSE(hidden);
-    EXPECT_EQ(hidden.error().message(), "Removing hidden information is not available yet");
+    // Hidden information the file does not hold is no failure of the run.
+    auto hidden = run_optimize_job(job_of(image_document(), {HiddenInfoCategory::Bookmarks}));
+    ASSERT_TRUE(hidden) << hidden.error().message();
+    EXPECT_TRUE(hidden->hidden_report.empty());
 }
 
 TEST(OptimizeJobs, SignedDocumentsAreRefusedAndOthersGiveTheirAudit) {

@@ -5,6 +5,7 @@
 #include "engine_fixture.hpp"
 #include "redaction_check.hpp"
 #include "services.hpp"
+#include "zantorel/engine/hidden_information.hpp"
 #include "zantorel/render/text_reader.hpp"
 
 namespace zantorel::engine {
@@ -58,7 +59,20 @@ Rect first_glyph_box(const base::SharedBytes& bytes, const PageRecord& page) {
     return text_item_box(page, (*text)->glyphs.front());
 }
 
-std::string verdict(const Opened& opened, const std::vector<RedactionMarks>& marks) {
+// The marked rectangles of one page.
+struct PageMarks {
+    std::uint64_t page = 0;
+    std::vector<Rect> rects;
+};
+
+std::string verdict(const Opened& opened, const std::vector<PageMarks>& records) {
+    std::vector<RedactionMark> marks;
+    for (const PageMarks& r : records) {
+        RedactionMark mark;
+        mark.page_index = r.page;
+        mark.areas = r.rects;
+        marks.push_back(std::move(mark));
+    }
     auto checked = verify_redactions(opened.document, marks, opened.pages, std::nullopt);
     return checked ? "verified" : checked.error().message();
 }
@@ -72,7 +86,7 @@ TEST(RedactionCheck, CountsTextLeftUnderTheMarks) {
     struct Case {
         const char* name;
         const Opened& doc;
-        std::vector<RedactionMarks> marks;
+        std::vector<PageMarks> marks;
         std::string want;
     };
     const std::string six = "redaction could not be verified: 6 item(s) were still found under the marks, so nothing "
@@ -161,16 +175,70 @@ TEST(RedactionCheck, SetPageContentsNeedsAPageDictionary) {
 namespace zantorel::engine {
 namespace {
 
-TEST(RedactionCheck, ApplyingWithoutTheRedactionLibraryChangesNothing) {
+// The page of kText with one Redact annotation; the mark's extra entries given.
+base::SharedBytes marked_pdf(const std::string& mark_entries) {
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+                     "/Contents 5 0 R /Annots [6 0 R] >>",
+                     kFont, stream("", kText),
+                     "<< /Type /Annot /Subtype /Redact /Rect [90 690 250 730] " + mark_entries + " >>"});
+}
+
+TEST(RedactionArms, ApplyingRemovesTheTextOnTheWorkingCopyAndKeepsItOnlyOnSuccess) {
     Engine engine;
-    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, page_pdf({{"", kText}}), std::nullopt));
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, marked_pdf("/IC [0 0 0]"), std::nullopt));
+    ASSERT_TRUE(id);
+    EXPECT_EQ(engine.document(*id)->redaction_mark_count(), 1u);
+    auto applied = engine.apply_edit(*id, edits::ApplyRedactions{});
+    ASSERT_TRUE(applied) << applied.error().message();
+    EXPECT_EQ(engine.document(*id)->last_undo_label(), "Apply redactions");
+    EXPECT_EQ(engine.document(*id)->redaction_mark_count(), 0u);
+    const auto saved = engine.save_bytes(*id, SaveMode::Incremental);
+    ASSERT_TRUE(saved);
+    const std::string text(base::as_chars(saved->view()));
+    EXPECT_EQ(text.find("SECRET"), std::string::npos);
+    // A full rewrite, not an update appended to the old file.
+    EXPECT_EQ(text.find("%%EOF"), text.rfind("%%EOF"));
+    auto again = engine.apply_edit(*id, edits::ApplyRedactions{});
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message(), "there are no redaction marks to apply");
+}
+
+TEST(RedactionArms, RefusalsAndClearing) {
+    Engine engine;
+    auto id = engine.open(
+        OpenRequest::file_bytes("doc.pdf", std::nullopt, marked_pdf("/OverlayText <FEFF03B1>"), std::nullopt));
     ASSERT_TRUE(id);
     const std::uint64_t revision = engine.document(*id)->revision();
-    auto applied = engine.apply_edit(*id, edits::ApplyRedactions{});
-    ASSERT_FALSE(applied);
-    EXPECT_EQ(applied.error().message(), "Apply redactions is not available yet");
+    auto refused = engine.apply_edit(*id, edits::ApplyRedactions{});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message().find("(U+03B1) in the overlay text of a redaction mark on page 1"),
+              std::string::npos)
+        << refused.error().message();
     EXPECT_EQ(engine.document(*id)->revision(), revision);
-    EXPECT_FALSE(engine.document(*id)->last_undo_label());
+    // A page list without the marked page applies nothing.
+    auto elsewhere = engine.apply_edit(*id, edits::ApplyRedactions{PageList{3}});
+    ASSERT_FALSE(elsewhere);
+    EXPECT_EQ(elsewhere.error().message(), "there are no redaction marks to apply");
+    ASSERT_TRUE(engine.apply_edit(*id, edits::RemoveRedactionMarks{}));
+    EXPECT_EQ(engine.document(*id)->redaction_mark_count(), 0u);
+    EXPECT_EQ(engine.document(*id)->last_undo_label(), "Remove redaction marks");
+    EXPECT_FALSE(engine.apply_edit(*id, edits::RemoveRedactionMarks{}));
+}
+
+TEST(RedactionArms, HiddenInformationIsListedRemovedAndSanitised) {
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, marked_pdf("/IC [0 0 0]"), std::nullopt));
+    ASSERT_TRUE(id);
+    const std::vector<HiddenInfoCount> counts = hidden_information(*engine.document(*id));
+    ASSERT_EQ(counts.size(), redact::kHiddenInfoCategories);
+    EXPECT_EQ(counts[static_cast<std::size_t>(redact::HiddenInfoCategory::CommentsAndMarkups)].count, 0u);
+    // Nothing of the chosen kind: the removal is refused and no step is added.
+    auto none = engine.apply_edit(*id, edits::RemoveHiddenInformation{{HiddenInfoCategory::Bookmarks}});
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message(), "there are no redaction marks to apply");
+    ASSERT_TRUE(engine.apply_edit(*id, edits::SanitizeDocument{}));
+    EXPECT_EQ(engine.document(*id)->last_undo_label(), "Sanitize document");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "zantorel/content/content.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/redact/interp.hpp"
+#include "zantorel/redact/pages.hpp"
 
 namespace zantorel::redact::testing {
 
@@ -64,6 +65,17 @@ inline cos::Dictionary first_page_resources(const cos::Document& doc) {
 inline cos::Dictionary object_dict(const cos::Document& doc, std::uint32_t number) {
     const cos::Dictionary* dict = doc.get_object(number)->as_dictionary();
     return dict ? *dict : cos::Dictionary();
+}
+
+// The decoded content pieces of a page, each followed by "|".
+inline std::string contents_text(const cos::Document& doc, std::uint64_t index) {
+    const auto page = content::page_at(doc, index);
+    auto pieces = read_page_contents(doc, page->dict, index);
+    EXPECT_TRUE(pieces);
+    std::string out;
+    if (pieces)
+        for (const ContentPiece& p : *pieces) out += text_of(p.bytes) + "|";
+    return out;
 }
 
 }  // namespace zantorel::redact::testing

@@ -14,15 +14,6 @@ using geom::Rect;
 const std::vector<Rect> kSecretArea{{99, 695, 134.5, 712}};
 const std::string kSecret = "BT /F1 12 Tf 100 700 Td (Secret data) Tj ET";
 
-std::string contents_text(const cos::Document& doc, std::uint64_t index) {
-    const auto page = content::page_at(doc, index);
-    auto pieces = read_page_contents(doc, page->dict, index);
-    EXPECT_TRUE(pieces);
-    std::string out;
-    for (const ContentPiece& p : *pieces) out += text_of(p.bytes) + "|";
-    return out;
-}
-
 TEST(MarkedPage, ASharedStreamStaysForTheOtherPage) {
     cos::Document doc = open_pdf({{"<< /Type /Catalog /Pages 2 0 R >>"},
                                   {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},

@@ -147,10 +147,11 @@ TEST_F(Optimizing, RefusalsAndRunsThatEndWithoutTheirDocument) {
     EXPECT_EQ(toast(), "Couldn't optimize the file: Resource temporarily unavailable");
 
     optimize_state(app).threads = threads.start();
+    // Hidden text the file does not hold is no failure of the run.
     optimize_state(app).dialog.discard = {engine::HiddenInfoCategory::HiddenText};
     start_optimize_with_dialog_options(app);
     finish_run();
-    EXPECT_EQ(toast(), "Couldn't optimize the file: Removing hidden information is not available yet");
+    EXPECT_EQ(toast().find("Couldn't optimize the file"), std::string::npos) << toast();
 }
 
 TEST_F(Optimizing, SpaceAuditOpensWithItsRowsAndReturnsToTheOptimizer) {

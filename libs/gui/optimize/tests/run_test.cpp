@@ -137,7 +137,9 @@ TEST(OptimizeRun, StartRunsTheEnginesJobOrLeavesWhyNot) {
                                      {engine::HiddenInfoCategory::HiddenText}, inline_threads(names));
     ASSERT_TRUE(hidden);
     poll = poll_optimize_run(*hidden->shared);
-    EXPECT_EQ(std::get<OptimizeResult>(poll).error().message(), "Removing hidden information is not available yet");
+    // Hidden text the file does not hold is no failure of the run.
+    ASSERT_TRUE(std::holds_alternative<OptimizeResult>(poll));
+    EXPECT_TRUE(std::get<OptimizeResult>(poll)) << std::get<OptimizeResult>(poll).error().message();
 
     const ThreadStart no_threads = [](std::string, std::function<void()>) -> std::expected<void, std::string> {
         return std::unexpected(std::string("Resource temporarily unavailable"));

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <unordered_set>
 #include <utility>
 
 #include "zantorel/base/utf8.hpp"
@@ -59,19 +58,6 @@ std::string_view annotation_kind_label(std::string_view subtype) {
     for (const auto& [name, label] : kLabels)
         if (name == subtype) return label;
     return subtype;
-}
-
-std::vector<std::string> parse_word_list(std::string_view text) {
-    std::vector<std::string> words;
-    std::unordered_set<std::string_view> seen;
-    while (!text.empty() && words.size() < kWordListEntries) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.empty() || !seen.insert(line).second) continue;
-        words.emplace_back(line);
-    }
-    return words;
 }
 
 std::expected<std::vector<std::string>, std::string> word_list_from_bytes(std::span<const std::uint8_t> bytes) {
@@ -170,16 +156,7 @@ std::string audit_percent_text(double percent) {
 
 // --- find and redact -----------------------------------------------------------------------------
 
-std::string_view search_pattern_name(SearchPattern pattern) {
-    switch (pattern) {
-        case SearchPattern::PhoneNumbers: return "Phone Numbers";
-        case SearchPattern::EmailAddresses: return "Email Addresses";
-        case SearchPattern::CreditCards: return "Credit Cards";
-        case SearchPattern::SocialSecurityNumbers: return "Social Security Numbers";
-        case SearchPattern::Dates: return "Dates";
-    }
-    return "Phone Numbers";
-}
+std::string_view search_pattern_name(SearchPattern pattern) { return redact::name(pattern); }
 
 void fill_word_list(FindRedactFields& fields, std::span<const std::string> words) {
     std::string list;

@@ -43,6 +43,11 @@ struct Apply {
         dict.remove("AA");
         dict.remove("A");
     }
+    void operator()(const change::RemoveEntry& c) const { dict.remove(c.key); }
+    void operator()(const change::RemovePageRemnants&) const {
+        dict.remove("Thumb");
+        dict.remove("PieceInfo");
+    }
     void operator()(const change::StripPageEntries& c) const {
         set_or_remove_annots(dict, c.items);
         if (c.piece_info) dict.remove("PieceInfo");

@@ -1,5 +1,7 @@
 #include "zantorel/redact/rewrite.hpp"
 
+#include <algorithm>
+
 #include "zantorel/content/content.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/lib.hpp"
@@ -57,7 +59,7 @@ Dictionary updated_resources(const cos::Document& document, Dictionary resources
 
 RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std::uint64_t index,
                                                     std::span<const geom::Rect> areas, RedactionSummary& summary,
-                                                    StructureIndex* structure) {
+                                                    StructureIndex* structure, const PageRewriteOptions& options) {
     const auto page = content::page_at(document, index);
     if (!page) return std::unexpected(RedactError(edit::EditError::page_missing(index)));
     auto pieces = read_page_contents(document, page->dict, index);
@@ -66,12 +68,15 @@ RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std
     const Dictionary resources = page_resources(document, page->dict);
 
     Interpreter interpreter(std::vector<geom::Rect>(areas.begin(), areas.end()), false, summary);
+    interpreter.page_area = options.page_area;
+    interpreter.hidden_groups = options.hidden_groups;
     ContentRewrite rewrite = interpreter.rewrite(document, before, resources, geom::Matrix::identity());
     if (rewrite.unreadable) return std::unexpected(RedactError::unreadable_content(index + 1));
     if (rewrite.vertical_text) return std::unexpected(RedactError::vertical_text(index + 1));
 
     MarkedPageRewrite out;
     out.released_objects = rewrite.released_objects;
+    out.hidden_sections = interpreter.hidden_sections;
     cos::Array items;
     std::vector<base::ByteVec> after = before;
     bool any_piece = false;
@@ -115,15 +120,18 @@ RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std
     return out;
 }
 
-RedactResult<std::uint64_t> count_page_hits(const cos::Document& document, std::uint64_t index,
-                                            std::span<const geom::Rect> areas) {
+namespace {
+
+template <class Shown>
+RedactResult<std::uint64_t> count_hits(const cos::Document& document, std::uint64_t index,
+                                       std::span<const geom::Rect> areas, Shown shown_piece) {
     const auto page = content::page_at(document, index);
     if (!page) return std::unexpected(RedactError(edit::EditError::page_missing(index)));
     auto pieces = read_page_contents(document, page->dict, index);
     if (!pieces) return std::unexpected(pieces.error());
     std::vector<base::ByteVec> shown;
     for (const ContentPiece& piece : *pieces)
-        if (is_not_redaction_overlay(document, piece.item)) shown.push_back(piece.bytes);
+        if (shown_piece(piece.item)) shown.push_back(piece.bytes);
     RedactionSummary scratch;
     Interpreter interpreter(std::vector<geom::Rect>(areas.begin(), areas.end()), true, scratch);
     // Count-only runs add nothing to the document; the copy only lends the run its
@@ -133,6 +141,23 @@ RedactResult<std::uint64_t> count_page_hits(const cos::Document& document, std::
         interpreter.rewrite(reading, shown, page_resources(document, page->dict), geom::Matrix::identity());
     if (counted.unreadable) return std::unexpected(RedactError::unreadable_content(index + 1));
     return counted.hits;
+}
+
+}  // namespace
+
+RedactResult<std::uint64_t> count_page_hits(const cos::Document& document, std::uint64_t index,
+                                            std::span<const geom::Rect> areas) {
+    return count_hits(document, index, areas,
+                      [&](const Object& item) { return is_not_redaction_overlay(document, item); });
+}
+
+RedactResult<std::uint64_t> count_page_hits_without(const cos::Document& document, std::uint64_t index,
+                                                    std::span<const geom::Rect> areas,
+                                                    std::span<const cos::ObjectId> overlays) {
+    return count_hits(document, index, areas, [&](const Object& item) {
+        const auto id = item.as_reference();
+        return !id || std::find(overlays.begin(), overlays.end(), *id) == overlays.end();
+    });
 }
 
 }  // namespace zantorel::redact

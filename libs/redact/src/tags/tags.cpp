@@ -325,3 +325,59 @@ cos::CosResult<std::uint64_t> clean_structure_tree(cos::Document& document, cos:
 }
 
 }  // namespace zantorel::redact
+
+namespace zantorel::redact {
+
+namespace {
+
+// An OBJR kid (by reference or direct) whose Obj names a removed annotation.
+bool names_removed_annotation(const cos::Document& document, const cos::Object& kid,
+                              std::span<const cos::ObjectId> removed) {
+    const cos::ObjectRef followed = document.resolve(kid);
+    const cos::Dictionary* dict = followed->as_dictionary();
+    if (!dict || dict->get_name("Type") != "OBJR") return false;
+    const auto target = dict->get_reference("Obj");
+    return target && std::ranges::find(removed, *target) != removed.end();
+}
+
+}  // namespace
+
+cos::CosResult<std::uint64_t> drop_annotation_references(cos::Document& document,
+                                                         std::span<const cos::ObjectId> removed) {
+    if (removed.empty()) return 0;
+    const auto catalog = document.catalog_id();
+    if (!catalog) return 0;
+    const cos::ObjectRef root_object = document.get_object(catalog->number);
+    const cos::Dictionary* root = root_object->as_dictionary();
+    const auto tree = root ? root->get_reference("StructTreeRoot") : std::nullopt;
+    if (!tree) return 0;
+    std::uint64_t changed = 0, looked_at = 0;
+    std::unordered_set<cos::ObjectId> seen;
+    std::vector<cos::ObjectId> stack{*tree};
+    while (!stack.empty() && looked_at < kMaxStructureReferences) {
+        const cos::ObjectId id = stack.back();
+        stack.pop_back();
+        if (!seen.insert(id).second) continue;
+        const cos::ObjectRef object = document.get_object(id.number);
+        const cos::Dictionary* element = object->as_dictionary();
+        const cos::Object* k = element ? element->get("K") : nullptr;
+        if (!k) continue;
+        const cos::ObjectRef kids_object = document.resolve(*k);
+        const cos::Array* array = kids_object->as_array();
+        const cos::Array kids = array ? *array : cos::Array{*k};
+        cos::Array kept;
+        for (const cos::Object& kid : kids) {
+            ++looked_at;
+            if (names_removed_annotation(document, kid, removed)) continue;
+            kept.push_back(kid);
+            if (const auto child = kid.as_reference()) stack.push_back(*child);
+        }
+        if (kept.size() == kids.size()) continue;
+        change::RewriteStructureElement rewrite{std::move(kept), false, array != nullptr};
+        if (auto stored = update_dictionary(document, id, rewrite); !stored) return std::unexpected(stored.error());
+        ++changed;
+    }
+    return changed;
+}
+
+}  // namespace zantorel::redact

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -65,13 +66,21 @@ struct RewriteStructureElement {
     bool has_changed = false;
     bool k_was_array = false;
 };
+// Thumb and PieceInfo removed: a page's thumbnail and private data still show the
+// page as it was before its content was rewritten.
+struct RemovePageRemnants {};
+// The key removed (Metadata of an image, AF of a page, AA of a field ...).
+struct RemoveEntry {
+    std::string key;
+};
 }  // namespace change
 
 using DictionaryChange =
     std::variant<change::SetAnnots, change::SetResources, change::RemoveResources, change::SetContentsAndResources,
                  change::SetOrRemoveAnnots, change::RemoveXfaEntries, change::RemoveNeedsRendering,
                  change::SetAcroForm, change::RemoveAcroForm, change::RemoveActions, change::StripPageEntries,
-                 change::RepointMarkedContentReference, change::RewriteStructureElement>;
+                 change::RepointMarkedContentReference, change::RewriteStructureElement,
+                 change::RemovePageRemnants, change::RemoveEntry>;
 
 // Applies the change to a copy of the dictionary (or stream dictionary) stored under
 // the id and stores the copy under the same id; a stream's data is kept. An object

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,16 @@ struct MarkedPageRewrite {
     std::vector<cos::ObjectId> released_objects;
     // The page object was stored again.
     bool page_changed = false;
+    // Optional-content sections and XObjects removed as hidden.
+    std::uint64_t hidden_sections = 0;
+};
+
+// What else a rewrite removes besides what lies under the areas: text outside the
+// page area or drawn invisibly (with a page area), and the content of hidden
+// optional-content groups.
+struct PageRewriteOptions {
+    std::optional<geom::Rect> page_area;
+    std::vector<cos::ObjectId> hidden_groups;
 };
 
 // Rewrites the page at the 0-based index without the text, paths and image pixels
@@ -33,11 +44,18 @@ struct MarkedPageRewrite {
 // structure tree is walked once.
 RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std::uint64_t index,
                                                     std::span<const geom::Rect> areas, RedactionSummary& summary,
-                                                    StructureIndex* structure = nullptr);
+                                                    StructureIndex* structure = nullptr,
+                                                    const PageRewriteOptions& options = {});
 
 // The glyphs and inline images that a rewrite of the page would still remove under
 // the areas, redaction overlays left out. The document is not changed.
 RedactResult<std::uint64_t> count_page_hits(const cos::Document& document, std::uint64_t index,
                                             std::span<const geom::Rect> areas);
+// The same, leaving out only the content pieces whose items reference one of the
+// overlay streams (the overlays one application just painted): an overlay of an
+// earlier application was content like any other and is counted.
+RedactResult<std::uint64_t> count_page_hits_without(const cos::Document& document, std::uint64_t index,
+                                                    std::span<const geom::Rect> areas,
+                                                    std::span<const cos::ObjectId> overlays);
 
 }  // namespace zantorel::redact

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -107,5 +108,11 @@ cos::CosResult<std::uint64_t> clean_structure_tree(cos::Document& document, cos:
 std::optional<Mcid> marked_content_id_of_kid(const cos::Document& document, const cos::Object& kid,
                                              const std::optional<cos::ObjectId>& element_page, cos::ObjectId page,
                                              const ContentOwner& owner);
+
+// Takes out of the structure tree the object references (OBJR kids) that name one of
+// the removed annotations, so that a full save does not keep them reachable. At most
+// kMaxStructureReferences kids are looked at; the number of elements changed.
+cos::CosResult<std::uint64_t> drop_annotation_references(cos::Document& document,
+                                                         std::span<const cos::ObjectId> removed);
 
 }  // namespace zantorel::redact

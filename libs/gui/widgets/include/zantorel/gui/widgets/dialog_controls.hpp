@@ -18,6 +18,7 @@
 
 #include "zantorel/gui/input/types.hpp"
 #include "zantorel/gui/theme/response.hpp"
+#include "zantorel/redact/patterns.hpp"
 
 namespace zantorel::gui {
 
@@ -32,9 +33,10 @@ bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled
 // other subtype, compared exactly, comes back unchanged. The caller translates it.
 std::string_view annotation_kind_label(std::string_view subtype);
 
-// One word or phrase a line, trimmed, without empty lines and repeats, at most 1000.
-inline constexpr std::size_t kWordListEntries = 1000;
-std::vector<std::string> parse_word_list(std::string_view text);
+// One word or phrase a line, trimmed, without empty lines and repeats, at most 1000
+// (the redaction library's reading).
+inline constexpr std::size_t kWordListEntries = redact::kMaxWordListEntries;
+using redact::parse_word_list;
 // A word list file of at most 1 MiB, in UTF-8 or, with its byte-order mark, UTF-16;
 // its size is checked before it is read.
 inline constexpr std::uint64_t kWordListFileLimit = 1'048'576;
@@ -151,7 +153,7 @@ void audit_total_percent_cell(Context& ctx);
 // --- find and redact -----------------------------------------------------------------------------
 
 enum class FindMode : std::uint8_t { Single, Multiple, Patterns };
-enum class SearchPattern : std::uint8_t { PhoneNumbers, EmailAddresses, CreditCards, SocialSecurityNumbers, Dates };
+using SearchPattern = redact::SearchPattern;
 std::string_view search_pattern_name(SearchPattern pattern);
 // The fields of the "Find text and redact" dialog these inputs edit.
 struct FindRedactFields {

@@ -1,0 +1,256 @@
+// Applying redaction marks: own resources of marked pages, annotations, fields and
+// the XFA form under the marks, the overlays, the verification and the refusals.
+#include "redact_fixture.hpp"
+#include "zantorel/content/page.hpp"
+#include "zantorel/redact/apply.hpp"
+#include "zantorel/redact/pages.hpp"
+#include "zantorel/redact/rewrite.hpp"
+
+namespace zantorel::redact {
+namespace {
+
+using namespace testing;
+using cos::Object;
+using geom::Rect;
+
+const std::string kSecret = "BT /F1 12 Tf 100 700 Td (Secret data) Tj ET";
+const std::string kMarkOverSecret = "<< /Type /Annot /Subtype /Redact /Rect [99 695 134.5 712] /IC [0 0 0] >>";
+
+TEST(OwnResources, MarkedPagesBelowOneNodeShareOneNewObject) {
+    // Pages 3 and 4 marked, page 5 unmarked, below a node with direct resources.
+    cos::Document doc = open_pdf({{"<< /Type /Catalog /Pages 2 0 R >>"},
+                                  {"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /Resources << /A 1 >> >>"},
+                                  {"<< /Type /Page /Parent 2 0 R >>"},
+                                  {"<< /Type /Page /Parent 2 0 R >>"},
+                                  {"<< /Type /Page /Parent 2 0 R >>"}});
+    const std::vector<std::uint64_t> marked{0, 1};
+    ASSERT_TRUE(give_marked_pages_own_resources(doc, content::list_pages(doc), marked));
+    const auto shared = object_dict(doc, 3).get_reference("Resources");
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(object_dict(doc, 4).get_reference("Resources"), shared);
+    EXPECT_EQ(object_dict(doc, 2).get_reference("Resources"), shared);
+    EXPECT_EQ(object_dict(doc, shared->number).get_integer("A"), 1);
+    EXPECT_EQ(content::list_pages(doc)[2].dict.get("Resources")->as_reference(), shared);
+
+    // Every page below the node marked: the node loses its entry.
+    cos::Document single = open_pdf({{"<< /Type /Catalog /Pages 2 0 R >>"},
+                                     {"<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /B 2 >> >>"},
+                                     {"<< /Type /Page /Parent 2 0 R >>"}});
+    ASSERT_TRUE(give_marked_pages_own_resources(single, content::list_pages(single), std::vector<std::uint64_t>{0}));
+    EXPECT_FALSE(object_dict(single, 2).contains_key("Resources"));
+    const auto own = object_dict(single, 3).get_reference("Resources");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(object_dict(single, own->number).get_integer("B"), 2);
+}
+
+TEST(OwnResources, AReferenceIsSharedAndKeptWhileAPageStillInherits) {
+    const std::vector<Body> objects{{"<< /Type /Catalog /Pages 2 0 R >>"},
+                                    {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources 5 0 R >>"},
+                                    {"<< /Type /Page /Parent 2 0 R >>"},
+                                    {"<< /Type /Page /Parent 2 0 R /Resources << >> >>"},
+                                    {"<< /Font << >> >>"}};
+    cos::Document doc = open_pdf(objects);
+    ASSERT_TRUE(give_marked_pages_own_resources(doc, content::list_pages(doc), std::vector<std::uint64_t>{0, 1, 7}));
+    EXPECT_EQ(object_dict(doc, 3).get_reference("Resources"), (cos::ObjectId{5, 0}));
+    // The second page had its own entry; nothing inherits any more.
+    EXPECT_FALSE(object_dict(doc, 2).contains_key("Resources"));
+    EXPECT_EQ(object_dict(doc, 4).get("Resources")->kind(), cos::ObjectKind::Dictionary);
+
+    std::vector<Body> kept = objects;
+    kept[3] = {"<< /Type /Page /Parent 2 0 R >>"};
+    cos::Document both = open_pdf(kept);
+    ASSERT_TRUE(give_marked_pages_own_resources(both, content::list_pages(both), std::vector<std::uint64_t>{0}));
+    EXPECT_EQ(object_dict(both, 2).get_reference("Resources"), (cos::ObjectId{5, 0}));
+    EXPECT_FALSE(both.is_object_changed(2));
+
+    // A loop in the page tree finds no owner: nothing is removed.
+    EXPECT_EQ(inherited_resources_owner(open_pdf({{"<< >>"}, {"<< /Parent 3 0 R >>"}, {"<< /Parent 2 0 R >>"}}), 2).kind,
+              ResourcesOwner::Kind::Broken);
+    EXPECT_EQ(inherited_resources_owner(open_pdf({{"<< >>"}, {"<< /Parent 1 >>"}}), 2).kind,
+              ResourcesOwner::Kind::None);
+}
+
+TEST(AnnotationsUnderMarks, OverlapsGoWithPopupsAndRepliesTouchingEdgesStay) {
+    cos::Document doc = open_pdf(pages_pdf(
+        {"/Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R << /Subtype /Square /Rect [10 10 20 20] >>]"},
+        {{"<< /Subtype /Link /Rect [0 0 10 10] >>"},                    // 4 touches the area's edge
+         {"<< /Subtype /Link /Rect [0 0 10.5 10] >>"},                  // 5 overlaps
+         {"<< /Subtype /Text /Rect [12 12 14 14] /Popup 7 0 R >>"},     // 6 inside
+         {"<< /Subtype /Popup /Parent 6 0 R /Rect [300 300 400 400] >>"},
+         {"<< /Subtype /Text /Rect [300 300 310 310] /IRT 6 0 R >>"},   // a reply elsewhere
+         {"<< /Subtype /Popup /Rect [10 10 20 20] >>"},                  // a popup on its own stays
+         {"<< /Subtype /Redact /Rect [10 10 20 20] >>"}}));             // not applied by this run
+    RedactionSummary summary;
+    std::vector<std::string> fields;
+    const std::vector<Rect> areas{{10, 0, 30, 30}};
+    ASSERT_TRUE(clean_page_annotations(doc, {3, 0}, areas, {}, {}, fields, summary));
+    EXPECT_EQ(*object_dict(doc, 3).get_array("Annots"),
+              (cos::Array{Object::reference(4, 0), Object::reference(9, 0), Object::reference(10, 0)}));
+    // The link, the note with its reply, and the direct square.
+    EXPECT_EQ(summary.annotations_removed, 4u);
+
+    cos::Document empty = open_pdf(pages_pdf({"/Annots [4 0 R]"}, {{kMarkOverSecret}}));
+    ASSERT_TRUE(clean_page_annotations(empty, {3, 0}, areas, std::vector<cos::ObjectId>{{4, 0}}, {}, fields, summary));
+    EXPECT_FALSE(object_dict(empty, 3).contains_key("Annots"));
+}
+
+// A check box with widgets on two pages, a text field on the first, an XFA form.
+cos::Document form_document(const std::string& acroform_extra) {
+    return open_pdf({{"<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R /NeedsRendering true >>"},
+                     {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                     {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R 9 0 R 10 0 R] >>"},
+                     {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [8 0 R] >>"},
+                     {"<< /Fields [6 0 R 9 0 R] " + acroform_extra + " >>"},
+                     {"<< /FT /Btn /T (agree) /Kids [7 0 R 8 0 R] >>"},
+                     {"<< /Subtype /Widget /Parent 6 0 R /Rect [100 100 110 110] /P 3 0 R >>"},
+                     {"<< /Subtype /Widget /Parent 6 0 R /Rect [100 100 110 110] /P 4 0 R >>"},
+                     {"<< /Subtype /Widget /FT /Tx /T (name) /Rect [300 300 400 320] /P 3 0 R >>"},
+                     {"<< /Type /Annot /Subtype /Redact /Rect [95 95 105 105] >>"}});
+}
+
+TEST(AnnotationsUnderMarks, AFieldGoesWholeAndTheXfaFormGoes) {
+    cos::Document doc = form_document("/XFA 11 0 R /ZTXfaLayout 12 0 R /DA (/Helv 0 Tf)");
+    auto summary = apply_redactions(doc, std::nullopt);
+    ASSERT_TRUE(summary) << summary.error().message();
+    EXPECT_EQ(summary->fields_removed, 1u);
+    EXPECT_EQ(summary->annotations_removed, 0u);
+    EXPECT_TRUE(summary->xfa_removed);
+    // The text field stays; the check box's widget on the second page went with it.
+    EXPECT_EQ(*object_dict(doc, 3).get_array("Annots"), (cos::Array{Object::reference(9, 0)}));
+    const cos::Dictionary second = object_dict(doc, 4);
+    EXPECT_TRUE(!second.get_array("Annots") || second.get_array("Annots")->empty());
+    EXPECT_FALSE(object_dict(doc, 1).contains_key("NeedsRendering"));
+    EXPECT_FALSE(object_dict(doc, 5).contains_key("XFA"));
+    EXPECT_FALSE(object_dict(doc, 5).contains_key("ZTXfaLayout"));
+    EXPECT_TRUE(object_dict(doc, 5).contains_key("DA"));
+}
+
+TEST(AnnotationsUnderMarks, XfaEntriesLeaveADirectOrReferencedForm) {
+    cos::Document direct = open_pdf({{"<< /Type /Catalog /Pages 2 0 R /NeedsRendering true "
+                                      "/AcroForm << /XFA [] /ZTXfaLayout 1 /DA (x) >> >>"},
+                                     {"<< /Type /Pages /Kids [] /Count 0 >>"}});
+    RedactionSummary summary;
+    ASSERT_TRUE(remove_xfa_form(direct, summary));
+    EXPECT_TRUE(summary.xfa_removed);
+    const cos::Dictionary catalog = object_dict(direct, 1);
+    EXPECT_FALSE(catalog.contains_key("NeedsRendering"));
+    EXPECT_EQ(catalog.get_dictionary("AcroForm")->size(), 1u);
+
+    cos::Document plain = open_pdf({{"<< /Type /Catalog /Pages 2 0 R /NeedsRendering true /AcroForm 3 0 R >>"},
+                                    {"<< /Type /Pages /Kids [] /Count 0 >>"},
+                                    {"<< /Fields [] >>"}});
+    RedactionSummary none;
+    ASSERT_TRUE(remove_xfa_form(plain, none));
+    EXPECT_FALSE(none.xfa_removed);
+    EXPECT_TRUE(object_dict(plain, 1).contains_key("NeedsRendering"));
+}
+
+cos::Document secret_page(const std::string& annots, std::vector<Body> more = {}) {
+    std::vector<Body> objects{{"<< /Type /Catalog /Pages 2 0 R >>"},
+                              {"<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F1 4 0 R >> >> >>"},
+                              {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+                               "/Thumb 9 0 R /PieceInfo << >> /Annots [" + annots + "] >>"},
+                              {kHelvetica},
+                              {"<< >>", kSecret}};
+    objects.insert(objects.end(), more.begin(), more.end());
+    return open_pdf(objects);
+}
+
+TEST(ApplyRedactions, RemovesTheTextPaintsTheFillAndTakesTheMarkAway) {
+    cos::Document doc = secret_page("6 0 R 7 0 R", {{kMarkOverSecret}, {"<< /Subtype /Link /Rect [90 690 100 700] >>"}});
+    auto summary = apply_redactions(doc, std::nullopt);
+    ASSERT_TRUE(summary) << summary.error().message();
+    EXPECT_EQ(summary->marks_applied, 1u);
+    EXPECT_EQ(summary->pages, 1u);
+    EXPECT_EQ(summary->glyphs_removed, 6u);
+    EXPECT_EQ(summary->annotations_removed, 1u);
+    const std::string text = contents_text(doc, 0);
+    EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
+    EXPECT_NE(text.find("99 695 35.5 17 re f"), std::string::npos) << text;
+    const cos::Dictionary page = object_dict(doc, 3);
+    EXPECT_FALSE(page.contains_key("Annots"));
+    EXPECT_FALSE(page.contains_key("Thumb"));
+    EXPECT_FALSE(page.contains_key("PieceInfo"));
+    EXPECT_TRUE(page.contains_key("Resources"));
+    EXPECT_FALSE(doc.is_object_changed(5));
+    EXPECT_TRUE(doc.full_rewrite_required());
+    EXPECT_TRUE(collect_redaction_marks(doc).empty());
+    // The overlay's fonts are in the page's resources; the written file reads back.
+    EXPECT_NE(saved(doc).find("/ZTMark /Redaction"), std::string::npos);
+    EXPECT_EQ(count_page_hits(open_bytes(saved(doc)), 0, std::vector<Rect>{{99, 695, 134.5, 712}}), 0u);
+}
+
+TEST(ApplyRedactions, StructureReferencesToRemovedAnnotationsGo) {
+    cos::Document doc = secret_page("6 0 R 7 0 R 8 0 R", {{kMarkOverSecret},
+                                                         {"<< /Subtype /Link /Rect [90 690 100 700] /StructParent 0 >>"},
+                                                         {"<< /Subtype /Link /Rect [300 300 310 310] >>"},
+                                                         {"<< /Type /StructTreeRoot /K 10 0 R >>"},
+                                                         {"<< /Type /StructElem /S /Link /P 9 0 R /K [<< /Type /OBJR "
+                                                          "/Obj 7 0 R >> 11 0 R << /Type /OBJR /Obj 8 0 R >>] >>"},
+                                                         {"<< /Type /OBJR /Obj 7 0 R >>"}});
+    cos::Dictionary catalog = object_dict(doc, 1);
+    catalog.set("StructTreeRoot", Object::reference(9, 0));
+    doc.set_object(1, 0, Object::from_dictionary(catalog));
+    ASSERT_TRUE(apply_redactions(doc, std::nullopt));
+    // Both references to the removed link went; the other link's stays.
+    EXPECT_EQ(object_dict(doc, 10).get_array("K")->size(), 1u);
+    EXPECT_EQ(*object_dict(doc, 3).get_array("Annots"), (cos::Array{Object::reference(8, 0)}));
+}
+
+TEST(ApplyRedactions, RefusalsChangeNothing) {
+    struct Case {
+        std::string mark;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"<< /Subtype /Square /Rect [0 0 9 9] >>", "there are no redaction marks to apply"},
+        {"<< /Subtype /Redact /Rect [0 0 9 9] /OverlayText <FEFF03B1> >>",
+         "the standard fonts can't draw \"\xCE\xB1\" (U+03B1) in the overlay text of a redaction mark on page 1; only "
+         "Western European characters can be written there for now; change or clear that mark's overlay text, then "
+         "apply again (nothing was redacted)"},
+    };
+    for (const Case& c : cases) {
+        cos::Document doc = secret_page("6 0 R", {{c.mark}});
+        const auto result = apply_redactions(doc, std::nullopt);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), c.message);
+        EXPECT_FALSE(doc.is_object_changed(3));
+    }
+    // A euro sign is drawable.
+    cos::Document euro = secret_page("6 0 R", {{"<< /Subtype /Redact /Rect [0 0 9 9] /OverlayText <FEFF20AC> >>"}});
+    EXPECT_TRUE(apply_redactions(euro, std::nullopt));
+    // A page list naming only unmarked pages.
+    cos::Document other = secret_page("6 0 R", {{kMarkOverSecret}});
+    EXPECT_EQ(apply_redactions(other, std::vector<std::uint64_t>{1, 2}).error().kind(), RedactError::Kind::NoMarks);
+    // Contents naming a dictionary that is no stream.
+    cos::Document broken = open_pdf(pages_pdf({"/Contents 5 0 R /Annots [4 0 R]"}, {{kMarkOverSecret}, {"<< >>"}}));
+    EXPECT_EQ(apply_redactions(broken, std::nullopt).error().message(),
+              "page 1 has content that can't be read, so it can't be redacted safely");
+}
+
+TEST(ApplyRedactions, ASecondRunRemovesTheFirstOverlayUnderItsMark) {
+    cos::Document doc = secret_page(
+        "6 0 R", {{"<< /Subtype /Redact /Rect [99 695 134.5 712] /IC [0 0 0] /OverlayText (XXXX) /DA (/Helv 8 Tf) >>"}});
+    ASSERT_TRUE(apply_redactions(doc, std::nullopt));
+    cos::Document reopened = open_bytes(saved(doc));
+    EXPECT_NE(contents_text(reopened, 0).find("(XXXX) Tj"), std::string::npos);
+    // A new mark over the first overlay: its text goes, the new overlay's text is not counted.
+    const auto mark = reopened.add_object(open_pdf({{"<< /Subtype /Redact /Rect [99 695 134.5 712] /IC [1 1 1] "
+                                                     "/OverlayText (YY) /DA (/Helv 8 Tf) >>"}})
+                                              .get_object(1)
+                                              ->clone());
+    ASSERT_TRUE(mark);
+    const cos::ObjectId page_id = content::page_at(reopened, 0)->id;
+    cos::Dictionary page = object_dict(reopened, page_id.number);
+    page.set("Annots", Object::array({Object::reference(*mark)}));
+    reopened.set_object(page_id.number, page_id.generation, Object::from_dictionary(page));
+    auto second = apply_redactions(reopened, std::nullopt);
+    ASSERT_TRUE(second) << second.error().message();
+    EXPECT_EQ(second->glyphs_removed, 4u);
+    const std::string text = contents_text(reopened, 0);
+    EXPECT_EQ(text.find("XXXX"), std::string::npos);
+    EXPECT_NE(text.find("(YY) Tj"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zantorel::redact
