@@ -18,6 +18,7 @@
 #include "zantorel/gui/ocr/runs.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 #include "zantorel/gui/app/hosts/tools_panel.hpp"
+#include "zantorel/gui/app/hosts/image_items.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
 #include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
@@ -156,6 +157,7 @@ void App::app_logic(Context& ctx) {
     take_read_mark_files(*this);
     take_read_attachments(*this);
     take_button_icons(*this);
+    take_image_item_reads(*this);
     take_comment_panel_requests(*this);
 }
 

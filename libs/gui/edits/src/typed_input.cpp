@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/added_text.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -29,12 +30,20 @@ engine::Edit fill_in(const std::string& name, engine::FieldValue value) {
 
 }  // namespace
 
+engine::AddedText AddedTextDraft::item_text() const {
+    engine::AddedText item = style;
+    item.text = std::string(without_trailing_space(text));
+    item.rect = rect;
+    return item;
+}
+
 std::optional<char32_t> undrawable_char(const AddedTextDraft& box) {
-    const std::string_view text = without_trailing_space(box.text);
-    if (box.checked && box.checked->text == text) return box.checked->answer;
-    // Added text is written with the standard fonts: their WinAnsi characters can be drawn.
-    const std::optional<char32_t> answer = fonts::first_non_win_ansi_char(text);
-    box.checked = AddedTextDraft::Checked{std::string(text), answer};
+    engine::AddedText item = box.item_text();
+    if (box.checked && box.checked->item == item) return box.checked->answer;
+    // The editing library decides: the standard fonts, and the Thai and Arabic faces it
+    // shapes with.
+    const std::optional<char32_t> answer = edit::first_unsupported_char(item);
+    box.checked = AddedTextDraft::Checked{std::move(item), answer};
     return answer;
 }
 

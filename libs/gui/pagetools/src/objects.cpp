@@ -79,7 +79,9 @@ std::optional<PageObject> single_seed(const SingleSelections& singles, std::size
                                       std::span<const PageObject> listed) {
     std::optional<std::pair<ObjectKind, std::uint64_t>> seed;
     const edits::TypedInput* typed = singles.typed;
-    if (typed && typed->added_text && typed->added_text->item && typed->added_text->page == page)
+    if (typed && typed->added.selected && typed->added.selected->page == page)
+        seed = {ObjectKind::AddedItem, typed->added.selected->index};
+    else if (typed && typed->added_text && typed->added_text->item && typed->added_text->page == page)
         seed = {ObjectKind::AddedItem, *typed->added_text->item};
     else if (singles.image && *singles.image && (*singles.image)->page == page)
         seed = {ObjectKind::Image, (*singles.image)->index};

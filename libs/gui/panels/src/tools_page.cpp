@@ -154,7 +154,10 @@ ToolsPanelActions show_tool_page(Context& ctx, const engine::ToolPage& page, con
         if (form_preview_switch(ctx, view.form_preview)) actions.toggle_form_preview = true;
         space(6);
     }
-    if (page.id == "edit") edit_controls(ctx, view, palette);
+    if (page.id == "edit") {
+        edit_controls(ctx, view, palette);
+        bodies.added_item_editors(ctx);
+    }
 
     item_list(ctx, page, palette, bodies, actions.picked);
     if (page.id == "redact") {

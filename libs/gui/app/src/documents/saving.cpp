@@ -7,6 +7,7 @@
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
+#include "zantorel/gui/content/added_items.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
@@ -105,6 +106,25 @@ bool commit_text_edit(app::App& app, Step then) {
     });
 }
 
+namespace {
+
+// The open text box becomes its edit, queued to go in before what follows; a box that
+// makes no edit just closes.
+void finish_text_box_into_edit(app::App& app, engine::DocId id, app::TypedInput& input) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) return;
+    std::optional<engine::Edit> edit = content_ui::finish_text_box(*input.added_text, input.added, doc->added_items().items);
+    input.added_text.reset();
+    if (!edit) return;
+    if (!input.queued_edit) {
+        input.queued_edit = edits::QueuedEdit{std::move(*edit), {}, {}, {}};
+        return;
+    }
+    apply_edit_on(app, id, std::move(*edit));
+}
+
+}  // namespace
+
 bool finish_pending_edits(app::App& app, engine::DocId id, Step then) {
     std::optional<std::size_t> index = tab_of(app, id);
     if (!index) return go_on(then, app);
@@ -117,6 +137,7 @@ bool finish_pending_edits(app::App& app, engine::DocId id, Step then) {
                 app.show_toast_text(undrawable_text_message(*c));
                 return false;
             }
+            finish_text_box_into_edit(app, id, *input);
         }
     }
     const app::TypedInput* input = typed_input_of(app, id);

@@ -1,4 +1,6 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/edits/content_edits.hpp"
+#include "zantorel/gui/content/panels.hpp"
 
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
@@ -96,11 +98,19 @@ void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, cons
     select_after_comment_edit(app, tab, edit, after);
 }
 
+// A character the edit left that its font can't draw is told at once.
+void warn_of_undrawn_character(app::App& app, const engine::OpenDocument& after) {
+    if (after.last_changes().empty()) return;
+    app.show_toast_text(content_ui::undrawable_report_message(after.last_changes().front()));
+}
+
 // Brings the tab showing `id`, if any, in step with the document after an accepted edit.
 void keep_tab_in_step(app::App& app, engine::DocId id, const engine::Edit& edit, const EditSnapshot& before) {
     const engine::OpenDocument* after = app.engine.document(id);
     if (!after) return;
     if (const auto index = tab_of(app, id)) run_upkeep(app, *index, edit, before, *after);
+    after_content_edit(app, id, edit);
+    warn_of_undrawn_character(app, *after);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
+#include "zantorel/gui/app/hosts/content_editing.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 #include "zantorel/gui/app/documents/reloading.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
@@ -63,6 +64,7 @@ void PageViewHost::draw(App& app, Context& ui) {
     drawn_->forms = fill_forms_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed,
                                         drawn_->requests.link_to_follow.has_value());
     fill_sign_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed, drawn_->forms);
+    edit_added_items_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
     if (!signature_drag_ || drag_doc_ != tab.doc_id) {
         if (signature_drag_) signature_drag_->drop(ui.texture_host());
         signature_drag_ = std::make_unique<fill_sign::SignatureDrag>();
@@ -147,6 +149,7 @@ canvas::PageViewState PageViewHost::state() {
     s.text_tool = tool.kind == CanvasTool::Kind::Select || tool.kind == CanvasTool::Kind::ColumnSelect;
     s.camera_corners_tool = tool.kind == CanvasTool::Kind::EnhanceCamera;
     s.form_preparation = app_->form_editing_active();
+    s.content_editing = content_editing_active(*app_);
     // The search panel takes the find over from the find bar while the side panel shows it.
     s.search_panel_shown = app_->dock.settings.docking_right == settings::RightPanel::Search;
     s.print_dialog_open = app_->dialog == settings::Dialog::Print;

@@ -2,6 +2,7 @@
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
+#include "zantorel/gui/app/hosts/content_editing.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 #include "zantorel/gui/fill_sign/section.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
@@ -35,6 +36,8 @@ public:
     std::optional<std::string> sign_yourself(Context& ctx) override {
         return fill_sign::fill_sign_section(ctx, app_.saved_signature, app_.initials, palette_or_light(ctx));
     }
+
+    void added_item_editors(Context& ctx) override { draw_added_item_editors(app_, ctx); }
 
 private:
     App& app_;

@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/history.hpp"
+#include "zantorel/gui/app/hosts/image_items.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 
@@ -66,7 +67,7 @@ void add_edit_rows(CommandRows& rows) {
              a.open_tool_page("edit");
              a.show_toast("Click text or an image to edit it");
          }},
-        {"edit.image", not_built_yet},
+        {"edit.image", [](App& a, R) { choose_image_to_add(a); }},
         {"edit.link",
          [](App& a, R) {
              choose_tool_with_hint(a, CanvasTool::Kind::Link,

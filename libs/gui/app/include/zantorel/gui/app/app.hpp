@@ -82,6 +82,10 @@ namespace zantorel::gui {
 class EarlyFonts;
 }
 
+namespace zantorel::gui::content_ui {
+struct MoveBackground;
+}  // namespace zantorel::gui::content_ui
+
 namespace zantorel::gui::app {
 
 using shell::Storage;
@@ -155,6 +159,16 @@ struct ReadButtonIcon {
     engine::DocId doc;
     std::string field;
     std::string name;
+    std::expected<base::ByteVec, base::RegularFileError> bytes;
+};
+
+// An image file picked to add as an item or to replace an item's picture, read off the
+// frame: the document, the item it replaces (none: a new item), the file's name and path.
+struct ReadImageItem {
+    engine::DocId doc;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> replaces;  // page, index
+    std::string name;
+    std::string shown_path;
     std::expected<base::ByteVec, base::RegularFileError> bytes;
 };
 
@@ -452,6 +466,12 @@ public:
     // draws, it would hold the keyboard without showing anything. The command tests mark
     // them all drawn.
     std::bitset<settings::kDialogCount> drawn_dialogs;
+    // Added items (hosts/content_editing.hpp, documents/image_items.hpp): the style new
+    // text boxes start with, and the image files read off the frame for them.
+    engine::AddedText added_text_defaults;
+    std::shared_ptr<SharedQueue<ReadImageItem>> image_item_reads = std::make_shared<SharedQueue<ReadImageItem>>();
+    // Per document, the picture of the page shown while an added item is dragged.
+    std::map<engine::DocId, std::shared_ptr<content_ui::MoveBackground>> move_backgrounds;
 
     // File dialogs, one at a time, each on a "file-picker" thread. Refused while
     // another is open or its answer has not been taken; true when its thread started.

@@ -17,25 +17,33 @@
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
+#include "zantorel/gui/edits/added_items.hpp"
 
 namespace zantorel::gui::edits {
 
 
-// The added-text box being typed: a new item, or an existing item of its page.
+// The added-text box being typed: a new item, or an existing item of its page. The
+// style's own text stays empty; the box's text is `text`.
 struct AddedTextDraft {
     std::optional<std::uint64_t> item;  // the index among the page's added items; none: new
     std::string text;
+    engine::AddedText style;
     std::uint64_t page = 0;
     engine::Rect rect;
-    double size = 12;
+    // The box takes the keyboard focus in its next frame.
+    bool focus_request = true;
     // The box shows why it can't be finished.
     bool error = false;
-    // The text last checked for characters the fonts can't draw, and the answer.
+    // The item last checked for characters the fonts can't draw, and the answer.
     struct Checked {
-        std::string text;
+        engine::AddedText item;
         std::optional<char32_t> answer;
     };
     mutable std::optional<Checked> checked;
+
+    // The item the box would write: its text without trailing white space, its
+    // rectangle and its style.
+    engine::AddedText item_text() const;
 };
 
 // The paragraph being edited with the text editing tool: the text it had when the
@@ -102,6 +110,8 @@ struct TypedInput {
     std::optional<FieldEditor> field_editor;
     std::optional<FillSignText> fill_sign_text;
     std::optional<QueuedEdit> queued_edit;
+    // The added items' selection and drag; not typing, so no part of empty().
+    AddedSelection added;
 
     bool empty() const {
         return !added_text && !paragraph_edit && !field_editor && !fill_sign_text && !queued_edit;
@@ -116,9 +126,9 @@ struct TypedInput {
 using TypedInputs = std::map<engine::DocId, TypedInput>;
 
 
-// The first character of the box's text (trailing white space removed) that the
-// standard PDF text fonts can't draw; line breaks and tabs pass. The answer is kept in
-// the box until its text changes.
+// The first character of the box's item (its text with trailing white space removed)
+// that the fonts added text is written with can't draw; the answer is kept in the box
+// until the item changes in any field.
 std::optional<char32_t> undrawable_char(const AddedTextDraft& box);
 // "The PDF text fonts can't draw “{c}” ({code}). Choose supported text.", translated.
 std::string undrawable_text_message(char32_t c);

@@ -69,6 +69,9 @@ public:
     // The "Sign yourself" section after the Fill & Sign page's list: the command id
     // chosen in this frame, or none.
     virtual std::optional<std::string> sign_yourself(Context& ctx) = 0;
+    // The "edit" page's editors of the selected added item or of the Add text tool,
+    // above its list.
+    virtual void added_item_editors(Context& ctx) {}
 };
 
 // --- the rules, free of the toolkit ------------------------------------------------------

@@ -1,0 +1,300 @@
+#!/usr/bin/python3
+"""End-to-end check of added items on the canvas, in a real window under a private Xvfb.
+
+    content_e2e.py PROGRAM [SHOTS_FOLDER]
+
+One start of the program on a one-page PDF:
+- "edit.text", a click on the page, "Hello Zantorel" typed and ✓: saved with Ctrl+S,
+  pdftotext -bbox finds both words inside the item's box, qpdf --check passes and the
+  item's /ZTAdded parameters hold its Rect.
+- The item dragged 72 px right moves by 72 px of the view; screenshots while the drag is
+  held (xdotool), after the release and after the new raster show it at the pointer.
+- "Ω" in a new box (no font added text is written with draws it; the toolkit takes no
+  typed character above U+FFFF, so an emoji can't be typed here): ✓ leaves the box open
+  with its message, Ctrl+S shows the message as the notice, and the file stays as it was. Thai text is added: pdffonts lists a Type 3
+  font and pdftotext reads the text back.
+- "edit.image" with a 300 × 200 red PNG through the scripted dialog: pdfimages lists it
+  and pdftoppm shows red at its centre.
+"""
+import base64
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+
+
+def tool(*args):
+    result = subprocess.run(args, capture_output=True, text=True)
+    return result
+
+
+def make_paper(path):
+    text = "BT /F1 18 Tf 72 720 Td (Zantorel added items) Tj ET"
+    write_pdf(path, ["<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                     "/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                     f"<< /Length {len(text)} >>\nstream\n{text}\nendstream"])
+
+
+def widgets(c):
+    return c.request("ui.inspect")["widgets"]
+
+
+def widget(c, label):
+    found = [w for w in widgets(c) if "rect" in w and label in (w.get("label"), w.get("description"))]
+    return found[-1] if found else None
+
+
+def centre(w):
+    r = w["rect"]
+    return {"x": (r[0] + r[2]) / 2, "y": (r[1] + r[3]) / 2}
+
+
+def click_label(c, label, timeout=15):
+    c.wait_until(lambda s: widget(c, label) is not None, timeout=timeout)
+    c.click(**centre(widget(c, label)))
+
+
+def run(c, command):
+    reply = c.request("ui.command", {"id": command})
+    check(reply == {"ran": command}, f"{command}: {reply}")
+
+
+def page_rect(c):
+    state = c.state()
+    pages = state["active"]["pages_on_screen"]
+    check(pages, "no page on screen")
+    return pages[0]["rect"]
+
+
+def to_screen(rect, x, y):
+    """A point of the 612 × 792 page to the screen."""
+    return {"x": rect[0] + x / 612 * (rect[2] - rect[0]), "y": rect[1] + (792 - y) / 792 * (rect[3] - rect[1])}
+
+
+def shot(c, folder, name):
+    data = base64.b64decode(c.request("ui.screenshot")["png_base64"])
+    if folder:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    return data
+
+
+def save(c):
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=60)
+
+
+def added_params(path):
+    """The /ZTAdded dictionaries of the file, as qpdf writes them uncompressed."""
+    out = os.path.join(os.path.dirname(path), "qdf.pdf")
+    tool("qpdf", "--qdf", "--object-streams=disable", path, out)
+    with open(out, "rb") as f:
+        data = f.read().decode("latin-1")
+    return re.findall(r"/ZTAdded\s*<<(.*?)>>", data, re.S)
+
+
+def words(path):
+    html = tool("pdftotext", "-bbox", path, "-").stdout
+    return [(float(m[0]), float(m[1]), float(m[2]), float(m[3]), m[4])
+            for m in re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', html)]
+
+
+def rect_of(params):
+    m = re.search(r"/Rect\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\]", params)
+    check(m, f"no Rect in {params}")
+    return [float(v) for v in m.groups()]
+
+
+def window_origin(pid):
+    found = tool("xdotool", "search", "--sync", "--pid", str(pid)).stdout.split()
+    check(found, "xdotool found no window")
+    geometry = tool("xdotool", "getwindowgeometry", "--shell", found[-1]).stdout
+    values = dict(line.split("=") for line in geometry.split())
+    return int(values["X"]), int(values["Y"])
+
+
+def text_item_checks(c, paper, shots):
+    run(c, "edit.text")
+    rect = page_rect(c)
+    c.click(**to_screen(rect, 100, 600))
+    c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
+    c.type("Hello Zantorel")
+    shot(c, shots, "typing.png")
+    click_label(c, "Done adding text")
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    save(c)
+    check(tool("qpdf", "--check", paper).returncode == 0, "qpdf --check failed")
+    params = added_params(paper)
+    check(len(params) == 1, f"added items: {params}")
+    box = rect_of(params[0])
+    check(abs(box[0] - 100) < 1 and abs(box[3] - 600) < 1, f"the box is at {box}")
+    found = {w[4]: w for w in words(paper)}
+    for word in ("Hello", "Zantorel"):
+        check(word in found, f"pdftotext does not find {word}")
+        x0, y0, x1, y1, _ = found[word]
+        # pdftotext measures from the top of the page.
+        check(box[0] - 1 <= x0 and x1 <= box[2] + 1 and 792 - box[3] - 2 <= y0 and y1 <= 792 - box[1] + 2,
+              f"{word} at {found[word]} is outside {box}")
+    return box
+
+
+def drag_checks(c, proc, paper, box, shots):
+    rect = page_rect(c)
+    scale = (rect[2] - rect[0]) / 612
+    start_point = to_screen(rect, box[0] + 10, (box[1] + box[3]) / 2)
+    # A held drag through the real pointer: the picture follows it before the release.
+    ox, oy = window_origin(proc.pid)
+    sx, sy = int(ox + start_point["x"]), int(oy + start_point["y"])
+    tool("xdotool", "mousemove", str(sx), str(sy))
+    time.sleep(0.3)
+    tool("xdotool", "mousedown", "1")
+    for step in range(1, 9):
+        tool("xdotool", "mousemove", str(sx + 9 * step), str(sy))
+        time.sleep(0.05)
+    time.sleep(1.5)
+    shot(c, shots, "drag-held.png")
+    tool("xdotool", "mouseup", "1")
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    shot(c, shots, "drag-released.png")
+    time.sleep(1.5)
+    shot(c, shots, "drag-new-raster.png")
+    save(c)
+    moved = rect_of(added_params(paper)[0])
+    check(abs((moved[0] - box[0]) * scale - 72) < 2, f"moved from {box} to {moved} at scale {scale}")
+    check(abs((moved[3] - moved[1]) - (box[3] - box[1])) < 1e-3, f"the height changed: {box} {moved}")
+
+
+def undrawable_checks(c, paper, shots):
+    with open(paper, "rb") as f:
+        before = f.read()
+    rect = page_rect(c)
+    c.click(**to_screen(rect, 100, 400))
+    c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
+    c.type("Ohm \u03a9")
+    click_label(c, "Done adding text")
+    time.sleep(0.5)
+    check(widget(c, "Done adding text") is not None, "✓ closed a box holding Ω")
+    shot(c, shots, "undrawable.png")
+    c.key("S", ["ctrl"])
+    state = c.wait_until(lambda s: s["notice"] and "U+03A9" in s["notice"], timeout=15)
+    check("can't draw" in state["notice"], state["notice"])
+    with open(paper, "rb") as f:
+        check(f.read() == before, "the file changed")
+    c.key("Escape")
+    c.wait_until(lambda s: widget(c, "Done adding text") is None, timeout=15)
+
+
+def thai_checks(c, paper):
+    rect = page_rect(c)
+    c.click(**to_screen(rect, 100, 300))
+    c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
+    c.type("สวัสดี")
+    click_label(c, "Done adding text")
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    save(c)
+    fonts = tool("pdffonts", paper).stdout
+    check("Type 3" in fonts, f"no Type 3 font:\n{fonts}")
+    check("สวัสดี" in tool("pdftotext", paper, "-").stdout, "pdftotext does not read the Thai text")
+
+
+def image_checks(c, paper, shots):
+    run(c, "edit.image")
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=60)
+    c.wait_until(lambda s: s["mode"] == "Edit", timeout=15)
+    shot(c, shots, "image-added.png")
+    save(c)
+    listing = tool("pdfimages", "-list", paper).stdout
+    check(re.search(r"\s300\s+200\s+rgb", listing), f"pdfimages:\n{listing}")
+    params = [p for p in added_params(paper) if "/Kind /Image" in p]
+    check(params, "no image item")
+    box = rect_of(params[-1])
+    out = os.path.join(os.path.dirname(paper), "page")
+    tool("pdftoppm", "-r", "72", "-png", "-singlefile", paper, out)
+    x, y = int((box[0] + box[2]) / 2), int(792 - (box[1] + box[3]) / 2)
+    pixel = tool("convert", out + ".png", "-format", f"%[pixel:p{{{x},{y}}}]", "info:").stdout
+    check("255,0,0" in pixel.replace(" ", "") or "red" in pixel, f"the centre is {pixel}")
+    return box
+
+
+def image_panel_checks(c, paper, box, shots):
+    # One turn swaps width and height about the centre.
+    click_label(c, "Rotate counterclockwise")
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    save(c)
+    turned = rect_of([p for p in added_params(paper) if "/Kind /Image" in p][-1])
+    cx, cy = (box[0] + box[2]) / 2, (box[1] + box[3]) / 2
+    check(abs((turned[2] - turned[0]) - (box[3] - box[1])) < 0.01 and
+          abs((turned[3] - turned[1]) - (box[2] - box[0])) < 0.01 and
+          abs((turned[0] + turned[2]) / 2 - cx) < 0.01 and abs((turned[1] + turned[3]) / 2 - cy) < 0.01,
+          f"turned {box} into {turned}")
+    # A blue replacement keeps the rectangle.
+    click_label(c, "Replace image")
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=60)
+    save(c)
+    replaced = rect_of([p for p in added_params(paper) if "/Kind /Image" in p][-1])
+    check(replaced == turned, f"the replacement moved the item: {turned} {replaced}")
+    listing = tool("pdfimages", "-list", paper).stdout
+    check(re.search(r"\s300\s+200\s+rgb", listing), f"pdfimages after the replacement:\n{listing}")
+    # Send to Back puts the item's stream first in /Contents.
+    click_label(c, "Send to Back")
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    save(c)
+    shot(c, shots, "image-behind.png")
+    out = os.path.join(os.path.dirname(paper), "qdf.pdf")
+    tool("qpdf", "--qdf", "--object-streams=disable", paper, out)
+    page = json.loads(tool("qpdf", "--json", "--json-key=pages", paper).stdout)["pages"][0]
+    first = page["contents"][0]
+    shown = tool("qpdf", "--show-object=" + first.split()[0], "--filtered-stream-data", paper).stdout
+    dictionary = tool("qpdf", "--show-object=" + first.split()[0], paper).stdout
+    check("ZTAdded" in dictionary and "/Image" in dictionary, f"the first stream is not the image item: {dictionary}")
+
+
+def main():
+    program = sys.argv[1]
+    shots = sys.argv[2] if len(sys.argv) > 2 else None
+    root = tempfile.mkdtemp(prefix="zt_content_")
+    paper = os.path.join(root, "xyguide.pdf")
+    make_paper(paper)
+    red = os.path.join(root, "red.png")
+    blue = os.path.join(root, "blue.png")
+    check(tool("convert", "-size", "300x200", "xc:red", red).returncode == 0, "ImageMagick made no PNG")
+    check(tool("convert", "-size", "300x200", "xc:blue", blue).returncode == 0, "ImageMagick made no PNG")
+    script = os.path.join(root, "dialogs.jsonl")
+    with open(script, "w") as f:
+        f.write(json.dumps({"paths": [red]}) + "\n")
+        f.write(json.dumps({"paths": [blue]}) + "\n")
+    os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
+    proc, details, err = start(program, root, [paper])
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: len(s["documents"]) == 1 and s["active"] and s["active"]["pages_on_screen"], timeout=60)
+        run(c, "view.fit_one_page")
+        time.sleep(0.5)
+        box = text_item_checks(c, paper, shots)
+        drag_checks(c, proc, paper, box, shots)
+        undrawable_checks(c, paper, shots)
+        thai_checks(c, paper)
+        image = image_checks(c, paper, shots)
+        image_panel_checks(c, paper, image, shots)
+        c.request("ui.quit")
+        proc.wait(timeout=60)
+    except Exception:
+        print(open(err).read(), file=sys.stderr)
+        raise
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    run_checks(main)

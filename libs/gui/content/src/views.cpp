@@ -1,0 +1,352 @@
+#include "zantorel/gui/content/views.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/colour_picker.hpp"
+#include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/labels.hpp"
+
+namespace zantorel::gui::content_ui {
+
+namespace {
+
+constexpr Color32 kAccent = Color32::rgb(20, 115, 230);
+constexpr Color32 kRefusal = Color32::rgb(215, 55, 63);
+
+ImU32 toolkit_colour(Color32 c, float alpha = 1) {
+    return IM_COL32(c.r, c.g, c.b, static_cast<int>(static_cast<float>(c.a) * alpha));
+}
+
+// A text button whose look follows `selected`, with its hover text.
+bool toggle_text_button(Context& ui, const char* id, const char* shown, bool selected, std::string_view tip,
+                        bool italic_look) {
+    if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+    const std::string label = std::string(shown) + "##" + id;
+    const bool clicked = ImGui::Button(label.c_str(), ImVec2(26, 26));
+    if (selected) ImGui::PopStyleColor();
+    const WidgetId widget = static_cast<WidgetId>(ImGui::GetItemID());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(tip).c_str());
+    describe_widget(ui, widget, [&] {
+        WidgetDescription d;
+        d.role = WidgetRole::Button;
+        d.label = std::string(tip);
+        d.selected = selected;
+        return d;
+    });
+    (void)italic_look;
+    return clicked;
+}
+
+void arrange_buttons(Context& ui, ImagePanelAnswer& answer) {
+    if (action_button(ui, i18n::tr("Send to Back"), false).clicked) answer = {ImagePanelAnswer::Kind::Arrange, {}, true};
+    ImGui::SameLine();
+    if (action_button(ui, i18n::tr("Bring to Front"), false).clicked)
+        answer = {ImagePanelAnswer::Kind::Arrange, {}, false};
+}
+
+void image_transform_buttons(Context& ui, engine::AddedImage& image, ImagePanelAnswer& answer) {
+    constexpr float kSize = 28;
+    const auto changed = [&](engine::AddedImage next) {
+        image = next;
+        answer = {ImagePanelAnswer::Kind::NewParameters, image, false};
+    };
+    if (icon_button(ui, "rotate-ccw", kSize, false, i18n::tr("Rotate counterclockwise")).clicked)
+        changed(turned(image, true));
+    ImGui::SameLine();
+    if (icon_button(ui, "rotate-cw", kSize, false, i18n::tr("Rotate clockwise")).clicked) changed(turned(image, false));
+    ImGui::SameLine();
+    if (icon_button(ui, "flip-horizontal-2", kSize, false, i18n::tr("Flip horizontal")).clicked)
+        changed(flipped(image, true));
+    ImGui::SameLine();
+    if (icon_button(ui, "flip-vertical-2", kSize, false, i18n::tr("Flip vertical")).clicked)
+        changed(flipped(image, false));
+    ImGui::SameLine();
+    if (icon_button(ui, "replace", kSize, false, i18n::tr("Replace image")).clicked)
+        answer = {ImagePanelAnswer::Kind::ReplaceImage, {}, false};
+}
+
+// The four crop fields; true when a change is committed in this frame: a drag let go,
+// or a value typed or stepped without a drag.
+bool crop_row(Context& ui, std::array<double, 4>& fields) {
+    constexpr std::array<const char*, 4> kLabels{"L", "B", "R", "T"};
+    bool committed = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) ImGui::SameLine();
+        ImGui::TextUnformatted(kLabels[i]);
+        ImGui::SameLine(0, 3);
+        ImGui::SetNextItemWidth(46);
+        const std::string id = std::string("##crop-") + kLabels[i];
+        float value = static_cast<float>(fields[i]);
+        const bool changed = ImGui::DragFloat(id.c_str(), &value, 0.5f, 0, 45, "%.0f%%", ImGuiSliderFlags_AlwaysClamp);
+        const ImGuiID widget = ImGui::GetItemID();
+        const bool dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0);
+        if (changed) fields[i] = clamp_crop_field(value);
+        if (ImGui::IsItemDeactivatedAfterEdit() || (changed && !dragging)) committed = true;
+        describe_widget(ui, static_cast<WidgetId>(widget), [&] {
+            WidgetDescription d;
+            d.role = WidgetRole::TextField;
+            d.label = std::string("Crop ") + kLabels[i];
+            d.value = fields[i];
+            d.text = std::to_string(static_cast<int>(fields[i]));
+            return d;
+        });
+    }
+    return committed;
+}
+
+void font_choice_row(Context& ui, engine::AddedText& text) {
+    ImGui::SetNextItemWidth(110);
+    const std::string family(edit::family_name(text.family));
+    if (ImGui::BeginCombo("##font-family", family.c_str())) {
+        for (const edit::StandardFamily f :
+             {edit::StandardFamily::Helvetica, edit::StandardFamily::Times, edit::StandardFamily::Courier}) {
+            const std::string name(edit::family_name(f));
+            if (ImGui::Selectable(name.c_str(), f == text.family)) text.family = f;
+        }
+        ImGui::EndCombo();
+    }
+    describe_widget(ui, static_cast<WidgetId>(ImGui::GetItemID()), [&] {
+        WidgetDescription d;
+        d.role = WidgetRole::ComboBox;
+        d.label = "font-family";
+        d.text = family;
+        return d;
+    });
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(70);
+    const std::string shown = size_label(text.size);
+    if (ImGui::BeginCombo("##font-size", shown.c_str())) {
+        for (const double size : kFontSizes)
+            if (ImGui::Selectable(size_label(size).c_str(), size == text.size)) text.size = size;
+        ImGui::EndCombo();
+    }
+    describe_widget(ui, static_cast<WidgetId>(ImGui::GetItemID()), [&] {
+        WidgetDescription d;
+        d.role = WidgetRole::ComboBox;
+        d.label = "font-size";
+        d.text = shown;
+        return d;
+    });
+}
+
+void text_style_row(Context& ui, engine::AddedText& text) {
+    if (toggle_text_button(ui, "bold", "B", text.bold, i18n::tr("Bold"), false)) text.bold = !text.bold;
+    ImGui::SameLine();
+    if (toggle_text_button(ui, "italic", "I", text.italic, i18n::tr("Italic"), true)) text.italic = !text.italic;
+    ImGui::SameLine();
+    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+    constexpr std::array<std::pair<const char*, std::string_view>, 4> kAlign{{{"align-left", "Align left"},
+                                                                              {"align-center", "Centre"},
+                                                                              {"align-right", "Align right"},
+                                                                              {"align-justify", "Justify"}}};
+    for (std::size_t i = 0; i < kAlign.size(); ++i) {
+        ImGui::SameLine();
+        if (icon_button(ui, kAlign[i].first, 26, text.align == i, i18n::tr(kAlign[i].second)).clicked)
+            text.align = static_cast<std::uint8_t>(i);
+    }
+}
+
+// The box's rectangle on screen, its zoom, and the page's placement.
+struct BoxPlace {
+    Rect rect;
+    float zoom = 1;
+};
+std::optional<BoxPlace> box_place(const AddedTextDraft& box,
+                                  std::span<const std::pair<std::size_t, canvas::DrawnPage>> drawn,
+                                  std::span<const canvas::PageGeometry> pages) {
+    const auto on = std::ranges::find(drawn, static_cast<std::size_t>(box.page),
+                                      &std::pair<std::size_t, canvas::DrawnPage>::first);
+    if (on == drawn.end() || box.page >= pages.size() || !usable_rect(box.rect)) return std::nullopt;
+    const Placement at = placement_of(on->second, pages[box.page]);
+    const bool turned = at.rotation == 90 || at.rotation == 270;
+    const float zoom = at.screen.width() / static_cast<float>(std::max(turned ? at.height : at.width, 1.0));
+    return BoxPlace{pdf_rect_to_screen(at, box.rect), zoom};
+}
+
+std::uint8_t channel(double c) { return static_cast<std::uint8_t>(std::clamp(c, 0.0, 1.0) * 255); }
+
+}  // namespace
+
+AddedPointer read_added_pointer(Context& ui, bool on_pages) {
+    // Whether the primary press had become a drag by the last frame.
+    const auto kDragSeen = static_cast<WidgetId>(ImHashStr("added-items-drag-seen"));
+    const FrameInput& in = ui.input();
+    const ImGuiIO& io = ImGui::GetIO();
+    AddedPointer p;
+    p.position = in.pointer.latest;
+    p.press = in.pointer.press_origin.value_or(from_toolkit(io.MouseClickedPos[ImGuiMouseButton_Left]));
+    p.on_pages = on_pages;
+    p.down = in.pointer.is_down(PointerButton::Primary);
+    const float slop = io.MouseDragThreshold;
+    const bool moved = io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] >= slop * slop;
+    p.clicked = in.pointer.was_released(PointerButton::Primary) && !moved;
+    p.double_clicked = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    p.secondary_clicked = in.pointer.was_released(PointerButton::Secondary) &&
+                          io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Right] < slop * slop;
+    p.drag_started = p.down && moved && !ui.memory().get<bool>(kDragSeen).value_or(false);
+    ui.memory().insert(kDragSeen, p.down && moved);
+    return p;
+}
+
+void paint_added_items(ImDrawList* painter, const AddedPaint& paint) {
+    if (paint.hovered) {
+        const Rect r = paint.hovered->expanded(1);
+        painter->AddRect(to_toolkit(r.min), to_toolkit(r.max), toolkit_colour(kAccent, 0.7f), 0, 0, 1);
+    }
+    if (paint.selected) {
+        const Rect r = paint.selected->expanded(1);
+        painter->AddRect(to_toolkit(r.min - Vec2{0.75f, 0.75f}), to_toolkit(r.max + Vec2{0.75f, 0.75f}),
+                         toolkit_colour(kAccent), 0, 0, 1.5f);
+        for (const Vec2 c : corners(*paint.selected)) {
+            painter->AddCircleFilled(to_toolkit(c), 3.5f, IM_COL32_WHITE);
+            painter->AddCircle(to_toolkit(c), 3.5f, toolkit_colour(kAccent), 0, 1.5f);
+        }
+    }
+}
+
+void paint_added_items_over_pages(const Rect& clip, const AddedPaint& paint) {
+    if (!paint.selected && !paint.hovered) return;
+    ImDrawList* painter = ImGui::GetForegroundDrawList();
+    painter->PushClipRect(to_toolkit(clip.min - Vec2{6, 6}), to_toolkit(clip.max + Vec2{6, 6}), true);
+    paint_added_items(painter, paint);
+    painter->PopClipRect();
+}
+
+bool keyboard_free() { return ImGui::GetActiveID() == 0 && !ImGui::GetIO().WantTextInput; }
+
+TextBoxOutcome show_text_box(Context& ui, engine::DocId doc, edits::TypedInput& input,
+                             std::span<const std::pair<std::size_t, canvas::DrawnPage>> drawn,
+                             std::span<const canvas::PageGeometry> pages,
+                             std::span<const engine::ListedAddedItem> items, bool hold) {
+    TextBoxOutcome out;
+    if (!input.added_text) return out;
+    AddedTextDraft& box = *input.added_text;
+    const std::optional<BoxPlace> place = box_place(box, drawn, pages);
+    if (!place) return out;
+    out.open = true;
+    const std::string area = "added-text##" + std::to_string(doc.value);
+    ImGui::SetNextWindowPos(to_toolkit(place->rect.min));
+    if (box.focus_request) ImGui::SetNextWindowFocus();
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 4));
+    ImGui::Begin(area.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize);
+    const float font_size = std::max(place->zoom * static_cast<float>(box.style.size), 8.0f);
+    ImFont* font = ui.font_for({font_size, "proportional"});
+    if (!font) font = ImGui::GetFont();
+    ImGui::PushFont(font);
+    ImGui::SetWindowFontScale(font_size / std::max(font->FontSize, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(channel(box.style.color[0]), channel(box.style.color[1]),
+                                                  channel(box.style.color[2]), 255));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(255, 255, 255, 235));
+    // Escape ends the field's editing in the same frame, so whether it was being edited
+    // is read before it is drawn.
+    const ImGuiID field = ImGui::GetID("##added-text-edit");
+    const bool escape = key_pressed(ui.input(), Key::Escape) && (ImGui::GetActiveID() == field || box.focus_request);
+    if (std::exchange(box.focus_request, false)) ImGui::SetKeyboardFocusHere();
+    const float width = std::max(place->rect.width(), 60.0f);
+    const std::string hint(i18n::tr("Type text"));
+    const float rows = static_cast<float>(std::ranges::count(box.text, '\n') + 1);
+    ImGui::InputTextMultiline("##added-text-edit", &box.text,
+                              ImVec2(width, ImGui::GetTextLineHeight() * rows + ImGui::GetStyle().FramePadding.y * 2));
+    const ImGuiID edit_id = ImGui::GetItemID();
+    report_text_field(ui, static_cast<WidgetId>(edit_id), true, box.text, hint, false);
+    const bool lost_focus = ImGui::IsItemDeactivated();
+    ImGui::PopStyleColor(2);
+    ImGui::SetWindowFontScale(1);
+    ImGui::PopFont();
+    // The ✓ and ✕ in a small frame under the field.
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 2));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2, 2));
+    const ImVec2 frame_min = ImGui::GetCursorScreenPos();
+    const bool done = icon_button(ui, "check", 24, false, i18n::tr("Done adding text")).clicked;
+    ImGui::SameLine();
+    const bool discard = icon_button(ui, "x", 24, false, i18n::tr("Discard this text (Esc)")).clicked;
+    const ImVec2 frame_max = ImGui::GetItemRectMax();
+    ImGui::PopStyleVar(4);
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(frame_min.x - 2, frame_min.y - 2), ImVec2(frame_max.x + 2, frame_max.y + 2),
+                                        IM_COL32(140, 140, 150, 255), 6, 0, 1);
+    const std::optional<char32_t> undrawable = edits::undrawable_char(box);
+    if (undrawable) {
+        ImGui::PushStyleColor(ImGuiCol_Text, toolkit_colour(kRefusal));
+        ImGui::TextUnformatted(edits::undrawable_text_message(*undrawable).c_str());
+        ImGui::PopStyleColor();
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+
+    const std::optional<Vec2> pointer = ui.input().pointer.latest;
+    const bool over_buttons = pointer && Rect{from_toolkit(frame_min) - Vec2{2, 2}, from_toolkit(frame_max) + Vec2{2, 2}}
+                                             .contains(*pointer);
+    out.done_pressed = done;
+    if (discard || escape) {
+        input.added_text.reset();
+        return out;
+    }
+    const bool finish = done || (lost_focus && !over_buttons && !hold);
+    if (!finish) return out;
+    if (undrawable) {
+        box.error = true;
+        box.focus_request = true;
+        return out;
+    }
+    out.edit = finish_text_box(box, input.added, items);
+    input.added_text.reset();
+    return out;
+}
+
+ImagePanelAnswer image_panel(Context& ui, const ThemePalette& palette, const engine::AddedImage& image) {
+    ImagePanelAnswer answer;
+    engine::AddedImage working = image;
+    ImGui::PushID("image-panel");
+    hint_text(ui, "Edit image");
+    arrange_buttons(ui, answer);
+    image_transform_buttons(ui, working, answer);
+    const std::string label(i18n::tr("Crop (% trimmed from each side)"));
+    wrapped_label(label, colour(palette, Swatch::TextSecondary));
+    std::array<double, 4> fields = crop_fields(image);
+    if (crop_row(ui, fields))
+        if (const std::optional<engine::AddedImage> cropped = committed_crop(image, fields))
+            answer = {ImagePanelAnswer::Kind::NewParameters, *cropped, false};
+    ImGui::PopID();
+    return answer;
+}
+
+std::optional<engine::AddedText> text_format_panel(Context& ui, const ThemePalette& palette,
+                                                   const engine::AddedText& text) {
+    engine::AddedText edited = text;
+    ImGui::PushID("text-format-panel");
+    hint_text(ui, "Format text");
+    font_choice_row(ui, edited);
+    text_style_row(ui, edited);
+    if (const std::optional<RgbColour> picked = colour_picker_button(ui, i18n::tr("Text colour"), edited.color))
+        edited.color = *picked;
+    wrapped_label(i18n::tr("Thai and Arabic use regular fallback fonts when available."),
+                  colour(palette, Swatch::TextMuted));
+    ImGui::PopID();
+    return format_answer(text, edited);
+}
+
+void text_box_hint(Context& ui, const ThemePalette& palette) {
+    (void)ui;
+    wrapped_label(i18n::tr("Click on the page to add text; each click starts a new box, and ✓ finishes. Drag items to "
+                           "move them, drag a corner to resize, double-click text to edit it."),
+                  colour(palette, Swatch::TextMuted));
+    ImGui::Dummy(ImVec2(0, 4));
+}
+
+}  // namespace zantorel::gui::content_ui
