@@ -63,7 +63,7 @@ TEST(CompareDocuments, ChangedWordsOfTwoVersions) {
     // The deleted sentence is placed in the new version where it was: before "The last".
     const compare::Change& deleted = result->changes[1];
     ASSERT_TRUE(deleted.new_side.anchor);
-    EXPECT_NEAR(deleted.new_side.anchor->y0, 684 - 16 + 16, 4);
+    EXPECT_NEAR(deleted.new_side.anchor->y0, 684, 4);
     EXPECT_EQ(deleted.old_side.areas.size(), 2u);  // across the line break
     for (const compare::Box& b : deleted.old_side.areas) EXPECT_LT(b.x0, b.x1);
 

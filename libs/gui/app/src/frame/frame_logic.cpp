@@ -15,6 +15,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
+#include "zantorel/gui/app/hosts/compare_host.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/recovering.hpp"
@@ -85,6 +86,7 @@ void App::begin_frame_logic(Context& ctx) {
     job_repaint->set(ctx.repainter());
     take_job_results(*this);
     take_accessibility_check(*this);
+    take_compare_jobs(*this);
     take_signing_work(*this);
     for (const std::string& notice : job_notices->take_all()) show_toast(notice);
 }

@@ -68,6 +68,8 @@
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/jobs/accessibility_checks.hpp"
+#include "zantorel/gui/app/jobs/compare_jobs.hpp"
+#include "zantorel/gui/compare/results.hpp"
 #include "zantorel/gui/a11y/alt_text.hpp"
 #include "zantorel/gui/a11y/checker.hpp"
 #include "zantorel/gui/tags/tags.hpp"
@@ -421,6 +423,12 @@ public:
     // Reducing the file size: the PDF Optimizer's choices, the run with its notice and the
     // Space Audit's rows (documents/optimizing.hpp); made when first needed.
     std::shared_ptr<OptimizeState> optimizing;
+    // Comparing documents (hosts/compare_host.hpp): the old document the "Compare Files"
+    // dialog chose (kept while the program runs), the last run's result for the Compare
+    // page, and the comparisons running off the frame.
+    std::optional<engine::DocId> compare_old;
+    std::optional<gui::compare::CompareResult> compare;
+    std::vector<CompareJob> compare_jobs;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
