@@ -732,7 +732,7 @@ TEST(Workspace, ACatalogueCommandFromHomeAsksForTheFileFirst) {
     ASSERT_TRUE(p.backend->wait_for_calls(1));
     const auto call = p.backend->calls().at(0);
     EXPECT_EQ(call.kind, pickers::DialogKind::OpenFile);
-    EXPECT_EQ(call.description.title, "Rotate pages clockwise");
+    EXPECT_EQ(call.description.title, "Rotate pages clockwise\u2026");
     EXPECT_FALSE(p.app.toast);
 
     // With a document shown the command runs at once.

@@ -2,6 +2,7 @@
 // rename state of another document and the new bookmark's title edit.
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/hosts/inspector_host.hpp"
+#include "zantorel/gui/app/hosts/compare_host.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/render/layout_load.hpp"
 
@@ -129,10 +130,9 @@ TEST_F(InspectorRequests, TagSelectionsAndCompare) {
     EXPECT_EQ(app.dock.settings.docking_right, shown);
     EXPECT_FALSE(app.tags_panel.selected);
 
-    panels::InspectorContext ic = context_for(app);
-    ic.compare_request = panels::CompareRequest{panels::CompareRequestKind::OpenReport, 0};
-    apply_inspector_requests(app, ic);
-    EXPECT_EQ(toast(), "Compare is not available yet");
+    // Without a comparison result the Compare page's actions do nothing.
+    compare_action(app, 0, dialogs::CompareAction{dialogs::CompareAction::Kind::Report});
+    EXPECT_FALSE(app.toast);
     // Made for a tab that has gone: dropped.
     panels::InspectorContext stale = context_for(app);
     stale.doc_id = engine::DocId{};

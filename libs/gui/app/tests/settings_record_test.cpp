@@ -135,6 +135,15 @@ TEST(SettingsRecord, ReadingRulesOfSingleKeys) {
         {"trusted", R"(["not a certificate"])", Json::array()},
         {"pinned_folders", R"(["/a/","rel","","/a"])", Json::parse(R"(["/a"])")},
         {"pinned_folders", R"("/a")", Json::array()},
+        {"default_mode", R"({"edit":null})", "edit"},
+        {"default_mode", R"({"edit":0})", "all"},
+        {"default_mode", R"({"edit":null,"read":null})", "all"},
+        {"default_mode", R"({"Edit":null})", "all"},
+        {"recent", R"([["n","/b",3,1024]])", Json::parse(R"([{"name":"n","pages":3,"path":"/b","size":1024}])")},
+        {"recent", R"([["n","/b",3]])", Json::array()},
+        // One entry that can't be read leaves the others in the list.
+        {"recent", R"([{"name":"a","path":"/b","pages":"3","size":2},{"name":"b","path":"/b","pages":1,"size":2}])",
+         Json::parse(R"([{"name":"b","pages":1,"path":"/b","size":2}])")},
     };
     const std::string author_default = record_of(App())["author"];
     for (const Case& c : cases) {
@@ -184,6 +193,9 @@ TEST(SettingsRecord, DockingGovernsItsTwoKeys) {
     EXPECT_EQ(after(R"({"docking":{"tools":false},"docking_left_open":true,"docking_right":"Pages"})")["docking_right"],
               "Pages");
     EXPECT_EQ(after(R"({"docking":{},"docking_right":"pages"})")["docking_right"], nullptr);
+    EXPECT_EQ(after(R"({"docking":{},"docking_right":{"Pages":null}})")["docking_right"], "Pages");
+    EXPECT_EQ(after(R"({"docking":{},"docking_right":{"Pages":true}})")["docking_right"], nullptr);
+    EXPECT_EQ(after(R"({"docking":{},"docking_right":"Compare"})")["docking_right"], "Compare");
 }
 
 // Without the picture loader and the date-format check, their keys are written back

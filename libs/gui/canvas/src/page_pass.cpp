@@ -9,6 +9,7 @@
 #include "zantorel/annot/model.hpp"
 #include "zantorel/gui/canvas/camera_corners.hpp"
 #include "zantorel/gui/canvas/overlays.hpp"
+#include "zantorel/gui/canvas/page_marks.hpp"
 #include "zantorel/gui/canvas/page_tools.hpp"
 #include "zantorel/gui/canvas/text_select.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -311,6 +312,10 @@ void pick_and_frame_image(ImDrawList* painter, DocumentTab& tab, const PageFrame
 void paint_regions_and_flash(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
                              const DrawnPage& drawn, PagePassOut& out) {
     for (const RegionPaint& r : region_paint(tab.region_marks, page, f.pages, drawn)) fill(painter, r.rect, r.colour, 2);
+    for (const MarkPaint& m : page_mark_paints(tab.page_marks, page, f.pages, drawn)) {
+        fill(painter, m.rect, m.fill, 0);
+        stroke_outside(painter, m.rect, m.outline, 2);
+    }
     if (const std::optional<FlashPaint> flash = flash_paint(tab, page, f.pages, drawn, f.now)) {
         stroke_outside(painter, flash->rect, flash->colour, 2.5f, 3);
         out.repaint = true;

@@ -48,9 +48,23 @@ Json serialize(const RecentFile& file) {
     return Json{{"name", file.name}, {"path", file.path}, {"pages", file.pages}, {"size", file.size}};
 }
 
+// The array form: the four fields in their order.
+Read<RecentFile> read_recent_file_array(const Json& value) {
+    if (value.size() != 4) return std::unexpected(RecordError::invalid("expected struct RecentFile"));
+    auto name = read_text(value[0]);
+    if (!name) return fail(name);
+    auto path = read_text(value[1]);
+    if (!path) return fail(path);
+    auto pages = read_count(value[2]);
+    if (!pages) return fail(pages);
+    auto size = read_count(value[3]);
+    if (!size) return fail(size);
+    return RecentFile{std::move(*name), std::move(*path), *pages, *size};
+}
+
 Read<RecentFile> read_recent_file(const Json& value) {
-    if (auto o = expect_object(value); !o) return std::unexpected(o.error());
-    RecentFile f;
+    if (value.is_array()) return read_recent_file_array(value);
+    if (!value.is_object()) return std::unexpected(RecordError::invalid("expected struct RecentFile"));
     auto name = read_member(value, "name", read_text);
     if (!name) return fail(name);
     auto path = read_member(value, "path", read_text);

@@ -42,6 +42,11 @@ TEST(SettingsRecords, RecentFileAndDigitalId) {
               (RecentFile{"a", "/a.pdf", 2, 5}));
     EXPECT_EQ(read_recent_file(j(R"({"pages":2,"path":"/a.pdf","name":"a"})")).error().message(), "missing field `size`");
     EXPECT_FALSE(read_recent_file(j(R"({"size":-5,"pages":2,"path":"/a.pdf","name":"a"})")));
+    // The array form holds the four fields in their order.
+    EXPECT_EQ(read_recent_file(j(R"(["a","/a.pdf",3,1024])")).value(), (RecentFile{"a", "/a.pdf", 3, 1024}));
+    for (std::string_view other : {R"(["a","/a.pdf",3])", R"(["a","/a.pdf","3",1024])", R"("a")", "7", "null"})
+        EXPECT_FALSE(read_recent_file(j(std::string(other)))) << other;
+    EXPECT_EQ(read_recent_file(j("7")).error().message(), "expected struct RecentFile");
     EXPECT_EQ(write_json(serialize(RecentFile{"a", "/a.pdf", 2, 5})), R"({"name":"a","pages":2,"path":"/a.pdf","size":5})");
 
     const std::string_view base = R"("path":"/id.p12","name":"N","issuer":"I","email":"e@x","expires":"2030")";

@@ -312,7 +312,9 @@ bool save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)>
     if (!doc) return false;
     if (!commands::save_needs_dialog(always_ask, doc->path()))
         return save_document_as(app, id, *doc->path(), std::move(then));
-    app.show_file_dialog(save_request(commands::proposed_save_name(doc->name()), doc->path()), id,
+    // The document is named by the answer, not guarded: a change while the dialog is
+    // open is saved with it.
+    app.show_file_dialog(save_request(commands::proposed_save_name(doc->name()), doc->path()), std::nullopt,
                          [id, then = std::move(then)](app::App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) save_document_as(a, id, paths.front().string(), then);
                          });

@@ -96,6 +96,16 @@ void keep(App& app, std::string_view key, const Json& record) {
     if (const Json* v = member(record, key)) app.kept_settings[std::string(key)] = *v;
 }
 
+// A word stored as a string, or as an object whose one member is named by the word
+// and holds null.
+template <class T>
+std::optional<T> unit_word(const Json& value) {
+    if (value.is_object() && value.size() == 1 && value.begin().value().is_null())
+        return st::from_word<T>(value.begin().key());
+    if (auto w = st::deserialize_word<T>(value)) return *w;
+    return std::nullopt;
+}
+
 void read_docking(App& app, const Json& record, const SettingsReaders& readers) {
     const Json* docking = member(record, "docking");
     if (!docking) return;
@@ -110,7 +120,7 @@ void read_docking(App& app, const Json& record, const SettingsReaders& readers) 
     dock.docking_left_open = left && left->is_boolean() ? left->get<bool>() : *holds_tools;
     dock.docking_right.reset();
     if (const Json* right = member(record, "docking_right"))
-        if (auto panel = st::deserialize_word<st::RightPanel>(*right)) dock.docking_right = *panel;
+        if (auto panel = unit_word<st::RightPanel>(*right)) dock.docking_right = *panel;
 }
 
 void read_combine(App& app, const Json& record) {
@@ -126,8 +136,13 @@ void read_combine(App& app, const Json& record) {
 void read_recent(App& app, const Json& record, const SettingsReaders& readers) {
     const Json* v = member(record, "recent");
     if (!v) return;
-    auto files = st::read_array<st::RecentFile>(*v, st::read_recent_file);
-    if (!files) return;
+    if (!v->is_array()) return;
+    // An entry that can't be read is passed over; the others stay in the list (and in
+    // the next save).
+    std::vector<st::RecentFile> read;
+    for (const Json& entry : *v)
+        if (auto file = st::read_recent_file(entry)) read.push_back(std::move(*file));
+    std::optional<std::vector<st::RecentFile>> files = std::move(read);
     // A relative path stored by an older build says nothing about where the file was.
     std::erase_if(*files, [&](const st::RecentFile& f) {
         return !std::filesystem::path(f.path).is_absolute() || !readers.file_exists(f.path);
@@ -148,7 +163,8 @@ void read_session(App& app, const Json& record) {
 void read_view(App& app, const Json& record) {
     read_word(record, "scroll_speed", app.scroll_speed);
     read_word(record, "animation_effects", app.animation_effects);
-    read_word(record, "default_mode", app.default_mode);
+    if (const Json* v = member(record, "default_mode"))
+        if (auto mode = unit_word<st::Mode>(*v)) app.default_mode = *mode;
     if (const Json* v = member(record, "default_layout"); v && v->is_string())
         if (auto layout = canvas::parse_page_layout(v->get_ref<const std::string&>())) {
             app.default_view.layout = layout->first;

@@ -2,8 +2,10 @@
 #include <imgui.h>
 
 #include "zantorel/gui/app/hosts/inspector_host.hpp"
+#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
+#include "zantorel/gui/app/hosts/compare_host.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
@@ -78,6 +80,12 @@ void draw_accessibility_panel(App& app, Context& ctx, panels::InspectorContext& 
         draw_tags_page(app, ctx, ic.colours);
 }
 
+// The Compare page under the panel's own heading and close button.
+void draw_compare_panel(App& app, Context& ctx, panels::InspectorContext& ic) {
+    panels::side_panel_header(ctx, ic, app.panel_memory);
+    draw_compare_page(app, ctx, ic.colours);
+}
+
 }  // namespace
 
 void select_tag(App& app, std::size_t tab, const panels::TagSelection& selection) {
@@ -85,10 +93,6 @@ void select_tag(App& app, std::size_t tab, const panels::TagSelection& selection
     a11y::SelectTag wish;
     wish.element = cos::ObjectId{static_cast<std::uint32_t>(selection.element), 0};
     select_tag_from_checker(app, tab, wish);
-}
-
-void compare_action(App& app, std::size_t tab, const panels::CompareRequest&) {
-    if (tab < app.tabs.size()) say_not_available(app, RightPanel::Compare);
 }
 
 void show_panel_contents(App& app, Context& ctx) {
@@ -117,6 +121,8 @@ void show_panel_contents(App& app, Context& ctx) {
             pagetools::search_panel_body(ctx, ic.colours, *tab, doc->summary().page_count());
         else if (ic.shown_panel == RightPanel::Accessibility || ic.shown_panel == RightPanel::Tags)
             draw_accessibility_panel(app, ctx, ic);
+        else if (ic.shown_panel == RightPanel::Compare)
+            draw_compare_panel(app, ctx, ic);
         else
             panels::side_panel_frame(ctx, ic, app.panel_memory);
         ImGui::EndChild();
@@ -140,7 +146,6 @@ void apply_inspector_requests(App& app, panels::InspectorContext& ic) {
     if (same_tab && ic.field_properties) open_field_properties(app, ic.field_properties->name, ic.field_properties->widget);
     if (ic.run_command) run_tool(app, *ic.run_command);
     if (same_tab && ic.tag_selection) select_tag(app, *app.active_tab, *ic.tag_selection);
-    if (same_tab && ic.compare_request) compare_action(app, *app.active_tab, *ic.compare_request);
     if (same_tab && ic.signature_request) {
         std::visit(
             [&](auto& request) {
@@ -252,16 +257,18 @@ void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::
             open_result_document(a, file.name, std::move(file.bytes), "");
             return;
         }
+        // The system's own title; the attachment's safe name proposed.
         pickers::DialogRequest request;
         request.kind = pickers::DialogKind::SaveFile;
-        request.description.title = std::string(i18n::tr("Save attachment"));
         request.description.file_name = file.name;
         a.show_file_dialog(std::move(request), std::nullopt,
                            [file = std::move(file)](App& app2, std::vector<std::filesystem::path> paths) {
                                if (paths.empty()) return;
                                const std::filesystem::path& path = paths.front();
-                               write_files_reporting(app2, path.parent_path(),
-                                                     {NamedFile{path.filename().string(), file.bytes}});
+                               if (auto written = base::write_file_atomically(path, file.bytes.view()); !written)
+                                   app2.show_toast_fmt("Couldn't save: {e}", {{"e", std::string(written.error().message())}});
+                               else
+                                   app2.show_toast_fmt("Saved {name}", {{"name", path.string()}});
                            });
     });
 }

@@ -13,6 +13,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/document_fields.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
+#include "zantorel/gui/app/hosts/compare_host.hpp"
 #include "zantorel/gui/app/documents/exporting.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
@@ -356,7 +357,7 @@ void AppDialogSteps::set_alternate_text() { save_alt_texts(app_); }
 void AppDialogSteps::apply_stamp_dialog() { not_available("Custom stamps"); }
 void AppDialogSteps::create_from_images() { not_available("Creating a PDF from images"); }
 void AppDialogSteps::start_text_recognition() { start_document_recognition(app_); }
-void AppDialogSteps::run_compare() { not_available("Comparing files"); }
+void AppDialogSteps::run_compare() { app::run_compare(app_); }
 void AppDialogSteps::run_accessibility_check() { start_checking(app_); }
 
 // --- the frame's card --------------------------------------------------------------------------
@@ -373,6 +374,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (open.kind == Dialog::ActionWizard) return draw_action_wizard_card(app, ctx);
     if (open.kind == Dialog::Sign) return draw_sign_dialog_card(app, ctx);
     if (open.kind == Dialog::CertificateViewer) return draw_certificate_viewer_card(app, ctx);
+    if (open.kind == Dialog::CompareFiles) return draw_compare_dialog_card(app, ctx, open);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -509,7 +511,7 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::RecognizeText,
                         Dialog::AccessibilityOptions, Dialog::AltText,
                         Dialog::Optimize, Dialog::AuditSpace, Dialog::Export, Dialog::Sign, Dialog::PdfA,
-                        Dialog::CertificateViewer, Dialog::ActionWizard})
+                        Dialog::CertificateViewer, Dialog::ActionWizard, Dialog::CompareFiles})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

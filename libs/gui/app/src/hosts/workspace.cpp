@@ -53,8 +53,9 @@ void ask_for_file_then_run(App& app, const engine::Command& command) {
     pickers::DialogRequest request = pickers::open_documents_request();
     request.kind = pickers::DialogKind::OpenFile;
     std::string title = i18n::tr_command(command.id, command.label);
+    // The title is the label as a menu shows it, ending in "…".
     constexpr std::string_view ellipsis = "\u2026";
-    if (title.ends_with(ellipsis)) title.resize(title.size() - ellipsis.size());
+    if (!title.ends_with(ellipsis)) title += ellipsis;
     request.description.title = std::move(title);
     app.show_file_dialog(std::move(request), std::nullopt,
                          [id = std::string(command.id)](App& a, std::vector<std::filesystem::path> paths) {

@@ -72,6 +72,8 @@
 #include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/jobs/accessibility_checks.hpp"
 #include "zantorel/gui/app/documents/batch_actions.hpp"
+#include "zantorel/gui/app/jobs/compare_jobs.hpp"
+#include "zantorel/gui/compare/results.hpp"
 #include "zantorel/gui/a11y/alt_text.hpp"
 #include "zantorel/gui/a11y/checker.hpp"
 #include "zantorel/gui/tags/tags.hpp"
@@ -452,6 +454,12 @@ public:
     std::shared_ptr<PdfaState> pdfa;
     // The Action Wizard's selection, editor and run over files (documents/batch_actions.hpp).
     BatchActions batch_actions;
+    // Comparing documents (hosts/compare_host.hpp): the old document the "Compare Files"
+    // dialog chose (kept while the program runs), the last run's result for the Compare
+    // page, and the comparisons running off the frame.
+    std::optional<engine::DocId> compare_old;
+    std::optional<gui::compare::CompareResult> compare;
+    std::vector<CompareJob> compare_jobs;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.

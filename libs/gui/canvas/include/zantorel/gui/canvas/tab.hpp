@@ -220,6 +220,14 @@ struct RegionMark {
     Color32 colour;
 };
 
+// A rectangle marked over a page in its own colour (the differences a comparison found).
+struct PageMark {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // PDF user space
+    std::size_t page = 0;
+    Color32 colour;  // opaque
+    friend bool operator==(const PageMark&, const PageMark&) = default;
+};
+
 // A cached image with the key of the request it was made for.
 struct CachedRaster {
     TextureHandle texture;
@@ -487,6 +495,8 @@ public:
     // A camera capture or a page operation is running; Escape cancels it.
     bool page_operation_running = false;
     bool laid_out = false;
+    // Marks over the pages, drawn at every zoom and rotation until replaced or cleared.
+    std::vector<PageMark> page_marks;
 
 private:
     void take_page_list(std::span<const PageGeometry> pages);

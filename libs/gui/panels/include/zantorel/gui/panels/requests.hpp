@@ -137,15 +137,6 @@ struct TagSelection {
     friend bool operator==(const TagSelection&, const TagSelection&) = default;
 };
 
-// What the Compare panel asks for: the differences added as comments, or the report
-// opened as a document; `index` names the difference or the comparison it starts from.
-enum class CompareRequestKind : std::uint8_t { AddAsComments, OpenReport };
-struct CompareRequest {
-    CompareRequestKind kind = CompareRequestKind::AddAsComments;
-    std::size_t index = 0;
-    friend bool operator==(const CompareRequest&, const CompareRequest&) = default;
-};
-
 // The file name a certificate is exported under: the subject made one plain file name
 // (separators and characters no file system takes replaced), then ".cer".
 std::string certificate_file_name(std::string_view subject);
@@ -181,7 +172,6 @@ struct InspectorContext {
     std::optional<LayerToggle> layer_visibility;
     std::optional<SignaturePanelRequest> signature_request;
     std::optional<TagSelection> tag_selection;
-    std::optional<CompareRequest> compare_request;
     std::optional<AttachmentRequest> attachment_request;
 };
 

@@ -20,9 +20,6 @@ void apply_bookmark_request(App& app, const panels::BookmarkRequest& request);
 // A structure element picked in the Accessibility panel, for the tab at `tab`: selecting
 // tags needs the Tags panel, which says it is not available yet.
 void select_tag(App& app, std::size_t tab, const panels::TagSelection& selection);
-// An action of the Compare panel for the tab at `tab`: comparing documents is not
-// available yet, and says so.
-void compare_action(App& app, std::size_t tab, const panels::CompareRequest& request);
 // Reads an attachment's content on a job, then offers to save it or opens it as a new tab.
 void open_attachment(App& app, engine::DocId doc, std::size_t index, panels::AttachmentActionKind kind);
 

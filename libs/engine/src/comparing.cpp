@@ -1,0 +1,211 @@
+// Comparing two open documents: the words of every page through the page reader's
+// text, the drawn pages through a renderer of each, on snapshots of both.
+#include "zantorel/engine/comparing.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "creating.hpp"
+#include "save_checks.hpp"
+#include "services.hpp"
+#include "zantorel/create/text.hpp"
+#include "zantorel/engine/comments.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/form_detection.hpp"
+#include "zantorel/render/page_renderer.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+constexpr double kLowestDpi = 18, kHighestDpi = 150;
+// Two pixels count as equal when no colour channel differs by more than this.
+constexpr std::uint8_t kPixelTolerance = 24;
+
+render::RenderConfig config_of(const CompareSource& source) {
+    render::RenderConfig config;
+    if (source.password) config.password = std::make_shared<const std::string>(*source.password);
+    return config;
+}
+
+// A box in PDF page space from two corners in displayed-page units; a corner that is
+// not a number takes the other one's value.
+compare::Box pdf_box(const PageRecord& record, double vx0, double vy0, double vx1, double vy1) {
+    Point a = view_to_pdf(record, vx0, vy0);
+    Point b = view_to_pdf(record, vx1, vy1);
+    if (std::isnan(a.x)) a.x = b.x;
+    if (std::isnan(a.y)) a.y = b.y;
+    if (std::isnan(b.x)) b.x = a.x;
+    if (std::isnan(b.y)) b.y = a.y;
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+std::vector<VisualArea> page_areas(const render::RenderOutput& drawn_new, const render::RenderOutput& drawn_old,
+                                   const PageRecord& record, std::uint64_t page) {
+    const compare::ImageView first{drawn_new.pixels, drawn_new.width, drawn_new.height};
+    const compare::ImageView second{drawn_old.pixels, drawn_old.width, drawn_old.height};
+    const double per_point = drawn_new.width / std::max(record.width, 0.001);
+    std::vector<VisualArea> areas;
+    for (const compare::PixelBox& box : compare::compare_page_rasters(first, second, kPixelTolerance)) {
+        const compare::Box b = pdf_box(record, box.x0 / per_point, box.y0 / per_point, box.x1 / per_point,
+                                       box.y1 / per_point);
+        areas.push_back({page, b.x0, b.y0, b.x1, b.y1});
+    }
+    return areas;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string comment_text(const compare::Change& change) {
+    switch (change.kind) {
+        case compare::ChangeKind::Inserted: return "Inserted: " + quoted(change.new_side.text);
+        case compare::ChangeKind::Deleted: return "Deleted: " + quoted(change.old_side.text);
+        case compare::ChangeKind::Replaced:
+            return "Replaced: " + quoted(change.old_side.text) + " with " + quoted(change.new_side.text);
+    }
+    return {};
+}
+
+// A highlight over the change's areas on the new document, else a note at its place
+// there; none when it has neither.
+std::optional<annot::CommentKind> comment_kind(const compare::ChangeSide& side) {
+    if (!side.areas.empty()) {
+        std::vector<annot::Quad> quads;
+        for (const compare::Box& r : side.areas) quads.push_back({r.x0, r.y1, r.x1, r.y1, r.x0, r.y0, r.x1, r.y0});
+        return annot::CommentKind::TextMarkup{annot::MarkupKind::Highlight, std::move(quads)};
+    }
+    if (side.anchor) {
+        annot::CommentKind::Note note;
+        note.position = {side.anchor->x0, side.anchor->y1};
+        return note;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The form detection's word rules are these words' rules too.
+std::vector<compare::CompareWord> page_words(const render::PageText& text, const PageRecord& record,
+                                             std::uint32_t page) {
+    std::vector<compare::CompareWord> words;
+    for (DetectedWord& w : join_text_runs(text, record))
+        words.push_back({std::move(w.text), page, w.box.x0, w.box.y0, w.box.x1, w.box.y1});
+    return words;
+}
+
+std::expected<CompareSource, EngineError> compare_source(const Engine& engine, DocId id) {
+    const OpenDocument* doc = engine.document(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    return CompareSource{doc->name(), doc->bytes(), doc->password(), doc->summary().pages};
+}
+
+std::expected<CompareSnapshot, EngineError> compare_snapshot(const Engine& engine, DocId old_doc, DocId new_doc) {
+    auto a = compare_source(engine, old_doc);
+    if (!a) return std::unexpected(a.error());
+    auto b = compare_source(engine, new_doc);
+    if (!b) return std::unexpected(b.error());
+    return CompareSnapshot{std::move(*a), std::move(*b), dated_options(engine)};
+}
+
+std::vector<compare::CompareWord> document_words(const CompareSource& source) {
+    std::vector<compare::CompareWord> words;
+    render::PageRenderer renderer(source.bytes, config_of(source));
+    for (std::uint64_t page = 0; page < source.pages.size(); ++page) {
+        render::RasterRequest request;
+        request.page = page;
+        request.kind = render::RequestKind::Text;
+        const render::RenderOutput out = renderer.render_page(request);
+        if (out.error || !out.text) continue;
+        std::vector<compare::CompareWord> found =
+            page_words(*out.text, source.pages[page], static_cast<std::uint32_t>(page));
+        words.insert(words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    return words;
+}
+
+compare::Comparison compare_sources(const CompareSource& old_doc, const CompareSource& new_doc) {
+    return compare::compare_texts(document_words(old_doc), document_words(new_doc));
+}
+
+std::vector<VisualArea> compare_sources_visually(const CompareSource& old_doc, const CompareSource& new_doc,
+                                                 double dpi) {
+    const double clamped = std::isnan(dpi) ? kLowestDpi : std::clamp(dpi, kLowestDpi, kHighestDpi);
+    const float scale = static_cast<float>(clamped / 72.0);
+    render::PageRenderer old_renderer(old_doc.bytes, config_of(old_doc));
+    render::PageRenderer new_renderer(new_doc.bytes, config_of(new_doc));
+    std::vector<VisualArea> areas;
+    for (std::uint64_t page = 0; page < old_doc.pages.size() && page < new_doc.pages.size(); ++page) {
+        render::RasterRequest request;
+        request.page = page;
+        request.scale = scale;
+        const render::RenderOutput drawn_new = new_renderer.render_page(request);
+        const render::RenderOutput drawn_old = old_renderer.render_page(request);
+        if (drawn_new.error || drawn_old.error) continue;
+        std::vector<VisualArea> found = page_areas(drawn_new, drawn_old, new_doc.pages[page], page);
+        areas.insert(areas.end(), found.begin(), found.end());
+    }
+    return areas;
+}
+
+std::expected<base::SharedBytes, EngineError> compare_report_document(const compare::Comparison& comparison,
+                                                                      const std::string& old_name,
+                                                                      const std::string& new_name,
+                                                                      const cos::SaveOptions& options) {
+    auto report = create::text_report_to_pdf("Compare Report", comparison.report_text(old_name, new_name),
+                                             kLetterWidth, kLetterHeight, kTextSize);
+    if (!report) return std::unexpected(create_error(report.error()));
+    auto written = services::write_full_document(report->document, options);
+    if (!written) return std::unexpected(EngineError::write_failed(written.error().message()));
+    return base::SharedBytes(std::move(*written));
+}
+
+std::optional<Edit> differences_edit(const compare::Comparison& comparison, std::size_t* comments) {
+    edits::Batch batch{"Mark differences", {}};
+    for (const compare::Change& change : comparison.changes) {
+        std::optional<annot::CommentKind> kind = comment_kind(change.new_side);
+        if (!kind) continue;
+        annot::NewComment comment;
+        comment.style = annot::CommentStyle::for_kind(*kind);
+        const compare::Rgb c = compare::kind_color(change.kind);
+        comment.style.colour = {c.r, c.g, c.b};
+        comment.contents = comment_text(change);
+        comment.author = "Compare";
+        comment.kind = std::move(*kind);
+        comment.page = change.new_side.page;
+        batch.edits.emplace_back(edits::AddComment{std::move(comment)});
+    }
+    if (comments) *comments = batch.edits.size();
+    if (batch.edits.empty()) return std::nullopt;
+    return Edit(std::move(batch));
+}
+
+std::expected<compare::Comparison, EngineError> compare_documents(const Engine& engine, DocId old_doc, DocId new_doc) {
+    auto snapshot = compare_snapshot(engine, old_doc, new_doc);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    return compare_sources(snapshot->old_doc, snapshot->new_doc);
+}
+
+std::expected<std::vector<VisualArea>, EngineError> compare_pages_visually(const Engine& engine, DocId old_doc,
+                                                                           DocId new_doc, double dpi) {
+    auto snapshot = compare_snapshot(engine, old_doc, new_doc);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    return compare_sources_visually(snapshot->old_doc, snapshot->new_doc, dpi);
+}
+
+std::expected<base::SharedBytes, EngineError> compare_report(const Engine& engine, DocId old_doc, DocId new_doc) {
+    auto snapshot = compare_snapshot(engine, old_doc, new_doc);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    return compare_report_document(compare_sources(snapshot->old_doc, snapshot->new_doc), snapshot->old_doc.name,
+                                   snapshot->new_doc.name, snapshot->options);
+}
+
+std::expected<std::size_t, EngineError> mark_differences(Engine& engine, DocId old_doc, DocId new_doc) {
+    auto comparison = compare_documents(engine, old_doc, new_doc);
+    if (!comparison) return std::unexpected(comparison.error());
+    std::size_t comments = 0;
+    std::optional<Edit> edit = differences_edit(*comparison, &comments);
+    if (!edit) return 0;
+    if (auto applied = engine.apply_edit(new_doc, std::move(*edit)); !applied) return std::unexpected(applied.error());
+    return comments;
+}
+
+}  // namespace zantorel::engine

@@ -1,0 +1,209 @@
+// Comparing two versions of a document made with ReportLab: the words that changed
+// (checked against GNU diff of pdftotext's words), the report document (read back by
+// pdftotext), the differences as comments (read back by qpdf --json, undone in one
+// step) and the drawn pages (checked against pdftoppm and ImageMagick's compare).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "engine_fixture.hpp"
+#include "zantorel/engine/comparing.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+using namespace testing;
+using compare::ChangeKind;
+
+struct Versions {
+    TempDir dir;
+    Engine engine;
+    DocId old_doc, new_doc, moved_doc;
+
+    Versions() {
+        const CommandResult made = run_command("/usr/bin/python3 '" + std::string(ZT_TEST_DIR) +
+                                               "/data/compare/make_versions.py' '" + dir.file("").string() + "'");
+        EXPECT_EQ(made.status, 0) << made.output;
+        old_doc = open("old.pdf");
+        new_doc = open("new.pdf");
+        moved_doc = open("moved.pdf");
+    }
+    DocId open(const std::string& name) {
+        auto id = engine.open(OpenRequest::file_bytes(name, std::nullopt, read_bytes(dir.file(name)), std::nullopt));
+        EXPECT_TRUE(id) << name;
+        return id ? *id : DocId{};
+    }
+    std::string path(const std::string& name) const { return dir.file(name).string(); }
+};
+
+std::size_t word_count(const std::string& text) {
+    std::istringstream in(text);
+    std::size_t n = 0;
+    for (std::string w; in >> w;) ++n;
+    return n;
+}
+
+TEST(CompareDocuments, ChangedWordsOfTwoVersions) {
+    Versions v;
+    auto result = compare_documents(v.engine, v.old_doc, v.new_doc);
+    ASSERT_TRUE(result) << result.error().message();
+    std::vector<std::string> seen;
+    for (const compare::Change& c : result->changes)
+        seen.push_back(std::string(compare::kind_name(c.kind)) + ": " + c.old_side.text + " | " + c.new_side.text);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "Replaced: quick | swift",
+                        "Deleted: This sentence goes away across the break. | ",
+                        "Inserted:  | A new sentence is added here.",
+                        "Replaced: 文書 | 書類",
+                        // ReportLab lays the Hebrew letters out left to right, so they read back reversed.
+                        "Replaced: הפי | לודג",
+                    }));
+    // The deleted sentence is placed in the new version where it was: before "The last".
+    const compare::Change& deleted = result->changes[1];
+    ASSERT_TRUE(deleted.new_side.anchor);
+    EXPECT_NEAR(deleted.new_side.anchor->y0, 684, 4);
+    EXPECT_EQ(deleted.old_side.areas.size(), 2u);  // across the line break
+    for (const compare::Box& b : deleted.old_side.areas) EXPECT_LT(b.x0, b.x1);
+
+    // As many words as GNU diff finds between pdftotext's words, one to a line.
+    std::size_t ours = 0;
+    for (const compare::Change& c : result->changes) ours += word_count(c.old_side.text) + word_count(c.new_side.text);
+    const auto words_of = [&](const std::string& name) {
+        return "<(pdftotext '" + v.path(name) + "' - | tr -s ' \\n\\f' '\\n' | grep -v '^$')";
+    };
+    const CommandResult diff = run_command("bash -c \"diff --minimal " + words_of("old.pdf") + " " +
+                                           words_of("new.pdf") + " | grep -c '^[<>]'\"");
+    EXPECT_EQ(std::to_string(ours) + "\n", diff.output);
+
+    EXPECT_FALSE(compare_documents(v.engine, v.old_doc, DocId{999}));
+}
+
+TEST(CompareDocuments, ReportDocumentReadsBack) {
+    Versions v;
+    auto same = compare_report(v.engine, v.old_doc, v.moved_doc);
+    ASSERT_TRUE(same) << same.error().message();
+    write_file(v.dir.file("same.pdf"), *same);
+    EXPECT_EQ(run_command("pdftotext -layout '" + v.path("same.pdf") + "' -").output,
+              "Compare Report\n\nOld file: old.pdf\nNew file: moved.pdf\n\n0 changes: 0 replaced, 0 inserted, 0 "
+              "deleted.\n\nThe documents' text is identical.\n\f");
+    EXPECT_NE(pdfinfo(v.dir, *same).output.find("612 x 792 pts (letter)"), std::string::npos);
+
+    auto changed = compare_report(v.engine, v.old_doc, v.new_doc);
+    ASSERT_TRUE(changed);
+    write_file(v.dir.file("changed.pdf"), *changed);
+    // The report's lines as pdftotext reads them (without indents and empty lines); what
+    // Helvetica can't draw is written as code points.
+    EXPECT_EQ(run_command("pdftotext '" + v.path("changed.pdf") + "' -").output,
+              "Characters Helvetica can't draw are written as [U+XXXX] code points.\nCompare Report\n"
+              "Old file: old.pdf\nNew file: new.pdf\n5 changes: 3 replaced, 1 inserted, 1 deleted.\n"
+              "1. Replaced (old page 1, new page 1)\nOld: quick\nNew: swift\n"
+              "2. Deleted (old page 1, new page 1)\nOld: This sentence goes away across the break.\n"
+              "3. Inserted (old page 1, new page 1)\nNew: A new sentence is added here.\n"
+              "4. Replaced (old page 1, new page 1)\nOld: [U+6587][U+66F8]\nNew: [U+66F8][U+985E]\n"
+              "5. Replaced (old page 1, new page 1)\nOld: [U+05D4][U+05E4][U+05D9]\n"
+              "New: [U+05DC][U+05D5][U+05D3][U+05D2]\n\n\f");
+}
+
+TEST(CompareDocuments, DifferencesBecomeCommentsUndoneAtOnce) {
+    Versions v;
+    auto none = mark_differences(v.engine, v.old_doc, v.moved_doc);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(*none, 0u);
+    EXPECT_FALSE(v.engine.undo(v.moved_doc));
+
+    auto added = mark_differences(v.engine, v.old_doc, v.new_doc);
+    ASSERT_TRUE(added) << added.error().message();
+    EXPECT_EQ(*added, 5u);
+    auto saved = v.engine.save_bytes(v.new_doc, SaveMode::FullIfNeeded);
+    ASSERT_TRUE(saved) << saved.error().message();
+    write_file(v.dir.file("marked.pdf"), *saved);
+    EXPECT_EQ(qpdf_check(v.dir, *saved).status, 0);
+
+    const CommandResult json =
+        run_command("{ qpdf --json --json-key=qpdf '" + v.path("marked.pdf") + "' 2>/dev/null; }");
+    const nlohmann::json objects = nlohmann::json::parse(json.output)["qpdf"][1];
+    std::vector<std::pair<std::string, std::string>> found;  // subtype, contents
+    std::vector<double> deleted_colour;
+    std::vector<double> swift_quad;
+    for (const auto& [key, object] : objects.items()) {
+        if (!object.is_object() || !object.contains("value")) continue;
+        const nlohmann::json& d = object["value"];
+        if (!d.is_object() || d.value("/Type", "") != "/Annot" || !d.contains("/T")) continue;
+        EXPECT_EQ(d["/T"], "u:Compare");
+        const std::string contents = d.value("/Contents", "");
+        found.emplace_back(d["/Subtype"], contents);
+        if (contents.starts_with("u:Deleted")) deleted_colour = d["/C"].get<std::vector<double>>();
+        if (contents.starts_with("u:Replaced: \"quick\"")) swift_quad = d["/QuadPoints"].get<std::vector<double>>();
+    }
+    std::ranges::sort(found);
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                         {"/Highlight", "u:Inserted: \"A new sentence is added here.\""},
+                         {"/Highlight", "u:Replaced: \"quick\" with \"swift\""},
+                         {"/Highlight", "u:Replaced: \"הפי\" with \"לודג\""},
+                         {"/Highlight", "u:Replaced: \"文書\" with \"書類\""},
+                         {"/Text", "u:Deleted: \"This sentence goes away across the break.\""},
+                     }));
+    ASSERT_EQ(deleted_colour.size(), 3u);
+    EXPECT_NEAR(deleted_colour[0], 0.9, 1e-3);
+    EXPECT_NEAR(deleted_colour[1], 0.25, 1e-3);
+
+    // The highlight lies over the word as pdftotext -bbox places it (y from the top).
+    const std::string bbox = run_command("pdftotext -bbox -f 1 -l 1 '" + v.path("new.pdf") + "' - | grep '>swift<'").output;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    ASSERT_EQ(std::sscanf(bbox.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &xmin, &ymin, &xmax,
+                          &ymax),
+              4)
+        << bbox;
+    ASSERT_EQ(swift_quad.size(), 8u);
+    EXPECT_NEAR(swift_quad[0], xmin, 1.5);
+    EXPECT_NEAR(swift_quad[2], xmax, 1.5);
+    EXPECT_NEAR(swift_quad[1], 792 - ymin, 3);
+    EXPECT_NEAR(swift_quad[5], 792 - ymax, 3);
+
+    auto undone = v.engine.undo(v.new_doc);
+    ASSERT_TRUE(undone);
+    EXPECT_TRUE(v.engine.document(v.new_doc)->summary().comments.empty());
+}
+
+TEST(CompareDocuments, DrawnPagesDifferWhereThePictureMoved) {
+    Versions v;
+    auto areas = compare_pages_visually(v.engine, v.old_doc, v.moved_doc, 72);
+    ASSERT_TRUE(areas);
+    // The picture's old place (100..190) and new place (300..390), 300..360 up the page.
+    ASSERT_EQ(areas->size(), 2u);
+    for (const VisualArea& a : *areas) {
+        EXPECT_EQ(a.page, 0u);
+        EXPECT_LE(a.y0, 300);
+        EXPECT_GE(a.y1, 360);
+        EXPECT_LT(a.y1 - a.y0, 80);
+    }
+    EXPECT_LE((*areas)[0].x0, 100);
+    EXPECT_GE((*areas)[0].x1, 190);
+    EXPECT_LE((*areas)[1].x0, 300);
+    EXPECT_GE((*areas)[1].x1, 390);
+
+    // pdftoppm's pages differ on page 1 only; at the boxes' pixels they do, elsewhere not.
+    run_command("pdftoppm -r 72 -png '" + v.path("old.pdf") + "' '" + v.path("o") + "'");
+    run_command("pdftoppm -r 72 -png '" + v.path("moved.pdf") + "' '" + v.path("m") + "'");
+    const auto differing = [&](int page, const std::string& crop) {
+        const std::string p = std::to_string(page);
+        return run_command("compare -metric AE -fuzz 10% '" + v.path("o-" + p + ".png") + "'" + crop + " '" +
+                           v.path("m-" + p + ".png") + "'" + crop + " null: 2>&1")
+            .output;
+    };
+    EXPECT_EQ(differing(2, ""), "0");
+    EXPECT_NE(differing(1, ""), "0");
+    // Outside both boxes (the page above them) nothing differs.
+    EXPECT_EQ(differing(1, "[612x400+0+0]"), "0");
+
+    auto far = compare_pages_visually(v.engine, v.old_doc, v.moved_doc, 600);
+    auto clamped = compare_pages_visually(v.engine, v.old_doc, v.moved_doc, 150);
+    ASSERT_TRUE(far && clamped);
+    EXPECT_EQ(*far, *clamped);
+    EXPECT_FALSE(compare_pages_visually(v.engine, DocId{999}, v.new_doc, 72));
+}
+
+}  // namespace
+}  // namespace zantorel::engine

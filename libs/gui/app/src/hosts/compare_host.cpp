@@ -1,0 +1,158 @@
+#include "zantorel/gui/app/hosts/compare_host.hpp"
+
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/accessibility.hpp"
+#include "zantorel/gui/app/hosts/workspace.hpp"
+#include "zantorel/gui/app/jobs/compare_jobs.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/compare/views.hpp"
+#include "zantorel/gui/dialogs/prompts.hpp"
+#include "zantorel/gui/input/modal.hpp"
+#include "zantorel/gui/widgets/buttons.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+using gui::compare::Candidate;
+using gui::compare::CompareResult;
+
+canvas::DocumentTab* active_tab_of(App& app) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return nullptr;
+    return &app.tabs[*app.active_tab];
+}
+
+// Every other open tab's document that the engine holds, in tab order.
+std::vector<Candidate> candidates_of(const App& app, engine::DocId active) {
+    std::vector<Candidate> out;
+    for (const canvas::DocumentTab& tab : app.tabs) {
+        if (tab.doc_id == active) continue;
+        if (const engine::OpenDocument* doc = app.engine.document(tab.doc_id)) out.push_back({tab.doc_id, doc->name()});
+    }
+    return out;
+}
+
+void start_job(App& app, CompareWork work, engine::DocId old_doc, engine::DocId new_doc) {
+    auto snapshot = engine::compare_snapshot(app.engine, old_doc, new_doc);
+    if (!snapshot) return show_error(app, snapshot.error());
+    app.compare_jobs.push_back(start_compare_job(work, std::move(*snapshot), old_doc, new_doc,
+                                                 app.context ? app.context->repainter() : nullptr));
+    app.job_repaint->request_repaint_after(kProgressNoticeDelay);
+}
+
+void take_run(App& app, const CompareJob& job, CompareOutcome outcome) {
+    const std::optional<std::size_t> tab = tab_of(app, job.new_doc);
+    if (!tab || !app.engine.document(job.old_doc) || !app.engine.document(job.new_doc)) return;
+    if (!outcome.comparison) return show_error(app, outcome.comparison.error());
+    app.tabs[*tab].page_marks = gui::compare::compare_marks(*outcome.comparison, outcome.visual);
+    const std::size_t changes = outcome.comparison->changes.size();
+    app.compare = CompareResult{std::nullopt, std::move(*outcome.comparison), std::move(outcome.visual), job.old_doc,
+                                job.new_doc};
+    set_side_panel(app, RightPanel::Compare);
+    app.show_toast_text(gui::compare::differences_message(changes));
+}
+
+void take_marks(App& app, const CompareJob& job, CompareOutcome outcome) {
+    if (!app.engine.document(job.old_doc) || !app.engine.document(job.new_doc)) return;
+    if (!outcome.comparison) return show_error(app, outcome.comparison.error());
+    std::size_t comments = 0;
+    std::optional<engine::Edit> edit = engine::differences_edit(*outcome.comparison, &comments);
+    if (!edit) return app.show_toast_text(gui::compare::comments_message(0));
+    start_edit_on(app, job.new_doc, std::move(*edit),
+                  [comments](App& a) { a.show_toast_text(gui::compare::comments_message(comments)); });
+}
+
+void take_report(App& app, CompareOutcome outcome) {
+    if (!outcome.comparison) return show_error(app, outcome.comparison.error());
+    if (!outcome.report) return show_error(app, outcome.report.error());
+    auto opened = open_source(app, "Compare Report.pdf", *outcome.report, std::nullopt, true);
+    if (!opened) app.show_toast_text(opened.error());
+}
+
+void show_compare_notice(App& app, CompareJob& job) {
+    if (job.notice_shown || std::chrono::steady_clock::now() - job.started < kProgressNoticeDelay) return;
+    job.notice_shown = true;
+    app.show_toast("Comparing files\u2026");
+}
+
+}  // namespace
+
+void draw_compare_dialog_card(App& app, Context& ctx, const DialogRef& open) {
+    DialogRequests requests(open);
+    const canvas::DocumentTab* tab = active_tab_of(app);
+    gui::compare::CompareDialogInput input;
+    input.tab_active = tab != nullptr;
+    if (tab) {
+        input.candidates = candidates_of(app, tab->doc_id);
+        if (const engine::OpenDocument* doc = app.engine.document(tab->doc_id)) input.new_name = doc->name();
+    }
+    gui::compare::CompareDialogAnswer answer;
+    const ModalResponse response = show_themed_modal(ctx, "dialog", [&](WidgetId) {
+        const DialogStyle style = apply_dialog_style(ctx);
+        answer = gui::compare::compare_files_dialog(ctx, palette_or_light(ctx), app.compare_old, input);
+    });
+    store_card_rect(ctx, response);
+    requests.dismissed = prompt_dismissed(ctx, response, "dialog");
+    requests.compare = answer.compare;
+    requests.close = answer.compare || answer.cancel;
+    app.dialog_requests = std::move(requests);
+}
+
+void run_compare(App& app) {
+    const canvas::DocumentTab* tab = active_tab_of(app);
+    if (!tab || !app.compare_old) return;
+    start_job(app, CompareWork::Run, *app.compare_old, tab->doc_id);
+}
+
+void take_compare_jobs(App& app) {
+    for (std::size_t i = 0; i < app.compare_jobs.size();) {
+        CompareJob& job = app.compare_jobs[i];
+        if (!compare_job_done(job)) {
+            show_compare_notice(app, job);
+            ++i;
+            continue;
+        }
+        CompareJob taken = std::move(job);
+        app.compare_jobs.erase(app.compare_jobs.begin() + static_cast<std::ptrdiff_t>(i));
+        CompareOutcome outcome = taken.outcome.get();
+        switch (taken.work) {
+            case CompareWork::Run: take_run(app, taken, std::move(outcome)); break;
+            case CompareWork::MarkAsComments: take_marks(app, taken, std::move(outcome)); break;
+            case CompareWork::Report: take_report(app, std::move(outcome)); break;
+        }
+    }
+}
+
+void draw_compare_page(App& app, Context& ctx, const ThemePalette& palette) {
+    canvas::DocumentTab* tab = active_tab_of(app);
+    if (!tab) return;
+    const dialogs::CompareAction action = gui::compare::compare_results_panel(ctx, palette, app.compare, tab->doc_id);
+    if (action.kind != dialogs::CompareAction::Kind::None) compare_action(app, *app.active_tab, action);
+}
+
+void compare_action(App& app, std::size_t tab, const dialogs::CompareAction& action) {
+    if (!app.compare || tab >= app.tabs.size()) return;
+    CompareResult& result = *app.compare;
+    using Kind = dialogs::CompareAction::Kind;
+    switch (action.kind) {
+        case Kind::None: return;
+        case Kind::GoToDifference: {
+            result.selected = static_cast<std::size_t>(action.difference);
+            if (action.difference >= result.comparison.changes.size()) return;
+            const gui::compare::ChangeReveal reveal =
+                gui::compare::change_reveal(result.comparison.changes[static_cast<std::size_t>(action.difference)]);
+            reveal_region(app, tab, reveal.page, geom::Rect{reveal.rect[0], reveal.rect[1], reveal.rect[2], reveal.rect[3]});
+            return;
+        }
+        case Kind::MarkAsComments: return start_job(app, CompareWork::MarkAsComments, result.old_doc, result.new_doc);
+        case Kind::Report: return start_job(app, CompareWork::Report, result.old_doc, result.new_doc);
+        case Kind::Clear:
+            app.compare.reset();
+            app.tabs[tab].page_marks.clear();
+            set_side_panel(app, std::nullopt);
+            return;
+    }
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,45 @@
+#include "zantorel/gui/app/jobs/compare_jobs.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+CompareOutcome compare_now(CompareWork work, const engine::CompareSnapshot& s) {
+    CompareOutcome out;
+    auto guarded = engine::run_guarded([&] { return engine::compare_sources(s.old_doc, s.new_doc); });
+    if (guarded.crashed()) {
+        out.comparison = std::unexpected(engine::EngineError::failed("the documents couldn't be compared"));
+        return out;
+    }
+    out.comparison = std::move(guarded.result());
+    if (work == CompareWork::Run) {
+        auto visual = engine::run_guarded(
+            [&] { return engine::compare_sources_visually(s.old_doc, s.new_doc, kVisualCompareDpi); });
+        if (!visual.crashed()) out.visual = std::move(visual.result());
+    }
+    if (work == CompareWork::Report)
+        out.report = engine::compare_report_document(*out.comparison, s.old_doc.name, s.new_doc.name, s.options);
+    return out;
+}
+
+}  // namespace
+
+CompareJob start_compare_job(CompareWork work, engine::CompareSnapshot snapshot, engine::DocId old_doc,
+                             engine::DocId new_doc, std::shared_ptr<Repainter> repainter) {
+    CompareJob job;
+    job.work = work;
+    job.old_doc = old_doc;
+    job.new_doc = new_doc;
+    job.started = std::chrono::steady_clock::now();
+    job.outcome = std::async(std::launch::async, [work, snapshot = std::move(snapshot), repainter = std::move(repainter)] {
+        CompareOutcome out = compare_now(work, snapshot);
+        if (repainter) repainter->request_repaint();
+        return out;
+    });
+    return job;
+}
+
+bool compare_job_done(const CompareJob& job) {
+    return job.outcome.valid() && job.outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+}  // namespace zantorel::gui::app

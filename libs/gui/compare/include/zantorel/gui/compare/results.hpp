@@ -1,0 +1,72 @@
+// The result of comparing the active tab's document (the new version) with another
+// open document (the old one), and what the window makes of it: the page marks, the
+// messages, the texts of the change list and where going to a change leads.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zantorel/compare/compare.hpp"
+#include "zantorel/engine/comparing.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/gui/canvas/tab.hpp"
+#include "zantorel/gui/input/types.hpp"
+
+namespace zantorel::gui::compare {
+
+using zantorel::compare::Change;
+using zantorel::compare::ChangeKind;
+using zantorel::compare::Comparison;
+using engine::DocId;
+using engine::VisualArea;
+
+struct CompareResult {
+    std::optional<std::size_t> selected;  // the change last chosen in the list
+    Comparison comparison;
+    std::vector<VisualArea> visual;  // every area found, also those not marked
+    DocId old_doc;
+    DocId new_doc;
+};
+
+// A document the dialog offers as the old version.
+struct Candidate {
+    DocId doc;
+    std::string name;
+};
+
+// Keeps the chosen old document while it is a candidate, else takes the first one (or
+// none when there is none).
+void align_old_choice(std::optional<DocId>& chosen, const std::vector<Candidate>& candidates);
+
+// The marks' colours: each kind's, and orange for areas where the drawn pages differ.
+Color32 kind_mark_colour(ChangeKind kind);
+inline constexpr Color32 kVisualMarkColour = Color32::rgb(240, 140, 26);
+
+// One mark for every area of every change, in change order, then one for each visual
+// area that touches no text mark of its page (edges included).
+std::vector<canvas::PageMark> compare_marks(const Comparison& comparison, const std::vector<VisualArea>& visual);
+
+// "The text is the same", "1 difference found", "{n} differences found", translated.
+std::string differences_message(std::size_t changes);
+// "Added 1 comment", "Added {n} comments", translated.
+std::string comments_message(std::size_t comments);
+
+// A change as the list shows it: + "new", − "old", or "old" → "new".
+std::string change_text(const Change& change);
+// "{kind} · page {p}" with the translated kind name and the new document's page.
+std::string change_caption(const Change& change);
+
+// Where going to a change leads on the new document: its page, and its first marked
+// area, else its anchor, else the empty rectangle at the origin.
+struct ChangeReveal {
+    std::uint64_t page = 0;
+    std::array<float, 4> rect{};
+    friend bool operator==(const ChangeReveal&, const ChangeReveal&) = default;
+};
+ChangeReveal change_reveal(const Change& change);
+
+}  // namespace zantorel::gui::compare

@@ -1,0 +1,94 @@
+#include "zantorel/gui/compare/results.hpp"
+
+#include <algorithm>
+
+#include "zantorel/gui/i18n/translate.hpp"
+
+namespace zantorel::gui::compare {
+namespace {
+
+std::string filled(std::string_view text, std::size_t n) {
+    std::string out(text);
+    if (const std::size_t at = out.find("{n}"); at != std::string::npos) out.replace(at, 3, std::to_string(n));
+    return out;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::array<float, 4> narrowed(const zantorel::compare::Box& b) {
+    return {static_cast<float>(b.x0), static_cast<float>(b.y0), static_cast<float>(b.x1), static_cast<float>(b.y1)};
+}
+
+bool touches(const std::array<float, 4>& area, const canvas::PageMark& mark) {
+    return area[2] >= mark.x0 && area[0] <= mark.x1 && area[3] >= mark.y0 && area[1] <= mark.y1;
+}
+
+}  // namespace
+
+void align_old_choice(std::optional<DocId>& chosen, const std::vector<Candidate>& candidates) {
+    if (chosen && std::ranges::any_of(candidates, [&](const Candidate& c) { return c.doc == *chosen; })) return;
+    chosen = candidates.empty() ? std::nullopt : std::optional<DocId>(candidates.front().doc);
+}
+
+Color32 kind_mark_colour(ChangeKind kind) {
+    const zantorel::compare::Rgb8 c = zantorel::compare::kind_color_bytes(kind);
+    return Color32::rgb(c.r, c.g, c.b);
+}
+
+std::vector<canvas::PageMark> compare_marks(const Comparison& comparison, const std::vector<VisualArea>& visual) {
+    std::vector<canvas::PageMark> marks;
+    for (const Change& change : comparison.changes)
+        for (const zantorel::compare::Box& area : change.new_side.areas) {
+            const auto r = narrowed(area);
+            marks.push_back({r[0], r[1], r[2], r[3], change.new_side.page, kind_mark_colour(change.kind)});
+        }
+    const std::size_t text_marks = marks.size();
+    for (const VisualArea& v : visual) {
+        const std::array<float, 4> r{static_cast<float>(v.x0), static_cast<float>(v.y0), static_cast<float>(v.x1),
+                                     static_cast<float>(v.y1)};
+        const bool covered = std::any_of(marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(text_marks),
+                                         [&](const canvas::PageMark& m) { return m.page == v.page && touches(r, m); });
+        if (!covered) marks.push_back({r[0], r[1], r[2], r[3], static_cast<std::size_t>(v.page), kVisualMarkColour});
+    }
+    return marks;
+}
+
+std::string differences_message(std::size_t changes) {
+    if (changes == 0) return std::string(i18n::tr("The text is the same"));
+    if (changes == 1) return std::string(i18n::tr("1 difference found"));
+    return filled(i18n::tr("{n} differences found"), changes);
+}
+
+std::string comments_message(std::size_t comments) {
+    if (comments == 1) return std::string(i18n::tr("Added 1 comment"));
+    return filled(i18n::tr("Added {n} comments"), comments);
+}
+
+std::string change_text(const Change& change) {
+    switch (change.kind) {
+        case ChangeKind::Inserted: return "+ " + quoted(change.new_side.text);
+        case ChangeKind::Deleted: return "\xE2\x88\x92 " + quoted(change.old_side.text);
+        case ChangeKind::Replaced: return quoted(change.old_side.text) + " \xE2\x86\x92 " + quoted(change.new_side.text);
+    }
+    return {};
+}
+
+std::string change_caption(const Change& change) {
+    std::string out(i18n::tr("{kind} · page {p}"));
+    const std::string kind(i18n::tr(zantorel::compare::kind_name(change.kind)));
+    if (const std::size_t at = out.find("{kind}"); at != std::string::npos) out.replace(at, 6, kind);
+    if (const std::size_t at = out.find("{p}"); at != std::string::npos)
+        out.replace(at, 3, std::to_string(std::uint64_t{change.new_side.page} + 1));
+    return out;
+}
+
+ChangeReveal change_reveal(const Change& change) {
+    ChangeReveal reveal{change.new_side.page, {}};
+    if (!change.new_side.areas.empty())
+        reveal.rect = narrowed(change.new_side.areas.front());
+    else if (change.new_side.anchor)
+        reveal.rect = narrowed(*change.new_side.anchor);
+    return reveal;
+}
+
+}  // namespace zantorel::gui::compare
