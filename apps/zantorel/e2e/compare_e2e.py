@@ -66,6 +66,12 @@ def has_colour(rows, colour, region=None):
     return False
 
 
+def marked_differences(c):
+    """The marks drawn on the pages on screen, as the widget nodes the canvas reports."""
+    return [w["label"] for w in c.request("ui.inspect", {"limit": 400, "query": "Marked difference"})["widgets"]
+            if (w.get("label") or "").startswith("Marked difference ")]
+
+
 def main():
     program = sys.argv[1]
     kept_shot = sys.argv[2] if len(sys.argv) > 2 else None
@@ -85,7 +91,8 @@ def main():
         state = c.wait_until(lambda s: s["notice"] == "5 differences found", timeout=60)
         check(state["right_panel"] == "Compare", f"the right panel: {state['right_panel']}")
         check(state["dialog"] is None, "the dialog stayed open")
-        check(state["active"]["page_marks"] == 6, f"marks: {state['active']['page_marks']}")
+        shown_marks = marked_differences(c)
+        check(len(shown_marks) == 6, f"marks: {shown_marks}")
         for label in ("\"quick\" \u2192 \"swift\"", "+ \"A new sentence is added here.\"",
                       "\u2212 \"This sentence goes away across the break.\"", "1 Deleted", "3 Replaced", "1 Inserted",
                       "Mark as comments", "Report\u2026", "Clear"):
@@ -129,7 +136,7 @@ def main():
         state = c.wait_until(lambda s: any(d["active"] and d["name"] == "new.pdf" for d in s["documents"]))
         click(c, "Clear")
         state = c.wait_until(lambda s: s["right_panel"] is None)
-        check(state["active"]["page_marks"] == 0, "marks are left after Clear")
+        check(marked_differences(c) == [], "marks are left after Clear")
         # Two unsaved documents (the marked version and the report): quitting asks for each,
         # and "Don't save" (Ctrl+D) ends it.
         reply = c.request("ui.quit")

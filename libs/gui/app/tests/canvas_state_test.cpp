@@ -23,7 +23,7 @@ TEST(CanvasState, ReportsTheTabsViewAndSelectionInByteOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : state.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"auto_scrolling", "comment_composer_open", "doc", "find_open", "fit",
-                                              "grid_zoom", "layout", "organize", "page", "page_errors", "page_marks",
+                                              "grid_zoom", "layout", "organize", "page", "page_errors",
                                               "pages_on_screen", "raster_memory", "selected_comment",
                                               "selected_pages", "viewport", "zoom_percent"}));
     EXPECT_EQ(state["viewport"], (Json{nullptr, nullptr, nullptr, nullptr})) << "never laid out";

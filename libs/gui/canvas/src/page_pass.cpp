@@ -309,12 +309,30 @@ void pick_and_frame_image(ImDrawList* painter, DocumentTab& tab, const PageFrame
     stroke_centred(painter, *frame, kPickedImageStroke, kPickedImageStrokeWidth);
 }
 
+// A marked difference as a widget node with its place: the control channel and assistive
+// tools find the marks there.
+void report_page_mark(Context& ui, const MarkPaint& mark, std::size_t page, std::size_t n) {
+    const std::string id = "page-mark-" + std::to_string(page) + "-" + std::to_string(n);
+    const WidgetId widget = ImGui::GetID(id.c_str());
+    ImGui::ItemAdd(ImRect(mark.rect.min.x, mark.rect.min.y, mark.rect.max.x, mark.rect.max.y),
+                   static_cast<ImGuiID>(widget), nullptr, ImGuiItemFlags_NoNav);
+    describe_widget(ui, widget, [&] {
+        WidgetDescription d;
+        d.role = WidgetRole::Label;
+        d.label = i18n::fill_placeholders(i18n::tr("Marked difference {n} on page {p}"),
+                                          {{"n", std::to_string(n)}, {"p", std::to_string(page + 1)}});
+        return d;
+    });
+}
+
 void paint_regions_and_flash(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
                              const DrawnPage& drawn, PagePassOut& out) {
     for (const RegionPaint& r : region_paint(tab.region_marks, page, f.pages, drawn)) fill(painter, r.rect, r.colour, 2);
+    std::size_t n = 0;
     for (const MarkPaint& m : page_mark_paints(tab.page_marks, page, f.pages, drawn)) {
         fill(painter, m.rect, m.fill, 0);
         stroke_outside(painter, m.rect, m.outline, 2);
+        if (f.ui) report_page_mark(*f.ui, m, page, ++n);
     }
     if (const std::optional<FlashPaint> flash = flash_paint(tab, page, f.pages, drawn, f.now)) {
         stroke_outside(painter, flash->rect, flash->colour, 2.5f, 3);

@@ -72,7 +72,6 @@ Json report_canvas_state(const canvas::DocumentTab& tab, std::span<const canvas:
     state["viewport"] = rect_json({{on_32nd_grid(v.min.x), on_32nd_grid(v.min.y)},
                                    {on_32nd_grid(v.max.x), on_32nd_grid(v.max.y)}});
     state["find_open"] = tab.find.has_value();
-    state["page_marks"] = tab.page_marks.size();
     state["page_errors"] = Json::array();
     for (const auto& [page, message] : tab.page_error_list())
         state["page_errors"].push_back(page_error_json(page, message));
