@@ -114,6 +114,22 @@ TEST(ActionOnBytes, StepsSaveAndTheirFailures) {
         << "a signed file takes the steps as an update of its bytes";
 }
 
+// What a removal step takes out must not stay behind in an earlier revision: a signed file
+// is written whole again (its signature goes), never given an update.
+TEST(ActionOnBytes, ARemovalStepRewritesASignedFile) {
+    const base::SharedBytes source = engine::testing::signed_pdf();
+    for (const engine::ActionStepKind kind : {RemoveHiddenInformation, Sanitize}) {
+        const Action removal{"Clean", "", {ActionStep(kind)}, false};
+        auto cleaned = run_action_on_bytes(removal, "signed.pdf", source, false);
+        ASSERT_TRUE(cleaned) << engine::step_kind_label(kind) << ": " << cleaned.error();
+        TempDir dir;
+        EXPECT_EQ(engine::testing::qpdf_check(dir, *cleaned).status, 0) << engine::step_kind_label(kind);
+        const bool appended = cleaned->size() > source.size() &&
+                              std::equal(source.view().begin(), source.view().end(), cleaned->view().begin());
+        EXPECT_FALSE(appended) << engine::step_kind_label(kind) << " left the signed revision in the file";
+    }
+}
+
 TEST(ActionWorker, EveryFileInOrderAndTheMessage) {
     TempDir dir;
     const std::filesystem::path folder = dir.file("");
