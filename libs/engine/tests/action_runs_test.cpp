@@ -81,11 +81,18 @@ TEST(ActionRuns, RefusedEditFailsTheStep) {
 }
 
 TEST(ActionRuns, StepsOfLibrariesNotBuiltAnswerNotAvailable) {
-    for (ActionStepKind kind : {RemoveHiddenInformation, Sanitize, RunJavascript}) {
+    // Removing hidden information and sanitising run; a file with nothing to remove passes.
+    for (ActionStepKind kind : {RemoveHiddenInformation, Sanitize}) {
         OpenedEngine e(simple_pdf());
         std::vector<std::string> log;
-        auto done = run_action_on_file(e.engine, e.id, ActionStep(kind, "app.alert(1)"), log);
-        ASSERT_FALSE(done) << step_kind_id(kind);
+        auto done = run_action_on_file(e.engine, e.id, ActionStep(kind), log);
+        EXPECT_TRUE(done) << step_kind_id(kind) << ": " << (done ? "" : done.error().message());
+    }
+    {
+        OpenedEngine e(simple_pdf());
+        std::vector<std::string> log;
+        auto done = run_action_on_file(e.engine, e.id, ActionStep(RunJavascript, "app.alert(1)"), log);
+        ASSERT_FALSE(done);
         EXPECT_TRUE(done.error().message().ends_with(" is not available yet")) << done.error().message();
     }
     OpenedEngine e(simple_pdf());

@@ -115,18 +115,24 @@ TEST(ActionOnBytes, StepsSaveAndTheirFailures) {
 }
 
 // What a removal step takes out must not stay behind in an earlier revision: a signed file
-// is written whole again (its signature goes), never given an update.
-TEST(ActionOnBytes, ARemovalStepRewritesASignedFile) {
+// is never given an update by one. The engine refuses such an edit on a signed document,
+// so the file fails with its reason and nothing is written.
+TEST(ActionOnBytes, ARemovalStepNeverAppendsToASignedFile) {
     const base::SharedBytes source = engine::testing::signed_pdf();
     for (const engine::ActionStepKind kind : {RemoveHiddenInformation, Sanitize}) {
         const Action removal{"Clean", "", {ActionStep(kind)}, false};
         auto cleaned = run_action_on_bytes(removal, "signed.pdf", source, false);
+        ASSERT_FALSE(cleaned) << engine::step_kind_label(kind) << " gave " << cleaned->size() << " bytes";
+        EXPECT_TRUE(cleaned.error().starts_with(std::string(engine::step_kind_label(kind)) + ": "));
+        EXPECT_NE(cleaned.error().find("isn't possible in a signed document"), std::string::npos) << cleaned.error();
+    }
+    // Unsigned, the same steps give a whole new file.
+    for (const engine::ActionStepKind kind : {RemoveHiddenInformation, Sanitize}) {
+        auto cleaned = run_action_on_bytes(Action{"Clean", "", {ActionStep(kind)}, false}, "plain.pdf",
+                                           engine::testing::simple_pdf(), false);
         ASSERT_TRUE(cleaned) << engine::step_kind_label(kind) << ": " << cleaned.error();
         TempDir dir;
         EXPECT_EQ(engine::testing::qpdf_check(dir, *cleaned).status, 0) << engine::step_kind_label(kind);
-        const bool appended = cleaned->size() > source.size() &&
-                              std::equal(source.view().begin(), source.view().end(), cleaned->view().begin());
-        EXPECT_FALSE(appended) << engine::step_kind_label(kind) << " left the signed revision in the file";
     }
 }
 

@@ -19,7 +19,7 @@ TEST_F(EditsTest, WithoutActiveTabAnEditIsDroppedSilently) {
 }
 
 // A refusal is shown once, with the translated label (its argument filled in) and the
-// engine's own reason; an operation the engine lacks is shown in the engine's words.
+// engine's own reason.
 TEST_F(EditsTest, RefusedEditsShowTheirLabelAndReason) {
     struct Case {
         engine::Edit edit;
@@ -27,7 +27,7 @@ TEST_F(EditsTest, RefusedEditsShowTheirLabelAndReason) {
         std::string toast;
     };
     const std::vector<Case> cases = {
-        {ed::ApplyRedactions{}, false, "Apply redactions is not available yet"},
+        {ed::ApplyRedactions{}, false, "Apply redactions failed: there are no redaction marks to apply"},
         {ed::RotatePages{{7}, 90}, false, "Rotate page failed: page 8 does not exist"},
         {ed::DeletePages{{0}}, true, "Delete page failed: no such document"},
         {ed::InsertPagesFrom{.source_name = "report.pdf"}, true,
@@ -68,7 +68,7 @@ TEST_F(EditsTest, ASecondFailureReplacesTheFirst) {
     EXPECT_FALSE(apply_edit(app, ed::RotatePages{{7}, 90}));
     app.toast_start = 5;
     EXPECT_FALSE(apply_edit(app, ed::ApplyRedactions{}));
-    EXPECT_EQ(toast(), "Apply redactions is not available yet");
+    EXPECT_EQ(toast(), "Apply redactions failed: there are no redaction marks to apply");
     EXPECT_EQ(app.toast_start, 0);  // the timer starts again
 }
 

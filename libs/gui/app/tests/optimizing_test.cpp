@@ -149,6 +149,7 @@ TEST_F(Optimizing, RefusalsAndRunsThatEndWithoutTheirDocument) {
     optimize_state(app).threads = threads.start();
     // Hidden text the file does not hold is no failure of the run.
     optimize_state(app).dialog.discard = {engine::HiddenInfoCategory::HiddenText};
+    app.toast.reset();
     start_optimize_with_dialog_options(app);
     finish_run();
     EXPECT_EQ(toast().find("Couldn't optimize the file"), std::string::npos) << toast();
