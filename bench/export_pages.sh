@@ -2,7 +2,8 @@
 # Page pictures exported from the real window (whole process, 200 pages of pgfmanual at
 # 150 dpi PNG) against pdftoppm -r 150 -png on the same pages in the same run, and the
 # frame times the program reports meanwhile (see export_pages_bench.py). Aims: at most
-# 1.5 times pdftoppm, frame CPU p99 under 16.7 ms.
+# 1.5 times pdftoppm, frame CPU p99 under 16.7 ms. The folder comes from the scripted file
+# dialog: BUILD must have the test hooks (-DZT_TEST_HOOKS=ON).
 set -euo pipefail
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)

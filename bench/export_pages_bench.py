@@ -11,7 +11,9 @@ dialog, waited for until the notice counts the pictures, then asked to quit; and
 against the aim of at most 1.5. PROGRAM runs with ZANTOREL_FRAME_STATS; the frames swapped
 while the pictures were written give the interface thread's CPU p50, p99 and longest
 against the aim of a p99 under 16.7 ms. The pictures are checked: as many files as pages,
-the first of pdftoppm's size.
+the first of pdftoppm's size. The folder is answered by the scripted file dialog, so PROGRAM
+must be built with the test hooks (-DZT_TEST_HOOKS=ON); a build without them is refused at
+once.
 """
 import json
 import os
@@ -71,12 +73,16 @@ def ours_round(program, pdf, pages, root, folder):
         clicked = time.monotonic_ns()
         c.click(id=widget_id(c, "Export", "Button"))
         expected = f"Exported {pages} images to {folder}"
+        errors = os.path.join(home, "program.err")
         moves = 0
         while True:
             state = c.state()
             if state["notice"] == expected:
                 break
             control_e2e.check(time.monotonic() - start < 900, f"no end of the export: {state['notice']!r}")
+            with open(errors, errors="replace") as f:
+                control_e2e.check("this build has no scripted file dialog" not in f.read(),
+                                  "the program was built without the test hooks (-DZT_TEST_HOOKS=ON)")
             c.request("ui.move", {"x": width // 3 + (moves % 40) * 8, "y": height // 2})
             moves += 1
             time.sleep(0.02)
