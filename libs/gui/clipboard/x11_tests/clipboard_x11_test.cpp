@@ -26,12 +26,20 @@ bool under_x_with_xclip() {
     return display && *display && !std::getenv("WAYLAND_DISPLAY") && std::system("command -v xclip >/dev/null") == 0;
 }
 
-// What xclip pastes as the target, through a file beside the copied one.
+// What xclip pastes as the target, through a file beside the copied one. The copying xclip
+// takes the selection in the background after it has read its input, so a paste right after
+// the copy is tried again for up to three seconds.
 std::string pasted(const fs::path& folder, const std::string& target) {
     const fs::path out = folder.parent_path() / "pasted.txt";
-    if (std::system(("xclip -o -selection clipboard -t " + target + " > '" + out.string() + "'").c_str()) != 0) return {};
-    std::ifstream in(out, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (attempt > 0) ::usleep(100'000);
+        if (std::system(("xclip -o -selection clipboard -t " + target + " > '" + out.string() + "' 2>/dev/null").c_str()) != 0)
+            continue;
+        std::ifstream in(out, std::ios::binary);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        if (!text.empty()) return text;
+    }
+    return {};
 }
 
 TEST(ClipboardUnderX, TheCopiedFileIsPastedAsItsUri) {
