@@ -48,9 +48,7 @@ struct Window {
             });
     }
     const WidgetDescription* node(std::string_view label) {
-        for (const auto& [id, n] : access_tree(h.ui())->nodes)
-            if (n.label == label) return &n;
-        return nullptr;
+        return testing::node_labelled(h.ui(), label);
     }
     bool click(std::string_view label) {
         frames();

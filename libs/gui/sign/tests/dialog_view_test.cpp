@@ -54,9 +54,7 @@ struct Dialog {
     }
     const WidgetDescription* node(std::string_view label) {
         frames();
-        for (const auto& [id, n] : access_tree(h.ui())->nodes)
-            if (n.label == label) return &n;
-        return nullptr;
+        return testing::node_labelled(h.ui(), label);
     }
     // The text fields from the top of the dialog down.
     std::vector<Vec2> text_fields() {

@@ -166,9 +166,7 @@ struct Page {
         for (int i = 0; i < n; ++i) h.frame([&](Context& ui) { draw(ui); });
     }
     const WidgetDescription* node(std::string_view label) {
-        for (const auto& [id, n] : access_tree(h.ui())->nodes)
-            if (n.label == label) return &n;
-        return nullptr;
+        return testing::node_labelled(h.ui(), label);
     }
     bool click(std::string_view label) {
         frames();

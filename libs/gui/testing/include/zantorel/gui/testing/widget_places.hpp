@@ -25,6 +25,15 @@ inline std::optional<Vec2> centre_of_label(Context& ui, std::string_view label) 
     return std::nullopt;
 }
 
+// The first widget of the last frame labelled exactly `label`, placed or not.
+inline const WidgetDescription* node_labelled(Context& ui, std::string_view label) {
+    const AccessTree* tree = access_tree(ui);
+    if (!tree) return nullptr;
+    for (const auto& [id, node] : tree->nodes)
+        if (node.label == label) return &node;
+    return nullptr;
+}
+
 // Every labelled widget that has a place on the screen, by its label (a later widget with the
 // same label wins).
 inline std::map<std::string, Rect> labelled_places(Context& ui) {
