@@ -109,6 +109,11 @@ def activate(c, name):
     check(False, f"{name} never became the active tab")
 
 
+def rail_checker_button(c):
+    """Whether the side rail shows the accessibility checker's button."""
+    return any(w.get("role") == "Button" and w.get("label") == "Accessibility Checker" for w in widgets(c))
+
+
 def check_from_window(c):
     run(c, "a11y.check")
     click(c, "Start Checking")
@@ -204,8 +209,11 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: s["window"]["width"] > 0 and len(s["documents"]) == 2, timeout=60)
         activate(c, "Tagged.pdf")
+        c.wait_until(lambda s: widget(c, "Comments") is not None, timeout=20)
+        check(not rail_checker_button(c), "the rail shows the checker's button before any check")
         check_from_window(c)
         c.wait_until(lambda s: "Figures alternate text - Failed" in labels(c), timeout=20)
+        check(rail_checker_button(c), "the rail lacks the checker's button once the document has results")
         found = labels(c)
         for expected in ("Tagged PDF - Passed", "Title - Failed", "Accessibility Checker"):
             check(expected in found, f"the results page lacks {expected!r}")
@@ -232,6 +240,7 @@ def main():
 
         activate(c, "Plain.pdf")
         c.wait_until(lambda s: "This document hasn't been checked yet." in labels(c), timeout=20)
+        check(not rail_checker_button(c), "the rail shows the checker's button for another document's results")
         check_from_window(c)
         c.wait_until(lambda s: "Tagged PDF - Failed" in labels(c), timeout=20)
         shot(c, shots, "a11y-results-plain.png")

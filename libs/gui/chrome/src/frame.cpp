@@ -111,6 +111,10 @@ bool toggle_rail_panel(DockSettings& s, RightPanel panel, bool selected) {
     return next.has_value();
 }
 
+bool rail_button_shown(RightPanel panel, const RailContents& c) {
+    return panel != RightPanel::Accessibility || c.checker_results;
+}
+
 bool rail_dot(RightPanel panel, const RailContents& c, bool open) {
     if (open) return false;
     switch (panel) {

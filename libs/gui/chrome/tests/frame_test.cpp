@@ -138,6 +138,16 @@ TEST(SideRail, DotsShowContentOfClosedPanels) {
     EXPECT_TRUE(rail_dot(RightPanel::Layers, c, false));
 }
 
+TEST(SideRail, TheCheckersButtonShowsOnlyWithTheDocumentsResults) {
+    RailContents c;
+    EXPECT_FALSE(rail_button_shown(RightPanel::Accessibility, c));
+    for (const RailButton& b : kRailButtons)
+        if (b.panel != RightPanel::Accessibility) EXPECT_TRUE(rail_button_shown(b.panel, c)) << b.label;
+    c.checker_results = true;
+    EXPECT_TRUE(rail_button_shown(RightPanel::Accessibility, c));
+    EXPECT_FALSE(rail_dot(RightPanel::Accessibility, c, false)) << "the checker's button never has a dot";
+}
+
 TEST(ViewMenu, RotationTurnsInQuarters) {
     std::uint16_t r = 0;
     for (int i = 0; i < 4; ++i) r = rotated_view(r, true);

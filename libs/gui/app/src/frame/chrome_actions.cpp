@@ -116,6 +116,7 @@ ChromeView chrome_view(const app::App& app) {
     v.read_panel_width = app.read_panel_width;
     v.palette_open = app.palette_open;
     v.palette_query = app.palette_query;
+    if (app.checker.current) v.checker_results_for = app.checker.current->doc;
     return v;
 }
 

@@ -20,14 +20,13 @@ void side_rail(Context& ctx, Rect& area, const ChromeView& view, ChromeActions& 
     contents.fields = doc->form_fields() && !doc->form_fields()->empty();
     contents.layers = !doc->summary().layers.empty();
     contents.signed_field = doc->is_signed();
+    contents.checker_results = view.checker_results_for == tab->doc_id;
     bar_window("rail", rail, col(p, Swatch::Panel), ImVec2(6, 8), [&] {
         ImGui::GetWindowDrawList()->AddLine(ImVec2(rail.max.x - 0.5f, rail.min.y), ImVec2(rail.max.x - 0.5f, rail.max.y),
                                             to_toolkit(col(p, Swatch::Separator)));
         float y = rail.min.y + 8;
         for (const RailButton& b : kRailButtons) {
-            // The checker's button shows only while its results belong to this document,
-            // which the checker does not report yet.
-            if (b.panel == RightPanel::Accessibility) continue;
+            if (!rail_button_shown(b.panel, contents)) continue;
             const bool selected = rail_button_selected(*view.dock, b.panel, view.inspector_shown);
             ImGui::SetCursorScreenPos(ImVec2(rail.min.x + 7, y));
             ImGui::PushID(static_cast<int>(b.panel));

@@ -163,9 +163,13 @@ struct RailContents {
     bool layers = false;
     bool attachments = false;
     bool signed_field = false;  // a signature field is signed
+    bool checker_results = false;  // the accessibility checker's results are this document's
 };
 // Whether the button of `panel` shows a dot (never while its panel is open).
 bool rail_dot(RightPanel panel, const RailContents& contents, bool open);
+// Whether the rail shows the button of `panel` at all: the checker's only while its
+// results belong to the document, every other one always.
+bool rail_button_shown(RightPanel panel, const RailContents& contents);
 
 // The Read mode's right panel: its width limits and the width a drag of its left edge
 // by `dx` points gives (moving the edge left widens the panel).

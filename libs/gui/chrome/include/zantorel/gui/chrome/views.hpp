@@ -57,6 +57,7 @@ struct ChromeView {
     float read_panel_width = 330;
     bool palette_open = false;
     std::string_view palette_query;
+    std::optional<engine::DocId> checker_results_for;  // whose accessibility check results are kept
 
     // The active tab and its document, when both are there.
     const canvas::DocumentTab* active() const;
