@@ -585,7 +585,7 @@ public:
             if (need_frame || close_requested_) {
                 need_frame = false;
                 if (draw_frame()) break;
-                need_frame = !held_back_.empty();
+                need_frame = !held_back_.empty() || frames_owed_ > 0;
             }
             autosave();
         }
@@ -672,6 +672,10 @@ private:
         batch.insert(batch.end(), std::make_move_iterator(incoming_.begin()), std::make_move_iterator(incoming_.end()));
         incoming_.clear();
         held_back_ = split_at_quick_release(batch);
+        // What input changes is carried out at the end of the frame that takes it, and a
+        // window opened or resized by it is measured in the frame after: those frames are
+        // drawn even when nothing else comes in.
+        frames_owed_ = batch.empty() ? std::max(0, frames_owed_ - 1) : kFramesAfterInput;
         app_.raw_input_hook(ctx_, batch);
 
         int width = 0, height = 0;
@@ -784,6 +788,8 @@ private:
     SdlEventTranslator translator_;
     std::vector<Event> incoming_;
     std::vector<Event> held_back_;
+    static constexpr int kFramesAfterInput = 2;
+    int frames_owed_ = 0;  // frames still to draw after the last one that took input
     bool close_requested_ = false;
     bool end_requested_ = false;  // sticky: every later frame knows the program is ending
     std::optional<WindowDrag> drag_;
