@@ -6,6 +6,7 @@
 
 #include "zantorel/render/page_text.hpp"
 #include "zantorel/render/search_fold.hpp"
+#include "zantorel/render/search_text.hpp"
 
 using namespace zantorel::render;
 
@@ -237,6 +238,34 @@ TEST(PageTextQueries, FindMatchesAcrossBreaksAndWholeWords) {
     // Folding: Turkish dotted capital I and final sigma.
     PageText tr = page({{"\u0130", 0, 0, 0}, {"\u03C2", 10, 0, 0}});
     EXPECT_EQ(tr.find_all("i\u03A3", false, false).size(), 1u);
+}
+
+TEST(PageTextQueries, TheSmallSearchTextFindsWhatThePageTextFinds) {
+    PageText ws = page({{"a", 0, 0, 0}, {" \t ", 10, 0, 0}, {"B", 20, 0, 0}, {"", 30, 0, 0}, {"c", 40, 5, 1}});
+    PageText lig = page({{"O", 0, 0, 0}, {"fi", 10, 0, 0}, {"n", 20, 0, 0, true}, {"\u0130", 30, 0, 0}, {"\u03C2", 40, 0, 0}});
+    PageText accents = page({{"\u00C9", 0, 0, 0}, {"cole", 10, 0, 0}, {"Stra\u00DFe", 0, 30, 2, true}, {"\u05D0", 0, 60, 3}});
+    const std::vector<PageText> pages{lines_of({"This is. (Is) isle", "AaAa bB", "end"}), ws, lig, accents, PageText{}};
+    const std::vector<std::string> queries{"is", "IS", "a  b", "aa", "b c", " A B ", "of", "on", "i\u03A3",
+                                           "\u00E9cole", "\u00C9COLE", "stra\u00DFe", "e s", "\u05D0", "", " "};
+    for (const PageText& t : pages) {
+        const SearchText small = search_text_of(t);
+        for (const std::string& q : queries)
+            for (bool case_sensitive : {false, true})
+                for (bool whole : {false, true})
+                    EXPECT_EQ(small.find_all(q, case_sensitive, whole), t.find_all(q, case_sensitive, whole))
+                        << "query \"" << q << "\" of \"" << t.full_text() << "\", case " << case_sensitive << ", whole "
+                        << whole;
+    }
+    // A hit's line top: the least top of its line's glyphs.
+    const PageText two = page({{"a", 0, 4, 0}, {"b", 10, 2, 0}, {"c", 0, 30, 1}});
+    const SearchText small = search_text_of(two);
+    EXPECT_EQ(small.top_of(0), 2);
+    EXPECT_EQ(small.top_of(1), 2);
+    EXPECT_EQ(small.top_of(2), 30);
+    EXPECT_EQ(search_text_of(PageText{}).top_of(0), 0);
+    // Far smaller than the page text it came from.
+    const PageText long_page = lines_of({std::string(2000, 'x'), std::string(2000, 'y')});
+    EXPECT_LT(search_text_of(long_page).bytes() * 8, long_page.glyphs.size() * sizeof(TextGlyph));
 }
 
 TEST(PageTextQueries, GlyphsInRectangleTakeCentresOnTheEdge) {

@@ -39,6 +39,7 @@ std::string texture_name(const DocumentTab& tab, const RasterRequest& r) {
 void take_text(DocumentTab& tab, RenderResult& result, const RasterServices& services) {
     const std::size_t page = result.request.page;
     if (result.text) {
+        if (tab.find) keep_search_text(tab, page, *result.text);
         tab.page_texts[page] = std::move(result.text);
         tab.note_text_use(page);
         tab.refresh_find_hits(page);

@@ -245,6 +245,28 @@ void trim_page_texts(DocumentTab& tab) {
     for (std::size_t page : dropped) forget_page_text(tab, page);
 }
 
+void forget_search_text(DocumentTab& tab, std::size_t page) {
+    const auto held = tab.search_texts.find(page);
+    if (held == tab.search_texts.end()) return;
+    tab.search_text_bytes -= std::min(tab.search_text_bytes, held->second->bytes());
+    tab.search_texts.erase(held);
+}
+
+void keep_search_text(DocumentTab& tab, std::size_t page, const PageText& text) {
+    forget_search_text(tab, page);
+    auto kept = std::make_shared<const render::SearchText>(render::search_text_of(text));
+    tab.search_text_bytes = add(tab.search_text_bytes, kept->bytes());
+    tab.search_texts.emplace(page, std::move(kept));
+    if (tab.search_text_bytes <= kSearchTextBudget) return;
+    std::vector<std::size_t> by_distance;
+    for (const auto& entry : tab.search_texts) by_distance.push_back(entry.first);
+    std::ranges::stable_sort(by_distance, std::greater<>{}, [&](std::size_t p) { return distance(p, tab.current_page); });
+    for (std::size_t p : by_distance) {
+        if (tab.search_text_bytes <= kSearchTextBudget) break;
+        if (p != page) forget_search_text(tab, p);
+    }
+}
+
 std::uint64_t page_text_bytes(const PageText& text) {
     return sizeof(PageText) + text.glyphs.capacity() * sizeof(render::TextGlyph) +
            text.lines.capacity() * sizeof(std::uint32_t) + text.space_before.capacity();

@@ -1,8 +1,10 @@
 // Page selection, text selection, and finding text in the cached page texts.
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "zantorel/base/text.hpp"
+#include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 
 namespace zantorel::gui::canvas {
@@ -25,6 +27,13 @@ std::vector<FindHit> hits_on(std::size_t page, const PageText& text, const FindS
     std::vector<FindHit> out;
     for (const auto& [start, end] : text.find_all(f.searched_query, f.case_sensitive, f.whole_words))
         out.push_back(FindHit{page, start, end, start < text.glyphs.size() ? text.glyphs[start].box()[1] : 0.0f});
+    return out;
+}
+
+std::vector<FindHit> hits_on(std::size_t page, const render::SearchText& text, const FindState& f) {
+    std::vector<FindHit> out;
+    for (const auto& [start, end] : text.find_all(f.searched_query, f.case_sensitive, f.whole_words))
+        out.push_back(FindHit{page, start, end, text.top_of(start)});
     return out;
 }
 
@@ -133,12 +142,22 @@ void DocumentTab::run_find() {
     f.current.reset();
     f.searched_pages.clear();
     if (base::trim_ascii(f.query).empty()) return;
-    // The text cache is ordered by page and each page's matches come in page order, so
-    // the list is born sorted.
-    for (const auto& [page, text] : page_texts) {
-        if (!text) continue;
+    // The pages go in order and each page's matches come in page order, so the list is
+    // born sorted. A page whose text was let go is searched in its search text.
+    std::set<std::size_t> pages;
+    for (const auto& [page, text] : page_texts)
+        if (text) pages.insert(page);
+    for (const auto& entry : search_texts) pages.insert(entry.first);
+    for (std::size_t page : pages) {
+        const auto text = page_texts.find(page);
+        std::vector<FindHit> found;
+        if (text != page_texts.end() && text->second) {
+            found = hits_on(page, *text->second, f);
+            if (!search_texts.contains(page)) keep_search_text(*this, page, *text->second);
+        } else {
+            found = hits_on(page, *search_texts.at(page), f);
+        }
         mark_searched(f, page);
-        std::vector<FindHit> found = hits_on(page, *text, f);
         f.hits.insert(f.hits.end(), found.begin(), found.end());
     }
     f.current = first_hit_from(f.hits, current_page);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 
 namespace zantorel::gui::canvas {
@@ -91,6 +92,8 @@ void DocumentTab::reset_page_caches() {
     stale_tiles.clear();
     page_texts.clear();
     page_text_uses.clear();
+    search_texts.clear();
+    search_text_bytes = 0;
     text_failed.clear();
     page_errors.clear();
     slow_pages.clear();
@@ -123,6 +126,7 @@ void DocumentTab::invalidate_page(std::size_t p) {
     slow_pages.erase(p);
     page_texts.erase(p);
     page_text_uses.erase(p);
+    forget_search_text(*this, p);
     if (find && p < find->searched_pages.size()) find->searched_pages[p] = false;
     text_failed.erase(p);
     page_errors.erase(p);

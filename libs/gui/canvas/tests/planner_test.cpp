@@ -269,12 +269,27 @@ TEST(Planner, ASearchHoldsItsPageTextsWithinTheBudget) {
     EXPECT_EQ(b.tab.scroll_target->page, 1u);
     EXPECT_FLOAT_EQ(b.tab.scroll_target->fraction, (300.0f - 60) / 792);
 
-    // Another query searches the held texts at once and reads the others again.
+    // Another query goes over every page at once, the texts let go through the search
+    // texts kept of them, and reads no page again; its hits on those pages scroll too.
+    EXPECT_LE(b.tab.search_text_bytes, kSearchTextBudget);
+    EXPECT_EQ(b.tab.search_texts.size(), kPages);
     b.tab.find->query = "cat";
     b.tab.run_find();
-    const std::vector<std::size_t> again = pages_lacking_text(b.tab, 0, kPages, {});
-    EXPECT_EQ(again.size() + b.tab.page_texts.size(), kPages);
-    EXPECT_EQ(b.tab.find->hits.size(), b.tab.page_texts.size() * 1000);
+    EXPECT_TRUE(pages_lacking_text(b.tab, 0, kPages, {}).empty());
+    EXPECT_EQ(b.tab.find->hits.size(), kPages * 1000);
+    EXPECT_EQ(b.tab.find->hits[1000 * 1 + 10], (FindHit{1, 9 * 10 + 3, 9 * 10 + 6}));  // page 1, line 10's "cat"
+    b.tab.find->current = 1000 * 1 + 9;
+    b.tab.step_find_hit(true);
+    ASSERT_TRUE(b.tab.scroll_target);
+    EXPECT_EQ(b.tab.scroll_target->page, 1u);
+    EXPECT_FLOAT_EQ(b.tab.scroll_target->fraction, (300.0f - 60) / 792);
+    frame();
+    for (std::size_t p = 0; p < kPages; ++p) ASSERT_EQ(b.source.times_rendered(text_request(p)), 1) << p;
+
+    // A page changed loses its search text with its text: the next search reads it.
+    b.tab.invalidate_page(3);
+    b.tab.run_find();
+    EXPECT_EQ(pages_lacking_text(b.tab, 0, kPages, {}), std::vector<std::size_t>{3});
 }
 
 // The intake turns away a raster that fits the plan but not the textures held (stale

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/char_search.hpp"
 #include "text/text_unicode.hpp"
 #include "zantorel/render/search_fold.hpp"
 
@@ -57,6 +58,100 @@ void push_chars(std::u32string& out, std::string_view text) {
 }
 
 }  // namespace
+
+namespace textsearch {
+
+std::u32string normalised_query(std::string_view query, bool case_sensitive) {
+    std::u32string raw;
+    push_chars(raw, case_sensitive ? std::string(query) : search_fold(query));
+    std::u32string q;
+    for (char32_t c : raw) {
+        if (textu::is_white_space(c)) {
+            if (!q.empty() && q.back() != U' ') q.push_back(U' ');
+        } else {
+            q.push_back(c);
+        }
+    }
+    while (!q.empty() && q.back() == U' ') q.pop_back();
+    return q;
+}
+
+PageChars page_chars(const PageText& text, bool fold) {
+    PageChars out;
+    std::vector<char32_t>& chars = out.chars;
+    std::vector<std::uint32_t>& owner = out.owner;
+    const auto& glyphs = text.glyphs;
+    const auto& lines = text.lines;
+    const auto& space_before = text.space_before;
+    auto push = [&](char32_t c, std::size_t g) {
+        chars.push_back(c);
+        owner.push_back(static_cast<std::uint32_t>(g));
+    };
+    chars.reserve(glyphs.size() + glyphs.size() / 4);
+    owner.reserve(glyphs.size() + glyphs.size() / 4);
+    for (std::size_t g = 0; g < glyphs.size(); ++g) {
+        if (g > 0) {
+            bool brk = (g < space_before.size() && space_before[g]);
+            std::uint32_t a = g - 1 < lines.size() ? lines[g - 1] : 0, b = g < lines.size() ? lines[g] : 0;
+            bool a_in = g - 1 < lines.size(), b_in = g < lines.size();
+            if (a_in != b_in || a != b) brk = true;
+            if (brk && (chars.empty() || chars.back() != U' ')) push(U' ', g);
+        }
+        // Folded character by character, as `search_fold` folds a text; most glyphs
+        // are one ASCII character, folded here without the Unicode tables.
+        const std::string_view glyph_text = glyphs[g].text;
+        auto push_folded = [&](char32_t c) {
+            const bool white = c < 0x80 ? c == U' ' || (c >= 0x09 && c <= 0x0D) : textu::is_white_space(c);
+            if (white) {
+                if (chars.empty() || chars.back() != U' ') push(U' ', g);
+            } else {
+                push(c, g);
+            }
+        };
+        if (glyph_text.size() == 1 && static_cast<unsigned char>(glyph_text[0]) < 0x80) {
+            char32_t c = static_cast<unsigned char>(glyph_text[0]);
+            if (fold && c >= U'A' && c <= U'Z') c += U'a' - U'A';
+            push_folded(c);
+            continue;
+        }
+        std::size_t pos = 0;
+        while (pos < glyph_text.size()) {
+            char32_t c = textu::next_char(glyph_text, pos);
+            if (fold) c = search_fold_char(c);
+            push_folded(c);
+        }
+    }
+    return out;
+}
+
+std::vector<GlyphMatch> match_chars(const std::vector<char32_t>& chars, const std::vector<std::uint32_t>& owner,
+                                    const std::u32string& q, bool whole_words, std::size_t max_count) {
+    std::vector<GlyphMatch> matches;
+    if (q.empty() || max_count == 0) return matches;
+    std::size_t m = q.size();
+    std::size_t i = 0;
+    while (i + m <= chars.size()) {
+        if (chars[i] != q[0]) {  // most places: no comparison of the whole query
+            ++i;
+            continue;
+        }
+        if (whole_words && ((i > 0 && textu::is_alphanumeric(chars[i - 1])) ||
+                            (i + m < chars.size() && textu::is_alphanumeric(chars[i + m])))) {
+            ++i;
+            continue;
+        }
+        if (std::equal(q.begin(), q.end(), chars.begin() + static_cast<std::ptrdiff_t>(i))) {
+            matches.emplace_back(owner[i], std::size_t{owner[i + m - 1]} + 1);
+            if (matches.size() >= max_count) break;
+            i += m;
+        } else {
+            ++i;
+        }
+    }
+    return matches;
+}
+
+}  // namespace textsearch
 
 std::vector<TextRect> PageText::range_rects(std::size_t start, std::size_t end) const {
     RunBuilder runs;
@@ -144,86 +239,11 @@ std::string PageText::full_text() const { return text_between(0, glyphs.size());
 
 std::vector<GlyphMatch> PageText::find(std::string_view query, bool case_sensitive, bool whole_words,
                                        std::size_t max_count) const {
-    std::vector<GlyphMatch> matches;
-    if (max_count == 0) return matches;
-
-    // The query: folded, white-space runs made single spaces, trimmed.
-    std::u32string raw;
-    push_chars(raw, case_sensitive ? std::string(query) : search_fold(query));
-    std::u32string q;
-    for (char32_t c : raw) {
-        if (textu::is_white_space(c)) {
-            if (!q.empty() && q.back() != U' ') q.push_back(U' ');
-        } else {
-            q.push_back(c);
-        }
-    }
-    while (!q.empty() && q.back() == U' ') q.pop_back();
-    if (q.empty()) return matches;
-
-    // The page as (character, glyph) pairs.
-    std::vector<char32_t> chars;
-    std::vector<std::uint32_t> owner;
-    auto push = [&](char32_t c, std::size_t g) {
-        chars.push_back(c);
-        owner.push_back(static_cast<std::uint32_t>(g));
-    };
-    chars.reserve(glyphs.size() + glyphs.size() / 4);
-    owner.reserve(glyphs.size() + glyphs.size() / 4);
-    for (std::size_t g = 0; g < glyphs.size(); ++g) {
-        if (g > 0) {
-            bool brk = (g < space_before.size() && space_before[g]);
-            std::uint32_t a = g - 1 < lines.size() ? lines[g - 1] : 0, b = g < lines.size() ? lines[g] : 0;
-            bool a_in = g - 1 < lines.size(), b_in = g < lines.size();
-            if (a_in != b_in || a != b) brk = true;
-            if (brk && (chars.empty() || chars.back() != U' ')) push(U' ', g);
-        }
-        // Folded character by character, as `search_fold` folds a text; most glyphs
-        // are one ASCII character, folded here without the Unicode tables.
-        const std::string_view text = glyphs[g].text;
-        auto push_folded = [&](char32_t c) {
-            const bool white = c < 0x80 ? c == U' ' || (c >= 0x09 && c <= 0x0D) : textu::is_white_space(c);
-            if (white) {
-                if (chars.empty() || chars.back() != U' ') push(U' ', g);
-            } else {
-                push(c, g);
-            }
-        };
-        if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
-            char32_t c = static_cast<unsigned char>(text[0]);
-            if (!case_sensitive && c >= U'A' && c <= U'Z') c += U'a' - U'A';
-            push_folded(c);
-            continue;
-        }
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-            char32_t c = textu::next_char(text, pos);
-            if (!case_sensitive) c = search_fold_char(c);
-            push_folded(c);
-        }
-    }
-
-    std::size_t m = q.size();
-    std::size_t i = 0;
-    while (i + m <= chars.size()) {
-        if (chars[i] != q[0]) {  // most places: no comparison of the whole query
-            ++i;
-            continue;
-        }
-        if (whole_words && ((i > 0 && textu::is_alphanumeric(chars[i - 1])) ||
-                            (i + m < chars.size() && textu::is_alphanumeric(chars[i + m])))) {
-            ++i;
-            continue;
-        }
-        if (std::equal(q.begin(), q.end(), chars.begin() + static_cast<std::ptrdiff_t>(i))) {
-            matches.emplace_back(owner[i], std::size_t{owner[i + m - 1]} + 1);
-            if (matches.size() >= max_count) break;
-            i += m;
-        } else {
-            ++i;
-        }
-    }
-    return matches;
+    if (max_count == 0) return {};
+    const std::u32string q = textsearch::normalised_query(query, case_sensitive);
+    if (q.empty()) return {};
+    const textsearch::PageChars page = textsearch::page_chars(*this, !case_sensitive);
+    return textsearch::match_chars(page.chars, page.owner, q, whole_words, max_count);
 }
 
 std::vector<GlyphMatch> PageText::find_all(std::string_view query, bool case_sensitive, bool whole_words) const {

@@ -23,8 +23,16 @@ inline constexpr std::size_t kKeptPageTexts = 24;
 // The page texts a search holds at once, of the bytes `page_text_bytes` counts.
 inline constexpr std::uint64_t kPageTextBudget = 33'554'432;
 
+// The search texts a tab keeps, of the bytes `SearchText::bytes` counts.
+inline constexpr std::uint64_t kSearchTextBudget = 33'554'432;
+
 // The memory a page text holds, near enough for the budget.
 std::uint64_t page_text_bytes(const PageText& text);
+// Keeps the search text of a page's text (in place of an older one), letting go of the
+// search texts farthest from the current page beyond the budget.
+void keep_search_text(DocumentTab& tab, std::size_t page, const PageText& text);
+// Lets go of a page's search text (its page changed).
+void forget_search_text(DocumentTab& tab, std::size_t page);
 // Lets go of the page texts not needed: outside a search all but those on screen, the
 // selection's, the hits' and the nearest; during one those beyond the budget.
 void trim_page_texts(DocumentTab& tab);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "zantorel/engine/document.hpp"
+#include "zantorel/render/search_text.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/gui/canvas/camera_corners.hpp"
 #include "zantorel/gui/canvas/field_selection.hpp"
@@ -432,6 +433,10 @@ public:
     LinkedMap<std::size_t, GridCard> grid_cards;
     LinkedMap<std::size_t, CachedRaster> print_previews;
     std::map<std::size_t, std::shared_ptr<const PageText>> page_texts;
+    // What a search needs of each page whose text it read, kept after the text is let
+    // go so that the next search goes over the page without reading it again.
+    std::map<std::size_t, std::shared_ptr<const render::SearchText>> search_texts;
+    std::uint64_t search_text_bytes = 0;
     std::map<std::size_t, std::uint64_t> page_text_uses;  // when each held text was last used
     std::uint64_t page_text_clock = 0;
     std::map<std::size_t, std::string> page_errors;
