@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "creating.hpp"
 #include "save_checks.hpp"
@@ -106,10 +109,17 @@ std::expected<CompareSnapshot, EngineError> compare_snapshot(const Engine& engin
     return CompareSnapshot{std::move(*a), std::move(*b), dated_options(engine)};
 }
 
-std::vector<compare::CompareWord> document_words(const CompareSource& source) {
+namespace {
+
+// Pages read by one thread at least: below this a document is read on the calling thread.
+constexpr std::uint64_t kPagesPerReader = 16;
+constexpr unsigned kMostReaders = 8;
+
+// The words of pages [first, last), read by a renderer of their own.
+std::vector<compare::CompareWord> words_of_pages(const CompareSource& source, std::uint64_t first, std::uint64_t last) {
     std::vector<compare::CompareWord> words;
     render::PageRenderer renderer(source.bytes, config_of(source));
-    for (std::uint64_t page = 0; page < source.pages.size(); ++page) {
+    for (std::uint64_t page = first; page < last; ++page) {
         render::RasterRequest request;
         request.page = page;
         request.kind = render::RequestKind::Text;
@@ -117,6 +127,32 @@ std::vector<compare::CompareWord> document_words(const CompareSource& source) {
         if (out.error || !out.text) continue;
         std::vector<compare::CompareWord> found =
             page_words(*out.text, source.pages[page], static_cast<std::uint32_t>(page));
+        words.insert(words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    return words;
+}
+
+unsigned reader_count(std::uint64_t pages) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(pages / kPagesPerReader, 1, std::min(cores, kMostReaders)));
+}
+
+}  // namespace
+
+// A long document is read by several threads, each over a run of pages of its own; their
+// words are put together in page order.
+std::vector<compare::CompareWord> document_words(const CompareSource& source) {
+    const std::uint64_t pages = source.pages.size();
+    const unsigned readers = reader_count(pages);
+    if (readers == 1) return words_of_pages(source, 0, pages);
+    const std::uint64_t share = (pages + readers - 1) / readers;
+    std::vector<std::future<std::vector<compare::CompareWord>>> parts;
+    for (std::uint64_t first = 0; first < pages; first += share)
+        parts.push_back(std::async(std::launch::async, words_of_pages, std::cref(source), first,
+                                   std::min(pages, first + share)));
+    std::vector<compare::CompareWord> words;
+    for (auto& part : parts) {
+        std::vector<compare::CompareWord> found = part.get();
         words.insert(words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
     return words;

@@ -80,6 +80,24 @@ TEST(CompareDocuments, ChangedWordsOfTwoVersions) {
     EXPECT_FALSE(compare_documents(v.engine, v.old_doc, DocId{999}));
 }
 
+// A long document is read by several threads at once: the changes still come in page
+// order, each on its own page.
+TEST(CompareDocuments, ChangesOfALongDocumentComeInPageOrder) {
+    Versions v;
+    const CommandResult made = run_command("/usr/bin/python3 '" + std::string(ZT_TEST_DIR) +
+                                           "/data/compare/make_long_versions.py' '" + v.dir.file("").string() + "'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const DocId old_doc = v.open("long-old.pdf"), new_doc = v.open("long-new.pdf");
+    auto result = compare_documents(v.engine, old_doc, new_doc);
+    ASSERT_TRUE(result) << result.error().message();
+    std::vector<std::pair<std::uint32_t, std::string>> seen;
+    for (const compare::Change& c : result->changes) seen.emplace_back(c.new_side.page, c.old_side.text + " | " + c.new_side.text);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::uint32_t, std::string>>{
+                        {1, "word | changed"}, {16, "word | changed"}, {32, "word | changed"}, {59, "word | changed"}}));
+    const CommandResult words = run_command("pdftotext '" + v.path("long-old.pdf") + "' - | wc -w");
+    EXPECT_EQ(std::to_string(result->old_word_count) + "\n", words.output) << "every page's words, once";
+}
+
 TEST(CompareDocuments, ReportDocumentReadsBack) {
     Versions v;
     auto same = compare_report(v.engine, v.old_doc, v.moved_doc);
