@@ -344,6 +344,44 @@ bool put_reopened(Engine& engine, DocId id, std::uint64_t revision, OpenDocument
     return true;
 }
 
+namespace {
+
+bool password_refused(const EngineError& error) {
+    return error.kind() == EngineError::Kind::PasswordRequired || error.kind() == EngineError::Kind::PasswordIncorrect;
+}
+
+}  // namespace
+
+std::expected<OpeningJob, EngineError> revert_job(const Engine& engine, DocId id) {
+    const OpenDocument* found = engine.document(id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    const DocumentState& doc = document_state(*found);
+    if (!doc.editor) return std::unexpected(EngineError::not_editable(doc.not_editable_reason.value_or("")));
+    OpenRequest request = reopen_request_of(doc, doc.editor->document.file_bytes());
+    std::vector<std::optional<std::string>> passwords{request.password};
+    for (const UndoEntry& e : doc.editor->undo) passwords.push_back(e.passwords.reopen_password);
+    passwords.push_back(std::nullopt);
+    OpeningJob job{JobOrder{id, doc.revision, JobKind::Read, request.name, true, {}},
+                   std::make_shared<std::optional<OpenDocument>>()};
+    job.order.work = [context = engine.open_context(), request = std::move(request), passwords = std::move(passwords),
+                      opened = job.opened](JobControl& control) mutable -> std::expected<JobOutput, EngineError> {
+        if (!control.enter_final_step()) return std::unexpected(EngineError(EngineError::Kind::Cancelled));
+        ReadFile file{request.name, *request.bytes, {}, {}};
+        for (std::optional<std::string>& password : passwords) {
+            OpenRequest attempt = request;
+            attempt.password = std::move(password);
+            auto document = prepare_open(context, std::move(attempt));
+            if (document) {
+                *opened = std::move(*document);
+                return ReadFiles{{std::move(file)}};
+            }
+            if (!password_refused(document.error())) return std::unexpected(document.error());
+        }
+        return std::unexpected(EngineError::reopen_failed("the saved file can't be opened"));
+    };
+    return job;
+}
+
 std::expected<void, EngineError> Engine::revert_to_saved(DocId id) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());

@@ -372,6 +372,42 @@ TEST_F(JobsTest, AReopenReadsTheFileOnAJobAndTakesTheDocumentsPlace) {
     EXPECT_FALSE(reopen_request(engine, id, std::nullopt));
 }
 
+// Reverting reads the saved bytes again on a job, with the password that opens them: a
+// password set by an edit since is not the saved file's, which opens without one.
+TEST_F(JobsTest, ARevertReadsTheSavedVersionOnAJob) {
+    const auto revert = [&](const std::function<void()>& meanwhile = {}) -> std::expected<bool, EngineError> {
+        auto job = revert_job(engine, id);
+        if (!job) return std::unexpected(job.error());
+        const std::uint64_t revision = job->order.revision;
+        if (meanwhile) meanwhile();
+        JobResult result = run_job(std::move(job->order));
+        if (!result.outcome) return std::unexpected(result.outcome.error());
+        return put_reopened(engine, id, revision, std::move(**job->opened));
+    };
+    const std::size_t pages = doc().summary().page_count();
+    ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Thrown away"}));
+    ProtectOptions protect;
+    protect.open_password = "later";
+    ASSERT_TRUE(engine.apply_edit(id, edits::ProtectWithPassword{protect}));
+    ASSERT_TRUE(engine.apply_edit(id, edits::InsertBlankPage{0, 300, 400}));
+    auto reverted = revert();
+    ASSERT_TRUE(reverted) << reverted.error().message();
+    EXPECT_TRUE(*reverted);
+    EXPECT_FALSE(doc().modified());
+    EXPECT_EQ(doc().summary().page_count(), pages);
+    EXPECT_NE(doc().info_text("Title"), std::optional<std::string>("Thrown away"));
+    EXPECT_FALSE(engine.undo(id)) << "no steps are left to undo";
+    EXPECT_EQ(doc().path(), std::optional<std::string>(original.string()));
+
+    // A change made while the job ran keeps the document as it is.
+    auto later = revert([&] { ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Kept"})); });
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(*later);
+    EXPECT_EQ(doc().info_text("Title"), std::optional<std::string>("Kept"));
+    engine.close_document(id);
+    EXPECT_FALSE(revert_job(engine, id));
+}
+
 TEST_F(JobsTest, AFailedReadingTakesTheEditBack) {
     auto deleted = engine.apply_edit_job(id, edits::DeletePages{{0}});
     ASSERT_TRUE(deleted && *deleted);

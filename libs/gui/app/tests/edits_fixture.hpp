@@ -84,6 +84,13 @@ struct EditsTest : ::testing::Test {
         ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::SetDocumentInfo{"Title", title}));
     }
     std::string toast() const { return app.toast.value_or(""); }
+    // Takes the results of the jobs started until none runs (a revert reads on one).
+    void finish_jobs() {
+        ASSERT_TRUE(gui::testing::wait_until([&] {
+            app::take_job_results(app);
+            return app.running_jobs.empty();
+        }));
+    }
 };
 
 // The same with file dialogs that the test answers.

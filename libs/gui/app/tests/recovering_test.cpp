@@ -114,6 +114,7 @@ TEST_F(Recovering, SnapshotGoesOnCloseRevertAndCleanQuit) {
     EXPECT_EQ(files().size(), 4u);
     app.active_tab = 0;  // b
     revert_to_saved(app);
+    finish_jobs();
     EXPECT_EQ(files().size(), 2u);
     EXPECT_FALSE(app.recovery.keys.contains(b));
 

@@ -89,6 +89,7 @@ TEST_F(EditsTest, RevertReturnsToTheSavedState) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(1), "a.pdf");
     change(id, "Draft");
     revert_to_saved(app);
+    finish_jobs();
     EXPECT_EQ(toast(), "Reverted to the last saved version");
     EXPECT_FALSE(app.engine.document(id)->modified());
     EXPECT_NE(app.engine.document(id)->info_text("Title"), "Draft");

@@ -275,6 +275,7 @@ TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
     DialogRequests revert = opened(Dialog::Revert);
     revert.revert = revert.close = true;
     carry_out_dialog_requests(app, std::move(revert), real);
+    finish_jobs();
     EXPECT_EQ(testing::qpdf_pages(saved(ten, "reverted.pdf")), "10\n");
 }
 

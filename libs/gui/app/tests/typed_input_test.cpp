@@ -233,6 +233,7 @@ TEST_F(EditsTest, RevertAndCloseDropTheTyping) {
     app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::RotatePages{{0}, 90}, {}, {}, {}};
     app.typed_input[id].fill_sign_text = app::FillSignText{"kept", 0, 1, 1, 10};
     revert_to_saved(app);
+    finish_jobs();
     EXPECT_FALSE(app.typed_input[id].field_editor);
     EXPECT_FALSE(app.typed_input[id].queued_edit);
     EXPECT_TRUE(app.typed_input[id].fill_sign_text);

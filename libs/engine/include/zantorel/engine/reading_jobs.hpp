@@ -49,6 +49,12 @@ std::expected<OpenRequest, EngineError> reopen_request(const Engine& engine, Doc
 // `revision` it was opened for; false (and nothing changed) otherwise.
 bool put_reopened(Engine& engine, DocId id, std::uint64_t revision, OpenDocument opened);
 
+// Engine::revert_to_saved on a job: the bytes the document was last read from or saved
+// as, opened again with the first password that opens them (the one in effect now,
+// those of the steps before it, none); "the saved file can't be opened" when none does.
+// put_reopened puts the result in place, with no steps to undo.
+std::expected<OpeningJob, EngineError> revert_job(const Engine& engine, DocId id);
+
 // Engine::bookmark_pages as work for another thread: the reading holds copies of what
 // it needs (the object tree, or the outline read at opening), so it may run while the
 // engine goes on.

@@ -6,6 +6,7 @@
 
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/content/added_items.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
@@ -335,23 +336,43 @@ bool save_tab(app::App& app, std::size_t index, bool always_ask) {
 
 namespace {
 
-// Returns to the last saved state once the values committed before are in.
-void revert_now(app::App& app, engine::DocId id) {
-    if (auto reverted = app.engine.revert_to_saved(id); !reverted) {
-        show_error(app, reverted.error());
+// The frame's part of a revert: the saved version read on the job takes the document's
+// place, unless the document changed or closed meanwhile, which keeps what it has.
+void take_reverted(app::App& app, engine::JobResult result,
+                   const std::shared_ptr<std::optional<engine::OpenDocument>>& opened) {
+    const engine::DocId id = result.doc;
+    if (!result.outcome) {
+        if (result.outcome.error().kind() != engine::EngineError::Kind::Cancelled && app.engine.document(id))
+            show_error(app, result.outcome.error());
         return;
     }
-    if (app.active_tab && *app.active_tab < app.tabs.size() && app.tabs[*app.active_tab].doc_id == id &&
-        app.engine.document(id)) {
-        refresh_tab_pages(app, id);
-        // What was typed belongs to the changes thrown away.
-        if (app::TypedInput* input = typed_input_of(app, id)) {
-            input->field_editor.reset();
-            input->queued_edit.reset();
-        }
+    if (!*opened || !engine::put_reopened(app.engine, id, result.revision, std::move(**opened))) return;
+    for (canvas::DocumentTab& tab : app.tabs)
+        if (tab.doc_id == id)
+            if (const engine::OpenDocument* now = app.engine.document(id)) tab.reload(app::page_geometries(now->summary()));
+    // What was typed belongs to the changes thrown away.
+    if (app::TypedInput* input = typed_input_of(app, id)) {
+        input->field_editor.reset();
+        input->queued_edit.reset();
     }
     discard_recovery_snapshot(app, id);
     app.show_toast("Reverted to the last saved version");
+}
+
+// Returns to the last saved state once the values committed before are in: the saved
+// version is read again on a job, as opening reads a file.
+void revert_now(app::App& app, engine::DocId id) {
+    auto job = engine::revert_job(app.engine, id);
+    if (!job) {
+        show_error(app, job.error());
+        return;
+    }
+    job->order.operation =
+        i18n::fill_placeholders(i18n::tr("Reading \u201c{name}\u201d\u2026"), {{"name", job->order.operation}});
+    auto taken = [opened = job->opened](app::App& a, engine::JobResult result) {
+        take_reverted(a, std::move(result), opened);
+    };
+    if (auto started = start_job(app, std::move(job->order), std::move(taken)); !started) show_error(app, started.error());
 }
 
 }  // namespace
