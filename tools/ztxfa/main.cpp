@@ -23,6 +23,9 @@
 //       one request a line, tab-separated: "width FAMILY BOLD SIZE TEXT" prints the text's
 //       width; "lines WIDTH FAMILY SIZE TEXT" prints the runs of the text laid out at that
 //       width (top-aligned, no margins), one a line as JSON
+//   ztxfa convert IN.pdf OUT.pdf
+//       lays a dynamic form out from its template and data, writes the pages with their
+//       fields into the document and saves it (incrementally); prints the summary as JSON
 #include <cmath>
 #include <cstdio>
 #include <expected>
@@ -40,7 +43,9 @@
 #include "args.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/save.hpp"
 #include "zantorel/base/base64.hpp"
+#include "zantorel/xfa/convert.hpp"
 #include "zantorel/xfa/dates.hpp"
 #include "zantorel/xfa/layout.hpp"
 #include "zantorel/xfa/packets.hpp"
@@ -64,7 +69,8 @@ int usage() {
         "       ztxfa dates FILE\n"
         "       ztxfa layout FILE [--json] [--svg DIR]\n"
         "       ztxfa picture FILE\n"
-        "       ztxfa text FILE\n",
+        "       ztxfa text FILE\n"
+        "       ztxfa convert IN.pdf OUT.pdf\n",
         stderr);
     return 2;
 }
@@ -445,6 +451,7 @@ struct Options {
     std::optional<std::string> pictures;
     std::optional<std::size_t> nodes;
     std::optional<std::string> svg;
+    std::vector<std::string> positional;
 };
 
 json template_result(std::string_view text, PictureSink& pictures) {
@@ -874,6 +881,36 @@ int text(const std::string& path) {
     return 0;
 }
 
+std::expected<cos::Document, std::string> open_pdf(const std::string& path) {
+    auto bytes = base::read_file(path);
+    if (!bytes) return std::unexpected("cannot read " + path);
+    auto document = cos::Document::open_without_password(base::SharedBytes(std::move(*bytes)));
+    if (!document) return std::unexpected(document.error().message());
+    return std::move(*document);
+}
+
+int save_pdf(const cos::Document& document, const std::string& path) {
+    auto saved = document.save(cos::SaveOptions::defaults());
+    if (!saved) return fail(saved.error().message());
+    if (auto written = base::write_file_atomic(path, *saved); !written) return fail(written.error());
+    return 0;
+}
+
+json summary_json(const XfaLayoutSummary& summary) {
+    return json{{"pages", summary.pages}, {"fields", summary.fields}, {"source_bytes", summary.source_bytes},
+                {"warnings", summary.warnings}};
+}
+
+int convert(const std::string& in, const std::string& out) {
+    auto document = open_pdf(in);
+    if (!document) return fail(document.error());
+    auto summary = convert_xfa(*document);
+    if (!summary) return fail(summary.error().message());
+    if (int saved = save_pdf(*document, out); saved != 0) return saved;
+    std::cout << summary_json(*summary).dump(2) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -893,10 +930,14 @@ int main(int argc, char** argv) {
             const auto nodes = tools::parse_value<std::uint64_t>(argv[++i]);
             if (!nodes) return usage();
             options.nodes = *nodes;
+        } else if (!arg.starts_with("--")) {
+            options.positional.emplace_back(arg);
         } else {
             return usage();
         }
     }
+    if (command == "convert" && options.positional.size() == 1) return convert(path, options.positional[0]);
+    if (!options.positional.empty()) return usage();
     if (command == "dump") return dump(path, options);
     if (command == "xml") return xml(path, options);
     if (command == "template") return template_command(path, options);
