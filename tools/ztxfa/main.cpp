@@ -26,6 +26,9 @@
 //   ztxfa convert IN.pdf OUT.pdf
 //       lays a dynamic form out from its template and data, writes the pages with their
 //       fields into the document and saves it (incrementally); prints the summary as JSON
+//   ztxfa relayout IN.pdf OUT.pdf
+//       lays a converted form out again from its own template and stored overrides, in
+//       place of the pages and fields the conversion wrote; prints the summary as JSON
 #include <cmath>
 #include <cstdio>
 #include <expected>
@@ -70,7 +73,8 @@ int usage() {
         "       ztxfa layout FILE [--json] [--svg DIR]\n"
         "       ztxfa picture FILE\n"
         "       ztxfa text FILE\n"
-        "       ztxfa convert IN.pdf OUT.pdf\n",
+        "       ztxfa convert IN.pdf OUT.pdf\n"
+        "       ztxfa relayout IN.pdf OUT.pdf\n",
         stderr);
     return 2;
 }
@@ -911,6 +915,21 @@ int convert(const std::string& in, const std::string& out) {
     return 0;
 }
 
+int relayout(const std::string& in, const std::string& out) {
+    auto document = open_pdf(in);
+    if (!document) return fail(document.error());
+    auto packets = read_xfa_packets(*document);
+    if (!packets) return fail(packets.error().message());
+    if (!*packets) return fail(XfaError::not_xfa().message());
+    auto form_template = parse_template((*packets)->text);
+    if (!form_template) return fail(form_template.error().message());
+    auto summary = relayout_xfa_form(*document, *form_template);
+    if (!summary) return fail(summary.error().message());
+    if (int saved = save_pdf(*document, out); saved != 0) return saved;
+    std::cout << summary_json(*summary).dump(2) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -937,6 +956,7 @@ int main(int argc, char** argv) {
         }
     }
     if (command == "convert" && options.positional.size() == 1) return convert(path, options.positional[0]);
+    if (command == "relayout" && options.positional.size() == 1) return relayout(path, options.positional[0]);
     if (!options.positional.empty()) return usage();
     if (command == "dump") return dump(path, options);
     if (command == "xml") return xml(path, options);

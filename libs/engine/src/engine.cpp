@@ -592,6 +592,38 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     return opened;
 }
 
+// A dynamic XFA form that no earlier layout wrote is laid out from its template on a copy
+// of the tree, and the document is opened again from the copy's saved bytes, which then
+// differ from the file; when that fails the form opens as it is, with the reason.
+std::expected<OpenDocument, EngineError> open_laying_out_xfa(const OpenContext& context, OpenRequest request) {
+    OpenRequest again = request;
+    auto opened = run_opening(context, std::move(request));
+    if (!opened) return opened;
+    DocumentState& doc = document_state(*opened);
+    if (!doc.editor || doc.summary.xfa_kind == XfaKind::None || doc.xfa_layout_summary ||
+        !services::needs_xfa_conversion(doc.editor->document))
+        return opened;
+    auto converted = services::lay_out_dynamic_xfa(doc.editor->document);
+    std::string failure;
+    if (converted) {
+        again.bytes = converted->bytes;
+        auto reopened = run_opening(context, std::move(again));
+        if (reopened) {
+            DocumentState& laid_out = document_state(*reopened);
+            laid_out.xfa_layout_summary = std::move(converted->summary);
+            laid_out.modified = true;
+            laid_out.revision = std::max<std::uint64_t>(laid_out.revision, 1);
+            laid_out.opened_structure_revision = laid_out.revision;
+            return reopened;
+        }
+        failure = reopened.error().message();
+    } else {
+        failure = converted.error();
+    }
+    append_notices(doc.xfa_warnings, {"This dynamic XFA form could not be laid out: " + failure});
+    return opened;
+}
+
 // The open read every page, annotation and form object of the tree once, and its
 // caches kept what it decoded for that walk (some 13 MB of object streams on a long
 // manual); reads after the open decode what they need again.
@@ -602,7 +634,7 @@ void forget_open_caches(OpenDocument& opened) {
 }  // namespace
 
 std::expected<OpenDocument, EngineError> prepare_open(const OpenContext& context, OpenRequest request) {
-    auto outcome = run_guarded([&] { return run_opening(context, std::move(request)); });
+    auto outcome = run_guarded([&] { return open_laying_out_xfa(context, std::move(request)); });
     if (!outcome.crashed() && outcome.result()) forget_open_caches(*outcome.result());
     // The parse's scratch memory is all freed by now.
     base::return_freed_memory();

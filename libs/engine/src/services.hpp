@@ -102,5 +102,14 @@ PageAdditions collect_added_items(const cos::Document& document);
 std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document& document);
 // Writes the field values back into the XFA datasets; the lines to report.
 std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document& document);
+// A dynamic form that no earlier layout wrote into the document.
+bool needs_xfa_conversion(const cos::Document& document);
+// The form laid out on a copy of the tree and saved: the saved bytes and the summary; the
+// conversion's message, or a crash's, when it fails.
+struct ConvertedXfa {
+    base::SharedBytes bytes;
+    XfaLayoutSummary summary;
+};
+std::expected<ConvertedXfa, std::string> lay_out_dynamic_xfa(const cos::Document& document);
 
 }  // namespace zantorel::engine::services
