@@ -26,6 +26,12 @@
 //   ztxfa convert IN.pdf OUT.pdf
 //       lays a dynamic form out from its template and data, writes the pages with their
 //       fields into the document and saves it (incrementally); prints the summary as JSON
+//   ztxfa export IN.pdf [--xdp] OUT
+//       the form's data as an XML file (its data root) or, with --xdp, as an XDP file
+//       whose pdf element names IN.pdf
+//   ztxfa import IN.pdf DATA OUT.pdf
+//       an XDP or XML data file becomes the form's data; prints the number of elements
+//       imported and the warnings as JSON
 //   ztxfa relayout IN.pdf OUT.pdf
 //       lays a converted form out again from its own template and stored overrides, in
 //       place of the pages and fields the conversion wrote; prints the summary as JSON
@@ -49,6 +55,7 @@
 #include "zantorel/cos/save.hpp"
 #include "zantorel/base/base64.hpp"
 #include "zantorel/xfa/convert.hpp"
+#include "zantorel/xfa/data_store.hpp"
 #include "zantorel/xfa/dates.hpp"
 #include "zantorel/xfa/layout.hpp"
 #include "zantorel/xfa/packets.hpp"
@@ -74,7 +81,9 @@ int usage() {
         "       ztxfa picture FILE\n"
         "       ztxfa text FILE\n"
         "       ztxfa convert IN.pdf OUT.pdf\n"
-        "       ztxfa relayout IN.pdf OUT.pdf\n",
+        "       ztxfa relayout IN.pdf OUT.pdf\n"
+        "       ztxfa export IN.pdf [--xdp] OUT\n"
+        "       ztxfa import IN.pdf DATA OUT.pdf\n",
         stderr);
     return 2;
 }
@@ -456,6 +465,7 @@ struct Options {
     std::optional<std::size_t> nodes;
     std::optional<std::string> svg;
     std::vector<std::string> positional;
+    bool xdp = false;
 };
 
 json template_result(std::string_view text, PictureSink& pictures) {
@@ -930,6 +940,31 @@ int relayout(const std::string& in, const std::string& out) {
     return 0;
 }
 
+int export_data(const std::string& in, bool as_xdp, const std::string& out) {
+    auto document = open_pdf(in);
+    if (!document) return fail(document.error());
+    auto text = export_xfa_data(*document, as_xdp, std::filesystem::path(in).filename().string());
+    if (!text) return fail(text.error().message());
+    if (auto written = base::write_file_atomic(out, base::as_bytes(*text)); !written) return fail(written.error());
+    return 0;
+}
+
+int import_data(const std::string& in, const std::string& data, const std::string& out) {
+    auto document = open_pdf(in);
+    if (!document) return fail(document.error());
+    auto bytes = base::read_file(data);
+    if (!bytes) return fail("cannot read " + data);
+    auto text = decode_packet_text(*bytes);
+    if (!text) return fail("the data file is neither UTF-8 nor UTF-16");
+    std::optional<std::string> data_root;
+    if (auto form_template = load_xfa_template(*document)) data_root = form_template->root.common.name;
+    auto imported = import_xfa_data(*document, text->text, data_root, std::nullopt);
+    if (!imported) return fail(imported.error().message());
+    if (int saved = save_pdf(*document, out); saved != 0) return saved;
+    std::cout << json{{"elements", imported->elements}, {"warnings", imported->write.warnings}}.dump(2) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -941,6 +976,8 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--json") {
             options.json_output = true;
+        } else if (arg == "--xdp") {
+            options.xdp = true;
         } else if (arg == "--pictures" && i + 1 < argc) {
             options.pictures = argv[++i];
         } else if (arg == "--svg" && i + 1 < argc) {
@@ -957,6 +994,9 @@ int main(int argc, char** argv) {
     }
     if (command == "convert" && options.positional.size() == 1) return convert(path, options.positional[0]);
     if (command == "relayout" && options.positional.size() == 1) return relayout(path, options.positional[0]);
+    if (command == "export" && options.positional.size() == 1) return export_data(path, options.xdp, options.positional[0]);
+    if (command == "import" && options.positional.size() == 2)
+        return import_data(path, options.positional[0], options.positional[1]);
     if (!options.positional.empty()) return usage();
     if (command == "dump") return dump(path, options);
     if (command == "xml") return xml(path, options);
