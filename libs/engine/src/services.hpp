@@ -111,5 +111,10 @@ struct ConvertedXfa {
     XfaLayoutSummary summary;
 };
 std::expected<ConvertedXfa, std::string> lay_out_dynamic_xfa(const cos::Document& document);
+// The values the XFA data holds set on the fields that differ; the names of those set.
+std::vector<std::string> apply_xfa_data(cos::Document& document);
+// An XDP or XML data file made the form's data and its values set on the fields; the
+// lines to report, or the import's message.
+std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text);
 
 }  // namespace zantorel::engine::services

@@ -2,6 +2,7 @@
 #include "services.hpp"
 
 #include "zantorel/forms/model.hpp"
+#include "zantorel/forms/values.hpp"
 #include "zantorel/xfa/convert.hpp"
 #include "zantorel/xfa/data_store.hpp"
 
@@ -77,7 +78,69 @@ std::optional<cos::ObjectId> data_stream_to_reuse(const cos::Document& document)
     return std::nullopt;
 }
 
+std::string joined_lines(const std::vector<std::string>& values) {
+    std::string out;
+    for (const std::string& v : values) out += (out.empty() ? "" : "\n") + v;
+    return out;
+}
+
+// The new value of a field from the data's update, or none when the field already holds it.
+std::optional<forms::FieldValue> changed_value(const forms::FormField& field, const xfa::XfaFieldUpdate& update) {
+    if (const auto* text = std::get_if<xfa::XfaFieldUpdate::Text>(&update.update)) {
+        if (text->text == joined_lines(field.value)) return std::nullopt;
+        return forms::FieldValue(forms::FieldValue::Text{text->text});
+    }
+    if (const auto* check = std::get_if<xfa::XfaFieldUpdate::Check>(&update.update)) {
+        const bool on = !field.value.empty() && field.value.front() != "Off";
+        if (on == check->checked) return std::nullopt;
+        return forms::FieldValue(forms::FieldValue::Check{check->checked});
+    }
+    const auto& choice = std::get<xfa::XfaFieldUpdate::Choice>(update.update);
+    if (field.kind == forms::FieldKind::Radio) {
+        const std::optional<std::string> now =
+            field.value.empty() || field.value.front() == "Off" ? std::nullopt : std::optional<std::string>(field.value.front());
+        if (now == choice.value) return std::nullopt;
+        return forms::FieldValue(forms::FieldValue::Radio{choice.value});
+    }
+    std::vector<std::string> selections;
+    if (choice.value) selections.push_back(*choice.value);
+    for (std::string& s : selections)
+        for (const forms::FieldOption& o : field.options)
+            if (o.export_value == s || o.label == s) {
+                s = o.export_value;
+                break;
+            }
+    if (selections == field.value) return std::nullopt;
+    return forms::FieldValue(forms::FieldValue::Choice{std::move(selections)});
+}
+
 }  // namespace
+
+std::vector<std::string> apply_xfa_data(cos::Document& document) {
+    const std::vector<forms::FormField> fields = forms::read_form_fields(document);
+    std::vector<xfa::XfaFieldState> states;
+    for (const forms::FormField& field : fields) states.push_back(field_state(field));
+    std::vector<std::string> set;
+    for (const xfa::XfaFieldUpdate& update : xfa::apply_xfa_data_with_template(document, nullptr, states)) {
+        const auto field = std::ranges::find(fields, update.full_name, &forms::FormField::name);
+        if (field == fields.end()) continue;
+        const std::optional<forms::FieldValue> value = changed_value(*field, update);
+        if (value && forms::set_field_value(document, field->name, *value)) set.push_back(field->name);
+    }
+    return set;
+}
+
+std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text) {
+    std::optional<std::string> data_root;
+    if (auto form_template = xfa::load_xfa_template(document)) data_root = form_template->root.common.name;
+    auto imported = xfa::import_xfa_data(document, text, data_root, data_stream_to_reuse(document));
+    if (!imported) return std::unexpected(imported.error().message());
+    std::vector<std::string> notices = std::move(imported->write.warnings);
+    notices.push_back("Imported XFA data: " + std::to_string(imported->elements) + " node(s)");
+    if (const std::size_t n = apply_xfa_data(document).size(); n > 0)
+        notices.push_back(std::to_string(n) + " field value(s) taken from the imported data");
+    return notices;
+}
 
 std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document& document) {
     std::vector<xfa::XfaFieldState> states;

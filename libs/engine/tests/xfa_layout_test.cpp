@@ -57,3 +57,30 @@ TEST(XfaLayoutSummary, ADynamicFormIsLaidOutAtOpeningOnce) {
 
 }  // namespace
 }  // namespace zantorel::engine
+
+namespace zantorel::engine {
+namespace {
+
+TEST(XfaLayoutSummary, ValuesOnlyTheDataHoldsAreTakenAtOpening) {
+    const std::string xdp =
+        "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"><template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">"
+        "<subform name=\"form1\"><field name=\"name\"/></subform></template><xfa:datasets "
+        "xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1><name>Zed</name></form1></xfa:data>"
+        "</xfa:datasets></xdp:xdp>";
+    testing::OpenedEngine o(testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /XFA 5 0 R >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+         "<< /FT /Tx /T (name) /ZTSom (form1[0].name[0]) /Type /Annot /Subtype /Widget /P 3 0 R /Rect [50 700 250 720] >>",
+         "<< /Length " + std::to_string(xdp.size()) + " >>\nstream\n" + xdp + "\nendstream"}));
+    ASSERT_TRUE(o.doc().form_fields());
+    ASSERT_EQ(o.doc().form_fields()->size(), 1u);
+    EXPECT_EQ(o.doc().form_fields()->front().value, std::vector<std::string>{"Zed"});
+    EXPECT_TRUE(o.doc().modified());
+    ASSERT_FALSE(o.doc().xfa_warnings().empty());
+    EXPECT_EQ(o.doc().xfa_warnings().back(),
+              "1 form field value were taken from this form's XFA data (filled in by another viewer): name");
+}
+
+}  // namespace
+}  // namespace zantorel::engine
