@@ -7,6 +7,7 @@
 #include "zantorel/xfa/convert.hpp"
 #include "zantorel/xfa/data_store.hpp"
 #include "zantorel/xfa/packets.hpp"
+#include "zantorel/xfa/script_view.hpp"
 
 using namespace zantorel;
 using namespace zantorel::xfa;
@@ -200,4 +201,56 @@ TEST(XfaDataFiles, ImportsExportsAndGroupsScriptEdits) {
     EXPECT_NE(packet_of(document, 3).find("<form1><Name>y</Name><Item></Item><Item></Item></form1>"), std::string::npos)
         << packet_of(document, 3);
     EXPECT_EQ(write_xfa_picture(document, {}, "image/png", {}, std::nullopt).error().message(), "a picture needs a data path");
+}
+
+TEST(XfaScriptView, NamesInstancesValuesAndScripts) {
+    auto form_template = parse_template(
+        "<template><subform name=\"form1\"><pageSet><pageArea name=\"Page1\"><contentArea w=\"8in\" h=\"10in\"/>"
+        "<draw name=\"Head\"><value><text>Title</text></value></draw></pageArea></pageSet>"
+        "<subform><field name=\"Street\"><event activity=\"click\"><script>x = 1</script></event></field></subform>"
+        "<subform name=\"Row\"><occur max=\"-1\"/><field name=\"Qty\"><value><integer>7</integer></value></field></subform>"
+        "<area name=\"A\"><field name=\"Inner\"/></area>"
+        "<exclGroup name=\"Pay\"><field name=\"Card\"><items><text>1</text><text>0</text></items></field>"
+        "<field name=\"Cash\"><items><text>2</text><text>0</text></items></field></exclGroup>"
+        "</subform></template>");
+    ASSERT_TRUE(form_template);
+    DataNode data = *read_xfa_data(
+        "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1><Street>Main</Street>"
+        "<Row><Qty>1</Qty></Row><Row><Qty>2</Qty></Row><Row/><Inner>in</Inner><Pay>1</Pay></form1></xfa:data></xfa:datasets>");
+    XfaOverrides overrides;
+    overrides.presence["form1[0].Street[0]"] = "Hidden";
+    const ScriptView view = build_script_nodes(*form_template, &data, overrides);
+    const ScriptNode& root = view.root;
+    EXPECT_EQ(root.path, "form1[0]");
+    ASSERT_EQ(root.children.size(), 7u);  // unnamed subform, three rows, area, group, page area
+    EXPECT_EQ(root.children[0].name, "#subform");
+    EXPECT_EQ(root.children[0].children[0].path, "form1[0].Street[0]");
+    EXPECT_EQ(root.children[0].children[0].value, "Main");
+    EXPECT_EQ(root.children[0].children[0].presence, "Hidden");
+    EXPECT_EQ(root.children[3].path, "form1[0].Row[2]");
+    EXPECT_EQ(root.children[3].children[0].value, "7");  // no data: the template's value
+    EXPECT_EQ(root.children[5].children[0].value, "1");
+    EXPECT_EQ(root.children[5].children[1].value, "");
+    EXPECT_EQ(root.children[6].path, "Page1[0]");
+    ASSERT_EQ(view.scripts.size(), 1u);
+    EXPECT_EQ(view.scripts[0].path, "form1[0].Street[0]");
+    EXPECT_TRUE(template_has_scripts(*form_template));
+
+    ScriptView again = build_script_nodes(*form_template, &data, {});
+    DataNode changed = data;
+    changed.apply_edit({DataEdit::SetValue{som_path_steps("form1[0].Inner[0]"), "out"}});
+    EXPECT_EQ(refresh_script_value(again.root, *form_template, &changed, "form1[0].A[0].Inner[0]"), 1);
+    EXPECT_EQ(again.root.children[4].children[0].value, "out");
+    EXPECT_EQ(refresh_script_value(again.root, *form_template, &changed, "form1[0].A[0].Inner[0]"), 0);
+    EXPECT_EQ(refresh_script_value(again.root, *form_template, &changed, "form1[1].Street[0]"), 0);
+    EXPECT_EQ(refresh_script_value(again.root, *form_template, &changed, "other[0].Street[0]"), 2);
+
+    cos::Document document = cos::Document::create();
+    const cos::ObjectId kid = *document.add_dictionary(dictionary({{"T", text("B")}, {"ZTSom", text("f[0].B[0]")}}));
+    const cos::ObjectId parent = *document.add_dictionary(
+        dictionary({{"T", text("A")}, {"Kids", cos::Object::array({cos::Object::reference(kid)})}}));
+    const cos::ObjectId nameless = *document.add_dictionary(dictionary({{"ZTSom", text("f[0].C[0]")}}));
+    give_form(document, dictionary({{"Fields", cos::Object::array({cos::Object::reference(parent),
+                                                                   cos::Object::reference(nameless)})}}));
+    EXPECT_EQ(collect_som_paths(document), (std::unordered_map<std::string, std::string>{{"A.B", "f[0].B[0]"}}));
 }

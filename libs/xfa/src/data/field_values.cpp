@@ -148,6 +148,8 @@ XfaResult<XfaTemplate> load_xfa_template(const cos::Document& document) {
     auto packets = read_xfa_packets(document);
     if (!packets) return std::unexpected(packets.error());
     if (!*packets) return std::unexpected(XfaError::not_xfa());
+    if (base::trim_white_space((*packets)->text).empty())
+        return std::unexpected(XfaError::template_error("the XFA packets hold no template"));
     return parse_template((*packets)->text);
 }
 
