@@ -115,6 +115,28 @@ def image_list(pdf):
     return [row.split() for row in rows]
 
 
+def check_data_files(ztxfa, folder, converted, source):
+    """Export as XDP and XML, import the XML back: the same data, every file well-formed."""
+    xdp, xml, again, imported = (os.path.join(folder, n) for n in ("data.xdp", "data.xml", "again.xml", "imported.pdf"))
+    check(subprocess.run([ztxfa, "export", converted, "--xdp", xdp]).returncode == 0, "export --xdp succeeds")
+    check(subprocess.run(["xmllint", "--noout", xdp]).returncode == 0, "xmllint reads the exported XDP")
+    exported = open(xdp, encoding="utf-8").read()
+    start, end = source.index("<xfa:datasets"), source.index("</xfa:datasets>") + len("</xfa:datasets>")
+    # Byte for byte, with the declaration of the xdp prefix it had from the enclosing element.
+    datasets = source[start:end].replace("<xfa:datasets", '<xfa:datasets xmlns:xdp="http://ns.adobe.com/xdp/"', 1)
+    check(datasets in exported, "the XDP holds the datasets element byte for byte")
+    check(subprocess.run([ztxfa, "export", converted, xml]).returncode == 0, "export as XML succeeds")
+    check(subprocess.run(["xmllint", "--noout", xml]).returncode == 0, "xmllint reads the exported XML")
+    name = run(["xmllint", "--xpath", "string(//Name)", xml]).decode().strip()
+    check(name == "Ann Lee", "the exported XML holds Name %r" % name)
+    result = subprocess.run([ztxfa, "import", converted, xml, imported], capture_output=True, text=True)
+    check(result.returncode == 0 and json.loads(result.stdout)["elements"] == 7,
+          "import takes the seven data elements back: " + result.stdout + result.stderr)
+    check(subprocess.run(["qpdf", "--check", imported], capture_output=True).returncode == 0, "qpdf --check after import")
+    check(subprocess.run([ztxfa, "export", imported, again]).returncode == 0, "export after import succeeds")
+    check(open(again, "rb").read() == open(xml, "rb").read(), "import and export round-trip the data")
+
+
 def main():
     ztxfa = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="ztxfa-convert-")
@@ -189,6 +211,8 @@ def main():
         check(subprocess.run(["qpdf", "--check", again], capture_output=True).returncode == 0, "qpdf --check passes again")
         fields_again = pdftk_fields(again)
         check(sorted(fields_again) == sorted(fields), "the fields are written once again, not twice")
+    check_data_files(ztxfa, folder, converted, text)
+
     refused = subprocess.run([ztxfa, "convert", converted, os.path.join(folder, "twice.pdf")], capture_output=True, text=True)
     check(refused.returncode != 0 and "not an XFA form" in refused.stderr, "a converted form is not converted again")
 
