@@ -39,7 +39,8 @@ struct Replacement {
 
 // The parsed text of one edit: wrapped when a packet needed the usual prefixes declared.
 struct ParsedData {
-    std::string source;  // the text parsed (the wrapped one when wrapped)
+    std::string wrapped_text;  // the wrapped text, when the text itself did not parse
+    std::string_view source;   // the text parsed (the wrapped one when wrapped)
     XmlDocument xml;
     bool wrapped = false;
     XmlNode datasets;
@@ -58,20 +59,22 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 
 // Held in place: its nodes point at its document, and the document at its source.
 std::unique_ptr<ParsedData> parse_data(std::string_view text, bool whole_document, std::vector<std::string>& warnings) {
-    if (max_element_depth(text) > kMaxXmlDepth) {
+    auto parsed = std::make_unique<ParsedData>();
+    parsed->source = text;
+    // The reader measures the nesting before it parses.
+    auto first = read_xml(parsed->source);
+    if (!first && first.error().kind == XmlError::Kind::TooDeep) {
         warnings.emplace_back(
             "The XFA data nests XML elements deeper than the reader accepts; the field values were not written to it");
         return nullptr;
     }
-    auto parsed = std::make_unique<ParsedData>();
-    parsed->source = std::string(text);
-    auto first = read_xml(parsed->source);
     if (first) {
         parsed->xml = std::move(*first);
     } else {
         bool read = false;
         if (!whole_document) {
-            parsed->source = std::string(kWrapStart) + std::string(text) + std::string(kWrapEnd);
+            parsed->wrapped_text = std::string(kWrapStart) + std::string(text) + std::string(kWrapEnd);
+            parsed->source = parsed->wrapped_text;
             if (auto wrapped = read_xml(parsed->source)) {
                 parsed->xml = std::move(*wrapped);
                 parsed->wrapped = true;
@@ -115,34 +118,47 @@ std::optional<std::size_t> start_tag_end(std::string_view source, XmlRange range
     return std::nullopt;
 }
 
-// A replacement that puts `text` as the last content of the element.
-std::optional<Replacement> insert_as_last_content(std::string_view source, XmlNode element, std::string text) {
+// Where an element's content can change: an empty-element tag rewritten from its "/" on
+// (with its name for the end tag), or the bytes between its start tag's ">" and the
+// start of its end tag.
+struct ContentPlace {
+    std::size_t content_start = 0;  // after ">", or the "/" of an empty-element tag
+    std::size_t content_end = 0;    // the end tag's "<", or the element's end
+    std::optional<std::string> empty_tag_name;
+};
+
+std::optional<ContentPlace> content_place(std::string_view source, XmlNode element) {
     const XmlRange range = element.range();
     const std::optional<std::size_t> gt = start_tag_end(source, range);
     if (!gt) return std::nullopt;
     if (*gt + 1 == range.end) {
-        const std::optional<std::string> name = element_tag_name(source, range.start, range.end);
+        std::optional<std::string> name = element_tag_name(source, range.start, range.end);
         if (*gt == 0 || source[*gt - 1] != '/' || !name) return std::nullopt;
-        return Replacement{">" + text + "</" + *name + ">", *gt - 1, range.end};
+        return ContentPlace{*gt - 1, range.end, std::move(name)};
     }
     const std::size_t close = source.substr(0, range.end).rfind("</");
     if (close == std::string_view::npos || close <= *gt || close < range.start) return std::nullopt;
-    return Replacement{std::move(text), close, close};
+    return ContentPlace{*gt + 1, close, std::nullopt};
+}
+
+Replacement empty_tag_filled(const ContentPlace& place, const std::string& text) {
+    return {">" + text + "</" + *place.empty_tag_name + ">", place.content_start, place.content_end};
+}
+
+// A replacement that puts `text` as the last content of the element.
+std::optional<Replacement> insert_as_last_content(std::string_view source, XmlNode element, std::string text) {
+    const std::optional<ContentPlace> place = content_place(source, element);
+    if (!place) return std::nullopt;
+    if (place->empty_tag_name) return empty_tag_filled(*place, text);
+    return Replacement{std::move(text), place->content_end, place->content_end};
 }
 
 // The element's content (between its start and end tags) replaced by `text`.
 std::optional<Replacement> replace_content(std::string_view source, XmlNode element, std::string text) {
-    const XmlRange range = element.range();
-    const std::optional<std::size_t> gt = start_tag_end(source, range);
-    if (!gt) return std::nullopt;
-    if (*gt + 1 == range.end) {
-        const std::optional<std::string> name = element_tag_name(source, range.start, range.end);
-        if (*gt == 0 || source[*gt - 1] != '/' || !name) return std::nullopt;
-        return Replacement{">" + text + "</" + *name + ">", *gt - 1, range.end};
-    }
-    const std::size_t close = source.substr(0, range.end).rfind("</");
-    if (close == std::string_view::npos || close <= *gt || close < range.start) return std::nullopt;
-    return Replacement{std::move(text), *gt + 1, close};
+    const std::optional<ContentPlace> place = content_place(source, element);
+    if (!place) return std::nullopt;
+    if (place->empty_tag_name) return empty_tag_filled(*place, text);
+    return Replacement{std::move(text), place->content_start, place->content_end};
 }
 
 std::string direct_text(XmlNode element) {
@@ -282,17 +298,28 @@ std::optional<std::string> apply_replacements(const ParsedData& parsed, std::vec
             warnings.emplace_back(kSameNode);
         }
     }
-    std::string out = parsed.source;
+    // One pass over the text: each kept stretch, then each replacement, in order.
+    const std::string_view source = parsed.source;
     const auto on_boundary = [&](std::size_t at) {
-        return at == 0 || at >= out.size() || (static_cast<unsigned char>(out[at]) & 0xC0) != 0x80;
+        return at == 0 || at >= source.size() || (static_cast<unsigned char>(source[at]) & 0xC0) != 0x80;
     };
-    for (auto r = accepted.rbegin(); r != accepted.rend(); ++r) {
-        if (r->start > r->end || r->end > out.size() || !on_boundary(r->start) || !on_boundary(r->end)) {
+    std::size_t size = source.size();
+    for (const Replacement& r : accepted) {
+        if (r.start > r.end || r.end > source.size() || !on_boundary(r.start) || !on_boundary(r.end)) {
             warnings.emplace_back("The XFA data could not be updated; the field values were not written to it");
             return std::nullopt;
         }
-        out.replace(r->start, r->end - r->start, r->text);
+        size = size - (r.end - r.start) + r.text.size();
     }
+    std::string out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    for (const Replacement& r : accepted) {
+        out.append(source, copied, r.start - copied);
+        out += r.text;
+        copied = r.end;
+    }
+    out.append(source, copied, std::string::npos);
     if (parsed.wrapped) {
         if (out.size() < kWrapStart.size() + kWrapEnd.size()) return std::nullopt;
         out = out.substr(kWrapStart.size(), out.size() - kWrapStart.size() - kWrapEnd.size());
@@ -507,10 +534,10 @@ bool check_data_text(std::string_view text, bool whole_document, std::vector<std
         warnings.emplace_back("The XFA data would be larger than 48 MB; it was not written");
         return false;
     }
-    if (max_element_depth(text) <= kMaxXmlDepth && read_xml(text)) return true;
+    if (read_xml(text)) return true;
     if (!whole_document) {
         const std::string wrapped = std::string(kWrapStart) + std::string(text) + std::string(kWrapEnd);
-        if (max_element_depth(wrapped) <= kMaxXmlDepth && read_xml(wrapped)) return true;
+        if (read_xml(wrapped)) return true;
     }
     warnings.emplace_back("The XFA data would not be well-formed XML after this change; it was not written");
     return false;

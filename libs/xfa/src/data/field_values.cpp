@@ -1,9 +1,12 @@
 // The converted AcroForm fields and the XFA data: the fields' values as values for their
 // data nodes, and the data's values for the fields.
+#include <algorithm>
+
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/data_store.hpp"
 #include "zantorel/xfa/dates.hpp"
 #include "zantorel/xfa/packets.hpp"
+#include "zantorel/xfa/convert.hpp"
 #include "zantorel/xfa/paths.hpp"
 #include "zantorel/xfa/static_form.hpp"
 
@@ -144,7 +147,42 @@ std::vector<XfaFieldUpdate> apply_xfa_data_to_fields(const cos::Document& docume
     return out;
 }
 
+namespace {
+
+// The packets' text without the datasets packet, which the template never needs: a fill
+// of a large form parses its data once, not twice.
+std::optional<std::string> text_without_data(const cos::Document& document) {
+    const std::optional<AcroFormCopy> acroform = read_acroform(document);
+    const cos::Object* entry = acroform ? acroform->dictionary.get("XFA") : nullptr;
+    if (!entry) return std::nullopt;
+    const cos::ObjectRef xfa = document.resolve(*entry);
+    const cos::Array* array = xfa->as_array();
+    if (!array || !find_datasets_packet(*array)) return std::nullopt;
+    std::string text;
+    std::uint64_t budget = kMaxPacketBytes;
+    for (std::size_t i = 0; i + 1 < array->size(); i += 2) {
+        const cos::PdfString* name = (*array)[i].as_string();
+        if (!name || cos::decode_text_string(name->view()) == "datasets") continue;
+        const cos::ObjectRef packet = document.resolve((*array)[i + 1]);
+        const cos::Stream* stream = packet->as_stream();
+        if (!stream) return std::nullopt;
+        auto bytes = stream->decoded_data_limited(budget);
+        if (!bytes) return std::nullopt;
+        budget -= std::min<std::uint64_t>(budget, bytes->size());
+        if (auto strict = decode_packet_text(*bytes))
+            text += strict->text;
+        else
+            text += decode_packet_text_lenient(*bytes);
+        text.push_back('\n');
+    }
+    if (text.find("<template") == std::string::npos) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
 XfaResult<XfaTemplate> load_xfa_template(const cos::Document& document) {
+    if (std::optional<std::string> text = text_without_data(document)) return parse_template(*text);
     auto packets = read_xfa_packets(document);
     if (!packets) return std::unexpected(packets.error());
     if (!*packets) return std::unexpected(XfaError::not_xfa());

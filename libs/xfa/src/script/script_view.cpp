@@ -16,26 +16,6 @@ namespace {
 constexpr std::size_t kMaxViewDepth = 64;
 constexpr std::size_t kMaxSomPaths = 100'000;
 
-std::string_view presence_name(Presence p) {
-    switch (p) {
-        case Presence::Visible: return "visible";
-        case Presence::Invisible: return "invisible";
-        case Presence::Hidden: return "hidden";
-        case Presence::Inactive: return "inactive";
-    }
-    return "visible";
-}
-
-std::string_view access_name(Access a) {
-    switch (a) {
-        case Access::Open: return "open";
-        case Access::ReadOnly: return "readOnly";
-        case Access::Protected: return "protected";
-        case Access::NonInteractive: return "nonInteractive";
-    }
-    return "open";
-}
-
 bool blank(std::string_view text) { return base::trim_white_space(text).empty(); }
 
 struct Build {
@@ -276,6 +256,26 @@ void collect_paths(const cos::Document& document, const cos::Object& entry, cons
 }
 
 }  // namespace
+
+std::string_view presence_name(Presence p) noexcept {
+    switch (p) {
+        case Presence::Visible: return "visible";
+        case Presence::Invisible: return "invisible";
+        case Presence::Hidden: return "hidden";
+        case Presence::Inactive: return "inactive";
+    }
+    return "visible";
+}
+
+std::string_view access_name(Access a) noexcept {
+    switch (a) {
+        case Access::Open: return "open";
+        case Access::ReadOnly: return "readOnly";
+        case Access::Protected: return "protected";
+        case Access::NonInteractive: return "nonInteractive";
+    }
+    return "open";
+}
 
 ScriptView build_script_nodes(const XfaTemplate& form_template, const DataNode* data, const XfaOverrides& overrides) {
     Build b{form_template, data, overrides, {}, 0};
