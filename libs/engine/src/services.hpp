@@ -116,5 +116,12 @@ std::vector<std::string> apply_xfa_data(cos::Document& document);
 // An XDP or XML data file made the form's data and its values set on the fields; the
 // lines to report, or the import's message.
 std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text);
+// An image field's picture written into its data node (found by the field's SOM path).
+struct XfaImageWrite {
+    bool wrote = false;
+    std::vector<std::string> warnings;
+};
+std::expected<XfaImageWrite, std::string> write_xfa_image(cos::Document& document, std::string_view field,
+                                                          std::string_view content_type, base::ByteView bytes);
 
 }  // namespace zantorel::engine::services

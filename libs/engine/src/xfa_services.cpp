@@ -5,6 +5,8 @@
 #include "zantorel/forms/values.hpp"
 #include "zantorel/xfa/convert.hpp"
 #include "zantorel/xfa/data_store.hpp"
+#include "zantorel/xfa/paths.hpp"
+#include "zantorel/xfa/script_view.hpp"
 
 namespace zantorel::engine::services {
 
@@ -140,6 +142,19 @@ std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::D
     if (const std::size_t n = apply_xfa_data(document).size(); n > 0)
         notices.push_back(std::to_string(n) + " field value(s) taken from the imported data");
     return notices;
+}
+
+std::expected<XfaImageWrite, std::string> write_xfa_image(cos::Document& document, std::string_view field,
+                                                          std::string_view content_type, base::ByteView bytes) {
+    const std::unordered_map<std::string, std::string> paths = xfa::collect_som_paths(document);
+    const auto found = paths.find(std::string(field));
+    const std::string som = found != paths.end() ? found->second : std::string(field);
+    auto form_template = xfa::load_xfa_template(document);
+    const xfa::DataPath path =
+        form_template ? xfa::XfaForm::node_at_path(*form_template, som) : xfa::som_path_steps(som);
+    auto written = xfa::write_xfa_picture(document, path, content_type, bytes, data_stream_to_reuse(document));
+    if (!written) return std::unexpected(written.error().message());
+    return XfaImageWrite{written->changed, std::move(written->warnings)};
 }
 
 std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document& document) {

@@ -5,6 +5,7 @@
 
 #include "xfa_fixture.hpp"
 #include "zantorel/xfa/convert.hpp"
+#include "zantorel/xfa/data_store.hpp"
 #include "zantorel/xfa/static_form.hpp"
 
 using namespace zantorel;
@@ -279,6 +280,17 @@ TEST(XfaConversion, ConvertsOnceAndLaysOutAgainKeepingSignatures) {
     ASSERT_EQ(fields.size(), 3u);
     EXPECT_EQ(fields[0].get("V")->as_string()->bytes, "Ann");
     EXPECT_EQ(fields[2].get_name("V"), "cash");
+
+    // The radio group's data value is the selected member's on value, both ways.
+    const cos::Dictionary form = acroform_of(document);
+    const cos::ObjectId group = *form.get_array("Fields")->at(2).as_reference();
+    const XfaFieldState pay{"Pay", XfaFieldState::Kind::Check, true, "card", group};
+    const std::vector<XfaFieldValue> values = collect_xfa_field_values(document, {pay}, nullptr);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].value, "card");
+    const std::vector<XfaFieldUpdate> updates = apply_xfa_data_to_fields(document, nullptr, {pay});
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].update, (decltype(updates[0].update))(XfaFieldUpdate::Choice{"cash"}));
 
     // Sign the converted signature field, then lay the form out again with Name hidden.
     const cos::ObjectId sig_value = *document.add_dictionary(dictionary({{"Type", cos::Object::name("Sig")}}));
