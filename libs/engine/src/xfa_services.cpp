@@ -1,6 +1,8 @@
 // The XFA form model's steps of opening and refreshing a document.
 #include "services.hpp"
 
+#include <unordered_set>
+
 #include "zantorel/forms/model.hpp"
 #include "zantorel/forms/values.hpp"
 #include "zantorel/xfa/convert.hpp"
@@ -116,6 +118,34 @@ std::optional<forms::FieldValue> changed_value(const forms::FormField& field, co
     return forms::FieldValue(forms::FieldValue::Choice{std::move(selections)});
 }
 
+// The empty value of a field's kind; none for buttons and signatures.
+std::optional<forms::FieldValue> empty_value(forms::FieldKind kind) {
+    switch (kind) {
+        case forms::FieldKind::Text: return forms::FieldValue(forms::FieldValue::Text{""});
+        case forms::FieldKind::CheckBox: return forms::FieldValue(forms::FieldValue::Check{false});
+        case forms::FieldKind::Radio: return forms::FieldValue(forms::FieldValue::Radio{std::nullopt});
+        case forms::FieldKind::Combo:
+        case forms::FieldKind::List: return forms::FieldValue(forms::FieldValue::Choice{{}});
+        default: return std::nullopt;
+    }
+}
+
+// An imported data file replaces the whole data: the fields it says nothing of are emptied.
+void empty_fields_left_out(cos::Document& document, std::vector<std::string>& notices) {
+    std::vector<xfa::XfaFieldState> states;
+    for (const forms::FormField& field : forms::read_form_fields(document)) states.push_back(field_state(field));
+    std::unordered_set<std::string> mentioned;
+    for (const xfa::XfaFieldUpdate& update : xfa::apply_xfa_data_with_template(document, nullptr, states))
+        mentioned.insert(update.full_name);
+    for (const forms::FormField& field : forms::read_form_fields(document)) {
+        if (mentioned.contains(field.name) || field.value.empty()) continue;
+        const std::optional<forms::FieldValue> empty = empty_value(field.kind);
+        if (!empty) continue;
+        if (auto set = forms::set_field_value(document, field.name, *empty); !set)
+            notices.push_back(field.name + ": not emptied by the import: " + set.error().message());
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> apply_xfa_data(cos::Document& document) {
@@ -141,6 +171,7 @@ std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::D
     notices.push_back("Imported XFA data: " + std::to_string(imported->elements) + " node(s)");
     if (const std::size_t n = apply_xfa_data(document).size(); n > 0)
         notices.push_back(std::to_string(n) + " field value(s) taken from the imported data");
+    empty_fields_left_out(document, notices);
     return notices;
 }
 

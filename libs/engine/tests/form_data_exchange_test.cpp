@@ -95,6 +95,10 @@ TEST(ImportDataEdit, UnsetFieldsAreWarningsAndXfaDataBecomesTheFormsData) {
     OpenedEngine xfa(xfa_form());
     ASSERT_TRUE(xfa.engine.apply_edit(xfa.id, edits::ImportData{"data.xml", bytes_of("<form1><name>A &amp; B</name></form1>")}));
     EXPECT_EQ(values_of(xfa.doc().editor()->document, "name"), std::vector<std::string>{"A & B"});
+    // A data file that leaves the field out empties it.
+    ASSERT_TRUE(xfa.engine.apply_edit(xfa.id, edits::ImportData{"none.xml", bytes_of("<form1><other>x</other></form1>")}));
+    EXPECT_EQ(values_of(xfa.doc().editor()->document, "name"), std::vector<std::string>{});
+    ASSERT_TRUE(xfa.engine.undo(xfa.id));
     const std::vector<std::string> notices = xfa.doc().warnings();
     EXPECT_NE(std::find(notices.begin(), notices.end(), "Imported XFA data: 2 node(s)"), notices.end());
     EXPECT_NE(std::find(notices.begin(), notices.end(), "1 field value(s) taken from the imported data"), notices.end());
