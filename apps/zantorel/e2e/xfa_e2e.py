@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, run_checks, start
+from control_e2e import Client, check, run_checks, start, write_pdf
 from dialogs_e2e import active_document, save_in_place
 
 TEMPLATE = ('<template xmlns="http://www.xfa.org/schema/xfa-template/3.3/">'
@@ -55,17 +55,7 @@ def dynamic_form(path):
               stream(datasets),
               stream(b'<xdp:xdp xmlns:xdp="http://ns.adobe.com/xdp/">'),
               stream(b"</xdp:xdp>")]
-    out = b"%PDF-1.7\n"
-    offsets = []
-    for i, body in enumerate(bodies, start=1):
-        offsets.append(len(out))
-        out += f"{i} 0 obj\n".encode() + body + b"\nendobj\n"
-    xref = len(out)
-    out += f"xref\n0 {len(bodies) + 1}\n0000000000 65535 f \n".encode()
-    out += "".join(f"{o:010d} 00000 n \n" for o in offsets).encode()
-    out += f"trailer\n<< /Size {len(bodies) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
-    with open(path, "wb") as f:
-        f.write(out)
+    write_pdf(path, bodies)
 
 
 def datasets_packet(path):
