@@ -101,26 +101,6 @@ std::optional<std::string> read_text(const std::string& path) {
 
 // --- names of the record values --------------------------------------------------------
 
-std::string_view presence_name(Presence p) {
-    switch (p) {
-        case Presence::Visible: return "visible";
-        case Presence::Invisible: return "invisible";
-        case Presence::Hidden: return "hidden";
-        case Presence::Inactive: return "inactive";
-    }
-    return "visible";
-}
-
-std::string_view access_name(Access a) {
-    switch (a) {
-        case Access::Open: return "open";
-        case Access::ReadOnly: return "readOnly";
-        case Access::Protected: return "protected";
-        case Access::NonInteractive: return "nonInteractive";
-    }
-    return "open";
-}
-
 std::string_view h_align_name(HAlign a) {
     switch (a) {
         case HAlign::Left: return "left";
