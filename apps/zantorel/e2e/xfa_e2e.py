@@ -126,28 +126,47 @@ def check_packet(pdf, value, original):
     return number
 
 
+def frames_between(stats, start_ns, end_ns):
+    with open(stats) as f:
+        frames = [json.loads(line) for line in f if line.strip()]
+    return [frame for frame in frames if start_ns <= frame["swap_monotonic_ns"] <= end_ns]
+
+
+def check_frames(stats, start_ns, what):
+    drawn = frames_between(stats, start_ns, time.monotonic_ns())
+    check(drawn, f"no frame was drawn while {what}")
+    longest = max(frame["cpu_ns"] for frame in drawn) / 1e6
+    print(f"xfa: {what}: {len(drawn)} frames, the longest {longest:.1f} ms of the interface thread")
+    check(longest <= 50, f"a frame took {longest:.1f} ms of the interface thread while {what}")
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
     root = tempfile.mkdtemp(prefix="zt_xfa_")
     pdf = os.path.join(root, "Dynamic.pdf")
     dynamic_form(pdf)
-    proc, details, err = start(program, root)
+    stats = os.path.join(root, "frames.jsonl")
+    proc, details, err = start(program, root, extra_env={"ZANTOREL_FRAME_STATS": stats})
     try:
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: s["window"]["width"] > 0)
+        opening = time.monotonic_ns()
         check(c.request("ui.open", {"path": pdf}) is not None, "ui.open Dynamic.pdf")
         c.wait_until(lambda s: (active_document(s) or {}).get("name") == "Dynamic.pdf"
                      and s["active"] and s["active"]["pages_on_screen"], timeout=60)
         found = wait_notice(c)
         check(found is not None and NOTICE in found, f"no widget shows the laid-out form's notice: {found}")
+        check_frames(stats, opening, "the form was laid out at opening")
         check(active_document(c.state())["dirty"], "the laid-out form is a change to save")
         if shots:
             shot = c.request("ui.screenshot")
             with open(os.path.join(shots, "xfa-dynamic-form.png"), "wb") as f:
                 f.write(base64.b64decode(shot["png_base64"]))
 
+        filling = time.monotonic_ns()
         fill_name(c, "Ann", "Zoe")
+        check_frames(stats, filling, "the form was filled and saved")
         first = check_packet(pdf, "Zoe", DATASETS)
         print(f"xfa: the filled value is in datasets object {first}")
         fill_name(c, "Zoe", "Zed")
