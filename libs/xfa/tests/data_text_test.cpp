@@ -167,6 +167,14 @@ TEST(XfaDataStore, StoresInThePacketsEncodingAndReusesItsOwnStream) {
     EXPECT_TRUE(made->changed);
     EXPECT_EQ(packet_of(bare, 3), "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1>"
                                   "<Name>new</Name></form1></xfa:data></xfa:datasets>");
+
+    // An import into such a form makes the packet too.
+    cos::Document none = cos::Document::create();
+    give_form(none, dictionary({{"XFA", cos::Object::array({text("template"), packet(none, "<template/>")})}}));
+    auto imported = import_xfa_data(none, "<form1><Name>Zoe</Name></form1>", std::nullopt, std::nullopt);
+    ASSERT_TRUE(imported) << imported.error();
+    EXPECT_EQ(packet_of(none, 3), "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1>"
+                                  "<Name>Zoe</Name></form1></xfa:data></xfa:datasets>");
 }
 
 TEST(XfaDataFiles, ImportsExportsAndGroupsScriptEdits) {

@@ -55,22 +55,15 @@ bool is_string(const cos::Object& object, std::string_view text) {
     return s && cos::decode_text_string(s->view()) == text;
 }
 
-const XfaDataEdit::WriteValues* first_write_values(const std::vector<XfaDataEdit>& edits, std::size_t& at) {
-    for (at = 0; at < edits.size(); ++at)
-        if (const auto* values = std::get_if<XfaDataEdit::WriteValues>(&edits[at].change)) return values;
-    return nullptr;
-}
-
-// A datasets packet made for an XFA array that has none.
+// A datasets packet made for an XFA array that has none: every edit applied to empty data
+// (an import into such a form needs its ReplaceData as much as a fill its values).
 XfaResult<bool> add_datasets_packet(cos::Document& document, cos::Array& array, const std::vector<XfaDataEdit>& edits,
                                     XfaWriteResult& result) {
-    std::size_t at = 0;
-    const XfaDataEdit::WriteValues* values = first_write_values(edits, at);
-    if (!values) return false;
-    std::string text = "<xfa:datasets xmlns:xfa=\"" + std::string(kXfaDataNamespace) + "\"><xfa:data>" +
-                       render_field_values(values->values, result.warnings) + "</xfa:data></xfa:datasets>";
-    const std::vector<XfaDataEdit> rest(edits.begin() + static_cast<std::ptrdiff_t>(at) + 1, edits.end());
-    if (auto edited = apply_data_edits(text, false, rest, result.warnings)) text = std::move(*edited);
+    const std::string empty =
+        "<xfa:datasets xmlns:xfa=\"" + std::string(kXfaDataNamespace) + "\"><xfa:data></xfa:data></xfa:datasets>";
+    std::optional<std::string> edited = apply_data_edits(empty, false, edits, result.warnings);
+    if (!edited) return false;
+    const std::string text = std::move(*edited);
     if (!check_data_text(text, false, result.warnings)) return false;
     auto id = document.add_object(cos::Object::stream(cos::Stream::new_flate({}, base::as_bytes(text))));
     if (!id) return std::unexpected(XfaError::message_text("the document has no free object number left for the XFA data"));
