@@ -23,6 +23,18 @@
 //       one request a line, tab-separated: "width FAMILY BOLD SIZE TEXT" prints the text's
 //       width; "lines WIDTH FAMILY SIZE TEXT" prints the runs of the text laid out at that
 //       width (top-aligned, no margins), one a line as JSON
+//   ztxfa convert IN.pdf OUT.pdf
+//       lays a dynamic form out from its template and data, writes the pages with their
+//       fields into the document and saves it (incrementally); prints the summary as JSON
+//   ztxfa export IN.pdf [--xdp] OUT
+//       the form's data as an XML file (its data root) or, with --xdp, as an XDP file
+//       whose pdf element names IN.pdf
+//   ztxfa import IN.pdf DATA OUT.pdf
+//       an XDP or XML data file becomes the form's data; prints the number of elements
+//       imported and the warnings as JSON
+//   ztxfa relayout IN.pdf OUT.pdf
+//       lays a converted form out again from its own template and stored overrides, in
+//       place of the pages and fields the conversion wrote; prints the summary as JSON
 #include <cmath>
 #include <cstdio>
 #include <expected>
@@ -40,7 +52,10 @@
 #include "args.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/save.hpp"
 #include "zantorel/base/base64.hpp"
+#include "zantorel/xfa/convert.hpp"
+#include "zantorel/xfa/data_store.hpp"
 #include "zantorel/xfa/dates.hpp"
 #include "zantorel/xfa/layout.hpp"
 #include "zantorel/xfa/packets.hpp"
@@ -64,7 +79,11 @@ int usage() {
         "       ztxfa dates FILE\n"
         "       ztxfa layout FILE [--json] [--svg DIR]\n"
         "       ztxfa picture FILE\n"
-        "       ztxfa text FILE\n",
+        "       ztxfa text FILE\n"
+        "       ztxfa convert IN.pdf OUT.pdf\n"
+        "       ztxfa relayout IN.pdf OUT.pdf\n"
+        "       ztxfa export IN.pdf [--xdp] OUT\n"
+        "       ztxfa import IN.pdf DATA OUT.pdf\n",
         stderr);
     return 2;
 }
@@ -81,26 +100,6 @@ std::optional<std::string> read_text(const std::string& path) {
 }
 
 // --- names of the record values --------------------------------------------------------
-
-std::string_view presence_name(Presence p) {
-    switch (p) {
-        case Presence::Visible: return "visible";
-        case Presence::Invisible: return "invisible";
-        case Presence::Hidden: return "hidden";
-        case Presence::Inactive: return "inactive";
-    }
-    return "visible";
-}
-
-std::string_view access_name(Access a) {
-    switch (a) {
-        case Access::Open: return "open";
-        case Access::ReadOnly: return "readOnly";
-        case Access::Protected: return "protected";
-        case Access::NonInteractive: return "nonInteractive";
-    }
-    return "open";
-}
 
 std::string_view h_align_name(HAlign a) {
     switch (a) {
@@ -445,6 +444,8 @@ struct Options {
     std::optional<std::string> pictures;
     std::optional<std::size_t> nodes;
     std::optional<std::string> svg;
+    std::vector<std::string> positional;
+    bool xdp = false;
 };
 
 json template_result(std::string_view text, PictureSink& pictures) {
@@ -874,6 +875,76 @@ int text(const std::string& path) {
     return 0;
 }
 
+std::expected<cos::Document, std::string> open_pdf(const std::string& path) {
+    auto bytes = base::read_file(path);
+    if (!bytes) return std::unexpected("cannot read " + path);
+    auto document = cos::Document::open_without_password(base::SharedBytes(std::move(*bytes)));
+    if (!document) return std::unexpected(document.error().message());
+    return std::move(*document);
+}
+
+int save_pdf(const cos::Document& document, const std::string& path) {
+    auto saved = document.save(cos::SaveOptions::defaults());
+    if (!saved) return fail(saved.error().message());
+    if (auto written = base::write_file_atomic(path, *saved); !written) return fail(written.error());
+    return 0;
+}
+
+json summary_json(const XfaLayoutSummary& summary) {
+    return json{{"pages", summary.pages}, {"fields", summary.fields}, {"source_bytes", summary.source_bytes},
+                {"warnings", summary.warnings}};
+}
+
+int convert(const std::string& in, const std::string& out) {
+    auto document = open_pdf(in);
+    if (!document) return fail(document.error());
+    auto summary = convert_xfa(*document);
+    if (!summary) return fail(summary.error().message());
+    if (int saved = save_pdf(*document, out); saved != 0) return saved;
+    std::cout << summary_json(*summary).dump(2) << "\n";
+    return 0;
+}
+
+int relayout(const std::string& in, const std::string& out) {
+    auto document = open_pdf(in);
+    if (!document) return fail(document.error());
+    auto packets = read_xfa_packets(*document);
+    if (!packets) return fail(packets.error().message());
+    if (!*packets) return fail(XfaError::not_xfa().message());
+    auto form_template = parse_template((*packets)->text);
+    if (!form_template) return fail(form_template.error().message());
+    auto summary = relayout_xfa_form(*document, *form_template);
+    if (!summary) return fail(summary.error().message());
+    if (int saved = save_pdf(*document, out); saved != 0) return saved;
+    std::cout << summary_json(*summary).dump(2) << "\n";
+    return 0;
+}
+
+int export_data(const std::string& in, bool as_xdp, const std::string& out) {
+    auto document = open_pdf(in);
+    if (!document) return fail(document.error());
+    auto text = export_xfa_data(*document, as_xdp, std::filesystem::path(in).filename().string());
+    if (!text) return fail(text.error().message());
+    if (auto written = base::write_file_atomic(out, base::as_bytes(*text)); !written) return fail(written.error());
+    return 0;
+}
+
+int import_data(const std::string& in, const std::string& data, const std::string& out) {
+    auto document = open_pdf(in);
+    if (!document) return fail(document.error());
+    auto bytes = base::read_file(data);
+    if (!bytes) return fail("cannot read " + data);
+    auto text = decode_packet_text(*bytes);
+    if (!text) return fail("the data file is neither UTF-8 nor UTF-16");
+    std::optional<std::string> data_root;
+    if (auto form_template = load_xfa_template(*document)) data_root = form_template->root.common.name;
+    auto imported = import_xfa_data(*document, text->text, data_root, std::nullopt);
+    if (!imported) return fail(imported.error().message());
+    if (int saved = save_pdf(*document, out); saved != 0) return saved;
+    std::cout << json{{"elements", imported->elements}, {"warnings", imported->write.warnings}}.dump(2) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -885,6 +956,8 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--json") {
             options.json_output = true;
+        } else if (arg == "--xdp") {
+            options.xdp = true;
         } else if (arg == "--pictures" && i + 1 < argc) {
             options.pictures = argv[++i];
         } else if (arg == "--svg" && i + 1 < argc) {
@@ -893,10 +966,18 @@ int main(int argc, char** argv) {
             const auto nodes = tools::parse_value<std::uint64_t>(argv[++i]);
             if (!nodes) return usage();
             options.nodes = *nodes;
+        } else if (!arg.starts_with("--")) {
+            options.positional.emplace_back(arg);
         } else {
             return usage();
         }
     }
+    if (command == "convert" && options.positional.size() == 1) return convert(path, options.positional[0]);
+    if (command == "relayout" && options.positional.size() == 1) return relayout(path, options.positional[0]);
+    if (command == "export" && options.positional.size() == 1) return export_data(path, options.xdp, options.positional[0]);
+    if (command == "import" && options.positional.size() == 2)
+        return import_data(path, options.positional[0], options.positional[1]);
+    if (!options.positional.empty()) return usage();
     if (command == "dump") return dump(path, options);
     if (command == "xml") return xml(path, options);
     if (command == "template") return template_command(path, options);

@@ -154,12 +154,13 @@ def decode_png(data):
 
 
 def write_pdf(path, bodies):
-    """A PDF file of the object bodies (object k is bodies[k - 1]) with a cross-reference table."""
+    """A PDF file of the object bodies (object k is bodies[k - 1], text or bytes) with a cross-reference table."""
     out = b"%PDF-1.7\n"
     offsets = []
     for i, body in enumerate(bodies, start=1):
         offsets.append(len(out))
-        out += f"{i} 0 obj\n{body}\nendobj\n".encode()
+        # A body of bytes (binary stream data) is written as it is.
+        out += f"{i} 0 obj\n".encode() + (body if isinstance(body, bytes) else body.encode()) + b"\nendobj\n"
     xref = len(out)
     out += f"xref\n0 {len(bodies) + 1}\n0000000000 65535 f \n".encode()
     out += "".join(f"{o:010d} 00000 n \n" for o in offsets).encode()

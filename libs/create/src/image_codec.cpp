@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "decoders.hpp"
 #include "extract/codec.hpp"
 
 // clang-format off
@@ -334,6 +335,21 @@ std::expected<Decoded, DecodeFailure> decode(base::ByteView bytes, Format format
         case Format::Other: break;
     }
     return std::unexpected(DecodeFailure{DecodeFailure::Kind::Codec, "unknown image format"});
+}
+
+std::expected<Rgba, DecodeFailure> decode_gif(base::ByteView bytes, const Limits& limits) {
+    if (bytes.size() < 10) return std::unexpected(DecodeFailure{DecodeFailure::Kind::Codec, "not a GIF file"});
+    const std::uint64_t screen_w = bytes[6] | (std::uint32_t{bytes[7]} << 8);
+    const std::uint64_t screen_h = bytes[8] | (std::uint32_t{bytes[9]} << 8);
+    if (screen_w != 0 && screen_h != 0 && !within_limits(screen_w, screen_h, limits)) return std::unexpected(too_large());
+    auto picture = detail::decode_gif(bytes);
+    if (!picture) return std::unexpected(DecodeFailure{DecodeFailure::Kind::Codec, std::move(picture.error())});
+    if (!within_limits(picture->width, picture->height, limits)) return std::unexpected(too_large());
+    Rgba out;
+    out.width = picture->width;
+    out.height = picture->height;
+    out.pixels.assign(picture->pixels.begin(), picture->pixels.end());
+    return out;
 }
 
 namespace {

@@ -30,8 +30,8 @@ DispatchResult accessible(const std::expected<T, E>& result) {
 
 // A data file's values and comments go into the working copy; a failed import leaves
 // it to be dropped, so the document stays as it was. Fields whose value could not be
-// set are named in the document's warnings. The data of an XFA form's own layout is
-// read by its data import, which is not available yet.
+// set are named in the document's warnings. An XFA form's own data file becomes the
+// form's data, and the fields take their values from it.
 DispatchResult import_data(cos::Document& document, const Edit& edit, const edits::ImportData& import) {
     const auto acroform = forms::acroform_dictionary(document);
     const bool has_xfa = acroform && acroform->contains_key("XFA");
@@ -39,7 +39,12 @@ DispatchResult import_data(cos::Document& document, const Edit& edit, const edit
     std::string_view bytes = base::as_chars(import.data.view());
     if (routed.kind == FormDataText::Kind::Error) return std::unexpected(EngineError::message_text(routed.text));
     if (routed.kind == FormDataText::Kind::Text) {
-        if (looks_like_xfa_data(routed.text)) return not_available(edit);
+        if (looks_like_xfa_data(routed.text)) {
+            auto imported = services::import_xfa_data_file(document, routed.text);
+            if (!imported) return std::unexpected(EngineError::message_text(imported.error()));
+            for (const std::string& line : *imported) document.add_warning(line);
+            return {};
+        }
         bytes = routed.text;
     }
     auto summary = xfdf::import_form_data(document, bytes);

@@ -7,6 +7,8 @@
 
 #include "creating.hpp"
 #include "dispatch.hpp"
+#include "services.hpp"
+#include "zantorel/engine/form_data.hpp"
 #include "zantorel/forms/author.hpp"
 #include "zantorel/forms/field_properties.hpp"
 #include "zantorel/forms/scripts.hpp"
@@ -99,13 +101,27 @@ DispatchResult fill_field(cos::Document& document, const edits::FillField& fill,
 
 }  // namespace
 
+// A button's picture; for a button that stands for an XFA image field the picture goes
+// into the form's data too, and the fields take the data's values again.
 DispatchResult set_field_image(cos::Document& document, const Edit& edit) {
     const auto& e = *edit.get_if<edits::SetFieldImage>();
-    if (stands_for_xfa_image(document, e.name)) return std::unexpected(EngineError::not_available(edit.label().text));
     auto image = image_from_file(document, e.name, e.image);
     if (!image) return std::unexpected(image.error());
     const auto [width, height] = pixel_size(document, image->id);
-    return formed(forms::set_button_icon(document, e.name, image->id, width, height));
+    if (!stands_for_xfa_image(document, e.name))
+        return formed(forms::set_button_icon(document, e.name, image->id, width, height));
+    const std::optional<std::string_view> type = picture_mime_type(e.image.view());
+    if (!type)
+        return std::unexpected(EngineError::failed(e.name + ": an XFA form keeps a PNG, JPEG or GIF picture; choose one of those"));
+    if (auto set = formed(forms::set_button_icon(document, e.name, image->id, width, height)); !set) return set;
+    auto written = services::write_xfa_image(document, e.name, *type, e.image.view());
+    if (!written) return std::unexpected(EngineError::write_failed(written.error()));
+    if (!written->wrote && written->warnings.empty())
+        return std::unexpected(EngineError::write_failed(e.name + ": the picture could not be written into the form's data"));
+    for (const std::string& line : written->warnings) document.add_warning(line);
+    if (const std::size_t n = services::apply_xfa_data(document).size(); n > 0)
+        document.add_warning(std::to_string(n) + " field value(s) taken from the imported data");
+    return {};
 }
 
 DispatchResult dispatch_field_fills(cos::Document& document, std::span<const Edit> fills, EditContext& context) {

@@ -592,6 +592,79 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     return opened;
 }
 
+// "{n} form field value{s} were taken from this form's XFA data (filled in by another
+// viewer): {the first five names}{ and {m} more}".
+std::string taken_values_notice(const std::vector<std::string>& names) {
+    std::string listed;
+    for (std::size_t i = 0; i < names.size() && i < 5; ++i) listed += (i ? ", " : "") + names[i];
+    const std::string more = names.size() > 5 ? " and " + std::to_string(names.size() - 5) + " more" : "";
+    return std::to_string(names.size()) + " form field value" + (names.size() == 1 ? "" : "s") +
+           " were taken from this form's XFA data (filled in by another viewer): " + listed + more;
+}
+
+// An XFA form whose data holds values its fields lack (another viewer filled the data
+// only) takes them on a copy of the tree, and opens again from the copy's saved bytes.
+std::expected<OpenDocument, EngineError> open_taking_xfa_values(const OpenContext& context, OpenRequest again,
+                                                                OpenDocument opened) {
+    DocumentState& doc = document_state(opened);
+    auto taken = run_guarded([&]() -> std::expected<std::pair<base::SharedBytes, std::vector<std::string>>, std::string> {
+        cos::Document copy = doc.editor->document;
+        std::vector<std::string> names = services::apply_xfa_data(copy);
+        if (names.empty()) return std::make_pair(base::SharedBytes(), std::move(names));
+        auto saved = copy.save(cos::SaveOptions::defaults());
+        if (!saved) return std::unexpected(saved.error().message());
+        return std::make_pair(base::SharedBytes(std::move(*saved)), std::move(names));
+    });
+    const auto failed = [&](const std::string& why) {
+        append_notices(doc.xfa_warnings, {"The values in this form's XFA data could not be applied: " + why});
+        return std::move(opened);
+    };
+    if (taken.crashed()) return failed("reading its data failed unexpectedly (" + taken.crash_message() + ")");
+    if (!taken.result()) return failed(taken.result().error());
+    if (taken.result()->second.empty()) return opened;
+    again.bytes = taken.result()->first;
+    auto reopened = run_opening(context, std::move(again));
+    if (!reopened) return failed(reopened.error().message());
+    DocumentState& filled = document_state(*reopened);
+    filled.modified = true;
+    filled.revision = std::max<std::uint64_t>(filled.revision, 1);
+    filled.opened_structure_revision = filled.revision;
+    append_notices(filled.xfa_warnings, {taken_values_notice(taken.result()->second)});
+    return reopened;
+}
+
+// A dynamic XFA form that no earlier layout wrote is laid out from its template on a copy
+// of the tree, and the document is opened again from the copy's saved bytes, which then
+// differ from the file; when that fails the form opens as it is, with the reason.
+std::expected<OpenDocument, EngineError> open_laying_out_xfa(const OpenContext& context, OpenRequest request) {
+    OpenRequest again = request;
+    auto opened = run_opening(context, std::move(request));
+    if (!opened) return opened;
+    DocumentState& doc = document_state(*opened);
+    if (!doc.editor || doc.summary.xfa_kind == XfaKind::None) return opened;
+    if (doc.xfa_layout_summary || !services::needs_xfa_conversion(doc.editor->document))
+        return open_taking_xfa_values(context, std::move(again), std::move(*opened));
+    auto converted = services::lay_out_dynamic_xfa(doc.editor->document);
+    std::string failure;
+    if (converted) {
+        again.bytes = converted->bytes;
+        auto reopened = run_opening(context, std::move(again));
+        if (reopened) {
+            DocumentState& laid_out = document_state(*reopened);
+            laid_out.xfa_layout_summary = std::move(converted->summary);
+            laid_out.modified = true;
+            laid_out.revision = std::max<std::uint64_t>(laid_out.revision, 1);
+            laid_out.opened_structure_revision = laid_out.revision;
+            return reopened;
+        }
+        failure = reopened.error().message();
+    } else {
+        failure = converted.error();
+    }
+    append_notices(doc.xfa_warnings, {"This dynamic XFA form could not be laid out: " + failure});
+    return opened;
+}
+
 // The open read every page, annotation and form object of the tree once, and its
 // caches kept what it decoded for that walk (some 13 MB of object streams on a long
 // manual); reads after the open decode what they need again.
@@ -602,7 +675,7 @@ void forget_open_caches(OpenDocument& opened) {
 }  // namespace
 
 std::expected<OpenDocument, EngineError> prepare_open(const OpenContext& context, OpenRequest request) {
-    auto outcome = run_guarded([&] { return run_opening(context, std::move(request)); });
+    auto outcome = run_guarded([&] { return open_laying_out_xfa(context, std::move(request)); });
     if (!outcome.crashed() && outcome.result()) forget_open_caches(*outcome.result());
     // The parse's scratch memory is all freed by now.
     base::return_freed_memory();

@@ -4,9 +4,4 @@
 
 namespace zantorel::engine::services {
 
-// XFA forms.
-std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document&) {
-    return std::unexpected(not_available_text("writing form values into the XFA data"));
-}
-
 }  // namespace zantorel::engine::services

@@ -3,6 +3,7 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/forms/model.hpp"
+#include "zantorel/xfa/data_store.hpp"
 #include "zantorel/xfdf/readers.hpp"
 
 namespace zantorel::engine {
@@ -45,8 +46,15 @@ std::expected<FormDataExport, EngineError> Engine::form_data_export(DocId id, xf
         const bool xfa = has_xfa_form(*tree);
         if (format == xfdf::FormDataFormat::Xdp && !xfa)
             return std::unexpected(EngineError::failed(std::string(xfdf::kXdpRefusal)));
-        if (xfa && (format == xfdf::FormDataFormat::Xml || format == xfdf::FormDataFormat::Xdp))
-            return std::unexpected(EngineError::not_available("Exporting XFA form data"));
+        if (xfa && (format == xfdf::FormDataFormat::Xml || format == xfdf::FormDataFormat::Xdp)) {
+            // The form's own data, copied out of its datasets packet.
+            auto exported = run_guarded([&] { return xfa::export_xfa_data(*tree, format == xfdf::FormDataFormat::Xdp, name); });
+            if (exported.crashed())
+                return std::unexpected(EngineError::write_failed("the form data export failed unexpectedly (" +
+                                                                 exported.crash_message() + ")"));
+            if (!exported.result()) return std::unexpected(EngineError::failed(exported.result().error().message()));
+            return base::SharedBytes(base::to_vec(*exported.result()));
+        }
         auto exported = run_guarded([&] { return xfdf::export_form_data(*tree, format, switches, name); });
         if (exported.crashed())
             return std::unexpected(EngineError::write_failed("the form data export failed unexpectedly (" +

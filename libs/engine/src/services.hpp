@@ -102,5 +102,26 @@ PageAdditions collect_added_items(const cos::Document& document);
 std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document& document);
 // Writes the field values back into the XFA datasets; the lines to report.
 std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document& document);
+// A dynamic form that no earlier layout wrote into the document.
+bool needs_xfa_conversion(const cos::Document& document);
+// The form laid out on a copy of the tree and saved: the saved bytes and the summary; the
+// conversion's message, or a crash's, when it fails.
+struct ConvertedXfa {
+    base::SharedBytes bytes;
+    XfaLayoutSummary summary;
+};
+std::expected<ConvertedXfa, std::string> lay_out_dynamic_xfa(const cos::Document& document);
+// The values the XFA data holds set on the fields that differ; the names of those set.
+std::vector<std::string> apply_xfa_data(cos::Document& document);
+// An XDP or XML data file made the form's data and its values set on the fields; the
+// lines to report, or the import's message.
+std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text);
+// An image field's picture written into its data node (found by the field's SOM path).
+struct XfaImageWrite {
+    bool wrote = false;
+    std::vector<std::string> warnings;
+};
+std::expected<XfaImageWrite, std::string> write_xfa_image(cos::Document& document, std::string_view field,
+                                                          std::string_view content_type, base::ByteView bytes);
 
 }  // namespace zantorel::engine::services

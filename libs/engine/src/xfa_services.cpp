@@ -1,10 +1,199 @@
 // The XFA form model's steps of opening and refreshing a document.
 #include "services.hpp"
 
+#include <unordered_set>
+
+#include "zantorel/forms/model.hpp"
+#include "zantorel/forms/values.hpp"
+#include "zantorel/xfa/convert.hpp"
+#include "zantorel/xfa/data_store.hpp"
+#include "zantorel/xfa/paths.hpp"
+#include "zantorel/xfa/script_view.hpp"
+
 namespace zantorel::engine::services {
 
 std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document& document) {
     return xfa::read_xfa_layout_summary(document);
+}
+
+bool needs_xfa_conversion(const cos::Document& document) { return xfa::needs_xfa_conversion(document); }
+
+std::expected<ConvertedXfa, std::string> lay_out_dynamic_xfa(const cos::Document& document) {
+    auto guarded = run_guarded([&]() -> std::expected<ConvertedXfa, std::string> {
+        cos::Document copy = document;
+        auto summary = xfa::convert_xfa(copy);
+        if (!summary) return std::unexpected(summary.error().message());
+        auto saved = copy.save(cos::SaveOptions::defaults());
+        if (!saved) return std::unexpected(saved.error().message());
+        return ConvertedXfa{base::SharedBytes(std::move(*saved)), std::move(*summary)};
+    });
+    if (guarded.crashed()) return std::unexpected("laying it out failed unexpectedly (" + guarded.crash_message() + ")");
+    return std::move(guarded.result());
+}
+
+namespace {
+
+xfa::XfaFieldState field_state(const forms::FormField& field) {
+    xfa::XfaFieldState state;
+    state.full_name = field.name;
+    state.id = field.id;
+    const std::optional<std::string> first =
+        field.value.empty() ? std::nullopt : std::optional<std::string>(field.value.front());
+    switch (field.kind) {
+        case forms::FieldKind::Text:
+            state.kind = xfa::XfaFieldState::Kind::Text;
+            state.value = first.value_or("");
+            break;
+        case forms::FieldKind::CheckBox:
+        case forms::FieldKind::Radio:
+            state.kind = xfa::XfaFieldState::Kind::Check;
+            state.checked = first && !first->empty() && *first != "Off";
+            state.value = first;
+            break;
+        case forms::FieldKind::Combo:
+        case forms::FieldKind::List: {
+            state.kind = xfa::XfaFieldState::Kind::Choice;
+            if (!field.value.empty()) {
+                std::string joined;
+                for (const std::string& v : field.value) joined += (joined.empty() ? "" : "\n") + v;
+                state.value = std::move(joined);
+            }
+            break;
+        }
+        default: state.kind = xfa::XfaFieldState::Kind::Other; break;
+    }
+    return state;
+}
+
+// The data stream an earlier write-back of this session stored: overwritten again rather
+// than adding an object each time; a stream that came with the file is never one.
+std::optional<cos::ObjectId> data_stream_to_reuse(const cos::Document& document) {
+    const std::optional<xfa::AcroFormCopy> acroform = xfa::read_acroform(document);
+    const cos::Object* entry = acroform ? acroform->dictionary.get("XFA") : nullptr;
+    if (!entry) return std::nullopt;
+    const cos::ObjectRef xfa = document.resolve(*entry);
+    std::optional<cos::ObjectId> packet;
+    if (const cos::Array* array = xfa->as_array()) {
+        if (const auto p = xfa::find_datasets_packet(*array)) packet = (*array)[*p + 1].as_reference();
+    } else {
+        packet = entry->as_reference();
+    }
+    if (packet && document.is_object_changed(packet->number) && !document.xref_entry(packet->number)) return packet;
+    return std::nullopt;
+}
+
+std::string joined_lines(const std::vector<std::string>& values) {
+    std::string out;
+    for (const std::string& v : values) out += (out.empty() ? "" : "\n") + v;
+    return out;
+}
+
+// The new value of a field from the data's update, or none when the field already holds it.
+std::optional<forms::FieldValue> changed_value(const forms::FormField& field, const xfa::XfaFieldUpdate& update) {
+    if (const auto* text = std::get_if<xfa::XfaFieldUpdate::Text>(&update.update)) {
+        if (text->text == joined_lines(field.value)) return std::nullopt;
+        return forms::FieldValue(forms::FieldValue::Text{text->text});
+    }
+    if (const auto* check = std::get_if<xfa::XfaFieldUpdate::Check>(&update.update)) {
+        const bool on = !field.value.empty() && field.value.front() != "Off";
+        if (on == check->checked) return std::nullopt;
+        return forms::FieldValue(forms::FieldValue::Check{check->checked});
+    }
+    const auto& choice = std::get<xfa::XfaFieldUpdate::Choice>(update.update);
+    if (field.kind == forms::FieldKind::Radio) {
+        const std::optional<std::string> now =
+            field.value.empty() || field.value.front() == "Off" ? std::nullopt : std::optional<std::string>(field.value.front());
+        if (now == choice.value) return std::nullopt;
+        return forms::FieldValue(forms::FieldValue::Radio{choice.value});
+    }
+    std::vector<std::string> selections;
+    if (choice.value) selections.push_back(*choice.value);
+    for (std::string& s : selections)
+        for (const forms::FieldOption& o : field.options)
+            if (o.export_value == s || o.label == s) {
+                s = o.export_value;
+                break;
+            }
+    if (selections == field.value) return std::nullopt;
+    return forms::FieldValue(forms::FieldValue::Choice{std::move(selections)});
+}
+
+// The empty value of a field's kind; none for buttons and signatures.
+std::optional<forms::FieldValue> empty_value(forms::FieldKind kind) {
+    switch (kind) {
+        case forms::FieldKind::Text: return forms::FieldValue(forms::FieldValue::Text{""});
+        case forms::FieldKind::CheckBox: return forms::FieldValue(forms::FieldValue::Check{false});
+        case forms::FieldKind::Radio: return forms::FieldValue(forms::FieldValue::Radio{std::nullopt});
+        case forms::FieldKind::Combo:
+        case forms::FieldKind::List: return forms::FieldValue(forms::FieldValue::Choice{{}});
+        default: return std::nullopt;
+    }
+}
+
+// An imported data file replaces the whole data: the fields it says nothing of are emptied.
+void empty_fields_left_out(cos::Document& document, std::vector<std::string>& notices) {
+    std::vector<xfa::XfaFieldState> states;
+    for (const forms::FormField& field : forms::read_form_fields(document)) states.push_back(field_state(field));
+    std::unordered_set<std::string> mentioned;
+    for (const xfa::XfaFieldUpdate& update : xfa::apply_xfa_data_with_template(document, nullptr, states))
+        mentioned.insert(update.full_name);
+    for (const forms::FormField& field : forms::read_form_fields(document)) {
+        if (mentioned.contains(field.name) || field.value.empty()) continue;
+        const std::optional<forms::FieldValue> empty = empty_value(field.kind);
+        if (!empty) continue;
+        if (auto set = forms::set_field_value(document, field.name, *empty); !set)
+            notices.push_back(field.name + ": not emptied by the import: " + set.error().message());
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> apply_xfa_data(cos::Document& document) {
+    const std::vector<forms::FormField> fields = forms::read_form_fields(document);
+    std::vector<xfa::XfaFieldState> states;
+    for (const forms::FormField& field : fields) states.push_back(field_state(field));
+    std::vector<std::string> set;
+    for (const xfa::XfaFieldUpdate& update : xfa::apply_xfa_data_with_template(document, nullptr, states)) {
+        const auto field = std::ranges::find(fields, update.full_name, &forms::FormField::name);
+        if (field == fields.end()) continue;
+        const std::optional<forms::FieldValue> value = changed_value(*field, update);
+        if (value && forms::set_field_value(document, field->name, *value)) set.push_back(field->name);
+    }
+    return set;
+}
+
+std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text) {
+    std::optional<std::string> data_root;
+    if (auto form_template = xfa::load_xfa_template(document)) data_root = form_template->root.common.name;
+    auto imported = xfa::import_xfa_data(document, text, data_root, data_stream_to_reuse(document));
+    if (!imported) return std::unexpected(imported.error().message());
+    std::vector<std::string> notices = std::move(imported->write.warnings);
+    notices.push_back("Imported XFA data: " + std::to_string(imported->elements) + " node(s)");
+    if (const std::size_t n = apply_xfa_data(document).size(); n > 0)
+        notices.push_back(std::to_string(n) + " field value(s) taken from the imported data");
+    empty_fields_left_out(document, notices);
+    return notices;
+}
+
+std::expected<XfaImageWrite, std::string> write_xfa_image(cos::Document& document, std::string_view field,
+                                                          std::string_view content_type, base::ByteView bytes) {
+    const std::unordered_map<std::string, std::string> paths = xfa::collect_som_paths(document);
+    const auto found = paths.find(std::string(field));
+    const std::string som = found != paths.end() ? found->second : std::string(field);
+    auto form_template = xfa::load_xfa_template(document);
+    const xfa::DataPath path =
+        form_template ? xfa::XfaForm::node_at_path(*form_template, som) : xfa::som_path_steps(som);
+    auto written = xfa::write_xfa_picture(document, path, content_type, bytes, data_stream_to_reuse(document));
+    if (!written) return std::unexpected(written.error().message());
+    return XfaImageWrite{written->changed, std::move(written->warnings)};
+}
+
+std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document& document) {
+    std::vector<xfa::XfaFieldState> states;
+    for (const forms::FormField& field : forms::read_form_fields(document)) states.push_back(field_state(field));
+    auto written = xfa::write_field_values_to_data(document, nullptr, states, data_stream_to_reuse(document));
+    if (!written) return std::unexpected(written.error().message());
+    return std::move(written->warnings);
 }
 
 }  // namespace zantorel::engine::services

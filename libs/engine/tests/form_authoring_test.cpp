@@ -2,6 +2,8 @@
 // pictures and tab order through edits, and detecting fields on a drawn form.
 #include <gtest/gtest.h>
 
+#include "zantorel/base/base64.hpp"
+
 #include "engine_fixture.hpp"
 #include "zantorel/engine/form_detection.hpp"
 
@@ -143,24 +145,33 @@ TEST(FormAuthoring, ButtonPictureFromAPng) {
 }
 
 // In a document with an XFA form, a button that stands for one of its image fields
-// keeps its picture in the form's data, which cannot be written yet: the edit says so
-// and the document stays as it was.
-TEST(FormAuthoring, AnXfaImageButtonsPictureIsNotAvailableYet) {
-    if (!testing::have_tool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+// keeps its picture in the form's data as well, as Base64 with its content type.
+TEST(FormAuthoring, AnXfaImageButtonsPictureGoesIntoTheFormsData) {
     testing::TempDir dir;
     const auto png = dir.file("blue.png");
     ASSERT_EQ(testing::run_command("convert -size 4x4 xc:'#0000ff' '" + png.string() + "'").status, 0);
+    const std::string xdp =
+        "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"><template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">"
+        "<subform name=\"form1\"><field name=\"photo\"><ui><imageEdit/></ui></field></subform></template>"
+        "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1/></xfa:data></xfa:datasets>"
+        "</xdp:xdp>";
     OpenedEngine o(make_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /XFA 5 0 R >> >>",
                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
-                             "<< /T (photo) /ZTXfaImage true /FT /Btn /Ff 65536 /Type /Annot /Subtype /Widget "
-                             "/P 3 0 R /Rect [50 500 150 600] >>",
-                             stream("<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"/>")}));
-    const auto refused = o.engine.apply_edit(o.id, edits::SetFieldImage{"photo", testing::read_bytes(png)});
+                             "<< /T (photo) /ZTSom (form1[0].photo[0]) /ZTXfaImage true /FT /Btn /Ff 65536 /Type /Annot "
+                             "/Subtype /Widget /P 3 0 R /Rect [50 500 150 600] >>",
+                             stream(xdp)}));
+    const base::SharedBytes picture = testing::read_bytes(png);
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::SetFieldImage{"photo", picture}));
+    const cos::Document& tree = o.doc().editor()->document;
+    const auto acroform = tree.resolved_dictionary(*tree.get_object(tree.catalog_id()->number)->as_dictionary()->get("AcroForm"));
+    const std::string data = base::to_string(*tree.get_object(acroform->get_reference("XFA")->number)->as_stream()->decoded_data());
+    EXPECT_NE(data.find("<form1><photo xfa:contentType=\"image/png\">" + base::encode_base64(picture.view()) + "</photo></form1>"),
+              std::string::npos)
+        << data;
+
+    const auto refused = o.engine.apply_edit(o.id, edits::SetFieldImage{"photo", base::SharedBytes::copy_of("BM not a picture")});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message(), "Set the image of photo is not available yet");
-    EXPECT_FALSE(o.doc().modified());
-    EXPECT_FALSE(o.doc().last_undo_label());
 }
 
 // "Name:" with an underscore blank, "Date" over a drawn line, a 10 x 10 square

@@ -13,12 +13,29 @@ using testing::make_pdf;
 using testing::OpenedEngine;
 
 base::SharedBytes form(const std::string& acroform_extra = {}) {
-    return make_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] " + acroform_extra + " >> >>",
+    const std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] " + acroform_extra + " >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>",
+        "<< /FT /Tx /T (name) /Type /Annot /Subtype /Widget /P 3 0 R /Rect [50 700 250 720] >>",
+        "<< /FT /Ch /Ff 131072 /T (pick) /Opt [(a) (b)] /Type /Annot /Subtype /Widget /P 3 0 R "
+        "/Rect [50 600 250 620] >>"};
+    return make_pdf(objects);
+}
+
+// An XFA form whose data lives in its XFA stream (object 6); its name field was laid out
+// from the template's form1.name.
+base::SharedBytes xfa_form() {
+    const std::string xdp =
+        "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"><template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">"
+        "<subform name=\"form1\"><field name=\"name\"/></subform></template><xfa:datasets "
+        "xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data/></xfa:datasets></xdp:xdp>";
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /XFA 5 0 R >> >>",
                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>",
-                     "<< /FT /Tx /T (name) /Type /Annot /Subtype /Widget /P 3 0 R /Rect [50 700 250 720] >>",
-                     "<< /FT /Ch /Ff 131072 /T (pick) /Opt [(a) (b)] /Type /Annot /Subtype /Widget /P 3 0 R "
-                     "/Rect [50 600 250 620] >>"});
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+                     "<< /FT /Tx /T (name) /ZTSom (form1[0].name[0]) /Type /Annot /Subtype /Widget /P 3 0 R "
+                     "/Rect [50 700 250 720] >>",
+                     "<< /Length " + std::to_string(xdp.size()) + " >>\nstream\n" + xdp + "\nendstream"});
 }
 
 base::SharedBytes bytes_of(std::string_view text) { return base::SharedBytes::copy_of(text); }
@@ -68,17 +85,34 @@ TEST(ImportDataEdit, AFailedImportLeavesTheDocumentAsItWas) {
     EXPECT_EQ(nothing.error().message(), "nothing in the file matches this document");
 }
 
-TEST(ImportDataEdit, UnsetFieldsAreWarningsAndXfaDataWaits) {
+TEST(ImportDataEdit, UnsetFieldsAreWarningsAndXfaDataBecomesTheFormsData) {
     OpenedEngine o(form());
     ASSERT_TRUE(o.engine.apply_edit(o.id, edits::ImportData{"d.csv", bytes_of("name,pick\nAnn,zzz\n")}));
     EXPECT_EQ(values_of(o.doc().editor()->document, "name"), std::vector<std::string>{"Ann"});
     const std::vector<std::string> warnings = o.doc().warnings();
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), "the imported value of pick couldn't be set"), warnings.end());
 
-    OpenedEngine xfa(form("/XFA (<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"/>)"));
-    const auto waits = xfa.engine.apply_edit(xfa.id, edits::ImportData{"data.xml", bytes_of("<form1><name>A</name></form1>")});
-    ASSERT_FALSE(waits);
-    EXPECT_EQ(waits.error().message(), "Import data.xml is not available yet");
+    OpenedEngine xfa(xfa_form());
+    ASSERT_TRUE(xfa.engine.apply_edit(xfa.id, edits::ImportData{"data.xml", bytes_of("<form1><name>A &amp; B</name></form1>")}));
+    EXPECT_EQ(values_of(xfa.doc().editor()->document, "name"), std::vector<std::string>{"A & B"});
+    // A data file that leaves the field out empties it.
+    ASSERT_TRUE(xfa.engine.apply_edit(xfa.id, edits::ImportData{"none.xml", bytes_of("<form1><other>x</other></form1>")}));
+    EXPECT_EQ(values_of(xfa.doc().editor()->document, "name"), std::vector<std::string>{});
+    ASSERT_TRUE(xfa.engine.undo(xfa.id));
+    const std::vector<std::string> notices = xfa.doc().warnings();
+    EXPECT_NE(std::find(notices.begin(), notices.end(), "Imported XFA data: 2 node(s)"), notices.end());
+    EXPECT_NE(std::find(notices.begin(), notices.end(), "1 field value(s) taken from the imported data"), notices.end());
+    const auto xml = xfa.engine.export_form_data(xfa.id, xfdf::FormDataFormat::Xml, {});
+    ASSERT_TRUE(xml) << xml.error().message();
+    EXPECT_EQ(std::string(base::as_chars(xml->view())),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<form1 xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\" "
+              "xmlns:xdp=\"http://ns.adobe.com/xdp/\"><name>A &amp; B</name></form1>\n");
+
+    // An XFA entry that holds no packet takes no data.
+    OpenedEngine bare(form("/XFA (<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"/>)"));
+    const auto refused = bare.engine.apply_edit(bare.id, edits::ImportData{"data.xml", bytes_of("<name>A</name>")});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "the data could not be written");
 }
 
 TEST(FormDataExport, FormatsAndRefusals) {
@@ -95,10 +129,10 @@ TEST(FormDataExport, FormatsAndRefusals) {
     const auto xdp = o.engine.export_form_data(o.id, xfdf::FormDataFormat::Xdp, {});
     ASSERT_FALSE(xdp);
     EXPECT_EQ(xdp.error().message(), std::string(xfdf::kXdpRefusal));
-    OpenedEngine xfa(form("/XFA (<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"/>)"));
-    const auto xml = xfa.engine.export_form_data(xfa.id, xfdf::FormDataFormat::Xml, {});
-    ASSERT_FALSE(xml);
-    EXPECT_EQ(xml.error().message(), "Exporting XFA form data is not available yet");
+    OpenedEngine xfa(xfa_form());
+    const auto xdp_of_xfa = xfa.engine.export_form_data(xfa.id, xfdf::FormDataFormat::Xdp, {});
+    ASSERT_TRUE(xdp_of_xfa) << xdp_of_xfa.error().message();
+    EXPECT_NE(std::string(base::as_chars(xdp_of_xfa->view())).find("<pdf href=\"doc.pdf\""), std::string::npos);
     EXPECT_FALSE(o.engine.export_form_data(DocId{}, xfdf::FormDataFormat::Csv, {}));
 }
 

@@ -14,7 +14,7 @@ using testing::make_pdf;
 
 // Qty (a number format), Total = Qty + Extra, Agree (a check box with its faces),
 // Extra and a read-only Fixed; each a merged field and widget on one page.
-base::SharedBytes order_form(const std::string& acroform_extra = "") {
+base::SharedBytes order_form(const std::string& acroform_extra = "", const std::string& tenth_object = "") {
     const std::string widget = "/Type /Annot /Subtype /Widget /P 3 0 R";
     return make_pdf(
         {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] " + acroform_extra +
@@ -29,7 +29,7 @@ base::SharedBytes order_form(const std::string& acroform_extra = "") {
          "<< /FT /Btn /T (Agree) " + widget + " /Rect [50 640 62 652] /AP << /N << /Yes 9 0 R /Off 9 0 R >> >> >>",
          "<< /FT /Tx /T (Extra) /V (5) /DV (5) " + widget + " /Rect [50 610 200 630] >>",
          "<< /FT /Tx /T (Fixed) /Ff 1 /V (f) /DV (f) " + widget + " /Rect [50 580 200 600] >>",
-         "<< /Length 0 >>\nstream\n\nendstream"});
+         "<< /Length 0 >>\nstream\n\nendstream", tenth_object.empty() ? "null" : tenth_object});
 }
 
 struct Opened {
@@ -270,22 +270,36 @@ TEST(FormEdits, TheFormReadsOfTheInterface) {
     EXPECT_TRUE(doc.document_scripts().empty());
 }
 
-TEST(FormEdits, AnXfaFormRefusesFillsItCannotWriteBack) {
-    // The same form with an XFA entry, written by qpdf: until the XFA data can be
-    // written too, a fill fails rather than leave the two value sets disagreeing.
+TEST(FormEdits, AFillOfAnXfaFormWritesItsDataToo) {
+    // The same form with an XFA stream holding the data, written by qpdf: a fill writes
+    // the values into the data nodes named as the fields (made when missing), every other
+    // byte kept, and a second fill overwrites the stream the first one stored.
+    const std::string xdp =
+        "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\">\n  <xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/"
+        "xfa-data/1.0/\"><xfa:data><Qty>old</Qty><!-- kept --></xfa:data></xfa:datasets>\n</xdp:xdp>";
     testing::TempDir dir;
-    testing::write_file(dir.file("raw.pdf"), order_form("/XFA 9 0 R"));
-    if (testing::run_command("qpdf '" + dir.file("raw.pdf").string() + "' '" + dir.file("xfa.pdf").string() + "'")
-            .status != 0)
-        GTEST_SKIP() << "qpdf could not write the XFA copy";
+    testing::write_file(dir.file("raw.pdf"),
+                        order_form("/XFA 10 0 R", "<< /Length " + std::to_string(xdp.size()) + " >>\nstream\n" + xdp +
+                                                      "\nendstream"));
+    ASSERT_EQ(testing::run_command("qpdf '" + dir.file("raw.pdf").string() + "' '" + dir.file("xfa.pdf").string() + "'")
+                  .status,
+              0);
     auto o = open_form(testing::read_bytes(dir.file("xfa.pdf")));
     EXPECT_EQ(o->engine.document(o->id)->summary().xfa_kind, XfaKind::WithFields);
-    auto refused = o->engine.apply_edit(o->id, edits::FillField{"Qty", FieldValue::Text{"3"}});
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message(),
-              "the edited document could not be written: writing form values into the XFA data is not available yet");
-    EXPECT_TRUE(o->engine.document(o->id)->editor()->undo.empty());
-    EXPECT_EQ(value_of(*o, "Qty"), std::vector<std::string>{});
+    const auto data_text = [&] {
+        const cos::Document& tree = o->engine.document(o->id)->editor()->document;
+        const auto acroform = tree.resolved_dictionary(*tree.get_object(tree.catalog_id()->number)->as_dictionary()->get("AcroForm"));
+        const cos::ObjectId stream = *acroform->get_reference("XFA");
+        return std::make_pair(stream, base::to_string(*tree.get_object(stream.number)->as_stream()->decoded_data()));
+    };
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::FillField{"Qty", FieldValue::Text{"3"}}));
+    const auto [first_id, first_text] = data_text();
+    EXPECT_NE(first_id.number, 10u);  // the file's own stream is left as it was
+    EXPECT_NE(first_text.find("\n  <xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><Qty>3</Qty><!-- kept --><Total>8</Total>"), std::string::npos) << first_text;
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::FillField{"Qty", FieldValue::Text{"4"}}));
+    const auto [second_id, second_text] = data_text();
+    EXPECT_EQ(second_id, first_id);
+    EXPECT_NE(second_text.find("<Qty>4</Qty><!-- kept --><Total>9</Total>"), std::string::npos) << second_text;
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ struct Decoded {
 // passes the limits.
 std::expected<Decoded, DecodeFailure> decode(base::ByteView bytes, Format format, const Limits& limits);
 
+// The first frame of a GIF on its logical screen as RGBA, under the same limits (a
+// transparent colour index gives transparent pixels).
+std::expected<Rgba, DecodeFailure> decode_gif(base::ByteView bytes, const Limits& limits);
+
 // The EXIF orientation (tag 0x0112 of IFD0) of a TIFF-structured EXIF block that
 // starts with its byte-order mark; none when absent or malformed. Every read is
 // bounds-checked.

@@ -35,6 +35,10 @@ struct XfaColor {
 enum class Presence : std::uint8_t { Visible = 0, Invisible = 1, Hidden = 2, Inactive = 3 };
 enum class Access : std::uint8_t { Open = 0, ReadOnly = 1, Protected = 2, NonInteractive = 3 };
 enum class HAlign : std::uint8_t { Left = 0, Center = 1, Right = 2, Justify = 3 };
+
+// "visible", "invisible", "hidden", "inactive"; "open", "readOnly", "protected", "nonInteractive".
+std::string_view presence_name(Presence p) noexcept;
+std::string_view access_name(Access a) noexcept;
 enum class VAlign : std::uint8_t { Top = 0, Middle = 1, Bottom = 2 };
 enum class LayoutKind : std::uint8_t { Position = 0, Tb = 1, LrTb = 2, RlTb = 3, Table = 4, Row = 5 };
 enum class StrokeKind : std::uint8_t { Solid = 0, Dashed = 1, Dotted = 2, Raised = 3 };
