@@ -8,7 +8,10 @@ program, whose screenshots draw a frame of their own) while nothing else comes i
 - a freehand stroke drawn with the Draw tool is on the page after the button is released;
 - a sticky note typed into its composer and posted: the composer goes;
 - on the Organise grid, card 3 dragged before card 1: the first place shows page 3.
-Each must be on the screen once it has settled, the note's within 0.45 s (before, each
+Then two more files open and each tab is viewed in turn: only the tab shown holds page
+images (the state reply's image_bytes), the first one fills again when it is shown once
+more, and on Home no tab holds any.
+Each change must be on the screen once it has settled, the note's within 0.45 s (before, each
 waited for the next pointer move or a caret's blink), and the time it took is printed.
 """
 import os
@@ -180,6 +183,32 @@ def organise_case(c, screen):
     print(f"settle: the dropped card showed in its place {took * 1000:.0f} ms after the release")
 
 
+def hidden_tabs_case(c, root):
+    paths = []
+    for name in ("second.pdf", "third.pdf"):
+        paths.append(os.path.join(root, name))
+        pages_pdf(paths[-1], 2)
+        check(c.request("ui.open", {"path": paths[-1]}) is not None, f"ui.open {name}")
+    c.wait_until(lambda s: len(s["documents"]) == 3, timeout=60)
+
+    def shown(name):
+        """Waits until `name` is the active tab and holds page images; the state then."""
+        return c.wait_until(lambda s: any(d["active"] and d["name"] == name and d["image_bytes"] > 0
+                                          for d in s["documents"]), timeout=60)
+
+    for name in ("pages.pdf", "second.pdf", "third.pdf", "pages.pdf"):
+        while not any(d["active"] and d["name"] == name for d in c.state()["documents"]):
+            c.request("ui.command", {"id": "view.next_tab"})
+            time.sleep(0.2)
+        state = shown(name)
+        hidden = {d["name"]: d["image_bytes"] for d in state["documents"] if not d["active"]}
+        check(all(v == 0 for v in hidden.values()), f"hidden tabs hold page images while {name} shows: {hidden}")
+    check("error" not in c.click(label="Home"), "the Home button")
+    state = c.wait_until(lambda s: all(d["image_bytes"] == 0 for d in s["documents"]), timeout=20)
+    print(f"settle: three tabs viewed in turn, only the shown one held page images; on Home none "
+          f"({[d['image_bytes'] for d in state['documents']]})")
+
+
 def main():
     program = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_settle_")
@@ -195,6 +224,7 @@ def main():
         stroke_case(c, screen)
         note_case(c, screen)
         organise_case(c, screen)
+        hidden_tabs_case(c, root)
     finally:
         if proc and proc.poll() is None:
             proc.kill()

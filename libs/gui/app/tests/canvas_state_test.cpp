@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app_fixture.hpp"
+#include "zantorel/gui/testing/fake_dialogs.hpp"
 #include "zantorel/gui/app/control/canvas_state.hpp"
 #include "zantorel/gui/app/control/control_methods.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
@@ -115,6 +116,41 @@ TEST(CanvasState, TheStateReportsTheActiveTabOnceItIsDrawn) {
     EXPECT_EQ(left * 32, std::round(left * 32));
     ASSERT_EQ(active["pages_on_screen"].size(), 1u) << active;
     EXPECT_EQ(active["pages_on_screen"][0]["page"], 1);
+}
+
+// Only the tab shown holds page images: a tab left behind gives them up in the frame
+// after the switch, the shown one draws again, and Home holds none at all.
+TEST(CanvasState, HiddenTabsGiveUpTheirPageImages) {
+    gui::testing::Harness h;
+    App app;
+    start_page_view(app, 4096);
+    testing::add_tab(app, "one.pdf");
+    testing::add_tab(app, "two.pdf");
+    const auto frame = [&] {
+        h.frame([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+    };
+    const auto holds = [&](std::size_t tab) { return !app.tabs[tab].page_rasters.empty() || !app.tabs[tab].tiles.empty(); };
+    const auto drawn = [&](std::size_t tab) {
+        return gui::testing::wait_until([&] {
+            frame();
+            return holds(tab);
+        });
+    };
+    app.active_tab = 0;
+    ASSERT_TRUE(drawn(0));
+    app.active_tab = 1;
+    ASSERT_TRUE(drawn(1));
+    EXPECT_FALSE(holds(0)) << "the tab left behind keeps its page images";
+    app.active_tab = 0;
+    ASSERT_TRUE(drawn(0));
+    EXPECT_FALSE(holds(1));
+    app.active_tab.reset();  // Home
+    frame();
+    EXPECT_FALSE(holds(0));
+    EXPECT_FALSE(holds(1));
 }
 
 }  // namespace

@@ -272,6 +272,12 @@ std::uint64_t page_text_bytes(const PageText& text) {
            text.lines.capacity() * sizeof(std::uint32_t) + text.space_before.capacity();
 }
 
+std::uint64_t held_bytes(const LinkedMap<std::size_t, GridCard>& cards) {
+    std::uint64_t total = 0;
+    for (const auto& entry : cards) total = add(total, texture_size(entry.value.texture.get()));
+    return total;
+}
+
 std::uint64_t held_bytes(const LinkedMap<std::size_t, CachedRaster>& cache) {
     std::uint64_t total = 0;
     for (const auto& entry : cache) total = add(total, texture_size(entry.value.texture.get()));

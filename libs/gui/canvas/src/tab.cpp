@@ -136,6 +136,10 @@ void DocumentTab::invalidate_page(std::size_t p) {
 }
 
 void DocumentTab::discard_rasters(RasterSource& source) {
+    // A hidden tab that holds nothing and asked for nothing costs nothing per frame.
+    if (page_rasters.empty() && tiles.empty() && thumbnails.empty() && grid_cards.empty() && print_previews.empty() &&
+        submitted.empty() && awaiting_rasters.empty())
+        return;
     begin_frame();
     page_rasters.clear();
     tiles.clear();

@@ -15,6 +15,7 @@
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
+#include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/control/widgets.hpp"
 #include "zantorel/gui/input/access.hpp"
@@ -56,9 +57,14 @@ std::optional<Json> report_document_entry(const app::App& app, std::size_t posit
                                           const canvas::DocumentTab& tab) {
     const engine::OpenDocument* document = app.engine.document(tab.doc_id);
     if (!document) return std::nullopt;
+    // What the tab's page images hold: only the tab shown keeps any.
+    const std::uint64_t image_bytes = canvas::held_bytes(tab.page_rasters) + canvas::held_bytes(tab.tiles) +
+                                      canvas::held_bytes(tab.thumbnails) + canvas::held_bytes(tab.print_previews) +
+                                      canvas::held_bytes(tab.grid_cards);
     return Json{{"active", app.active_tab == position},
                 {"dirty", document->modified()},
                 {"doc", tab.doc_id.value},
+                {"image_bytes", image_bytes},
                 {"name", document->name()},
                 {"pages", document->summary().page_count()},
                 {"path", document->path() ? Json(*document->path()) : Json(nullptr)},

@@ -74,6 +74,7 @@ void App::app_ui(Context& ctx) {
         draw_reduced_layout(ctx);
     else
         draw_full_layout(ctx);
+    if (page_view) page_view->release_hidden_tabs(*this, ctx);
 }
 
 void App::send_title(Context& ctx) {

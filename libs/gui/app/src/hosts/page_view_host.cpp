@@ -190,6 +190,17 @@ canvas::RasterSource* PageViewHost::source_for(const engine::OpenDocument& doc, 
     return entry.source.get();
 }
 
+void PageViewHost::release_hidden_tabs(App& app, Context& ui) {
+    const std::optional<std::size_t> shown = app.combine.active ? std::nullopt : app.active_tab;
+    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+        if (shown && i == *shown) continue;
+        canvas::DocumentTab& tab = app.tabs[i];
+        const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+        if (!doc) continue;
+        if (canvas::RasterSource* source = source_for(*doc, ui)) tab.discard_rasters(*source);
+    }
+}
+
 void PageViewHost::forget_closed(const App& app) {
     std::erase_if(sources_, [&](const auto& e) { return !app.engine.document(e.first); });
     std::erase_if(pages_, [&](const auto& e) { return !app.engine.document(e.first); });

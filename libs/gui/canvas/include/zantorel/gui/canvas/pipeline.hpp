@@ -83,6 +83,7 @@ bool take_finished_rasters(DocumentTab& tab, RasterSource& source, const RasterS
 // The bytes of the textures a cache holds.
 std::uint64_t held_bytes(const LinkedMap<std::size_t, CachedRaster>& cache);
 std::uint64_t held_bytes(const LinkedMap<TileKey, TextureHandle, TileKeyHash>& tiles);
+std::uint64_t held_bytes(const LinkedMap<std::size_t, GridCard>& cards);
 
 // The bytes of a whole-page raster of `page` at `scale`.
 std::uint64_t page_raster_bytes(const PageGeometry& page, float scale);

@@ -31,6 +31,9 @@ public:
     void draw(App& app, Context& ui);
     // Carries out what the pages asked for in this frame's drawing.
     void carry_out_requests(App& app);
+    // The frame's last step: every tab but the one shown (all of them on Home and in the
+    // Combine view) gives up its page images, so that they are held for one document.
+    void release_hidden_tabs(App& app, Context& ui);
     PageRenderJobs& render_jobs() { return jobs_; }
 
     canvas::DocumentTab* tab(std::size_t index) override;
