@@ -98,6 +98,39 @@ TEST(CombineViewFrame, ClickingACardSelectsItsRowAndCombinePressReports) {
     EXPECT_TRUE(pressed);
 }
 
+TEST(CombineViewFrame, APageCardDroppedAmongAnotherFilesPagesAsksToMoveIt) {
+    View v;
+    v.state.rows = {letter_row(0, "a.pdf", 5), letter_row(1, "b.pdf", 3)};
+    v.state.expanded = {0, 1};
+    v.frames();
+    const std::optional<Vec2> from = v.centre("Page 2 \u00b7 a.pdf");
+    const auto places = testing::labelled_places(v.h.ui());
+    ASSERT_TRUE(from && places.contains("Page 1 \u00b7 b.pdf"));
+    const Rect target = places.at("Page 1 \u00b7 b.pdf");
+    v.h.button(*from, true);
+    v.frames(1);
+    std::optional<CombineAction> asked;
+    for (int i = 1; i <= 10; ++i) {
+        v.h.move_to(*from + (Vec2{target.max.x - 20, (target.min.y + target.max.y) / 2} - *from) * (i / 10.0f));
+        v.frames(1);
+    }
+    v.h.button(Vec2{target.max.x - 20, (target.min.y + target.max.y) / 2}, false);
+    for (int i = 0; i < 3 && !asked; ++i) {
+        v.frames(1);
+        asked = v.out.action;
+    }
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(std::holds_alternative<DropPages>(*asked));
+    const DropPages drop = std::get<DropPages>(*asked);
+    EXPECT_EQ(drop.id, 0u);
+    EXPECT_EQ(drop.position, 1u);
+    EXPECT_EQ(drop.to, 6u);  // after b.pdf's first page
+    apply_combine_action(v.state, drop);
+    std::vector<std::string> ranges;
+    for (const CombineFile& row : v.state.rows) ranges.push_back(row.name + " " + row.range.page_range);
+    EXPECT_EQ(ranges, (std::vector<std::string>{"a.pdf 1, 3-5", "b.pdf 1", "a.pdf 2", "b.pdf 2-3"}));
+}
+
 TEST(CombineViewFrame, ABlockedCombineNeverReportsAPress) {
     View v;
     v.state.rows = {letter_row(0, "a.pdf", 5), letter_row(1, "b.pdf", 3)};
@@ -127,6 +160,18 @@ TEST(CombineViewFrame, TheListShowsARowPerFileWithItsCount) {
     v.state.rows[0].range.page_range = "abc";
     v.frames();
     EXPECT_TRUE(testing::node_labelled(v.h.ui(), "? of 10"));
+    // A click on a heading asks to sort by its column.
+    const std::optional<Vec2> heading = v.centre("Modified");
+    ASSERT_TRUE(heading);
+    v.h.click(*heading);
+    std::optional<CombineAction> asked;
+    for (int i = 0; i < 4 && !asked; ++i) {
+        v.frames(1);
+        asked = v.out.action;
+    }
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(std::holds_alternative<SortBy>(*asked));
+    EXPECT_EQ(std::get<SortBy>(*asked).column, SortKey::Modified);
 }
 
 TEST(CombineViewPreview, StepsThroughTheTakenPagesInWrittenOrder) {

@@ -55,7 +55,8 @@ std::optional<HeaderAction> header_cell(Context& ctx, const ThemePalette& palett
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::PushID(static_cast<int>(key));
-    ImGui::InvisibleButton("##heading", ImVec2(std::max(width, 1.0f), kHeaderHeight));
+    const bool dragging_before = dragged_column().has_value();
+    const bool pressed = ImGui::InvisibleButton("##heading", ImVec2(std::max(width, 1.0f), kHeaderHeight));
     const bool sorted = state.sort_direction != SortDirection::None && state.sort_column == key;
     const std::string direction = !sorted ? std::string()
                                   : state.sort_direction == SortDirection::Ascending ? tr_text("sorted ascending")
@@ -105,9 +106,8 @@ std::optional<HeaderAction> header_cell(Context& ctx, const ThemePalette& palett
         report_last_item(ctx, WidgetRole::Button, tr_text("Reset columns"));
         ImGui::EndPopup();
     }
-    if (ImGui::IsItemDeactivated() && ImGui::IsItemHovered() && !dragging &&
-        ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).x == 0)
-        action = HeaderAction{HeaderAction::Kind::Sort, key, key};
+    // A click sorts; a drag released on its own heading does nothing.
+    if (pressed && !dragging_before) action = HeaderAction{HeaderAction::Kind::Sort, key, key};
     ImGui::PopID();
     return action;
 }
