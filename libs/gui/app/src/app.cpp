@@ -25,6 +25,8 @@
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/hosts/combine_view.hpp"
+#include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/frame/settings_record.hpp"
 #include "zantorel/gui/shell/storage.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
@@ -159,6 +161,7 @@ void App::app_logic(Context& ctx) {
     take_button_icons(*this);
     take_image_item_reads(*this);
     take_comment_panel_requests(*this);
+    poll_combine_thumbnails(*this, ctx);
 }
 
 void App::on_exit() { prepare_quit(*this); }
@@ -299,6 +302,8 @@ void App::show_workspace_dock(Context& ctx) {
         inputs.bodies.document = [this](Context& c) { page_view->draw(*this, c); };
     else if (!active_tab && !combine.active)
         inputs.bodies.document = [this](Context& c) { draw_home_view(c); };
+    else if (combine_view_showing(*this))
+        inputs.bodies.document = [this](Context& c) { draw_combine_view(*this, c); };
     if (active_tab) inputs.bodies.inspector = [this](Context& c) { show_panel_contents(*this, c); };
     panels::ToolsPanelActions tools_actions;
     inputs.bodies.tools = [this, &tools_actions](Context& c) { tools_actions = draw_tools_panel(*this, c); };

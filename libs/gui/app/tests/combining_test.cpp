@@ -11,6 +11,7 @@
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
+#include "zantorel/gui/app/hosts/combine_view.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
@@ -271,6 +272,45 @@ TEST_F(CombiningTest, ASecondPressIsRefusedAndClosingCancelsTheRun) {
     close_combine(app);
     finish_all_jobs(app);
     EXPECT_EQ(names(), (std::vector<std::string>{"a.pdf"}));
+}
+
+TEST_F(CombiningTest, TheViewIsGivenDuplicatesRenamedFieldsAndWhyCombineWaits) {
+    add({"form.pdf", "form.pdf", "locked.pdf"});
+    combine::CombineViewInput input = combine_view_input(app, false);
+    finish_all_jobs(app);  // the field names are worked out on a job
+    input = combine_view_input(app, false);
+    ASSERT_EQ(input.pages.size(), 3u);
+    ASSERT_TRUE(input.duplicates);
+    EXPECT_EQ(*input.duplicates, (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(input.collisions[0].empty());
+    EXPECT_EQ(input.collisions[1], (std::vector<std::string>{"Name", "Town"}));
+    EXPECT_EQ(input.blocker, "locked.pdf can't be combined: Password-protected");
+    // The preview's summary names the row and the page; gone with its row.
+    app.combine.preview = combine::CombinePreview{app.combine.rows[0].id, 0};
+    app.combine.preview.page = 0;
+    const std::optional<CombinePreviewSummary> shown = combine_preview_summary(app);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->file, "form.pdf");
+    EXPECT_EQ(combine::status_text(shown->render), "None");
+    EXPECT_EQ(combine_thumbnail_states(app).size(), 3u);
+    // Combine with a row that can't be read asks first; "Combine the rest" runs.
+    app.combine.rows.pop_back();
+    combine::CombineFile broken = app.combine.rows[0];
+    broken.id = 99;
+    broken.source_key = 99;
+    broken.status = "Can't be read: broken";
+    app.combine.rows.push_back(broken);
+    combine::CombineViewOutput pressed;
+    pressed.combine_pressed = true;
+    apply_combine_view_output(app, pressed);
+    EXPECT_TRUE(app.combine.skip_notice);
+    combine::CombineViewOutput rest;
+    rest.skip = combine::SkipAnswer::CombineTheRest;
+    apply_combine_view_output(app, rest);
+    finish_all_jobs(app);
+    EXPECT_FALSE(app.combine.skip_notice);
+    EXPECT_EQ(toast(), "Combined 2 files");
+    EXPECT_FALSE(combine_preview_summary(app));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/documents/combining.hpp"
+#include "zantorel/gui/app/hosts/combine_view.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
@@ -120,21 +121,25 @@ Json report_active_canvas_state(const app::App& app, const canvas::DocumentTab& 
 
 }  // namespace
 
-// The Combine Files view: its rows by name, the selected rows' positions and the
-// expanded rows' names in row order. Thumbnails are not drawn yet: each row's is "None".
+// The Combine Files view: its rows by name, the selected rows' positions, the state of
+// each row's picture, the expanded rows' names in row order and what the preview shows.
 Json report_combine(const app::App& app) {
     const combine::CombineState& c = app.combine;
     Json files = Json::array(), expanded = Json::array(), thumbnails = Json::array();
     for (const combine::CombineFile& row : c.rows) {
         files.push_back(row.name);
         if (c.expanded.contains(row.id)) expanded.push_back(row.name);
-        thumbnails.push_back("None");
     }
+    for (const combine::ThumbnailStatus& status : app::combine_thumbnail_states(app))
+        thumbnails.push_back(combine::status_text(status));
     Json selected = Json::array();
     for (std::size_t position : combine::positions_of(c, c.selected)) selected.push_back(position);
+    Json preview = nullptr;
+    if (const std::optional<app::CombinePreviewSummary> shown = app::combine_preview_summary(app))
+        preview = Json{{"file", shown->file}, {"page", shown->page + 1}, {"render", combine::status_text(shown->render)}};
     return Json{{"expanded", std::move(expanded)},
                 {"files", std::move(files)},
-                {"preview", nullptr},
+                {"preview", std::move(preview)},
                 {"selected", std::move(selected)},
                 {"showing", app::combine_view_showing(app)},
                 {"thumbnails", std::move(thumbnails)},

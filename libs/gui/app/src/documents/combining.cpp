@@ -22,26 +22,6 @@ namespace {
 using combine::CombineSource;
 using combine::PreparedSource;
 
-// Work of the view off the frame: `work` runs on a job thread and its value comes back
-// to `done` in the frame that takes the result. Nothing of the App is touched by `work`.
-template <class T>
-std::expected<engine::JobId, engine::EngineError> start_combine_job(App& app, std::string operation, bool cancellable,
-                                                                    std::function<T(engine::JobControl&)> work,
-                                                                    std::function<void(App&, engine::JobResult, T)> done) {
-    auto slot = std::make_shared<std::optional<T>>();
-    engine::JobOrder order{engine::DocId{}, 0, engine::JobKind::Read, std::move(operation), cancellable, {}};
-    order.work = [slot, work = std::move(work)](
-                     engine::JobControl& control) -> std::expected<engine::JobOutput, engine::EngineError> {
-        *slot = work(control);
-        if (control.cancel_requested()) return std::unexpected(engine::EngineError(engine::EngineError::Kind::Cancelled));
-        return engine::ReadFiles{};
-    };
-    return start_job(app, std::move(order), [slot, done = std::move(done)](App& a, engine::JobResult result) {
-        if (!*slot) return;
-        done(a, std::move(result), std::move(**slot));
-    });
-}
-
 std::string checking_operation(std::size_t count) {
     if (count == 1) return std::string(i18n::tr("Checking the file to combine\u2026"));
     return i18n::fill_placeholders(i18n::tr("Checking {count} files to combine\u2026"), {{"count", std::to_string(count)}});
@@ -353,6 +333,7 @@ void close_combine(App& app) {
         app.jobs.cancel(*app.combine_work.run);
         app.combine_work.run.reset();
     }
+    app.combine.thumbnails.cancel_all();
     app.combine = combine::closed_state(app.combine);
     if (showing) app.active_tab = app.tabs.empty() ? std::nullopt : std::optional<std::size_t>(app.tabs.size() - 1);
 }

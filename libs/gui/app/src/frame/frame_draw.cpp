@@ -18,6 +18,8 @@
 #include "zantorel/gui/app/frame/chrome_actions.hpp"
 #include "zantorel/gui/app/hosts/inspector_host.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/hosts/combine_view.hpp"
+#include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/theme/scale.hpp"
 #include "zantorel/gui/widgets/notices.hpp"
 
@@ -129,7 +131,7 @@ void App::draw_full_layout(Context& ctx) {
 }
 
 // The central area: the workspace dock outside Read mode, the active tab's pages in it,
-// or the Home view. The Combine view is not built yet.
+// the Combine Files view, or the Home view.
 void App::draw_central_view(Context& ctx) {
     if (central_view) {
         central_view(ctx);
@@ -139,6 +141,8 @@ void App::draw_central_view(Context& ctx) {
         page_view->draw(*this, ctx);
     } else if (!active_tab && !combine.active) {
         draw_home_view(ctx);
+    } else if (combine_view_showing(*this)) {
+        draw_combine_view(*this, ctx);
     }
 }
 

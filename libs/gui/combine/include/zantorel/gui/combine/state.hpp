@@ -19,7 +19,9 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/document.hpp"
-#include "zantorel/gui/dialogs/secret.hpp"
+#include "zantorel/gui/combine/password.hpp"
+#include "zantorel/gui/combine/thumbnails.hpp"
+#include "zantorel/gui/settings/words.hpp"
 
 namespace zantorel::gui::combine {
 
@@ -43,12 +45,6 @@ struct PageSize {
 };
 using PageSizes = std::shared_ptr<const std::vector<PageSize>>;
 
-// A row's password: one buffer per source, shared by its rows and their undo copies,
-// wiped when the last of them lets go. Never written to logs, the settings or the
-// control channel.
-using Password = std::shared_ptr<const SecretText>;
-Password make_password(std::string_view text);
-std::optional<std::string> password_text(const Password& password);
 
 // What a page-range text selects: how many pages (a page named twice counts twice)
 // and the first of them, 0-based, in the order written.
@@ -102,7 +98,8 @@ struct CombineFile {
     bool locked() const { return lock != InputLock::None; }
 };
 
-enum class SortKey : std::uint8_t { Name, Pages, Size, Modified, Warnings };
+// The five columns of the list, as the settings keep their order and widths.
+using SortKey = settings::SortKey;
 enum class SortDirection : std::uint8_t { Ascending, Descending, None };
 
 // One undo step: the rows (their bytes and page lists stay shared), the selection and
@@ -127,11 +124,37 @@ struct UnlockPrompt {
 // A page of the grid: (row id, position among the row's taken pages).
 using PagePosition = std::pair<std::uint64_t, std::uint64_t>;
 
-// The page preview: the row and the position shown, when open.
+// The page preview: the row and the position shown, when open; the page shown once a
+// frame has resolved it, and the row's taken pages it walks through.
 struct CombinePreview {
+    struct Pages {
+        std::string text;
+        std::uint64_t page_count = 0;
+        std::shared_ptr<const std::vector<std::uint64_t>> list;
+    };
     std::optional<std::uint64_t> id;
     std::optional<std::uint64_t> position;
+    std::optional<std::uint64_t> page;
+    std::optional<Pages> pages_cache;
     bool open() const { return id.has_value(); }
+};
+
+// The taken pages of an expanded row as the grid laid them out, in written order and
+// sorted, with the text and page count they were read for.
+struct ExpandedPages {
+    std::string text;
+    std::uint64_t page_count = 0;
+    std::shared_ptr<const std::vector<std::uint64_t>> pages;
+    std::shared_ptr<const std::vector<std::uint64_t>> sorted;
+};
+
+// The card kept in place while the grid zooms: its row, its position among the row's
+// taken pages (0 for a file card), its top below the grid's top, and when it was set.
+struct ZoomAnchor {
+    std::uint64_t id = 0;
+    std::uint64_t position = 0;
+    float offset = 0;
+    double time = 0;
 };
 
 // A row or card being dragged, with the list revision it began at.
@@ -159,12 +182,13 @@ struct CombineState {
     // count of laid-out expanded cards (0 whenever that list is empty), its columns,
     // its items of the last frame (each the index of its row), the zoom anchor and the
     // card that held the keyboard focus.
-    std::map<std::uint64_t, std::vector<std::uint64_t>> expanded_pages;
+    std::map<std::uint64_t, ExpandedPages> expanded_pages;
     std::uint64_t expanded_page_count = 0;
     std::size_t grid_columns = 0;
     std::vector<std::size_t> grid_cells;
-    std::optional<std::pair<float, float>> zoom_anchor;
+    std::optional<ZoomAnchor> zoom_anchor;
     std::optional<PagePosition> focused_card;
+    std::optional<std::uint32_t> focused_card_widget;
     SortKey sort_column = SortKey::Name;
     SortDirection sort_direction = SortDirection::None;
     std::deque<CombineSnapshot> undo;
@@ -180,6 +204,8 @@ struct CombineState {
     CombinePreview preview;
     // A drag in progress in the view; undo and redo wait while it lasts.
     std::optional<CombineDrag> drag;
+    // The pictures of the grid's cards and of the preview.
+    ThumbnailStore thumbnails;
 
     const CombineFile* row(std::uint64_t id) const;
     CombineFile* row(std::uint64_t id);
@@ -195,5 +221,12 @@ CombineState closed_state(const CombineState& old);
 
 // A new generation number from the one process-wide counter; every stored check takes one.
 std::uint64_t next_generation();
+
+// The keep test of the thumbnails: for each row whose page selection reads, under its
+// source key, its bytes and generation and the pages it wants: the first taken page,
+// and every taken page when the row is expanded; rows of one source share the entry of
+// the first of them. The preview key is kept while the preview shows a page of a row
+// that exists.
+KeepTest combine_keep_test(CombineState& state);
 
 }  // namespace zantorel::gui::combine

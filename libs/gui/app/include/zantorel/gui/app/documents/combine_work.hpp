@@ -1,15 +1,19 @@
 // What the App keeps of the Combine Files view's work off the frame: the combine run
 // (one at a time; closing the view cancels it), the adds in their order and the unlock
-// tries running.
+// tries running, the field-name check of the rows and the thumbnails' textures.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "zantorel/engine/jobs.hpp"
+#include "zantorel/gui/canvas/raster_source.hpp"
 
 namespace zantorel::gui::app {
 
@@ -23,6 +27,19 @@ struct CombineWork {
     std::uint64_t landed_adds = 0;
     std::map<std::uint64_t, std::function<void(App&)>> finished_adds;
     std::size_t unlocks = 0;
+
+    // The form-field names of each row that a combine would rename, worked out on a job
+    // for the rows in `key`; the last list stays shown while a new one is worked out.
+    struct CollisionKey {
+        std::vector<std::uint64_t> ids;
+        std::vector<bool> passwords;
+        friend bool operator==(const CollisionKey&, const CollisionKey&) = default;
+    };
+    std::optional<CollisionKey> collisions_key;
+    std::optional<CollisionKey> collisions_running;
+    std::map<std::uint64_t, std::vector<std::string>> collisions;  // by row id
+    // The thumbnails' textures on the window's renderer (none without one).
+    std::unique_ptr<canvas::TextureFactory> thumbnail_textures;
 };
 
 }  // namespace zantorel::gui::app

@@ -12,10 +12,31 @@
 #include <vector>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/combine/actions.hpp"
 #include "zantorel/gui/combine/adding.hpp"
 
 namespace zantorel::gui::app {
+
+// Work of the view off the frame: `work` runs on a job thread and its value comes back
+// to `done` in the frame that takes the result. Nothing of the App is touched by `work`.
+template <class T>
+std::expected<engine::JobId, engine::EngineError> start_combine_job(App& app, std::string operation, bool cancellable,
+                                                                    std::function<T(engine::JobControl&)> work,
+                                                                    std::function<void(App&, engine::JobResult, T)> done) {
+    auto slot = std::make_shared<std::optional<T>>();
+    engine::JobOrder order{engine::DocId{}, 0, engine::JobKind::Read, std::move(operation), cancellable, {}};
+    order.work = [slot, work = std::move(work)](
+                     engine::JobControl& control) -> std::expected<engine::JobOutput, engine::EngineError> {
+        *slot = work(control);
+        if (control.cancel_requested()) return std::unexpected(engine::EngineError(engine::EngineError::Kind::Cancelled));
+        return engine::ReadFiles{};
+    };
+    return start_job(app, std::move(order), [slot, done = std::move(done)](App& a, engine::JobResult result) {
+        if (!*slot) return;
+        done(a, std::move(result), std::move(**slot));
+    });
+}
 
 // The view is open, selected and no document tab is current.
 bool combine_view_showing(const App& app);
