@@ -2,6 +2,7 @@
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/hosts/image_items.hpp"
+#include "zantorel/gui/app/hosts/text_editing.hpp"
 #include "zantorel/gui/app/edits/content_edits.hpp"
 #include "zantorel/gui/content/move_preview.hpp"
 #include "zantorel/gui/content/views.hpp"
@@ -137,6 +138,7 @@ void edit_added_items_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, 
 void draw_added_item_editors(App& app, Context& ui) {
     const std::optional<engine::DocId> doc = app.active_document();
     if (!doc || !app.active_tab) return;
+    if (draw_paragraph_format_bar(app, ui)) return;
     const ThemePalette palette = palette_or_light(ui);
     const engine::ListedAddedItem* item = selected_item(app, *doc);
     if (item) {

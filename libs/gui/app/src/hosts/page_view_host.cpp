@@ -9,6 +9,7 @@
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 #include "zantorel/gui/app/hosts/content_editing.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
+#include "zantorel/gui/app/hosts/text_editing.hpp"
 #include "zantorel/gui/app/documents/reloading.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
@@ -60,6 +61,7 @@ void PageViewHost::draw(App& app, Context& ui) {
     if (drawn_->requests.notices.request) apply_notice_request(tab.doc_id, *drawn_->requests.notices.request);
     const bool allowed = canvas::input_allowed(state());
     page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
+    edit_paragraphs_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
     draw_signature_rect_tool(app, ui, tab, page_geometry(tab.doc_id), allowed);
     drawn_->forms = fill_forms_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed,
                                         drawn_->requests.link_to_follow.has_value());

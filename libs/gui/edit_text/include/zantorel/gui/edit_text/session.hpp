@@ -1,0 +1,61 @@
+// The text tool's record of one tab (the paragraphs and runs of each drawn page for
+// the document's revision, the paragraph being dragged) and the steps that start and
+// end an editing session in the tab's typed input.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "zantorel/engine/document.hpp"
+#include "zantorel/gui/edit_text/frames.hpp"
+#include "zantorel/gui/edits/paragraph_session.hpp"
+
+namespace zantorel::gui::edit_text {
+
+// A page's paragraphs and runs as the engine read them at one revision.
+struct PageText {
+    std::uint64_t revision = 0;
+    std::shared_ptr<const std::vector<edit::Paragraph>> paragraphs;
+    std::shared_ptr<const std::vector<edit::TextRun>> runs;
+};
+
+// A paragraph's frame being dragged by its border or a handle.
+struct ParagraphDrag {
+    std::size_t page = 0;
+    std::size_t paragraph = 0;
+    std::uint64_t revision = 0;
+    Vec2 press;
+    FrameHandle handle = FrameHandle::Move;
+};
+
+struct TextTool {
+    std::map<std::size_t, PageText> pages;
+    std::optional<ParagraphDrag> drag;
+
+    // The page's text for the document's revision, read once.
+    const PageText& page_text(const engine::OpenDocument& doc, std::size_t page);
+};
+
+// How the text field left the session this frame.
+enum class FieldOutcome : std::uint8_t { Cancel, Finish, Keep };
+
+// Starts editing paragraph `index` of the page: nothing while an edit waits; a
+// changed session that was open is queued as its "Edit text" and kept with it until
+// the edit went in. False when nothing started.
+bool start_session(edits::TypedInput& input, bool edit_waiting, const PageText& text, const PageOnScreen& at,
+                   std::size_t index, float frame_width, bool by_press);
+// Cancel drops the session; Finish queues its edit when it changed anything.
+void end_session(edits::TypedInput& input, FieldOutcome outcome);
+// The frame of a one-line paragraph reaches to the nearer of the page's and the
+// visible area's right edges, less 6 pixels.
+float initial_frame_width(const Rect& paragraph, bool one_line, const Rect& page, const Rect& visible);
+
+// The edit a finished paragraph drag makes: "Move objects" for the border, "Edit text"
+// with the new frame for a handle; none when the frame did not change.
+std::optional<engine::Edit> drag_edit(const ParagraphDrag& drag, const edit::Paragraph& paragraph, const PageOnScreen& at,
+                                      const Rect& old_screen, const Rect& new_screen);
+
+}  // namespace zantorel::gui::edit_text
