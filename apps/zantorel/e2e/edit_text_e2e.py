@@ -9,6 +9,11 @@ screenshot shows the accent outline with its eight handles around the text. " ag
 typed and Ctrl+Return finishes: one "Edit text" goes in. Saved, pdftotext reads the new
 heading, qpdf --check passes, and pdftoppm draws the page as before outside the heading's
 line. With a second argument the window with the open frame is kept there as a PNG.
+
+Below them sits a black JPEG picture, 100 points square at (72, 200). A click selects it;
+its bottom-right corner dragged right by half its width and down by a tenth scales it 1.5
+times about its top-left corner (pdftoppm draws black where it grew); the context menu's
+"Rotate Clockwise" turns it, and Delete removes it: pdfimages -list finds no image.
 """
 import base64
 import os
@@ -27,8 +32,11 @@ BODY = ["The figures below were gathered over the last three months",
         "and checked by the finance team before they were printed."]
 
 
-def make_pdf(path):
+def make_pdf(path, root):
+    picture = os.path.join(root, "black.jpg")
+    subprocess.run(["convert", "-size", "40x40", "xc:black", picture], check=True)
     c = canvas.Canvas(path, pagesize=letter)
+    c.drawImage(picture, 72, 200, width=100, height=100)
     c.setFont("Helvetica", 20)
     c.drawString(72, 700, HEADING)
     c.setFont("Helvetica", 11)
@@ -63,6 +71,65 @@ def check_saved(path, before, root):
     check(not outside, f"{len(outside)} pixels changed outside the heading, first {outside[:5]}")
 
 
+def gray_at(rendered, x, y):
+    width, _, pixels = rendered
+    return pixels[(792 - y) * width + x]
+
+
+def save_and_wait(c):
+    check(c.request("ui.command", {"id": "file.save"}) == {"ran": "file.save"}, "file.save")
+    c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=30)
+
+
+def wait_for_edit(c, what):
+    state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=30)
+    check("failed" not in (state.get("notice") or ""), f"{what} failed: {state.get('notice')}")
+
+
+def check_images(c, at, path, root):
+    inside = at(120, 250)
+    c.request("ui.move", inside)
+    time.sleep(0.3)
+    c.click(**inside)
+    time.sleep(0.8)
+    corner, s = at(172, 200), (at(1, 0)["x"] - at(0, 0)["x"])
+    end = [corner["x"] + 50 * s, corner["y"] + 10 * s]
+    c.request("ui.drag", {"from": [corner["x"], corner["y"]], "to": end, "steps": 10})
+    wait_for_edit(c, "the scaling")
+    save_and_wait(c)
+    scaled = render_gray(path, root, "scaled")
+    check(gray_at(scaled, 215, 160) < 60, f"the picture did not grow to 222 x 150: {gray_at(scaled, 215, 160)}")
+    check(gray_at(scaled, 228, 250) > 200, "the picture grew past 1.5 times")
+    check(gray_at(scaled, 100, 305) > 200, "the picture's top moved")
+
+    def drawing():
+        qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", path, "-"], capture_output=True).stdout
+        return [line for line in qdf.splitlines() if line.rstrip().endswith(b" cm")]
+
+    placed = drawing()
+    c.click(x=inside["x"], y=inside["y"], button="right")
+    time.sleep(0.8)
+    c.request("ui.click", {"label": "Rotate Clockwise"})
+    wait_for_edit(c, "the turn")
+    save_and_wait(c)
+    turned = drawing()
+    check(turned != placed, f"the picture's matrix did not change: {turned}")
+    listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()
+    check(len(listed) == 3, f"the turned picture is missing: {listed}")
+
+    c.request("ui.move", inside)
+    time.sleep(0.3)
+    c.click(**inside)
+    time.sleep(0.5)
+    c.key("Delete")
+    wait_for_edit(c, "the deletion")
+    save_and_wait(c)
+    listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()
+    check(len(listed) == 2, f"pdfimages -list: {listed}")
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after the image edits: {r.stdout}{r.stderr}")
+
+
 def accent_pixels(shot, box):
     """The pixels of the accent blue RGB(20, 115, 230) in a box of the screenshot."""
     _, (w, h, rows) = shot
@@ -82,7 +149,7 @@ def main():
     keep = sys.argv[2] if len(sys.argv) > 2 else None
     root = tempfile.mkdtemp(prefix="zt_edit_text_")
     path = os.path.join(root, "report.pdf")
-    make_pdf(path)
+    make_pdf(path, root)
     before = render_gray(path, root, "before")
     proc, details, err = start(program, root, [path], {"LOCALAPPDATA": os.path.join(root, "local")})
     try:
@@ -120,9 +187,9 @@ def main():
         state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=30)
         check(state.get("notice") is None or "failed" not in (state.get("notice") or ""),
               f"the edit failed: {state.get('notice')}")
-        check(c.request("ui.command", {"id": "file.save"}) == {"ran": "file.save"}, "file.save")
-        c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=30)
+        save_and_wait(c)
         check_saved(path, before, root)
+        check_images(c, at, path, root)
         c.request("ui.quit")
         proc.wait(timeout=30)
     finally:

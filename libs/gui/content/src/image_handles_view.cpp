@@ -8,9 +8,11 @@
 
 #include "zantorel/gui/content/views.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::content_ui {
 
@@ -62,8 +64,20 @@ Rect clipped_to(const Rect& r, const Rect& page) {
             {std::min(r.max.x, page.max.x), std::min(r.max.y, page.max.y)}};
 }
 
+engine::ImageOperation operation_of(engine::ImageOperation::Kind kind) {
+    engine::ImageOperation operation;
+    operation.kind = kind;
+    return operation;
+}
+
 engine::Edit image_edit(const ImagePage& page, std::uint64_t image, engine::ImageOperation operation) {
     return engine::edits::EditImage{page.page, image, std::move(operation)};
+}
+
+engine::ImageOperation moved_to(const engine::Rect& rect) {
+    engine::ImageOperation operation = operation_of(engine::ImageOperation::Kind::Move);
+    operation.rect = rect;
+    return operation;
 }
 
 // The selected image's rectangle as the drag makes it now.
@@ -161,7 +175,7 @@ bool image_handles(Context& ui, const ImagePage& page, std::optional<ImageSelect
         draw_selected(painter, shown);
     }
     if (ImGui::BeginPopup(kMenu)) {
-        image_context_menu(page, selection, pending, request);
+        image_context_menu(ui, page, selection, pending, request);
         ImGui::EndPopup();
     }
     if (!active) return done(false);
@@ -195,13 +209,14 @@ bool image_handles(Context& ui, const ImagePage& page, std::optional<ImageSelect
         }
         selection->state = ImageSelection::State::Selected;
         if (!(now == start))
-            pending = image_edit(page, selection->index, {engine::ImageOperation::Kind::Move, page.to_pdf(now)});
+            pending = image_edit(page, selection->index,
+                                 moved_to(page.to_pdf(now)));
         return done(true);
     }
     if (here && (key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace)) && keyboard_free()) {
         const std::uint64_t image = selection->index;
         selection.reset();
-        pending = image_edit(page, image, {engine::ImageOperation::Kind::Delete});
+        pending = image_edit(page, image, operation_of(engine::ImageOperation::Kind::Delete));
         return done(true);
     }
     if (!under) return done(false);
@@ -222,18 +237,21 @@ bool image_handles(Context& ui, const ImagePage& page, std::optional<ImageSelect
     return done(true);
 }
 
-void image_context_menu(const ImagePage& page, std::optional<ImageSelection>& selection,
+void image_context_menu(Context& ui, const ImagePage& page, std::optional<ImageSelection>& selection,
                         std::optional<engine::Edit>& pending, std::optional<PageImageRequest>& request) {
     if (!selected_here(selection, page)) return;
     using Kind = engine::ImageOperation::Kind;
     const std::size_t image = selection->index;
     const bool picture = image < page.images.size() && !page.images[image].form_artwork;
-    const auto item = [](std::string_view label, bool enabled = true) {
-        return ImGui::MenuItem(std::string(label).c_str(), nullptr, false, enabled);
+    const auto item = [&](std::string_view label, bool enabled = true) {
+        const std::string text(label);
+        const bool chosen = ImGui::MenuItem(text.c_str(), nullptr, false, enabled);
+        report_last_item(ui, WidgetRole::Button, text, enabled);
+        return chosen;
     };
     const auto ask = [&](PageImageRequest::Kind kind) { request = PageImageRequest{kind, page.page, image}; };
-    engine::ImageOperation turn{Kind::Rotate};
-    engine::ImageOperation flip{Kind::Flip};
+    engine::ImageOperation turn = operation_of(Kind::Rotate);
+    engine::ImageOperation flip = operation_of(Kind::Flip);
     if (item(i18n::tr("Rotate Clockwise"))) {
         turn.quarter_turns = 1;
         pending = image_edit(page, image, turn);
@@ -257,7 +275,7 @@ void image_context_menu(const ImagePage& page, std::optional<ImageSelection>& se
     ImGui::Separator();
     if (item(i18n::tr("Delete"))) {
         selection.reset();
-        pending = image_edit(page, image, {Kind::Delete});
+        pending = image_edit(page, image, operation_of(Kind::Delete));
     }
 }
 

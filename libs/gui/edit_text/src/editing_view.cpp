@@ -54,17 +54,6 @@ Pointer read_pointer(Context& ui) {
     return p;
 }
 
-// The frame of the session on screen: as last drawn, moved, its text frame, its start.
-Rect session_frame(const edits::ParagraphEdit& s, const PageOnScreen& at) {
-    if (s.widget_frame) return at.to_screen(*s.widget_frame);
-    if (s.moved) return at.to_screen(s.frame);
-    if (s.snapshot && s.snapshot->paragraph.frame) {
-        const geom::Rect& f = *s.snapshot->paragraph.frame;
-        return at.to_screen({f.x0, f.y0, f.x1, f.y1});
-    }
-    return at.to_screen(s.pdf_rect);
-}
-
 // A drag of the session's own frame: started on a handle or the border band, followed
 // while the button is held.
 bool drag_session_frame(edits::ParagraphEdit& s, const PageOnScreen& at, const Pointer& pointer) {
@@ -211,7 +200,7 @@ bool paragraph_frames(Context& ui, TextTool& tool, edits::TypedInput& input, con
 }
 
 FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOnScreen& at, const Rect& visible,
-                             std::uint64_t doc) {
+                             std::uint64_t doc, const EditorBackground* background) {
     if (!input.paragraph_edit || input.paragraph_edit->page != at.page) return FieldOutcome::Keep;
     edits::ParagraphEdit& s = *input.paragraph_edit;
     const Pointer pointer = read_pointer(ui);
@@ -230,7 +219,8 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     s.font_px = std::clamp(static_cast<float>(s.style.size) * zoom, 1.0f, 300.0f);
 
     const Color32 text_colour = colour_bytes(s.style.color);
-    const Color32 backdrop = contrast_text_colour(text_colour);
+    const bool picture = background && picture_in_use(*background, s);
+    const Color32 backdrop = picture ? Color32{} : contrast_text_colour(text_colour);
     ImFont* font = ui.font_for({s.font_px, family_of(s.style)});
     if (!font) font = ImGui::GetFont();
     const std::string area = "edit-text-line##" + std::to_string(doc);
@@ -241,6 +231,7 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     ImGui::Begin(area.c_str(), nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize);
+    if (picture) paint_editor_background(*background, at.drawn);
     ImGui::PushFont(font);
     ImGui::SetWindowFontScale(s.font_px / std::max(font->FontSize, 1.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
@@ -295,6 +286,13 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     if (changed) ui.request_repaint();
 
     Rect outline = laid;
+    // The engine's extent of the rewritten paragraph, when it is known, is inside too.
+    if (background && background->predicted_extent && !frame_drag) {
+        const engine::Rect& e = *background->predicted_extent;
+        const Rect extent = at.to_screen({e.x0, e.y0, e.x1, e.y1});
+        outline = {{std::min(outline.min.x, extent.min.x), std::min(outline.min.y, extent.min.y)},
+                   {std::max(outline.max.x, extent.max.x), std::max(outline.max.y, extent.max.y)}};
+    }
     s.text_extent = at.to_pdf(laid);
     s.overflow = edits::has_changes(s) && (laid.width() > screen.width() + 1.5f || laid.height() > screen.height() + 1.5f);
     if (s.moved && !frame_drag) s.frame = at.to_pdf(outline);

@@ -15,6 +15,7 @@ const PageText& TextTool::page_text(const engine::OpenDocument& doc, std::size_t
     text.revision = revision;
     text.paragraphs = std::make_shared<const std::vector<edit::Paragraph>>(doc.page_paragraphs(page));
     text.runs = std::make_shared<const std::vector<edit::TextRun>>(doc.page_text_runs(page));
+    text.images = std::make_shared<const std::vector<edit::ImagePlacement>>(doc.page_images(page));
     return text;
 }
 
@@ -47,6 +48,40 @@ float initial_frame_width(const Rect& paragraph, bool one_line, const Rect& page
     if (!one_line) return width;
     const float right = std::min(page.max.x, visible.max.x) - 6;
     return std::max(width, right - paragraph.min.x);
+}
+
+Rect session_frame(const edits::ParagraphEdit& s, const PageOnScreen& at) {
+    if (s.widget_frame) return at.to_screen(*s.widget_frame);
+    if (s.moved) return at.to_screen(s.frame);
+    if (s.snapshot && s.snapshot->paragraph.frame) {
+        const geom::Rect& f = *s.snapshot->paragraph.frame;
+        return at.to_screen({f.x0, f.y0, f.x1, f.y1});
+    }
+    return at.to_screen(s.pdf_rect);
+}
+
+bool text_tool_claims_pointer(const TextTool& tool, const edits::TypedInput& input, const PageOnScreen& at,
+                              const PageText& text, const FrameInput& in) {
+    if (tool.drag) return tool.drag->page == at.page;
+    if (!text.paragraphs) return false;
+    const std::vector<edit::Paragraph>& paragraphs = *text.paragraphs;
+    const std::span<const edit::TextRun> runs =
+        text.runs ? std::span<const edit::TextRun>(*text.runs) : std::span<const edit::TextRun>{};
+    const bool modifier = in.modifiers.ctrl || in.modifiers.shift || in.modifiers.command || in.modifiers.mac_cmd;
+    const std::optional<Vec2> pointer = in.pointer.latest;
+    if (input.paragraph_edit && input.paragraph_edit->page == at.page) {
+        const edits::ParagraphEdit& s = *input.paragraph_edit;
+        if (s.handle) return true;
+        if (!pointer) return false;
+        const std::optional<std::size_t> under = paragraph_at(paragraphs, runs, at, *pointer);
+        if (!modifier && under && *under != s.paragraph) return true;
+        return frame_handle_at(session_frame(s, at).expanded(2), *pointer).has_value();
+    }
+    const std::optional<Vec2> tested = in.pointer.is_down(PointerButton::Primary) ? in.pointer.press_origin : pointer;
+    if (!tested || modifier) return false;
+    std::optional<std::size_t> found = paragraph_at(paragraphs, runs, at, *tested);
+    if (!found) found = paragraph_by_frame(paragraphs, at, *tested);
+    return found && frame_handle_at(at.to_screen(edits::paragraph_rect(paragraphs[*found])), *tested).has_value();
 }
 
 std::optional<engine::Edit> drag_edit(const ParagraphDrag& drag, const edit::Paragraph& paragraph, const PageOnScreen& at,

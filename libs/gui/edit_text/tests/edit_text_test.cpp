@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "engine_fixture.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -270,6 +272,35 @@ TEST(TextTool, BorderDragsMoveTheParagraphAndHandlesChangeItsFrame) {
     EXPECT_EQ(framed->text, "Second paragraph");
 }
 
+TEST(TextTool, ClaimsThePointerOnFramesBeforeTheOtherTools) {
+    TextToolRun run;
+    const PageOnScreen on{0, run.drawn, run.pages};
+    const PageText& text = run.tool.page_text(run.doc(), 0);
+    const edit::Paragraph& second = (*text.paragraphs)[1];
+    const float top = 792 - static_cast<float>(second.bbox.y1);
+    const float middle = 792 - static_cast<float>((second.bbox.y0 + second.bbox.y1) / 2);
+    FrameInput in;
+    const auto claims = [&](Vec2 at, Modifiers mods = {}) {
+        in.pointer.latest = at;
+        in.modifiers = mods;
+        return text_tool_claims_pointer(run.tool, run.input, on, text, in);
+    };
+    EXPECT_TRUE(claims({90, top - 2}));  // the border band
+    EXPECT_TRUE(claims({static_cast<float>(second.bbox.x1) + 2, middle}));  // the right handle
+    EXPECT_FALSE(claims({100, middle}));  // inside the text
+    EXPECT_FALSE(claims({90, top - 2}, Modifiers{.shift = true}));
+    EXPECT_FALSE(claims({300, 600}));  // nothing there
+
+    // With the first paragraph edited, the second is the text tool's wherever it is hit.
+    run.input.paragraph_edit =
+        edits::new_paragraph_session(0, 0, *text.paragraphs, *text.runs, 1, 200);
+    EXPECT_TRUE(claims({100, middle}));
+    EXPECT_FALSE(claims({100, middle}, Modifiers{.ctrl = true}));
+    const Rect frame = session_frame(*run.input.paragraph_edit, on);
+    EXPECT_TRUE(claims({frame.min.x + 20, frame.min.y - 2}));
+    EXPECT_FALSE(claims({frame.min.x + 20, (frame.min.y + frame.max.y) / 2}));
+}
+
 TEST(TextTool, ADragFromAnOlderRevisionIsDropped) {
     testing::Harness h;
     TextToolRun run;
@@ -292,6 +323,55 @@ TEST(TextTool, ADragFromAnOlderRevisionIsDropped) {
     h.frames_until_idle(frame);
     EXPECT_FALSE(run.pending);
     EXPECT_FALSE(run.tool.drag);
+}
+
+// Frames until `done` holds; the background's work runs on threads of its own.
+bool frames_until(testing::Harness& h, const std::function<void(Context&)>& frame, const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        h.frame(frame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+TEST(EditorBackground, ThePageWithoutTheParagraphAndTheExtentFollowTheSession) {
+    testing::Harness h;
+    TextToolRun run;
+    const std::vector<edit::Paragraph> paragraphs = run.doc().page_paragraphs(0);
+    edits::ParagraphEdit session = edits::new_paragraph_session(0, 0, paragraphs, run.doc().page_text_runs(0), 1, 300);
+    EditorBackground background;
+    const auto frame = [&](Context& ui) { update_editor_background(background, ui, run.doc(), &session, 2, 4096); };
+    ASSERT_TRUE(frames_until(h, frame, [&] { return background.picture && background.predicted_extent; }));
+    EXPECT_TRUE(picture_in_use(background, session));
+    EXPECT_EQ(background.picture_key, 2000u);
+    // The picture is the page without the heading: white where its text was drawn.
+    const auto* texture = h.textures().find(background.picture->texture);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, 1224);
+    const auto ink = [&](int x0, int y0, int x1, int y1) {
+        int dark = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) dark += texture->rgba[(std::size_t(y) * texture->width + x) * 4] < 128;
+        return dark;
+    };
+    EXPECT_EQ(ink(144, 2 * (792 - 722), 2 * 220, 2 * (792 - 695)), 0);
+    EXPECT_GT(ink(144, 2 * (792 - 412), 2 * 200, 2 * (792 - 398)), 0);
+    const engine::Rect before = *background.predicted_extent;
+
+    // Typing asks for a new extent, and no new picture.
+    const int pictures = h.textures().created();
+    session.text = "Hello world, and a good deal more of it";
+    ASSERT_TRUE(frames_until(h, frame, [&] {
+        return background.predicted_extent && background.predicted_extent->x1 > before.x1 + 50 && !background.predicting;
+    }));
+    EXPECT_EQ(h.textures().created(), pictures);
+
+    // Another paragraph starts again from scratch; no session lets everything go.
+    session = edits::new_paragraph_session(0, 1, paragraphs, run.doc().page_text_runs(0), 1, 300);
+    ASSERT_TRUE(frames_until(h, frame, [&] { return background.picture && background.key->paragraph == 1; }));
+    h.frame([&](Context& ui) { update_editor_background(background, ui, run.doc(), nullptr, 2, 4096); });
+    EXPECT_FALSE(background.picture);
+    EXPECT_EQ(h.textures().live(), 0u);
 }
 
 }  // namespace

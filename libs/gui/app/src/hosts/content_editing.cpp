@@ -83,7 +83,9 @@ content_ui::MoveBackground& move_background_of(App& app, engine::DocId doc) {
     return *record;
 }
 
-// Pixels a point of the pages as the canvas draws them now.
+
+}  // namespace
+
 float view_scale(const canvas::DocumentTab& tab) {
     for (const auto& [page, drawn] : tab.pages_on_screen) {
         const bool turned = drawn.rotation == 90 || drawn.rotation == 270;
@@ -92,8 +94,6 @@ float view_scale(const canvas::DocumentTab& tab) {
     }
     return 1;
 }
-
-}  // namespace
 
 bool content_editing_active(const App& app) {
     return app.dock.settings.workspace_mode == Mode::Edit || app.canvas_tool.kind == CanvasTool::Kind::AddText;

@@ -173,6 +173,7 @@ struct ReadImageItem {
     std::string name;
     std::string shown_path;
     std::expected<base::ByteVec, base::RegularFileError> bytes;
+    bool page_image = false;  // `replaces` names an image of the page, not an added item
 };
 
 // A file picked for "Attach file", read off the frame: the document and point it goes to.

@@ -62,7 +62,7 @@ bool image_handles(Context& ui, const ImagePage& page, std::optional<ImageSelect
 
 // The context menu's body for the selected image; what it asks goes into `pending`
 // (replacing what waited there) or `request`.
-void image_context_menu(const ImagePage& page, std::optional<ImageSelection>& selection,
+void image_context_menu(Context& ui, const ImagePage& page, std::optional<ImageSelection>& selection,
                         std::optional<engine::Edit>& pending, std::optional<PageImageRequest>& request);
 
 }  // namespace zantorel::gui::content_ui

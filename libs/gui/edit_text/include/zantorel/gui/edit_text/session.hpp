@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "zantorel/edit/images.hpp"
 #include "zantorel/engine/document.hpp"
+#include "zantorel/gui/edit_text/background.hpp"
 #include "zantorel/gui/edit_text/frames.hpp"
 #include "zantorel/gui/edits/paragraph_session.hpp"
 
@@ -20,6 +22,7 @@ struct PageText {
     std::uint64_t revision = 0;
     std::shared_ptr<const std::vector<edit::Paragraph>> paragraphs;
     std::shared_ptr<const std::vector<edit::TextRun>> runs;
+    std::shared_ptr<const std::vector<edit::ImagePlacement>> images;
 };
 
 // A paragraph's frame being dragged by its border or a handle.
@@ -34,6 +37,7 @@ struct ParagraphDrag {
 struct TextTool {
     std::map<std::size_t, PageText> pages;
     std::optional<ParagraphDrag> drag;
+    EditorBackground background;
 
     // The page's text for the document's revision, read once.
     const PageText& page_text(const engine::OpenDocument& doc, std::size_t page);
@@ -52,6 +56,16 @@ void end_session(edits::TypedInput& input, FieldOutcome outcome);
 // The frame of a one-line paragraph reaches to the nearer of the page's and the
 // visible area's right edges, less 6 pixels.
 float initial_frame_width(const Rect& paragraph, bool one_line, const Rect& page, const Rect& visible);
+
+// The session's frame on screen: as last drawn, moved, its text frame, its start.
+Rect session_frame(const edits::ParagraphEdit& session, const PageOnScreen& at);
+
+// Whether the text tool takes the pointer on this page before the canvas's object
+// selection and added items: a paragraph drag under way, another paragraph under the
+// pointer while one is edited, the edited frame's handles and border, or a paragraph's
+// handles and border at the press (or hover) point.
+bool text_tool_claims_pointer(const TextTool& tool, const edits::TypedInput& input, const PageOnScreen& at,
+                              const PageText& text, const FrameInput& in);
 
 // The edit a finished paragraph drag makes: "Move objects" for the border, "Edit text"
 // with the new frame for a handle; none when the frame did not change.

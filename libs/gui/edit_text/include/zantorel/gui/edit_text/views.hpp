@@ -26,7 +26,9 @@ bool paragraph_frames(Context& ui, TextTool& tool, edits::TypedInput& input, con
 
 // The open session's editing frame on its page: outline, handles, backdrop and the
 // text field; what the field made of the session this frame.
+// With a background, its picture of the page without the paragraph lies under the
+// text, and the engine's extent of the edited paragraph widens the frame.
 FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOnScreen& at, const Rect& visible,
-                             std::uint64_t doc);
+                             std::uint64_t doc, const EditorBackground* background = nullptr);
 
 }  // namespace zantorel::gui::edit_text

@@ -13,6 +13,11 @@ namespace zantorel::gui::app {
 
 class App;
 
+// Whether the text tool takes the pointer on one of the drawn pages before the object
+// selection and the added items get it.
+bool text_tool_claims_pointer_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                                       std::span<const canvas::PageGeometry> pages);
+
 void edit_paragraphs_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
                               std::span<const canvas::PageGeometry> pages, bool input_allowed);
 
