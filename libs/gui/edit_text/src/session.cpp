@@ -50,6 +50,18 @@ float initial_frame_width(const Rect& paragraph, bool one_line, const Rect& page
     return std::max(width, right - paragraph.min.x);
 }
 
+void follow_document(TextTool& tool, edits::TypedInput& input, const engine::OpenDocument& doc) {
+    if (!input.paragraph_edit) {
+        tool.session_revision.reset();
+        return;
+    }
+    const std::uint64_t revision = doc.revision();
+    const std::optional<std::uint64_t> seen = std::exchange(tool.session_revision, revision);
+    if (!seen || *seen == revision) return;
+    if (input.queued_edit && input.queued_edit->committing_paragraph) return;
+    if (!edits::relocate(*input.paragraph_edit, doc)) input.paragraph_edit.reset();
+}
+
 Rect session_frame(const edits::ParagraphEdit& s, const PageOnScreen& at) {
     if (s.widget_frame) return at.to_screen(*s.widget_frame);
     if (s.moved) return at.to_screen(s.frame);

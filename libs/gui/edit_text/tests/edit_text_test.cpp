@@ -301,6 +301,32 @@ TEST(TextTool, ClaimsThePointerOnFramesBeforeTheOtherTools) {
     EXPECT_FALSE(claims({frame.min.x + 20, (frame.min.y + frame.max.y) / 2}));
 }
 
+TEST(TextTool, TheSessionFollowsItsParagraphThroughOtherEditsAndUndo) {
+    TextToolRun run;
+    const std::vector<edit::Paragraph> paragraphs = run.doc().page_paragraphs(0);
+    run.input.paragraph_edit = edits::new_paragraph_session(0, 1, paragraphs, run.doc().page_text_runs(0), 1, 200);
+    run.input.paragraph_edit->text = "Second paragraph, typed";
+    edit_text::follow_document(run.tool, run.input, run.doc());
+    // Another tool rewrites the first paragraph; then that is undone.
+    edits::ParagraphEdit other = edits::new_paragraph_session(0, 0, paragraphs, {}, 1, 100);
+    other.text = "A much longer first paragraph now";
+    ASSERT_TRUE(run.engine.apply_edit(run.id, edits::paragraph_text_edit(other)));
+    follow_document(run.tool, run.input, run.doc());
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.doc().page_paragraphs(0)[run.input.paragraph_edit->paragraph].text, "Second paragraph");
+    EXPECT_EQ(run.input.paragraph_edit->text, "Second paragraph, typed");
+    ASSERT_TRUE(run.engine.undo(run.id));
+    follow_document(run.tool, run.input, run.doc());
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.doc().page_paragraphs(0)[run.input.paragraph_edit->paragraph].text, "Second paragraph");
+    // The paragraph itself rewritten elsewhere: the session ends rather than finish over another.
+    edits::ParagraphEdit itself = edits::new_paragraph_session(0, 1, run.doc().page_paragraphs(0), {}, 1, 100);
+    itself.text = "Replaced";
+    ASSERT_TRUE(run.engine.apply_edit(run.id, edits::paragraph_text_edit(itself)));
+    follow_document(run.tool, run.input, run.doc());
+    EXPECT_FALSE(run.input.paragraph_edit);
+}
+
 TEST(TextTool, ADragFromAnOlderRevisionIsDropped) {
     testing::Harness h;
     TextToolRun run;

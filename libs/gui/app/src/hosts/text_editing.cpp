@@ -86,6 +86,7 @@ void edit_paragraphs_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, c
         edit_text::end_session(input, edit_text::FieldOutcome::Finish);
         return;
     }
+    edit_text::follow_document(tool, input, doc);
     const pagetools::ObjectSelection& selection = page_tools_of(app, tab.doc_id).objects;
     const bool selecting = selection.drag.mode != pagetools::DragMode::None || selection.taken_this_frame;
     const bool free = input_allowed && tab.page_area_hovered && !selecting;

@@ -38,6 +38,8 @@ struct TextTool {
     std::map<std::size_t, PageText> pages;
     std::optional<ParagraphDrag> drag;
     EditorBackground background;
+    // The document's revision the open session was last checked against.
+    std::optional<std::uint64_t> session_revision;
 
     // The page's text for the document's revision, read once.
     const PageText& page_text(const engine::OpenDocument& doc, std::size_t page);
@@ -56,6 +58,11 @@ void end_session(edits::TypedInput& input, FieldOutcome outcome);
 // The frame of a one-line paragraph reaches to the nearer of the page's and the
 // visible area's right edges, less 6 pixels.
 float initial_frame_width(const Rect& paragraph, bool one_line, const Rect& page, const Rect& visible);
+
+// After an undo, a redo or another tool's edit the session's index may name another
+// paragraph: the session finds its paragraph again or ends, so that finishing it never
+// rewrites another. A commit of its own that waits relocates when it goes in.
+void follow_document(TextTool& tool, edits::TypedInput& input, const engine::OpenDocument& doc);
 
 // The session's frame on screen: as last drawn, moved, its text frame, its start.
 Rect session_frame(const edits::ParagraphEdit& session, const PageOnScreen& at);
