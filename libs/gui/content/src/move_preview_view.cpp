@@ -37,9 +37,16 @@ const engine::ListedAddedItem* find_item(const engine::OpenDocument& document, c
     return nullptr;
 }
 
+void rekey(MoveBackground& record, std::optional<MoveKey> wanted) {
+    record.clear();
+    record.key = wanted;
+}
+
+}  // namespace
+
 // The texture as the renderer takes it: premultiplied alpha, which a page raster's
 // opaque pixels already are.
-std::optional<MoveBackground::Texture> upload(TextureHost* host, const render::RenderOutput& out) {
+std::optional<MoveBackground::Texture> upload_raster(TextureHost* host, const render::RenderOutput& out) {
     if (!host || out.width == 0 || out.height == 0 || out.width > std::uint32_t(host->max_texture_size()) ||
         out.height > std::uint32_t(host->max_texture_size()) ||
         out.pixels.size() < std::size_t{out.width} * out.height * 4)
@@ -48,13 +55,6 @@ std::optional<MoveBackground::Texture> upload(TextureHost* host, const render::R
     if (!made) return std::nullopt;
     return MoveBackground::Texture{*made, out.width, out.height};
 }
-
-void rekey(MoveBackground& record, std::optional<MoveKey> wanted) {
-    record.clear();
-    record.key = wanted;
-}
-
-}  // namespace
 
 MoveBackground::~MoveBackground() {
     // The texture goes with the renderer, which may be gone by now.
@@ -124,7 +124,7 @@ void update_move_background(MoveBackground& record, Context& ui, const engine::O
         }
         if (out->request.key != scale_key) continue;  // a raster of an older scale
         if (record.background && record.host_) record.host_->destroy(record.background->texture);
-        record.background = upload(record.host_, *out);
+        record.background = upload_raster(record.host_, *out);
     }
     if (record.pool && !record.background) ui.request_repaint_after(kWaitingRepaint);
 }

@@ -6,6 +6,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/added_text.hpp"
 #include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/gui/edits/paragraph_session.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::edits {
@@ -56,9 +57,7 @@ std::string undrawable_text_message(char32_t c) {
                                    {{"c", shown}, {"code", code}});
 }
 
-bool paragraph_has_changes(const ParagraphEdit& paragraph) {
-    return paragraph.moved || paragraph.text != paragraph.initial_text;
-}
+bool paragraph_has_changes(const ParagraphEdit& paragraph) { return has_changes(paragraph); }
 
 FieldEditor field_editor_for(const engine::FormField& field, std::size_t widget) {
     FieldEditor editor;

@@ -436,12 +436,12 @@ std::vector<std::string> selection_panel_text(const ObjectSelection& selection) 
 }
 
 void nudge_selection(FrameInput& input, bool widget_focus, ObjectSelection& selection,
-                     const std::optional<SelectedImage>& image, const PageObjectSource& source,
+                     const std::optional<ImageSelection>& image, const PageObjectSource& source,
                      std::span<const std::pair<std::size_t, canvas::DrawnPage>> laid_out,
                      std::optional<edits::QueuedEdit>& pending) {
     if (widget_focus || pending) return;
     const bool group = selection.present && !selection.objects.empty() && selection.drag.mode == DragMode::None;
-    const bool single = !group && image && image->drag == ImageDrag::Idle;
+    const bool single = !group && image && image->state == ImageSelection::State::Selected;
     if (!group && !single) return;
     const std::size_t page = group ? selection.page : image->page;
     const auto drawn = std::ranges::find_if(laid_out, [&](const auto& entry) { return entry.first == page; });

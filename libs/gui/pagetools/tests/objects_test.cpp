@@ -45,7 +45,7 @@ struct Selection : ::testing::Test {
     std::vector<PageGeometry> pages;
     ObjectSelection selection;
     edits::TypedInput typed;
-    std::optional<SelectedImage> image;
+    std::optional<ImageSelection> image;
     std::size_t current = 0;
     std::optional<edits::QueuedEdit> pending;
     FrameInput input;
@@ -340,7 +340,7 @@ TEST_F(Selection, ArrowKeysNudgeOnScreenWhateverTheZoomAndRotation) {
     // A single idle image moves with the arrows.
     selection.clear();
     source.images = {{10, 10, 20, 20}};
-    image = SelectedImage{1, 0, ImageDrag::Idle};
+    image = ImageSelection{1, 0};
     nudge_selection(keys, false, selection, image, source, laid_out, pending);
     ASSERT_TRUE(pending);
     const auto* edit = pending->edit.get_if<engine::edits::EditImage>();

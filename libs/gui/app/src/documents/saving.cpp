@@ -12,6 +12,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/edits/paragraph_session.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -139,6 +140,12 @@ bool finish_pending_edits(app::App& app, engine::DocId id, Step then) {
                 return false;
             }
             finish_text_box_into_edit(app, id, *input);
+        }
+        // The paragraph being edited goes in first, as if its editing had finished.
+        if (input->paragraph_edit && !input->queued_edit) {
+            if (std::optional<engine::Edit> edit = finished_session_edit(*input->paragraph_edit))
+                input->queued_edit = edits::QueuedEdit{std::move(*edit), std::move(input->paragraph_edit), {}, {}};
+            input->paragraph_edit.reset();
         }
     }
     const app::TypedInput* input = typed_input_of(app, id);

@@ -2,6 +2,7 @@
 
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
+#include "zantorel/gui/edits/paragraph_session.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 
 namespace zantorel::gui::app {
@@ -26,9 +27,11 @@ bool commit_paragraph(App& app, engine::DocId id, QueuedEdit queued) {
     const bool applied = apply_edit_on(app, id, queued.edit);
     TypedInput* input = typed_input_of(app, id);
     if (applied) {
-        // The paragraph can't be found again in the changed page without paragraph
-        // matching, so its live editing ends rather than point at text that moved.
-        if (input) input->paragraph_edit.reset();
+        // The paragraph being edited now is found again in the changed page, or its
+        // editing ends rather than point at another paragraph.
+        const engine::OpenDocument* doc = app.engine.document(id);
+        if (input && input->paragraph_edit && (!doc || !relocate(*input->paragraph_edit, *doc)))
+            input->paragraph_edit.reset();
         return true;
     }
     if (!tab_of(app, id)) return false;

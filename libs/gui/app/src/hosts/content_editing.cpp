@@ -2,6 +2,7 @@
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/hosts/image_items.hpp"
+#include "zantorel/gui/app/hosts/text_editing.hpp"
 #include "zantorel/gui/app/edits/content_edits.hpp"
 #include "zantorel/gui/content/move_preview.hpp"
 #include "zantorel/gui/content/views.hpp"
@@ -82,7 +83,9 @@ content_ui::MoveBackground& move_background_of(App& app, engine::DocId doc) {
     return *record;
 }
 
-// Pixels a point of the pages as the canvas draws them now.
+
+}  // namespace
+
 float view_scale(const canvas::DocumentTab& tab) {
     for (const auto& [page, drawn] : tab.pages_on_screen) {
         const bool turned = drawn.rotation == 90 || drawn.rotation == 270;
@@ -91,8 +94,6 @@ float view_scale(const canvas::DocumentTab& tab) {
     }
     return 1;
 }
-
-}  // namespace
 
 bool content_editing_active(const App& app) {
     return app.dock.settings.workspace_mode == Mode::Edit || app.canvas_tool.kind == CanvasTool::Kind::AddText;
@@ -137,6 +138,7 @@ void edit_added_items_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, 
 void draw_added_item_editors(App& app, Context& ui) {
     const std::optional<engine::DocId> doc = app.active_document();
     if (!doc || !app.active_tab) return;
+    if (draw_paragraph_format_bar(app, ui)) return;
     const ThemePalette palette = palette_or_light(ui);
     const engine::ListedAddedItem* item = selected_item(app, *doc);
     if (item) {

@@ -24,12 +24,12 @@ std::string file_name_of(const std::filesystem::path& path) {
 
 // Reads the chosen file on a thread of its own and hands it to the frame.
 void read_image_off_frame(App& app, engine::DocId doc, std::optional<std::pair<std::uint64_t, std::uint64_t>> replaces,
-                          const std::filesystem::path& path) {
+                          const std::filesystem::path& path, bool page_image = false) {
     std::shared_ptr<SharedQueue<ReadImageItem>> reads = app.image_item_reads;
     std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
-    const bool started = pickers::start_detached_thread("zantorel-image", [reads, repainter, doc, replaces, path] {
+    const bool started = pickers::start_detached_thread("zantorel-image", [reads, repainter, doc, replaces, path, page_image] {
         reads->push({doc, replaces, file_name_of(path), path.string(),
-                     base::read_regular_file(path, kImageItemFileLimit)});
+                     base::read_regular_file(path, kImageItemFileLimit), page_image});
         if (repainter) repainter->request_repaint();
     });
     if (!started) app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", path.string()}, {"e", "no thread to read it"}});
@@ -71,6 +71,15 @@ void choose_replacement_image(App& app, std::uint64_t page, std::uint64_t index)
                          });
 }
 
+void choose_page_image_replacement(App& app, std::uint64_t page, std::uint64_t image) {
+    const std::optional<engine::DocId> doc = app.active_document();
+    if (!doc) return;
+    app.show_file_dialog(pickers::replace_image_request(), std::nullopt,
+                         [doc = *doc, page, image](App& a, std::vector<std::filesystem::path> paths) {
+                             if (!paths.empty()) read_image_off_frame(a, doc, std::pair{page, image}, paths.front(), true);
+                         });
+}
+
 void take_image_item_reads(App& app) {
     for (ReadImageItem& read : app.image_item_reads->take_all()) {
         const std::optional<std::size_t> index = tab_of(app, read.doc);
@@ -86,6 +95,14 @@ void take_image_item_reads(App& app) {
             continue;
         }
         const auto [page, item] = *read.replaces;
+        if (read.page_image) {
+            engine::ImageOperation replace;
+            replace.kind = engine::ImageOperation::Kind::Replace;
+            replace.file_name = std::move(read.name);
+            replace.bytes = std::move(bytes);
+            start_edit(app, engine::Edit(engine::edits::EditImage{page, item, std::move(replace)}));
+            continue;
+        }
         start_edit(app, engine::Edit(engine::edits::ReplaceAddedImage{page, item, std::move(read.name), std::move(bytes)}));
     }
 }

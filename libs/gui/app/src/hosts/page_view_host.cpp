@@ -9,6 +9,7 @@
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 #include "zantorel/gui/app/hosts/content_editing.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
+#include "zantorel/gui/app/hosts/text_editing.hpp"
 #include "zantorel/gui/app/documents/reloading.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
@@ -59,7 +60,9 @@ void PageViewHost::draw(App& app, Context& ui) {
     drawn_ = Drawn{index, canvas::page_view(*this, index, ui), {}};
     if (drawn_->requests.notices.request) apply_notice_request(tab.doc_id, *drawn_->requests.notices.request);
     const bool allowed = canvas::input_allowed(state());
-    page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
+    const bool text_claims = text_tool_claims_pointer_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id));
+    page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed && !text_claims);
+    edit_paragraphs_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
     draw_signature_rect_tool(app, ui, tab, page_geometry(tab.doc_id), allowed);
     drawn_->forms = fill_forms_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed,
                                         drawn_->requests.link_to_follow.has_value());

@@ -79,6 +79,7 @@
 #include "zantorel/gui/tags/tags.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/updates/updates.hpp"
+#include "zantorel/gui/edit_text/session.hpp"
 
 namespace zantorel::gui {
 class EarlyFonts;
@@ -172,6 +173,7 @@ struct ReadImageItem {
     std::string name;
     std::string shown_path;
     std::expected<base::ByteVec, base::RegularFileError> bytes;
+    bool page_image = false;  // `replaces` names an image of the page, not an added item
 };
 
 // A file picked for "Attach file", read off the frame: the document and point it goes to.
@@ -480,6 +482,9 @@ public:
     std::shared_ptr<SharedQueue<ReadImageItem>> image_item_reads = std::make_shared<SharedQueue<ReadImageItem>>();
     // Per document, the picture of the page shown while an added item is dragged.
     std::map<engine::DocId, std::shared_ptr<content_ui::MoveBackground>> move_backgrounds;
+    // Existing text (hosts/text_editing.hpp): per document, the paragraphs of its drawn
+    // pages and the paragraph frame being dragged.
+    std::map<engine::DocId, edit_text::TextTool> text_tools;
 
     // File dialogs, one at a time, each on a "file-picker" thread. Refused while
     // another is open or its answer has not been taken; true when its thread started.

@@ -61,6 +61,10 @@ private:
     TextureHost* host_ = nullptr;
 };
 
+// A page raster as a texture of the renderer (premultiplied alpha, which a raster's
+// opaque pixels already are); none past the renderer's limit or when it can't be made.
+std::optional<MoveBackground::Texture> upload_raster(TextureHost* host, const render::RenderOutput& out);
+
 // The key a frame wants: a drag of the selected item's body on its page.
 std::optional<MoveKey> wanted_move_key(const edits::TypedInput& input, std::uint64_t revision);
 

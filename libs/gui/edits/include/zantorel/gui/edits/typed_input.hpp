@@ -17,6 +17,8 @@
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
+#include "zantorel/edit/paragraphs.hpp"
+#include "zantorel/edit/text_runs.hpp"
 #include "zantorel/gui/edits/added_items.hpp"
 
 namespace zantorel::gui::edits {
@@ -46,14 +48,64 @@ struct AddedTextDraft {
     engine::AddedText item_text() const;
 };
 
+// A handle of a paragraph's frame on screen: the border band, the four edges and
+// the four corners (screen directions).
+enum class FrameHandle : std::uint8_t { Move, Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
+
+// A rectangle x0 y0 x1 y1 in PDF units, and one on screen (pixels).
+using PdfBox = std::array<double, 4>;
+using ScreenBox = std::array<float, 4>;
+
 // The paragraph being edited with the text editing tool: the text it had when the
-// editing began and the text now, and whether its frame was moved.
+// editing began and the text now, and whether its frame was moved; then its style and
+// spacing against the baseline they started from, and what the editing frame on the
+// canvas keeps between frames.
 struct ParagraphEdit {
     std::uint64_t page = 0;
     std::uint64_t paragraph = 0;
     std::string initial_text;
     std::string text;
     bool moved = false;
+
+    // The paragraph as the engine read it when the editing began, with the page's runs.
+    struct Snapshot {
+        edit::Paragraph paragraph;
+        std::vector<edit::TextRun> runs;
+    };
+    std::optional<Snapshot> snapshot;
+    engine::AddedText style;
+    engine::AddedText initial_style;
+    std::optional<std::string> font_resource;  // a document font chosen for the text
+    double line_spacing = 0;                   // a multiple of the size; 0: not set
+    double character_spacing = 0;              // points
+    double horizontal_scale = 100;             // percent
+    bool underline = false;
+    double initial_line_spacing = 0;
+    double initial_character_spacing = 0;
+    double initial_horizontal_scale = 100;
+    bool initial_underline = false;
+    PdfBox frame{};                            // the moved frame, when moved
+    std::optional<PdfBox> widget_frame;        // the frame as last drawn
+    std::optional<PdfBox> text_extent;         // what the laid-out text covers
+    std::optional<std::pair<std::size_t, std::size_t>> selection;  // bytes of `text`
+    PdfBox pdf_rect{};                         // the paragraph's frame at the start
+    ScreenBox screen_rect{};
+    std::map<std::string, std::string> document_fonts;  // font resource -> family
+    // A drag of one of the frame's handles: where it was pressed, the frame then, and
+    // the smallest size it may take (pixels).
+    struct HandleDrag {
+        FrameHandle handle = FrameHandle::Move;
+        std::array<float, 2> press{};
+        ScreenBox start{};
+        float min_width = 1;
+        float min_height = 1;
+    };
+    std::optional<HandleDrag> handle;
+    float frame_width = 0;
+    float font_px = 12;
+    bool multi_line = false;
+    bool overflow = false;
+    bool focus_request = true;
 };
 
 // The form field being typed into: its full name, the typed text, the chosen values of
@@ -110,6 +162,8 @@ struct TypedInput {
     std::optional<FieldEditor> field_editor;
     std::optional<FillSignText> fill_sign_text;
     std::optional<QueuedEdit> queued_edit;
+    // The paragraph's editing began with a press of the pointer rather than a click.
+    bool paragraph_press = false;
     // The added items' selection and drag; not typing, so no part of empty().
     AddedSelection added;
 

@@ -18,6 +18,7 @@
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
+#include "zantorel/gui/edits/image_selection.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/input/events.hpp"
 
@@ -118,18 +119,13 @@ struct ObjectSelection {
 };
 
 // The image selected on its own, and whether it is being dragged.
-enum class ImageDrag : std::uint8_t { Idle, Moving, Resizing };
-struct SelectedImage {
-    std::size_t page = 0;
-    std::uint64_t index = 0;
-    ImageDrag drag = ImageDrag::Idle;
-};
+using edits::ImageSelection;
 
 // What the single-object tools of the tab hold: the typed input (the added text box
 // being placed or edited, the open paragraph) and the selected image.
 struct SingleSelections {
     edits::TypedInput* typed = nullptr;
-    std::optional<SelectedImage>* image = nullptr;
+    std::optional<ImageSelection>* image = nullptr;
 
     // No added item or image selected; the paragraph edit closed without committing.
     void clear() const;
@@ -190,7 +186,7 @@ std::vector<std::string> selection_panel_text(const ObjectSelection& selection);
 // arrow keys (1 point, 10 with Shift, in the arrow's direction on screen). `laid_out`
 // is where the tab's pages are drawn this frame.
 void nudge_selection(FrameInput& input, bool widget_focus, ObjectSelection& selection,
-                     const std::optional<SelectedImage>& image, const PageObjectSource& source,
+                     const std::optional<ImageSelection>& image, const PageObjectSource& source,
                      std::span<const std::pair<std::size_t, canvas::DrawnPage>> laid_out,
                      std::optional<edits::QueuedEdit>& pending);
 

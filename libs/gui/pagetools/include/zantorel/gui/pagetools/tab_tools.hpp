@@ -13,7 +13,7 @@ struct TabTools {
     MeasureState measure;
     ObjectSelection objects;
     CropDrag crop;
-    std::optional<SelectedImage> image;  // the image selected on its own
+    std::optional<ImageSelection> image;  // the image selected on its own
 };
 
 }  // namespace zantorel::gui::pagetools

@@ -16,6 +16,9 @@ class App;
 // Whether the canvas works on added items: the Edit mode, or the Add text tool.
 bool content_editing_active(const App& app);
 
+// Pixels a point of the pages as the canvas draws them now.
+float view_scale(const canvas::DocumentTab& tab);
+
 void edit_added_items_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
                                std::span<const canvas::PageGeometry> pages, bool input_allowed);
 

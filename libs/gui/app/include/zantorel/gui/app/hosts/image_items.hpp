@@ -23,6 +23,9 @@ void choose_image_to_add(App& app);
 void add_image_item(App& app, std::string file_name, base::SharedBytes bytes);
 // The "Replace image" dialog for the item at (page, index) of the active document.
 void choose_replacement_image(App& app, std::uint64_t page, std::uint64_t index);
+// "Replace image": the picture chosen for image `image` of page `page` (both from 0)
+// is read off the frame and replaces it.
+void choose_page_image_replacement(App& app, std::uint64_t page, std::uint64_t image);
 // The frame's step: the files read since the last frame become their edits, or the
 // toast "Couldn't read {name}: {e}".
 void take_image_item_reads(App& app);

@@ -1,0 +1,201 @@
+#!/usr/bin/python3
+"""End-to-end check of editing existing page text in place, under a private Xvfb.
+
+    edit_text_e2e.py PROGRAM [SHOT.png]
+
+A page made with reportlab holds a heading line in Helvetica 20 and a paragraph below it.
+With the text-and-image editing tool a click into the heading opens its editing frame: the
+screenshot shows the accent outline with its eight handles around the text. " again" is
+typed and Ctrl+Return finishes: one "Edit text" goes in. Saved, pdftotext reads the new
+heading, qpdf --check passes, and pdftoppm draws the page as before outside the heading's
+line. With a second argument the window with the open frame is kept there as a PNG.
+
+Below them sits a black JPEG picture, 100 points square at (72, 200). A click selects it;
+its bottom-right corner dragged right by half its width and down by a tenth scales it 1.5
+times about its top-left corner (pdftoppm draws black where it grew); the context menu's
+"Rotate Clockwise" turns it, and Delete removes it: pdfimages -list finds no image.
+"""
+import base64
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from reportlab.lib.pagesizes import letter
+from reportlab.pdfgen import canvas
+
+from control_e2e import Client, check, run_checks, start
+
+HEADING = "Quarterly report"
+BODY = ["The figures below were gathered over the last three months",
+        "and checked by the finance team before they were printed."]
+
+
+def make_pdf(path, root):
+    picture = os.path.join(root, "black.jpg")
+    subprocess.run(["convert", "-size", "40x40", "xc:black", picture], check=True)
+    c = canvas.Canvas(path, pagesize=letter)
+    c.drawImage(picture, 72, 200, width=100, height=100)
+    c.setFont("Helvetica", 20)
+    c.drawString(72, 700, HEADING)
+    c.setFont("Helvetica", 11)
+    for i, line in enumerate(BODY):
+        c.drawString(72, 640 - 14 * i, line)
+    c.showPage()
+    c.save()
+
+
+def render_gray(path, root, name):
+    subprocess.run(["pdftoppm", "-r", "72", "-gray", "-singlefile", path, os.path.join(root, name)], check=True)
+    with open(os.path.join(root, name + ".pgm"), "rb") as f:
+        header = [f.readline() for _ in range(3)]
+        width, height = (int(v) for v in header[1].split())
+        return width, height, f.read()
+
+
+def check_saved(path, before, root):
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check: {r.stdout}{r.stderr}")
+    text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True).stdout
+    check(HEADING + " again" in text, f"pdftotext: {text!r}")
+    for line in BODY:
+        check(line in text, f"the paragraph below changed: {text!r}")
+    width, height, old = before
+    w2, h2, new = render_gray(path, root, "after")
+    check((w2, h2) == (width, height), "the page size changed")
+    # The heading's line (its baseline at 700, 20 points high) may change; nothing else.
+    changed = [(i % width, i // width) for i in range(len(old)) if abs(old[i] - new[i]) > 40]
+    outside = [(x, y) for x, y in changed if not (792 - 700 - 22 <= y <= 792 - 700 + 8)]
+    check(changed, "the page looks as before")
+    check(not outside, f"{len(outside)} pixels changed outside the heading, first {outside[:5]}")
+
+
+def gray_at(rendered, x, y):
+    width, _, pixels = rendered
+    return pixels[(792 - y) * width + x]
+
+
+def save_and_wait(c):
+    check(c.request("ui.command", {"id": "file.save"}) == {"ran": "file.save"}, "file.save")
+    c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=30)
+
+
+def wait_for_edit(c, what):
+    state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=30)
+    check("failed" not in (state.get("notice") or ""), f"{what} failed: {state.get('notice')}")
+
+
+def check_images(c, at, path, root):
+    inside = at(120, 250)
+    c.request("ui.move", inside)
+    time.sleep(0.3)
+    c.click(**inside)
+    time.sleep(0.8)
+    corner, s = at(172, 200), (at(1, 0)["x"] - at(0, 0)["x"])
+    end = [corner["x"] + 50 * s, corner["y"] + 10 * s]
+    c.request("ui.drag", {"from": [corner["x"], corner["y"]], "to": end, "steps": 10})
+    wait_for_edit(c, "the scaling")
+    save_and_wait(c)
+    scaled = render_gray(path, root, "scaled")
+    check(gray_at(scaled, 215, 160) < 60, f"the picture did not grow to 222 x 150: {gray_at(scaled, 215, 160)}")
+    check(gray_at(scaled, 228, 250) > 200, "the picture grew past 1.5 times")
+    check(gray_at(scaled, 100, 305) > 200, "the picture's top moved")
+
+    def drawing():
+        qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", path, "-"], capture_output=True).stdout
+        return [line for line in qdf.splitlines() if line.rstrip().endswith(b" cm")]
+
+    placed = drawing()
+    c.click(x=inside["x"], y=inside["y"], button="right")
+    time.sleep(0.8)
+    c.request("ui.click", {"label": "Rotate Clockwise"})
+    wait_for_edit(c, "the turn")
+    save_and_wait(c)
+    turned = drawing()
+    check(turned != placed, f"the picture's matrix did not change: {turned}")
+    listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()
+    check(len(listed) == 3, f"the turned picture is missing: {listed}")
+
+    c.request("ui.move", inside)
+    time.sleep(0.3)
+    c.click(**inside)
+    time.sleep(0.5)
+    c.key("Delete")
+    wait_for_edit(c, "the deletion")
+    save_and_wait(c)
+    listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()
+    check(len(listed) == 2, f"pdfimages -list: {listed}")
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after the image edits: {r.stdout}{r.stderr}")
+
+
+def accent_pixels(shot, box):
+    """The pixels of the accent blue RGB(20, 115, 230) in a box of the screenshot."""
+    _, (w, h, rows) = shot
+    x0, y0, x1, y1 = (int(v) for v in box)
+    found = 0
+    for y in range(max(y0, 0), min(y1, h)):
+        row = rows[y]
+        for x in range(max(x0, 0), min(x1, w)):
+            r, g, b = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            if abs(r - 20) < 30 and abs(g - 115) < 30 and abs(b - 230) < 30:
+                found += 1
+    return found
+
+
+def main():
+    program = sys.argv[1]
+    keep = sys.argv[2] if len(sys.argv) > 2 else None
+    root = tempfile.mkdtemp(prefix="zt_edit_text_")
+    path = os.path.join(root, "report.pdf")
+    make_pdf(path, root)
+    before = render_gray(path, root, "before")
+    proc, details, err = start(program, root, [path], {"LOCALAPPDATA": os.path.join(root, "local")})
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
+        check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+        check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
+        time.sleep(2.5)  # the tool's own hint goes
+        page = c.state()["active"]["pages_on_screen"][0]["rect"]
+        x0, y0, x1, y1 = page
+        s = (x1 - x0) / 612
+
+        def at(px, py):
+            return {"x": x0 + px * s, "y": y0 + (792 - py) * s}
+
+        inside = at(120, 706)
+        c.request("ui.move", inside)
+        time.sleep(0.3)
+        c.click(**inside)
+        time.sleep(1.5)
+        shot = c.screenshot()
+        ppp = shot[0]["pixels_per_point"]
+        top_left, bottom_right = at(60, 730), at(560, 690)
+        frame_box = [top_left["x"] * ppp, top_left["y"] * ppp, bottom_right["x"] * ppp, bottom_right["y"] * ppp]
+        check(accent_pixels(shot, frame_box) > 40, "no editing frame around the heading")
+        if keep:
+            with open(keep, "wb") as f:
+                f.write(base64.b64decode(shot[0]["png_base64"]))
+        state = c.state()
+        check(not state["documents"][0]["dirty"], "the click changed the document")
+
+        c.type(" again")
+        time.sleep(0.5)
+        c.key("Enter", ["ctrl"])
+        state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=30)
+        check(state.get("notice") is None or "failed" not in (state.get("notice") or ""),
+              f"the edit failed: {state.get('notice')}")
+        save_and_wait(c)
+        check_saved(path, before, root)
+        check_images(c, at, path, root)
+        c.request("ui.quit")
+        proc.wait(timeout=30)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+if __name__ == "__main__":
+    run_checks(main)

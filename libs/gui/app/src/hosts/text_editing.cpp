@@ -1,0 +1,131 @@
+#include "zantorel/gui/app/hosts/text_editing.hpp"
+
+#include <algorithm>
+
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/content_editing.hpp"
+#include "zantorel/gui/app/hosts/image_items.hpp"
+#include "zantorel/gui/app/hosts/page_tools.hpp"
+#include "zantorel/gui/app/hosts/zoom_snap_jobs.hpp"
+#include "zantorel/gui/content/image_handles.hpp"
+#include "zantorel/gui/edit_text/format_bar.hpp"
+#include "zantorel/gui/edit_text/views.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+bool text_tool_active(const App& app, const engine::OpenDocument& doc) {
+    return app.canvas_tool.kind == CanvasTool::Kind::EditText && doc.can_modify();
+}
+
+Rect visible_area(const canvas::DocumentTab& tab, const Rect& fallback) {
+    return tab.viewport.min.x <= tab.viewport.max.x ? tab.viewport : fallback;
+}
+
+// A format change goes in at once; the session then starts again from what the page
+// shows. Refused, the session keeps its values for the next request.
+void apply_format_change(App& app, engine::DocId id) {
+    edits::ParagraphEdit& session = *app.typed_input[id].paragraph_edit;
+    if (!apply_edit_on(app, id, edits::paragraph_text_edit(session))) return;
+    edits::TypedInput* input = &app.typed_input[id];
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!input->paragraph_edit || !doc) return;
+    edits::ParagraphEdit& s = *input->paragraph_edit;
+    edits::rebaseline(s);
+    const std::vector<edit::Paragraph> paragraphs = doc->page_paragraphs(s.page);
+    if (s.paragraph < paragraphs.size()) edits::load_paragraph(s, paragraphs[s.paragraph], doc->page_text_runs(s.page));
+}
+
+// Replacing, saving or copying an image of the page, asked in its context menu.
+void carry_out_image_request(App& app, const content_ui::PageImageRequest& asked) {
+    using Kind = content_ui::PageImageRequest::Kind;
+    switch (asked.kind) {
+        case Kind::Replace: choose_page_image_replacement(app, asked.page, asked.image); break;
+        case Kind::Save: save_page_image(app, asked.page, asked.image); break;
+        case Kind::Copy: copy_object_image(app, asked.page, asked.image); break;
+        case Kind::CopyOriginal: app.copy_image_to_clipboard(asked.page, asked.image); break;
+    }
+}
+
+}  // namespace
+
+bool text_tool_claims_pointer_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                                       std::span<const canvas::PageGeometry> pages) {
+    if (!text_tool_active(app, doc)) return false;
+    edit_text::TextTool& tool = app.text_tools[tab.doc_id];
+    const edits::TypedInput& input = app.typed_input[tab.doc_id];
+    for (const auto& [page, drawn] : tab.pages_on_screen) {
+        if (page >= pages.size()) continue;
+        const edit_text::PageOnScreen at{page, drawn, pages};
+        if (edit_text::text_tool_claims_pointer(tool, input, at, tool.page_text(doc, page), ui.input())) return true;
+    }
+    return false;
+}
+
+bool draw_paragraph_format_bar(App& app, Context& ui) {
+    const std::optional<engine::DocId> id = app.active_document();
+    const engine::OpenDocument* doc = id ? app.engine.document(*id) : nullptr;
+    if (!doc || !text_tool_active(app, *doc)) return false;
+    edits::TypedInput& input = app.typed_input[*id];
+    if (!input.paragraph_edit) return false;
+    if (edit_text::paragraph_format_bar(ui, palette_or_light(ui), *input.paragraph_edit)) apply_format_change(app, *id);
+    return true;
+}
+
+void edit_paragraphs_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                              std::span<const canvas::PageGeometry> pages, bool input_allowed) {
+    edits::TypedInput& input = app.typed_input[tab.doc_id];
+    edit_text::TextTool& tool = app.text_tools[tab.doc_id];
+    if (!text_tool_active(app, doc)) {
+        tool.drag.reset();
+        tool.background.clear();
+        // Leaving the tool finishes the paragraph being edited.
+        edit_text::end_session(input, edit_text::FieldOutcome::Finish);
+        return;
+    }
+    edit_text::follow_document(tool, input, doc);
+    const pagetools::ObjectSelection& selection = page_tools_of(app, tab.doc_id).objects;
+    const bool selecting = selection.drag.mode != pagetools::DragMode::None || selection.taken_this_frame;
+    const bool free = input_allowed && tab.page_area_hovered && !selecting;
+    std::optional<content_ui::ImageSelection>& image = page_tools_of(app, tab.doc_id).image;
+    // A drag of an image whose page went off screen ends there.
+    const auto shown = [&](std::size_t page) {
+        return std::ranges::any_of(tab.pages_on_screen, [&](const auto& entry) { return entry.first == page; });
+    };
+    if (image && !shown(image->page)) image->state = content_ui::ImageSelection::State::Selected;
+    std::optional<content_ui::PageImageRequest> image_request;
+    for (const auto& [page, drawn] : tab.pages_on_screen) {
+        if (page >= pages.size()) continue;
+        const edit_text::PageOnScreen at{page, drawn, pages};
+        const edit_text::PageText& text = tool.page_text(doc, page);
+        const content_ui::ImagePage images{page, drawn, pages, *text.images};
+        // A corner of the selected image comes before the paragraphs; the image handles
+        // act where no paragraph frame took the pointer.
+        const bool corner = free && content_ui::image_corner_claims_pointer(images, image, ui);
+        const std::optional<edits::ParagraphEdit>& before = input.paragraph_edit;
+        const bool had_session = before.has_value();
+        const std::uint64_t had_paragraph = had_session ? before->paragraph : 0;
+        const edit_text::FramesCall call{at, text, visible_area(tab, drawn.rect), free && !corner, doc.revision()};
+        const bool claimed = edit_text::paragraph_frames(ui, tool, input, call, tab.pending_edit);
+        // A paragraph whose editing began ends the image selection.
+        if (input.paragraph_edit && (!had_session || input.paragraph_edit->paragraph != had_paragraph)) image.reset();
+        content_ui::image_handles(ui, images, image, free && (corner || !claimed), tab.pending_edit, image_request);
+    }
+    if (image_request) carry_out_image_request(app, *image_request);
+    const edits::ParagraphEdit* session = input.paragraph_edit ? &*input.paragraph_edit : nullptr;
+    edit_text::update_editor_background(tool.background, ui, doc, session, view_scale(tab), app.max_texture_side());
+    if (!input.paragraph_edit) return;
+    for (const auto& [page, drawn] : tab.pages_on_screen) {
+        if (page != input.paragraph_edit->page || page >= pages.size()) continue;
+        const edit_text::PageOnScreen at{page, drawn, pages};
+        const edit_text::FieldOutcome outcome = edit_text::editing_overlay(ui, input, at, visible_area(tab, drawn.rect),
+                                                                           tab.doc_id.value, &tool.background);
+        edit_text::end_session(input, outcome);
+        break;
+    }
+}
+
+}  // namespace zantorel::gui::app

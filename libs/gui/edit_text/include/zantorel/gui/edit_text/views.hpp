@@ -1,0 +1,34 @@
+// The text tool on one drawn page: the paragraphs' frames with their hover, drags and
+// clicks, and the editing frame of the open session with its text field.
+#pragma once
+
+#include <optional>
+
+#include "zantorel/engine/edit.hpp"
+#include "zantorel/gui/edit_text/session.hpp"
+#include "zantorel/gui/input/context.hpp"
+
+namespace zantorel::gui::edit_text {
+
+struct FramesCall {
+    const PageOnScreen& at;
+    const PageText& text;
+    Rect visible;              // the canvas's visible part
+    bool pointer_free = true;  // no other tool of the canvas took the pointer
+    std::uint64_t revision = 0;
+};
+
+// Draws every paragraph's frame and runs hover, press, drag and click: a click starts
+// a session, a finished drag leaves its edit in `pending`. True when the pointer was
+// claimed.
+bool paragraph_frames(Context& ui, TextTool& tool, edits::TypedInput& input, const FramesCall& call,
+                      std::optional<engine::Edit>& pending);
+
+// The open session's editing frame on its page: outline, handles, backdrop and the
+// text field; what the field made of the session this frame.
+// With a background, its picture of the page without the paragraph lies under the
+// text, and the engine's extent of the edited paragraph widens the frame.
+FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOnScreen& at, const Rect& visible,
+                             std::uint64_t doc, const EditorBackground* background = nullptr);
+
+}  // namespace zantorel::gui::edit_text

@@ -1,0 +1,314 @@
+#include "zantorel/gui/edit_text/views.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+
+namespace zantorel::gui::edit_text {
+
+namespace {
+
+constexpr Color32 kAccent = Color32::rgb(20, 115, 230);
+constexpr Color32 kOutline{7, 40, 81, 89};
+constexpr float kHandleHalf = 3.5f;
+
+Rect of(const ImVec2& min, const ImVec2& max) { return rect_from_toolkit(min, max); }
+
+void draw_handles(ImDrawList* painter, const Rect& r) {
+    for (const Vec2 p : handle_points(r)) {
+        const ImVec2 a(p.x - kHandleHalf, p.y - kHandleHalf), b(p.x + kHandleHalf, p.y + kHandleHalf);
+        painter->AddRectFilled(a, b, IM_COL32_WHITE, 2);
+        painter->AddRect(a, b, to_toolkit(kAccent), 2, 0, 1);
+    }
+}
+
+// The pointer as the text tool reads it in one frame.
+struct Pointer {
+    std::optional<Vec2> at;
+    Vec2 press;
+    bool pressed = false;  // the primary button went down this frame
+    bool clicked = false;  // released this frame without moving
+    bool down = false;
+    bool modifier = false;  // Ctrl, Shift or Command held
+};
+
+Pointer read_pointer(Context& ui) {
+    const FrameInput& in = ui.input();
+    const ImGuiIO& io = ImGui::GetIO();
+    Pointer p;
+    p.at = in.pointer.latest;
+    p.press = in.pointer.press_origin.value_or(from_toolkit(io.MouseClickedPos[ImGuiMouseButton_Left]));
+    p.down = in.pointer.is_down(PointerButton::Primary);
+    p.pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    const float slop = io.MouseDragThreshold;
+    p.clicked = in.pointer.was_released(PointerButton::Primary) &&
+                io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < slop * slop;
+    p.modifier = in.modifiers.ctrl || in.modifiers.shift || in.modifiers.command || in.modifiers.mac_cmd;
+    return p;
+}
+
+// A drag of the session's own frame: started on a handle or the border band, followed
+// while the button is held.
+bool drag_session_frame(edits::ParagraphEdit& s, const PageOnScreen& at, const Pointer& pointer) {
+    const Rect frame = session_frame(s, at).expanded(2);
+    if (!s.handle && pointer.pressed && pointer.at) {
+        const std::optional<FrameHandle> hit = frame_handle_at(frame, *pointer.at);
+        if (!hit) return false;
+        edits::ParagraphEdit::HandleDrag drag;
+        drag.handle = *hit;
+        drag.press = {pointer.at->x, pointer.at->y};
+        const Rect start = at.to_screen(s.moved ? s.frame : s.pdf_rect);
+        drag.start = {start.min.x, start.min.y, start.max.x, start.max.y};
+        const Rect smallest = s.text_extent ? at.to_screen(*s.text_extent) : at.to_screen(s.pdf_rect);
+        drag.min_width = std::max(smallest.width(), 1.0f);
+        drag.min_height = std::max(smallest.height(), 1.0f);
+        s.handle = drag;
+        s.selection.reset();
+    }
+    if (!s.handle) {
+        if (pointer.at)
+            if (const std::optional<FrameHandle> over = frame_handle_at(frame, *pointer.at))
+                request_pointer_shape(*over == FrameHandle::Move ? PointerShape::OpenHand : handle_cursor(*over));
+        return false;
+    }
+    const edits::ParagraphEdit::HandleDrag& drag = *s.handle;
+    const Vec2 now = pointer.at.value_or(Vec2{drag.press[0], drag.press[1]});
+    const Rect start{{drag.start[0], drag.start[1]}, {drag.start[2], drag.start[3]}};
+    const Rect moved = dragged_rect(start, drag.handle, now.x - drag.press[0], now.y - drag.press[1], drag.min_width,
+                                    drag.min_height);
+    if (!(moved == start) || s.moved) {
+        s.frame = at.to_pdf(moved);
+        s.moved = true;
+    }
+    request_pointer_shape(handle_cursor(drag.handle));
+    if (!pointer.down) {
+        s.handle.reset();
+        s.focus_request = true;
+    }
+    return true;
+}
+
+const char* family_of(const engine::AddedText& style) {
+    if (style.family == edit::StandardFamily::Courier) return "monospace";
+    return style.bold ? "semibold" : "proportional";
+}
+
+struct FieldState {
+    bool* move_to_end = nullptr;
+    std::optional<std::pair<std::size_t, std::size_t>> selection;
+};
+
+int field_callback(ImGuiInputTextCallbackData* data) {
+    auto* state = static_cast<FieldState*>(data->UserData);
+    if (state->move_to_end && std::exchange(*state->move_to_end, false)) {
+        data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+    }
+    const int a = std::min(data->SelectionStart, data->SelectionEnd), b = std::max(data->SelectionStart, data->SelectionEnd);
+    if (a < b)
+        state->selection = std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+    else
+        state->selection.reset();
+    return 0;
+}
+
+}  // namespace
+
+bool paragraph_frames(Context& ui, TextTool& tool, edits::TypedInput& input, const FramesCall& call,
+                      std::optional<engine::Edit>& pending) {
+    if (tool.drag && tool.drag->revision != call.revision) {
+        tool.drag.reset();
+        return true;
+    }
+    if (!call.text.paragraphs) return false;
+    const std::vector<edit::Paragraph>& paragraphs = *call.text.paragraphs;
+    const std::span<const edit::TextRun> runs = call.text.runs ? std::span<const edit::TextRun>(*call.text.runs)
+                                                               : std::span<const edit::TextRun>{};
+    const PageOnScreen& at = call.at;
+    const edits::ParagraphEdit* session =
+        input.paragraph_edit && input.paragraph_edit->page == at.page ? &*input.paragraph_edit : nullptr;
+    ImDrawList* painter = ImGui::GetForegroundDrawList();
+    painter->PushClipRect(to_toolkit(call.visible.min), to_toolkit(call.visible.max), true);
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        if (session && session->paragraph == i) continue;
+        const Rect r = at.to_screen(edits::paragraph_rect(paragraphs[i]));
+        painter->AddRect(to_toolkit(r.min), to_toolkit(r.max), to_toolkit(kOutline), 2, 0, 0.75f);
+    }
+    const auto finish = [&](bool claimed) {
+        painter->PopClipRect();
+        return claimed;
+    };
+    if (!call.pointer_free) return finish(false);
+    const Pointer pointer = read_pointer(ui);
+
+    if (tool.drag && tool.drag->page == at.page) {
+        const ParagraphDrag drag = *tool.drag;
+        if (drag.paragraph >= paragraphs.size()) {
+            tool.drag.reset();
+            return finish(true);
+        }
+        const Vec2 now = pointer.at.value_or(drag.press);
+        const Rect old_rect = at.to_screen(edits::paragraph_rect(paragraphs[drag.paragraph]));
+        const geom::Rect& b = paragraphs[drag.paragraph].bbox;
+        const Rect box = at.to_screen({b.x0, b.y0, b.x1, b.y1});
+        const Rect moved = dragged_rect(old_rect, drag.handle, now.x - drag.press.x, now.y - drag.press.y,
+                                        box.width() + 4, box.height() + 4);
+        painter->AddRect(to_toolkit(moved.min), to_toolkit(moved.max), to_toolkit(kAccent), 2, 0, 1.5f);
+        if (drag.handle != FrameHandle::Move) draw_handles(painter, moved);
+        request_pointer_shape(handle_cursor(drag.handle));
+        if (pointer.down) return finish(true);
+        tool.drag.reset();
+        // A handle let go where it was pressed changes nothing, even where the smallest
+        // width would widen the frame.
+        const bool still = now.x == drag.press.x && now.y == drag.press.y;
+        if (!pending && !still) pending = drag_edit(drag, paragraphs[drag.paragraph], at, old_rect, moved);
+        return finish(true);
+    }
+    if (!pointer.at || !at.drawn.rect.contains(*pointer.at)) return finish(false);
+    const Vec2 p = *pointer.at;
+    std::optional<std::size_t> under = paragraph_at(paragraphs, runs, at, p);
+    if (!under) under = paragraph_by_frame(paragraphs, at, p);
+    if (!under) return finish(false);
+    const Rect r = at.to_screen(edits::paragraph_rect(paragraphs[*under]));
+    const std::optional<FrameHandle> handle = frame_handle_at(r, p);
+    // A press on the border or a handle starts a drag; inside the text it waits for the click.
+    if (!session && pointer.pressed && !pointer.modifier && handle) {
+        tool.drag = ParagraphDrag{at.page, *under, call.revision, p, *handle};
+        return finish(true);
+    }
+    const bool own = session && session->paragraph == *under;
+    if (!own) {
+        painter->AddRect(to_toolkit(r.min), to_toolkit(r.max), to_toolkit(kAccent), 2, 0, 1.5f);
+        if (!session) draw_handles(painter, r);
+    }
+    const bool resize = handle && *handle != FrameHandle::Move;
+    request_pointer_shape(resize && !session ? handle_cursor(*handle) : PointerShape::Text);
+    const bool one_line = paragraphs[*under].rows.size() < 2;
+    const float width = initial_frame_width(r, one_line, at.drawn.rect, call.visible);
+    if (!own && !pointer.modifier) {
+        const bool by_press = session && pointer.pressed && !session->handle && call.visible.contains(p);
+        if (by_press || (pointer.clicked && !(session && input.paragraph_press)))
+            start_session(input, pending.has_value(), call.text, at, *under, width, by_press);
+    }
+    return finish(true);
+}
+
+FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOnScreen& at, const Rect& visible,
+                             std::uint64_t doc, const EditorBackground* background) {
+    if (!input.paragraph_edit || input.paragraph_edit->page != at.page) return FieldOutcome::Keep;
+    edits::ParagraphEdit& s = *input.paragraph_edit;
+    const Pointer pointer = read_pointer(ui);
+    const bool pointer_outside = pointer.at && !visible.contains(*pointer.at);
+    // A session begun by a press keeps the focus until the button is let go.
+    if (input.paragraph_press) {
+        s.focus_request = true;
+        if (!pointer.down) input.paragraph_press = false;
+    }
+    const bool frame_drag = drag_session_frame(s, at, pointer);
+    const Rect screen = at.to_screen(s.moved ? s.frame : s.pdf_rect);
+    s.screen_rect = {screen.min.x, screen.min.y, screen.max.x, screen.max.y};
+    s.frame_width = std::max(s.frame_width, screen.width());
+    if (s.moved) s.frame_width = screen.width();
+    const float zoom = at.zoom();
+    s.font_px = std::clamp(static_cast<float>(s.style.size) * zoom, 1.0f, 300.0f);
+
+    const Color32 text_colour = colour_bytes(s.style.color);
+    const bool picture = background && picture_in_use(*background, s);
+    const Color32 backdrop = picture ? Color32{} : contrast_text_colour(text_colour);
+    ImFont* font = ui.font_for({s.font_px, family_of(s.style)});
+    if (!font) font = ImGui::GetFont();
+    const std::string area = "edit-text-line##" + std::to_string(doc);
+    ImGui::SetNextWindowPos(to_toolkit(screen.min - Vec2{1, 1}));
+    if (s.focus_request) ImGui::SetNextWindowFocus();
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1, 1));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::Begin(area.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize);
+    if (picture) paint_editor_background(*background, at.drawn);
+    ImGui::PushFont(font);
+    ImGui::SetWindowFontScale(s.font_px / std::max(font->FontSize, 1.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit(text_colour));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, to_toolkit(backdrop));
+    ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, IM_COL32(20, 115, 230, 90));
+
+    // The field is as wide as the frame, or as its unwrapped text up to 36 points
+    // before the page's right edge when a one-line paragraph grew.
+    const ImVec2 natural = ImGui::CalcTextSize(s.text.c_str(), s.text.c_str() + s.text.size());
+    const float room = at.drawn.rect.max.x - screen.min.x - 36 * zoom;
+    float width = std::max(s.frame_width, 1.0f);
+    if (!s.moved && !s.multi_line && s.text.find('\n') == std::string::npos)
+        width = std::max(width, std::min(natural.x + 2, std::max(s.frame_width, room)));
+    const float rows = static_cast<float>(std::ranges::count(s.text, '\n') + 1);
+    const float height = std::max(ImGui::GetTextLineHeight() * rows + 2, screen.height());
+
+    // Each paragraph's field is a widget of its own, so that the toolkit's copy of one
+    // paragraph's text never shows in the next.
+    ImGui::PushID(static_cast<int>(s.paragraph));
+    FieldState field;
+    const bool focus_pending = s.focus_request;
+    const ImGuiID id = ImGui::GetID("##edit-text-line-input");
+    // The caret goes to the end once the field has taken the focus, which the toolkit
+    // gives it in a later frame than the one that asks.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID caret_key = ImHashStr("caret-to-end", 0, id);
+    bool caret_to_end = storage->GetBool(caret_key, false);
+    field.move_to_end = &caret_to_end;
+    if (std::exchange(s.focus_request, false)) {
+        ImGui::SetKeyboardFocusHere();
+        if (ImGui::GetActiveID() != id) caret_to_end = true;
+    }
+    const bool escape = key_pressed(ui.input(), Key::Escape) && (ImGui::GetActiveID() == id || focus_pending);
+    const bool ctrl_enter = (key_pressed(ui.input(), Key::Enter)) &&
+                            ui.input().modifiers.ctrl && ImGui::GetActiveID() == id;
+    const bool changed = ImGui::InputTextMultiline("##edit-text-line-input", &s.text, ImVec2(width, height),
+                                                   ImGuiInputTextFlags_CallbackAlways, field_callback, &field);
+    storage->SetBool(caret_key, caret_to_end);
+    report_text_field(ui, static_cast<WidgetId>(ImGui::GetItemID()), true, s.text, "", false);
+    const bool lost_focus = ImGui::IsItemDeactivated();
+    if (ImGui::IsItemActive()) s.selection = field.selection;
+    const Rect laid = of(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    ImGui::PopID();
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar(2);
+    ImGui::SetWindowFontScale(1);
+    ImGui::PopFont();
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    if (changed) ui.request_repaint();
+
+    Rect outline = laid;
+    // The engine's extent of the rewritten paragraph, when it is known, is inside too.
+    if (background && background->predicted_extent && !frame_drag) {
+        const engine::Rect& e = *background->predicted_extent;
+        const Rect extent = at.to_screen({e.x0, e.y0, e.x1, e.y1});
+        outline = {{std::min(outline.min.x, extent.min.x), std::min(outline.min.y, extent.min.y)},
+                   {std::max(outline.max.x, extent.max.x), std::max(outline.max.y, extent.max.y)}};
+    }
+    s.text_extent = at.to_pdf(laid);
+    s.overflow = edits::has_changes(s) && (laid.width() > screen.width() + 1.5f || laid.height() > screen.height() + 1.5f);
+    if (s.moved && !frame_drag) s.frame = at.to_pdf(outline);
+    s.widget_frame = at.to_pdf(outline);
+    ImDrawList* painter = ImGui::GetForegroundDrawList();
+    painter->PushClipRect(to_toolkit(visible.min - Vec2{6, 6}), to_toolkit(visible.max + Vec2{6, 6}), true);
+    const Rect drawn = outline.expanded(2);
+    painter->AddRect(to_toolkit(drawn.min), to_toolkit(drawn.max), to_toolkit(kAccent), 0, 0, 1.5f);
+    draw_handles(painter, drawn);
+    painter->PopClipRect();
+
+    if (escape) return FieldOutcome::Cancel;
+    if (frame_drag) return FieldOutcome::Keep;
+    if (ctrl_enter) return FieldOutcome::Finish;
+    if (lost_focus && !focus_pending && !pointer_outside && !input.paragraph_press) return FieldOutcome::Finish;
+    return FieldOutcome::Keep;
+}
+
+}  // namespace zantorel::gui::edit_text

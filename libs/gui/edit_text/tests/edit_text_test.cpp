@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "engine_fixture.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/edit_text/format_bar.hpp"
+#include "zantorel/gui/edit_text/views.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::edit_text {
+namespace {
+
+TEST(ParagraphFrames, HandlesAreHitByTheirReach) {
+    const Rect square{{100, 100}, {200, 200}};
+    struct Case {
+        Vec2 at;
+        std::optional<FrameHandle> hit;
+    };
+    const Case cases[] = {
+        {{91, 150}, FrameHandle::Left},        {{90, 150}, std::nullopt},
+        {{209, 150}, FrameHandle::Right},      {{150, 95}, FrameHandle::Top},
+        {{150, 205}, FrameHandle::Bottom},     {{100, 100}, FrameHandle::TopLeft},
+        {{205, 95}, FrameHandle::TopRight},    {{95, 205}, FrameHandle::BottomLeft},
+        {{200, 200}, FrameHandle::BottomRight}, {{150, 150}, std::nullopt},
+        {{130, 101}, FrameHandle::Move},       {{130, 97}, FrameHandle::Move},
+        {{130, 104}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(frame_handle_at(square, c.at), c.hit) << c.at.x << "," << c.at.y;
+    // A small frame's handle boxes shrink to a quarter of its sides: 5 by 2 pixels.
+    const Rect small{{0, 0}, {20, 8}};
+    EXPECT_EQ(frame_handle_at(small, {5, 0}), FrameHandle::TopLeft);
+    EXPECT_EQ(frame_handle_at(small, {5.5f, 0}), FrameHandle::Top);
+    EXPECT_EQ(frame_handle_at(small, {0, 2}), FrameHandle::TopLeft);
+    EXPECT_EQ(frame_handle_at(small, {0, 2.5f}), FrameHandle::Left);
+}
+
+TEST(ParagraphFrames, DraggedFramesKeepTheirSmallestSize) {
+    const Rect start{{100, 100}, {300, 140}};
+    EXPECT_EQ(dragged_rect(start, FrameHandle::Move, 10, -5, 50, 20), (Rect{{110, 95}, {310, 135}}));
+    EXPECT_EQ(dragged_rect(start, FrameHandle::Right, -400, 0, 54, 20), (Rect{{100, 100}, {154, 140}}));
+    EXPECT_EQ(dragged_rect(start, FrameHandle::TopLeft, 20, 10, 54, 20), (Rect{{120, 110}, {300, 140}}));
+    EXPECT_EQ(dragged_rect(start, FrameHandle::Bottom, 7, 30, 54, 20), (Rect{{100, 100}, {300, 170}}));
+    EXPECT_EQ(handle_cursor(FrameHandle::TopRight), PointerShape::ResizeRising);
+    EXPECT_EQ(handle_cursor(FrameHandle::BottomRight), PointerShape::ResizeFalling);
+}
+
+TEST(EditingFrame, BackdropAndCaretStandOutFromTheText) {
+    const Color32 white = Color32::rgb(255, 255, 255), grey = Color32::rgb(0x26, 0x26, 0x26);
+    EXPECT_EQ(contrast_text_colour(Color32::rgb(0, 0, 0)), white);
+    EXPECT_EQ(contrast_text_colour(white), grey);
+    EXPECT_EQ(contrast_text_colour(Color32::rgb(255, 255, 0)), grey);
+    EXPECT_EQ(contrast_text_colour(Color32::rgb(0, 0, 255)), white);
+    // Over the page picture the text decides; over a backdrop its brightness does.
+    EXPECT_EQ(caret_colour(true, Color32::rgb(0, 0, 0), white), Color32::rgb(0, 0, 0));
+    EXPECT_EQ(caret_colour(true, white, grey), white);
+    EXPECT_EQ(caret_colour(false, white, grey), white);
+    EXPECT_EQ(caret_colour(false, Color32::rgb(0, 0, 0), white), Color32::rgb(0, 0, 0));
+    EXPECT_EQ(colour_bytes({1.5, -1, 0.5}), Color32::rgb(255, 0, 128));
+}
+
+TEST(FormatBar, SpacingValuesAreShownAndKeptInRange) {
+    EXPECT_EQ(line_spacing_text(0), "Line spacing");
+    EXPECT_EQ(line_spacing_text(1), "1.00\u00d7");
+    EXPECT_EQ(line_spacing_text(1.15), "1.15\u00d7");
+    EXPECT_EQ(line_spacing_text(2), "2.00\u00d7");
+    EXPECT_EQ(clamped_character_spacing(75), 50);
+    EXPECT_EQ(clamped_character_spacing(-9), -5);
+    EXPECT_EQ(clamped_horizontal_scale(5), 10);
+    EXPECT_EQ(clamped_horizontal_scale(100), 100);
+}
+
+TEST(FormatBar, UnchangedRowsReportNoChange) {
+    testing::Harness h;
+    edits::ParagraphEdit session;
+    bool changed = false;
+    for (int i = 0; i < 3; ++i)
+        h.frame([&](Context& ui) {
+            ImGui::Begin("format-bar");
+            changed = changed || spacing_rows(ui, session);
+            ImGui::End();
+        });
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(session.horizontal_scale, 100);
+}
+
+// A page of two Helvetica paragraphs, one at the top and one lower down.
+base::SharedBytes two_paragraph_pdf() {
+    const std::string content =
+        "BT /F1 24 Tf 72 700 Td (Hello world) Tj ET BT /F1 12 Tf 72 400 Td (Second paragraph) Tj ET";
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
+// The text tool over page 0 drawn at one pixel a point from (0, 0), frame by frame.
+struct TextToolRun {
+    engine::Engine engine;
+    engine::DocId id;
+    std::vector<render::PageGeometry> pages{render::PageGeometry{"1", {0, 0, 612, 792}, {612, 792}, 0}};
+    canvas::DrawnPage drawn{{{0, 0}, {612, 792}}, 612, 792, 0};
+    TextTool tool;
+    edits::TypedInput input;
+    std::optional<engine::Edit> pending;
+    std::vector<FieldOutcome> outcomes;
+
+    TextToolRun() {
+        auto opened =
+            engine.open(engine::OpenRequest::file_bytes("t.pdf", std::nullopt, two_paragraph_pdf(), std::nullopt));
+        EXPECT_TRUE(opened);
+        id = *opened;
+    }
+    const engine::OpenDocument& doc() { return *engine.document(id); }
+    // A point of PDF space on screen.
+    static Vec2 at(float x, float y) { return {x, 792 - y}; }
+
+    void frame(Context& ui) {
+        const PageOnScreen on{0, drawn, pages};
+        const PageText& text = tool.page_text(doc(), 0);
+        paragraph_frames(ui, tool, input, {on, text, drawn.rect, true, doc().revision()}, pending);
+        const FieldOutcome outcome = editing_overlay(ui, input, on, drawn.rect, id.value);
+        outcomes.push_back(outcome);
+        end_session(input, outcome);
+    }
+};
+
+// A few frames more: the field takes the keyboard a frame after it asks.
+void settle(testing::Harness& h, const std::function<void(Context&)>& frame) {
+    h.frames_until_idle(frame);
+    for (int i = 0; i < 3; ++i) h.frame(frame);
+}
+
+TEST(TextTool, AClickEditsTheParagraphAndCtrlEnterQueuesItsEdit) {
+    testing::Harness h;
+    TextToolRun run;
+    const auto frame = [&](Context& ui) { run.frame(ui); };
+    h.frame(frame);
+    h.move_to(TextToolRun::at(100, 708));
+    h.frame(frame);
+    h.click(TextToolRun::at(100, 708));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.input.paragraph_edit->paragraph, 0u);
+    EXPECT_EQ(run.input.paragraph_edit->text, "Hello world");
+    // The caret starts at the end of the text.
+    h.type(" again");
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.input.paragraph_edit->text, "Hello world again");
+    EXPECT_FALSE(run.input.queued_edit);
+    h.press(Key::Enter, Modifiers{.ctrl = true});
+    h.frames_until_idle(frame);
+    EXPECT_FALSE(run.input.paragraph_edit);
+    ASSERT_TRUE(run.input.queued_edit);
+    const auto* edit = run.input.queued_edit->edit.get_if<engine::edits::EditParagraph>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text, "Hello world again");
+    EXPECT_EQ(edit->paragraph, 0u);
+    ASSERT_TRUE(run.input.queued_edit->committing_paragraph);
+    ASSERT_TRUE(run.engine.apply_edit(run.id, run.input.queued_edit->edit));
+    EXPECT_EQ(run.doc().page_paragraphs(0)[0].text, "Hello world again");
+}
+
+TEST(TextTool, EscapeCancelsAndAnotherParagraphCommitsTheFirst) {
+    testing::Harness h;
+    TextToolRun run;
+    const auto frame = [&](Context& ui) { run.frame(ui); };
+    h.frame(frame);
+    h.click(TextToolRun::at(100, 708));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    h.type("!");
+    settle(h, frame);
+    h.press(Key::Escape);
+    h.frames_until_idle(frame);
+    EXPECT_FALSE(run.input.paragraph_edit);
+    EXPECT_FALSE(run.input.queued_edit);
+
+    // Unchanged, a click on the second paragraph just moves the session there.
+    h.click(TextToolRun::at(100, 708));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    h.click(TextToolRun::at(90, 404));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.input.paragraph_edit->paragraph, 1u);
+    EXPECT_FALSE(run.input.queued_edit);
+
+    // Changed, it is queued with the session it came from, and the new one is open.
+    h.type("?");
+    settle(h, frame);
+    h.click(TextToolRun::at(100, 708));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.queued_edit);
+    ASSERT_TRUE(run.input.queued_edit->committing_paragraph);
+    EXPECT_EQ(run.input.queued_edit->committing_paragraph->text, "Second paragraph?");
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.input.paragraph_edit->paragraph, 0u);
+
+    // While that edit waits, a click on the other paragraph starts nothing there (the
+    // open field, unchanged, just loses the keyboard) and the waiting edit stays.
+    h.click(TextToolRun::at(90, 404));
+    settle(h, frame);
+    EXPECT_FALSE(run.input.paragraph_edit && run.input.paragraph_edit->paragraph == 1);
+    ASSERT_TRUE(run.input.queued_edit);
+    EXPECT_EQ(run.input.queued_edit->committing_paragraph->text, "Second paragraph?");
+}
+
+TEST(TextTool, BorderDragsMoveTheParagraphAndHandlesChangeItsFrame) {
+    testing::Harness h;
+    TextToolRun run;
+    const auto frame = [&](Context& ui) { run.frame(ui); };
+    h.frame(frame);
+    const edit::Paragraph second = run.doc().page_paragraphs(1 - 1)[1];
+    // The border band just above the paragraph's box.
+    const Vec2 border{90, 792 - static_cast<float>(second.bbox.y1) - 1};
+    h.move_to(border);
+    h.frame(frame);
+    h.button(border, true);
+    h.frame(frame);
+    h.move_to(border + Vec2{30, -20});
+    h.frame(frame);
+    h.button(border + Vec2{30, -20}, false);
+    h.frames_until_idle(frame);
+    ASSERT_TRUE(run.pending);
+    const auto* move = run.pending->get_if<engine::edits::MoveObjects>();
+    ASSERT_NE(move, nullptr);
+    ASSERT_EQ(move->objects.size(), 1u);
+    EXPECT_EQ(move->objects[0].index, 1u);
+    EXPECT_NEAR(move->dx, 30, 0.01);
+    EXPECT_NEAR(move->dy, 20, 0.01);
+    // The listing names the paragraph by the same number.
+    auto listed = run.doc().page_objects(0);
+    ASSERT_TRUE(listed);
+    const auto text = std::ranges::find_if(*listed, [](const edit::ListedObject& o) {
+        return o.kind == edit::PageObjectKind::Text && o.text == std::optional<std::string>("Second paragraph");
+    });
+    ASSERT_NE(text, listed->end());
+    EXPECT_EQ(text->id, 1u);
+    ASSERT_TRUE(run.engine.apply_edit(run.id, *run.pending));
+    run.pending.reset();
+    EXPECT_NEAR(run.doc().page_paragraphs(0)[1].bbox.x0, second.bbox.x0 + 30, 0.5);
+
+    // Releasing a drag where it began makes no edit.
+    const edit::Paragraph moved = run.doc().page_paragraphs(0)[1];
+    const Vec2 right{static_cast<float>(moved.bbox.x1), 792 - static_cast<float>((moved.bbox.y0 + moved.bbox.y1) / 2)};
+    h.move_to(right);
+    h.frame(frame);
+    h.button(right, true);
+    h.frame(frame);
+    h.button(right, false);
+    h.frames_until_idle(frame);
+    EXPECT_FALSE(run.pending);
+
+    // The right handle pulled far to the left stops at the text's box plus 4 pixels.
+    h.button(right, true);
+    h.frame(frame);
+    h.move_to(right - Vec2{400, 0});
+    h.frame(frame);
+    h.button(right - Vec2{400, 0}, false);
+    h.frames_until_idle(frame);
+    ASSERT_TRUE(run.pending);
+    const auto* framed = run.pending->get_if<engine::edits::EditParagraph>();
+    ASSERT_NE(framed, nullptr);
+    ASSERT_TRUE(framed->style.frame && framed->style.width);
+    EXPECT_NEAR(*framed->style.width, moved.bbox.x1 - moved.bbox.x0 + 4 + 0.01, 0.05);
+    EXPECT_EQ(framed->text, "Second paragraph");
+}
+
+TEST(TextTool, ClaimsThePointerOnFramesBeforeTheOtherTools) {
+    TextToolRun run;
+    const PageOnScreen on{0, run.drawn, run.pages};
+    const PageText& text = run.tool.page_text(run.doc(), 0);
+    const edit::Paragraph& second = (*text.paragraphs)[1];
+    const float top = 792 - static_cast<float>(second.bbox.y1);
+    const float middle = 792 - static_cast<float>((second.bbox.y0 + second.bbox.y1) / 2);
+    FrameInput in;
+    const auto claims = [&](Vec2 at, Modifiers mods = {}) {
+        in.pointer.latest = at;
+        in.modifiers = mods;
+        return text_tool_claims_pointer(run.tool, run.input, on, text, in);
+    };
+    EXPECT_TRUE(claims({90, top - 2}));  // the border band
+    EXPECT_TRUE(claims({static_cast<float>(second.bbox.x1) + 2, middle}));  // the right handle
+    EXPECT_FALSE(claims({100, middle}));  // inside the text
+    EXPECT_FALSE(claims({90, top - 2}, Modifiers{.shift = true}));
+    EXPECT_FALSE(claims({300, 600}));  // nothing there
+
+    // With the first paragraph edited, the second is the text tool's wherever it is hit.
+    run.input.paragraph_edit =
+        edits::new_paragraph_session(0, 0, *text.paragraphs, *text.runs, 1, 200);
+    EXPECT_TRUE(claims({100, middle}));
+    EXPECT_FALSE(claims({100, middle}, Modifiers{.ctrl = true}));
+    const Rect frame = session_frame(*run.input.paragraph_edit, on);
+    EXPECT_TRUE(claims({frame.min.x + 20, frame.min.y - 2}));
+    EXPECT_FALSE(claims({frame.min.x + 20, (frame.min.y + frame.max.y) / 2}));
+}
+
+TEST(TextTool, TheSessionFollowsItsParagraphThroughOtherEditsAndUndo) {
+    TextToolRun run;
+    const std::vector<edit::Paragraph> paragraphs = run.doc().page_paragraphs(0);
+    run.input.paragraph_edit = edits::new_paragraph_session(0, 1, paragraphs, run.doc().page_text_runs(0), 1, 200);
+    run.input.paragraph_edit->text = "Second paragraph, typed";
+    edit_text::follow_document(run.tool, run.input, run.doc());
+    // Another tool rewrites the first paragraph; then that is undone.
+    edits::ParagraphEdit other = edits::new_paragraph_session(0, 0, paragraphs, {}, 1, 100);
+    other.text = "A much longer first paragraph now";
+    ASSERT_TRUE(run.engine.apply_edit(run.id, edits::paragraph_text_edit(other)));
+    follow_document(run.tool, run.input, run.doc());
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.doc().page_paragraphs(0)[run.input.paragraph_edit->paragraph].text, "Second paragraph");
+    EXPECT_EQ(run.input.paragraph_edit->text, "Second paragraph, typed");
+    ASSERT_TRUE(run.engine.undo(run.id));
+    follow_document(run.tool, run.input, run.doc());
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.doc().page_paragraphs(0)[run.input.paragraph_edit->paragraph].text, "Second paragraph");
+    // The paragraph itself rewritten elsewhere: the session ends rather than finish over another.
+    edits::ParagraphEdit itself = edits::new_paragraph_session(0, 1, run.doc().page_paragraphs(0), {}, 1, 100);
+    itself.text = "Replaced";
+    ASSERT_TRUE(run.engine.apply_edit(run.id, edits::paragraph_text_edit(itself)));
+    follow_document(run.tool, run.input, run.doc());
+    EXPECT_FALSE(run.input.paragraph_edit);
+}
+
+TEST(TextTool, ADragFromAnOlderRevisionIsDropped) {
+    testing::Harness h;
+    TextToolRun run;
+    const auto frame = [&](Context& ui) { run.frame(ui); };
+    h.frame(frame);
+    const edit::Paragraph second = run.doc().page_paragraphs(0)[1];
+    const Vec2 border{90, 792 - static_cast<float>(second.bbox.y1) - 1};
+    h.move_to(border);
+    h.frame(frame);
+    h.button(border, true);
+    h.frame(frame);
+    ASSERT_TRUE(run.tool.drag);
+    // Another edit changes the document meanwhile.
+    edits::ParagraphEdit other = edits::new_paragraph_session(0, 0, run.doc().page_paragraphs(0), {}, 1, 100);
+    other.text = "Changed";
+    ASSERT_TRUE(run.engine.apply_edit(run.id, edits::paragraph_text_edit(other)));
+    h.move_to(border + Vec2{30, 0});
+    h.frame(frame);
+    h.button(border + Vec2{30, 0}, false);
+    h.frames_until_idle(frame);
+    EXPECT_FALSE(run.pending);
+    EXPECT_FALSE(run.tool.drag);
+}
+
+// Frames until `done` holds; the background's work runs on threads of its own.
+bool frames_until(testing::Harness& h, const std::function<void(Context&)>& frame, const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        h.frame(frame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+TEST(EditorBackground, ThePageWithoutTheParagraphAndTheExtentFollowTheSession) {
+    testing::Harness h;
+    TextToolRun run;
+    const std::vector<edit::Paragraph> paragraphs = run.doc().page_paragraphs(0);
+    edits::ParagraphEdit session = edits::new_paragraph_session(0, 0, paragraphs, run.doc().page_text_runs(0), 1, 300);
+    EditorBackground background;
+    const auto frame = [&](Context& ui) { update_editor_background(background, ui, run.doc(), &session, 2, 4096); };
+    ASSERT_TRUE(frames_until(h, frame, [&] { return background.picture && background.predicted_extent; }));
+    EXPECT_TRUE(picture_in_use(background, session));
+    EXPECT_EQ(background.picture_key, 2000u);
+    // The picture is the page without the heading: white where its text was drawn.
+    const auto* texture = h.textures().find(background.picture->texture);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, 1224);
+    const auto ink = [&](int x0, int y0, int x1, int y1) {
+        int dark = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) dark += texture->rgba[(std::size_t(y) * texture->width + x) * 4] < 128;
+        return dark;
+    };
+    EXPECT_EQ(ink(144, 2 * (792 - 722), 2 * 220, 2 * (792 - 695)), 0);
+    EXPECT_GT(ink(144, 2 * (792 - 412), 2 * 200, 2 * (792 - 398)), 0);
+    const engine::Rect before = *background.predicted_extent;
+
+    // Typing asks for a new extent, and no new picture.
+    const int pictures = h.textures().created();
+    session.text = "Hello world, and a good deal more of it";
+    ASSERT_TRUE(frames_until(h, frame, [&] {
+        return background.predicted_extent && background.predicted_extent->x1 > before.x1 + 50 && !background.predicting;
+    }));
+    EXPECT_EQ(h.textures().created(), pictures);
+
+    // Another paragraph starts again from scratch; no session lets everything go.
+    session = edits::new_paragraph_session(0, 1, paragraphs, run.doc().page_text_runs(0), 1, 300);
+    ASSERT_TRUE(frames_until(h, frame, [&] { return background.picture && background.key->paragraph == 1; }));
+    h.frame([&](Context& ui) { update_editor_background(background, ui, run.doc(), nullptr, 2, 4096); });
+    EXPECT_FALSE(background.picture);
+    EXPECT_EQ(h.textures().live(), 0u);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::edit_text
