@@ -6,9 +6,10 @@ a radio group of 5 buttons, 5 lists and combo boxes and 4 push buttons (40 field
 a page). The sums form (--sums): on every page 40 text fields with number formats
 (p0_in0 ... p0_in39) and 4 fields that add up 10 of them each (p0_sum0 ...), listed
 in the calculation order; with --filled every field has a value and the form asks
-viewers to draw its fields anew (NeedAppearances).
+viewers to draw its fields anew (NeedAppearances); with --script-sums (instead of --sums)
+the sums are scripts of the form's own rather than the standard sum function.
 
-Usage: large_form.py OUT [PAGES] [--sums [--filled]]   (50 pages, 2,000 fields to fill by default)
+Usage: large_form.py OUT [PAGES] [--sums | --script-sums [--filled]]   (50 pages, 2,000 fields to fill by default)
 """
 import os
 import sys
@@ -104,7 +105,13 @@ NUMBER_SCRIPTS = ("/AA << /F << /S /JavaScript /JS (AFNumber_Format\\(2, 0, 0, 0
                   "/K << /S /JavaScript /JS (AFNumber_Keystroke\\(2, 0, 0, 0, \"\", true\\);) >> %s>>")
 
 
-def sums_form(pages, filled=False):
+def custom_sum(p, k):
+    """A sum of the page's ten inputs of group k by a script of the form's own (no AFSimple_Calculate)."""
+    terms = " + ".join('Number\\(this.getField\\("p%d_in%d"\\).value\\)' % (p, 10 * k + i) for i in range(10))
+    return "/C << /S /JavaScript /JS (event.value = %s;) >> " % terms
+
+
+def sums_form(pages, filled=False, scripted=False):
     form = FormObjects()
     add = form.add
     fields, sums, annots_by_page = [], [], []
@@ -126,6 +133,8 @@ def sums_form(pages, filled=False):
         for k in range(4):
             names = ", ".join('\\"p%d_in%d\\"' % (p, 10 * k + i) for i in range(10))
             calculate = "/C << /S /JavaScript /JS (AFSimple_Calculate\\(\"SUM\", [%s]\\);) >> " % names
+            if scripted:
+                calculate = custom_sum(p, k)
             value = "/V (%d)" % (100 + k) if filled else ""
             f = add("<< /FT /Tx /T (p%d_sum%d) /DA (/Helv 10 Tf 0 g) %s %s %s >>"
                     % (p, k, value, NUMBER_SCRIPTS % calculate, widget(340, 760 - 18 * k)))
@@ -140,4 +149,7 @@ if __name__ == "__main__":
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     pages = int(args[1]) if len(args) > 1 else 50
     with open(args[0], "wb") as out:
-        out.write(sums_form(pages, "--filled" in sys.argv) if "--sums" in sys.argv else large_form(pages))
+        if "--script-sums" in sys.argv:
+            out.write(sums_form(pages, "--filled" in sys.argv, scripted=True))
+        else:
+            out.write(sums_form(pages, "--filled" in sys.argv) if "--sums" in sys.argv else large_form(pages))

@@ -298,7 +298,7 @@ def protect_with_password(c, pdf, shots):
 
 
 def script_windows(c, shots):
-    """The JavaScript console echoes its input and shows the engine's refusal; Preferences opens and closes."""
+    """The JavaScript console echoes its input and shows the value of the run; Preferences opens and closes."""
     open_dialog(c, "tools.js_console", "JsConsole")
     c.wait_until(lambda s: "Output appears here." in labels(c))
     run_top = widget(c, "Run")["rect"][1]
@@ -309,7 +309,7 @@ def script_windows(c, shots):
     c.type("  1 + 1")
     c.click(label="Run")
     c.wait_until(lambda s: "> 1 + 1" in labels(c))
-    check("Error: Run JavaScript is not available yet" in labels(c), f"console: {labels(c)}")
+    c.wait_until(lambda s: labels(c)[labels(c).index("> 1 + 1") + 1:][:1] == ["2"], timeout=30)
     save_shot(c, shots, "javascript-console.png")
     # The side panel's header has a Close of its own; the console's is drawn last, on top.
     closes = [w for w in c.request("ui.inspect")["widgets"] if w.get("label") == "Close"]

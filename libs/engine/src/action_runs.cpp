@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "zantorel/engine/console.hpp"
+#include "zantorel/engine/javascript.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/optimizing.hpp"
 
@@ -76,11 +76,12 @@ StepResult detect_form_fields(Engine& engine, DocId id, std::vector<std::string>
     return std::nullopt;
 }
 
-// Scripts run through the console's runner, which refuses while JavaScript is off.
-StepResult run_javascript(Engine& engine, DocId id, const ActionStep& step, std::vector<std::string>& log) {
-    auto lines = run_console_script(engine, id, step_text(step));
-    if (!lines) return std::unexpected(lines.error());
-    log.push_back(lines->empty() ? std::string("Run a JavaScript") : "Run a JavaScript: " + lines->back());
+// A script runs as a console run, which refuses while JavaScript is off; a script that
+// fails is reported on the step's line, not as a failed step.
+StepResult run_javascript_step(Engine& engine, DocId id, const ActionStep& step, std::vector<std::string>& log) {
+    auto outcome = run_javascript(engine, id, step_text(step));
+    if (!outcome) return std::unexpected(outcome.error());
+    log.push_back(outcome->error ? "Run a JavaScript: " + *outcome->error : std::string("Run a JavaScript"));
     return std::nullopt;
 }
 
@@ -107,7 +108,7 @@ StepResult run_action_on_file(Engine& engine, DocId id, const ActionStep& step, 
         case SetTitle:
             return apply_step_edit(engine, id, step, Edit(edits::SetDocumentInfo{"Title", step_text(step)}), log);
         case DetectFormFields: return detect_form_fields(engine, id, log);
-        case RunJavascript: return run_javascript(engine, id, step, log);
+        case RunJavascript: return run_javascript_step(engine, id, step, log);
     }
     return std::nullopt;
 }

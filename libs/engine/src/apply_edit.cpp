@@ -1,6 +1,7 @@
 // The transaction around every change: checks, the working copy, the dispatcher
 // under the crash guard, the rule that protects signed documents, the history and
 // the refresh with roll-back.
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "text_util.hpp"
 #include "tree_reading.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/javascript.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
@@ -278,8 +280,16 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
     if (edit.get_if<edits::FlattenFillSign>() && !services::has_fill_sign_marks(source.tree)) return std::nullopt;
     cos::Document working = source.tree;
     UndoLabel label = edit.label();
+    std::optional<ScriptContext> scripts;
+    if (context.run_field_scripts) {
+        scripts.emplace(working, context.file_name);
+        context.text_measurer = &*scripts;
+    }
     if (auto dispatched = dispatch_guarded(source, working, edit, context, label); !dispatched)
         return std::unexpected(dispatched.error());
+    // The field scripts' effects come first, then the edit's own.
+    ScriptEffects effects = scripts ? scripts->take_effects() : ScriptEffects{};
+    effects.append(std::move(context.effects));
     note_renamed_fields(working, edit, context, label);
     const ChangeKind kind = change_kind_of(edit);
     auto xfa_lines = write_back_xfa(working, source.xfa_kind, kind);
@@ -289,7 +299,27 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
     const bool values_only = edit.get_if<edits::FillField>() && !context.text_measurer;
     return CarriedOutEdit{edit,          std::move(working),        std::move(label),
                           kind,          std::move(*xfa_lines),     std::move(notices),
-                          std::move(context.effects), values_only,  std::move(context.form_fields_after)};
+                          std::move(effects), values_only,  std::move(context.form_fields_after)};
+}
+
+// Whether a form has scripts of its own for the field-script host to run.
+bool has_custom_field_scripts(const DocumentState& doc) {
+    return doc.form_fields && std::ranges::any_of(*doc.form_fields, [](const FormField& f) {
+        return !f.scripts.custom_kinds.empty();
+    });
+}
+
+bool only_fills(const Edit& edit) {
+    if (const auto* batch = edit.get_if<edits::Batch>())
+        return std::ranges::all_of(batch->edits, [](const Edit& e) { return only_fills(e); });
+    return edit.get_if<edits::FillField>() != nullptr;
+}
+
+// An edit runs field scripts with a script host while JavaScript is on. Fills of a form
+// without scripts of its own leave nothing for the host, so they go without one.
+bool wants_script_host(const Engine& engine, const DocumentState& doc, const Edit& edit) {
+    if (!javascript_enabled(engine) || !runs_field_scripts(edit)) return false;
+    return !only_fills(edit) || has_custom_field_scripts(doc);
 }
 
 // The checks before an edit: none waits for its refresh (unless `chain` is the open
@@ -304,6 +334,8 @@ std::expected<EditContext, EngineError> prepare_edit(const Engine& engine, Docum
     if (chain) context.page_count = chain->page_count;
     if (chain) context.form_fields.reset();
     if (auto checked = check_editable_and_permitted(doc, edit); !checked) return std::unexpected(checked.error());
+    context.run_field_scripts = wants_script_host(engine, doc, edit);
+    context.file_name = doc.name;
     return context;
 }
 
@@ -334,11 +366,12 @@ bool fills_large_form(const DocumentState& doc, const Edit& edit) {
 }
 
 // Whether the edit is worth a job: its refresh reads the whole page layout again, it
-// changes pages of a long page tree, or it fills in a field of a large form.
-bool worth_a_job(const DocumentState& doc, const Edit& edit) {
+// changes pages of a long page tree, it fills in a field of a large form, or it runs
+// the form's scripts, which may take as long as their limits allow.
+bool worth_a_job(const Engine& engine, const DocumentState& doc, const Edit& edit) {
     if (!doc.editor || doc.reads_rewrite) return false;
     const ChangeKind kind = change_kind_of(edit);
-    return kind == ChangeKind::Anything ||
+    return kind == ChangeKind::Anything || wants_script_host(engine, doc, edit) ||
            (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame) ||
            fills_large_form(doc, edit);
 }
@@ -465,7 +498,7 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
 std::expected<std::optional<JobOrder>, EngineError> Engine::apply_edit_job(DocId id, Edit edit) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    if (!worth_a_job(*doc, edit)) {
+    if (!worth_a_job(*this, *doc, edit)) {
         if (auto applied = apply_edit(id, std::move(edit)); !applied) return std::unexpected(applied.error());
         return std::nullopt;
     }

@@ -26,8 +26,8 @@ struct EditContext {
     ScriptEffects effects;
     std::vector<std::pair<std::string, std::string>> renamed_fields;
     // The field-script host, borrowed for this edit when JavaScript is on and the
-    // edit runs field scripts; none while no script host runs, and the form library's
-    // text_for_appearance stands in for it.
+    // edit runs field scripts; otherwise the form library's text_for_appearance
+    // stands in for it.
     forms::FieldTextHook* text_measurer = nullptr;
     // The form as read for the document's revision the edit starts from; none when
     // that reading may be behind the object tree (an open chain of edits).
@@ -39,6 +39,10 @@ struct EditContext {
     Today today;
     std::uint64_t id_seed = 0;
     std::uint64_t id_counter = 0;
+    // Whether the edit is carried out with a field-script host made from the working
+    // copy and the document's file name (JavaScript on, and the edit runs field scripts).
+    bool run_field_scripts = false;
+    std::string file_name;
 };
 
 // The identity every comment-creating or comment-changing request hands the comment layer.

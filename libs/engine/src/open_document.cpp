@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -18,13 +19,13 @@ namespace zantorel::engine {
 std::string DocId::debug_text() const { return "DocId(" + std::to_string(value) + ")"; }
 
 void ScriptEffects::append(ScriptEffects other) {
-    auto move_into = [](std::vector<std::string>& to, std::vector<std::string>& from) {
-        for (auto& s : from) to.push_back(std::move(s));
+    auto move_into = [](auto& to, auto& from) {
+        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     };
-    move_into(values, other.values);
-    move_into(notices, other.notices);
-    move_into(console, other.console);
-    move_into(warnings, other.warnings);
+    move_into(messages, other.messages);
+    move_into(console_lines, other.console_lines);
+    move_into(requests, other.requests);
+    move_into(errors, other.errors);
 }
 
 std::size_t render_worker_count(unsigned parallelism) noexcept {

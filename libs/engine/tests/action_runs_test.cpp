@@ -4,7 +4,7 @@
 
 #include "engine_fixture.hpp"
 #include "zantorel/engine/action_runs.hpp"
-#include "zantorel/engine/console.hpp"
+#include "zantorel/engine/javascript.hpp"
 #include "zantorel/engine/engine.hpp"
 
 namespace zantorel::engine {
@@ -92,8 +92,12 @@ TEST(ActionRuns, StepsOfLibrariesNotBuiltAnswerNotAvailable) {
         OpenedEngine e(simple_pdf());
         std::vector<std::string> log;
         auto done = run_action_on_file(e.engine, e.id, ActionStep(RunJavascript, "app.alert(1)"), log);
-        ASSERT_FALSE(done);
-        EXPECT_TRUE(done.error().message().ends_with(" is not available yet")) << done.error().message();
+        ASSERT_TRUE(done) << done.error().message();
+        auto broken = run_action_on_file(e.engine, e.id, ActionStep(RunJavascript, "this.("), log);
+        ASSERT_TRUE(broken) << broken.error().message();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0], "Run a JavaScript");
+        EXPECT_TRUE(log[1].starts_with("Run a JavaScript: ") && log[1].size() > 18) << log[1];
     }
     OpenedEngine e(simple_pdf());
     e.engine.javascript_off = true;

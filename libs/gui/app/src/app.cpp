@@ -1,3 +1,4 @@
+#include "zantorel/gui/app/hosts/document_scripts.hpp"
 #include "zantorel/gui/app/hosts/inspector_host.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
@@ -162,6 +163,9 @@ void App::app_logic(Context& ctx) {
     take_image_item_reads(*this);
     take_comment_panel_requests(*this);
     poll_combine_thumbnails(*this, ctx);
+    // What scripts left after the edits, opens and reloads above.
+    take_script_runs(*this);
+    take_document_script_effects(*this);
 }
 
 void App::on_exit() { prepare_quit(*this); }

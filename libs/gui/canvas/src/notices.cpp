@@ -64,6 +64,7 @@ NoticeFacts notice_facts(const DocumentTab& tab, const engine::OpenDocument& doc
     facts.secured = is_secured(document.security_summary());
     facts.repaired = !document.warnings().empty();
     facts.restricted = document.has_restrictions();
+    facts.scripts_stopped = document.scripts_stopped();
     if (document.xfa_layout_summary()) {
         const engine::XfaLayoutSummary& s = *document.xfa_layout_summary();
         facts.xfa_layout = XfaLayoutFacts{s.warnings, s.pages, s.fields};

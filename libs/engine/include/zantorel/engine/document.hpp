@@ -211,17 +211,39 @@ using ValidationCache = sign::ValidationCache;
 using Certificate = sign::Certificate;
 using TrustedList = std::shared_ptr<const std::vector<Certificate>>;
 
-// What scripts produced for the interface: four bounded lists.
-struct ScriptEffects {
-    std::vector<std::string> values;
-    std::vector<std::string> notices;
-    std::vector<std::string> console;
-    std::vector<std::string> warnings;
+// One request a script made of the application, with its kind number (0 to 7) and the
+// payload of its kind: the field names of a reset (empty: the whole form), the page of
+// a move (from 0), the address to open or submit to, the field to focus.
+struct HostRequest {
+    enum class Kind : std::uint8_t { ResetForm, Print, GoToPage, OpenAddress, Submit, SetFocus, Beep, SaveAs };
+    Kind kind = Kind::Beep;
+    std::vector<std::string> names;
+    std::uint64_t page = 0;
+    std::string text;
 
+    std::uint8_t number() const noexcept { return static_cast<std::uint8_t>(kind); }
+    static HostRequest reset_form(std::vector<std::string> names) { return {Kind::ResetForm, std::move(names), 0, {}}; }
+    static HostRequest go_to_page(std::uint64_t page) { return {Kind::GoToPage, {}, page, {}}; }
+    static HostRequest with_text(Kind kind, std::string text) { return {kind, {}, 0, std::move(text)}; }
+    static HostRequest plain(Kind kind) { return {kind, {}, 0, {}}; }
+    friend bool operator==(const HostRequest&, const HostRequest&) = default;
+};
+
+// What scripts left for the interface, in the order the interface carries it out:
+// messages to show, console lines, requests, and errors of runs with the engine's own
+// notices about scripts. Appending bounds nothing; the runs bound what they add.
+struct ScriptEffects {
+    std::vector<std::string> messages;
+    std::vector<std::string> console_lines;
+    std::vector<HostRequest> requests;
+    std::vector<std::string> errors;
+
+    // Moves every element of `other` onto the end of the matching list, keeping order.
     void append(ScriptEffects other);
-    bool empty() const noexcept {
-        return values.empty() && notices.empty() && console.empty() && warnings.empty();
+    bool is_empty() const noexcept {
+        return messages.empty() && console_lines.empty() && requests.empty() && errors.empty();
     }
+    friend bool operator==(const ScriptEffects&, const ScriptEffects&) = default;
 };
 
 // The added items and the page decorations found on the pages.
@@ -370,6 +392,8 @@ struct DocumentState {
     std::optional<XfaLayoutSummary> xfa_layout_summary;
     ScriptEffects script_effects;
     std::vector<std::string> xfa_warnings;
+    // A form script ran too long: the document's scripts stay off until it is opened again.
+    bool scripts_stopped = false;
 
     // Rendering. `render` is empty while the document is parked during a refresh.
     std::unique_ptr<render::RenderPool> render;
@@ -568,6 +592,7 @@ public:
     }
     const ScriptEffects& script_effects() const noexcept { return DocumentState::script_effects; }
     const std::vector<std::string>& xfa_warnings() const noexcept { return DocumentState::xfa_warnings; }
+    bool scripts_stopped() const noexcept { return DocumentState::scripts_stopped; }
 
     // Rendering: the document's workers take wish lists and hand back results on
     // any thread; empty only while the document is refreshed.

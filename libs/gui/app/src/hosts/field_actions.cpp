@@ -6,6 +6,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/document_scripts.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
@@ -160,9 +161,10 @@ void carry_out_field_action(App& app, std::size_t index, const std::string& fiel
                 // edit of the widgets' flags that the engine does not have yet.
                 if (!matching_fields(field_names(app, tab.doc_id), a.names, false).empty())
                     app.show_toast_fmt("{name}: this kind of field action is not available yet", {{"name", field}});
+            } else if constexpr (std::is_same_v<A, FieldAction::JavaScript>) {
+                run_field_script(app, tab.doc_id, field, a.script);
             } else {
-                // Switching layers and field scripts need the layer states of the action
-                // and a script host this build does not have yet.
+                // Switching layers needs the layer states of the action.
                 app.show_toast_fmt("{name}: this kind of field action is not available yet", {{"name", field}});
             }
         },

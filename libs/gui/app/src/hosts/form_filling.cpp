@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/hosts/document_scripts.hpp"
 #include "zantorel/gui/app/hosts/field_actions.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
@@ -200,7 +201,8 @@ void carry_out_form_requests(App& app, std::size_t index, FormRequests requests)
     }
     for (forms_ui::FieldClick& click : requests.clicks) {
         if (click.notice) show_field_click_notice(app, *click.notice);
-        if (click.button_action)
+        if (click.button_action && !(index < app.tabs.size() &&
+                                     run_whole_button_script(app, app.tabs[index].doc_id, click.button_action->first)))
             carry_out_field_action(app, index, click.button_action->first, field_action_of(click.button_action->second));
         if (click.signature_field && index < app.tabs.size()) open_signature_field(app, app.tabs[index], *click.signature_field);
     }

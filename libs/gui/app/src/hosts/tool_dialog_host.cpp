@@ -1,4 +1,5 @@
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/app/hosts/document_scripts.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <system_error>
 
 #include "zantorel/base/kept_threads.hpp"
-#include "zantorel/engine/console.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/document_fields.hpp"
@@ -190,18 +190,7 @@ std::variant<engine::Edit, std::string> replace_pages_edit(const App& app, const
                                                     request.source_bytes});
 }
 
-void run_console_input(App& app, const ConsoleRun& run) {
-    const engine::OpenDocument* doc = active_document_of(app);
-    if (!doc) return;
-    std::vector<std::string>& output = app.tool_dialogs.scripts.console_output;
-    output.push_back(run.echo);
-    auto printed = engine::run_console_script(app.engine, doc->id(), run.source);
-    if (!printed) {
-        output.push_back("Error: " + printed.error().message());
-        return;
-    }
-    output.insert(output.end(), printed->begin(), printed->end());
-}
+void run_console_input(App& app, const ConsoleRun& run) { run_console_script(app, run); }
 
 void carry_out_dialog_requests(App& app, DialogRequests r, DialogSteps& steps) {
     const Dialog kind = r.dialog.kind;

@@ -37,9 +37,14 @@ void flatten_fields(App& app) {
     finish_pending_edits(app, id, [id](App& a) { return start_edit_on(a, id, edits::Flatten{false, true}); });
 }
 
+void detect_form_fields(App& app);
+
+// A document that can be edited and has no fields yet gets the fields detection finds.
 void prepare_form(App& app) {
     app.open_tool_page("form");
     set_side_panel(app, RightPanel::Fields);
+    const engine::OpenDocument* doc = active_document(app);
+    if (doc && doc->is_editable() && doc->form_fields() && doc->form_fields()->empty()) detect_form_fields(app);
 }
 
 void report_detected_fields(App& app, engine::DocId id, std::size_t count) {

@@ -73,6 +73,7 @@
 #include "zantorel/gui/app/jobs/accessibility_checks.hpp"
 #include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/app/jobs/compare_jobs.hpp"
+#include "zantorel/gui/app/jobs/script_runs.hpp"
 #include "zantorel/gui/compare/results.hpp"
 #include "zantorel/gui/a11y/alt_text.hpp"
 #include "zantorel/gui/a11y/checker.hpp"
@@ -618,6 +619,8 @@ public:
     CreatingJobs creating;
     // A picture being copied as a file.
     ImageCopies image_copies;
+    // Console and field-action scripts running beside the frame.
+    ScriptRuns script_runs;
 };
 
 // The toast "{label} is not available yet" with the command's translated label, without

@@ -60,8 +60,9 @@ public:
     virtual void run_accessibility_check() = 0;
 };
 
-// The console's "Run" on the active document: the echo line, then what the script printed
-// or "Error: " and why it did not run. Nothing without an active open document.
+// The console's "Run" on the active document: the echo line, then, once the script has
+// run beside the frame, what it printed and its value, or "Error: " and why it failed.
+// Nothing without an active document.
 void run_console_input(App& app, const ConsoleRun& run);
 
 // Carries out the frame's requests in their order, then closes the dialog or keeps it

@@ -1,0 +1,132 @@
+// Document scripts in the window: what the effects of a run do (console lines, errors,
+// requests, the one toast), the console's run beside the frame and the order of its
+// lines, a button's script, and a run overtaken by another change of its document.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "edits_fixture.hpp"
+#include "zantorel/gui/app/hosts/document_scripts.hpp"
+#include "zantorel/gui/app/hosts/field_actions.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+using engine::HostRequest;
+using Kind = engine::HostRequest::Kind;
+
+// Two text fields, A and Name, on the first of three pages, and a document script.
+base::SharedBytes script_form() {
+    const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R";
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] >> "
+         "/Names << /JavaScript << /Names [(twice) 6 0 R] >> >> >>",
+         "<< /Type /Pages /Kids [3 0 R 7 0 R 8 0 R] /Count 3 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>",
+         "<< /FT /Tx /T (A) " + widget + " /Rect [50 700 200 720] >>",
+         "<< /FT /Tx /T (Name) " + widget + " /Rect [50 650 200 670] >>",
+         "<< /S /JavaScript /JS (function twice\\(x\\) { return 2 * x; }) >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
+}
+
+struct Scripts {
+    App app;
+    engine::DocId id;
+    Scripts() { id = testing::tab_of_bytes(app, "form.pdf", script_form()).doc_id; }
+    std::vector<std::string>& log() { return app.tool_dialogs.scripts.console_output; }
+    // Waits for the runs and the edits they started, as the frames would take them.
+    void settle() {
+        app.script_runs.wait_for_all();
+        take_script_runs(app);
+        finish_all_jobs(app);
+        take_document_script_effects(app);
+    }
+    std::vector<std::string> value(std::string_view name) {
+        for (const engine::FormField& f : *app.engine.document(id)->form_fields())
+            if (f.name == name) return f.value;
+        return {"(no field)"};
+    }
+};
+
+TEST(DocumentScripts, EffectsInTheirOrderAndTheOneToast) {
+    Scripts s;
+    s.log() = {"earlier"};
+    apply_script_effects(s.app, s.id,
+                         {{"first", "second\nline"}, {"printed"}, {HostRequest::go_to_page(40)}, {"it broke"}});
+    EXPECT_EQ(s.log(), (std::vector<std::string>{"earlier", "printed", "Error: it broke"}));
+    EXPECT_EQ(s.app.tabs[0].current_page, 2u) << "beyond the end: the last page";
+    EXPECT_EQ(s.app.toast, "second line") << "only the last message, as one line";
+
+    // A submit and a message: the message stays; the submit alone shows its notice.
+    apply_script_effects(s.app, s.id, {{"hello"}, {}, {HostRequest::with_text(Kind::Submit, "https://x.test/in")}, {}});
+    EXPECT_EQ(s.app.toast, "hello");
+    apply_script_effects(s.app, s.id, {{}, {}, {HostRequest::with_text(Kind::Submit, "https://x.test/in")}, {}});
+    EXPECT_EQ(s.app.toast, "The form asks to be submitted to https://x.test/in; Zantorel doesn't send form data. "
+                           "Save the document to keep your entries.");
+
+    // A beep and a focus request do nothing visible; a file address is refused.
+    s.app.toast.reset();
+    apply_script_effects(s.app, s.id, {{}, {}, {HostRequest::plain(Kind::Beep),
+                                                HostRequest::with_text(Kind::SetFocus, "A")}, {}});
+    EXPECT_FALSE(s.app.toast);
+    apply_script_effects(s.app, s.id, {{}, {}, {HostRequest::with_text(Kind::OpenAddress, "file:///etc/passwd")}, {}});
+    ASSERT_TRUE(s.app.toast);
+    EXPECT_TRUE(s.app.toast->starts_with("A script in this document tried to open an address Zantorel won't open"))
+        << *s.app.toast;
+    // Effects for a document without a tab: the console still gets its lines.
+    apply_script_effects(s.app, engine::DocId{999}, {{}, {"elsewhere"}, {HostRequest::go_to_page(0)}, {}});
+    EXPECT_EQ(s.log().back(), "elsewhere");
+}
+
+TEST(DocumentScripts, TheConsoleRunsBesideTheFrame) {
+    Scripts s;
+    run_console_script(s.app, {"console.println('a'); getField('Name').value = 'Bo'; twice(21)", "> twice(21)"});
+    EXPECT_EQ(s.log(), (std::vector<std::string>{"> twice(21)"})) << "the echo at once, the rest when it is done";
+    s.settle();
+    EXPECT_EQ(s.log(), (std::vector<std::string>{"> twice(21)", "a", "42"}));
+    EXPECT_EQ(s.value("Name"), std::vector<std::string>{"Bo"});
+    EXPECT_EQ(s.app.engine.document(s.id)->last_undo_label(), "Run JavaScript");
+
+    // A failing script: its lines, then its error; nothing changed.
+    const std::uint64_t revision = *s.app.document_revision(s.id);
+    s.log().clear();
+    run_console_script(s.app, {"console.println('b'); undefinedThing()", "> x"});
+    s.settle();
+    ASSERT_EQ(s.log().size(), 3u);
+    EXPECT_EQ(s.log()[1], "b");
+    EXPECT_TRUE(s.log()[2].starts_with("Error: ")) << s.log()[2];
+    EXPECT_EQ(*s.app.document_revision(s.id), revision);
+
+    // The switch off: the refusal as the console's line.
+    s.log().clear();
+    engine::set_javascript_enabled(s.app.engine, false);
+    run_console_script(s.app, {"1", "> 1"});
+    EXPECT_EQ(s.log(), (std::vector<std::string>{"> 1", "Error: JavaScript is turned off (Preferences \xE2\x96\xB8 JavaScript)"}));
+}
+
+TEST(DocumentScripts, AButtonsScriptAndARunOvertaken) {
+    Scripts s;
+    carry_out_field_action(s.app, 0, "Go",
+                           FieldAction{FieldAction::JavaScript{"getField('A').value = event.targetName; "
+                                                               "app.alert('done'); this.pageNum = 1;"}});
+    s.settle();
+    EXPECT_EQ(s.value("A"), std::vector<std::string>{"Go"});
+    EXPECT_EQ(s.app.toast, "done");
+    EXPECT_EQ(s.app.tabs[0].current_page, 1u);
+
+    // The document changes while the script runs: its change is refused, its effects still come.
+    run_field_script(s.app, s.id, "Go", "getField('Name').value = 'late'; console.println('ran');");
+    ASSERT_TRUE(s.app.engine.apply_edit(s.id, engine::edits::FillField{"A", engine::FieldValue::Text{"meanwhile"}}));
+    s.settle();
+    EXPECT_EQ(s.value("Name"), std::vector<std::string>{});
+    EXPECT_EQ(s.app.toast, "the document changed while its script ran");
+    EXPECT_EQ(s.log().back(), "ran");
+
+    // A script that fails as a whole is the console's error line.
+    run_field_script(s.app, s.id, "Go", "this.(");
+    s.settle();
+    EXPECT_TRUE(s.log().back().starts_with("Error: ")) << s.log().back();
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app
