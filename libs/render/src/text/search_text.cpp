@@ -5,29 +5,12 @@
 
 #include "text/char_search.hpp"
 #include "text/text_unicode.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/render/search_fold.hpp"
 
 namespace zantorel::render {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 void add_line_tops(SearchText& out, const PageText& text) {
     for (std::size_t g = 0; g < text.glyphs.size(); ++g) {
@@ -49,7 +32,7 @@ SearchText search_text_of(const PageText& text) {
     textsearch::PageChars page = textsearch::page_chars(text, false);
     SearchText out;
     out.chars.reserve(page.chars.size());
-    for (char32_t c : page.chars) append_utf8(out.chars, c);
+    for (char32_t c : page.chars) base::append_utf8(out.chars, c);
     out.owners = std::move(page.owner);
     out.owners.shrink_to_fit();
     add_line_tops(out, text);
