@@ -26,6 +26,7 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
+from a11y_windows_e2e import labels, widget  # noqa: E402
 from ocr_frames_bench import figures  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from tagged_inputs import build  # noqa: E402
@@ -33,19 +34,6 @@ from window_bench import end_program  # noqa: E402
 
 AIM_MS = 16.7
 PAGES, LINES = 1000, 10
-
-
-def widgets(c):
-    return c.request("ui.inspect")["widgets"]
-
-
-def labels(c):
-    return {w.get("label") for w in widgets(c)}
-
-
-def widget(c, label):
-    found = [w for w in widgets(c) if "rect" in w and label in (w.get("label"), w.get("description"))]
-    return found[-1] if found else None
 
 
 def line(name, f):
