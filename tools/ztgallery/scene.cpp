@@ -14,7 +14,9 @@
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
+#include "zantorel/gui/widgets/font_size_row.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/reply_header.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/rtl_label.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -192,6 +194,11 @@ void Gallery::widgets_page(Context& ctx) {
             ImGui::SetNextItemWidth(260);
             ImGui::InputText("Title", field_, sizeof field_);
             ImGui::Checkbox("Enable copying of text, images, and other content", &check_);
+            for (std::size_t i = 0; i < font_sizes_.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                font_size_row(ctx, size_auto_[i], font_sizes_[i]);
+                ImGui::PopID();
+            }
         }
         ImGui::Dummy(ImVec2(0, 6));
         dialog_buttons(ctx, "Apply");
@@ -206,6 +213,17 @@ void Gallery::widgets_page(Context& ctx) {
         rtl_wrapped_label(ctx, arabic + " 2024 " + arabic, body, colour(p, Swatch::Text), false);
         rtl_wrapped_label(ctx, "Comment: " + hebrew + " and more", body, colour(p, Swatch::TextSecondary), true);
         ImGui::PopItemWidth();
+
+        section_heading(ctx, "Comment replies");
+        engine::CommentEntry named, anonymous;
+        named.author = hebrew;
+        named.date = "2026-12-29 14:05";
+        anonymous.date = "2026-12-30 09:41";
+        reply_header(ctx, named, p);
+        reply_header(ctx, anonymous, p);
+        ImGui::BeginChild("narrow-reply", ImVec2(110, 24));
+        reply_header(ctx, named, p);
+        ImGui::EndChild();
 
         section_heading(ctx, "Menu entries");
         ImGui::BeginChild("menu", ImVec2(320, 96), true);

@@ -68,6 +68,9 @@ private:
     // The text recognition dialog with a range chosen, and as it is without its models.
     gui::ocr::OcrSettings ocr_range_;
     gui::ocr::OcrSettings ocr_defaults_;
+    // The font-size rows: one sized by hand, one with "Auto" on.
+    std::array<bool, 2> size_auto_{false, true};
+    std::array<double, 2> font_sizes_{10.5, 0};
 };
 
 // Prompt answers of the gallery: recorded, never carried out.

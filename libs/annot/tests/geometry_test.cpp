@@ -62,6 +62,9 @@ TEST(CommentGeometry, WidestLine) {
     const double ab = fonts::helvetica_text_width("ab", 10), abcd = fonts::helvetica_text_width("abcd", 10);
     EXPECT_EQ(widest_line_width("ab\r\nabcd", 10, 0), abcd);
     EXPECT_EQ(widest_line_width("abcd\r\nab", 10, 0), abcd);
+    // Two lines each ended by CR LF: two lines, neither measured with its CR.
+    EXPECT_EQ(widest_line_width("ab\r\nabcd\r\n", 10, 0), abcd);
+    EXPECT_NE(abcd, fonts::helvetica_text_width("abcd\r", 10));
     EXPECT_EQ(widest_line_width("ab\r", 10, 0), fonts::helvetica_text_width("ab\r", 10));
     EXPECT_EQ(widest_line_width("ab\n", 10, 0), ab);
     EXPECT_EQ(widest_line_width("", 10, -3), -3);

@@ -33,6 +33,7 @@ TEST(RandomBlockTest, BlocksComeFromTheSystemGenerator) {
     EXPECT_NE(a, b);
     EXPECT_EQ(hex_text(a).size(), 64u);
     EXPECT_EQ(hex_text(std::array<std::uint8_t, 2>{0x0f, 0xa0}), "0fa0");
+    EXPECT_EQ(hex_text(std::array<std::uint8_t, 3>{0, 15, 255}), "000fff");  // two digits a byte, leading 0 kept
 }
 
 TEST(TextUtilTest, WhiteSpaceAndPasswords) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "zantorel/gui/clipboard/image_clipboard.hpp"
+#include "zantorel/gui/open/file_names.hpp"
 #include "write_all.hpp"
 
 namespace zantorel::gui::clipboard {
@@ -16,27 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::size_t kStemChars = 80;  // characters of the document's name read
+
 bool absolute_value(const char* value) { return value && *value && fs::path(value).is_absolute(); }
-
-// One UTF-8 character from `i`: its code point (a faulty byte counts as itself) and length.
-std::pair<char32_t, std::size_t> next_char(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (i + len > s.size()) len = 1;
-    if (len == 1) return {b, 1};
-    char32_t c = b & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto cont = static_cast<unsigned char>(s[i + k]);
-        if ((cont >> 6) != 2) return {b, 1};
-        c = (c << 6) | (cont & 0x3F);
-    }
-    return {c, len};
-}
-
-bool replaced_in_stem(char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
-    return std::u32string_view(U"/\\:*?\"<>|").find(c) != std::u32string_view::npos;
-}
 
 std::string_view trim(std::string_view s, std::string_view chars) {
     const auto first = s.find_first_not_of(chars);
@@ -95,16 +78,7 @@ std::optional<fs::path> clipboard_folder(const std::optional<fs::path>& portable
 }
 
 std::string clipboard_file_stem(std::string_view name) {
-    std::string stem;
-    std::size_t i = 0;
-    for (std::size_t count = 0; i < name.size() && count < 80; ++count) {
-        const auto [c, len] = next_char(name, i);
-        if (replaced_in_stem(c))
-            stem += '_';
-        else
-            stem.append(name.substr(i, len));
-        i += len;
-    }
+    const std::string stem = open::windows_file_name(name, kStemChars);
     const std::string_view trimmed = trim(trim(stem, " \t\n\v\f\r"), ".");
     return trimmed.empty() ? std::string("Zantorel") : std::string(trimmed);
 }

@@ -18,6 +18,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/reply_header.hpp"
 #include "zantorel/gui/widgets/rtl_label.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -218,11 +219,7 @@ void reply_row(Context& ctx, const ThemePalette& p, const engine::CommentEntry& 
     ImGui::SameLine();
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
-    painted_label(ctx, reply.author ? *reply.author : std::string(i18n::tr("Reply")), semibold_font(12), colour(p, Swatch::Text));
-    if (reply.date) {
-        ImGui::SameLine();
-        painted_label(ctx, *reply.date, FontId{11}, colour(p, Swatch::TextMuted));
-    }
+    reply_header(ctx, reply, p);
     if (reply.contents) rtl_wrapped_label(ctx, *reply.contents, FontId{12.5f}, colour(p, Swatch::Text), false);
     ImGui::PopStyleVar();
     ImGui::EndGroup();

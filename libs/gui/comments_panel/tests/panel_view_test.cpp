@@ -105,6 +105,32 @@ TEST_F(LongPanel, ASelectionMadeElsewhereIsScrolledIntoView) {
     EXPECT_FALSE(shared.scroll_to_selection);
 }
 
+// A reply's header on its card: the author in display order, "Reply" without one, and
+// the date after it.
+TEST_F(LongPanel, RepliesShowTheirAuthorInDisplayOrderOrReply) {
+    summary.comments.front().name = "first";
+    for (std::optional<std::string> author : {std::optional<std::string>("דוד לוי"), std::optional<std::string>()}) {
+        engine::CommentEntry reply;
+        reply.page = 0;
+        reply.index = 200 + summary.comments.size() % 2;
+        reply.subtype = "Text";
+        reply.author = author;
+        reply.date = "2026-12-29 14:05";
+        reply.in_reply_to = "first";
+        reply.contents = "agreed";
+        summary.comments.push_back(std::move(reply));
+    }
+    frame();
+    frame();
+    std::vector<std::string> labels;
+    for (const auto& [id, node] : access_tree(h.ui())->nodes)
+        if (node.label) labels.push_back(*node.label);
+    EXPECT_TRUE(std::ranges::count(labels, std::string("לוי דוד")));
+    EXPECT_FALSE(std::ranges::count(labels, std::string("דוד לוי"))) << "drawn as typed";
+    EXPECT_TRUE(std::ranges::count(labels, std::string("Reply")));
+    EXPECT_EQ(std::ranges::count(labels, std::string("2026-12-29 14:05")), 2);
+}
+
 // The note editor takes the keyboard when it opens; once the user works elsewhere (a
 // drawing tool's clicks on the page) it does not take it back by itself.
 TEST_F(LongPanel, TheNoteEditorTakesTheKeyboardOnlyWhenItOpens) {

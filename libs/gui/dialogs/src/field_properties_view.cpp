@@ -18,6 +18,7 @@
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/colour_picker.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
+#include "zantorel/gui/widgets/font_size_row.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
@@ -316,11 +317,7 @@ void appearance_tab(Context& ctx, FieldPropertiesDialog& d) {
         ImGui::TableNextRow();
         grid_label(ctx, "Font Size:");
         bool automatic = v.font_size == 0;
-        if (checkbox(ctx, i18n::tr("Auto"), automatic)) v.font_size = automatic ? 0 : 12;
-        if (!automatic) {
-            ImGui::SameLine();
-            drag_points(ctx, "field-font-size", v.font_size, 1, 100, 0.25f);
-        }
+        font_size_row(ctx, automatic, v.font_size);
         if (d.has_look) {
             ImGui::TableNextRow();
             grid_label(ctx, "Font:");

@@ -143,6 +143,26 @@ TEST(FieldProperties, TheWindowShowsTheLockedNoticeUntilLockedIsUnticked) {
     EXPECT_FALSE(shown(notice, WidgetRole::Label));
 }
 
+TEST(FieldProperties, TheAppearanceTabGreysTheSizeWhileAuto) {
+    testing::Harness h;
+    set_access_output(h.ui(), true);
+    FieldPropertiesDialog d = opened();
+    d.tab = FieldPropertiesTab::Appearance;
+    const auto size_row = [&]() -> const WidgetDescription* {
+        for (const auto& [id, w] : access_tree(h.ui())->nodes)
+            if (w.role == WidgetRole::Slider && w.label == "font-size") return &w;
+        return nullptr;
+    };
+    for (double size : {0.0, 1.5}) {
+        d.values.font_size = size;
+        for (int i = 0; i < 2; ++i) h.frame([&](Context& ctx) { field_properties_window(ctx, d); });
+        const WidgetDescription* row = size_row();
+        ASSERT_NE(row, nullptr) << size;  // shown while "Auto" too
+        EXPECT_EQ(row->enabled, size != 0);
+        EXPECT_EQ(d.values.font_size, size);  // showing a size changes nothing
+    }
+}
+
 // The tabs' own rules: the border width's text, the turn about the centre, Comb's
 // settling, the item list and an unticked limit.
 TEST(FieldProperties, TabRules) {

@@ -2,24 +2,12 @@
 
 #include <algorithm>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/i18n/case.hpp"
 
 namespace zantorel::gui::edits {
 
 namespace {
-
-bool kept_in_title(UChar32 c) {
-    if (c < 0) return false;
-    const auto type = u_charType(c);
-    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER ||
-        type == U_OTHER_NUMBER)
-        return true;
-    return c == ' ' || c == '-' || c == '_' || c == '.' || c == ',' || c == '(' || c == ')';
-}
 
 std::string unique_name(std::string candidate, std::set<std::string>& used) {
     if (used.insert(i18n::lower_case(candidate)).second) return candidate;
@@ -33,22 +21,6 @@ std::string unique_name(std::string candidate, std::set<std::string>& used) {
 
 }  // namespace
 
-std::string safe_title(std::string_view title) {
-    std::string out;
-    std::int32_t i = 0;
-    const auto length = static_cast<std::int32_t>(title.size());
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(title.data()), i, length, c);
-        if (kept_in_title(c))
-            out.append(title.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-        else
-            out.push_back('_');
-    }
-    return out;
-}
-
 std::vector<NamedFile> split_file_names(std::span<const SplitPart> parts, std::string_view stem,
                                         std::span<const BookmarkStart> bookmarks, std::set<std::string>& used) {
     std::vector<NamedFile> files;
@@ -58,7 +30,7 @@ std::vector<NamedFile> split_file_names(std::span<const SplitPart> parts, std::s
         const auto mark =
             std::ranges::find_if(bookmarks, [&](const BookmarkStart& b) { return b.page + 1 == part.first_page; });
         if (mark != bookmarks.end())
-            name += " - " + safe_title(mark->title) + ".pdf";
+            name += " - " + open::label_file_name(mark->title) + ".pdf";
         else if (part.first_page == part.last_page)
             name += " (page " + std::to_string(part.first_page) + ").pdf";
         else

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "zantorel/engine/signature_image.hpp"
+#include "zantorel/gui/fill_sign/checks.hpp"
 #include "zantorel/gui/fill_sign/section.hpp"
 #include "zantorel/gui/fill_sign/typed_signature.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -13,11 +14,11 @@ namespace zantorel::gui::fill_sign {
 namespace {
 
 constexpr int kTypedWidth = 480, kTypedHeight = 104;
+constexpr std::uint32_t kTypedStyle = 0;  // the one handwriting font
 
 // The texture of one painted graphic and what it was made from.
 struct SavedTexture {
-    bool typed = false;
-    std::string text;        // the typed text
+    std::optional<AppliedTypedSignature> typed;  // the typed text it was made from
     base::SharedBytes png;   // the picture (held, so its address stays its own)
     bool made = false;
     std::optional<ToolkitTexture> texture;
@@ -26,7 +27,8 @@ struct SavedTexture {
 
 bool made_from(const SavedTexture& cache, const settings::SavedSig& saved) {
     if (!cache.made) return false;
-    if (const auto* typed = std::get_if<settings::Typed>(&saved)) return cache.typed && cache.text == typed->text;
+    if (const auto* typed = std::get_if<settings::Typed>(&saved))
+        return !typed_signature_changed(cache.typed, typed->text, kTypedStyle);
     const auto* picture = std::get_if<settings::SignatureImage>(&saved);
     return picture && !cache.typed && cache.png.data() == picture->png.data() && cache.png.size() == picture->png.size();
 }
@@ -42,8 +44,7 @@ void remake(SavedTexture& cache, TextureHost& host, const settings::SavedSig& sa
     cache = SavedTexture{};
     cache.made = true;
     if (const auto* typed = std::get_if<settings::Typed>(&saved)) {
-        cache.typed = true;
-        cache.text = typed->text;
+        cache.typed = AppliedTypedSignature{typed->text, kTypedStyle};
         const std::vector<std::uint8_t> rgba = render_typed_signature(typed->text, kTypedWidth, kTypedHeight);
         cache.texture = upload(host, kTypedWidth, kTypedHeight, rgba);
         cache.size = {float(kTypedWidth), float(kTypedHeight)};

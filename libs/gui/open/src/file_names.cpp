@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <unicode/uchar.h>
+
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/open/worker.hpp"
@@ -68,21 +70,58 @@ bool is_port(const std::u32string& part, bool superscripts) {
     return superscripts && (d == 0x00B9 || d == 0x00B2 || d == 0x00B3);
 }
 
+bool is_alphanumeric(char32_t c) {
+    if (c < 0x80) return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+    const auto u = static_cast<UChar32>(c);
+    const auto type = u_charType(u);
+    return u_hasBinaryProperty(u, UCHAR_ALPHABETIC) || type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER ||
+           type == U_OTHER_NUMBER;
+}
+
+// The text with every character that `keep` refuses, and every faulty byte, as "_";
+// at most `limit` characters are read.
+template <class Keep>
+std::string filter_chars(std::string_view text, std::optional<std::size_t> limit, Keep keep) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t read = 0;
+    for (std::size_t i = 0; i < text.size() && (!limit || read < *limit); ++read) {
+        const base::Utf8Char ch = base::decode_utf8(text, i);
+        if (ch.valid && keep(ch.c))
+            out.append(text.substr(i, ch.length));
+        else
+            out += '_';
+        i += ch.length;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string label_file_name(std::string_view text) {
+    return filter_chars(text, std::nullopt, [](char32_t c) {
+        return is_alphanumeric(c) || std::u32string_view(U" -_.,()").find(c) != std::u32string_view::npos;
+    });
+}
+
+std::string identity_file_name(std::string_view text) {
+    return filter_chars(text, std::nullopt, [](char32_t c) { return is_alphanumeric(c) || c == U'-' || c == U' '; });
+}
+
+std::string windows_file_name(std::string_view text, std::optional<std::size_t> limit) {
+    return filter_chars(text, limit, [](char32_t c) { return !is_control(c) && !is_forbidden(c); });
+}
 
 std::string safe_file_name(std::string_view text) {
     std::u32string s = trim(base::decode_utf8(text));
     if (ends_with_pdf_any_case(s)) s.resize(s.size() - 4);
-    for (char32_t& c : s)
-        if (is_control(c) || is_forbidden(c)) c = U'_';
-    std::string bytes = encode(s);
+    std::string bytes = windows_file_name(encode(s));
     if (bytes.size() > kMaxSafeNameBytes) {
         std::size_t cut = kMaxSafeNameBytes;
         while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
         bytes.resize(cut);
-        s = base::decode_utf8(bytes);
     }
-    s = trim(std::move(s));
+    s = trim(base::decode_utf8(bytes));
     while (!s.empty() && (s.back() == U'.' || s.back() == U' ')) s.pop_back();
     const std::u32string part = upper_ascii(device_part(s));
     const bool reserved = is_plain_device(part) || is_port(part, false);

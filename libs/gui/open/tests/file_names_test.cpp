@@ -11,6 +11,37 @@ std::string repeat(std::string_view s, int n) {
     return out;
 }
 
+TEST(FileNames, CharacterFilters) {
+    struct Case {
+        std::string text, label, identity, windows;
+    };
+    const std::vector<Case> cases = {
+        {"a:b/c", "a_b_c", "a_b_c", "a_b_c"},
+        {"Résumé, v2 (final).pdf", "Résumé, v2 (final).pdf", "Résumé_ v2 _final__pdf", "Résumé, v2 (final).pdf"},
+        {"Anne-Marie O'Neil Jr.", "Anne-Marie O_Neil Jr.", "Anne-Marie O_Neil Jr_", "Anne-Marie O'Neil Jr."},
+        {"tab\there", "tab_here", "tab_here", "tab_here"},
+        {"\x7F\xC2\x85\xC2\xA0x", "___x", "___x", "__\xC2\xA0x"},  // DEL, NEL, no-break space
+        {"\\*?\"<>|", "_______", "_______", "_______"},
+        {"Ⅻ ² ٣ 東京 Ωμέγα", "Ⅻ ² ٣ 東京 Ωμέγα", "Ⅻ ² ٣ 東京 Ωμέγα", "Ⅻ ² ٣ 東京 Ωμέγα"},  // numerals and letters of any script
+        {"a€b 🙂", "a_b _", "a_b _", "a€b 🙂"},
+        {"x\xFFy\xE2\x82", "x_y_", "x_y_", "x_y_"},  // faulty bytes: one "_" each
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(label_file_name(c.text), c.label) << c.text;
+        EXPECT_EQ(identity_file_name(c.text), c.identity) << c.text;
+        EXPECT_EQ(windows_file_name(c.text), c.windows) << c.text;
+    }
+}
+
+TEST(FileNames, WindowsFileNameReadsAtMostTheLimit) {
+    const std::string title = repeat("\xC3\xA9", 60) + repeat("z", 40);  // 100 characters
+    EXPECT_EQ(windows_file_name(title, 80), repeat("\xC3\xA9", 60) + repeat("z", 20));
+    EXPECT_EQ(windows_file_name(title, 100), title);
+    EXPECT_EQ(windows_file_name("a:b", 0), "");
+    EXPECT_EQ(windows_file_name("a:b:c", 2), "a_");
+}
+
 TEST(FileNames, SafeFileName) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"  Report.PDF ", "Report"},

@@ -4,9 +4,8 @@
 #include <array>
 #include <cstdio>
 
-#include <unicode/uchar.h>
-
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/open/file_names.hpp"
 
 namespace zantorel::gui::sign {
 
@@ -171,16 +170,7 @@ std::optional<std::string> new_id_form_problem(const SignDialog& d) {
     return std::nullopt;
 }
 
-std::string id_file_stem(std::string_view name) {
-    std::string out;
-    base::for_each_utf8(base::trim_white_space(name), [&](char32_t c) {
-        if (u_isalnum(static_cast<UChar32>(c)) || c == U'-' || c == U' ')
-            base::append_utf8(out, c);
-        else
-            out += '_';
-    });
-    return out;
-}
+std::string id_file_stem(std::string_view name) { return open::identity_file_name(base::trim_white_space(name)); }
 
 bool signs_visibly(const SignDialog& d) { return d.placement.has_value() || d.field_name.has_value(); }
 

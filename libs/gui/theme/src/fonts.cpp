@@ -98,4 +98,13 @@ std::optional<FontData> find_system_fallback(InterfaceFontKind kind, const Envir
     return find_fallback_font(script_of(kind), environment);
 }
 
+void forget_document_fonts(FontSet& set) {
+    constexpr std::string_view document_prefix = "pdf-source-";
+    std::erase_if(set.faces, [&](const FontFace& f) { return f.name.starts_with(document_prefix); });
+    std::erase_if(set.families, [&](const FontFamily& f) {
+        const bool built_in = f.name == "proportional" || f.name == "monospace";
+        return !built_in && f.name.starts_with(document_prefix);
+    });
+}
+
 }  // namespace zantorel::gui

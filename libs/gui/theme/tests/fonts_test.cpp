@@ -263,5 +263,18 @@ TEST(FontFile, CandidateListsAndLimits) {
               (std::vector<std::string_view>{"Nirmala.ttf", "NirmalaB.ttf", "mangal.ttf", "aparaj.ttf", "utsah.ttf"}));
 }
 
+TEST(DocumentFonts, OnlyTheDocumentsOwnFacesAndFamiliesAreForgotten) {
+    FontSet set = register_fonts();
+    for (std::string name : {"pdf-source-0", "pdf-source-12", "my-pdf-source-1"}) set.faces.push_back(FontFace{name, {}});
+    set.families.push_back(FontFamily{"pdf-source-3", {"pdf-source-12"}});
+    set.families.push_back(FontFamily{"pdf-sources", {"Inter"}});
+    forget_document_fonts(set);
+    std::vector<std::string> faces, families;
+    for (const FontFace& f : set.faces) faces.push_back(f.name);
+    for (const FontFamily& f : set.families) families.push_back(f.name);
+    EXPECT_EQ(faces, (std::vector<std::string>{"Inter", "Inter-Medium", "Inter-SemiBold", "JetBrainsMono", "my-pdf-source-1"}));
+    EXPECT_EQ(families, (std::vector<std::string>{"proportional", "monospace", "medium", "semibold", "pdf-sources"}));
+}
+
 }  // namespace
 }  // namespace zantorel::gui

@@ -31,10 +31,6 @@ struct BookmarkStart {
     std::string title;
 };
 
-// A bookmark title made fit for a file name: letters, digits, space and "-_.,()" stay,
-// every other character becomes "_".
-std::string safe_title(std::string_view title);
-
 // One name per part, in part order: "stem - Title.pdf" for a part that begins at a
 // bookmark's page, else "stem (page N).pdf" or "stem (pages A-B).pdf". A name already
 // in `used` (compared in lower case) gets " (2)", " (3)" ... before ".pdf".

@@ -3,6 +3,8 @@
 // file read together with the name it is shown under.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +19,19 @@ struct NamedFile {
     std::string name;
     base::SharedBytes bytes;
 };
+
+// Character filters for file names: each keeps some characters as they are and puts "_"
+// in place of every other one (a faulty byte counts as one character), so the name has
+// as many characters as the text read. Alphanumeric means a letter or digit of any
+// script (Unicode alphabetic or numeric).
+// Names made from labels: alphanumerics and space - _ . , ( ) are kept.
+std::string label_file_name(std::string_view text);
+// The file name of a new digital ID from the name entered: alphanumerics, "-" and space.
+std::string identity_file_name(std::string_view text);
+// Everything is kept but control characters (below U+0020, U+007F to U+009F) and the
+// nine characters Windows forbids in file names (/ \ : * ? " < > |). With a limit, only
+// the first `limit` characters of the text are read.
+std::string windows_file_name(std::string_view text, std::optional<std::size_t> limit = std::nullopt);
 
 // A name for a file to create from a text: trimmed, without one ".pdf" ending (any
 // case), forbidden and control characters replaced by "_", at most 200 bytes, no

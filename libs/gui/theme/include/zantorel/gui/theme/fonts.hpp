@@ -72,4 +72,9 @@ FontSet add_system_fallback_fonts(InterfaceFontKind kind);
 std::optional<FontData> load_system_fallback(InterfaceFontKind kind);
 std::optional<FontData> find_system_fallback(InterfaceFontKind kind, const EnvironmentLookup& environment);
 
+// The open document's own faces, registered as faces and named families called
+// "pdf-source-" and a running number, taken out of the set before the next document's
+// are registered; every other face and family stays.
+void forget_document_fonts(FontSet& set);
+
 }  // namespace zantorel::gui
