@@ -119,6 +119,7 @@ class App;
 class PageViewHost;
 struct OptimizeState;
 struct PdfaState;
+struct RedactionState;
 struct SigningState;
 struct SigningStateDeleter {
     void operator()(SigningState* state) const;
@@ -480,6 +481,10 @@ public:
     std::shared_ptr<SharedQueue<ReadImageItem>> image_item_reads = std::make_shared<SharedQueue<ReadImageItem>>();
     // Per document, the picture of the page shown while an added item is dragged.
     std::map<engine::DocId, std::shared_ptr<content_ui::MoveBackground>> move_backgrounds;
+    // Redaction (hosts/redaction.hpp): the appearance of new marks, the dialogs' records and
+    // the searches and scans running off the frame (jobs/redaction_work.hpp); made when
+    // first needed.
+    std::shared_ptr<RedactionState> redaction;
 
     // File dialogs, one at a time, each on a "file-picker" thread. Refused while
     // another is open or its answer has not been taken; true when its thread started.

@@ -170,10 +170,13 @@ struct FindRedactFields {
 void fill_word_list(FindRedactFields& fields, std::span<const std::string> words);
 // "{n} word(s) or phrase(s)".
 std::string word_count_text(std::string_view word_list);
+std::string word_count_text(std::size_t entries);
 void find_text_field(Context& ctx, FindRedactFields& fields);
 void find_options_row(Context& ctx, FindRedactFields& fields, bool enabled);
 void pattern_choice(Context& ctx, FindRedactFields& fields);
-void word_list_editor(Context& ctx, FindRedactFields& fields);
+// `entries`: the list's count as the dialog keeps it (parsing a long list every frame
+// would cost the frame).
+void word_list_editor(Context& ctx, FindRedactFields& fields, std::size_t entries);
 // One category of "Remove hidden information": disabled when the document has none.
 void hidden_info_row(Context& ctx, std::string_view category, bool present, bool& chosen);
 
