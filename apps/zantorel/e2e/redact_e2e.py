@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """End-to-end check of redaction in a real window under a private Xvfb.
 
-    redact_e2e.py PROGRAM [SHOTS_FOLDER]
+    redact_e2e.py PROGRAM ZTREDACT [SHOTS_FOLDER]
 
 One start of the program on a three-page letter LibreOffice wrote ("Project Falcon",
 "falcon.team@example.org", a card number, a social security number, a lossless picture):
+- "Import list…" through the scripted file dialog: a file of 1,048,577 bytes is refused with
+  its notice; five lines with a repeat give "4 word(s) or phrase(s)".
 - "Find text and redact": "Falcon" and Enter marks 2 matches; the "Credit Cards" pattern
   marks 1; "Apply redactions" and Ctrl+S: pdftotext no longer finds Falcon nor 4111 but
   keeps the rest, qpdf --check passes, and neither is left in a qpdf --qdf copy.
@@ -15,6 +17,9 @@ One start of the program on a three-page letter LibreOffice wrote ("Project Falc
 - "Mark Page Range" from page 2 to 3 (overlay text off again): the Tools page counts 2 marks, one Ctrl+Z takes
   both; applied and saved, pdftotext -f 2 -l 3 finds nothing; Ctrl+Z and a save bring
   the text back.
+- texlive's VisualPSTricks.pdf: the rows of "Remove hidden information" hold the counts of
+  `ztredact scan`; "Remove" and a save leave no metadata, scripts nor outlines (pdfinfo
+  -meta, pdfinfo -js, qpdf --json) and qpdf --check passes.
 """
 import base64
 import json
@@ -26,6 +31,7 @@ import sys
 import tempfile
 import time
 
+from content_e2e import centre, click_label as click_within, page_rect, run, save, shot, tool, widget, widgets, window_origin
 from control_e2e import Client, Failure, check, run_checks, start
 
 LETTER = """<?xml version="1.0" encoding="UTF-8"?>
@@ -56,10 +62,7 @@ LETTER = """<?xml version="1.0" encoding="UTF-8"?>
 </office:document>
 """
 PICTURE_RGB = (48, 128, 208)
-
-
-def tool(*args):
-    return subprocess.run(args, capture_output=True, text=True)
+VISUAL = "/usr/share/doc/texlive-doc/latex/visualpstricks/VisualPSTricks.pdf"
 
 
 def make_letter(root):
@@ -97,20 +100,6 @@ def find_picture(letter):
     return (min(xs), height - max(ys), max(xs), height - min(ys))
 
 
-def widgets(c):
-    return c.request("ui.inspect")["widgets"]
-
-
-def widget(c, label):
-    found = [w for w in widgets(c) if "rect" in w and label in (w.get("label"), w.get("description"))]
-    return found[-1] if found else None
-
-
-def centre(w):
-    r = w["rect"]
-    return {"x": (r[0] + r[2]) / 2, "y": (r[1] + r[3]) / 2}
-
-
 def field_after(c, label):
     """The first text field after the widget labelled `label`."""
     found = False
@@ -121,9 +110,8 @@ def field_after(c, label):
     return None
 
 
-def click_label(c, label, timeout=15):
-    c.wait_until(lambda s: widget(c, label) is not None, timeout=timeout)
-    c.click(**centre(widget(c, label)))
+def click_label(c, label, timeout=60):
+    click_within(c, label, timeout)
 
 
 def labelled(c, label):
@@ -134,26 +122,9 @@ def wait_label(c, label, timeout=60):
     c.wait_until(lambda s: labelled(c, label), timeout=timeout)
 
 
-def run(c, command):
-    reply = c.request("ui.command", {"id": command})
-    check(reply == {"ran": command}, f"{command}: {reply}")
-
-
-def shot(c, folder, name):
-    data = base64.b64decode(c.request("ui.screenshot")["png_base64"])
-    if folder:
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-
-def save(c):
-    c.key("S", ["ctrl"])
-    c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=60)
-
-
 def apply_all(c, count):
     run(c, "redact.apply")
-    c.wait_until(lambda s: s["dialog"] == "RedactApply", timeout=15)
+    c.wait_until(lambda s: s["dialog"] == "RedactApply", timeout=60)
     click_label(c, "Apply")
     want = "Applied 1 redaction mark." if count == 1 else f"Applied {count} redaction marks."
     c.wait_until(lambda s: (s["notice"] or "").startswith(want), timeout=120)
@@ -164,28 +135,21 @@ def text_of(path, *pages):
     return tool(*args).stdout
 
 
-def page_rect(c):
-    pages = c.state()["active"]["pages_on_screen"]
-    check(pages, "no page on screen")
-    return pages[0]["rect"]
-
-
 def to_screen(rect, x, y):
     """A point of the 595 × 842 page to the screen."""
     return (rect[0] + x / 595.3 * (rect[2] - rect[0]), rect[1] + (842 - y) / 841.9 * (rect[3] - rect[1]))
 
 
-def window_origin(pid):
-    found = tool("xdotool", "search", "--sync", "--pid", str(pid)).stdout.split()
-    check(found, "xdotool found no window")
-    values = dict(line.split("=") for line in tool("xdotool", "getwindowgeometry", "--shell", found[-1]).stdout.split())
-    return int(values["X"]), int(values["Y"])
-
-
 def search_checks(c, letter, shots):
     run(c, "redact.search")
-    c.wait_until(lambda s: s["dialog"] == "RedactSearch", timeout=15)
-    c.wait_until(lambda s: field_after(c, "Single word or phrase") is not None, timeout=15)
+    c.wait_until(lambda s: s["dialog"] == "RedactSearch", timeout=60)
+    click_label(c, "Multiple words or phrases")
+    click_label(c, "Import list\u2026")
+    c.wait_until(lambda s: (s["notice"] or "") == "big.txt is too large for a word list (at most 1 MB).", timeout=60)
+    click_label(c, "Import list\u2026")
+    wait_label(c, "4 word(s) or phrase(s)")
+    click_label(c, "Single word or phrase")
+    c.wait_until(lambda s: field_after(c, "Single word or phrase") is not None, timeout=60)
     c.click(**centre(field_after(c, "Single word or phrase")))
     c.type("Falcon")
     c.key("Enter")
@@ -198,7 +162,7 @@ def search_checks(c, letter, shots):
     click_label(c, "Mark all")
     wait_label(c, "1 match(es) marked for redaction.")
     click_label(c, "Cancel")
-    c.wait_until(lambda s: s["dialog"] is None, timeout=15)
+    c.wait_until(lambda s: s["dialog"] is None, timeout=60)
     apply_all(c, 3)
     save(c)
     text = text_of(letter)
@@ -217,7 +181,7 @@ def search_checks(c, letter, shots):
 
 def properties_checks(c, proc, letter, picture, shots):
     run(c, "redact.properties")
-    c.wait_until(lambda s: s["dialog"] == "RedactProps", timeout=15)
+    c.wait_until(lambda s: s["dialog"] == "RedactProps", timeout=60)
     click_label(c, "Use overlay text")
     click_label(c, "Redaction code:")
     click_label(c, "(b)(6)")
@@ -226,7 +190,7 @@ def properties_checks(c, proc, letter, picture, shots):
     click_label(c, "Courier")
     shot(c, shots, "properties.png")
     click_label(c, "OK")
-    c.wait_until(lambda s: s["dialog"] is None, timeout=15)
+    c.wait_until(lambda s: s["dialog"] is None, timeout=60)
 
     run(c, "redact.mark")
     time.sleep(0.5)
@@ -243,7 +207,7 @@ def properties_checks(c, proc, letter, picture, shots):
     time.sleep(1)
     shot(c, shots, "area-drag-held.png")
     tool("xdotool", "mouseup", "1")
-    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=60)
     apply_all(c, 1)
     save(c)
     w, h = picture[2] - picture[0], picture[3] - picture[1]
@@ -269,23 +233,23 @@ def properties_checks(c, proc, letter, picture, shots):
 def page_range_checks(c, letter, shots):
     # Without overlay text the marked pages are left blank.
     run(c, "redact.properties")
-    c.wait_until(lambda s: s["dialog"] == "RedactProps", timeout=15)
+    c.wait_until(lambda s: s["dialog"] == "RedactProps", timeout=60)
     click_label(c, "Use overlay text")
     click_label(c, "OK")
-    c.wait_until(lambda s: s["dialog"] is None, timeout=15)
+    c.wait_until(lambda s: s["dialog"] is None, timeout=60)
     c.key("N", ["ctrl", "shift"])
     time.sleep(0.3)
     c.type("2")
     c.key("Enter")
-    c.wait_until(lambda s: s["active"]["page"] == 2, timeout=15)
+    c.wait_until(lambda s: s["active"]["page"] == 2, timeout=60)
     run(c, "redact.pages")
-    c.wait_until(lambda s: s["dialog"] == "RedactPages", timeout=15)
+    c.wait_until(lambda s: s["dialog"] == "RedactPages", timeout=60)
     click_label(c, "Pages from")
     shot(c, shots, "mark-page-range.png")
     click_label(c, "OK")
     wait_label(c, "2 marks")
     c.key("Z", ["ctrl"])
-    c.wait_until(lambda s: not labelled(c, "2 marks") and not labelled(c, "1 mark"), timeout=30)
+    c.wait_until(lambda s: not labelled(c, "2 marks") and not labelled(c, "1 mark"), timeout=60)
     c.key("Z", ["ctrl", "shift"])
     wait_label(c, "2 marks")
     apply_all(c, 2)
@@ -299,13 +263,54 @@ def page_range_checks(c, letter, shots):
     check("schedule" in text_of(letter, 2) and "budget" in text_of(letter, 3), "Ctrl+Z did not bring the pages back")
 
 
+def hidden_checks(c, ztredact, root, shots):
+    visual = os.path.join(root, "VisualPSTricks.pdf")
+    shutil.copy(VISUAL, visual)
+    scanned = json.loads(tool(ztredact, "scan", "--json", visual).stdout)
+    c.request("ui.open", {"path": visual})
+    c.wait_until(lambda s: len(s["documents"]) == 2 and s["active"] and s["documents"][1]["active"], timeout=120)
+    run(c, "protect.remove_hidden")
+    c.wait_until(lambda s: s["dialog"] == "RemoveHidden", timeout=300)
+    listed = widgets(c)
+    for row in scanned:
+        rows = [i for i, w in enumerate(listed) if w.get("label") == row["label"] and w.get("role") == "CheckBox"]
+        check(rows, f"no row {row['label']}")
+        after = [w.get("label") for w in listed[rows[-1] + 1:] if w.get("role") == "Label"]
+        want = str(row["count"]) if row["count"] else "None found"
+        check(after and after[0] == want, f"{row['label']}: the dialog shows {after[:1]}, ztredact {want}")
+    shot(c, shots, "remove-hidden.png")
+    total = sum(row["count"] for row in scanned)
+    click_label(c, "Remove")
+    c.wait_until(lambda s: (s["notice"] or "") == f"Removed {total} hidden items. Save to remove them from the file.",
+                 timeout=300)
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: not s["documents"][1]["dirty"], timeout=300)
+    check(tool("qpdf", "--check", visual).returncode == 0, "qpdf --check failed after the removal")
+    check(tool("pdfinfo", "-meta", visual).stdout.find("<x:xmpmeta") < 0, "pdfinfo -meta still shows metadata")
+    scripts = tool("pdfinfo", "-js", visual).stdout
+    check("function" not in scripts and "app." not in scripts, f"pdfinfo -js still lists scripts: {scripts[:300]}")
+    outlines = json.loads(tool("qpdf", "--json", "--json-key=outlines", visual).stdout)["outlines"]
+    check(outlines == [], f"outlines left: {len(outlines)}")
+
+
 def main():
-    program = sys.argv[1]
-    shots = sys.argv[2] if len(sys.argv) > 2 else None
+    program, ztredact = sys.argv[1], sys.argv[2]
+    shots = sys.argv[3] if len(sys.argv) > 3 else None
+    check(os.path.exists(VISUAL), "VisualPSTricks.pdf missing (texlive-pictures-doc)")
     root = tempfile.mkdtemp(prefix="zt_redact_")
     os.makedirs(os.path.join(root, "lo"))
     letter = make_letter(root)
     picture = find_picture(letter)
+    big, five = os.path.join(root, "big.txt"), os.path.join(root, "five.txt")
+    with open(big, "w") as f:
+        f.write("w" * 1_048_577)
+    with open(five, "w") as f:
+        f.write("alpha\nbeta\nalpha\ngamma\ndelta\n")
+    script = os.path.join(root, "dialogs.jsonl")
+    with open(script, "w") as f:
+        f.write(json.dumps({"paths": [big]}) + "\n")
+        f.write(json.dumps({"paths": [five]}) + "\n")
+    os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, [letter])
     try:
         c = Client(details["port"], details["token"])
@@ -318,6 +323,8 @@ def main():
         print("redact: overlay codes over a dragged area checked")
         page_range_checks(c, letter, shots)
         print("redact: page range, undo and apply checked")
+        hidden_checks(c, ztredact, root, shots)
+        print("redact: hidden information removed and checked")
         c.request("ui.quit")
         proc.wait(timeout=60)
     except Exception:

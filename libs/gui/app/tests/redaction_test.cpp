@@ -73,6 +73,22 @@ TEST_F(Redacting, MarkAllSearchesOffTheFrameAndCountsOnceTheMarksAreIn) {
     EXPECT_EQ(doc(id).redaction_mark_count(), 4u);
 }
 
+// Marks a document refuses leave the result line as it was, with the refusal as the notice.
+TEST_F(Redacting, ARefusedMarkShowsNoCount) {
+    const std::string plain = dir.file("plain.pdf").string(), locked = dir.file("locked.pdf").string();
+    engine::testing::write_file(plain, testing::text_pdf(2));
+    ASSERT_EQ(engine::testing::run_command("qpdf --encrypt '' owner 256 --annotate=n --modify=none -- '" + plain + "' '" +
+                                           locked + "'").status,
+              0);
+    open("locked.pdf", engine::testing::read_bytes(locked));
+    RedactionState& state = redaction_state(app);
+    state.search.fields.text = "Doc";
+    mark_all_matches(app);
+    settle();
+    EXPECT_EQ(state.search.result, std::nullopt);
+    EXPECT_TRUE(toast().starts_with("Mark for redaction failed: ")) << toast();
+}
+
 TEST_F(Redacting, TheHiddenInformationRowsComeWithTheCount) {
     open("three.pdf", testing::text_pdf(3));
     start_hidden_information_scan(app);

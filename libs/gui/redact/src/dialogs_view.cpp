@@ -14,6 +14,7 @@
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/colour_picker.hpp"
+#include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/labels.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -32,10 +33,13 @@ void width_at_least(float points) {
     if (points > 0) ImGui::Dummy(ImVec2(points, 0));
 }
 
+// A text has no id of its own: it is reported under one made from its words.
 void label(Context& ctx, std::string_view text) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    report_widget(ctx, last_item_response(), WidgetRole::Label, text);
+    Response r = last_item_response();
+    r.id = ImGui::GetID(text.data(), text.data() + text.size());
+    report_widget(ctx, r, WidgetRole::Label, text);
 }
 
 void coloured_line(Context& ctx, std::string_view text, Color32 shade) {
@@ -43,28 +47,6 @@ void coloured_line(Context& ctx, std::string_view text, Color32 shade) {
     Response r = last_item_response();
     r.id = ImGui::GetID(text.data(), text.data() + text.size());
     report_widget(ctx, r, WidgetRole::Label, text);
-}
-
-bool check(Context& ctx, std::string_view text, bool& value, bool enabled = true) {
-    ImGui::BeginDisabled(!enabled);
-    const std::string shown(text);
-    const bool changed = ImGui::Checkbox(shown.c_str(), &value);
-    ImGui::EndDisabled();
-    report_widget(ctx, last_item_response(enabled), WidgetRole::Checkbox, text, value);
-    return changed && enabled;
-}
-
-bool page_field(Context& ctx, std::string_view id, std::uint64_t& value, std::uint64_t count, bool enabled) {
-    const std::uint64_t min = 1, max = std::max<std::uint64_t>(count, 1);
-    const std::string toolkit_id = "##" + std::string(id);
-    ImGui::BeginDisabled(!enabled);
-    ImGui::SetNextItemWidth(70);
-    const bool changed = ImGui::DragScalar(toolkit_id.c_str(), ImGuiDataType_U64, &value, 0.25f, &min, &max, "%llu",
-                                           ImGuiSliderFlags_AlwaysClamp);
-    ImGui::EndDisabled();
-    value = std::clamp(value, min, max);
-    report_widget(ctx, last_item_response(enabled), WidgetRole::Slider, id, std::nullopt, static_cast<double>(value));
-    return changed && enabled;
 }
 
 RgbColour rgb_of(const annot::Rgb& c) { return {c.r, c.g, c.b}; }
@@ -124,11 +106,11 @@ void redaction_page_range_row(Context& ctx, bool& current_page, std::uint64_t& f
     if (ImGui::RadioButton(pages_from.c_str(), !current_page)) current_page = false;
     report_widget(ctx, last_item_response(), WidgetRole::RadioButton, pages_from, !current_page);
     ImGui::SameLine();
-    page_field(ctx, "redact-from", from, page_count, !current_page);
+    page_number_drag(ctx, "redact-from", from, page_count, !current_page);
     ImGui::SameLine();
     label(ctx, i18n::tr("to"));
     ImGui::SameLine();
-    page_field(ctx, "redact-to", to, page_count, !current_page);
+    page_number_drag(ctx, "redact-to", to, page_count, !current_page);
     ImGui::SameLine();
     label(ctx, i18n::fill_placeholders(i18n::tr("of {name}"), {{"name", std::to_string(page_count)}}));
 }
@@ -197,7 +179,7 @@ void redaction_properties_grid(Context& ctx, RedactionProperties& p) {
     ImGui::PopID();
     // 3: the overlay switch; the rows below follow it.
     row(true);
-    check(ctx, i18n::tr("Use overlay text"), p.use_overlay);
+    labelled_check(ctx, i18n::tr("Use overlay text"), p.use_overlay);
     const bool overlay = p.use_overlay;
     ImGui::BeginDisabled(!overlay);
     // 4: custom text.
@@ -236,7 +218,7 @@ void redaction_properties_grid(Context& ctx, RedactionProperties& p) {
     label(ctx, i18n::tr("Font size:"));
     ImGui::TableSetColumnIndex(1);
     bool automatic = p.font_size <= 0;
-    if (check(ctx, i18n::tr("Auto-size text to fit redaction region"), automatic, overlay)) set_auto_size(p, automatic);
+    if (labelled_check(ctx, i18n::tr("Auto-size text to fit redaction region"), automatic, overlay)) set_auto_size(p, automatic);
     if (p.font_size > 0) {
         ImGui::SameLine();
         ImGui::SetNextItemWidth(90);
@@ -253,7 +235,7 @@ void redaction_properties_grid(Context& ctx, RedactionProperties& p) {
         p.font_colour = rgb_of(*picked);
     ImGui::PopID();
     row(true);
-    check(ctx, i18n::tr("Repeat overlay text"), p.repeat, overlay);
+    labelled_check(ctx, i18n::tr("Repeat overlay text"), p.repeat, overlay);
     row();
     label(ctx, i18n::tr("Text alignment:"));
     ImGui::TableSetColumnIndex(1);

@@ -106,6 +106,14 @@ std::optional<std::size_t> text_combo(Context& ctx, std::string_view id, std::st
     return chosen;
 }
 
+bool labelled_check(Context& ctx, std::string_view text, bool& value, bool enabled) {
+    return check(ctx, text, value, enabled);
+}
+
+bool page_number_drag(Context& ctx, std::string_view id, std::uint64_t& value, std::uint64_t count, bool enabled) {
+    return drag_page(ctx, id, value, count, enabled);
+}
+
 bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled) {
     ImGui::BeginDisabled(!enabled);
     const std::string shown(text);

@@ -26,6 +26,12 @@ class Context;
 
 // A radio button, greyed and not clickable while disabled; true when clicked.
 bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled = true);
+// A check box, greyed and not changeable while disabled; true when the user changed it.
+bool labelled_check(Context& ctx, std::string_view text, bool& value, bool enabled = true);
+// A page number dragged (0.25 a point) or typed, kept between 1 and the page count (1 for
+// none), 70 points wide; reported under `id`. True when the user changed it.
+bool page_number_drag(Context& ctx, std::string_view id, std::uint64_t& value, std::uint64_t count,
+                      bool enabled = true);
 
 // --- names and counts ------------------------------------------------------------------------
 
