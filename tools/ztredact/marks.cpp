@@ -73,8 +73,7 @@ std::optional<std::vector<std::uint64_t>> page_list(std::string_view text) {
 }
 
 // The request of `mark`: the options read into a new Redact comment.
-std::optional<annot::NewComment> mark_request(const tools::Args& args, std::uint64_t page, const geom::Rect& area,
-                                              bool& no_fill) {
+std::optional<annot::NewComment> mark_request(const tools::Args& args, std::uint64_t page, const geom::Rect& area) {
     annot::CommentKind::Redact redact;
     redact.quads.push_back({area.x0, area.y1, area.x1, area.y1, area.x0, area.y0, area.x1, area.y0});
     annot::NewComment request;
@@ -82,7 +81,7 @@ std::optional<annot::NewComment> mark_request(const tools::Args& args, std::uint
     request.style.fill = annot::Rgb{0, 0, 0};
     if (const auto fill = args.option("fill")) {
         if (*fill == "none") {
-            no_fill = true;
+            request.style.fill.reset();
         } else {
             const auto rgb = tools::parse_numbers(*fill, 3);
             if (!rgb) return std::nullopt;
@@ -108,21 +107,6 @@ std::optional<annot::NewComment> mark_request(const tools::Args& args, std::uint
     redact.overlay.repeat = args.flag("repeat");
     request.kind = std::move(redact);
     return request;
-}
-
-// Takes IC off the newest annotation of the page: a mark that paints no fill.
-int drop_fill(cos::Document& document, std::uint64_t page, std::size_t position) {
-    const auto ref = zantorel::content::page_at(document, page);
-    const cos::Array items = ref ? redact::page_annotation_items(document, ref->dict) : cos::Array();
-    const auto id = position < items.size() ? items[position].as_reference() : std::nullopt;
-    if (!id) return fail("the new mark can't be found on its page");
-    const cos::ObjectRef object = document.get_object(id->number);
-    const cos::Dictionary* dict = object->as_dictionary();
-    if (!dict) return fail("the new mark can't be found on its page");
-    cos::Dictionary copy = *dict;
-    copy.remove("IC");
-    document.set_object(id->number, id->generation, cos::Object::from_dictionary(std::move(copy)));
-    return 0;
 }
 
 }  // namespace
@@ -161,16 +145,13 @@ int run_mark(int argc, char** argv) {
     const auto corners = tools::parse_numbers(args->positional[2], 4);
     if (!page || !corners) return usage_of(kUsageLine);
     const geom::Rect area = geom::Rect::from_corners((*corners)[0], (*corners)[1], (*corners)[2], (*corners)[3]);
-    bool no_fill = false;
-    const auto request = mark_request(*args, *page, area, no_fill);
+    const auto request = mark_request(*args, *page, area);
     if (!request) return usage_of(kUsageLine);
     auto doc = open_pdf(args->positional[0]);
     if (!doc) return kFailed;
     if (*page >= zantorel::content::list_pages(*doc).size()) return fail("no such page: " + args->positional[1]);
     const auto position = annot::create_annotation(*doc, *request, annot::CommentMeta{});
     if (!position) return fail(position.error().message());
-    if (no_fill)
-        if (const int dropped = drop_fill(*doc, *page, *position)) return dropped;
     return save_full(*doc, args->positional[3]);
 }
 

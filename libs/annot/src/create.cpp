@@ -306,7 +306,8 @@ AnnotResult<void> write_kind_keys(cos::Document& doc, cos::Dictionary& dict, con
             },
             [&](const K::Redact& k) -> AnnotResult<void> {
                 dict.set("C", colour);
-                dict.set("IC", colour_array(style.fill.value_or(Rgb{0, 0, 0})));
+                // No fill is no IC: the mark then paints only its overlay text.
+                if (style.fill) dict.set("IC", colour_array(*style.fill));
                 dict.set("QuadPoints", quad_array(k.quads));
                 if (!k.overlay_text.empty()) {
                     const OverlayTextStyle& o = k.overlay;

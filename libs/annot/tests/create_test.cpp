@@ -124,6 +124,12 @@ TEST(CreateAnnotation, KeysOfTheKinds) {
     ASSERT_TRUE(create_annotation(doc, redact, kMeta));
     EXPECT_FALSE(created(doc, 0, 7).get("DA"));
     EXPECT_FALSE(created(doc, 0, 7).get("OverlayText"));
+    EXPECT_EQ(numbers_of(created(doc, 0, 7), "IC"), (std::vector<double>{0, 0, 0}));
+    // "No colour": no IC at all, so applying paints nothing (an IC of black would paint black).
+    NewComment unfilled = redact;
+    unfilled.style.fill.reset();
+    ASSERT_TRUE(create_annotation(doc, unfilled, kMeta));
+    EXPECT_FALSE(created(doc, 0, 8).get("IC"));
 
     // A stamp on the turned page records the turn.
     ASSERT_TRUE(create_annotation(doc, request(K::Stamp{StampKind::Draft, {0, 0, 100, 30}, std::nullopt}, 1), kMeta));
@@ -134,7 +140,7 @@ TEST(CreateAnnotation, KeysOfTheKinds) {
     ASSERT_TRUE(create_annotation(
         doc, request(K::TypedSignature{{100, 200, 300, 232}, {{{100, 200}, {300, 200}, {200, 232}}, {{1, 1}, {2, 2}}}}),
         kMeta));
-    const cos::Dictionary typed = created(doc, 0, 8);
+    const cos::Dictionary typed = created(doc, 0, 9);
     const cos::Array* outline = typed.get_array("ZTOutline");
     ASSERT_TRUE(outline);
     ASSERT_EQ(outline->size(), 1u) << "paths of two points are left out";

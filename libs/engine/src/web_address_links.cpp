@@ -3,6 +3,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/comments.hpp"
+#include "zantorel/engine/redaction_search.hpp"
 #include "zantorel/render/text_reader.hpp"
 
 namespace zantorel::engine {
@@ -40,28 +41,14 @@ Point view_to_pdf(const PageRecord& page, double x, double y) {
 
 std::vector<render::GlyphSpan> flatten_page_text(const render::PageText& text,
                                                  std::vector<annot::AddressMatch>& matches) {
-    std::u32string chars;
-    std::vector<std::optional<std::size_t>> glyph_of;
-    for (std::size_t g = 0; g < text.glyphs.size(); ++g) {
-        if (g > 0) {
-            const bool word_start = g < text.space_before.size() && text.space_before[g];
-            const bool new_line = g < text.lines.size() && g - 1 < text.lines.size() && text.lines[g] != text.lines[g - 1];
-            if ((word_start || new_line) && !chars.empty() && chars.back() != U' ') {
-                chars.push_back(U' ');
-                glyph_of.push_back(std::nullopt);
-            }
-        }
-        base::for_each_utf8(text.glyphs[g].text, [&](char32_t c) {
-            chars.push_back(base::is_white_space(c) ? U' ' : c);
-            glyph_of.push_back(g);
-        });
-    }
-    matches = annot::find_web_addresses(chars);
+    const PageTextSequence sequence = page_text_sequence(text);
+    const std::vector<std::optional<std::size_t>>& glyph_of = sequence.glyph_of;
+    matches = annot::find_web_addresses(sequence.chars);
     std::vector<render::GlyphSpan> spans;
     spans.reserve(matches.size());
     for (const annot::AddressMatch& m : matches) {
         std::optional<std::size_t> first, last;
-        for (std::size_t i = m.start; i < m.end; ++i)
+        for (std::size_t i = m.start; i < m.end && i < glyph_of.size(); ++i)
             if (glyph_of[i]) {
                 if (!first) first = glyph_of[i];
                 last = glyph_of[i];

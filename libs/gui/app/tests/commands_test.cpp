@@ -11,6 +11,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/gui/app/jobs/redaction_work.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/frame/chrome_actions.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
@@ -89,7 +90,8 @@ std::string fingerprint(const App& app) {
         << app.saved_signature.has_value() << app.initials.has_value() << app.update.dialog_open << '|'
         << app.options.last_comment_tools[0].has_value() << app.options.last_comment_tools[1].has_value()
         << app.options.last_comment_tools[2].has_value() << app.prompt_open() << app.running_jobs.size()
-        << app.comment_dialogs.address_searches.size() << app.accessibility_check.has_value();
+        << app.comment_dialogs.address_searches.size() << app.accessibility_check.has_value()
+        << (app.redaction && app.redaction->scan_run);
     out << '|' << (optimize_notice(app) ? optimize_notice(app)->text : "-");
     for (const canvas::DocumentTab& tab : app.tabs) {
         const engine::OpenDocument* doc = app.engine.document(tab.doc_id);

@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/edits/history.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
+#include "zantorel/gui/app/jobs/redaction_work.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
@@ -171,10 +172,15 @@ TEST_F(Routing, ReplacePagesRequests) {
     EXPECT_EQ(app.dialog, settings::Dialog::ReplacePages);
 }
 
-TEST_F(Routing, PurposesOfMissingSubsystemsSaySo) {
+TEST_F(Routing, AWordListFillsTheSearchDialog) {
     open("a.pdf", testing::text_pdf(1));
-    on_file_picked(app, PickPurpose::WordList, 0, {{"words.txt", base::SharedBytes::copy_of(std::string_view("a"))}});
-    EXPECT_EQ(toast(), "Importing a word list is not available yet");
+    on_file_picked(app, PickPurpose::WordList, 0,
+                   {{"words.txt", base::SharedBytes::copy_of(std::string_view("a\nb\na\n"))}});
+    EXPECT_EQ(redaction_state(app).search.fields.word_list, "a\nb");
+    EXPECT_EQ(redaction_state(app).search.fields.mode, FindMode::Multiple);
+    on_file_picked(app, PickPurpose::WordList, 0,
+                   {{"big.txt", base::SharedBytes::copy_of(std::string_view(std::string(1'048'577, 'w')))}});
+    EXPECT_EQ(toast(), "big.txt is too large for a word list (at most 1 MB).");
 }
 
 TEST(PageActions, Codes) {

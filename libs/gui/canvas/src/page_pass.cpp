@@ -44,6 +44,14 @@ void stroke_centred(ImDrawList* painter, const Rect& r, Color32 colour, float wi
     painter->AddRect(im(r.min), im(r.max), to_toolkit(colour), 0, 0, width);
 }
 
+// The area being dragged out with the redaction tool: a translucent red with an opaque
+// red edge 1.5 points wide inside it.
+void paint_redaction_drag_preview(ImDrawList* painter, const Rect& area) {
+    constexpr Color32 kDragFill{27, 4, 4, 31};  // premultiplied
+    fill(painter, area, kDragFill, 0);
+    stroke_inside(painter, area, Color32::rgb(227, 34, 34), 1.5f);
+}
+
 bool find_bar_open(const DocumentTab& tab) { return tab.find && !tab.find->in_search_panel; }
 
 TextSelectMode selection_mode(const PageViewState& state) {
@@ -446,17 +454,24 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
         if (f.state.tool == PageTool::Select) pick_link_on_secondary_click(tab, f, page, drawn);
     }
     if (f.allowed) anchor_menu_on_secondary_click(tab, f, page, drawn);
+    bool marking_area = false;
+    if (f.allowed && !taken && f.state.tool == PageTool::RedactMarking && f.document.can_modify()) {
+        const RedactionDragStep step = redaction_area_drag(tab, page, drawn, f.area, f.pointer, f.pages, page_text);
+        if (step.crosshair) out.shape = PointerShape::Crosshair;
+        marking_area = step.consumed;
+        if (step.preview) paint_redaction_drag_preview(painter, *step.preview);
+    }
     if (page_text) {
         paint_find_hits(painter, tab, page, *page_text, drawn);
         paint_selection(painter, tab, page, *page_text, drawn);
-        if (f.allowed && !taken) {
+        if (f.allowed && !taken && !marking_area) {
             const TextSelectOutcome selected = select_text_on_page(tab, page, drawn, *page_text, f.area, f.pointer,
                                                                    links, selection_mode(f.state), false);
             if (selected.shape) out.shape = selected.shape;
         }
     }
     comment_markup_on_page(tab, comment_context, f);
-    if (f.allowed && f.state.tool == PageTool::RedactMarking && f.document.can_modify())
+    if (f.allowed && f.state.tool == PageTool::RedactMarking && f.document.can_modify() && !marking_area)
         redact_text_selection(tab, page, f.pages, f.area);
     if (f.state.tool == PageTool::Link) paint_link_tool(painter, tab, f, page, drawn);
     if (f.state.camera_corners_tool) camera_step(painter, tab, f, page, drawn, out);

@@ -129,6 +129,54 @@ LinkToolStep link_tool_on_page(DocumentTab& tab, std::size_t page, const DrawnPa
     return step;
 }
 
+namespace {
+
+bool on_a_glyph(const render::PageText* text, const DrawnPage& drawn, Vec2 at) {
+    if (!text) return false;
+    const Vec2 p = screen_to_page_point(drawn, at);
+    return std::ranges::any_of(text->glyphs, [&](const render::TextGlyph& g) {
+        const render::TextRect b = g.box();
+        return p.x >= b[0] && p.x <= b[2] && p.y >= b[1] && p.y <= b[3];
+    });
+}
+
+}  // namespace
+
+RedactionDragStep redaction_area_drag(DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+                                      const PageAreaResponse& area, const PagePointer& pointer,
+                                      std::span<const PageGeometry> pages, const render::PageText* text) {
+    RedactionDragStep step;
+    const Rect& r = drawn.rect;
+    if (page >= pages.size()) return step;
+    if (tab.area_drag.active && tab.area_drag.page == page) {
+        step.consumed = true;
+        const Vec2 end = pointer.position ? clamp_to(r, *pointer.position) : tab.area_drag.start;
+        const Rect dragged = spanning(clamp_to(r, tab.area_drag.start), end);
+        if (!area.drag_stopped && area.dragged) {
+            step.preview = dragged;
+            return step;
+        }
+        tab.area_drag.active = false;
+        if (dragged.width() < 3 || dragged.height() < 3) return step;
+        const auto a = pointer_on_pdf_page(drawn, pages[page], dragged.min);
+        const auto b = pointer_on_pdf_page(drawn, pages[page], dragged.max);
+        tab.pending_marks = PendingMarks{page, {{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
+                                                 std::max(a[1], b[1])}}};
+        return step;
+    }
+    if (!pointer.position || !r.contains(*pointer.position)) return step;
+    if (area.drag_started && pointer.press_origin && r.contains(*pointer.press_origin)) {
+        if (on_a_glyph(text, drawn, *pointer.press_origin)) return step;
+        tab.area_drag = PageDrag{true, page, *pointer.press_origin};
+        step.consumed = true;
+        step.crosshair = true;
+        step.preview = spanning(*pointer.press_origin, clamp_to(r, *pointer.position));
+        return step;
+    }
+    step.crosshair = !on_a_glyph(text, drawn, *pointer.position);
+    return step;
+}
+
 void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,
                            const PageAreaResponse& area) {
     if (!area.drag_stopped && !area.double_clicked) return;

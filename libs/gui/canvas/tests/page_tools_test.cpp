@@ -110,5 +110,76 @@ TEST(PageTools, RedactionMarksFromSelectedText) {
     EXPECT_NEAR(tab.pending_marks->rects[0][1], 792 - 112, 0.01);
 }
 
+
+// A drag of the redaction tool from `from` to `to` on screen: its start, a frame held, and
+// the release; the pending marks it left.
+std::optional<PendingMarks> redaction_drag(DocumentTab& tab, const DrawnPage& drawn, std::span<const PageGeometry> pages,
+                                           Vec2 from, Vec2 to, RedactionDragStep* held = nullptr) {
+    tab.pending_marks.reset();
+    const PageText* text = tab.page_texts.count(0) ? tab.page_texts[0].get() : nullptr;
+    redaction_area_drag(tab, 0, drawn, {.hovered = true, .drag_started = true, .dragged = true},
+                        {.position = from, .press_origin = from}, pages, text);
+    const RedactionDragStep step = redaction_area_drag(tab, 0, drawn, {.hovered = true, .dragged = true},
+                                                       {.position = to, .press_origin = from}, pages, text);
+    if (held) *held = step;
+    redaction_area_drag(tab, 0, drawn, {.hovered = true, .drag_stopped = true}, {.position = to}, pages, text);
+    return tab.pending_marks;
+}
+
+TEST(PageTools, RedactionAreasAreDraggedOffTheText) {
+    const auto pages = pages_of(1);
+    DocumentTab tab(DocId{1}, pages, ViewOptions{});
+    tab.page_texts[0] = text_of({"alpha beta"});  // glyphs from (0, 100) to (100, 112) of the page
+    struct Case {
+        const char* what;
+        Vec2 from, to;
+        std::optional<std::array<float, 4>> mark;
+    };
+    const Case cases[] = {
+        {"a 100 x 100 area", {150, 400}, {250, 500}, std::array<float, 4>{50, 342, 150, 442}},
+        {"dragged up and left is the same area", {250, 500}, {150, 400}, std::array<float, 4>{50, 342, 150, 442}},
+        {"past the page's edge it is clipped", {600, 700}, {900, 900}, std::array<float, 4>{500, 0, 612, 142}},
+        {"2 x 40 makes no mark", {150, 400}, {152, 440}, std::nullopt},
+        {"a press on a glyph is left to text selection", {105, 155}, {250, 500}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        RedactionDragStep held;
+        const std::optional<PendingMarks> marks = redaction_drag(tab, kDrawn, pages, c.from, c.to, &held);
+        EXPECT_FALSE(tab.area_drag.active) << c.what;
+        if (!c.mark) {
+            EXPECT_FALSE(marks) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(marks) << c.what;
+        ASSERT_EQ(marks->rects.size(), 1u);
+        expect_near(marks->rects[0], *c.mark);
+        EXPECT_TRUE(held.consumed && held.preview) << c.what;
+        EXPECT_LE(held.preview->min.x, held.preview->max.x) << "the preview's corners are ordered";
+    }
+    // The crosshair only off the glyphs.
+    EXPECT_TRUE(redaction_area_drag(tab, 0, kDrawn, {.hovered = true}, {.position = Vec2{300, 600}}, pages,
+                                    tab.page_texts[0].get()).crosshair);
+    EXPECT_FALSE(redaction_area_drag(tab, 0, kDrawn, {.hovered = true}, {.position = Vec2{105, 155}}, pages,
+                                     tab.page_texts[0].get()).crosshair);
+}
+
+TEST(PageTools, RedactionAreasFollowTheViewRotationAndThePagesRotate) {
+    auto pages = pages_of(1);
+    DocumentTab tab(DocId{1}, pages, ViewOptions{});
+    // The view turned a quarter: the 612 x 792 page shows 792 wide and 612 high. The top
+    // left 100 x 50 of the screen is the page's lower-left corner, 50 wide and 100 high.
+    const DrawnPage turned{{{0, 0}, {792, 612}}, 612, 792, 90};
+    auto marks = redaction_drag(tab, turned, pages, {0, 0}, {100, 50});
+    ASSERT_TRUE(marks);
+    expect_near(marks->rects[0], {0, 0, 50, 100});
+    // A page stored with /Rotate 90 and an upright view: the same screen area.
+    pages[0].rotation = 90;
+    pages[0].size = {792, 612};
+    const DrawnPage shown{{{0, 0}, {792, 612}}, 792, 612, 0};
+    marks = redaction_drag(tab, shown, pages, {0, 0}, {100, 50});
+    ASSERT_TRUE(marks);
+    expect_near(marks->rects[0], {0, 0, 50, 100});
+}
+
 }  // namespace
 }  // namespace zantorel::gui::canvas

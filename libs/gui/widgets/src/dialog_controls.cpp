@@ -168,9 +168,10 @@ void fill_word_list(FindRedactFields& fields, std::span<const std::string> words
     fields.mode = FindMode::Multiple;
 }
 
-std::string word_count_text(std::string_view word_list) {
-    return i18n::fill_placeholders(i18n::tr("{n} word(s) or phrase(s)"),
-                                   {{"n", std::to_string(parse_word_list(word_list).size())}});
+std::string word_count_text(std::string_view word_list) { return word_count_text(parse_word_list(word_list).size()); }
+
+std::string word_count_text(std::size_t entries) {
+    return i18n::fill_placeholders(i18n::tr("{n} word(s) or phrase(s)"), {{"n", std::to_string(entries)}});
 }
 
 // --- choice lists -----------------------------------------------------------------------------

@@ -106,6 +106,14 @@ std::optional<std::size_t> text_combo(Context& ctx, std::string_view id, std::st
     return chosen;
 }
 
+bool labelled_check(Context& ctx, std::string_view text, bool& value, bool enabled) {
+    return check(ctx, text, value, enabled);
+}
+
+bool page_number_drag(Context& ctx, std::string_view id, std::uint64_t& value, std::uint64_t count, bool enabled) {
+    return drag_page(ctx, id, value, count, enabled);
+}
+
 bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled) {
     ImGui::BeginDisabled(!enabled);
     const std::string shown(text);
@@ -336,7 +344,7 @@ void audit_total_percent_cell(Context& ctx) {
 void find_text_field(Context& ctx, FindRedactFields& fields) {
     const bool enabled = fields.mode == FindMode::Single;
     line_field(ctx, "redact-text", fields.text, 380, i18n::tr("Text to find"), enabled);
-    if (enabled && ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGuiKey_Enter)) fields.submit = true;
+    if (enabled && ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) fields.submit = true;
 }
 
 void find_options_row(Context& ctx, FindRedactFields& fields, bool enabled) {
@@ -358,7 +366,7 @@ void pattern_choice(Context& ctx, FindRedactFields& fields) {
     ImGui::EndDisabled();
 }
 
-void word_list_editor(Context& ctx, FindRedactFields& fields) {
+void word_list_editor(Context& ctx, FindRedactFields& fields, std::size_t entries) {
     const bool enabled = fields.mode == FindMode::Multiple;
     ImGui::BeginDisabled(!enabled);
     ImGui::SetNextWindowSizeConstraints(ImVec2(64, 64), ImVec2(FLT_MAX, 120));
@@ -377,7 +385,7 @@ void word_list_editor(Context& ctx, FindRedactFields& fields) {
     ImGui::EndChild();
     if (action_button(ctx, i18n::tr("Import list…"), false, enabled).clicked) fields.import_requested = true;
     ImGui::SameLine();
-    text_label(ctx, word_count_text(fields.word_list));
+    text_label(ctx, word_count_text(entries));
     ImGui::EndDisabled();
 }
 

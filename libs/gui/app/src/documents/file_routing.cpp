@@ -6,6 +6,7 @@
 #include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
+#include "zantorel/gui/app/jobs/redaction_work.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/ocr/runs.hpp"
@@ -19,7 +20,7 @@ namespace {
 // The purposes whose handlers live in subsystems this build does not have yet.
 std::optional<std::string_view> missing_handler(PickPurpose purpose) {
     switch (purpose) {
-        case PickPurpose::WordList: return "Importing a word list";
+        case PickPurpose::WordList:
         case PickPurpose::CombineInputs:
         case PickPurpose::RecognizeFiles:
         case PickPurpose::Font:
@@ -170,6 +171,13 @@ void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t value, std
         return;
     }
     if (files.empty()) return;
+    // A word list goes into "Find text and redact", or is refused above 1 MB.
+    if (purpose == PickPurpose::WordList) {
+        const NamedFile& list = files.front();
+        if (auto notice = redact_ui::take_word_list_file(redaction_state(app).search.fields, list.name, list.bytes.view()))
+            app.show_toast_text(*notice);
+        return;
+    }
     if (purpose == PickPurpose::CreateOne) return create_one_pdf(app, files);
     if (purpose == PickPurpose::CombineInputs)
         return add_combine_inputs(app, combine::named_files_to_combine_inputs(std::move(files)));

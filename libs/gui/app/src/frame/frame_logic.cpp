@@ -17,6 +17,7 @@
 #include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/hosts/pdfa.hpp"
+#include "zantorel/gui/app/hosts/redaction.hpp"
 #include "zantorel/gui/app/hosts/compare_host.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
@@ -91,6 +92,7 @@ void App::begin_frame_logic(Context& ctx) {
     take_accessibility_check(*this);
     take_pdfa_check(*this);
     take_compare_jobs(*this);
+    take_redaction_work(*this);
     take_signing_work(*this);
     for (const std::string& notice : job_notices->take_all()) show_toast(notice);
 }

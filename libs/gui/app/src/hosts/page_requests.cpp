@@ -7,6 +7,7 @@
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
+#include "zantorel/gui/app/hosts/redaction.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
@@ -112,8 +113,8 @@ void selection_action(App& app, canvas::DocumentTab& tab, canvas::SelectionActio
     }
 }
 
-// Pending marks become a highlight with the Highlight tool; the redaction marks of the
-// Redact marking tool need the redaction properties, which this build does not have yet.
+// Pending marks become a highlight with the Highlight tool, a redaction mark with the
+// Redact marking tool.
 void take_pending_marks(App& app, canvas::DocumentTab& tab) {
     const std::optional<canvas::PendingMarks> marks = std::exchange(tab.pending_marks, std::nullopt);
     if (!marks) return;
@@ -124,7 +125,7 @@ void take_pending_marks(App& app, canvas::DocumentTab& tab) {
                                        std::move(quads));
         return;
     }
-    app.show_toast("Marking text for redaction is not available yet.");
+    if (app.canvas_tool.kind == CanvasTool::Kind::Redact) pending_redaction_mark(app, tab, *marks);
 }
 
 // What the page's context menu asked for, before the link is followed: its edit takes

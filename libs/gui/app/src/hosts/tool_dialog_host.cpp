@@ -26,6 +26,7 @@
 #include "zantorel/gui/app/edits/page_subsets.hpp"
 #include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/hosts/preferences_host.hpp"
+#include "zantorel/gui/app/hosts/redaction.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
@@ -293,8 +294,8 @@ void AppDialogSteps::summarize_comments() { app::summarize_comments(app_, app_.t
 void AppDialogSteps::start_batch() { start_optimize_with_dialog_options(app_); }
 void AppDialogSteps::extract_pages() { run_document_operation(app_, ExtractOperation{app_.extract_dialog}); }
 void AppDialogSteps::rotate_pages() { rotate_page_subset(app_, rotate_choice_of(app_.tool_dialogs.rotate)); }
-void AppDialogSteps::pick_word_list() { not_available("Choosing a word list"); }
-void AppDialogSteps::redaction_action(Dialog) { not_available("Redaction"); }
+void AppDialogSteps::pick_word_list() { app::pick_word_list(app_); }
+void AppDialogSteps::redaction_action(Dialog kind) { run_redaction_action(app_, kind); }
 bool AppDialogSteps::apply_shared_field_properties() { return app::apply_shared_field_properties(app_); }
 void AppDialogSteps::field_properties() { app::apply_field_properties(app_); }
 void AppDialogSteps::comment_properties() {
@@ -364,6 +365,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (open.kind == Dialog::Sign) return draw_sign_dialog_card(app, ctx);
     if (open.kind == Dialog::CertificateViewer) return draw_certificate_viewer_card(app, ctx);
     if (open.kind == Dialog::CompareFiles) return draw_compare_dialog_card(app, ctx, open);
+    if (draws_redaction_dialog(open.kind)) return draw_redaction_dialog_card(app, ctx, open);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -412,6 +414,7 @@ void apply_tool_dialog_requests(App& app) {
     apply_optimize_dialog_answer(app);
     apply_pdfa_dialog_answer(app);
     apply_action_wizard_requests(app);
+    apply_redaction_dialog_answer(app);
     std::optional<DialogRequests> requests = std::exchange(app.dialog_requests, std::nullopt);
     if (!requests) return;
     AppDialogSteps steps(app);
@@ -500,7 +503,9 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::RecognizeText,
                         Dialog::AccessibilityOptions, Dialog::AltText,
                         Dialog::Optimize, Dialog::AuditSpace, Dialog::Export, Dialog::Sign, Dialog::PdfA,
-                        Dialog::CertificateViewer, Dialog::ActionWizard, Dialog::CompareFiles})
+                        Dialog::CertificateViewer, Dialog::ActionWizard, Dialog::CompareFiles,
+                        Dialog::RedactPages, Dialog::RedactSearch, Dialog::RedactProps, Dialog::RedactApply,
+                        Dialog::RemoveHidden, Dialog::Sanitize})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

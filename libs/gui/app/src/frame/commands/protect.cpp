@@ -3,6 +3,7 @@
 // redactions.
 #include "rows.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/redaction.hpp"
 
 namespace zantorel::gui::app {
 
@@ -30,9 +31,22 @@ void redact_apply(App& app, const CommandRun& run) {
     open_dialog(app, run, Dialog::RedactApply);
 }
 
+// The redaction tool; a text selection becomes a mark at once.
 void mark_for_redaction(App& app) {
     choose_tool(app, CanvasTool::Kind::Redact);
     app.open_tool_page("redact");
+    mark_selection_for_redaction(app);
+}
+
+void redact_pages(App& app, const CommandRun& run) {
+    prepare_redact_pages(app);
+    open_dialog(app, run, Dialog::RedactPages);
+}
+
+// The terms, options and list stay from the last time; only the result line goes.
+void redact_search(App& app, const CommandRun& run) {
+    redaction_state(app).search.result.reset();
+    open_dialog(app, run, Dialog::RedactSearch);
 }
 
 }  // namespace
@@ -43,10 +57,10 @@ void add_protect_rows(CommandRows& rows) {
         {"protect.password", [](App& a, R r) { protect_with_password(a, r); }},
         {"protect.remove", [](App& a, R r) { remove_security(a, r); }},
         {"protect.unlock", [](App& a, R) { request_permissions_password(a, std::nullopt); }},
-        {"protect.remove_hidden", not_built_yet},
+        {"protect.remove_hidden", [](App& a, R) { start_hidden_information_scan(a); }},
         {"redact.mark", [](App& a, R) { mark_for_redaction(a); }},
-        {"redact.pages", [](App& a, R r) { open_dialog(a, r, Dialog::RedactPages); }},
-        {"redact.search", [](App& a, R r) { open_dialog(a, r, Dialog::RedactSearch); }},
+        {"redact.pages", [](App& a, R r) { redact_pages(a, r); }},
+        {"redact.search", [](App& a, R r) { redact_search(a, r); }},
         {"redact.properties", [](App& a, R r) { open_dialog(a, r, Dialog::RedactProps); }},
         {"redact.apply", [](App& a, R r) { redact_apply(a, r); }},
         {"redact.sanitize", [](App& a, R r) { open_dialog(a, r, Dialog::Sanitize); }},

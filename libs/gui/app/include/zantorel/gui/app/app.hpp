@@ -121,6 +121,7 @@ class App;
 class PageViewHost;
 struct OptimizeState;
 struct PdfaState;
+struct RedactionState;
 struct SigningState;
 struct SigningStateDeleter {
     void operator()(SigningState* state) const;
@@ -486,6 +487,10 @@ public:
     // Existing text (hosts/text_editing.hpp): per document, the paragraphs of its drawn
     // pages and the paragraph frame being dragged.
     std::map<engine::DocId, edit_text::TextTool> text_tools;
+    // Redaction (hosts/redaction.hpp): the appearance of new marks, the dialogs' records and
+    // the searches and scans running off the frame (jobs/redaction_work.hpp); made when
+    // first needed.
+    std::shared_ptr<RedactionState> redaction;
 
     // File dialogs, one at a time, each on a "file-picker" thread. Refused while
     // another is open or its answer has not been taken; true when its thread started.

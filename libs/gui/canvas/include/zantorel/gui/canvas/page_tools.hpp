@@ -47,6 +47,20 @@ LinkToolStep link_tool_on_page(DocumentTab& tab, std::size_t page, const DrawnPa
                                const PagePointer& pointer, std::span<const engine::LinkRecord> links,
                                std::span<const PageGeometry> pages);
 
+// One frame of the redaction tool's area drag on a page. Off the glyphs of the page's
+// text the pointer is a crosshair and a drag spans an area (a press on a glyph is left
+// to text selection); when the drag ends, the area clipped to the page becomes the tab's
+// pending marks in PDF user space (view rotation and /Rotate undone), unless it is under
+// 3 points wide or high. `preview` is the area while the drag goes on.
+struct RedactionDragStep {
+    bool crosshair = false;
+    bool consumed = false;  // the pointer is the drag's: text selection leaves it
+    std::optional<Rect> preview;
+};
+RedactionDragStep redaction_area_drag(DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+                                      const PageAreaResponse& area, const PagePointer& pointer,
+                                      std::span<const PageGeometry> pages, const render::PageText* text);
+
 // With Redact marking: a finished drag or a double click turns the text selection of
 // `page` into the tab's pending marks and clears it.
 void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,

@@ -26,6 +26,12 @@ class Context;
 
 // A radio button, greyed and not clickable while disabled; true when clicked.
 bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled = true);
+// A check box, greyed and not changeable while disabled; true when the user changed it.
+bool labelled_check(Context& ctx, std::string_view text, bool& value, bool enabled = true);
+// A page number dragged (0.25 a point) or typed, kept between 1 and the page count (1 for
+// none), 70 points wide; reported under `id`. True when the user changed it.
+bool page_number_drag(Context& ctx, std::string_view id, std::uint64_t& value, std::uint64_t count,
+                      bool enabled = true);
 
 // --- names and counts ------------------------------------------------------------------------
 
@@ -170,10 +176,13 @@ struct FindRedactFields {
 void fill_word_list(FindRedactFields& fields, std::span<const std::string> words);
 // "{n} word(s) or phrase(s)".
 std::string word_count_text(std::string_view word_list);
+std::string word_count_text(std::size_t entries);
 void find_text_field(Context& ctx, FindRedactFields& fields);
 void find_options_row(Context& ctx, FindRedactFields& fields, bool enabled);
 void pattern_choice(Context& ctx, FindRedactFields& fields);
-void word_list_editor(Context& ctx, FindRedactFields& fields);
+// `entries`: the list's count as the dialog keeps it (parsing a long list every frame
+// would cost the frame).
+void word_list_editor(Context& ctx, FindRedactFields& fields, std::size_t entries);
 // One category of "Remove hidden information": disabled when the document has none.
 void hidden_info_row(Context& ctx, std::string_view category, bool present, bool& chosen);
 
