@@ -162,6 +162,15 @@ std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id, SaveM
     return saved_bytes(take_save_snapshot(*this, doc, mode, false), doc.editor ? &doc.editor->document : nullptr);
 }
 
+std::expected<CurrentBytes, EngineError> current_bytes_work(const Engine& engine, DocId id) {
+    const OpenDocument* found = engine.document(id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    const DocumentState& doc = document_state(*found);
+    if (doc.pending_edit) return std::unexpected(EngineError::message_text(still_running_text(doc.pending_edit->operation)));
+    auto snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(engine, doc, SaveMode::FullIfNeeded, true));
+    return CurrentBytes([snapshot] { return saved_bytes(*snapshot, snapshot->tree ? &*snapshot->tree : nullptr); });
+}
+
 std::expected<JobOrder, EngineError> Engine::save_job(DocId id, SaveMode mode, std::string path) const {
     const OpenDocument* found = document(id);
     if (!found) return std::unexpected(EngineError::no_such_document());

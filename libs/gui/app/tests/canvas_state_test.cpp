@@ -132,7 +132,12 @@ TEST(CanvasState, HiddenTabsGiveUpTheirPageImages) {
             app.app_ui(ctx);
         });
     };
-    const auto holds = [&](std::size_t tab) { return !app.tabs[tab].page_rasters.empty() || !app.tabs[tab].tiles.empty(); };
+    // Page images held, or asked of the document's workers (the harness's frames may
+    // never upload one).
+    const auto holds = [&](std::size_t tab) {
+        const canvas::DocumentTab& t = app.tabs[tab];
+        return !t.page_rasters.empty() || !t.tiles.empty() || !t.submitted.empty();
+    };
     const auto drawn = [&](std::size_t tab) {
         return gui::testing::wait_until([&] {
             frame();

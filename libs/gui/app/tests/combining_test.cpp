@@ -231,6 +231,23 @@ TEST_F(CombiningTest, UndoAndRedoFollowTheListWhileTheViewShows) {
     EXPECT_FALSE(app.combine.open);
 }
 
+// An open document with unsaved changes goes into the list as the tab shows it: the
+// changes are written on the job, and the combined file has them.
+TEST_F(CombiningTest, AnOpenDocumentIsAddedWithItsUnsavedChanges) {
+    const engine::DocId doc = open("open.pdf", testing::text_pdf(3));
+    ASSERT_TRUE(app.engine.apply_edit(doc, engine::edits::DeletePages{{0}}));
+    add_open_documents_to_combine(app, {0});
+    finish_all_jobs(app);
+    ASSERT_EQ(names(), (std::vector<std::string>{"open.pdf"}));
+    const combine::CombineFile& row = app.combine.rows[0];
+    EXPECT_EQ(row.note, std::optional<std::string>("Includes unsaved changes"));
+    ASSERT_TRUE(row.readable()) << row.status.value_or("");
+    EXPECT_EQ(row.pages->size(), 2u) << "the deleted page is not in the row";
+    const std::string copy = dir.file("row.pdf").string();
+    engine::testing::write_file(copy, row.pdf_bytes);
+    EXPECT_EQ(testing::qpdf_pages(copy), "2\n");
+}
+
 TEST_F(CombiningTest, FoldersAddTheirAcceptedFiles) {
     fs::create_directories(dir.file("empty/.hidden"));
     engine::testing::write_file(dir.file("empty/.hidden/x.pdf"), files.bytes("a.pdf"));

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/combine/actions.hpp"
@@ -28,6 +29,15 @@ std::string without_name(std::string text, std::string_view name) {
 }  // namespace
 
 PreparedSource prepare_combine_source(CombineSource source) {
+    if (source.current_bytes) {
+        auto current = std::exchange(source.current_bytes, {})();
+        if (!current) {
+            PreparedSource failed{std::move(source), {}, unreadable_input_check(current.error().message())};
+            failed.pdf = failed.source.bytes;
+            return failed;
+        }
+        source.bytes = std::move(*current);
+    }
     PreparedSource prepared{std::move(source), {}, std::unexpected(CheckFailure{})};
     auto pdf = engine::prepare_combine_input(prepared.source.name, prepared.source.bytes);
     if (!pdf) {

@@ -55,6 +55,12 @@ bool put_reopened(Engine& engine, DocId id, std::uint64_t revision, OpenDocument
 // put_reopened puts the result in place, with no steps to undo.
 std::expected<OpeningJob, EngineError> revert_job(const Engine& engine, DocId id);
 
+// The document's bytes as it stands now, as a save over its own file would write them
+// (its changes appended, or the whole file written again where an update is not
+// possible), made by the returned work from a snapshot taken now, so that a job may run it.
+using CurrentBytes = std::function<std::expected<base::SharedBytes, EngineError>()>;
+std::expected<CurrentBytes, EngineError> current_bytes_work(const Engine& engine, DocId id);
+
 // Engine::bookmark_pages as work for another thread: the reading holds copies of what
 // it needs (the object tree, or the outline read at opening), so it may run while the
 // engine goes on.

@@ -1,3 +1,4 @@
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/app/documents/combining.hpp"
 
 #include <cstring>
@@ -171,11 +172,16 @@ void add_open_documents_to_combine(App& app, const std::vector<std::size_t>& tab
         offered.insert(doc->id().value);
         CombineSource source;
         source.document = doc->id();
-        if (doc->modified()) source.note = std::string(i18n::tr("Includes unsaved changes"));
-        else if (doc->path()) source.modified = file_time(*doc->path());
+        source.bytes = doc->bytes();
+        if (doc->modified()) {
+            source.note = std::string(i18n::tr("Includes unsaved changes"));
+            // The row holds what the tab shows: its changes are written on the job.
+            if (auto current = engine::current_bytes_work(app.engine, doc->id())) source.current_bytes = std::move(*current);
+        } else if (doc->path()) {
+            source.modified = file_time(*doc->path());
+        }
         source.name = doc->name();
         if (!base::ascii_lower(source.name).ends_with(".pdf")) source.name += ".pdf";
-        source.bytes = doc->bytes();
         sources.push_back(std::move(source));
     }
     add_combine_inputs(app, std::move(sources));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,13 +19,15 @@
 namespace zantorel::gui::combine {
 
 // One input offered to the list: a file's name and bytes, or an open document with its
-// note ("Includes unsaved changes") and its file's time.
+// note ("Includes unsaved changes") and its file's time. A document with unsaved changes
+// comes with the work that makes its bytes as it stands now, run where it is prepared.
 struct CombineSource {
     std::optional<engine::DocId> document;
     std::string name;
     std::optional<std::string> note;
     base::SharedBytes bytes;
     std::optional<std::chrono::system_clock::time_point> modified;
+    std::function<std::expected<base::SharedBytes, engine::EngineError>()> current_bytes;
 };
 
 // Files that arrived as bytes, as inputs in the same order; no document and no time.
