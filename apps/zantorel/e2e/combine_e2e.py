@@ -80,6 +80,13 @@ def widgets_labelled(c, label):
     return [w for w in c.request("ui.inspect", {"limit": 2000, "query": label})["widgets"] if w.get("label") == label]
 
 
+def press(c, label):
+    """Clicks the widget labelled `label` once a frame has drawn it enabled: what the state
+    reports comes from the end of a frame, the widgets it changes from the next one."""
+    c.wait_until(lambda s: any(w["clickable"] and w["enabled"] for w in widgets_labelled(c, label)))
+    c.click(label=label)
+
+
 def save_shot(c, shots, name):
     shot, decoded = c.screenshot()
     if shots:
@@ -190,7 +197,7 @@ def list_drags_case(c):
     size = before["Size"]
     c.click(x=centre(size)[0], y=centre(size)[1], button="secondary")
     c.wait_until(lambda s: widgets_labelled(c, "Reset columns"))
-    c.click(label="Reset columns")
+    press(c, "Reset columns")
     c.wait_until(lambda s: abs((headings(c)["File name"][2] - headings(c)["File name"][0]) - (name[2] - name[0])) < 1)
     # The Size heading let go over the right half of the File name heading goes after it.
     now = headings(c)
@@ -206,17 +213,17 @@ def list_drags_case(c):
 
 def cards_drag_case(c):
     """Page 2 of a.pdf dropped between b.pdf's pages; undone; c.pdf's card dragged to the end."""
-    c.click(label="Expand all")
+    press(c, "Expand all")
     c.wait_until(lambda s: {"a.pdf", "b.pdf"} <= set(combine(s)["expanded"]))
     time.sleep(0.3)
     page = widgets_labelled(c, "Page 2 \u00b7 a.pdf")[0]["rect"]
     target = widgets_labelled(c, "Page 1 \u00b7 b.pdf")[0]["rect"]
     c.drag(centre(page), [target[2] - 20, centre(target)[1]], steps=12)
     c.wait_until(lambda s: combine(s)["files"] == ["c.pdf", "a.pdf", "b.pdf", "a.pdf", "b.pdf"])
-    c.click(label="List view")
+    press(c, "List view")
     c.wait_until(lambda s: combine(s)["view"] == "list")
     c.wait_until(lambda s: pages_texts(c) == ["", "1, 3-5", "1", "2", "2-3"])
-    c.click(label="Grid view")
+    press(c, "Grid view")
     c.wait_until(lambda s: combine(s)["view"] == "grid")
     c.key("Z", ["ctrl"])
     c.wait_until(lambda s: combine(s)["files"] == ["c.pdf", "a.pdf", "b.pdf"])
@@ -266,16 +273,16 @@ def view_case(c, proc, root, shots, combined):
         placed = [widgets_labelled(c, name)[0]["rect"] for name in ("a.pdf", "b.pdf")]
         check(abs((placed[1][0] - placed[0][0]) - cell) < 1, f"at {zoom} the cells are not {cell} apart: {placed}")
         save_shot(c, shots, f"combine-grid-{zoom}.png")
-    c.click(label="List view")
+    press(c, "List view")
     state = c.wait_until(lambda s: combine(s)["view"] == "list")
     for count in ("5 of 5", "3 of 3", "1 of 1"):
         check(len(widgets_labelled(c, count)) == 1, f"the list shows no row with {count} pages")
     save_shot(c, shots, "combine-list.png")
     list_drags_case(c)
-    c.click(label="Grid view")
+    press(c, "Grid view")
     c.wait_until(lambda s: combine(s)["view"] == "grid")
     cards_drag_case(c)
-    c.click(label="Combine")
+    press(c, "Combine")
     state = c.wait_until(lambda s: any(d["name"] == "Combined.pdf" for d in s["documents"]), timeout=60)
     check(combine(state)["files"] == [] and not combine(state)["showing"], f"the view stayed: {combine(state)}")
     c.request("ui.command", {"id": "file.save_as"})
@@ -302,17 +309,17 @@ def unlock_case(c, proc, root, shots):
     drop(proc, [locked, os.path.join(root, "b.pdf")])
     state = c.wait_until(lambda s: combine(s)["files"] == ["locked.pdf", "b.pdf"], timeout=60)
     check(combine(state)["thumbnails"][0] == "None", f"a locked file's picture: {combine(state)['thumbnails']}")
-    c.click(label="locked.pdf")
+    press(c, "locked.pdf")
     c.wait_until(lambda s: combine(s)["selected"] == [0])
-    c.click(label="Unlock\u2026")
+    press(c, "Unlock\u2026")
     c.wait_until(lambda s: widgets_labelled(c, "Unlock locked.pdf"))
     c.type("wrong")
-    c.click(label="Unlock")
+    press(c, "Unlock")
     c.wait_until(lambda s: widgets_labelled(c, "Wrong password"), timeout=30)
     save_shot(c, shots, "combine-unlock.png")
     c.key("A", ["ctrl"])
     c.type("u")
-    c.click(label="Unlock")
+    press(c, "Unlock")
     state = c.wait_until(lambda s: not widgets_labelled(c, "Unlock locked.pdf") and
                          (ready_sides(combine(s)["thumbnails"][0]) is not None), timeout=60)
     print("combine: a wrong password said so, the right one unlocked the row and its picture came")
@@ -333,14 +340,14 @@ def unreadable_case(c, proc, root, shots):
     readable = [os.path.join(root, name) for name in ("a.pdf", "b.pdf")]
     drop(proc, readable + broken)
     c.wait_until(lambda s: len(combine(s)["files"]) == 11, timeout=60)
-    c.click(label="Combine")
+    press(c, "Combine")
     c.wait_until(lambda s: widgets_labelled(c, "and 1 more"))
     listed = sorted((w for w in c.request("ui.inspect", {"limit": 3000, "query": "\u2022 "})["widgets"]
                      if w.get("label", "").startswith("\u2022 ")), key=lambda w: w.get("rect", [0, 0])[1])
     names = [w["label"] for w in listed]
     check(names == [f"\u2022 broken-{i}.pdf" for i in range(1, 9)], f"the notice lists {names}")
     save_shot(c, shots, "combine-skip.png")
-    c.click(label="Cancel")
+    press(c, "Cancel")
     c.wait_until(lambda s: not widgets_labelled(c, "and 1 more"))
     check(not any(d["name"] == "Combined.pdf" for d in c.state()["documents"]), "Cancel combined the files")
     c.key("A", ["ctrl"])
