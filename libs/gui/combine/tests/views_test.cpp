@@ -56,6 +56,17 @@ struct View {
         }
     }
     std::optional<Vec2> centre(std::string_view label) { return testing::centre_of_label(h.ui(), label); }
+    // The primary button pressed at `from` and held while the pointer goes to `to` in eight steps.
+    void press_and_move(Vec2 from, Vec2 to) {
+        h.move_to(from);
+        frames(1);
+        h.button(from, true);
+        frames(1);
+        for (int i = 1; i <= 8; ++i) {
+            h.move_to(from + (to - from) * (i / 8.0f));
+            frames(1);
+        }
+    }
 };
 
 TEST(CombineViewFrame, EmptyStateThenCardsOnTheirCells) {
@@ -209,14 +220,7 @@ TEST(CombineFileTable, AHandleDraggedOverARowShowsWhereItLandsAndMovesItThere) {
         ASSERT_EQ(at.size(), 3u);
         const Vec2 from = (at[c.from].min + at[c.from].max) * 0.5f;
         const Vec2 over = (at[c.over].min + at[c.over].max) * 0.5f + Vec2{0, c.from == c.over ? 6.0f : 0.0f};
-        v.h.move_to(from);
-        v.frames(1);
-        v.h.button(from, true);
-        v.frames(1);
-        for (int i = 1; i <= 8; ++i) {
-            v.h.move_to(from + (over - from) * (i / 8.0f));
-            v.frames(1);
-        }
+        v.press_and_move(from, over);
         // The row's top edge lies 7 points above its grip; rows are 32 points high.
         const float top = at[c.over].min.y - 7;
         const ImGuiWindow* line = layer_drawn("combine-drop-line");
@@ -260,14 +264,7 @@ TEST(CombineTableColumns, ADraggedHeadingFollowsThePointerOnItsLayerAndMovesItsC
         const Rect size = places.at("Size"), target = places.at(std::string(c.target));
         const Vec2 from = (size.min + size.max) * 0.5f;
         const Vec2 to{target.min.x + (target.max.x - target.min.x) * c.across, (target.min.y + target.max.y) / 2};
-        v.h.move_to(from);
-        v.frames(1);
-        v.h.button(from, true);
-        v.frames(1);
-        for (int i = 1; i <= 8; ++i) {
-            v.h.move_to(from + (to - from) * (i / 8.0f));
-            v.frames(1);
-        }
+        v.press_and_move(from, to);
         const ImGuiWindow* label = layer_drawn("combine-heading-drag");
         ASSERT_NE(label, nullptr) << c.target;
         // The toolkit puts windows on whole points.

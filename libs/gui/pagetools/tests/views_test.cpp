@@ -23,19 +23,30 @@ void in_window(const std::function<void()>& body) {
     ImGui::End();
 }
 
-TEST(PageToolViews, ClicksOnTheDrawnPageMeasureAndPaint) {
+// An open one-page letter-size document, drawn at half size with its top-left corner at
+// (100, 50).
+struct OnePage {
     engine::Engine engine;
-    auto id = engine.open(engine::OpenRequest::file_bytes(
-        "m.pdf", std::nullopt,
-        engine::testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}),
-        std::nullopt));
-    ASSERT_TRUE(id);
-    const engine::OpenDocument& doc = *engine.document(*id);
+    std::optional<engine::DocId> id;
     PageGeometry geometry;
-    geometry.page_box = {0, 0, 612, 792};
-    geometry.size = {612, 792};
-    const MeasurePage page{0, &geometry, canvas::DrawnPage{{{100, 50}, {406, 446}}, 612, 792, 0}};
+    MeasurePage page{0, &geometry, canvas::DrawnPage{{{100, 50}, {406, 446}}, 612, 792, 0}};
+    OnePage() {
+        auto opened = engine.open(engine::OpenRequest::file_bytes(
+            "m.pdf", std::nullopt,
+            engine::testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}),
+            std::nullopt));
+        if (opened) id = *opened;
+        geometry.page_box = {0, 0, 612, 792};
+        geometry.size = {612, 792};
+    }
+};
+
+TEST(PageToolViews, ClicksOnTheDrawnPageMeasureAndPaint) {
+    OnePage one;
+    ASSERT_TRUE(one.id);
+    const engine::OpenDocument& doc = *one.engine.document(*one.id);
+    const MeasurePage& page = one.page;
     MeasureState state;
     std::optional<edits::QueuedEdit> pending;
     gui::testing::Harness h;
@@ -90,18 +101,10 @@ TEST(PageToolViews, ClicksOnTheDrawnPageMeasureAndPaint) {
 // A half-made measurement stays under a dialog drawn over the page view, and while a
 // menu is open a click on the page adds no point.
 TEST(PageToolViews, AMeasurementDrawsUnderDialogsAndTakesNoClickWhileAMenuIsOpen) {
-    engine::Engine engine;
-    auto id = engine.open(engine::OpenRequest::file_bytes(
-        "m.pdf", std::nullopt,
-        engine::testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}),
-        std::nullopt));
-    ASSERT_TRUE(id);
-    const engine::OpenDocument& doc = *engine.document(*id);
-    PageGeometry geometry;
-    geometry.page_box = {0, 0, 612, 792};
-    geometry.size = {612, 792};
-    const MeasurePage page{0, &geometry, canvas::DrawnPage{{{100, 50}, {406, 446}}, 612, 792, 0}};
+    OnePage one;
+    ASSERT_TRUE(one.id);
+    const engine::OpenDocument& doc = *one.engine.document(*one.id);
+    const MeasurePage& page = one.page;
     MeasureState state;
     std::optional<edits::QueuedEdit> pending;
     bool dialog = false, menu = false;
