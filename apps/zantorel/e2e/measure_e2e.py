@@ -10,7 +10,9 @@ rectangle's corners and is closed on the first one. The document is saved in pla
 qpdf checks it and its annotations carry a LineDimension reading 2 in and a
 PolygonDimension reading 2 square inches. The measurements are exported through the
 scripted save dialog: the CSV has the header, CR LF line ends, and python's csv reader
-reads both rows. Then the comment tools work on the same page: a highlight dragged along
+reads both rows. A measurement begun after that is hidden under Document Properties
+(no pixel of its blue shows), and a click that closes the menu adds no point. Then the
+comment tools work on the same page: a highlight dragged along
 its line of text covers the words pdftotext finds there and pdftoppm shows it yellow; a
 sticky note typed into the composer and posted with Ctrl+Enter is saved with its text and
 a pop-up; the note is moved by 50 points, a rectangle is resized by its handle and deleted.
@@ -310,6 +312,63 @@ def check_quick_bar(c):
     check(not labelled(c, "Cloud"), "the second click left the menu open")
     click_widget(c, "Select (V)")
     check(quick_tool(c) == "select", "back to Select")
+
+
+MEASURE_BLUE = (0, 120, 214)
+
+
+def measure_blue_pixels(c):
+    """How many pixels of the screenshot have the measuring tool's blue."""
+    _, (w, h, rows) = c.screenshot()
+    return sum(1 for y in range(h) for x in range(w)
+               if all(abs(rows[y][4 * x + i] - MEASURE_BLUE[i]) <= 10 for i in range(3)))
+
+
+def check_tools_under_dialogs(c, x0, y0, sx):
+    """A measurement begun near the page's middle is hidden by Document Properties drawn
+    over it, and a click on the page that closes an open menu adds no point."""
+    middle = [x0 + 306 * sx, y0 + 396 * sx]
+
+    def move_click(x, y):
+        c.request("ui.move", {"x": x, "y": y})
+        time.sleep(0.2)
+        c.click(x=x, y=y)
+        time.sleep(0.3)
+    check(c.request("ui.command", {"id": "measure.distance"}) == {"ran": "measure.distance"}, "measure.distance")
+    time.sleep(0.5)
+    move_click(middle[0] - 60, middle[1] - 60)
+    c.request("ui.move", {"x": middle[0] + 60, "y": middle[1] + 40})
+    time.sleep(0.5)
+    drawn = measure_blue_pixels(c)
+    check(drawn > 50, f"the half-made measurement is not drawn ({drawn} blue pixels)")
+    c.key("D", ["ctrl"])
+    c.wait_until(lambda s: s["dialog"] is not None)
+    c.request("ui.move", {"x": middle[0] + 60, "y": middle[1] + 40})
+    time.sleep(0.5)
+    shot(c, "measure-under-dialog.png")
+    covered = measure_blue_pixels(c)
+    check(covered == 0, f"the measurement shows over the dialog ({covered} blue pixels)")
+    c.key("Escape")
+    c.wait_until(lambda s: s["dialog"] is None)
+    resting = {"x": middle[0] - 100, "y": middle[1] + 200}
+    c.request("ui.move", resting)
+    time.sleep(0.5)
+    before = measure_blue_pixels(c)
+    # The main menu's entries are not described: without the menu the click below would
+    # add a point, which the count after it would show.
+    click_widget(c, "Menu")
+    time.sleep(0.8)
+    shot(c, "measure-under-menu.png")
+    move_click(middle[0] + 80, middle[1] + 150)
+    c.request("ui.move", resting)
+    time.sleep(0.5)
+    after = measure_blue_pixels(c)
+    check(after == before, f"a click that closed the menu measured: {before} then {after} blue pixels")
+    c.key("Escape")
+    time.sleep(0.3)
+    check(not c.state()["documents"][0]["dirty"], "the cancelled measurement changed the document")
+    print(f"a half-made measurement ({drawn} blue pixels) is hidden under Document Properties; "
+          "a click that closed the menu added no point")
 
 
 def make_photo_pdf(root):
@@ -649,6 +708,7 @@ def main():
         check(len(rows) == 3 and rows[1][2] == "distance" and rows[2][2] == "area", f"rows: {rows}")
         log = open(script + ".log").read().splitlines()
         check(json.loads(log[0])["file_name"] == "measurements.csv", f"dialog: {log}")
+        check_tools_under_dialogs(c, x0, y0, sx)
         check_crop_and_boxes(c, path)
         comment_checks(c, path, root)
         check_quick_bar(c)

@@ -2,7 +2,10 @@
 // answer, the blocker as the button's reason, the list's rows and the preview's steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "zantorel/gui/combine/layout.hpp"
 #include "zantorel/gui/combine/views.hpp"
@@ -53,6 +56,17 @@ struct View {
         }
     }
     std::optional<Vec2> centre(std::string_view label) { return testing::centre_of_label(h.ui(), label); }
+    // The primary button pressed at `from` and held while the pointer goes to `to` in eight steps.
+    void press_and_move(Vec2 from, Vec2 to) {
+        h.move_to(from);
+        frames(1);
+        h.button(from, true);
+        frames(1);
+        for (int i = 1; i <= 8; ++i) {
+            h.move_to(from + (to - from) * (i / 8.0f));
+            frames(1);
+        }
+    }
 };
 
 TEST(CombineViewFrame, EmptyStateThenCardsOnTheirCells) {
@@ -172,6 +186,95 @@ TEST(CombineViewFrame, TheListShowsARowPerFileWithItsCount) {
     ASSERT_TRUE(asked);
     ASSERT_TRUE(std::holds_alternative<SortBy>(*asked));
     EXPECT_EQ(std::get<SortBy>(*asked).column, SortKey::Modified);
+}
+
+// The rows' grips from the top, where the last frame drew them.
+std::vector<Rect> grips(Context& ui) {
+    std::vector<Rect> found;
+    const AccessTree* tree = access_tree(ui);
+    for (const auto& [id, node] : tree->nodes)
+        if (node.label == "Drag to reorder") found.push_back(*tree->places.at(id).bounds);
+    std::ranges::sort(found, {}, [](const Rect& r) { return r.min.y; });
+    return found;
+}
+
+// A window of the top layer drawn in the last frame, by its name.
+const ImGuiWindow* layer_drawn(const char* name) {
+    const ImGuiWindow* w = ImGui::FindWindowByName(name);
+    return w && w->Active ? w : nullptr;
+}
+
+TEST(CombineFileTable, AHandleDraggedOverARowShowsWhereItLandsAndMovesItThere) {
+    enum class Edge { Top, Bottom, None };
+    struct Case {
+        std::size_t from, over;
+        Edge edge;
+        std::optional<std::size_t> moved_to;
+    } cases[] = {{2, 0, Edge::Top, 0}, {0, 2, Edge::Bottom, 2}, {1, 1, Edge::None, std::nullopt}};
+    for (const Case& c : cases) {
+        View v;
+        v.input.view = settings::CombineView::List;
+        v.state.rows = {letter_row(0, "a.pdf", 5), letter_row(1, "b.pdf", 3), letter_row(2, "c.pdf", 1)};
+        v.frames();
+        const std::vector<Rect> at = grips(v.h.ui());
+        ASSERT_EQ(at.size(), 3u);
+        const Vec2 from = (at[c.from].min + at[c.from].max) * 0.5f;
+        const Vec2 over = (at[c.over].min + at[c.over].max) * 0.5f + Vec2{0, c.from == c.over ? 6.0f : 0.0f};
+        v.press_and_move(from, over);
+        // The row's top edge lies 7 points above its grip; rows are 32 points high.
+        const float top = at[c.over].min.y - 7;
+        const ImGuiWindow* line = layer_drawn("combine-drop-line");
+        if (c.edge == Edge::None) {
+            EXPECT_EQ(line, nullptr) << c.from << " over " << c.over;
+        } else {
+            ASSERT_NE(line, nullptr) << c.from << " over " << c.over;
+            EXPECT_NEAR(line->Pos.y + 1, c.edge == Edge::Top ? top : top + 32, 0.5f) << c.from << " over " << c.over;
+        }
+        v.h.button(over, false);
+        std::optional<CombineAction> asked;
+        for (int i = 0; i < 3 && !asked; ++i) {
+            v.frames(1);
+            asked = v.out.action;
+        }
+        if (!c.moved_to) {
+            EXPECT_FALSE(asked && std::holds_alternative<MoveRows>(*asked)) << c.from << " onto itself";
+            continue;
+        }
+        ASSERT_TRUE(asked && std::holds_alternative<MoveRows>(*asked)) << c.from << " over " << c.over;
+        EXPECT_EQ(std::get<MoveRows>(*asked).from, c.from);
+        EXPECT_EQ(std::get<MoveRows>(*asked).to, *c.moved_to);
+    }
+}
+
+TEST(CombineTableColumns, ADraggedHeadingFollowsThePointerOnItsLayerAndMovesItsColumn) {
+    using enum SortKey;
+    struct Case {
+        std::string_view target;
+        float across;  // where over the target heading it is let go, 0 its left edge, 1 its right
+        std::array<SortKey, 5> order;
+    } cases[] = {{"File name", 0.75f, {Name, Size, Pages, Modified, Warnings}},
+                 {"File name", 0.25f, {Size, Name, Pages, Modified, Warnings}},
+                 {"Size", 0.95f, {Name, Pages, Size, Modified, Warnings}}};
+    for (const Case& c : cases) {
+        View v;
+        v.input.view = settings::CombineView::List;
+        v.state.rows = {letter_row(0, "a.pdf", 5)};
+        v.frames();
+        const auto places = testing::labelled_places(v.h.ui());
+        const Rect size = places.at("Size"), target = places.at(std::string(c.target));
+        const Vec2 from = (size.min + size.max) * 0.5f;
+        const Vec2 to{target.min.x + (target.max.x - target.min.x) * c.across, (target.min.y + target.max.y) / 2};
+        v.press_and_move(from, to);
+        const ImGuiWindow* label = layer_drawn("combine-heading-drag");
+        ASSERT_NE(label, nullptr) << c.target;
+        // The toolkit puts windows on whole points.
+        EXPECT_NEAR(label->Pos.x, to.x + 10, 1.0f);
+        EXPECT_NEAR(label->Pos.y, to.y + 8, 1.0f);
+        v.h.button(to, false);
+        v.frames(2);
+        EXPECT_EQ(layer_drawn("combine-heading-drag"), nullptr);
+        EXPECT_EQ(v.columns.order, c.order) << c.target << " at " << c.across;
+    }
 }
 
 TEST(CombineViewPreview, StepsThroughTheTakenPagesInWrittenOrder) {

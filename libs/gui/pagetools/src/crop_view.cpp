@@ -1,6 +1,7 @@
 // The crop tool on screen: the pointer it reads and the drag it paints.
 #include <imgui.h>
 
+#include "tool_layer.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -12,7 +13,7 @@ namespace {
 
 CropPointer crop_pointer(Context& ctx, const CropDrag& drag, bool input_allowed) {
     CropPointer p;
-    if (!input_allowed) return p;
+    if (!input_allowed || menu_open()) return p;
     const FrameInput& in = ctx.input();
     p.hover = in.pointer.latest;
     p.press_origin = in.pointer.press_origin;
@@ -27,8 +28,7 @@ CropPointer crop_pointer(Context& ctx, const CropDrag& drag, bool input_allowed)
 }
 
 void paint_crop(const Rect& page, const Rect& sel, const Rect& clip) {
-    ImDrawList* painter = ImGui::GetForegroundDrawList();
-    painter->PushClipRect(to_toolkit(clip.min), to_toolkit(clip.max), true);
+    ImDrawList* painter = tool_layer_painter(clip);
     const ImU32 dim = IM_COL32(0, 0, 0, 70);
     painter->AddRectFilled({page.min.x, page.min.y}, {page.max.x, sel.min.y}, dim);
     painter->AddRectFilled({page.min.x, sel.max.y}, {page.max.x, page.max.y}, dim);

@@ -21,6 +21,9 @@ Response sense_item(Context& ctx, Rect rect, Sense sense, WidgetId id, bool enab
     r.enabled = enabled;
     const ImRect bb(to_toolkit(rect.min), to_toolkit(rect.max));
     if (sense == Sense::Hover || !enabled) {
+        // A widget turned off while it held the press (one pressed from the keyboard holds
+        // it until its next frame) lets go of it: no other widget would take the pointer.
+        if (!enabled && GImGui->ActiveId == id) ImGui::ClearActiveID();
         r.hovered = visible && ImGui::ItemHoverable(bb, id);
         return r;
     }

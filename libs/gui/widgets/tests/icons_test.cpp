@@ -410,6 +410,40 @@ TEST(IconButton, ItReportsItselfAndShrinksItsIconWhilePressed) {
     EXPECT_TRUE(labelled_by_name);
 }
 
+// "Expand all" pressed from the keyboard or a screen reader turns itself off in the next
+// frame: it lets go of the press, so the pointer reaches the other widgets again.
+TEST(IconButton, OneThatTurnsOffAfterAKeyboardPressLetsGoOfIt) {
+    Harness h;
+    set_access_output(h.ui(), true);
+    set_motion_style(h.ui(), 0, 0, 0, unbounded_speed);
+    bool first_enabled = true;
+    Response first, second;
+    int second_clicks = 0;
+    auto draw = [&](Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoTitleBar);
+        first = icon_button(ctx, "maximize-2", 28, false, "Expand all", first_enabled);
+        if (first.clicked) first_enabled = false;
+        ImGui::SameLine();
+        second = icon_button(ctx, "list", 28, false, "List view");
+        second_clicks += second.clicked ? 1 : 0;
+        ImGui::End();
+    };
+    h.frame(draw);
+    h.frame(draw);
+    h.queue(AccessActionEvent{AccessAction::Click, first.id});
+    for (int i = 0; i < 4; ++i) h.frame(draw);
+    ASSERT_FALSE(first_enabled) << "the keyboard press did not reach the button";
+    EXPECT_EQ(GImGui->ActiveId, 0u);
+    const Vec2 centre{(second.rect.min.x + second.rect.max.x) / 2, (second.rect.min.y + second.rect.max.y) / 2};
+    h.move_to(centre);
+    h.frame(draw);
+    h.click(centre);
+    h.frames_until_idle(draw);
+    h.frame(draw);
+    EXPECT_EQ(second_clicks, 1);
+}
+
 TEST(CanvasIconButton, ADisabledOneNeverClicksButStillShowsItsHoverText) {
     Harness h;
     set_motion_style(h.ui(), 0, 0, 0, unbounded_speed);

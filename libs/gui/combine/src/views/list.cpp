@@ -112,7 +112,7 @@ std::optional<HeaderAction> header_cell(Context& ctx, const ThemePalette& palett
     return action;
 }
 
-// The label that follows a dragged heading, over every window.
+// The label that follows a dragged heading, on the tooltip layer over every window.
 void heading_drag_label(Context& ctx, const ThemePalette& palette) {
     const std::optional<SortKey> dragging = dragged_column();
     if (!dragging || !ImGui::IsMousePosValid()) return;
@@ -120,8 +120,8 @@ void heading_drag_label(Context& ctx, const ThemePalette& palette) {
     const FontId font = medium_font(12.5f);
     const Vec2 size = measure(ctx, font, label);
     const ImVec2 pointer = ImGui::GetIO().MousePos;
-    ImDrawList* list = ImGui::GetForegroundDrawList();
     const ImVec2 min(pointer.x + 10, pointer.y + 8), max(min.x + size.x + 16, min.y + size.y + 8);
+    ImDrawList* list = top_layer_painter("combine-heading-drag", min, max);
     list->AddRectFilled(min, max, toolkit_colour(colour(palette, Swatch::Surface)), 4);
     list->AddRect(min, max, toolkit_colour(colour(palette, Swatch::Accent)), 4, 0, 1);
     paint_text_at(ctx, list, ImVec2(min.x + 8, min.y + 4), font, colour(palette, Swatch::Text), label);
@@ -250,6 +250,7 @@ void row_ui(Context& ctx, CombineState& state, const settings::CombineColumns& c
     const bool grip_hot = ImGui::IsItemHovered() || ImGui::IsItemActive();
     paint_drag_grip_at(ImGui::GetWindowDrawList(), ImVec2(row_min.x + 9, row_min.y + kRowHeight / 2),
                        grip_hot ? colour(palette, Swatch::TextMuted) : Color32::rgb(0x6B, 0x6B, 0x73));
+    report_last_item(ctx, WidgetRole::Other, tr_text("Drag to reorder"));
     if (ImGui::IsItemHovered()) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         hover_text(tr_text("Drag to reorder"));
@@ -281,15 +282,27 @@ void row_ui(Context& ctx, CombineState& state, const settings::CombineColumns& c
     if (const std::optional<RowPayload> from = dragged_row();
         from && from->revision == state.revision && row_hovered && from->index != index) {
         const float y = index < from->index ? row_min.y : row_max.y;
-        ImGui::GetForegroundDrawList()->AddLine(ImVec2(ImGui::GetWindowPos().x, y),
-                                                ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowWidth(), y),
-                                                toolkit_colour(colour(palette, Swatch::Accent)), 2);
+        const float left = ImGui::GetWindowPos().x, right = left + ImGui::GetWindowWidth();
+        top_layer_painter("combine-drop-line", ImVec2(left, y - 1), ImVec2(right, y + 1))
+            ->AddLine(ImVec2(left, y), ImVec2(right, y), toolkit_colour(colour(palette, Swatch::Accent)), 2);
         if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) frame.act(MoveRows{from->index, index});
     }
     ImGui::PopID();
 }
 
 }  // namespace
+
+ImDrawList* top_layer_painter(const char* id, ImVec2 min, ImVec2 max) {
+    ImGui::SetNextWindowPos(min);
+    ImGui::SetNextWindowSize(ImVec2(std::max(max.x - min.x, 1.0f), std::max(max.y - min.y, 1.0f)));
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ImGui::End();
+    return list;
+}
 
 void paint_drag_grip(ImDrawList* list, ImVec2 c, Color32 colour) {
     if (colour.a == 0) return;

@@ -62,5 +62,8 @@ void preview_ui(Context& ctx, CombineState& state, const FrameValues& frame);
 void list_ui(Context& ctx, CombineState& state, settings::CombineColumns& columns, const FrameValues& frame,
              float height);
 void paint_drag_grip(ImDrawList* list, ImVec2 centre, Color32 colour);
+// The painter of a window of its own named `id` on the toolkit's tooltip layer, over every
+// other window, covering min to max and taking no input; what it paints is not clipped.
+ImDrawList* top_layer_painter(const char* id, ImVec2 min, ImVec2 max);
 
 }  // namespace zantorel::gui::combine
