@@ -97,9 +97,11 @@ void export_form_data(App& app, bool include_comments, bool include_fields) {
     });
 }
 
+// The answer is for the active tab's document as it was when the dialog opened; without
+// an active tab it goes to whatever is active then.
 void import_data(App& app) {
     const std::optional<engine::DocId> id = app.active_document();
-    app.show_file_dialog(pickers::data_import_request(), std::nullopt,
+    app.show_file_dialog(pickers::data_import_request(), id,
                          [id](App& a, std::vector<std::filesystem::path> paths) {
                              const std::optional<std::uint64_t> revision = id ? a.document_revision(*id) : std::nullopt;
                              engine::JobOrder order = data_file_reading_job(id.value_or(engine::DocId{}),
