@@ -6,10 +6,16 @@
 One start of PROGRAM with the scripted file dialog. The settings it starts with keep the
 right panel as {"Pages": null} and a recent file as an array of four: Pages is open and
 the recent file is listed on Home. Then every asker the control channel reaches is
-driven in turn (at Home without a document, then with "Quarterly.PDF.pdf" open through
-the open dialog), and each request the scripted dialog logs (kind, title, proposed file
-name, filters) is compared with what that dialog must show. Most are cancelled; the data
-merge and the one-PDF-per-file creation are answered so that their second dialogs come.
+driven in turn and each request the scripted dialog logs (kind, title, proposed file
+name, filters) is compared with what that dialog must show. At Home without a document:
+a page tool of the tools panel, pinning a folder, images for a new PDF, the data merge
+and its spreadsheet, one PDF per file and its folder, Combine Files' folder and files,
+opening documents. With "Quarterly.PDF.pdf" open (its stem is "Quarterly"): exporting
+comments and form data, importing data, the four office exports, Save As, adding an
+image, inserting pages, exporting page images, splitting, a watermark's file, a batch
+action's files and results folder, printing to a PDF file, and saving an attachment of
+a second document. Most are cancelled; the chained ones are answered so that their
+second dialogs come.
 """
 import json
 import os
@@ -24,7 +30,7 @@ from edits_e2e import make_pdf, run
 from export_e2e import widget_id
 from home_e2e import labels, seed
 from dialogs_e2e import choose, click_shown
-from panels_e2e import centre, find, open_document, show_panel
+from panels_e2e import find, open_document, show_panel
 
 IMAGES = ["png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "jp2", "j2k", "jpx"]
 PDF = ("PDF", ["pdf"])
@@ -112,8 +118,7 @@ def click(c, label, timeout=30):
     while time.monotonic() < end:
         shown = [w for w in find(c, label) if w.get("rect")]
         if shown:
-            x, y = centre(shown[0])
-            c.click(x=x, y=y)
+            c.click(id=shown[0]["id"])
             return
         time.sleep(0.1)
     raise Failure(f"no widget {label!r} on screen")
@@ -146,7 +151,13 @@ def main():
         print("file dialogs: the right panel and the recent file read their other stored forms")
 
         audit = Audit(c, root)
-        # At Home, without a document.
+        # At Home, without a document. A page tool asks for the document to run on, under
+        # the command's label with "…".
+        organize = [w for w in c.request("ui.inspect", {"limit": 400})["widgets"] if w.get("label") == "Organize pages"]
+        c.click(id=organize[0]["id"])
+        audit.ask("a page tool from Home", lambda: click(c, "Rotate"),
+                  row("OpenFile", "Rotate pages clockwise\u2026", filters=OPEN_DOCUMENTS))
+        click(c, "Back to all tools")
         audit.ask("pin a folder", command(c, "file.pin_folder"), row("PickFolder", "Pin a folder to Home"))
         audit.ask("images for a new PDF", command(c, "create.images"),
                   row("OpenFiles", "Choose images", filters=[("Images", IMAGES)]))
@@ -193,6 +204,24 @@ def main():
             c.click(label="Split")
         audit.ask("split", split, row("PickFolder", "Choose a folder for the split files"))
         c.wait_until(lambda s: s["dialog"] is None, timeout=30)
+
+        def watermark_file():
+            run(c, "edit.watermark")
+            c.wait_until(lambda s: s["dialog"] == "Marks(Watermark)", timeout=30)
+            click(c, "File")
+            click(c, "Browse\u2026")
+        audit.ask("a watermark's file", watermark_file,
+                  row("OpenFile", filters=[("PDF or image", ["pdf"] + IMAGES)]))
+        click(c, "Cancel")
+        c.wait_until(lambda s: s["dialog"] is None, timeout=30)
+
+        def batch_files():
+            run(c, "actions.distribution")
+            c.wait_until(lambda s: s["dialog"] == "ActionWizard" and "Start" in labels(c), timeout=30)
+            click(c, "Start")
+        audit.ask("files for an action", batch_files, row("OpenFiles", "Files for Prepare for Distribution", filters=[PDF]),
+                  answer=[document], then_cancel=True)
+        audit.ask("the action's results folder", None, row("PickFolder", "Choose a folder for the results"))
 
         def print_to_file():
             run(c, "print.dialog")
