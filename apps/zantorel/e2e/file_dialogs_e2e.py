@@ -12,7 +12,8 @@ a page tool of the tools panel, pinning a folder, images for a new PDF, the data
 and its spreadsheet, one PDF per file and its folder, Combine Files' folder and files,
 opening documents. With "Quarterly.PDF.pdf" open (its stem is "Quarterly"): exporting
 comments and form data, importing data, the four office exports, Save As, adding an
-image, inserting pages, exporting page images, splitting, a watermark's file, a batch
+image, inserting pages, exporting page images, splitting, extracting pages into separate
+files, files to make searchable and their folder, a watermark's file, a batch
 action's files and results folder, printing to a PDF file, and saving an attachment of
 a second document. Most are cancelled; the chained ones are answered so that their
 second dialogs come.
@@ -204,6 +205,17 @@ def main():
             c.click(label="Split")
         audit.ask("split", split, row("PickFolder", "Choose a folder for the split files"))
         c.wait_until(lambda s: s["dialog"] is None, timeout=30)
+
+        def extract_separately():
+            run(c, "page.extract")
+            c.wait_until(lambda s: s["dialog"] == "Extract", timeout=30)
+            click(c, "Extract pages as separate files")
+            click(c, "Extract")
+        audit.ask("extracted pages", extract_separately, row("PickFolder", "Choose a folder for the extracted pages"))
+        c.wait_until(lambda s: s["dialog"] is None, timeout=30)
+        audit.ask("files to make searchable", command(c, "ocr.recognize_batch"), row("OpenFiles", filters=[PDF]),
+                  answer=[document], then_cancel=True)
+        audit.ask("the folder for searchable files", None, row("PickFolder", "Choose a folder for the searchable files"))
 
         def watermark_file():
             run(c, "edit.watermark")
