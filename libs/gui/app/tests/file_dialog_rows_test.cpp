@@ -204,6 +204,17 @@ TEST_F(DialogRowsTest, OnlyTheBoundRowsDropAnAnswerAfterTheTabChanged) {
     }
 }
 
+// An export whose document closed while its dialog was open says so and writes nothing.
+TEST_F(DialogRowsTest, AnExportForADocumentClosedMeanwhileIsRefused) {
+    export_form_data(app, true, false);
+    app.close_tab(0);
+    app.show_toast("before");
+    const std::filesystem::path chosen = dir / "comments.xfdf";
+    answer(pickers::DialogOutcome(std::vector<std::filesystem::path>{chosen}));
+    EXPECT_NE(app.toast.value_or("").find("no such document"), std::string::npos) << app.toast.value_or("");
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+}
+
 // Files that can't be read are named by their whole path, as the dialog gave it.
 TEST_F(DialogRowsTest, AnUnreadableChoiceIsNamedByItsWholePath) {
     const std::filesystem::path folder = dir / "not-a-file.fdf";

@@ -52,7 +52,8 @@ void ask_where_to_export(App& app, bool include_comments, bool include_fields) {
     const xfdf::ExportSwitches switches{include_comments, include_fields};
     app.show_file_dialog(pickers::data_export_request(doc->name(), kind), std::nullopt,
                          [id = *id, switches](App& a, std::vector<std::filesystem::path> paths) {
-                             if (!a.engine.document(id)) return;  // closed while the dialog was open
+                             // Unguarded: the document as it is now is exported, and one closed
+                             // meanwhile is reported by the engine.
                              std::filesystem::path target = paths.front();
                              const xfdf::FormDataFormat format = export_format_of(target);
                              finish_pending_edits(a, id, [id, format, switches, target](App& b) {
