@@ -15,8 +15,8 @@ comments and form data, importing data, the four office exports, Save As, adding
 image, inserting pages, exporting page images, splitting, extracting pages into separate
 files, files to make searchable and their folder, a watermark's file, a batch
 action's files and results folder, printing to a PDF file, and saving an attachment of
-a second document. Most are cancelled; the chained ones are answered so that their
-second dialogs come.
+a second document and exporting a distance measured on it, which is not saved. Most are
+cancelled; the chained ones are answered so that their second dialogs come.
 """
 import json
 import os
@@ -252,14 +252,32 @@ def main():
         show_panel(c, "Attachments", "Attachments", "notes.txt")
         audit.ask("save an attachment", lambda: c.click(label="Save attachment\u2026"), row("SaveFile", None, "notes.txt"))
 
+        # A distance measured on its first page, exported, and undone again.
+        run(c, "view.fit_one_page")
+        run(c, "measure.distance")
+        time.sleep(1)
+        left, top, right, _ = {d["page"]: d["rect"] for d in c.state()["active"]["pages_on_screen"]}[1]
+        scale = (right - left) / 612
+        for x, y in ((100, 400), (244, 400)):
+            at = {"x": left + x * scale, "y": top + (792 - y) * scale}
+            c.request("ui.move", at)
+            time.sleep(0.2)
+            c.click(**at)
+            time.sleep(0.3)
+        c.wait_until(lambda s: any(d["active"] and d["dirty"] for d in s["documents"]), timeout=20)
+        audit.ask("measurements", command(c, "measure.export"), row("SaveFile", None, "measurements.csv", [("CSV", ["csv"])]))
+
         time.sleep(0.5)
         with open(audit.script + ".log") as f:
             logged = sum(1 for line in f if line.strip())
         check(logged == audit.asked, f"{logged} dialogs were shown for {audit.asked} asked for")
         check("the file dialog failed" not in open(err).read(), "a scripted dialog had no answer")
         print(f"file dialogs: {len(audit.checked)} requests match their rows: {', '.join(audit.checked)}")
+        # The measured document is not saved: quitting asks, and "Don't save" (Ctrl+D) ends it.
         reply = c.request("ui.quit")
-        check(reply.get("quitting") is True, f"quit: {reply}")
+        check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
+        c.wait_until(lambda s: s["close_prompt"], timeout=10)
+        c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
         code = proc.wait(timeout=60)
         check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
     finally:
