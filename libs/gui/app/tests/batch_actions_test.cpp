@@ -89,7 +89,7 @@ TEST_F(BatchActionsTest, AnUnreadableFileDropsTheWholeRequest) {
     app.actions.push_back(engine::Action{"Draft", "", {engine::ActionStep(SetTitle, "T")}, false});
     on_action_files_chosen(app, app.actions[0], {pdf("a.pdf"), dir.file("missing.pdf")});
     take_reading();
-    EXPECT_TRUE(toast().starts_with("Couldn't read missing.pdf: ")) << toast();
+    EXPECT_TRUE(toast().starts_with("Couldn't read " + dir.file("missing.pdf").string() + ": ")) << toast();
     EXPECT_TRUE(backend->calls().empty()) << "no folder is asked for";
     EXPECT_TRUE(threads.started.empty());
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -736,6 +737,16 @@ TEST(Workspace, ACatalogueCommandFromHomeAsksForTheFileFirst) {
     EXPECT_EQ(call.kind, pickers::DialogKind::OpenFile);
     EXPECT_EQ(call.description.title, "Rotate pages clockwise\u2026");
     EXPECT_FALSE(p.app.toast);
+    // The chosen file opens and the tool runs on it.
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "zt_tool_from_home.pdf";
+    const base::SharedBytes pdf = engine::testing::simple_pdf();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pdf.view().data()), pdf.size());
+    p.backend->answer_paths({file});
+    ASSERT_TRUE(wait_until([&] { return p.app.picker_results.queue->size() == 1; }));
+    p.app.take_picker_results();
+    ASSERT_EQ(p.app.tabs.size(), 1u) << p.app.toast.value_or("");
+    EXPECT_TRUE(p.app.engine.document(p.tab().doc_id)->modified());
+    std::filesystem::remove(file);
 
     // With a document shown the command runs at once.
     Planted q(Doc::Plain);

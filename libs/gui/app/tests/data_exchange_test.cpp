@@ -169,7 +169,7 @@ TEST_F(DataExchangeTest, ImportProblemsAreShownAndLeaveTheDocumentAsItWas) {
     fs::create_directories(dir / "folder.xfdf");
     import_data(app);
     answer(Paths{dir / "folder.xfdf"});
-    EXPECT_EQ(app.toast, "Couldn't read folder.xfdf: not a regular file");
+    EXPECT_EQ(app.toast, "Couldn't read " + (dir / "folder.xfdf").string() + ": not a regular file");
     EXPECT_FALSE(app.engine.document(id)->modified());
 }
 

@@ -2,8 +2,17 @@
 // title, filters and proposed name as the dialog backend receives them.
 #include <gtest/gtest.h>
 
+#include "app_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/combining.hpp"
+#include "zantorel/gui/app/documents/creating.hpp"
+#include "zantorel/gui/app/documents/data_exchange.hpp"
+#include "zantorel/gui/app/documents/exporting.hpp"
+#include "zantorel/gui/app/documents/file_routing.hpp"
+#include "zantorel/gui/app/hosts/folders_bookmarks.hpp"
+#include "zantorel/gui/app/hosts/image_items.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
@@ -80,6 +89,146 @@ TEST(FileDialogRows, AppAskersMatchTheirRows) {
     backend->cancel();
     ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
     app.take_picker_results();
+}
+
+// The askers of a window with documents open, each reached as the window reaches it.
+class DialogRowsTest : public testing::DialogAppTest {
+protected:
+    std::size_t dialogs = 0;
+
+    void SetUp() override {
+        testing::DialogAppTest::SetUp();
+        testing::tab_of_bytes(app, "Quarterly.PDF.pdf", testing::one_page_pdf());
+        testing::tab_of_bytes(app, "Other.pdf", testing::one_page_pdf());
+        app.active_tab = 0;
+    }
+    // The request the backend was given, the dialog then answered with `outcome`.
+    FakeDialogBackend::Call answer(pickers::DialogOutcome outcome) {
+        EXPECT_TRUE(backend->wait_for_calls(++dialogs));
+        const FakeDialogBackend::Call call = backend->calls().back();
+        backend->answer(std::move(outcome));
+        EXPECT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
+        app.take_picker_results();
+        finish_all_jobs(app);
+        return call;
+    }
+};
+
+using Asker = void (*)(App&);
+
+TEST_F(DialogRowsTest, EveryAskerAsksWithItsRow) {
+    const FileFilter pdf{"PDF", {"pdf"}};
+    const FileFilter images{"Images", {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp", "jp2", "j2k", "jpx"}};
+    struct Case {
+        const char* row;
+        Asker ask;
+        DialogRequest expected;
+    };
+    const Case cases[] = {
+        {"6 comments", [](App& a) { export_form_data(a, true, false); },
+         row(DialogKind::SaveFile, "Export comments", {{"XFDF", {"xfdf"}}, {"FDF", {"fdf"}}}, "Quarterly.xfdf")},
+        {"6 form data", [](App& a) { export_form_data(a, false, true); },
+         row(DialogKind::SaveFile, "Export form data",
+             {{"XFDF", {"xfdf"}}, {"FDF", {"fdf"}}, {"XML", {"xml"}}, {"CSV", {"csv"}}, {"Text", {"txt"}}},
+             "Quarterly.xfdf")},
+        {"7 import data", [](App& a) { import_data(a); },
+         row(DialogKind::OpenFile, "Import data",
+             {{"Comment and form data", {"xfdf", "fdf", "xml", "xdp", "csv", "txt"}}}, {})},
+        {"8 Word", [](App& a) { export_office_document(a, engine::ExportFormat::Docx); },
+         row(DialogKind::SaveFile, "Export", {{"DOCX", {"docx"}}}, "Quarterly.docx")},
+        {"8 RTF", [](App& a) { export_office_document(a, engine::ExportFormat::Rtf); },
+         row(DialogKind::SaveFile, "Export", {{"RTF", {"rtf"}}}, "Quarterly.rtf")},
+        {"10 add folder", [](App& a) { choose_combine_folder(a, false); },
+         row(DialogKind::PickFolder, "Add folder", {}, {})},
+        {"10 add folder and subfolders", [](App& a) { choose_combine_folder(a, true); },
+         row(DialogKind::PickFolder, "Add folder and subfolders", {}, {})},
+        {"11 pin", [](App& a) { choose_folder_to_pin(a); }, row(DialogKind::PickFolder, "Pin a folder to Home", {}, {})},
+        {"other 2 save as", [](App& a) { a.run_command("file.save_as"); },
+         row(DialogKind::SaveFile, std::nullopt, {pdf}, "Quarterly.PDF.pdf")},
+        {"other 3 add an image", [](App& a) { choose_image_to_add(a); },
+         row(DialogKind::OpenFile, "Choose an image", {images}, {})},
+        {"other 5 replace an image", [](App& a) { choose_replacement_image(a, 0, 0); },
+         row(DialogKind::OpenFile, "Replace image", {images}, {})},
+        {"other 6 replace a page image", [](App& a) { choose_page_image_replacement(a, 0, 0); },
+         row(DialogKind::OpenFile, "Replace image", {images}, {})},
+        {"other 16 open documents", [](App& a) { a.show_open_dialog(); }, pickers::open_documents_request()},
+        {"other 18 images", [](App& a) { choose_images_for_pdf(a); },
+         row(DialogKind::OpenFiles, "Choose images", {images}, {})},
+        {"other 19 merge", [](App& a) { a.pick_data_files_to_merge(); },
+         row(DialogKind::OpenFiles, "Select data files to merge", {{"Form data and PDF forms", {"fdf", "xfdf", "pdf"}}},
+             {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        c.ask(app);
+        const FakeDialogBackend::Call call = answer(pickers::DialogOutcome(std::vector<std::filesystem::path>{}));
+        EXPECT_EQ(call.kind, c.expected.kind);
+        EXPECT_EQ(call.description.title, c.expected.description.title);
+        EXPECT_EQ(call.description.filters, c.expected.description.filters);
+        EXPECT_EQ(call.description.file_name, c.expected.description.file_name);
+    }
+}
+
+// An answer bound to the active tab's document is dropped once another tab is active; the
+// others go on with the document they captured.
+TEST_F(DialogRowsTest, OnlyTheBoundRowsDropAnAnswerAfterTheTabChanged) {
+    const std::string changed = "The document changed while you were choosing a file, so nothing was changed.";
+    struct Case {
+        const char* row;
+        Asker ask;
+        bool bound;
+    };
+    const Case cases[] = {
+        {"7 import data", [](App& a) { import_data(a); }, true},
+        {"other 3 add an image", [](App& a) { choose_image_to_add(a); }, true},
+        {"other 5 replace an image", [](App& a) { choose_replacement_image(a, 0, 0); }, true},
+        {"other 6 replace a page image", [](App& a) { choose_page_image_replacement(a, 0, 0); }, true},
+        {"other 16 insert pages", [](App& a) { pick_files_to_insert(a); }, true},
+        {"6 comments", [](App& a) { export_form_data(a, true, false); }, false},
+        {"8 Word", [](App& a) { export_office_document(a, engine::ExportFormat::Docx); }, false},
+        {"other 2 save as", [](App& a) { a.run_command("file.save_as"); }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        app.active_tab = 0;
+        app.show_toast("before");
+        c.ask(app);
+        app.active_tab = 1;
+        const std::filesystem::path chosen = dir / ("answer" + std::to_string(++n) + ".xfdf");
+        answer(pickers::DialogOutcome(std::vector<std::filesystem::path>{chosen}));
+        if (c.bound)
+            EXPECT_EQ(app.toast, changed);
+        else
+            EXPECT_NE(app.toast, changed);
+    }
+}
+
+// An export whose document closed while its dialog was open says so and writes nothing.
+TEST_F(DialogRowsTest, AnExportForADocumentClosedMeanwhileIsRefused) {
+    export_form_data(app, true, false);
+    app.close_tab(0);
+    app.show_toast("before");
+    const std::filesystem::path chosen = dir / "comments.xfdf";
+    answer(pickers::DialogOutcome(std::vector<std::filesystem::path>{chosen}));
+    EXPECT_NE(app.toast.value_or("").find("no such document"), std::string::npos) << app.toast.value_or("");
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+}
+
+// Files that can't be read are named by their whole path, as the dialog gave it.
+TEST_F(DialogRowsTest, AnUnreadableChoiceIsNamedByItsWholePath) {
+    const std::filesystem::path folder = dir / "not-a-file.fdf";
+    std::filesystem::create_directories(folder);
+    const std::pair<const char*, Asker> cases[] = {
+        {"7 import data", [](App& a) { import_data(a); }},
+        {"other 19 merge", [](App& a) { a.pick_data_files_to_merge(); }},
+    };
+    for (const auto& [name, ask] : cases) {
+        SCOPED_TRACE(name);
+        ask(app);
+        answer(pickers::DialogOutcome(std::vector<std::filesystem::path>{folder}));
+        EXPECT_EQ(app.toast, "Couldn't read " + folder.string() + ": not a regular file");
+    }
 }
 
 }  // namespace

@@ -419,6 +419,37 @@ TEST_F(Operations, BrowseReadsThePickedArtworkOffTheFrame) {
     EXPECT_FALSE(app.marks_dialog.file);  // an unreadable pick leaves "No file chosen"
 }
 
+// The artwork belongs to the dialog it was browsed for: turned to another kind, or closed
+// and opened again while the file dialog was up, the dialog takes nothing.
+TEST_F(Operations, ArtworkPickedForADialogThatChangedIsDropped) {
+    open("ten.pdf", testing::text_pdf(10));
+    const fs::path png = dir.file("logo.png");
+    std::ofstream(png, std::ios::binary) << "\x89PNG\r\n\x1A\n";
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"another kind", [&] { app.dialog_state = settings::MarksKind::Background; }},
+        {"closed and opened again",
+         [&] {
+             app.dialog.reset();
+             app.update_dialog_generation();
+             opened(Dialog::Marks, settings::MarksKind::Watermark);
+         }},
+    };
+    std::size_t n = 0;
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        app.marks_dialog.file.reset();
+        DialogRequests r = opened(Dialog::Marks, settings::MarksKind::Watermark);
+        app.update_dialog_generation();
+        r.browse_mark_file = true;
+        carry_out_dialog_requests(app, std::move(r), real);
+        change();
+        close_dialog(++n, {png});
+        EXPECT_FALSE(gui::testing::wait_until([&] { return !app.marks_file_reads->take_all().empty(); },
+                                              std::chrono::milliseconds(300)));
+        EXPECT_FALSE(app.marks_dialog.file);
+    }
+}
+
 TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {
     open("ten.pdf", testing::text_pdf(10));
     app.tabs[0].current_page = 4;

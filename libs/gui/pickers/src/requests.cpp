@@ -118,12 +118,12 @@ DialogRequest merge_data_files_request() {
     return request(DialogKind::OpenFiles, translated("Select data files to merge"),
                    {{std::string(tr("Form data and PDF forms")), {"fdf", "xfdf", "pdf"}}});
 }
+// "CSV" names a format and is shown as it stands in every language.
 DialogRequest save_spreadsheet_request() {
-    return request(DialogKind::SaveFile, translated("Save the spreadsheet"), {{std::string(tr("CSV")), {"csv"}}},
-                   "report.csv");
+    return request(DialogKind::SaveFile, translated("Save the spreadsheet"), {{"CSV", {"csv"}}}, "report.csv");
 }
 DialogRequest save_measurements_request() {
-    return request(DialogKind::SaveFile, std::nullopt, {{std::string(tr("CSV")), {"csv"}}}, "measurements.csv");
+    return request(DialogKind::SaveFile, std::nullopt, {{"CSV", {"csv"}}}, "measurements.csv");
 }
 DialogRequest attach_file_request() { return request(DialogKind::OpenFile, translated("Attach a file")); }
 
@@ -160,6 +160,18 @@ DialogRequest signature_image_request() {
 DialogRequest pin_folder_request() { return request(DialogKind::PickFolder, translated("Pin a folder to Home")); }
 DialogRequest export_folder_request() {
     return request(DialogKind::PickFolder, translated("Choose a folder for the exported files"));
+}
+
+DialogRequest office_export_request(std::string_view document_name, std::string_view extension) {
+    std::string upper(extension);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return request(DialogKind::SaveFile, translated("Export"), {{std::move(upper), {std::string(extension)}}},
+                   document_file_stem(document_name) + "." + std::string(extension));
+}
+
+DialogRequest digital_id_file_request() {
+    return request(DialogKind::OpenFile, std::nullopt, {{std::string(tr("Digital ID")), {"p12", "pfx"}}});
 }
 
 }  // namespace zantorel::gui::pickers

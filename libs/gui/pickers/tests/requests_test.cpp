@@ -58,6 +58,10 @@ TEST(Requests, EveryRequestSiteAsksForItsKindTitleFiltersAndName) {
         {"pin", pin_folder_request(), DialogKind::PickFolder, "Pin a folder to Home", {}, std::nullopt},
         {"export", export_folder_request(), DialogKind::PickFolder, "Choose a folder for the exported files", {},
          std::nullopt},
+        {"office export", office_export_request("Slides.PDF.pdf", "pptx"), DialogKind::SaveFile, "Export",
+         {{"PPTX", {"pptx"}}}, "Slides.pptx"},
+        {"digital ID", digital_id_file_request(), DialogKind::OpenFile, std::nullopt, {{"Digital ID", {"p12", "pfx"}}},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.site);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
@@ -44,6 +45,7 @@ engine::JobOrder reading_job(std::vector<std::filesystem::path> paths) {
             engine::ReadFile file{last.empty() ? std::string() : last.string(), {}, {}, {}};
             auto bytes = read_file_to_insert({file.name.empty() ? picked_file_name(path) : file.name, path});
             if (!bytes) {
+                file.name = base::utf8_lossy(path.string());  // the whole path names a file that can't be read
                 file.unreadable = std::move(bytes.error());
                 read.files.push_back(std::move(file));
                 break;

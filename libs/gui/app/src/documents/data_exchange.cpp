@@ -52,7 +52,8 @@ void ask_where_to_export(App& app, bool include_comments, bool include_fields) {
     const xfdf::ExportSwitches switches{include_comments, include_fields};
     app.show_file_dialog(pickers::data_export_request(doc->name(), kind), std::nullopt,
                          [id = *id, switches](App& a, std::vector<std::filesystem::path> paths) {
-                             if (!a.engine.document(id)) return;  // closed while the dialog was open
+                             // Unguarded: the document as it is now is exported, and one closed
+                             // meanwhile is reported by the engine.
                              std::filesystem::path target = paths.front();
                              const xfdf::FormDataFormat format = export_format_of(target);
                              finish_pending_edits(a, id, [id, format, switches, target](App& b) {
@@ -97,9 +98,11 @@ void export_form_data(App& app, bool include_comments, bool include_fields) {
     });
 }
 
+// The answer is for the active tab's document as it was when the dialog opened; without
+// an active tab it goes to whatever is active then.
 void import_data(App& app) {
     const std::optional<engine::DocId> id = app.active_document();
-    app.show_file_dialog(pickers::data_import_request(), std::nullopt,
+    app.show_file_dialog(pickers::data_import_request(), id,
                          [id](App& a, std::vector<std::filesystem::path> paths) {
                              const std::optional<std::uint64_t> revision = id ? a.document_revision(*id) : std::nullopt;
                              engine::JobOrder order = data_file_reading_job(id.value_or(engine::DocId{}),

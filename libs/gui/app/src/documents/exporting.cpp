@@ -42,16 +42,6 @@ bool continue_image_export(App& app, settings::ExportKind mode) {
                                 });
 }
 
-std::string_view office_dialog_title(engine::ExportFormat format) {
-    switch (format) {
-        case engine::ExportFormat::Docx: return "Export to Word";
-        case engine::ExportFormat::Pptx: return "Export to PowerPoint";
-        case engine::ExportFormat::Html: return "Export to HTML";
-        case engine::ExportFormat::Rtf: return "Export to RTF";
-    }
-    return "Export";
-}
-
 // The pages of the snapshot built into the format's file and written to `path`.
 std::expected<engine::JobOutput, engine::EngineError> write_office_file(
     const std::optional<engine::TextEditSnapshot>& snapshot, std::vector<engine::PageRecord> pages,
@@ -91,12 +81,8 @@ bool continue_office_export(App& app, engine::ExportFormat format) {
     if (!id || !check_copy_allowed(app, *id)) return false;
     const engine::OpenDocument* doc = app.engine.document(*id);
     if (!doc) return false;
-    pickers::DialogRequest request;
-    request.kind = pickers::DialogKind::SaveFile;
-    request.description.title = std::string(i18n::tr(office_dialog_title(format)));
-    request.description.file_name = export_base_name(doc->name()) + "." + std::string(engine::export_extension(format));
     const engine::DocId doc_id = *id;
-    return app.show_file_dialog(std::move(request), std::nullopt,
+    return app.show_file_dialog(pickers::office_export_request(doc->name(), engine::export_extension(format)), std::nullopt,
                                 [doc_id, format](App& a, std::vector<std::filesystem::path> paths) {
                                     if (!paths.empty()) start_office_job(a, doc_id, format, paths.front());
                                 });

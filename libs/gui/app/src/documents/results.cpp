@@ -163,7 +163,7 @@ void split_now(app::App& app, engine::DocId id, const SplitRequest& request) {
         }
     }
     if (const std::optional<engine::SplitRequest> cut = job_split(request, bookmark_pages)) {
-        app.show_file_dialog(pickers::files_folder_request(std::string(kSplitFolderTitle)), std::nullopt,
+        app.show_file_dialog(pickers::files_folder_request(i18n::tr_string(kSplitFolderTitle)), std::nullopt,
                              [id, cut = *cut, stem, bookmarks = std::move(bookmarks)](
                                  app::App& a, std::vector<std::filesystem::path> paths) {
                                  if (!paths.empty()) split_into_folder(a, id, cut, paths.front().string(), stem, bookmarks);
@@ -183,7 +183,7 @@ void split_now(app::App& app, engine::DocId id, const SplitRequest& request) {
         auto parts = made_documents(a, kFailed, result);
         if (!parts) return;
         std::set<std::string> used;
-        save_files_to_folder(a, split_file_names(*parts, stem, bookmarks, used), std::string(kSplitFolderTitle));
+        save_files_to_folder(a, split_file_names(*parts, stem, bookmarks, used), i18n::tr_string(kSplitFolderTitle));
     });
     if (!started) show_operation_error(app, kFailed, started.error());
 }

@@ -111,11 +111,11 @@ void pick_button_icon(App& app, std::size_t index, const std::string& field) {
         std::shared_ptr<Repainter> repainter = a.context ? a.context->repainter() : nullptr;
         const std::filesystem::path path = paths.front();
         const bool started = pickers::start_detached_thread("zantorel-icon", [reads, repainter, doc, field, path] {
-            reads->push({doc, field, path.filename().string(), base::read_regular_file(path, kIconFileLimit)});
+            // The name only ever shows in the message of a file that can't be read.
+            reads->push({doc, field, path.string(), base::read_regular_file(path, kIconFileLimit)});
             if (repainter) repainter->request_repaint();
         });
-        if (!started) a.show_toast_fmt("Couldn't read {name}: {e}", {{"name", path.filename().string()},
-                                                                     {"e", "no thread to read it"}});
+        if (!started) a.show_toast_fmt("Couldn't read {name}: {e}", {{"name", path.string()}, {"e", "no thread to read it"}});
     });
 }
 

@@ -10,6 +10,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
 namespace zantorel::gui::app {
@@ -40,7 +41,7 @@ void read_image_off_frame(App& app, engine::DocId doc, std::optional<std::pair<s
 void choose_image_to_add(App& app) {
     const std::optional<engine::DocId> doc = app.active_document();
     if (!doc) return;
-    app.show_file_dialog(pickers::place_image_request(), std::nullopt,
+    app.show_file_dialog(pickers::place_image_request(), doc,
                          [doc = *doc](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) read_image_off_frame(a, doc, std::nullopt, paths.front());
                          });
@@ -65,7 +66,7 @@ void add_image_item(App& app, std::string file_name, base::SharedBytes bytes) {
 void choose_replacement_image(App& app, std::uint64_t page, std::uint64_t index) {
     const std::optional<engine::DocId> doc = app.active_document();
     if (!doc) return;
-    app.show_file_dialog(pickers::replace_image_request(), std::nullopt,
+    app.show_file_dialog(pickers::replace_image_request(), doc,
                          [doc = *doc, page, index](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) read_image_off_frame(a, doc, std::pair{page, index}, paths.front());
                          });
@@ -74,7 +75,7 @@ void choose_replacement_image(App& app, std::uint64_t page, std::uint64_t index)
 void choose_page_image_replacement(App& app, std::uint64_t page, std::uint64_t image) {
     const std::optional<engine::DocId> doc = app.active_document();
     if (!doc) return;
-    app.show_file_dialog(pickers::replace_image_request(), std::nullopt,
+    app.show_file_dialog(pickers::replace_image_request(), doc,
                          [doc = *doc, page, image](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) read_image_off_frame(a, doc, std::pair{page, image}, paths.front(), true);
                          });
@@ -123,7 +124,7 @@ void save_page_image(App& app, std::size_t page, std::size_t image) {
     }
     std::vector<NamedFile> files;
     files.push_back({page_image_file_name(page, image, file->extension), base::SharedBytes(std::move(file->bytes))});
-    save_files_to_folder(app, std::move(files), "Save image");
+    save_files_to_folder(app, std::move(files), std::string(i18n::tr("Save image")));
 }
 
 }  // namespace zantorel::gui::app

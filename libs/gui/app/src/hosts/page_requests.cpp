@@ -182,6 +182,7 @@ void read_attachment_off_frame(App& app, engine::DocId doc, comments::PagePoint 
     std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
     const bool started = pickers::start_detached_thread("zantorel-attach", [reads, repainter, doc, at, path] {
         ReadAttachment read{doc, at, path.filename().string(), base::read_regular_file(path, kAttachmentLimit)};
+        if (!read.bytes) read.name = path.string();  // a file that can't be read is named by its whole path
         reads->push(std::move(read));
         if (repainter) repainter->request_repaint();
     });
@@ -273,7 +274,7 @@ void take_read_attachments(App& app) {
         const std::optional<std::size_t> index = tab_of(app, read.doc);
         if (!index) continue;
         if (!read.bytes) {
-            app.show_toast_fmt("Couldn't attach {name}: {e}", {{"name", read.name}, {"e", read.bytes.error().message()}});
+            app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", read.name}, {"e", read.bytes.error().message()}});
             continue;
         }
         annot::CommentKind::FileAttachment file;

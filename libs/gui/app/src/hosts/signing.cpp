@@ -288,11 +288,8 @@ void sign_with_selected_id(App& app) {
 }
 
 void browse_digital_id_file(App& app) {
-    pickers::DialogRequest request;
-    request.kind = pickers::DialogKind::OpenFile;
-    request.description.filters = {{std::string(i18n::tr("Digital ID")), {"p12", "pfx"}}};
     const std::uint64_t generation = app.dialog_generation;
-    app.show_file_dialog(std::move(request), std::nullopt,
+    app.show_file_dialog(pickers::digital_id_file_request(), std::nullopt,
                          [generation](App& a, std::vector<std::filesystem::path> paths) {
                              if (paths.empty() || !a.signing->dialog || a.dialog_generation != generation) return;
                              a.signing->dialog->file_path = paths.front().string();

@@ -310,10 +310,15 @@ void AppDialogSteps::page_marks(const settings::DialogPage& sub) {
     if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::start_edit(app_, std::move(*edit));
 }
 void AppDialogSteps::browse_mark_file() {
+    // The answer is for this dialog as it is now: closed, replaced or turned to another
+    // page meanwhile, or browsed again, it is dropped without a word.
     const std::uint64_t token = ++app_.marks_dialog.browse_token;
+    app_.update_dialog_generation();
+    const std::uint64_t generation = app_.dialog_generation;
     app_.show_file_dialog(pickers::mark_artwork_request(), std::nullopt,
-                          [token](App& a, std::vector<std::filesystem::path> paths) {
-                              if (paths.empty()) return;
+                          [token, generation](App& a, std::vector<std::filesystem::path> paths) {
+                              a.update_dialog_generation();
+                              if (paths.empty() || a.dialog_generation != generation) return;
                               read_mark_file_off_frame(a, token, paths.front().string());
                           });
 }

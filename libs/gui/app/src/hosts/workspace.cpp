@@ -4,7 +4,7 @@
 
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/tool_catalog.hpp"
-#include "zantorel/gui/commands/save_targets.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
@@ -59,12 +59,8 @@ void ask_for_file_then_run(App& app, const engine::Command& command) {
     request.description.title = std::move(title);
     app.show_file_dialog(std::move(request), std::nullopt,
                          [id = std::string(command.id)](App& a, std::vector<std::filesystem::path> paths) {
-                             if (paths.empty()) return;
-                             const std::string path = paths.front().string();
                              // The command runs once the document is open.
-                             auto sent = a.submit_open(commands::file_display_name(paths.front()),
-                                                       app::OpenSource{path, {}}, std::nullopt, id);
-                             if (!sent) a.show_toast_fmt("Couldn't open {name}: {e}", {{"name", path}, {"e", sent.error()}});
+                             if (!paths.empty()) open_file(a, paths.front().string(), id);
                          });
 }
 

@@ -2,6 +2,7 @@
 
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/regular_file.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -31,6 +32,7 @@ std::expected<engine::ReadFiles, EngineError> read_data_files(engine::JobControl
         engine::ReadFile file{shown_name(path), {}, {}, {}};
         auto bytes = base::read_regular_file(path, kMaxDataFileBytes);
         if (!bytes) {
+            file.name = base::utf8_lossy(path.string());  // the whole path names a file that can't be read
             file.unreadable = bytes.error().message();
             read.files.push_back(std::move(file));
             break;

@@ -10,6 +10,7 @@
 #include "zantorel/gui/app/jobs/outside_work.hpp"
 #include "zantorel/gui/dialogs/output_pieces.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/pickers/data_requests.hpp"
 #include "zantorel/render/page_renderer.hpp"
 #include "zantorel/render/text_reader.hpp"
 
@@ -170,11 +171,7 @@ private:
 
 }  // namespace
 
-std::string export_base_name(std::string_view name) {
-    while (name.ends_with(".pdf")) name.remove_suffix(4);
-    while (name.ends_with(".PDF")) name.remove_suffix(4);
-    return std::string(name);
-}
+std::string export_base_name(std::string_view name) { return pickers::document_file_stem(name); }
 
 std::string page_picture_name(std::string_view base, std::uint64_t page, dialogs::ImageKind kind) {
     return std::string(base) + "_page_" + std::to_string(page + 1) + "." + std::string(dialogs::image_kind_extension(kind));

@@ -97,6 +97,11 @@ DialogRequest signed_copy_request(std::string_view document_name);
 DialogRequest signature_image_request();
 DialogRequest pin_folder_request();
 DialogRequest export_folder_request();
+// Saving an office export: "Export", the extension's filter under its upper-case name,
+// and the document's name without its ".pdf" endings followed by the extension.
+DialogRequest office_export_request(std::string_view document_name, std::string_view extension);
+// The digital ID file of the signing dialog: one "Digital ID" (p12, pfx).
+DialogRequest digital_id_file_request();
 
 // The proposed names on their own.
 std::string optimized_copy_name(std::string_view document_name, CopyKind kind);
