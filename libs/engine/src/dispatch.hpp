@@ -43,6 +43,13 @@ struct EditContext {
     // copy and the document's file name (JavaScript on, and the edit runs field scripts).
     bool run_field_scripts = false;
     std::string file_name;
+    // The laid-out XFA form whose scripts the edit runs (JavaScript on and the form's
+    // scripts not stopped), the data stream they stored last, and whether one of them
+    // ran too long during the edit.
+    std::shared_ptr<const xfa::XfaForm> form_runtime;
+    std::optional<cos::ObjectId> form_datasets_stream;
+    bool scripts_stopped = false;
+    bool ran_form_scripts = false;
 };
 
 // The identity every comment-creating or comment-changing request hands the comment layer.

@@ -10,6 +10,7 @@
 #include "zantorel/a11y/autotag.hpp"
 #include "zantorel/a11y/tags.hpp"
 #include "zantorel/engine/form_data.hpp"
+#include "zantorel/engine/xfa_events.hpp"
 #include "zantorel/forms/model.hpp"
 #include "zantorel/xfdf/import.hpp"
 
@@ -68,9 +69,28 @@ DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit,
     return not_available(edit);
 }
 
-DispatchResult dispatch_exchange(cos::Document& document, const Edit& edit, EditContext&) {
+// One event of one node of a laid-out XFA form (the request's target is its SOM path and
+// its script the activity, such as "click"), run through the form's scripts.
+DispatchResult run_form_script(cos::Document& document, const edits::RunFormScript& run, EditContext& context) {
+    if (!context.form_runtime)
+        return std::unexpected(EngineError::failed("this is not a laid-out XFA form, or JavaScript is off"));
+    XfaScriptContext scripts;
+    scripts.session_setting = context.page_count;
+    scripts.datasets_stream = context.form_datasets_stream;
+    const std::string activity = run.request.script.empty() ? std::string("click") : run.request.script;
+    auto ran = run_user_event(document, *context.form_runtime, run.request.target.value_or(std::string()), activity,
+                              scripts);
+    context.form_datasets_stream = scripts.datasets_stream;
+    context.scripts_stopped = context.scripts_stopped || scripts.stopped;
+    context.effects.append(std::move(scripts.effects));
+    if (!ran) return std::unexpected(EngineError::failed(ran.error()));
+    return {};
+}
+
+DispatchResult dispatch_exchange(cos::Document& document, const Edit& edit, EditContext& context) {
     if (edit.get_if<edits::SetFieldImage>()) return set_field_image(document, edit);
     if (const auto* import = edit.get_if<edits::ImportData>()) return import_data(document, edit, *import);
+    if (const auto* run = edit.get_if<edits::RunFormScript>()) return run_form_script(document, *run, context);
     return not_available(edit);
 }
 

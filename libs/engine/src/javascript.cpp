@@ -8,6 +8,7 @@
 #include "registered_document.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/xfa_events.hpp"
 #include "zantorel/forms/scripts.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
@@ -285,8 +286,29 @@ JavaScriptRunResult carry_out_javascript_run(const JavaScriptRun& run) {
     return out;
 }
 
+std::optional<Edit> xfa_click_edit(const Engine& engine, DocId id, const std::optional<std::string>& field) {
+    if (!field) return std::nullopt;
+    std::optional<std::string> path = xfa_click_target(engine, id, *field);
+    if (!path) return std::nullopt;
+    return Edit(edits::RunFormScript{FormScriptRequest{"click", std::move(*path), 0}});
+}
+
+ScriptOutcome click_outcome(ScriptEffects effects) {
+    ScriptOutcome out;
+    out.messages = std::move(effects.messages);
+    out.console_lines = std::move(effects.console_lines);
+    out.requests = std::move(effects.requests);
+    if (!effects.errors.empty()) out.error = std::move(effects.errors.front());
+    return out;
+}
+
 std::expected<ScriptOutcome, EngineError> run_javascript(Engine& engine, DocId id, std::string_view script,
                                                          std::optional<std::string> field) {
+    if (javascript_enabled(engine) && engine.document(id))
+        if (std::optional<Edit> click = xfa_click_edit(engine, id, field)) {
+            if (auto applied = engine.apply_edit(id, std::move(*click)); !applied) return std::unexpected(applied.error());
+            return click_outcome(take_script_effects(engine, id));
+        }
     auto run = prepare_javascript_run(engine, id, script, std::move(field));
     if (!run) return std::unexpected(run.error());
     JavaScriptRunResult done = carry_out_javascript_run(*run);

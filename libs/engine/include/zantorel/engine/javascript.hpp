@@ -143,8 +143,15 @@ struct JavaScriptRunResult {
 // Runs the script of a prepared run; any thread, blocking until the host is done.
 JavaScriptRunResult carry_out_javascript_run(const JavaScriptRun& run);
 
+// A click on a button written from an XFA form whose node has a click script runs that
+// script as the edit "Run form script"; none for any other click or field.
+std::optional<Edit> xfa_click_edit(const Engine& engine, DocId id, const std::optional<std::string>& field);
+// What the click's edit left: its messages, console lines and requests, and its first error.
+ScriptOutcome click_outcome(ScriptEffects effects);
+
 // The whole run on the calling thread: prepared, carried out and its edits applied as
-// one undo step; an error of that step is the run's.
+// one undo step; an error of that step is the run's. A click routed to an XFA form's
+// scripts answers what its edit left.
 std::expected<ScriptOutcome, EngineError> run_javascript(Engine& engine, DocId id, std::string_view script,
                                                          std::optional<std::string> field = std::nullopt);
 
