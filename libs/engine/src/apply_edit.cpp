@@ -340,13 +340,18 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
     ScriptEffects effects = scripts ? scripts->take_effects() : ScriptEffects{};
     effects.append(std::move(context.effects));
     const bool values_only = edit.get_if<edits::FillField>() && !context.text_measurer && !context.form_runtime;
-    CarriedOutEdit done{edit,          std::move(working),        std::move(label),
-                        kind,          std::move(*xfa_lines),     std::move(notices),
-                        std::move(effects), values_only,  std::move(context.form_fields_after)};
-    done.form_datasets_stream = context.form_datasets_stream;
-    done.scripts_stopped = context.scripts_stopped;
-    done.ran_form_scripts = context.ran_form_scripts;
-    return done;
+    return CarriedOutEdit{edit,
+                          std::move(working),
+                          std::move(label),
+                          kind,
+                          std::move(*xfa_lines),
+                          std::move(notices),
+                          std::move(effects),
+                          values_only,
+                          std::move(context.form_fields_after),
+                          context.form_datasets_stream,
+                          context.scripts_stopped,
+                          context.ran_form_scripts};
 }
 
 // Whether a form has scripts of its own for the field-script host to run.

@@ -108,6 +108,40 @@ TEST(XfaFormEvents, OpenFillAndClickRunTheFormsScripts) {
     EXPECT_EQ(count_named(o.doc(), "Amount"), 1u);
 }
 
+TEST(XfaFormEvents, AFormCalcSumFollowsTheRowsAndTheirValues) {
+    const std::string form_template =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" layout=\"tb\">"
+        "<pageSet><pageArea name=\"P\"><contentArea x=\"0.5in\" y=\"0.5in\" w=\"7.5in\" h=\"10in\"/>"
+        "<medium stock=\"letter\"/></pageArea></pageSet>"
+        "<field name=\"Add\" w=\"1in\" h=\"0.3in\"><ui><button/></ui><event activity=\"click\">"
+        "<script contentType=\"application/x-javascript\">_row.addInstance(); xfa.layout.relayout(); "
+        "xfa.host.messageBox(\"Row added\");</script></event></field>"
+        "<field name=\"Total\" w=\"1in\" h=\"0.3in\"><ui><numericEdit/></ui>"
+        "<calculate><script>Sum(row[*].Amount)</script></calculate></field>"
+        "<subform name=\"row\" layout=\"tb\"><occur min=\"1\" max=\"-1\" initial=\"1\"/>"
+        "<field name=\"Amount\" w=\"1in\" h=\"0.3in\"><ui><numericEdit/></ui><event activity=\"exit\">"
+        "<script contentType=\"application/x-javascript\">xfa.host.messageBox(\"Amount \" + xfa.event.newText);"
+        "</script></event></field></subform></subform></template>";
+    OpenedEngine o(dynamic_form(xdp(form_template)));
+    ASSERT_TRUE(o.doc().form_fields());
+    EXPECT_EQ(value_of(o.doc(), "Total"), std::vector<std::string>{"0"});
+    (void)take_script_effects(o.engine, o.id);
+
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::FillField{"Amount", forms::FieldValue(forms::FieldValue::Text{"5"})}));
+    EXPECT_EQ(value_of(o.doc(), "Total"), std::vector<std::string>{"5"});
+    EXPECT_EQ(take_script_effects(o.engine, o.id).messages, std::vector<std::string>{"Amount 5"});
+
+    auto clicked = run_javascript(o.engine, o.id, "", std::string("Add"));
+    ASSERT_TRUE(clicked) << clicked.error().message();
+    EXPECT_EQ(clicked->messages, std::vector<std::string>{"Row added"});
+    EXPECT_EQ(count_named(o.doc(), "Amount"), 2u);
+    EXPECT_EQ(value_of(o.doc(), "Total"), std::vector<std::string>{"5"});
+    const auto data = xfa::load_xfa(document_state(o.doc()).editor->document);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->count_at({{"form1", 0}}, "row"), 2u);
+    EXPECT_EQ(data->value_at({{"form1", 0}, {"row", 0}, {"Amount", 0}}), std::optional<std::string_view>("5"));
+}
+
 TEST(XfaFormEvents, JavaScriptOffRunsNoFormScripts) {
     Engine engine;
     set_javascript_enabled(engine, false);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,7 +80,16 @@ public:
     static constexpr std::size_t kMaxConsoleLines = 1000;
 
 private:
+    // The records scripts see, read once per context and brought up to date from the
+    // form each run hands in: an edit runs a script for every field it recalculates,
+    // and each would otherwise read every widget of the form again.
+    const std::vector<js::ScriptField>& records_for(const std::vector<FormField>& fields);
+
     std::uint64_t dropped_ = 0;
+    std::vector<js::ScriptField> records_;
+    std::vector<cos::ObjectId> record_ids_;
+    // The first record of each name, for comparing what a run returns.
+    std::unordered_map<std::string, std::size_t> first_record_;
 };
 
 // The answer of a console or button run: the event's value and change after it, the
@@ -108,6 +118,11 @@ HostRequest host_request_of(const js::HostAction& action);
 // else the one given) compared with those given: one change per field that differs in
 // its values, display, read-only or required, with only the parts that differ.
 std::vector<FieldChange> script_field_changes(const std::vector<js::ScriptField>& given,
+                                              const std::vector<js::ScriptField>& returned);
+// The same when `first_given` holds the position of the first given record of each name:
+// only the returned records are looked at.
+std::vector<FieldChange> script_field_changes(const std::vector<js::ScriptField>& given,
+                                              const std::unordered_map<std::string, std::size_t>& first_given,
                                               const std::vector<js::ScriptField>& returned);
 
 // A console run (no field) or a button's "Mouse Up" run (the field's full name), with
