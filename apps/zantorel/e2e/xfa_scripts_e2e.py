@@ -9,7 +9,8 @@ FormCalc sum of the rows' Amount; one row. Opened, the notice says the scripts c
 two field values. 5 is typed into the row's Amount and Total shows 5; Add is clicked and
 a second row appears (screenshot), one undo step "Run form script" (undone and redone);
 saved, qpdf --check passes and xmllint finds two rows, Amount 5 and Total 5 in the
-datasets packet; pdftotext shows the sum.
+datasets packet; pdftotext shows the sum. Then a click script that runs past its 3 s
+within its loop limit: the stopped-scripts toast and banner, and Add no longer adds rows.
 """
 import base64
 import json
@@ -40,13 +41,20 @@ TEMPLATE = (
     '<field name="Amount" w="1in" h="0.3in"><ui><numericEdit/></ui><font typeface="Helvetica" size="12pt"/>'
     '<event activity="exit"><script contentType="application/x-javascript">'
     'xfa.host.messageBox("Amount " + xfa.event.newText);</script></event></field>'
-    '</subform></subform></template>')
+    '</subform>'
+    '<field name="Slow" w="1in" h="0.3in"><ui><button/></ui><caption><value><text>Slow</text></value></caption>'
+    '<event activity="click"><script contentType="application/x-javascript">'
+    'var s = ""; for (var i = 0; i &lt; 900000; i++) { s = [s.slice(-40000), i].join(","); }'
+    '</script></event></field></subform></template>')
 DATASETS = ('<xfa:datasets xmlns:xfa="http://www.xfa.org/schema/xfa-data/1.0/">'
             '<xfa:data><form1><Name/><row><Amount/></row></form1></xfa:data></xfa:datasets>')
 NOTICE = "This form's scripts changed it on opening (2 field values); saving keeps those changes"
 ROW = 21.6  # each field is 0.3 in high, laid out top to bottom from 36 pt below the top
 ADD_RECT = [36, 792 - 36 - 2 * ROW, 108, 792 - 36 - ROW]
 AMOUNT_RECT = [36, 792 - 36 - 4 * ROW, 108, 792 - 36 - 3 * ROW]
+SLOW_RECT = [36, 792 - 36 - 6 * ROW, 108, 792 - 36 - 5 * ROW]  # below the two rows
+STOPPED = ("This form's scripts are turned off because one ran too long. Reopen the document to run them "
+           "again.")
 
 
 def dynamic_form(path):
@@ -120,7 +128,6 @@ def main():
         wait(lambda s: (active_document(s) or {}).get("name") == "Scripted.pdf" and s["active"]
              and s["active"]["pages_on_screen"], 60, "the form")
         wait(lambda s: shown(c, NOTICE), 30, "the scripts' notice")
-        wait(lambda s: shown(c, "Init"), 30, "the initialized Name")
 
         # A value typed into the row: the FormCalc sum follows it.
         x, y = on_screen(c, AMOUNT_RECT)
@@ -153,11 +160,29 @@ def main():
         check(total == "5", f"the data's Total is {total!r}: {data!r}")
         name = xpath(data, "string(//*[local-name()='Name'])")
         check(name == "Init", f"the data's Name is {name!r}")
+        check(fields()["Name"].get("value") == "u:Init", f"the saved Name field: {fields()['Name']}")
         amounts = [n for n in fields() if n.startswith("Amount")]
         check(len(amounts) == 2, f"the saved form has these Amount fields: {sorted(fields())}")
         text = tool("pdftotext", pdf, "-").stdout.decode()
         check("Add row" in text, f"pdftotext: {text!r}")
         print(f"xfa scripts: {rows} rows, Total {total}, fields {sorted(fields())}")
+
+        # A click script within its loop limit that joins long texts past its 3 s: it is
+        # abandoned, the form's scripts stop (toast, then the banner) and Add does nothing.
+        x, y = on_screen(c, SLOW_RECT)
+        c.click(x=x, y=y)
+        wait(lambda s: s["notice"] == STOPPED, 60, "the stopped-scripts toast")
+        x, y = on_screen(c, ADD_RECT)
+        c.click(x=x, y=y)
+        wait(lambda s: s["notice"] is None, 30, "the toast to go")
+        check(shown(c, STOPPED), "the stopped-scripts banner is not shown")
+        shot("xfa-scripts-stopped.png")
+        state = c.state()
+        check(state["notice"] != "Row added", "a click ran the form's scripts after they were stopped")
+        command("file.save")
+        wait(lambda s: s["notice"] == "Saved Scripted.pdf", 60, "the save after the stop")
+        amounts = [n for n in fields() if n.startswith("Amount")]
+        check(len(amounts) == 2, f"after the stop the form has these Amount fields: {sorted(fields())}")
         c.request("ui.quit")
         proc.wait(timeout=60)
     finally:

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #include "document_state.hpp"
 #include "engine_fixture.hpp"
@@ -286,6 +288,175 @@ TEST(XfaFormEvents, AnAbandonedScriptStopsTheRest) {
     EXPECT_EQ(fake.sent->size(), 1u);
     ASSERT_FALSE(context.effects.errors.empty());
     EXPECT_EQ(context.effects.errors.back(), "The form's scripts were stopped: one ran too long; 1 more were skipped");
+}
+
+// A form of every field kind a script sets: a check box, a list that allows several
+// selections and one that does not, a text field, two repeating rows and a button.
+const std::string kKindsTemplate =
+    "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" layout=\"tb\">"
+    "<pageSet><pageArea name=\"P\"><contentArea x=\"0.5in\" y=\"0.5in\" w=\"7.5in\" h=\"10in\"/>"
+    "<medium stock=\"letter\"/></pageArea></pageSet>"
+    "<field name=\"Agree\" w=\"0.3in\" h=\"0.3in\"><ui><checkButton/></ui>"
+    "<items><integer>1</integer><integer>0</integer></items></field>"
+    "<field name=\"Pick\" w=\"2in\" h=\"1in\"><ui><choiceList open=\"multiSelect\"/></ui>"
+    "<items><text>a</text><text>b</text><text>c</text></items></field>"
+    "<field name=\"Single\" w=\"2in\" h=\"1in\"><ui><choiceList open=\"always\"/></ui>"
+    "<items><text>a</text><text>b</text></items></field>"
+    "<field name=\"Name\" w=\"3in\" h=\"0.3in\"><ui><textEdit/></ui></field>"
+    "<subform name=\"row\" layout=\"tb\"><occur min=\"0\" max=\"-1\" initial=\"2\"/>"
+    "<field name=\"Amount\" w=\"1in\" h=\"0.3in\"><ui><numericEdit/></ui></field></subform>"
+    "<field name=\"Go\" w=\"1in\" h=\"0.3in\"><ui><button/></ui><event activity=\"click\">"
+    "<script contentType=\"application/x-javascript\">go();</script></event></field>"
+    "<field name=\"Email\" w=\"3in\" h=\"0.3in\"><ui><textEdit/></ui><validate>"
+    "<script contentType=\"application/x-javascript\">check();</script>"
+    "<message><text name=\"scriptTest\">Enter an address</text></message></validate></field>"
+    "<field name=\"Phone\" w=\"3in\" h=\"0.3in\"><ui><textEdit/></ui><validate>"
+    "<script contentType=\"application/x-javascript\">check();</script></validate></field>"
+    "</subform></template>";
+
+// The AcroForm field the form wrote for a SOM path.
+std::string field_for(const cos::Document& document, std::string_view som) {
+    for (const auto& [name, path] : xfa::collect_som_paths(document))
+        if (path == som) return name;
+    return "<no field for " + std::string(som) + ">";
+}
+
+std::vector<std::string> values_in(const cos::Document& document, const std::string& name) {
+    for (const FormField& f : forms::read_form_fields(document))
+        if (f.name == name) return f.value;
+    return {"<no field>"};
+}
+
+TEST(XfaFormEvents, EachEffectReachesTheFieldsAndTheData) {
+    using E = js::XfaEffect;
+    struct Case {
+        std::string what;
+        std::vector<E> effects;
+        XfaChangeCounts counts;
+        // Field (by SOM path) and the values it holds afterwards, and the data text there.
+        std::vector<std::tuple<std::string, std::vector<std::string>, std::string>> fields;
+        // Rows in the data (the data holds none until a script adds one).
+        std::uint64_t rows = 0;
+    };
+    const std::string agree = "form1[0].Agree[0]", pick = "form1[0].Pick[0]", single = "form1[0].Single[0]",
+                      name = "form1[0].Name[0]";
+    const std::vector<Case> cases = {
+        {"checked by its on-state", {E::value_change(agree, "1")}, {1, 0, 0}, {{agree, {"1"}, "1"}}},
+        {"unchecked again", {E::value_change(agree, "1"), E::value_change(agree, "off")}, {2, 0, 0}, {{agree, {}, ""}}},
+        {"the same value twice counts once",
+         {E::value_change(name, "Ada"), E::value_change(name, "Ada")},
+         {1, 0, 0},
+         {{name, {"Ada"}, "Ada"}}},
+        {"two lines select two entries", {E::value_change(pick, "a\nb")}, {1, 0, 0}, {{pick, {"a", "b"}, "a\nb"}}},
+        {"one line selects one entry", {E::value_change(single, "b")}, {1, 0, 0}, {{single, {"b"}, "b"}}},
+        {"rows added and removed",
+         {E::instance_added("form1[0].row[0]"), E::instance_added("form1[0].row[0]"),
+          E::instance_removed("form1[0].row[0]")},
+         {0, 3, 0},
+         {},
+         3},
+        {"a row bound to no data is passed over", {E::instance_added(""), E::instance_removed("")}, {}, {}},
+        {"a presence set twice counts once",
+         {E::presence_change(name, "hidden"), E::presence_change(name, "hidden"), E::access_change(name, "readOnly")},
+         {0, 0, 2},
+         {}},
+        {"a reset of named fields clears only those",
+         {E::value_change(name, "Ada"), E::value_change(agree, "1"), E::reset_data({"Name"})},
+         {3, 0, 0},
+         {{name, {}, ""}, {agree, {"1"}, "1"}}},
+        {"a reset naming no field changes nothing more",
+         {E::value_change(name, "Ada"), E::reset_data({"form1.Nobody"})},
+         {1, 0, 0},
+         {{name, {"Ada"}, "Ada"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LaidOut form = laid_out(kKindsTemplate);
+        ASSERT_TRUE(form.form);
+        FakeSession fake;
+        fake.reply = [&c](const js::XfaRequest& r) {
+            js::XfaReply out;
+            if (r.event_name == "click") out.effects = c.effects;
+            return out;
+        };
+        XfaScriptContext context = fake.context();
+        auto ran = run_user_event(form.document, *form.form, "form1[0].Go[0]", "click", context);
+        ASSERT_TRUE(ran) << ran.error();
+        EXPECT_EQ(*ran, c.counts);
+        EXPECT_EQ(context.effects.errors, std::vector<std::string>{});
+        const auto data = xfa::load_xfa(form.document);
+        ASSERT_TRUE(data);
+        for (const auto& [som, values, text] : c.fields) {
+            EXPECT_EQ(values_in(form.document, field_for(form.document, som)), values) << som;
+            const xfa::DataPath at = form.form->node_at_path(som);
+            EXPECT_EQ(data->value_at(at).value_or(""), text) << som;
+        }
+        EXPECT_EQ(data->count_at({{"form1", 0}}, "row"), c.rows);
+        if (c.counts.objects) {
+            const xfa::XfaOverrides stored = xfa::read_xfa_overrides(form.document);
+            EXPECT_EQ(stored.presence, (std::map<std::string, std::string>{{name, "hidden"}}));
+            EXPECT_EQ(stored.access, (std::map<std::string, std::string>{{name, "readOnly"}}));
+        }
+    }
+}
+
+TEST(XfaFormEvents, AFailedValidationTellsOnlyAboutAValue) {
+    LaidOut form = laid_out(kKindsTemplate);
+    ASSERT_TRUE(form.form);
+    const std::string email = field_for(form.document, "form1[0].Email[0]");
+    const std::string phone = field_for(form.document, "form1[0].Phone[0]");
+    FakeSession fake;
+    fake.reply = [](const js::XfaRequest& r) {
+        js::XfaReply out;
+        if (r.event_name == "validate") out.result_flag = r.new_text == "ok@example.org";
+        return out;
+    };
+    struct Case {
+        std::string value;
+        std::vector<std::string> messages;
+    };
+    for (const Case& c : std::vector<Case>{{"nobody", {"Enter an address", phone + ": the value is not valid"}},
+                                           {"  ", {}},
+                                           {"ok@example.org", {}}}) {
+        SCOPED_TRACE(c.value);
+        for (const std::string& field : {email, phone})
+            ASSERT_TRUE(forms::set_field_value(form.document, field, forms::FieldValue::Text{c.value}));
+        XfaScriptContext context = fake.context();
+        ASSERT_TRUE(run_field_change_events(form.document, *form.form, {email, phone, "Unknown"}, context));
+        EXPECT_EQ(context.effects.messages, c.messages);
+    }
+    // Each validate script was sent its field's value, once per edit.
+    EXPECT_EQ(std::ranges::count(*fake.sent, std::string("validate"), &js::XfaRequest::event_name), 6);
+}
+
+TEST(XfaFormEvents, LayoutsPastFiftyAreOwedOnceAtTheEnd) {
+    // 52 fields whose initialize scripts each ask for a new layout.
+    std::string fields;
+    for (int i = 0; i < 52; ++i)
+        fields += "<field name=\"F" + std::to_string(i) +
+                  "\" w=\"1in\" h=\"0.2in\"><ui><textEdit/></ui><event activity=\"initialize\"><script "
+                  "contentType=\"application/x-javascript\">xfa.layout.relayout();</script></event></field>";
+    const std::string form_template =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" layout=\"tb\">"
+        "<pageSet><pageArea name=\"P\"><contentArea x=\"0.5in\" y=\"0.5in\" w=\"7.5in\" h=\"10in\"/>"
+        "<medium stock=\"letter\"/></pageArea></pageSet>" +
+        fields + "</subform></template>";
+    LaidOut form = laid_out(form_template);
+    ASSERT_TRUE(form.form);
+    FakeSession fake;
+    fake.reply = [](const js::XfaRequest&) {
+        js::XfaReply out;
+        out.effects = {js::XfaEffect::plain(js::XfaEffectKind::Relayout)};
+        return out;
+    };
+    XfaScriptContext context = fake.context();
+    auto ran = run_open_events(form.document, *form.form, context);
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(fake.sent->size(), 52u);
+    EXPECT_EQ(context.effects.errors,
+              std::vector<std::string>{"The form's scripts asked to lay it out again more than 50 times; the form is "
+                                       "laid out once more when they finish"});
+    EXPECT_EQ(forms::read_form_fields(form.document).size(), 52u);
 }
 
 TEST(XfaFormEvents, SummariesAndSomTargets) {
