@@ -43,10 +43,10 @@ base::SharedBytes dynamic_form(const std::string& xfa) {
                      "<< /Length " + std::to_string(xfa.size()) + " >>\nstream\n" + xfa + "\nendstream"});
 }
 
-std::string xdp(const std::string& form_template) {
+std::string xdp(const std::string& form_template, const std::string& data = "<form1/>") {
     return "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\">" + form_template +
-           "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1/></xfa:data>"
-           "</xfa:datasets></xdp:xdp>";
+           "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data>" + data +
+           "</xfa:data></xfa:datasets></xdp:xdp>";
 }
 
 const FormField* field_named(const OpenDocument& doc, std::string_view name) {
@@ -181,10 +181,11 @@ struct LaidOut {
     cos::Document document;
     std::shared_ptr<const xfa::XfaForm> form;
 };
-LaidOut laid_out(const std::string& form_template) {
+LaidOut laid_out(const std::string& form_template, const std::string& data = "<form1/>") {
     Engine engine;
     set_javascript_enabled(engine, false);
-    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, dynamic_form(xdp(form_template)), std::nullopt));
+    auto id = engine.open(
+        OpenRequest::file_bytes("doc.pdf", std::nullopt, dynamic_form(xdp(form_template, data)), std::nullopt));
     EXPECT_TRUE(id);
     const cos::Document& tree = document_state(*engine.document(*id)).editor->document;
     return {tree, load_scripting_form(tree)};
@@ -457,6 +458,34 @@ TEST(XfaFormEvents, LayoutsPastFiftyAreOwedOnceAtTheEnd) {
               std::vector<std::string>{"The form's scripts asked to lay it out again more than 50 times; the form is "
                                        "laid out once more when they finish"});
     EXPECT_EQ(forms::read_form_fields(form.document).size(), 52u);
+}
+
+TEST(XfaFormEvents, ScriptsPastTwoThousandAreSkippedAndCounted) {
+    // A row with an initialize script, 45 times in each of 45 groups of the data (a
+    // view holds at most 50 instances of one subform).
+    const std::string form_template =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" layout=\"tb\">"
+        "<pageSet><pageArea name=\"P\"><contentArea x=\"0.5in\" y=\"0.5in\" w=\"7.5in\" h=\"10in\"/>"
+        "<medium stock=\"letter\"/></pageArea></pageSet>"
+        "<field name=\"Name\" w=\"1in\" h=\"0.2in\"><ui><textEdit/></ui></field>"
+        "<subform name=\"g\" layout=\"tb\"><occur min=\"0\" max=\"-1\"/>"
+        "<subform name=\"r\" layout=\"tb\"><occur min=\"0\" max=\"-1\"/>"
+        "<event activity=\"initialize\"><script contentType=\"application/x-javascript\">x();</script></event>"
+        "<draw name=\"d\" w=\"1in\" h=\"0.01in\"/></subform></subform></subform></template>";
+    std::string rows;
+    for (int i = 0; i < 45; ++i) rows += "<r/>";
+    std::string groups;
+    for (int i = 0; i < 45; ++i) groups += "<g>" + rows + "</g>";
+    LaidOut form = laid_out(form_template, "<form1>" + groups + "</form1>");
+    ASSERT_TRUE(form.form);
+    FakeSession fake;
+    fake.reply = [](const js::XfaRequest&) { return js::XfaReply{}; };
+    XfaScriptContext context = fake.context();
+    auto ran = run_open_events(form.document, *form.form, context);
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(fake.sent->size(), 2000u);
+    EXPECT_EQ(context.effects.errors,
+              std::vector<std::string>{"The form's scripts were stopped: more than 2000 scripts ran; 25 more were skipped"});
 }
 
 TEST(XfaFormEvents, SummariesAndSomTargets) {
