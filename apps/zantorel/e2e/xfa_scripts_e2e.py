@@ -21,9 +21,9 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, run_checks, start
 from dialogs_e2e import active_document
-from xfa_e2e import datasets_packet, on_screen, stream, tool
+from xfa_e2e import datasets_packet, dynamic_form, on_screen, tool
 
 TEMPLATE = (
     '<template xmlns="http://www.xfa.org/schema/xfa-template/3.3/">'
@@ -57,19 +57,6 @@ STOPPED = ("This form's scripts are turned off because one ran too long. Reopen 
            "again.")
 
 
-def dynamic_form(path):
-    bodies = [b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /XFA [(preamble) 7 0 R (template) 5 0 R "
-              b"(datasets) 6 0 R (postamble) 8 0 R] >> >>",
-              b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-              b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
-              stream(b"BT /F1 12 Tf 72 720 Td (Please wait...) Tj ET"),
-              stream(TEMPLATE.encode()),
-              stream(DATASETS.encode()),
-              stream(b'<xdp:xdp xmlns:xdp="http://ns.adobe.com/xdp/">'),
-              stream(b"</xdp:xdp>")]
-    write_pdf(path, bodies)
-
-
 def xpath(text, expression):
     done = tool("xmllint", "--xpath", expression, "-", data=text)
     check(done.returncode == 0, f"xmllint --xpath {expression}: {done.stderr.decode()}")
@@ -91,7 +78,7 @@ def main():
         check(shutil.which(name), f"{name} is missing")
     root = tempfile.mkdtemp(prefix="zt_xfa_scripts_")
     pdf = os.path.join(root, "Scripted.pdf")
-    dynamic_form(pdf)
+    dynamic_form(pdf, TEMPLATE, DATASETS.encode())
     proc, details, err = start(program, root)
     try:
         c = Client(details["port"], details["token"])
