@@ -93,7 +93,11 @@ DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditCon
 DispatchResult dispatch_field_fills(cos::Document& document, std::span<const Edit> fills, EditContext& context);
 // A push button's picture from an image file; a field that stands for an image of
 // an XFA form is not available yet.
-DispatchResult set_field_image(cos::Document& document, const Edit& edit);
+DispatchResult set_field_image(cos::Document& document, const Edit& edit, EditContext& context);
+// A laid-out XFA form with scripts whose data the edit changed: laid out again from the
+// data in an event run of its scripts, with its calculations. A failure is a warning of
+// the edit, which goes on.
+void relayout_with_form_scripts(cos::Document& document, EditContext& context);
 DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_redaction(cos::Document& document, const Edit& edit, EditContext& context);

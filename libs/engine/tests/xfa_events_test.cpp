@@ -144,6 +144,22 @@ TEST(XfaFormEvents, AFormCalcSumFollowsTheRowsAndTheirValues) {
     EXPECT_EQ(data->value_at({{"form1", 0}, {"row", 0}, {"Amount", 0}}), std::optional<std::string_view>("5"));
 }
 
+TEST(XfaFormEvents, ImportedDataLaysTheFormOutAgainThroughItsScripts) {
+    OpenedEngine o(dynamic_form(xdp(kTemplate)));
+    ASSERT_TRUE(o.doc().form_fields());
+    EXPECT_EQ(count_named(o.doc(), "Amount"), 1u);
+    const std::string data =
+        "<?xml version=\"1.0\"?><form1><Name>Ada</Name><A>4</A><row><Amount>1</Amount></row><row><Amount>2</Amount>"
+        "</row><row><Amount>3</Amount></row></form1>";
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::ImportData{"data.xml", base::SharedBytes::copy_of(data)}));
+    // Three rows from the data, and B calculated from the imported A.
+    EXPECT_EQ(count_named(o.doc(), "Amount"), 3u);
+    EXPECT_EQ(value_of(o.doc(), "B"), std::vector<std::string>{"8"});
+    EXPECT_EQ(value_of(o.doc(), "Name"), std::vector<std::string>{"Ada"});
+    ASSERT_TRUE(o.engine.undo(o.id));
+    EXPECT_EQ(count_named(o.doc(), "Amount"), 1u);
+}
+
 TEST(XfaFormEvents, JavaScriptOffRunsNoFormScripts) {
     Engine engine;
     set_javascript_enabled(engine, false);
