@@ -151,7 +151,8 @@ def main():
         amounts = [n for n in fields() if n.startswith("Amount")]
         check(len(amounts) == 2, f"the saved form has these Amount fields: {sorted(fields())}")
         text = tool("pdftotext", pdf, "-").stdout.decode()
-        check("Add row" in text, f"pdftotext: {text!r}")
+        # The button's caption, and the sum and the row's value drawn in their fields.
+        check("Add row" in text and text.split().count("5") >= 2, f"pdftotext: {text!r}")
         print(f"xfa scripts: {rows} rows, Total {total}, fields {sorted(fields())}")
 
         # A click script within its loop limit that joins long texts past its 3 s: it is
