@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <tuple>
 
 #include "document_state.hpp"
@@ -18,6 +19,7 @@ namespace zantorel::engine {
 namespace {
 
 using namespace testing;
+using namespace std::chrono_literals;
 
 // A dynamic form: Name set by its initialize script, B calculated (FormCalc) from A, a
 // repeating row and a button whose click adds a row and lays the form out again.
@@ -502,6 +504,35 @@ TEST(XfaFormEvents, ScriptsPastTwoThousandAreSkippedAndCounted) {
     EXPECT_EQ(fake.sent->size(), 2000u);
     EXPECT_EQ(context.effects.errors,
               std::vector<std::string>{"The form's scripts were stopped: more than 2000 scripts ran; 25 more were skipped"});
+}
+
+TEST(XfaFormEvents, ScriptsPastTheRunsBudgetAreSkippedAndCounted) {
+    // Five initialize scripts of 0.8 s each, within their own 1 s: the fifth would start
+    // past the open run's 3 s.
+    std::string fields;
+    for (int i = 0; i < 5; ++i)
+        fields += "<field name=\"F" + std::to_string(i) +
+                  "\" w=\"1in\" h=\"0.2in\"><ui><textEdit/></ui><event activity=\"initialize\"><script "
+                  "contentType=\"application/x-javascript\">wait();</script></event></field>";
+    LaidOut form = laid_out(
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" layout=\"tb\">"
+        "<pageSet><pageArea name=\"P\"><contentArea x=\"0.5in\" y=\"0.5in\" w=\"7.5in\" h=\"10in\"/>"
+        "<medium stock=\"letter\"/></pageArea></pageSet>" +
+        fields + "</subform></template>");
+    ASSERT_TRUE(form.form);
+    FakeSession fake;
+    fake.reply = [](const js::XfaRequest&) {
+        std::this_thread::sleep_for(800ms);
+        return js::XfaReply{};
+    };
+    XfaScriptContext context = fake.context();
+    ASSERT_TRUE(run_open_events(form.document, *form.form, context));
+    // Four fit (three on a machine slow enough to take 0.6 s besides them).
+    const std::size_t ran = fake.sent->size();
+    EXPECT_TRUE(ran == 4 || ran == 3) << ran;
+    EXPECT_EQ(context.effects.errors,
+              std::vector<std::string>{"The form's scripts were stopped: the scripts took more than 3 seconds; " +
+                                       std::to_string(5 - ran) + " more were skipped"});
 }
 
 TEST(XfaFormEvents, SummariesAndSomTargets) {
