@@ -7,7 +7,10 @@
 #           interleaved, median of 15, aim ours/mutool <= 1.5;
 #   typing: the real window under a private Xvfb, 200 values typed each followed by Tab
 #           (each commit runs the scripts on the edit job): frame CPU p50/p95/p99 and the
-#           longest frame, aim p99 < 16.7 ms (form_typing_bench.py).
+#           longest frame, aim p99 < 16.7 ms (form_typing_bench.py);
+#   console: the same window while the JavaScript console runs ten loops of 900,000
+#           steps that each set a field (and so run the 200 sums): frame CPU p50/p95/p99
+#           and the longest frame, aim p99 < 16.7 ms (console_frames_bench.py).
 set -uo pipefail
 build=${1:?build dir}
 program="$build/apps/zantorel/zantorel"
@@ -33,6 +36,7 @@ fi
 
 if [[ -x "$program" ]] && command -v Xvfb >/dev/null; then
   "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/form_typing_bench.py" "$program" "$tmp/form.pdf"
+  "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/console_frames_bench.py" "$program" "$tmp/form.pdf"
 else
-  echo "form scripts: $program or Xvfb missing, typing skipped"
+  echo "form scripts: $program or Xvfb missing, typing and console skipped"
 fi

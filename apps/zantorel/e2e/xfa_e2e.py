@@ -43,15 +43,17 @@ def stream(data):
     return f"<< /Length {len(data)} >>\nstream\n".encode("latin-1") + data + b"\nendstream"
 
 
-def dynamic_form(path):
-    """A one-page placeholder document whose AcroForm holds the XFA array and no fields."""
-    datasets = b"\xff\xfe" + DATASETS.encode("utf-16-le")
+def dynamic_form(path, template=TEMPLATE, datasets=None):
+    """A one-page placeholder document whose AcroForm holds the XFA array and no fields
+    (by default this check's template and its datasets in UTF-16)."""
+    if datasets is None:
+        datasets = b"\xff\xfe" + DATASETS.encode("utf-16-le")
     bodies = [b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /XFA [(preamble) 7 0 R (template) 5 0 R "
               b"(datasets) 6 0 R (postamble) 8 0 R] >> >>",
               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
               stream(b"BT /F1 12 Tf 72 720 Td (Please wait...) Tj ET"),
-              stream(TEMPLATE.encode()),
+              stream(template.encode()),
               stream(datasets),
               stream(b'<xdp:xdp xmlns:xdp="http://ns.adobe.com/xdp/">'),
               stream(b"</xdp:xdp>")]

@@ -5,11 +5,19 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "zantorel/base/detached_thread.hpp"
 #include "zantorel/base/freed_memory.hpp"
+#include "zantorel/base/kept_stack_threads.hpp"
+#include "zantorel/base/log.hpp"
 
 namespace zantorel::base {
 
@@ -32,6 +40,10 @@ enum class Start { ForATask, Readied };
 
 class KeptThreads {
 public:
+    KeptThreads() = default;
+    // Threads named `name` with stacks of `stack_bytes` (0: the system's default).
+    KeptThreads(std::string name, std::size_t stack_bytes) : name_(std::move(name)), stack_bytes_(stack_bytes) {}
+
     std::future<void> run(std::function<void()> task) {
         std::packaged_task<void()> job(std::move(task));
         std::future<void> done = job.get_future();
@@ -44,7 +56,7 @@ public:
             return done;
         }
         try {
-            std::thread([this] { serve(); }).detach();
+            start_thread(Start::ForATask);
             ++threads_;
         } catch (...) {
             queue_.pop_back();
@@ -69,7 +81,7 @@ private:
         lock.unlock();
         bool started = true;
         try {
-            std::thread([this] { serve(Start::Readied); }).detach();
+            start_thread(Start::Readied);
         } catch (...) {
             started = false;
         }
@@ -79,6 +91,16 @@ private:
             --starting_;
         }
         return started;
+    }
+
+    // Throws std::system_error when the thread cannot be had, as std::thread does.
+    void start_thread(Start start) {
+        if (stack_bytes_ == 0) {
+            std::thread([this, start] { serve(start); }).detach();
+            return;
+        }
+        auto started = start_detached_thread(name_, stack_bytes_, [this, start] { serve(start); });
+        if (!started) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), started.error());
     }
 
     void serve(Start start = Start::ForATask) {
@@ -131,6 +153,8 @@ private:
         return all_quiet || now - idle_since >= kOwnQuietBeforeGivingBack;
     }
 
+    const std::string name_;
+    const std::size_t stack_bytes_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::packaged_task<void()>> queue_;
@@ -149,6 +173,32 @@ KeptThreads& kept_threads() {
 }  // namespace
 
 std::future<void> run_on_kept_thread(std::function<void()> task) { return kept_threads().run(std::move(task)); }
+
+std::expected<void, std::string> run_on_kept_stack_thread(const std::string& name, std::size_t stack_bytes,
+                                                          const std::function<void()>& body) {
+    // One set of threads for each name and stack size; never destroyed, as above.
+    static std::mutex lock;
+    static auto* const sets = new std::map<std::pair<std::string, std::size_t>, std::unique_ptr<KeptThreads>>;
+    KeptThreads* threads = nullptr;
+    {
+        std::lock_guard hold(lock);
+        auto& slot = (*sets)[{name, stack_bytes}];
+        if (!slot) slot = std::make_unique<KeptThreads>(name, stack_bytes);
+        threads = slot.get();
+    }
+    std::future<void> done;
+    try {
+        done = threads->run([&body] { body(); });
+    } catch (const std::system_error& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+    try {
+        done.get();
+    } catch (...) {
+        report_internal_error(current_exception_text() + " (thread " + name + ")");
+    }
+    return {};
+}
 
 void keep_threads_ready(std::size_t count) { kept_threads().ready(count); }
 

@@ -1,18 +1,23 @@
 // Kept threads: tasks run and report through their futures, tasks waiting on each
 // other each get a thread, and idle threads take later tasks, also after giving back
-// freed memory.
+// freed memory; kept threads with a large stack serve script runs one after another.
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "zantorel/base/kept_stack_threads.hpp"
 #include "zantorel/base/kept_threads.hpp"
+#include "zantorel/base/log.hpp"
 
 using namespace zantorel;
 using namespace std::chrono_literals;
@@ -165,4 +170,58 @@ TEST(KeptThreads, ReadiedThreadsServeALaterBurstWithoutStartingMore) {
     EXPECT_EQ(threads_in_process(), before);
 
     EXPECT_EQ(threads_during_burst(kReady), before);
+}
+
+TEST(KeptStackThreads, RunsFollowingEachOtherShareAThreadWithTheStackAskedFor) {
+    constexpr std::size_t kStack = std::size_t{1} << 30;
+    struct Seen {
+        pthread_t thread{};
+        std::string name;
+        std::size_t stack = 0;
+    };
+    const auto look = [](Seen& seen) {
+        seen.thread = pthread_self();
+        seen.name = base::thread_name();
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstacksize(&attr, &seen.stack);
+            pthread_attr_destroy(&attr);
+        }
+    };
+    // The body borrows the caller's locals: each call returns once it has ended.
+    Seen first, second;
+    ASSERT_TRUE(base::run_on_kept_stack_thread("zantorel-js", kStack, [&] { look(first); }));
+    ASSERT_TRUE(base::run_on_kept_stack_thread("zantorel-js", kStack, [&] { look(second); }));
+    EXPECT_FALSE(pthread_equal(first.thread, pthread_self()));
+    EXPECT_TRUE(pthread_equal(first.thread, second.thread));
+    EXPECT_EQ(first.name, "zantorel-js");
+    EXPECT_GE(first.stack, kStack);
+
+    // A run while another waits gets a thread of its own; the waiting one goes on after.
+    std::promise<void> release, started;
+    std::shared_future<void> released = release.get_future().share();
+    Seen waiting, beside;
+    std::thread caller([&] {
+        EXPECT_TRUE(base::run_on_kept_stack_thread("zantorel-js", kStack, [&] {
+            look(waiting);
+            started.set_value();
+            released.wait();
+        }));
+    });
+    started.get_future().wait();
+    ASSERT_TRUE(base::run_on_kept_stack_thread("zantorel-js", kStack, [&] { look(beside); }));
+    release.set_value();
+    caller.join();
+    EXPECT_FALSE(pthread_equal(waiting.thread, beside.thread));
+
+    // An exception is reported and the thread serves the next run.
+    ASSERT_TRUE(base::run_on_kept_stack_thread("zantorel-js", kStack, [] { throw std::runtime_error("failed"); }));
+    bool ran = false;
+    ASSERT_TRUE(base::run_on_kept_stack_thread("zantorel-js", kStack, [&] { ran = true; }));
+    EXPECT_TRUE(ran);
+
+    // No thread with a stack larger than any address space: the system's reason, nothing run.
+    const auto refused = base::run_on_kept_stack_thread("too-big", std::size_t{1} << 62, [] { FAIL(); });
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().empty());
 }

@@ -15,6 +15,7 @@
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/javascript.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
+#include "zantorel/engine/xfa_events.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
@@ -63,6 +64,8 @@ EditContext make_edit_context(const Engine& engine, const DocumentState& doc, Do
     context.today = engine.now();
     context.id_seed = id_seed(id, seconds, doc.revision);
     context.form_fields = doc.form_fields;
+    if (javascript_enabled(engine) && !doc.scripts_stopped) context.form_runtime = doc.form_runtime;
+    context.form_datasets_stream = doc.form_datasets_stream;
     return context;
 }
 
@@ -152,6 +155,31 @@ std::expected<std::vector<std::string>, EngineError> write_back_xfa(cos::Documen
     return std::move(*written.result());
 }
 
+// An edit of an XFA form's fields: their values go into the form's data first, so that
+// the form's scripts see them, then the scripts of the changed fields and the form's
+// calculations run. A failed script run is reported with the edit, which goes on.
+std::expected<void, EngineError> react_with_form_scripts(cos::Document& working, XfaKind xfa_kind, ChangeKind kind,
+                                                         const Edit& edit, EditContext& context) {
+    auto written = write_back_xfa(working, xfa_kind, kind);
+    if (!written) return std::unexpected(written.error());
+    for (std::string& line : *written) context.effects.errors.push_back(std::move(line));
+    ChangedFields changed = changed_field_names(edit);
+    if (changed.names.empty() && !changed.reset) return {};
+    context.ran_form_scripts = true;
+    XfaScriptContext scripts;
+    scripts.session_setting = context.page_count;
+    scripts.datasets_stream = context.form_datasets_stream;
+    auto ran = run_guarded([&] { return run_field_change_events(working, *context.form_runtime, changed.names, scripts); });
+    context.form_datasets_stream = scripts.datasets_stream;
+    context.scripts_stopped = context.scripts_stopped || scripts.stopped;
+    context.effects.append(std::move(scripts.effects));
+    if (ran.crashed())
+        context.effects.errors.push_back("the form's scripts failed unexpectedly (" + ran.crash_message() + ")");
+    else if (!ran.result())
+        context.effects.errors.push_back(ran.result().error());
+    return {};
+}
+
 // A signed document refuses the first edit that would rewrite the whole file.
 std::expected<void, EngineError> keep_signatures(const EditSource& source, const cos::Document& working,
                                                  const UndoLabel& label) {
@@ -223,6 +251,7 @@ std::expected<void, EngineError> refresh_or_roll_back(DocumentState& doc, const 
     const ChangeKind kind = done.kind;
     doc.sync_password();
     auto refreshed = run_guarded([&] {
+        if (done.ran_form_scripts) return doc.refresh();
         if (done.values_only) return refresh_after_fill(doc, done.form_fields);
         if (kind == ChangeKind::PageContent) return doc.refresh_content(&edit);
         if (kind == ChangeKind::PageGeometry) return doc.refresh_pages(editor.undo.back().changed_pages);
@@ -239,6 +268,16 @@ void record_success(DocumentState& doc, const std::vector<std::string>& xfa_line
     append_notices(doc.xfa_warnings, xfa_lines);
     append_notices(doc.summary.xfa_warnings, doc.xfa_warnings);
     doc.script_effects.append(std::move(effects));
+}
+
+// What the edit's form scripts leave with the document: the data stream they stored,
+// and, when one ran too long, the form's scripts off for good with a notice.
+void record_form_scripts(DocumentState& doc, std::optional<cos::ObjectId> datasets_stream, bool stopped) {
+    if (datasets_stream) doc.form_datasets_stream = datasets_stream;
+    if (!stopped) return;
+    doc.form_runtime.reset();
+    doc.scripts_stopped = true;
+    doc.script_effects.errors.push_back(std::string(kXfaScriptsStopped));
 }
 
 }  // namespace
@@ -287,19 +326,32 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
     }
     if (auto dispatched = dispatch_guarded(source, working, edit, context, label); !dispatched)
         return std::unexpected(dispatched.error());
-    // The field scripts' effects come first, then the edit's own.
-    ScriptEffects effects = scripts ? scripts->take_effects() : ScriptEffects{};
-    effects.append(std::move(context.effects));
     note_renamed_fields(working, edit, context, label);
     const ChangeKind kind = change_kind_of(edit);
+    if (context.form_runtime) {
+        auto reacted = react_with_form_scripts(working, source.xfa_kind, kind, edit, context);
+        if (!reacted) return std::unexpected(reacted.error());
+    }
     auto xfa_lines = write_back_xfa(working, source.xfa_kind, kind);
     if (!xfa_lines) return std::unexpected(xfa_lines.error());
     if (auto kept = keep_signatures(source, working, label); !kept) return std::unexpected(kept.error());
     std::vector<UndrawnNotice> notices = notices_after(source.tree, working, kind);
-    const bool values_only = edit.get_if<edits::FillField>() && !context.text_measurer;
-    return CarriedOutEdit{edit,          std::move(working),        std::move(label),
-                          kind,          std::move(*xfa_lines),     std::move(notices),
-                          std::move(effects), values_only,  std::move(context.form_fields_after)};
+    // The field scripts' effects come first, then the edit's own.
+    ScriptEffects effects = scripts ? scripts->take_effects() : ScriptEffects{};
+    effects.append(std::move(context.effects));
+    const bool values_only = edit.get_if<edits::FillField>() && !context.text_measurer && !context.form_runtime;
+    return CarriedOutEdit{edit,
+                          std::move(working),
+                          std::move(label),
+                          kind,
+                          std::move(*xfa_lines),
+                          std::move(notices),
+                          std::move(effects),
+                          values_only,
+                          std::move(context.form_fields_after),
+                          context.form_datasets_stream,
+                          context.scripts_stopped,
+                          context.ran_form_scripts};
 }
 
 // Whether a form has scripts of its own for the field-script host to run.
@@ -365,13 +417,20 @@ bool fills_large_form(const DocumentState& doc, const Edit& edit) {
     return edit.get_if<edits::FillField>() && doc.form_fields && doc.form_fields->size() > kFieldsFilledInTheFrame;
 }
 
+// Whether a laid-out XFA form's scripts react to the edit's fields.
+bool runs_form_scripts(const Engine& engine, const DocumentState& doc, const Edit& edit) {
+    if (!doc.form_runtime || doc.scripts_stopped || !javascript_enabled(engine)) return false;
+    const ChangedFields changed = changed_field_names(edit);
+    return !changed.names.empty() || changed.reset;
+}
+
 // Whether the edit is worth a job: its refresh reads the whole page layout again, it
 // changes pages of a long page tree, it fills in a field of a large form, or it runs
 // the form's scripts, which may take as long as their limits allow.
 bool worth_a_job(const Engine& engine, const DocumentState& doc, const Edit& edit) {
     if (!doc.editor || doc.reads_rewrite) return false;
     const ChangeKind kind = change_kind_of(edit);
-    return kind == ChangeKind::Anything || wants_script_host(engine, doc, edit) ||
+    return kind == ChangeKind::Anything || wants_script_host(engine, doc, edit) || runs_form_scripts(engine, doc, edit) ||
            (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame) ||
            fills_large_form(doc, edit);
 }
@@ -416,7 +475,8 @@ JobOrder edit_job(DocumentState& doc, DocId id, const Edit& edit, EditContext co
     JobOrder order{id, doc.revision, JobKind::Refresh, operation, false, {}};
     doc.pending_edit = PendingEdit{operation, {}, {}, {}, 0, false, doc.summary.page_count()};
     std::optional<FillReadingInputs> fill;
-    if (change_kind_of(edit) == ChangeKind::FieldValues) fill = fill_reading_inputs(doc, cos::Document::create(), false);
+    if (change_kind_of(edit) == ChangeKind::FieldValues && !context.form_runtime)
+        fill = fill_reading_inputs(doc, cos::Document::create(), false);
     order.work = [source = edit_source(doc), edit, context = std::move(context), reading = std::move(reading),
                   fill = std::move(fill),
                   page_count = doc.summary.page_count()](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
@@ -427,7 +487,7 @@ JobOrder edit_job(DocumentState& doc, DocId id, const Edit& edit, EditContext co
         if (fill) return filled_reading(std::move(**done), std::move(*fill));
         // A page edit: only its pages are read again (or, should that fail, in the
         // frame that takes the edit, which then takes it back).
-        if ((*done)->kind != ChangeKind::Anything) {
+        if ((*done)->kind != ChangeKind::Anything && !(*done)->ran_form_scripts) {
             TreeReading pages;
             if (auto read = read_changed_pages((*done)->working, reading.password, page_count,
                                                changed_pages_of((*done)->edit)))
@@ -454,7 +514,7 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
     read->reading->edit.reset();
     commit_step(*doc.editor, done);
     TreeReading& reading = *read->reading;
-    if (done.kind != ChangeKind::Anything) {
+    if (done.kind != ChangeKind::Anything && !done.ran_form_scripts) {
         doc.sync_password();
         if (reading.filled) {
             take_fill_reading(doc, std::move(*reading.filled));
@@ -469,6 +529,7 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
         trim_history(*doc.editor);
     }
     record_success(doc, done.xfa_lines, std::move(done.notices), std::move(done.effects));
+    record_form_scripts(doc, done.form_datasets_stream, done.scripts_stopped);
     return {};
 }
 
@@ -492,6 +553,7 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
     if (!*staged) return {};
     if (auto refreshed = refresh_or_roll_back(*doc, **staged); !refreshed) return refreshed;
     record_success(*doc, (*staged)->xfa_lines, std::move((*staged)->notices), std::move((*staged)->effects));
+    record_form_scripts(*doc, (*staged)->form_datasets_stream, (*staged)->scripts_stopped);
     return {};
 }
 
@@ -517,7 +579,10 @@ std::expected<void, EngineError> Engine::chain_edit(DocId id, Edit edit) {
     PendingEdit& chain = *doc->pending_edit;
     auto staged = stage_edit(*this, *doc, id, edit, &chain);
     if (!staged) return std::unexpected(staged.error());
-    if (*staged) join_chain(chain, std::move(**staged), doc->editor->document);
+    if (*staged) {
+        record_form_scripts(*doc, (*staged)->form_datasets_stream, (*staged)->scripts_stopped);
+        join_chain(chain, std::move(**staged), doc->editor->document);
+    }
     return {};
 }
 

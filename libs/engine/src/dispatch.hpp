@@ -43,6 +43,13 @@ struct EditContext {
     // copy and the document's file name (JavaScript on, and the edit runs field scripts).
     bool run_field_scripts = false;
     std::string file_name;
+    // The laid-out XFA form whose scripts the edit runs (JavaScript on and the form's
+    // scripts not stopped), the data stream they stored last, and whether one of them
+    // ran too long during the edit.
+    std::shared_ptr<const xfa::XfaForm> form_runtime;
+    std::optional<cos::ObjectId> form_datasets_stream;
+    bool scripts_stopped = false;
+    bool ran_form_scripts = false;
 };
 
 // The identity every comment-creating or comment-changing request hands the comment layer.
@@ -86,7 +93,11 @@ DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditCon
 DispatchResult dispatch_field_fills(cos::Document& document, std::span<const Edit> fills, EditContext& context);
 // A push button's picture from an image file; a field that stands for an image of
 // an XFA form is not available yet.
-DispatchResult set_field_image(cos::Document& document, const Edit& edit);
+DispatchResult set_field_image(cos::Document& document, const Edit& edit, EditContext& context);
+// A laid-out XFA form with scripts whose data the edit changed: laid out again from the
+// data in an event run of its scripts, with its calculations. A failure is a warning of
+// the edit, which goes on.
+void relayout_with_form_scripts(cos::Document& document, EditContext& context);
 DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_redaction(cos::Document& document, const Edit& edit, EditContext& context);

@@ -10,6 +10,7 @@
 #include "zantorel/a11y/autotag.hpp"
 #include "zantorel/a11y/tags.hpp"
 #include "zantorel/engine/form_data.hpp"
+#include "zantorel/engine/xfa_events.hpp"
 #include "zantorel/forms/model.hpp"
 #include "zantorel/xfdf/import.hpp"
 
@@ -28,11 +29,29 @@ DispatchResult accessible(const std::expected<T, E>& result) {
 
 }  // namespace
 
+void relayout_with_form_scripts(cos::Document& document, EditContext& context) {
+    if (!context.form_runtime) return;
+    XfaScriptContext scripts;
+    scripts.session_setting = context.page_count;
+    scripts.datasets_stream = context.form_datasets_stream;
+    auto ran = run_guarded([&] { return run_relayout(document, *context.form_runtime, true, scripts); });
+    context.form_datasets_stream = scripts.datasets_stream;
+    context.scripts_stopped = context.scripts_stopped || scripts.stopped;
+    context.ran_form_scripts = true;
+    context.effects.append(std::move(scripts.effects));
+    if (ran.crashed())
+        context.effects.errors.push_back("laying the form out again failed unexpectedly (" + ran.crash_message() + ")");
+    else if (!ran.result())
+        context.effects.errors.push_back(ran.result().error());
+}
+
 // A data file's values and comments go into the working copy; a failed import leaves
 // it to be dropped, so the document stays as it was. Fields whose value could not be
 // set are named in the document's warnings. An XFA form's own data file becomes the
-// form's data, and the fields take their values from it.
-DispatchResult import_data(cos::Document& document, const Edit& edit, const edits::ImportData& import) {
+// form's data, and the fields take their values from it; a laid-out form with scripts
+// is then laid out again from it.
+DispatchResult import_data(cos::Document& document, const Edit& edit, const edits::ImportData& import,
+                           EditContext& context) {
     const auto acroform = forms::acroform_dictionary(document);
     const bool has_xfa = acroform && acroform->contains_key("XFA");
     const FormDataText routed = decode_form_data_text(has_xfa, import.data.view());
@@ -43,6 +62,7 @@ DispatchResult import_data(cos::Document& document, const Edit& edit, const edit
             auto imported = services::import_xfa_data_file(document, routed.text);
             if (!imported) return std::unexpected(EngineError::message_text(imported.error()));
             for (const std::string& line : *imported) document.add_warning(line);
+            relayout_with_form_scripts(document, context);
             return {};
         }
         bytes = routed.text;
@@ -68,9 +88,28 @@ DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit,
     return not_available(edit);
 }
 
-DispatchResult dispatch_exchange(cos::Document& document, const Edit& edit, EditContext&) {
-    if (edit.get_if<edits::SetFieldImage>()) return set_field_image(document, edit);
-    if (const auto* import = edit.get_if<edits::ImportData>()) return import_data(document, edit, *import);
+// One event of one node of a laid-out XFA form (the request's target is its SOM path and
+// its script the activity, such as "click"), run through the form's scripts.
+DispatchResult run_form_script(cos::Document& document, const edits::RunFormScript& run, EditContext& context) {
+    if (!context.form_runtime)
+        return std::unexpected(EngineError::failed("this is not a laid-out XFA form, or JavaScript is off"));
+    XfaScriptContext scripts;
+    scripts.session_setting = context.page_count;
+    scripts.datasets_stream = context.form_datasets_stream;
+    const std::string activity = run.request.script.empty() ? std::string("click") : run.request.script;
+    auto ran = run_user_event(document, *context.form_runtime, run.request.target.value_or(std::string()), activity,
+                              scripts);
+    context.form_datasets_stream = scripts.datasets_stream;
+    context.scripts_stopped = context.scripts_stopped || scripts.stopped;
+    context.effects.append(std::move(scripts.effects));
+    if (!ran) return std::unexpected(EngineError::failed(ran.error()));
+    return {};
+}
+
+DispatchResult dispatch_exchange(cos::Document& document, const Edit& edit, EditContext& context) {
+    if (edit.get_if<edits::SetFieldImage>()) return set_field_image(document, edit, context);
+    if (const auto* import = edit.get_if<edits::ImportData>()) return import_data(document, edit, *import, context);
+    if (const auto* run = edit.get_if<edits::RunFormScript>()) return run_form_script(document, *run, context);
     return not_available(edit);
 }
 

@@ -102,8 +102,9 @@ DispatchResult fill_field(cos::Document& document, const edits::FillField& fill,
 }  // namespace
 
 // A button's picture; for a button that stands for an XFA image field the picture goes
-// into the form's data too, and the fields take the data's values again.
-DispatchResult set_field_image(cos::Document& document, const Edit& edit) {
+// into the form's data too, a laid-out form with scripts is laid out again from it, and
+// the fields take the data's values again.
+DispatchResult set_field_image(cos::Document& document, const Edit& edit, EditContext& context) {
     const auto& e = *edit.get_if<edits::SetFieldImage>();
     auto image = image_from_file(document, e.name, e.image);
     if (!image) return std::unexpected(image.error());
@@ -119,6 +120,7 @@ DispatchResult set_field_image(cos::Document& document, const Edit& edit) {
     if (!written->wrote && written->warnings.empty())
         return std::unexpected(EngineError::write_failed(e.name + ": the picture could not be written into the form's data"));
     for (const std::string& line : written->warnings) document.add_warning(line);
+    relayout_with_form_scripts(document, context);
     if (const std::size_t n = services::apply_xfa_data(document).size(); n > 0)
         document.add_warning(std::to_string(n) + " field value(s) taken from the imported data");
     return {};

@@ -27,6 +27,7 @@
 #include "zantorel/base/release_beside.hpp"
 #include "zantorel/annot/link_listing.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/engine/xfa_events.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/cache_release.hpp"
 #include "zantorel/cos/save.hpp"
@@ -665,6 +666,73 @@ std::expected<OpenDocument, EngineError> open_laying_out_xfa(const OpenContext& 
     return opened;
 }
 
+// A laid-out XFA form with scripts keeps its scripting form, and runs its "initialize"
+// and "docReady" scripts and its calculations on a copy of the tree (JavaScript on).
+// When they changed the form, the document opens again from the copy's saved bytes.
+std::expected<OpenDocument, EngineError> open_running_form_scripts(const OpenContext& context, OpenRequest again,
+                                                                   OpenDocument opened) {
+    DocumentState& doc = document_state(opened);
+    if (!doc.editor || !doc.xfa_layout_summary) return opened;
+    auto loaded = run_guarded([&] { return load_scripting_form(doc.editor->document); });
+    if (loaded.crashed() || !loaded.result()) return opened;
+    std::shared_ptr<const xfa::XfaForm> form = std::move(loaded.result());
+    if (context.javascript_off) {
+        doc.form_runtime = std::move(form);
+        return opened;
+    }
+    cos::Document copy = doc.editor->document;
+    const bool modified_before = copy.is_modified();
+    XfaScriptContext scripts;
+    scripts.session_setting = doc.summary.page_count();
+    auto ran = run_guarded([&] { return run_open_events(copy, *form, scripts); });
+    ScriptEffects effects = std::move(scripts.effects);
+    std::optional<OpenDocument> reopened;
+    std::optional<std::string> changed_notice;
+    if (ran.crashed()) {
+        effects.messages.push_back("The form's scripts could not run: its scripts failed unexpectedly (" +
+                                   ran.crash_message() + ")");
+    } else if (!ran.result()) {
+        effects.messages.push_back("The form's scripts could not run: " + ran.result().error());
+    } else if (copy.is_modified() && !modified_before) {
+        auto saved = copy.save(cos::SaveOptions::defaults());
+        std::optional<std::string> failure;
+        if (!saved) {
+            failure = saved.error().message();
+        } else {
+            again.bytes = base::SharedBytes(std::move(*saved));
+            auto read = run_opening(context, std::move(again));
+            if (read)
+                reopened = std::move(*read);
+            else
+                failure = read.error().message();
+        }
+        if (failure) effects.messages.push_back("The form's scripts could not be applied: " + *failure);
+        if (reopened && ran.result()->any())
+            changed_notice = "This form's scripts changed it on opening (" + describe_script_changes(*ran.result()) +
+                             "); saving keeps those changes";
+    }
+    if (reopened) {
+        DocumentState& now = document_state(*reopened);
+        append_notices(now.xfa_warnings, doc.xfa_warnings);
+        if (changed_notice) append_notices(now.xfa_warnings, {*changed_notice});
+        append_notices(now.summary.xfa_warnings, now.xfa_warnings);
+        if (doc.xfa_layout_summary && !now.xfa_layout_summary) now.xfa_layout_summary = doc.xfa_layout_summary;
+        now.modified = true;
+        now.revision = std::max<std::uint64_t>(now.revision, 1);
+        now.opened_structure_revision = now.revision;
+        opened = std::move(*reopened);
+    }
+    DocumentState& kept = document_state(opened);
+    kept.script_effects.append(std::move(effects));
+    if (scripts.stopped) {
+        kept.scripts_stopped = true;
+        kept.script_effects.errors.push_back(std::string(kXfaScriptsStopped));
+    } else {
+        kept.form_runtime = std::move(form);
+    }
+    return opened;
+}
+
 // The open read every page, annotation and form object of the tree once, and its
 // caches kept what it decoded for that walk (some 13 MB of object streams on a long
 // manual); reads after the open decode what they need again.
@@ -675,7 +743,12 @@ void forget_open_caches(OpenDocument& opened) {
 }  // namespace
 
 std::expected<OpenDocument, EngineError> prepare_open(const OpenContext& context, OpenRequest request) {
-    auto outcome = run_guarded([&] { return open_laying_out_xfa(context, std::move(request)); });
+    auto outcome = run_guarded([&]() -> std::expected<OpenDocument, EngineError> {
+        OpenRequest again = request;
+        auto opened = open_laying_out_xfa(context, std::move(request));
+        if (!opened) return opened;
+        return open_running_form_scripts(context, std::move(again), std::move(*opened));
+    });
     if (!outcome.crashed() && outcome.result()) forget_open_caches(*outcome.result());
     // The parse's scratch memory is all freed by now.
     base::return_freed_memory();

@@ -8,6 +8,7 @@
 #include "registered_document.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/xfa_events.hpp"
 #include "zantorel/forms/scripts.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
@@ -129,6 +130,18 @@ std::vector<js::ScriptField> merged_fields(const std::vector<js::ScriptField>& g
     return out;
 }
 
+// The parts of a field that a run changed; none when it changed nothing.
+std::optional<FieldChange> field_change(const js::ScriptField& before, const js::ScriptField& now) {
+    FieldChange change;
+    change.name = now.name;
+    if (now.values != before.values) change.value = now.values;
+    if (now.display != before.display) change.display = field_display(now.display);
+    if (now.readonly != before.readonly) change.read_only = now.readonly;
+    if (now.required != before.required) change.required = now.required;
+    if (!change.value && !change.display && !change.read_only && !change.required) return std::nullopt;
+    return change;
+}
+
 }  // namespace
 
 bool javascript_enabled(const Engine& engine) { return !engine.javascript_off; }
@@ -163,10 +176,38 @@ ScriptContext::ScriptContext(cos::Document tree, std::string name)
 
 js::ScriptDocument ScriptContext::script_document() const { return {file_name, info, page_count, current_page}; }
 
+const std::vector<js::ScriptField>& ScriptContext::records_for(const std::vector<FormField>& fields) {
+    const bool same_form = records_.size() == fields.size() &&
+                           std::ranges::equal(record_ids_, fields, {}, {}, &FormField::id);
+    if (!same_form) {
+        records_ = script_fields(fields, document);
+        record_ids_.clear();
+        first_record_.clear();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            record_ids_.push_back(fields[i].id);
+            first_record_.try_emplace(fields[i].name, i);
+        }
+        return records_;
+    }
+    // The same fields: what a script or the recalculation may have changed since.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FormField& f = fields[i];
+        js::ScriptField& r = records_[i];
+        if (r.name != f.name || r.default_values != f.default_value) {
+            r = script_field_from_field(f, document);
+            continue;
+        }
+        if (r.values != f.value) r.values = f.value;
+        r.readonly = f.is_read_only();
+        r.required = f.has_flag(forms::FieldFlag::Required);
+    }
+    return records_;
+}
+
 forms::FieldScriptResult ScriptContext::run_field_script(forms::FieldScriptKind event, std::string_view script,
                                                          const FormField& field, std::string_view value,
                                                          const std::vector<FormField>& fields) {
-    const std::vector<js::ScriptField> given = script_fields(fields, document);
+    const std::vector<js::ScriptField>& given = records_for(fields);
     const js::ScriptEvent script_event =
         js::ScriptEvent::field(std::string(forms::field_script_label(event)), field.name, std::string(value));
     js::ScriptOutcome run = js::run_document_script(script, script_event, script_document(), given, document_scripts,
@@ -186,7 +227,10 @@ forms::FieldScriptResult ScriptContext::run_field_script(forms::FieldScriptKind 
     }
     forms::FieldScriptResult out;
     out.value = std::move(run.value);
-    out.changes = script_field_changes(given, run.changed_fields);
+    out.changes = script_field_changes(given, first_record_, run.changed_fields);
+    // A change of how a field shows is read from its widgets again next time.
+    if (std::ranges::any_of(out.changes, [](const FieldChange& c) { return c.display.has_value(); }))
+        records_.clear();
     if (!run.rc && !run.alerts.empty()) out.message = run.alerts.back();
     out.accepted = run.rc;
     return out;
@@ -233,13 +277,28 @@ std::vector<FieldChange> script_field_changes(const std::vector<js::ScriptField>
     std::vector<FieldChange> changes;
     for (const js::ScriptField& now : merged_fields(given, returned)) {
         const js::ScriptField& before = *first_given.at(now.name);
-        FieldChange change;
-        change.name = now.name;
-        if (now.values != before.values) change.value = now.values;
-        if (now.display != before.display) change.display = field_display(now.display);
-        if (now.readonly != before.readonly) change.read_only = now.readonly;
-        if (now.required != before.required) change.required = now.required;
-        if (change.value || change.display || change.read_only || change.required) changes.push_back(std::move(change));
+        if (std::optional<FieldChange> change = field_change(before, now)) changes.push_back(std::move(*change));
+    }
+    return changes;
+}
+
+std::vector<FieldChange> script_field_changes(const std::vector<js::ScriptField>& given,
+                                              const std::unordered_map<std::string, std::size_t>& first_given,
+                                              const std::vector<js::ScriptField>& returned) {
+    // The first returned record of each name, in the order of the given fields.
+    std::vector<std::pair<std::size_t, const js::ScriptField*>> seen;
+    for (const js::ScriptField& now : returned) {
+        const auto at = first_given.find(now.name);
+        if (at == first_given.end()) continue;
+        if (std::ranges::any_of(seen, [&](const auto& s) { return s.first == at->second; })) continue;
+        seen.emplace_back(at->second, &now);
+    }
+    std::ranges::sort(seen, {}, &std::pair<std::size_t, const js::ScriptField*>::first);
+    std::vector<FieldChange> changes;
+    for (const auto& [index, now_ptr] : seen) {
+        const js::ScriptField& now = *now_ptr;
+        const js::ScriptField& before = given[index];
+        if (std::optional<FieldChange> change = field_change(before, now)) changes.push_back(std::move(*change));
     }
     return changes;
 }
@@ -285,8 +344,29 @@ JavaScriptRunResult carry_out_javascript_run(const JavaScriptRun& run) {
     return out;
 }
 
+std::optional<Edit> xfa_click_edit(const Engine& engine, DocId id, const std::optional<std::string>& field) {
+    if (!field) return std::nullopt;
+    std::optional<std::string> path = xfa_click_target(engine, id, *field);
+    if (!path) return std::nullopt;
+    return Edit(edits::RunFormScript{FormScriptRequest{"click", std::move(*path), 0}});
+}
+
+ScriptOutcome click_outcome(ScriptEffects effects) {
+    ScriptOutcome out;
+    out.messages = std::move(effects.messages);
+    out.console_lines = std::move(effects.console_lines);
+    out.requests = std::move(effects.requests);
+    if (!effects.errors.empty()) out.error = std::move(effects.errors.front());
+    return out;
+}
+
 std::expected<ScriptOutcome, EngineError> run_javascript(Engine& engine, DocId id, std::string_view script,
                                                          std::optional<std::string> field) {
+    if (javascript_enabled(engine) && engine.document(id))
+        if (std::optional<Edit> click = xfa_click_edit(engine, id, field)) {
+            if (auto applied = engine.apply_edit(id, std::move(*click)); !applied) return std::unexpected(applied.error());
+            return click_outcome(take_script_effects(engine, id));
+        }
     auto run = prepare_javascript_run(engine, id, script, std::move(field));
     if (!run) return std::unexpected(run.error());
     JavaScriptRunResult done = carry_out_javascript_run(*run);

@@ -43,6 +43,12 @@ struct CarriedOutEdit {
     // The form as the edit left it, when the edit read it (a values-only fill); the
     // refresh then needs not read it again.
     std::shared_ptr<const std::vector<FormField>> form_fields;
+    // The XFA form's scripts: the data stream they stored last, and whether one ran too long.
+    std::optional<cos::ObjectId> form_datasets_stream;
+    bool scripts_stopped = false;
+    // The form's scripts ran for the edit's fields: they may have laid the form out
+    // again, so the whole tree is read again.
+    bool ran_form_scripts = false;
 };
 
 // The pages a change of page geometry changed, read again from the tree's bytes.

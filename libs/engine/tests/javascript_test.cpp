@@ -253,6 +253,14 @@ TEST(DocumentJavaScript, FieldEventScriptsRunAsFieldsAreFilledIn) {
     ASSERT_EQ(context.effects.errors.size(), 1u);
     EXPECT_NE(context.effects.errors[0].find("bad"), std::string::npos) << context.effects.errors[0];
 
+    // One context reads the form's records once, yet each run sees the values it is handed.
+    std::vector<FormField> later = fields;
+    for (FormField& f : later)
+        if (f.name == "A") f.value = {"5"};
+    const std::string triple = "event.value = getField('A').value * 3;";
+    EXPECT_EQ(context.run_field_script(forms::FieldScriptKind::Calculate, triple, a, "", later).value, "15");
+    EXPECT_EQ(context.run_field_script(forms::FieldScriptKind::Calculate, triple, a, "", fields).value, "63");
+
     // What one edit keeps of its scripts' output, and the count of what it left out.
     ScriptContext chatty(tree, "doc.pdf");
     const std::string lines = "for (var i = 0; i < 600; i++) console.println('l' + i); app.alert('m');";

@@ -2,6 +2,8 @@
 // notice bar and the request they leave.
 #include "zantorel/gui/canvas/notices.hpp"
 
+#include <algorithm>
+
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/crypt/records.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -67,7 +69,12 @@ NoticeFacts notice_facts(const DocumentTab& tab, const engine::OpenDocument& doc
     facts.scripts_stopped = document.scripts_stopped();
     if (document.xfa_layout_summary()) {
         const engine::XfaLayoutSummary& s = *document.xfa_layout_summary();
-        facts.xfa_layout = XfaLayoutFacts{s.warnings, s.pages, s.fields};
+        // The layout's own warnings, then what opening added (the data it took, what the
+        // form's scripts changed), each once.
+        std::vector<std::string> warnings = s.warnings;
+        for (const std::string& warning : document.xfa_warnings())
+            if (std::ranges::find(warnings, warning) == warnings.end()) warnings.push_back(warning);
+        facts.xfa_layout = XfaLayoutFacts{std::move(warnings), s.pages, s.fields};
     }
     switch (document.summary().xfa_kind) {
         case engine::XfaKind::WithFields: facts.xfa_form = XfaForm::Static; break;

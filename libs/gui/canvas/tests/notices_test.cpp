@@ -2,6 +2,7 @@
 // a click leaves.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -169,6 +170,50 @@ TEST_F(SecuredDocument, SecuredUnlessOpenedWithTheOwnerPassword) {
     auto open = facts("all", "user");
     ASSERT_TRUE(open);
     EXPECT_FALSE(open->secured);
+}
+
+// A dynamic XFA form whose initialize script fills its one field: the layout notice
+// also tells what opening changed.
+std::string scripted_xfa_form() {
+    const std::string xfa =
+        "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"><template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">"
+        "<subform name=\"form1\" layout=\"tb\"><pageSet><pageArea name=\"P\"><contentArea x=\"0.5in\" y=\"0.5in\" "
+        "w=\"7.5in\" h=\"10in\"/><medium stock=\"letter\"/></pageArea></pageSet><field name=\"Name\" w=\"3in\" "
+        "h=\"0.3in\"><ui><textEdit/></ui><event activity=\"initialize\"><script "
+        "contentType=\"application/x-javascript\">this.rawValue = \"Init\";</script></event></field></subform>"
+        "</template><xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1/></xfa:data>"
+        "</xfa:datasets></xdp:xdp>";
+    const std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /XFA 4 0 R >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Length " + std::to_string(xfa.size()) + " >>\nstream\n" + xfa + "\nendstream"};
+    std::string pdf = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+TEST(Notices, TheLayoutNoticeTellsWhatTheFormsScriptsChangedOnOpening) {
+    engine::Engine engine;
+    auto id = engine.open(engine::OpenRequest::file_bytes("form.pdf", std::nullopt,
+                                                          base::SharedBytes::copy_of(scripted_xfa_form()), std::nullopt));
+    ASSERT_TRUE(id);
+    const NoticeFacts f = notice_facts(plain_tab(), *engine.document(*id), std::nullopt);
+    EXPECT_EQ(message_of(f),
+              "Dynamic XFA form laid out from its template: 1 page, 1 field. This form's scripts changed it on opening "
+              "(1 field value); saving keeps those changes.");
 }
 
 }  // namespace

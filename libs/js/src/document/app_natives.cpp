@@ -65,7 +65,7 @@ duk_ret_t get_field(duk_context* ctx) {
         if (state->field_index(name)) {
             found = name;
         } else if (const auto first = state->first_field_with_prefix(name + ".")) {
-            found = state->fields()[*first].name;
+            found = state->field_at(*first).name;
         }
     }
     if (!found) {
@@ -81,7 +81,7 @@ duk_ret_t get_nth_field_name(duk_context* ctx) {
     std::optional<std::string> name;
     {
         const auto state = host_state(ctx);
-        if (position < state->fields().size()) name = state->fields()[position].name;
+        if (position < state->field_count()) name = state->field_at(position).name;
     }
     if (name) {
         duk::push_text(ctx, *name);
@@ -116,7 +116,7 @@ duk_ret_t submit_form(duk_context* ctx) {
 }
 
 duk_ret_t num_fields(duk_context* ctx) {
-    const std::size_t count = host_state(ctx)->fields().size();
+    const std::size_t count = host_state(ctx)->field_count();
     duk_push_number(ctx, static_cast<double>(count));
     return 1;
 }

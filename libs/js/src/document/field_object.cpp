@@ -76,7 +76,7 @@ std::size_t field_index(duk_context* ctx, std::string_view name) {
 
 ScriptField field_snapshot(duk_context* ctx, std::string_view name) {
     const std::size_t index = field_index(ctx, name);
-    return host_state(ctx)->fields()[index];
+    return host_state(ctx)->field_at(index);
 }
 
 // Finds the field, then changes its record and marks it changed, also when nothing

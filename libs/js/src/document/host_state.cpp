@@ -38,18 +38,26 @@ std::string left_out_note(std::string_view did, std::size_t limit, std::string_v
 
 }  // namespace
 
-ScriptHostState::ScriptHostState(std::vector<ScriptField> fields, ScriptDocument document)
-    : fields_(std::move(fields)), document_(std::move(document)) {}
+ScriptHostState::ScriptHostState(const std::vector<ScriptField>& fields, ScriptDocument document)
+    : given_(&fields), document_(std::move(document)) {}
 
+// Names are never changed by a run, so both indexes read the given records.
 void ScriptHostState::build_name_index() const {
     if (indexed_) return;
     indexed_ = true;
-    first_of_name_.reserve(fields_.size());
-    for (std::size_t i = 0; i < fields_.size(); ++i) first_of_name_.try_emplace(fields_[i].name, i);
-    by_name_.resize(fields_.size());
-    for (std::size_t i = 0; i < fields_.size(); ++i) by_name_[i] = i;
+    const std::vector<ScriptField>& fields = *given_;
+    first_of_name_.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) first_of_name_.try_emplace(fields[i].name, i);
+}
+
+void ScriptHostState::build_prefix_index() const {
+    if (prefix_indexed_) return;
+    prefix_indexed_ = true;
+    const std::vector<ScriptField>& fields = *given_;
+    by_name_.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) by_name_[i] = i;
     std::stable_sort(by_name_.begin(), by_name_.end(),
-                     [this](std::size_t a, std::size_t b) { return fields_[a].name < fields_[b].name; });
+                     [&fields](std::size_t a, std::size_t b) { return fields[a].name < fields[b].name; });
     // smallest_[k][i]: the smallest position among by_name_[i .. i + 2^k).
     smallest_.assign(1, by_name_);
     for (std::size_t width = 2; width <= by_name_.size(); width *= 2) {
@@ -68,8 +76,8 @@ std::optional<std::size_t> ScriptHostState::field_index(std::string_view name) c
 }
 
 std::optional<std::size_t> ScriptHostState::first_field_with_prefix(std::string_view prefix) const {
-    build_name_index();
-    const auto name_of = [this](std::size_t i) -> std::string_view { return fields_[i].name; };
+    build_prefix_index();
+    const auto name_of = [this](std::size_t i) -> std::string_view { return (*given_)[i].name; };
     const auto begin = std::lower_bound(by_name_.begin(), by_name_.end(), prefix,
                                         [&](std::size_t i, std::string_view p) { return name_of(i) < p; });
     const auto end = std::partition_point(begin, by_name_.end(),
@@ -128,7 +136,7 @@ void ScriptHostState::add_request(HostAction action) {
 }
 
 void ScriptHostState::hand_over(ScriptOutcome& outcome) {
-    for (const std::size_t index : changed_) outcome.changed_fields.push_back(fields_[index]);
+    for (const std::size_t index : changed_) outcome.changed_fields.push_back(field_at(index));
     outcome.alerts = std::move(alerts_);
     outcome.console_lines = std::move(console_lines_);
     outcome.requests = std::move(requests_);

@@ -23,10 +23,16 @@ namespace zantorel::js {
 
 class ScriptHostState {
 public:
-    ScriptHostState(std::vector<ScriptField> fields, ScriptDocument document);
+    // The fields are the caller's, read in place for the length of the run: a run
+    // that changes a field works on its own copy of that one record.
+    ScriptHostState(const std::vector<ScriptField>& fields, ScriptDocument document);
 
-    const std::vector<ScriptField>& fields() const { return fields_; }
-    ScriptField& field(std::size_t index) { return fields_[index]; }
+    std::size_t field_count() const { return given_->size(); }
+    const ScriptField& field_at(std::size_t index) const {
+        const auto edited = edited_.find(index);
+        return edited != edited_.end() ? edited->second : (*given_)[index];
+    }
+    ScriptField& field(std::size_t index) { return edited_.try_emplace(index, (*given_)[index]).first->second; }
 
     // The position of the first field named exactly `name`.
     std::optional<std::size_t> field_index(std::string_view name) const;
@@ -54,8 +60,10 @@ private:
     // Whether `bytes` more of text may be kept; counts the entry as left out when not.
     bool room_for_text(std::size_t bytes);
     void build_name_index() const;
+    void build_prefix_index() const;
 
-    std::vector<ScriptField> fields_;
+    const std::vector<ScriptField>* given_;
+    std::unordered_map<std::size_t, ScriptField> edited_;
     ScriptDocument document_;
     std::set<std::size_t> changed_;
 
@@ -73,6 +81,7 @@ private:
     // sorted by name with a table of the smallest position over each power-of-two
     // range of that order (prefix lookups in O(log n)).
     mutable bool indexed_ = false;
+    mutable bool prefix_indexed_ = false;
     mutable std::unordered_map<std::string_view, std::size_t> first_of_name_;
     mutable std::vector<std::size_t> by_name_;
     mutable std::vector<std::vector<std::size_t>> smallest_;

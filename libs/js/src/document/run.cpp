@@ -7,7 +7,7 @@
 
 #include "document/natives.hpp"
 #include "duk/program.hpp"
-#include "zantorel/base/detached_thread.hpp"
+#include "zantorel/base/kept_stack_threads.hpp"
 #include "zantorel/base/log.hpp"
 
 namespace zantorel::js {
@@ -163,7 +163,9 @@ ScriptOutcome run_in_engine(const RunRequest& request) {
 
 ScriptThreadStarter default_starter() {
     return [](const std::function<void()>& body) -> std::optional<std::string> {
-        auto ran = base::run_on_joined_thread(std::string(kDocumentScriptThreadName), kDocumentScriptStackBytes, body);
+        // Runs follow each other closely (one for each field a change recalculates), so
+        // their threads are kept rather than started and ended for each.
+        auto ran = base::run_on_kept_stack_thread(std::string(kDocumentScriptThreadName), kDocumentScriptStackBytes, body);
         if (!ran) return std::move(ran.error());
         return std::nullopt;
     };

@@ -46,6 +46,10 @@
 #include "zantorel/sign/x509.hpp"
 #include "zantorel/xfa/packets.hpp"
 
+namespace zantorel::xfa {
+struct XfaForm;
+}  // namespace zantorel::xfa
+
 namespace zantorel::engine {
 
 // The id under which a document is registered: from 1, never reused.
@@ -394,6 +398,11 @@ struct DocumentState {
     std::vector<std::string> xfa_warnings;
     // A form script ran too long: the document's scripts stay off until it is opened again.
     bool scripts_stopped = false;
+    // A laid-out XFA form with scripts: its template and data as opened, which its event
+    // runs resolve SOM paths in; dropped for good when one of its scripts ran too long.
+    std::shared_ptr<const xfa::XfaForm> form_runtime;
+    // The data stream the form's scripts stored last, overwritten by their next write.
+    std::optional<cos::ObjectId> form_datasets_stream;
 
     // Rendering. `render` is empty while the document is parked during a refresh.
     std::unique_ptr<render::RenderPool> render;

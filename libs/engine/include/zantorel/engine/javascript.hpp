@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,7 +80,16 @@ public:
     static constexpr std::size_t kMaxConsoleLines = 1000;
 
 private:
+    // The records scripts see, read once per context and brought up to date from the
+    // form each run hands in: an edit runs a script for every field it recalculates,
+    // and each would otherwise read every widget of the form again.
+    const std::vector<js::ScriptField>& records_for(const std::vector<FormField>& fields);
+
     std::uint64_t dropped_ = 0;
+    std::vector<js::ScriptField> records_;
+    std::vector<cos::ObjectId> record_ids_;
+    // The first record of each name, for comparing what a run returns.
+    std::unordered_map<std::string, std::size_t> first_record_;
 };
 
 // The answer of a console or button run: the event's value and change after it, the
@@ -108,6 +118,11 @@ HostRequest host_request_of(const js::HostAction& action);
 // else the one given) compared with those given: one change per field that differs in
 // its values, display, read-only or required, with only the parts that differ.
 std::vector<FieldChange> script_field_changes(const std::vector<js::ScriptField>& given,
+                                              const std::vector<js::ScriptField>& returned);
+// The same when `first_given` holds the position of the first given record of each name:
+// only the returned records are looked at.
+std::vector<FieldChange> script_field_changes(const std::vector<js::ScriptField>& given,
+                                              const std::unordered_map<std::string, std::size_t>& first_given,
                                               const std::vector<js::ScriptField>& returned);
 
 // A console run (no field) or a button's "Mouse Up" run (the field's full name), with
@@ -143,8 +158,15 @@ struct JavaScriptRunResult {
 // Runs the script of a prepared run; any thread, blocking until the host is done.
 JavaScriptRunResult carry_out_javascript_run(const JavaScriptRun& run);
 
+// A click on a button written from an XFA form whose node has a click script runs that
+// script as the edit "Run form script"; none for any other click or field.
+std::optional<Edit> xfa_click_edit(const Engine& engine, DocId id, const std::optional<std::string>& field);
+// What the click's edit left: its messages, console lines and requests, and its first error.
+ScriptOutcome click_outcome(ScriptEffects effects);
+
 // The whole run on the calling thread: prepared, carried out and its edits applied as
-// one undo step; an error of that step is the run's.
+// one undo step; an error of that step is the run's. A click routed to an XFA form's
+// scripts answers what its edit left.
 std::expected<ScriptOutcome, EngineError> run_javascript(Engine& engine, DocId id, std::string_view script,
                                                          std::optional<std::string> field = std::nullopt);
 

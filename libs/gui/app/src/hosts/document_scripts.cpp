@@ -126,6 +126,10 @@ void apply_script_effects(App& app, engine::DocId id, engine::ScriptEffects effe
 void run_field_script(App& app, engine::DocId id, const std::string& field, const std::string& script) {
     after_field_commits(app, id, [id, field, script](App& a, bool committed) {
         if (!committed) return false;
+        // A button of an XFA form whose node has a click script runs the form's scripts
+        // as an edit on the edit job; what they leave comes with the document's effects.
+        if (std::optional<engine::Edit> click = engine::xfa_click_edit(a.engine, id, field))
+            return start_edit_settled(a, id, std::move(*click), [id](App& b, bool) { refresh_if_open(b, id); });
         auto run = engine::prepare_javascript_run(a.engine, id, script, field);
         if (!run) {
             a.show_toast_fmt("{field}: {e}", {{"field", field}, {"e", run.error().message()}});
