@@ -24,7 +24,7 @@ import tempfile
 import time
 
 from control_e2e import Client, check, run_checks, start, write_pdf
-from comments_e2e import centre, click_label, run, save, shot, widget
+from comments_e2e import annots, centre, click_label, run, save, shot
 from measure_e2e import page_on_screen
 
 LIST_ANNOTS = r"""
@@ -70,15 +70,6 @@ def make_paper(root):
     made = subprocess.run(["qpdf", raw, paper], capture_output=True, text=True)
     check(made.returncode == 0, f"qpdf: {made.stderr}")
     return paper
-
-
-def annots(root, path):
-    script = os.path.join(root, "list.js")
-    with open(script, "w") as f:
-        f.write(LIST_ANNOTS)
-    out = subprocess.run(["mutool", "run", script, path], capture_output=True, text=True)
-    check(out.returncode == 0, f"mutool run: {out.stderr}")
-    return [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]
 
 
 def near(a, b):
@@ -176,7 +167,7 @@ def from_page(program, root, paper, notes, gone, shots):
     check(said == f"Couldn't read {gone}: No such file or directory", f"the notice: {said}")
     shot(c, shots, "attach-gone.png")
     save(c)
-    found = annots(root, paper)
+    found = annots(root, paper, LIST_ANNOTS)
     styles = w.quit()["comment_styles"]
     return styles, found
 
