@@ -125,11 +125,12 @@ def measure(program, pdf, work):
         end = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
         twenty_kib = settled_rss(twenty.proc.pid)
         keep_smaps(twenty.proc.pid, "twenty")
+        during = [f for f in frames(twenty.stats) if start <= f["swap_monotonic_ns"] <= end]
     finally:
         twenty.close()
 
-    during = [f for f in frames(twenty.stats) if start <= f["swap_monotonic_ns"] <= end]
     cpu = [f["cpu_ns"] / 1e6 for f in during]
+    control_e2e.check(cpu, "no frame statistics were written while the tabs were switched")
     ratio = twenty_kib / one_kib
     print(f"hidden tabs: input {DOCUMENTS} PDFs of {PAGES} pages cut from {os.path.basename(pdf)}")
     print(f"hidden tabs: resident memory, 20 shown in turn then one {twenty_kib} KiB, one open {one_kib} KiB: "
