@@ -20,6 +20,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/rtl_label.hpp"
 #include "zantorel/gui/widgets/text.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gallery {
 
@@ -193,7 +194,10 @@ void Gallery::widgets_page(Context& ctx) {
             const DialogStyle style = apply_dialog_style(ctx);
             ImGui::SetNextItemWidth(260);
             ImGui::InputText("Title", field_, sizeof field_);
-            ImGui::Checkbox("Enable copying of text, images, and other content", &check_);
+            themed_checkbox(ctx, "Enable copying of text, images, and other content", check_);
+            if (themed_radio(ctx, "Viewing", viewing_)) viewing_ = true;
+            ImGui::SameLine();
+            if (themed_radio(ctx, "Editing", !viewing_)) viewing_ = false;
             for (std::size_t i = 0; i < font_sizes_.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
                 font_size_row(ctx, size_auto_[i], font_sizes_[i]);

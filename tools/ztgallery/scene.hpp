@@ -57,6 +57,7 @@ private:
     bool selected_tab_ = true;
     char field_[64] = "Quarterly report";
     bool check_ = true;
+    bool viewing_ = true;
     // The page view's bars and the property controls, in a few states each.
     std::array<gui::canvas::QuickBarState, 3> bars_{};
     std::optional<gui::canvas::CameraCapture> capture_;

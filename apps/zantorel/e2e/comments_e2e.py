@@ -64,10 +64,11 @@ def make_stamp(path):
                      f"<< /Length {len(art)} >>\nstream\n{art}\nendstream"])
 
 
-def annots(root, path):
+def annots(root, path, listing=LIST_ANNOTS):
+    """The JSON lines a mutool script (`listing`) prints for the file's first page."""
     script = os.path.join(root, "list.js")
     with open(script, "w") as f:
-        f.write(LIST_ANNOTS)
+        f.write(listing)
     out = subprocess.run(["mutool", "run", script, path], capture_output=True, text=True)
     check(out.returncode == 0, f"mutool run: {out.stderr}")
     return [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]

@@ -17,6 +17,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::a11y {
 
@@ -73,7 +74,7 @@ void text_box(Context& ctx, AltTextDialogState& s) {
     ImGui::EndDisabled();
     bool ticked = decorative;
     const std::string label = tr_text("Decorative figure");
-    if (ImGui::Checkbox(label.c_str(), &ticked)) s.decorative[s.index] = ticked;
+    if (themed_checkbox(ctx, label.c_str(), ticked)) s.decorative[s.index] = ticked;
     report_last_item(ctx, WidgetRole::Checkbox, label, true, ticked);
 }
 

@@ -18,6 +18,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::a11y {
 
@@ -63,7 +64,7 @@ void options_section(Context& ctx, std::string_view title, Body&& body) {
 
 bool check_box(Context& ctx, std::string_view label, bool& value) {
     const std::string text(label);
-    const bool changed = ImGui::Checkbox(text.c_str(), &value);
+    const bool changed = themed_checkbox(ctx, text.c_str(), value);
     report_last_item(ctx, WidgetRole::Checkbox, text, true, value);
     return changed;
 }

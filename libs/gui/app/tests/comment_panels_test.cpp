@@ -11,6 +11,9 @@
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/inspector_host.hpp"
+#include "zantorel/gui/app/hosts/page_requests.hpp"
+#include "zantorel/gui/comments/geometry.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
@@ -111,7 +114,7 @@ TEST_F(CommentPanels, PropertiesOkIsOneStepAndLocks) {
     ic.doc_id = id;
     ic.active_tab = &app.tabs[*app.active_tab];
     apply_inspector_requests(app, ic);
-    EXPECT_EQ(toast(), "New Note comments will look like this one");
+    EXPECT_EQ(toast(), "New add a sticky note comments will look like this one");
     EXPECT_FALSE(panel_state(app, id).make_default_request || panel_state(app, id).properties_request);
     ASSERT_EQ(app.dialog, Dialog::CommentProps);
     ASSERT_TRUE(app.tool_dialogs.comment_properties);
@@ -130,6 +133,162 @@ TEST_F(CommentPanels, PropertiesOkIsOneStepAndLocks) {
     settle();
     EXPECT_EQ(toast(), "Edit comment failed: the comment is locked");
     EXPECT_EQ(doc().summary().comments[0].contents, "hi");
+}
+
+// The comments "Make Current Properties Default" is tried on, each with its own look.
+struct LookedComment {
+    annot::CommentKind kind;
+    annot::CommentStyle style;
+};
+
+std::vector<LookedComment> looked_comments() {
+    using annot::LineEnding;
+    std::vector<LookedComment> out;
+    out.push_back({annot::CommentKind::Rectangle{{100, 100, 200, 200}},
+                   {annot::Rgb{0.1, 0.2, 0.3}, annot::Rgb{0.9, 0.1, 0.1}, 0.5, 3}});
+    out.push_back({annot::CommentKind::Line{LineEnding::None, LineEnding::ClosedArrow, {50, 400}, {250, 450}},
+                   {annot::Rgb{0, 1, 0}, annot::Rgb{0, 0, 1}, 0.75, 2}});
+    out.push_back({annot::CommentKind::Oval{{300, 100, 400, 180}}, {annot::Rgb{1, 1, 0}, annot::Rgb{0, 0.5, 0}, 0.6, 4}});
+    out.push_back({annot::CommentKind::Line{LineEnding::Circle, LineEnding::Circle, {50, 500}, {250, 550}},
+                   {std::nullopt, annot::Rgb{0.2, 0.2, 0.2}, 0.4, 5}});
+    out.push_back({annot::CommentKind::Note{annot::NoteIcon::Comment, {100, 700}}, {std::nullopt, annot::Rgb{0, 0, 1}, 0.3, 1}});
+    return out;
+}
+
+// Both entry points, the card's menu and the page's menu, make one comment's look the
+// saved style of its tool in the same way: a line with an arrow ending is the Arrow
+// tool's, one with circles the Line tool's; only shapes that fill pass their fill on; a
+// note (no border width) keeps the tool's width; the notice names the tool.
+TEST_F(CommentPanels, MakingALookTheDefaultIsOneOperationFromTheCardAndThePage) {
+    for (const LookedComment& c : looked_comments()) {
+        annot::NewComment made;
+        made.kind = c.kind;
+        made.style = c.style;
+        made.author = "Ann";
+        ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::AddComment{made}));
+    }
+    const std::vector<engine::CommentEntry> entries = doc().summary().comments;
+    ASSERT_EQ(entries.size(), 5u);
+    const settings::CommentStyles before = app.comment_styles;
+
+    for (const engine::CommentEntry& e : entries) make_default_comment_style(app, comments_panel::ref_of(e));
+    const settings::CommentStyles from_cards = app.comment_styles;
+    app.comment_styles = before;
+    for (const engine::CommentEntry& e : entries) {
+        app.tabs[*app.active_tab].comments.make_default_request = comments::CommentRef{e.page, e.id->number};
+        carry_out_page_requests(app, *app.active_tab, {});
+    }
+    EXPECT_EQ(app.comment_styles, from_cards) << "the page's menu stores another look than the card's";
+    for (const engine::CommentEntry& e : entries) {
+        make_default_comment_style(app, comments_panel::ref_of(e));
+        const std::string_view said = e.subtype == "Square"   ? "rectangle"
+                                      : e.subtype == "Circle" ? "oval"
+                                      : e.subtype == "Text"   ? "add a sticky note"
+                                      : e.rect[1] > 450       ? "line"
+                                                              : "arrow";
+        EXPECT_EQ(toast(), "New " + std::string(said) + " comments will look like this one") << e.subtype;
+    }
+    EXPECT_EQ(app.comment_styles, from_cards) << "the same look made default again changes nothing";
+
+    using T = settings::CommentTool;
+    const settings::CommentStyle square = settings::style_of(app.comment_styles, T::Square);
+    EXPECT_EQ(square.color, (settings::RgbFraction{0.9, 0.1, 0.1}));
+    ASSERT_TRUE(square.fill);
+    EXPECT_NEAR((*square.fill)[2], 0.3, 1e-6);
+    EXPECT_EQ(square.opacity, 0.5);
+    EXPECT_EQ(square.width, 3);
+    const settings::CommentStyle arrow = settings::style_of(app.comment_styles, T::Arrow);
+    EXPECT_EQ(arrow.color, (settings::RgbFraction{0, 0, 1}));
+    EXPECT_EQ(arrow.opacity, 0.75);
+    EXPECT_EQ(arrow.width, 2);
+    EXPECT_EQ(arrow.fill, settings::style_of(before, T::Arrow).fill) << "a line passes no fill on";
+    const settings::CommentStyle oval = settings::style_of(app.comment_styles, T::Circle);
+    ASSERT_TRUE(oval.fill);
+    EXPECT_EQ(oval.width, 4);
+    const settings::CommentStyle line = settings::style_of(app.comment_styles, T::Line);
+    EXPECT_EQ(line.width, 5) << "circle endings leave the line with the Line tool";
+    EXPECT_EQ(line.opacity, 0.4);
+    const settings::CommentStyle note = settings::style_of(app.comment_styles, T::Note);
+    EXPECT_EQ(note.color, (settings::RgbFraction{0, 0, 1}));
+    EXPECT_EQ(note.opacity, 0.3);
+    EXPECT_EQ(note.width, settings::style_of(before, T::Note).width) << "a note has no border width to give";
+    EXPECT_EQ(app.comment_styles.size(), before.size()) << "entries are replaced in place";
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(app.comment_styles[i].first, before[i].first);
+
+    // The next rectangle is made with the stored look.
+    start_edit(app, comments::add_comment_edit(0, T::Square, annot::CommentKind::Rectangle{{10, 10, 60, 60}}, {},
+                                               app.comment_styles, "Ann"));
+    settle();
+    const std::optional<annot::Comment> next = doc().comment(0, doc().summary().comments.back().index);
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->fill && next->colour && next->width);
+    EXPECT_NEAR(next->fill->b, 0.3, 1e-4);
+    EXPECT_NEAR(next->colour->r, 0.9, 1e-4);
+    EXPECT_NEAR(next->opacity, 0.5, 1e-4);
+    EXPECT_EQ(*next->width, 3);
+}
+
+// A tool the list has no entry for gets one, so that the notice's promise holds; in
+// German the tool keeps its capitals; a stamp, a reply and a comment that is gone make
+// nothing default and say nothing.
+TEST_F(CommentPanels, MakingALookTheDefaultStoresAMissingToolAndSkipsWhatHasNoTool) {
+    annot::NewComment square;
+    square.kind = annot::CommentKind::Rectangle{{100, 100, 200, 200}};
+    square.style = {std::nullopt, annot::Rgb{0, 0, 1}, 0.8, 2};
+    ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::AddComment{square}));
+    const engine::CommentEntry rectangle = doc().summary().comments.back();
+    std::erase_if(app.comment_styles, [](const auto& e) { return e.first == settings::CommentTool::Square; });
+    i18n::set_current_language(*i18n::Language::from_code("de"));
+    make_default_comment_style(app, comments_panel::ref_of(rectangle));
+    const std::string german = toast();
+    i18n::set_current_language(i18n::english());
+    EXPECT_NE(german.find(std::string(i18n::tr("Rectangle"))), std::string::npos) << "German keeps the capital: " << german;
+    ASSERT_EQ(app.comment_styles.back().first, settings::CommentTool::Square);
+    EXPECT_EQ(app.comment_styles.back().second.color, (settings::RgbFraction{0, 0, 1}));
+    EXPECT_EQ(app.comment_styles.back().second.opacity, 0.8);
+
+    annot::NewComment stamp;
+    stamp.kind = annot::CommentKind::Stamp{annot::StampKind::Approved, {300, 300, 400, 350}};
+    ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::AddComment{stamp}));
+    const auto stamped_at = std::ranges::find(doc().summary().comments, std::string("Stamp"), &engine::CommentEntry::subtype);
+    ASSERT_NE(stamped_at, doc().summary().comments.end());
+    const engine::CommentEntry stamped = *stamped_at;
+    const settings::CommentStyles kept = app.comment_styles;
+    app.toast.reset();
+    make_default_comment_style(app, comments_panel::ref_of(stamped));
+    comments_panel::CommentRef gone = comments_panel::ref_of(rectangle);
+    gone.annot.id = cos::ObjectId{9999, 0};
+    make_default_comment_style(app, gone);
+    EXPECT_FALSE(app.toast) << *app.toast;
+    EXPECT_EQ(app.comment_styles, kept);
+}
+
+// An attachment read off the frame lands as a comment carrying the file; the attach tool
+// goes back to Select unless Keep tool selected is on; a file that couldn't be read is
+// named with the reason and adds nothing.
+TEST_F(CommentPanels, AttachedFilesLandAndReleaseTheToolUnlessItIsKept) {
+    for (const bool keep : {false, true}) {
+        app.keep_comment_tool = keep;
+        app.canvas_tool = CanvasTool{};
+        app.canvas_tool.kind = CanvasTool::Kind::Comment;
+        app.canvas_tool.comment = settings::CommentTool::Attachment;
+        const std::size_t before = doc().summary().comments.size();
+        app.attachment_reads->push(ReadAttachment{id, {1, {72, 600}}, "notes.txt", base::ByteVec{'h', 'i', '\n'}});
+        take_read_attachments(app);
+        settle();
+        ASSERT_EQ(doc().summary().comments.size(), before + 1);
+        EXPECT_EQ(doc().summary().comments.back().subtype, "FileAttachment");
+        EXPECT_EQ(doc().summary().comments.back().page, 1u);
+        EXPECT_EQ(app.canvas_tool.kind, keep ? CanvasTool::Kind::Comment : CanvasTool::Kind::Select);
+    }
+    const std::size_t before = doc().summary().comments.size();
+    base::RegularFileError unreadable{base::RegularFileError::Kind::Unreadable, "No such file or directory", 2};
+    app.attachment_reads->push(ReadAttachment{id, {0, {72, 600}}, "/gone/notes.txt", std::unexpected(unreadable)});
+    take_read_attachments(app);
+    settle();
+    EXPECT_EQ(toast(), "Couldn't read /gone/notes.txt: No such file or directory");
+    EXPECT_EQ(doc().summary().comments.size(), before);
+    EXPECT_EQ(app.canvas_tool.kind, CanvasTool::Kind::Comment);
 }
 
 TEST_F(CommentPanels, AnAnnotationFocusRequestSelectsThatComment) {

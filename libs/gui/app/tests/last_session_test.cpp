@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "app_fixture.hpp"
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/documents/last_session.hpp"
 #include "zantorel/gui/app/frame/settings_record.hpp"
@@ -71,6 +72,23 @@ TEST_F(LastSessionTest, OffOpensNothingAndOnlyTheFirstPasswordPromptStays) {
     EXPECT_EQ(app.password_prompt->source.path, one);
     EXPECT_TRUE(app.waiting_password_prompts.empty()) << "the second file stays closed";
     EXPECT_EQ(tab_paths(), (std::vector<std::string>{a}));
+}
+
+// The session keeps, in tab order, the first 64 tabs whose document is open and has a
+// file; a tab of a document without a file, or one closed in the engine, is passed over.
+TEST_F(LastSessionTest, CapturesTheFirst64TabsWithFilesInTabOrder) {
+    testing::add_tab(app, "Untitled.pdf");
+    for (int i = 0; i < 70; ++i)
+        testing::add_tab(app, "doc" + std::to_string(i) + ".pdf", dir.file("doc" + std::to_string(i) + ".pdf").string());
+    app.engine.close_document(app.tabs[3].doc_id);  // doc2.pdf
+    for (canvas::DocumentTab& tab : app.tabs) tab.current_page = 0;
+    app.active_tab = 70;  // doc69.pdf, past the limit
+    const settings::LastSession session = capture_last_session(app);
+    ASSERT_EQ(session.files.size(), settings::kLastSessionLimit);
+    EXPECT_EQ(fs::path(session.files.front().path).filename(), "doc0.pdf");
+    EXPECT_EQ(fs::path(session.files[2].path).filename(), "doc3.pdf") << "the closed document is passed over";
+    EXPECT_EQ(fs::path(session.files.back().path).filename(), "doc64.pdf");
+    EXPECT_FALSE(session.active) << "the active tab lies past the 64 kept";
 }
 
 }  // namespace

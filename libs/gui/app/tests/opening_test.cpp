@@ -14,6 +14,7 @@
 #include "app_fixture.hpp"
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/documents/open_documents.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/open/worker.hpp"
@@ -1036,6 +1037,30 @@ TEST(FirstPageWish, AnOpenEndedBeforeThePlanStillHasItsPageForTheFirstFrame) {
         ASSERT_EQ(app.tabs.size(), 1u);
         expect_first_frames(h, app, c.planned_for_this_window);
     }
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app
+
+namespace zantorel::gui::app {
+namespace {
+
+// The documents a second-document dialog offers: every other tab's, in tab order, while
+// the engine holds it; a tab whose document was closed in the engine is left out.
+TEST(OtherOpenDocuments, EveryOtherTabWhoseDocumentIsStillOpen) {
+    App app;
+    const std::size_t first = testing::add_tab(app, "first.pdf");
+    const engine::DocId only = app.tabs[first].doc_id;
+    EXPECT_TRUE(other_open_documents(app.tabs, only, app.engine).empty()) << "only the given tab is open";
+    testing::add_tab(app, "second.pdf");
+    testing::add_tab(app, "third.pdf");
+    testing::add_tab(app, "fourth.pdf");
+    using Offered = std::vector<std::pair<engine::DocId, std::string>>;
+    EXPECT_EQ(other_open_documents(app.tabs, only, app.engine),
+              (Offered{{app.tabs[1].doc_id, "second.pdf"}, {app.tabs[2].doc_id, "third.pdf"}, {app.tabs[3].doc_id, "fourth.pdf"}}));
+    app.engine.close_document(app.tabs[2].doc_id);
+    EXPECT_EQ(other_open_documents(app.tabs, app.tabs[3].doc_id, app.engine),
+              (Offered{{only, "first.pdf"}, {app.tabs[1].doc_id, "second.pdf"}}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -170,9 +171,9 @@ void file_changed_bar(Context& ui, const ThemePalette& palette, bool& dismiss, b
     if (clicked == 1u) reload = true;
 }
 
-void encryption_scope_option(Context&, std::uint8_t& scope, bool available) {
+void encryption_scope_option(Context& ctx, std::uint8_t& scope, bool available) {
     ImGui::BeginDisabled(!available);
-    if (ImGui::RadioButton(std::string(tr("All document contents except metadata")).c_str(), scope == 0)) scope = 0;
+    if (themed_radio(ctx, std::string(tr("All document contents except metadata")).c_str(), scope == 0)) scope = 0;
     ImGui::EndDisabled();
 }
 

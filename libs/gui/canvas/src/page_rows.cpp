@@ -16,6 +16,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -32,9 +33,9 @@ std::string shortcut_text(bool shift) {
     return commands::translated_label(engine::Shortcut{"G", true, shift, false});
 }
 
-void find_options_menu(std::string& searched_query, bool& case_sensitive, bool& whole_words) {
-    bool changed = ImGui::Checkbox(std::string(tr("Whole words only")).c_str(), &whole_words);
-    changed |= ImGui::Checkbox(std::string(tr("Case-sensitive")).c_str(), &case_sensitive);
+void find_options_menu(Context& ctx, std::string& searched_query, bool& case_sensitive, bool& whole_words) {
+    bool changed = themed_checkbox(ctx, std::string(tr("Whole words only")).c_str(), whole_words);
+    changed |= themed_checkbox(ctx, std::string(tr("Case-sensitive")).c_str(), case_sensitive);
     if (changed) searched_query.clear();
 }
 
@@ -81,7 +82,7 @@ void show_find_bar(Context& ui, const ThemePalette& palette, DocumentTab& tab, F
     }
     if (icon_button(ui, "settings-2", 26, tr("Find options"), palette)) ImGui::OpenPopup("find-options");
     if (ImGui::BeginPopup("find-options")) {
-        find_options_menu(find.searched_query, find.case_sensitive, find.whole_words);
+        find_options_menu(ui, find.searched_query, find.case_sensitive, find.whole_words);
         ImGui::EndPopup();
     }
     ImGui::SameLine();

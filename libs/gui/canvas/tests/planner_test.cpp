@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "fakes.hpp"
 #include "zantorel/gui/canvas/find_bar.hpp"
@@ -122,6 +123,23 @@ TEST(Planner, ThumbnailsShareTheirBudget) {
     EXPECT_NEAR(t.scale, 0.7843f, 1e-4);
     EXPECT_EQ(t.key, kThumbnailKeyBit | std::bit_cast<std::uint32_t>(t.scale));
     EXPECT_EQ(page_raster_bytes(b.pages[1], t.scale), 1'194'240u);  // 480 x 622
+}
+
+// A thumbnail fits a box of 240 by 320 points times the shared factor; a page of no size
+// counts as 1 by 1, so it asks for 240 times the factor.
+TEST(Planner, ThumbnailScalesFitTheBoxAndAPageOfNoSizeCountsAsOne) {
+    std::vector<PageGeometry> pages{pages_of(1, 0, 0)[0], pages_of(1, 480, 320)[0]};
+    Bench b(std::move(pages));
+    b.tab.flag_page(0, false);
+    b.tab.flag_page(1, false);
+    b.plan(1.0f);
+    const float f = thumbnail_factor(1.0f, 2);
+    std::map<std::uint64_t, float> scales;
+    for (const RasterRequest& r : b.tab.submitted)
+        if (request_kind(r) == RequestKind::Thumbnail) scales[r.page] = r.scale;
+    ASSERT_EQ(scales.size(), 2u);
+    EXPECT_FLOAT_EQ(scales[0], 240.0f * f);
+    EXPECT_FLOAT_EQ(scales[1], 0.5f * f);
 }
 
 TEST(Planner, ThumbnailKeysMoveWhenTheDemandCrossesAPowerOfTwo) {

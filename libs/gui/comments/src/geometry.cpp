@@ -314,6 +314,26 @@ annot::CommentStyle tool_style(const settings::CommentStyles& styles, CommentToo
     return style;
 }
 
+std::optional<CommentTool> default_style_tool(const CommentEntry& entry, const annot::Comment& comment) {
+    const std::optional<CommentTool> tool = comment_tool_of(entry);
+    if (tool != CommentTool::Line || !comment.line_endings) return tool;
+    using E = annot::LineEnding;
+    const bool arrow = std::ranges::any_of(*comment.line_endings, [](E e) {
+        return e == E::OpenArrow || e == E::ClosedArrow || e == E::ROpenArrow || e == E::RClosedArrow;
+    });
+    return arrow ? CommentTool::Arrow : CommentTool::Line;
+}
+
+settings::CommentStyle style_taken_from(const annot::Comment& comment, CommentTool tool, settings::CommentStyle saved) {
+    if (comment.colour) saved.color = {comment.colour->r, comment.colour->g, comment.colour->b};
+    saved.opacity = comment.opacity;
+    if (comment.width) saved.width = *comment.width;
+    const bool fills = tool == CommentTool::Square || tool == CommentTool::Circle || tool == CommentTool::Polygon ||
+                       tool == CommentTool::Cloud;
+    if (fills && comment.fill) saved.fill = settings::RgbFraction{comment.fill->r, comment.fill->g, comment.fill->b};
+    return saved;
+}
+
 engine::Edit add_comment_edit(std::size_t page, CommentTool tool, annot::CommentKind kind, std::string contents,
                               const settings::CommentStyles& styles, std::string_view author) {
     annot::NewComment comment;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/comments/geometry.hpp"
 #include "zantorel/gui/i18n/case.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
@@ -296,7 +297,7 @@ void comment_card_menu(Context& ctx, const CardInputs& in, PanelState& state, co
         out.edit = checkmark_edit(ref, in.author, !in.thread.checked);
     if (item(i18n::tr("Copy text"))) out.copy_text = in.comment.contents.value_or(std::string());
     if (item(i18n::tr("Properties\xE2\x80\xA6"))) state.properties_request = ref;
-    if (item(i18n::tr("Make Current Properties Default"), tool_of_subtype(in.comment).has_value()))
+    if (item(i18n::tr("Make Current Properties Default"), comments::comment_tool_of(in.comment).has_value()))
         state.make_default_request = ref;
     ImGui::Separator();
     if (item(i18n::tr("Delete"), !in.comment.locked)) {

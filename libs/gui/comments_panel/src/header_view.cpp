@@ -9,6 +9,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::comments_panel {
 
@@ -19,7 +20,7 @@ void list_membership_checkbox(Context& ctx, std::vector<std::string>& list, std:
                               std::string_view shown) {
     bool ticked = std::ranges::find(list, value) == list.end();
     const std::string label = std::string(shown) + "##" + std::string(value);
-    if (ImGui::Checkbox(label.c_str(), &ticked)) set_membership(list, value, ticked);
+    if (themed_checkbox(ctx, label.c_str(), ticked)) set_membership(list, value, ticked);
     report_widget(ctx, last_item_response(), WidgetRole::Checkbox, shown, ticked);
 }
 

@@ -68,21 +68,6 @@ std::string_view annotation_icon_name(std::string_view subtype) {
     return "message-square-text";
 }
 
-std::optional<settings::CommentTool> tool_of_subtype(const engine::CommentEntry& comment) {
-    using T = settings::CommentTool;
-    if (comment.intent == "PolygonCloud") return T::Cloud;
-    if (comment.intent == "FreeTextCallout") return T::Callout;
-    static constexpr std::pair<std::string_view, T> kTools[] = {
-        {"Text", T::Note},          {"FreeText", T::FreeText}, {"Highlight", T::Highlight}, {"Underline", T::Underline},
-        {"StrikeOut", T::StrikeOut}, {"Squiggly", T::Squiggly}, {"Ink", T::Ink},            {"Line", T::Line},
-        {"Square", T::Square},      {"Circle", T::Circle},     {"Polygon", T::Polygon},     {"PolyLine", T::Polyline},
-        {"Caret", T::Caret},        {"FileAttachment", T::Attachment},
-    };
-    for (const auto& [subtype, tool] : kTools)
-        if (comment.subtype == subtype) return tool;
-    return std::nullopt;
-}
-
 std::string colour_key(const engine::CommentEntry& comment) { return canvas::comment_colour_key(ordering_entry(comment)); }
 
 std::optional<std::string_view> named_colour(const std::array<float, 3>& rgb) {

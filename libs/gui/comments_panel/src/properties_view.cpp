@@ -17,6 +17,7 @@
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/choice_box.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::comments_panel {
 
@@ -72,7 +73,7 @@ void comment_appearance_rows(Context& ctx, CommentPropertiesState& s) {
         ImGui::PushID("fill-picker");
         bool none = !w.fill;
         const std::string no_fill(i18n::tr("No fill"));
-        if (ImGui::Checkbox(no_fill.c_str(), &none)) w.fill = none ? std::nullopt : std::optional(annot::Rgb{1, 1, 1});
+        if (themed_checkbox(ctx, no_fill.c_str(), none)) w.fill = none ? std::nullopt : std::optional(annot::Rgb{1, 1, 1});
         report_widget(ctx, last_item_response(), WidgetRole::Checkbox, no_fill, none);
         if (w.fill) {
             ImGui::SameLine();
@@ -167,7 +168,7 @@ PropertiesClicks comment_properties_card(Context& ctx, CommentPropertiesState& s
         }
         vertical_space(12);
         const std::string locked(i18n::tr("Locked"));
-        ImGui::Checkbox(locked.c_str(), &state.working.locked);
+        themed_checkbox(ctx, locked.c_str(), state.working.locked);
         report_widget(ctx, last_item_response(), WidgetRole::Checkbox, locked, state.working.locked);
         ok_cancel_row(ctx, clicks.ok, clicks.cancel);
     });

@@ -23,6 +23,7 @@
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/choice_box.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui {
 
@@ -51,7 +52,7 @@ void title(Context& ctx, std::string_view english) {
 
 bool checkbox(Context& ctx, std::string_view text, bool& value) {
     const std::string shown(text);
-    const bool changed = ImGui::Checkbox(shown.c_str(), &value);
+    const bool changed = themed_checkbox(ctx, shown.c_str(), value);
     report_widget(ctx, last_item_response(), WidgetRole::Checkbox, text, value);
     return changed;
 }

@@ -12,6 +12,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::dialogs {
 
@@ -57,7 +58,7 @@ void sign_cancel_buttons(Context& ctx, SigningGraphicState& state) {
 void redaction_no_colour_checkbox(Context& ctx, RedactionFill& fill) {
     bool none = !fill.has_value();
     const std::string text(i18n::tr("No colour"));
-    const bool changed = ImGui::Checkbox(text.c_str(), &none);
+    const bool changed = themed_checkbox(ctx, text.c_str(), none);
     report_widget(ctx, last_item_response(), WidgetRole::Checkbox, text, none);
     if (changed) set_redaction_no_colour(fill, none);
 }

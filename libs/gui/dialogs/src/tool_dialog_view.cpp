@@ -28,6 +28,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui {
 
@@ -98,7 +99,7 @@ void muted_line(Context& ctx, std::string_view text) { coloured_line(ctx, text, 
 
 void checkbox(Context& ctx, std::string_view text, bool& value) {
     const std::string shown(text);
-    ImGui::Checkbox(shown.c_str(), &value);
+    themed_checkbox(ctx, shown.c_str(), value);
     report_widget(ctx, last_item_response(), WidgetRole::Checkbox, text, value);
 }
 

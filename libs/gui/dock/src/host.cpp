@@ -1,8 +1,11 @@
 #include "zantorel/gui/dock/host.hpp"
 
+#include <cstdio>
+
 #include <imgui.h>
 
 #include "surface_host.hpp"
+#include "zantorel/base/log.hpp"
 
 namespace zantorel::gui {
 
@@ -85,6 +88,20 @@ DockColours dock_colours(Context& ctx) {
         Color32::rgb(0xE8, 0xE8, 0xEB), Color32::rgb(0x22, 0x22, 0x26), Color32::rgb(0x5E, 0x5E, 0x66),
         Color32::rgb(0xE6, 0xEE, 0xFD), Color32::rgb(0x1B, 0x63, 0xE0),
     };
+}
+
+std::string dock_event_text(std::string_view entry, ImGuiID widget, tavrin::ui::DockClick click) {
+    using tavrin::ui::DockClick;
+    const std::string_view how = click == DockClick::Double      ? "double-clicked"
+                                 : click == DockClick::Secondary ? "secondary-clicked"
+                                                                 : "clicked";
+    char id[16];
+    std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(widget));
+    return "dock menu: " + std::string(entry) + " " + std::string(how) + " (widget 0x" + id + ")";
+}
+
+void AppDockHost::record_dock_event(std::string_view entry, ImGuiID widget, tavrin::ui::DockClick click) {
+    base::log_debug("zantorel_gui::dock", dock_event_text(entry, widget, click));
 }
 
 void AppDockHost::show_body(const Panel& panel) {

@@ -47,6 +47,7 @@ public:
     tavrin::ui::PanelCapabilities capabilities(const Panel& panel) override { return panel_capabilities(panel); }
     tavrin::ui::PanelSizeLimits size_limits(const Panel& panel) override { return panel_size_limits(panel); }
     void show_body(const Panel& panel) override;
+    void record_dock_event(std::string_view entry, ImGuiID widget, tavrin::ui::DockClick click) override;
 
 private:
     Context& ctx_;
@@ -57,6 +58,9 @@ private:
 
 // The surface's defaults with the application's font, texts, minimum extent and colours.
 tavrin::ui::DockStyle app_dock_style(Context& ctx, const DockColours& colours, const Translate& tr);
+
+// The debug log line of a click on a dock menu entry: "dock menu: close clicked (widget 0x1f2e3d4c)".
+std::string dock_event_text(std::string_view entry, ImGuiID widget, tavrin::ui::DockClick click);
 
 // The surface id of the workspace dock.
 ImGuiID workspace_dock_id();

@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include "surface_host.hpp"
+#include "zantorel/base/log.hpp"
 #include "zantorel/gui/dock/host.hpp"
 #include "zantorel/gui/dock/workspace.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -336,6 +337,107 @@ TEST(DockSurface, TabMenu) {
     ASSERT_EQ(floats.size(), 1u);
     EXPECT_EQ(floats[0].rect, (Rect{24, 0, 272, 920}));  // moved 24 and kept inside the screen
     EXPECT_EQ(dock.focused, std::vector<Panel>{Panel::Tools});
+}
+
+// The log records of the tab menu's entries, kept by a logger this test binary installs.
+class KeptLog final : public zantorel::base::Logger {
+public:
+    bool enabled(zantorel::base::LogLevel, std::string_view) const override { return true; }
+    void log(zantorel::base::LogLevel level, std::string_view target, std::string_view message) override {
+        if (level == zantorel::base::LogLevel::Debug && target == "zantorel_gui::dock") lines.emplace_back(message);
+    }
+    void flush() override {}
+    std::vector<std::string> lines;
+};
+
+KeptLog& kept_log() {
+    static KeptLog* log = [] {
+        auto* made = new KeptLog;  // lives until the process ends, as loggers must
+        zantorel::base::set_logger(made);
+        zantorel::base::set_max_level(zantorel::base::LevelFilter::Debug);
+        return made;
+    }();
+    return *log;
+}
+
+TEST(DockSurface, TabMenuEntriesLogTheirClicksWithTheWidgetId) {
+    KeptLog& log = kept_log();
+    log.lines.clear();
+    Harness h;
+    DockDriver dock(default_workspace_layout().layout);
+    dock.frame(h);
+    h.click({kToolsTab.x, kToolsTab.y}, PointerButton::Secondary);
+    h.frames_until_idle([&](Context& ctx) { dock.draw(ctx); });
+    dock.frame(h);
+    ImGuiWindow* menu = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows)
+        if ((w->Flags & ImGuiWindowFlags_Popup) && w->Active) menu = w;
+    ASSERT_NE(menu, nullptr);
+    // The third entry, below "Float panel" and "Move to group", is "Close panel".
+    const float row = ImGui::GetTextLineHeightWithSpacing();
+    ImVec2 close(menu->Pos.x + 20, menu->Pos.y + ImGui::GetStyle().WindowPadding.y + 2 * row + 4);
+    h.click({close.x, close.y});
+    h.frames_until_idle([&](Context& ctx) { dock.draw(ctx); });
+    ASSERT_EQ(of_kind<DockAction::Close>(dock.actions).size(), 1u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].starts_with("dock menu: close clicked (widget 0x")) << log.lines[0];
+    EXPECT_EQ(dock_event_text("float", 0x1f2e3d4c, tavrin::ui::DockClick::Double),
+              "dock menu: float double-clicked (widget 0x1f2e3d4c)");
+    EXPECT_EQ(dock_event_text("move-to-group", 7, tavrin::ui::DockClick::Secondary),
+              "dock menu: move-to-group secondary-clicked (widget 0x00000007)");
+}
+
+// A tab group of 40 panels in a narrow window lists the tabs that don't fit behind its
+// overflow button; the list scrolls within 360 points instead of growing past the window,
+// and a list of two takes only its own height.
+TEST(DockSurface, TheOverflowListStaysWithin360Points) {
+    struct Many final : tavrin::ui::DockHost<int> {
+        std::string title(const int& panel) override { return "Panel " + std::to_string(panel); }
+        tavrin::ui::PanelCapabilities capabilities(const int&) override { return {}; }
+        tavrin::ui::PanelSizeLimits size_limits(const int&) override { return {}; }
+        void show_body(const int&) override {}
+    };
+    const auto popup_after_overflow_click = [](int panels, float width) {
+        std::vector<int> all(static_cast<std::size_t>(panels));
+        for (int i = 0; i < panels; ++i) all[static_cast<std::size_t>(i)] = i;
+        const tavrin::ui::Layout<int> layout{tavrin::ui::Node<int>::tabs(all), {}};
+        Many host;
+        Harness h;
+        std::vector<tavrin::ui::Action<int>> actions;
+        const auto draw = [&](Context& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(width, 700));
+            ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            ToolkitDockEnvironment env(ctx);
+            tavrin::ui::DockParams<int> params;
+            params.id = 77;
+            for (auto& a : tavrin::ui::show_dock(env, params, layout, tavrin::ui::dock_surface_style(), host).actions)
+                actions.push_back(a);
+            ImGui::End();
+        };
+        h.frame(draw);
+        h.frame(draw);
+        // The overflow button sits at the right end of the header.
+        h.click({width - 14, 13});
+        h.frames_until_idle(draw);
+        h.frame(draw);
+        h.frame(draw);
+        ImGuiWindow* list = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if ((w->Flags & ImGuiWindowFlags_ChildWindow) && w->Active && std::string_view(w->Name).find("hidden-tabs") != std::string_view::npos)
+                list = w;
+        return std::pair{list ? std::optional(std::pair{list->Size.y, list->ScrollMax.y}) : std::nullopt, actions.size()};
+    };
+    const auto [long_list, long_actions] = popup_after_overflow_click(40, 420);
+    ASSERT_TRUE(long_list) << "no overflow list was shown";
+    EXPECT_LE(long_list->first, tavrin::ui::kDockListMaxHeight);
+    EXPECT_GE(long_list->first, tavrin::ui::kDockListMaxHeight - 1);
+    EXPECT_GT(long_list->second, 0) << "40 hidden tabs must scroll";
+    EXPECT_EQ(long_actions, 0u);
+    const auto [short_list, short_actions] = popup_after_overflow_click(4, 150);
+    ASSERT_TRUE(short_list);
+    EXPECT_LT(short_list->first, 120);
+    EXPECT_EQ(short_list->second, 0);
 }
 
 TEST(DockSurface, FloatingWindows) {

@@ -14,6 +14,7 @@
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::forms_ui {
 
@@ -283,7 +284,7 @@ PopupReport choice_popup(Context& ui, engine::DocId doc, edits::FieldEditor& edi
             if (multi) {
                 std::vector<std::string>& chosen = editor.selection;
                 bool on = std::ranges::find(chosen, option.export_value) != chosen.end();
-                if (ImGui::Checkbox(label.c_str(), &on)) {
+                if (themed_checkbox(ui, label.c_str(), on)) {
                     if (on)
                         chosen.push_back(option.export_value);
                     else

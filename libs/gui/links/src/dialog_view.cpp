@@ -17,6 +17,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::links {
 
@@ -24,7 +25,7 @@ namespace {
 
 bool radio(Context& ctx, std::string_view text, bool active) {
     const std::string shown(i18n::tr(text));
-    const bool clicked = ImGui::RadioButton(shown.c_str(), active);
+    const bool clicked = themed_radio(ctx, shown.c_str(), active);
     report_widget(ctx, last_item_response(), WidgetRole::RadioButton, shown, active);
     return clicked;
 }

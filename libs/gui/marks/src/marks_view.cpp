@@ -15,6 +15,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::marks {
 
@@ -52,7 +53,7 @@ void heading(Context& ctx, std::string_view text, float size) {
 bool radio(Context& ctx, std::string_view shown, bool active, bool enabled = true) {
     const std::string text(shown);
     ImGui::BeginDisabled(!enabled);
-    const bool clicked = ImGui::RadioButton(text.c_str(), active);
+    const bool clicked = themed_radio(ctx, text.c_str(), active);
     ImGui::EndDisabled();
     report_widget(ctx, last_item_response(enabled), WidgetRole::RadioButton, text, active);
     return clicked && enabled;
@@ -61,7 +62,7 @@ bool radio(Context& ctx, std::string_view shown, bool active, bool enabled = tru
 void checkbox(Context& ctx, std::string_view shown, bool& value, bool enabled = true) {
     const std::string text(shown);
     ImGui::BeginDisabled(!enabled);
-    ImGui::Checkbox(text.c_str(), &value);
+    themed_checkbox(ctx, text.c_str(), value);
     ImGui::EndDisabled();
     report_widget(ctx, last_item_response(enabled), WidgetRole::Checkbox, text, value);
 }

@@ -19,6 +19,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::ocr {
 
@@ -127,7 +128,7 @@ void ocr_settings_section(Context& ctx, OcrSettings& s) {
         ocr_settings_grid(ctx, s);
         vertical_space(4);
         const std::string label = tr_text("Also recognize pages that already have text");
-        ImGui::Checkbox(label.c_str(), &s.also_pages_with_text);
+        themed_checkbox(ctx, label.c_str(), s.also_pages_with_text);
         const Response r = last_item_response();
         report_widget(ctx, r, WidgetRole::Checkbox, label, s.also_pages_with_text);
         tooltip_on_hover(ctx, r,

@@ -16,6 +16,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::optimize {
 
@@ -37,7 +38,7 @@ void heading(Context& ctx, std::string_view text, float size) {
 bool check_box(Context& ctx, std::string_view label, bool& value, bool enabled = true) {
     const std::string shown(label);
     ImGui::BeginDisabled(!enabled);
-    const bool changed = ImGui::Checkbox(shown.c_str(), &value);
+    const bool changed = themed_checkbox(ctx, shown.c_str(), value);
     ImGui::EndDisabled();
     report_widget(ctx, last_item_response(enabled), WidgetRole::Checkbox, label, value);
     return changed && enabled;

@@ -18,6 +18,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::pagetools {
 
@@ -32,7 +33,7 @@ void coloured_label(Context& ctx, std::string_view text, Color32 c) {
 
 bool option(Context& ctx, std::string_view english, bool& value) {
     const std::string shown(i18n::tr(english));
-    const bool changed = ImGui::Checkbox(shown.c_str(), &value);
+    const bool changed = themed_checkbox(ctx, shown.c_str(), value);
     report_widget(ctx, last_item_response(), WidgetRole::Checkbox, shown, value);
     return changed;
 }

@@ -16,6 +16,7 @@
 #include "zantorel/gui/pagetools/views.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::pagetools {
 
@@ -126,7 +127,7 @@ void read_out(const MeasureState& state) {
 // A checkbox the accessibility tree (and so the control channel) knows by its label.
 void checkbox(Context& ui, std::string_view shown, bool& value) {
     const std::string text(shown);
-    ImGui::Checkbox(text.c_str(), &value);
+    themed_checkbox(ui, text.c_str(), value);
     report_widget(ui, last_item_response(), WidgetRole::Checkbox, text, value);
 }
 
@@ -145,7 +146,7 @@ void snapping_controls(Context& ui, MeasureState& state) {
                         &high, "%.1f");
 }
 
-void scale_form(MeasureState& state, bool can_annotate, MeasurePanelActions& actions) {
+void scale_form(Context& ui, MeasureState& state, bool can_annotate, MeasurePanelActions& actions) {
     ImGui::Separator();
     text_line(i18n::tr("Drawing scale"));
     number_box("##page-distance", state.page_distance, 1e-6, 1e9, "pt ");
@@ -163,7 +164,7 @@ void scale_form(MeasureState& state, bool can_annotate, MeasurePanelActions& act
     ImGui::DragScalar("##decimals", ImGuiDataType_U8, &state.decimals, 0.25f, &low, &high, decimals.c_str(),
                       ImGuiSliderFlags_AlwaysClamp);
     if (ImGui::Button(std::string(i18n::tr("Calibrate from two points")).c_str())) actions.kind = MeasureKind::Calibrate;
-    ImGui::Checkbox(std::string(i18n::tr("Entire page")).c_str(), &state.entire_page);
+    themed_checkbox(ui, std::string(i18n::tr("Entire page")).c_str(), state.entire_page);
     if (!state.entire_page) {
         text_line(i18n::tr("Viewport rectangle in page points (x, y, width, height)"));
         number_box("##vx", state.viewport_x, 0, 1e9, std::string(i18n::tr("X")) + ": ");
@@ -236,7 +237,7 @@ MeasurePanelActions measure_panel(Context& ui, const MeasurePanelView& view) {
     ImGui::SameLine();
     text_box("##label", state.label, 130, 128);
     snapping_controls(ui, state);
-    scale_form(state, view.doc->can_annotate(), actions);
+    scale_form(ui, state, view.doc->can_annotate(), actions);
     if (state.notice) coloured_line(kNoticeRed, *state.notice);
     ImGui::Separator();
     saved_rows(state, actions);

@@ -16,6 +16,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::printing {
 
@@ -43,7 +44,7 @@ void space(float points) { ImGui::Dummy(ImVec2(0, points)); }
 
 bool checkbox(Context& ctx, std::string_view english, bool& value) {
     const std::string shown = tr_text(english);
-    const bool changed = ImGui::Checkbox(shown.c_str(), &value);
+    const bool changed = themed_checkbox(ctx, shown.c_str(), value);
     report_last_item(ctx, WidgetRole::Checkbox, shown, true, value);
     return changed;
 }

@@ -19,6 +19,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::redact_ui {
 
@@ -103,7 +104,7 @@ void code_buttons(Context& ctx, RedactionProperties& p, std::span<const std::str
 void redaction_page_range_row(Context& ctx, bool& current_page, std::uint64_t& from, std::uint64_t& to,
                               std::uint64_t page_count) {
     const std::string pages_from(i18n::tr("Pages from"));
-    if (ImGui::RadioButton(pages_from.c_str(), !current_page)) current_page = false;
+    if (themed_radio(ctx, pages_from.c_str(), !current_page)) current_page = false;
     report_widget(ctx, last_item_response(), WidgetRole::RadioButton, pages_from, !current_page);
     ImGui::SameLine();
     page_number_drag(ctx, "redact-from", from, page_count, !current_page);
@@ -120,7 +121,7 @@ RedactionAnswer mark_page_range_dialog(Context& ctx, RedactPagesState& state, st
     title(ctx, "Mark Page Range", palette);
     vertical_space(8);
     const std::string current(i18n::tr("Current page"));
-    if (ImGui::RadioButton(current.c_str(), state.current_page)) state.current_page = true;
+    if (themed_radio(ctx, current.c_str(), state.current_page)) state.current_page = true;
     report_widget(ctx, last_item_response(), WidgetRole::RadioButton, current, state.current_page);
     redaction_page_range_row(ctx, state.current_page, state.from, state.to, page_count);
     state.to = std::max(state.to, state.from);
@@ -185,7 +186,7 @@ void redaction_properties_grid(Context& ctx, RedactionProperties& p) {
     // 4: custom text.
     row();
     const std::string custom(i18n::tr("Custom text:"));
-    if (ImGui::RadioButton(custom.c_str(), !p.use_codes)) p.use_codes = false;
+    if (themed_radio(ctx, custom.c_str(), !p.use_codes)) p.use_codes = false;
     report_widget(ctx, last_item_response(overlay), WidgetRole::RadioButton, custom, !p.use_codes);
     ImGui::TableSetColumnIndex(1);
     ImGui::BeginDisabled(p.use_codes);
@@ -197,7 +198,7 @@ void redaction_properties_grid(Context& ctx, RedactionProperties& p) {
     // 5, 6: codes.
     row();
     const std::string code(i18n::tr("Redaction code:"));
-    if (ImGui::RadioButton(code.c_str(), p.use_codes)) p.use_codes = true;
+    if (themed_radio(ctx, code.c_str(), p.use_codes)) p.use_codes = true;
     report_widget(ctx, last_item_response(overlay), WidgetRole::RadioButton, code, p.use_codes);
     ImGui::TableSetColumnIndex(1);
     ImGui::BeginDisabled(!p.use_codes);
@@ -243,7 +244,7 @@ void redaction_properties_grid(Context& ctx, RedactionProperties& p) {
     for (std::uint8_t a = 0; a < 3; ++a) {
         if (a > 0) ImGui::SameLine();
         const std::string text(i18n::tr(kAlignments[a]));
-        if (ImGui::RadioButton(text.c_str(), p.alignment == a)) p.alignment = a;
+        if (themed_radio(ctx, text.c_str(), p.alignment == a)) p.alignment = a;
         report_widget(ctx, last_item_response(overlay), WidgetRole::RadioButton, text, p.alignment == a);
     }
     ImGui::EndDisabled();

@@ -117,6 +117,15 @@ CommentStyle style_of(const CommentStyles& styles, CommentTool tool) {
     return CommentStyle{};
 }
 
+void store_style(CommentStyles& styles, CommentTool tool, const CommentStyle& style) {
+    for (auto& [t, saved] : styles)
+        if (t == tool) {
+            saved = style;
+            return;
+        }
+    styles.emplace_back(tool, style);
+}
+
 Json serialize_comment_style(CommentTool tool, const CommentStyle& style) {
     return Json{{"tool", std::string(command_id(tool))},
                 {"color", rgb_json(style.color)},

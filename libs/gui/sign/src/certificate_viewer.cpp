@@ -49,14 +49,19 @@ CertificateViewerState certificate_viewer_state(std::vector<zs::Certificate> cer
     return CertificateViewerState{std::move(certificates), 0, CertificateTab::Summary};
 }
 
+std::vector<std::string> key_usage_labels(std::uint16_t bits) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < kKeyUsageNames.size(); ++i)
+        if (bits & (1u << i)) out.emplace_back(i18n::tr(kKeyUsageNames[i]));
+    return out;
+}
+
 std::string key_usage_names(std::uint16_t bits) {
+    const std::vector<std::string> labels = key_usage_labels(bits);
+    if (labels.empty()) return std::string(i18n::tr("None"));
     std::string out;
-    for (std::size_t i = 0; i < kKeyUsageNames.size(); ++i) {
-        if (!(bits & (1u << i))) continue;
-        if (!out.empty()) out += ", ";
-        out += i18n::tr(kKeyUsageNames[i]);
-    }
-    return out.empty() ? std::string(i18n::tr("None")) : out;
+    for (const std::string& label : labels) out += (out.empty() ? "" : ", ") + label;
+    return out;
 }
 
 std::vector<CertificateRow> certificate_summary_rows(const zs::Certificate& c) {

@@ -17,6 +17,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::sign {
 
@@ -107,7 +108,7 @@ float label_column(std::initializer_list<std::string_view> labels) {
 
 void check_box(Context& ctx, std::string_view label, bool& value) {
     const std::string text(label);
-    ImGui::Checkbox(text.c_str(), &value);
+    themed_checkbox(ctx, text.c_str(), value);
     report_widget(ctx, last_item_response(), WidgetRole::Checkbox, text, value);
 }
 

@@ -130,8 +130,15 @@ TEST(CertificateViewer, KeyUsageNamesFollowTheBits) {
         {0x0003, "Digital Signature, Non-Repudiation"},
         {0x0100, "Decipher Only"},
         {0x0600, "None"},  // bits past the listed nine
-        {0x0030, "Key Agreement, Certificate Signing"}};
+        {0x0030, "Key Agreement, Certificate Signing"},
+        {0x0020, "Certificate Signing"},
+        {0xFE00, "None"},  // bits 9 to 15 have no names
+        {0xFFFF, "Digital Signature, Non-Repudiation, Key Encipherment, Data Encipherment, Key Agreement, "
+                 "Certificate Signing, CRL Signing, Encipher Only, Decipher Only"}};
     for (const auto& [bits, names] : cases) EXPECT_EQ(key_usage_names(bits), names) << bits;
+    EXPECT_EQ(key_usage_labels(0x0020), std::vector<std::string>{"Certificate Signing"});
+    EXPECT_TRUE(key_usage_labels(0xFE00).empty());
+    EXPECT_EQ(key_usage_labels(0x0101), (std::vector<std::string>{"Digital Signature", "Decipher Only"}));
 }
 
 TEST(CertificateViewer, TrustComesFromTheCertificateOrOneAboveIt) {

@@ -41,6 +41,13 @@ TEST(SignDialogState, OpeningsChooseThePageTheSelectionAndThePermission) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].path, "/a.p12");
     EXPECT_EQ(list[1].path, "/b.p12");
+    // Only the prefixes with their colon name a store: files called so stay.
+    std::vector<DigitalIdEntry> only_store{entry("windows:a", "A"), entry("keychain:b", "B")};
+    drop_store_entries(only_store);
+    EXPECT_TRUE(only_store.empty());
+    std::vector<DigitalIdEntry> files{entry("windows", "W"), entry("windowsid.p12", "I"), entry("keychain.p12", "K")};
+    drop_store_entries(files);
+    EXPECT_EQ(files.size(), 3u);
 }
 
 TEST(SignDialogState, AddingTheSameFileReplacesItsEntryAndRemovingMendsTheSelection) {

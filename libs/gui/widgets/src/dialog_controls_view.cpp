@@ -17,6 +17,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui {
 
@@ -31,7 +32,7 @@ void text_label(Context& ctx, std::string_view text) {
 bool check(Context& ctx, std::string_view text, bool& value, bool enabled = true) {
     ImGui::BeginDisabled(!enabled);
     const std::string shown(text);
-    const bool changed = ImGui::Checkbox(shown.c_str(), &value);
+    const bool changed = themed_checkbox(ctx, shown.c_str(), value);
     ImGui::EndDisabled();
     report_widget(ctx, last_item_response(enabled), WidgetRole::Checkbox, text, value);
     return changed && enabled;
@@ -117,7 +118,7 @@ bool page_number_drag(Context& ctx, std::string_view id, std::uint64_t& value, s
 bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled) {
     ImGui::BeginDisabled(!enabled);
     const std::string shown(text);
-    const bool clicked = ImGui::RadioButton(shown.c_str(), active);
+    const bool clicked = themed_radio(ctx, shown.c_str(), active);
     ImGui::EndDisabled();
     report_widget(ctx, last_item_response(enabled), WidgetRole::RadioButton, text, active);
     return clicked && enabled;

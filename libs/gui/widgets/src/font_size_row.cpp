@@ -8,12 +8,13 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui {
 
 void font_size_row(Context& ctx, bool& automatic, double& size) {
     const std::string label(i18n::tr("Auto"));
-    if (ImGui::Checkbox(label.c_str(), &automatic)) size = automatic ? 0 : font_size_after_auto;
+    if (themed_checkbox(ctx, label.c_str(), automatic)) size = automatic ? 0 : font_size_after_auto;
     report_widget(ctx, last_item_response(), WidgetRole::Checkbox, label, automatic);
     ImGui::SameLine();
     // While "Auto" is on the size is shown greyed and never written.

@@ -8,6 +8,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/page_range.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui {
 
@@ -26,7 +27,7 @@ void row_label(Context& ctx, std::string_view shown) {
 bool radio(Context& ctx, std::string_view shown, bool active) {
     const std::string text(shown);
     ctx.note_text(text);
-    const bool clicked = ImGui::RadioButton(text.c_str(), active);
+    const bool clicked = themed_radio(ctx, text.c_str(), active);
     report_widget(ctx, last_item_response(true), WidgetRole::RadioButton, text, active);
     return clicked;
 }

@@ -7,6 +7,7 @@
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::app {
 
@@ -14,7 +15,7 @@ namespace {
 
 void mode_radio(Context& ctx, std::string_view label, ImageDpiMode value, ImageDpiMode& mode) {
     const std::string l(i18n::tr(label));
-    if (ImGui::RadioButton(l.c_str(), mode == value)) mode = value;
+    if (themed_radio(ctx, l.c_str(), mode == value)) mode = value;
     report_last_item(ctx, WidgetRole::RadioButton, l, true, mode == value);
 }
 

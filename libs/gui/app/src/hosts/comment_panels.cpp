@@ -7,6 +7,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
+#include "zantorel/gui/canvas/tool_menus.hpp"
 #include "zantorel/gui/comments_panel/properties.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -104,23 +105,16 @@ void make_default_comment_style(App& app, const CommentRef& ref) {
     canvas::DocumentTab* tab = active_tab_of(app);
     const engine::OpenDocument* doc = tab ? app.engine.document(tab->doc_id) : nullptr;
     const engine::CommentEntry* entry = doc ? find_comment(*doc, ref) : nullptr;
-    const std::optional<annot::Comment> comment = doc ? doc->comment(ref.page, ref.annot.index) : std::nullopt;
-    if (!entry || !comment) return;
-    const std::optional<settings::CommentTool> tool = comments_panel::tool_of_subtype(*entry);
+    if (!entry || !comments::is_top_level(*entry)) return;
+    const std::optional<annot::Comment> comment = doc->comment(ref.page, entry->index);
+    if (!comment) return;
+    const std::optional<settings::CommentTool> tool = comments::default_style_tool(*entry, *comment);
     if (!tool) return;
-    settings::CommentStyle style = settings::style_of(app.comment_styles, *tool);
-    if (comment->colour) style.color = {comment->colour->r, comment->colour->g, comment->colour->b};
-    style.opacity = comment->opacity;
-    if (comment->width) style.width = *comment->width;
-    if (comment->fillable)
-        style.fill = comment->fill ? std::optional(settings::RgbFraction{comment->fill->r, comment->fill->g, comment->fill->b})
-                                   : std::nullopt;
-    bool stored = false;
-    for (auto& [t, saved] : app.comment_styles)
-        if (t == *tool) saved = style, stored = true;
-    if (!stored) app.comment_styles.emplace_back(*tool, style);
-    const std::string kind = comments_panel::comment_kind_label(*entry);
-    app.show_toast_fmt("New {tool} comments will look like this one", {{"tool", std::string(i18n::tr(std::string_view(kind)))}});
+    settings::store_style(app.comment_styles, *tool,
+                          comments::style_taken_from(*comment, *tool, settings::style_of(app.comment_styles, *tool)));
+    const std::string_view label = canvas::comment_tools()[static_cast<std::size_t>(*tool)].label;
+    app.show_toast_fmt("New {tool} comments will look like this one",
+                       {{"tool", i18n::label_in_sentence(i18n::tr(label))}});
 }
 
 void open_link_dialog(App& app, std::uint64_t page, std::optional<engine::Rect> area, std::optional<std::uint64_t> link) {

@@ -1,6 +1,7 @@
 #include "zantorel/gui/app/hosts/compare_host.hpp"
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/open_documents.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
@@ -26,10 +27,7 @@ canvas::DocumentTab* active_tab_of(App& app) {
 // Every other open tab's document that the engine holds, in tab order.
 std::vector<Candidate> candidates_of(const App& app, engine::DocId active) {
     std::vector<Candidate> out;
-    for (const canvas::DocumentTab& tab : app.tabs) {
-        if (tab.doc_id == active) continue;
-        if (const engine::OpenDocument* doc = app.engine.document(tab.doc_id)) out.push_back({tab.doc_id, doc->name()});
-    }
+    for (auto& [id, name] : other_open_documents(app.tabs, active, app.engine)) out.push_back({id, std::move(name)});
     return out;
 }
 

@@ -199,19 +199,17 @@ void ask_for_attachment(App& app, std::size_t index) {
     });
 }
 
-// The style of a comment becomes the saved style of its tool: its colour, with the rest
-// of the tool's style kept.
-void make_default_style(App& app, canvas::DocumentTab& tab) {
+// The page menu's "Make Current Properties Default", made as the Comments panel's card
+// makes it.
+void make_default_style(App& app, std::size_t index) {
+    canvas::DocumentTab& tab = app.tabs[index];
     const std::optional<comments::CommentRef> ref = std::exchange(tab.comments.make_default_request, std::nullopt);
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
     if (!ref || !doc) return;
     const engine::CommentEntry* c = comments::find_comment(doc->summary().comments, *ref);
-    const std::optional<CommentTool> tool = c ? comments::comment_tool_of(*c) : std::nullopt;
-    if (!tool) return;
-    for (auto& [t, style] : app.comment_styles)
-        if (t == *tool && c->colour) style.color = {(*c->colour)[0], (*c->colour)[1], (*c->colour)[2]};
-    const std::string_view label = canvas::comment_tools()[static_cast<std::size_t>(*tool)].label;
-    app.show_toast_fmt("New {tool} comments will look like this one", {{"tool", std::string(i18n::tr(label))}});
+    if (!c) return;
+    app.active_tab = index;
+    make_default_comment_style(app, comments_panel::ref_of(*c));
 }
 
 // The style panel's colour also recolours the selected comment of the same tool (a
@@ -254,7 +252,7 @@ void take_comment_requests(App& app, std::size_t index, canvas::CommentRequests&
     canvas::DocumentTab& tab = app.tabs[index];
     if (asked.copy_text) app.copy_to_clipboard(std::move(*asked.copy_text));
     if (std::exchange(tab.comments.tool_to_selection, false)) app.canvas_tool = CanvasTool{};
-    make_default_style(app, tab);
+    make_default_style(app, index);
     open_menu_properties(app, index);
     keep_properties_facts(app, app.tabs[index]);
     if (asked.show_panel) set_side_panel(app, RightPanel::Comments);
@@ -265,6 +263,15 @@ void take_comment_requests(App& app, std::size_t index, canvas::CommentRequests&
 void release_composer_tool(App& app, canvas::DocumentTab& tab) {
     if (!std::exchange(tab.comments.made_with_composer, false) || app.keep_comment_tool) return;
     if (app.canvas_tool.kind == CanvasTool::Kind::Comment) app.canvas_tool = CanvasTool{};
+}
+
+// Once the attachment has landed the pointer goes back to Select, unless Keep tool
+// selected is on.
+void release_attach_tool(App& app) {
+    const CanvasTool& tool = app.canvas_tool;
+    if (app.keep_comment_tool || tool.kind != CanvasTool::Kind::Comment || tool.comment != CommentTool::Attachment)
+        return;
+    app.canvas_tool = CanvasTool{};
 }
 
 }  // namespace
@@ -282,8 +289,10 @@ void take_read_attachments(App& app) {
         file.file_name = read.name;
         file.bytes = std::move(*read.bytes);
         app.active_tab = *index;
-        start_edit(app, comments::add_comment_edit(read.at.page, CommentTool::Attachment, std::move(file), {},
-                                                  app.comment_styles, app.author));
+        start_edit(app,
+                   comments::add_comment_edit(read.at.page, CommentTool::Attachment, std::move(file), {},
+                                              app.comment_styles, app.author),
+                   release_attach_tool);
     }
 }
 

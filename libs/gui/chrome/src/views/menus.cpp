@@ -9,6 +9,7 @@
 #include "zantorel/gui/chrome/menus.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/text.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -135,10 +136,10 @@ std::optional<std::string_view> page_display_section(Context& ctx, const canvas:
         layout_choice = "view.layout.two_up";
     ImGui::Separator();
     bool continuous = tab.continuous;
-    if (ImGui::Checkbox(std::string(tr("Continuous scrolling")).c_str(), &continuous)) continuous_choice = "view.continuous";
+    if (themed_checkbox(ctx, std::string(tr("Continuous scrolling")).c_str(), continuous)) continuous_choice = "view.continuous";
     bool cover = tab.cover;
     ImGui::BeginDisabled(tab.layout != canvas::PageLayout::TwoUp);
-    if (ImGui::Checkbox(std::string(tr("Show cover page in two-page view")).c_str(), &cover))
+    if (themed_checkbox(ctx, std::string(tr("Show cover page in two-page view")).c_str(), cover))
         cover_choice = "view.layout.cover";
     ImGui::EndDisabled();
     std::optional<std::string_view> chosen = cover_choice ? cover_choice : continuous_choice ? continuous_choice

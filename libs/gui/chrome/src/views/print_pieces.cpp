@@ -7,6 +7,7 @@
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/themed_choices.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -14,7 +15,7 @@ namespace {
 
 void check(Context& ctx, std::string_view label, bool& value) {
     const std::string shown(i18n::tr(label));
-    ImGui::Checkbox(shown.c_str(), &value);
+    themed_checkbox(ctx, shown.c_str(), value);
     report_last_item(ctx, WidgetRole::Checkbox, shown, true, value);
 }
 

@@ -61,6 +61,10 @@ struct DockStyle {
 DockStyle dock_surface_style();
 bool valid_dock_style(const DockStyle& style) noexcept;
 
+enum class DockClick : std::uint8_t { Primary, Secondary, Double };
+// The largest height of a list of tab headers in a menu; a longer list scrolls.
+inline constexpr float kDockListMaxHeight = 360.0f;
+
 // What the caller supplies for its panels: titles, permissions, size limits and contents.
 template <class P>
 class DockHost {
@@ -77,6 +81,9 @@ public:
     virtual std::string menu_label(std::string_view text) { return std::string(text); }
     // Entries put at the top of a tab's menu.
     virtual void context_menu_extras(const P& panel) {}
+    // A click, secondary click or double click on one of the tab menu's own entries
+    // ("float", "move-to-group", "close"), with the entry's widget id.
+    virtual void record_dock_event(std::string_view entry, ImGuiID widget, DockClick click) {}
     // Width to reserve at the right end of a tab header, and what to draw there.
     virtual float header_extra_width(std::span<const P> panels, const P& active, bool floating) { return 0; }
     virtual void header_extras(std::span<const P> panels, const P& active, bool floating) {}
@@ -306,6 +313,12 @@ private:
     void tab_widget(const P& panel, const Rect& rect, bool active, const Rect& origin);
     void tab_menu(const P& panel, ImGuiID menu, const Rect& origin);
     bool tab_button(const P& panel);
+    // The tab headers of `entries` in a scroll area at most kDockListMaxHeight points high
+    // (a short list takes only its own height) and as wide as its widest header; the
+    // header clicked, if any.
+    std::optional<P> dock_list_frame(const char* child, const std::vector<P>& entries);
+    // Hands the last entry's click to the host.
+    void record_entry(std::string_view entry);
     void move_handle(const std::vector<P>& panels, const Rect& handle, const Rect& group);
     void panel_body(const P& panel, const Rect& rect);
     float divider(const Rect& rect, ImGuiID element, bool between_left_right, float extent, float low, float high);
@@ -607,13 +620,44 @@ void DockSurface<P, E>::draw_overflow(const std::vector<P>& panels, std::size_t 
     if (!ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                         ImGuiWindowFlags_NoSavedSettings))
         return;
-    for (std::size_t index : hidden) {
-        if (!tab_button(panels[index])) continue;
-        out_.actions.push_back(typename Action<P>::Activate{panels[index]});
-        out_.focused_panel = panels[index];
+    std::vector<P> listed;
+    for (std::size_t index : hidden)
+        if (index < panels.size()) listed.push_back(panels[index]);
+    if (std::optional<P> chosen = dock_list_frame("hidden-tabs", listed)) {
+        out_.actions.push_back(typename Action<P>::Activate{*chosen});
+        out_.focused_panel = *chosen;
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
+}
+
+template <class P, DockEnvironment E>
+std::optional<P> DockSurface<P, E>::dock_list_frame(const char* child, const std::vector<P>& entries) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float row = ImGui::GetFrameHeightWithSpacing();
+    const float height = std::min(kDockListMaxHeight, row * static_cast<float>(entries.size()) + style.WindowPadding.y);
+    float widest = 0;
+    for (const P& panel : entries)
+        widest = std::max(widest, ImGui::CalcTextSize(host_.tab_label(panel, host_.title(panel)).c_str()).x);
+    const float width = std::max(64.0f, widest + 2 * style.FramePadding.x + style.ScrollbarSize + style.WindowPadding.x);
+    std::optional<P> chosen;
+    ImGui::BeginChild(child, ImVec2(width, std::max(height, 0.0f)), false);
+    for (const P& panel : entries)
+        if (tab_button(panel) && !chosen) chosen = panel;
+    ImGui::EndChild();
+    return chosen;
+}
+
+template <class P, DockEnvironment E>
+void DockSurface<P, E>::record_entry(std::string_view entry) {
+    if (!ImGui::IsItemHovered()) return;
+    const ImGuiID widget = ImGui::GetItemID();
+    if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+        host_.record_dock_event(entry, widget, DockClick::Double);
+    else if (ImGui::IsMouseReleased(ImGuiMouseButton_Left))
+        host_.record_dock_event(entry, widget, DockClick::Primary);
+    else if (ImGui::IsMouseReleased(ImGuiMouseButton_Right))
+        host_.record_dock_event(entry, widget, DockClick::Secondary);
 }
 
 template <class P, DockEnvironment E>
@@ -687,35 +731,40 @@ void DockSurface<P, E>::tab_menu(const P& panel, ImGuiID menu, const Rect& origi
     PanelCapabilities capabilities = caps(panel);
     ImGui::PushStyleColor(ImGuiCol_Text, style_.text_active);
     if (capabilities.movable) {
-        if (capabilities.floatable && ImGui::MenuItem(host_.menu_label(style_.float_panel).c_str())) {
-            Rect moved{origin.x + 24, origin.y + 24, origin.width, origin.height};
-            out_.actions.push_back(typename Action<P>::Float{panel, keep_inside(moved, env_.screen())});
-            out_.focused_panel = panel;
-            ImGui::CloseCurrentPopup();
+        if (capabilities.floatable) {
+            const bool floated = ImGui::MenuItem(host_.menu_label(style_.float_panel).c_str());
+            record_entry("float");
+            if (floated) {
+                Rect moved{origin.x + 24, origin.y + 24, origin.width, origin.height};
+                out_.actions.push_back(typename Action<P>::Float{panel, keep_inside(moved, env_.screen())});
+                out_.focused_panel = panel;
+                ImGui::CloseCurrentPopup();
+            }
         }
         bool chosen = false;
-        if (ImGui::BeginMenu(host_.menu_label(style_.move_to_group).c_str())) {
+        const bool open = ImGui::BeginMenu(host_.menu_label(style_.move_to_group).c_str());
+        record_entry("move-to-group");
+        if (open) {
             std::vector<P> choices;
             for (const P& other : layout_.panels())
                 if (!(other == panel) && caps(other).accepts_tabs) choices.push_back(other);
-            float row = ImGui::GetFrameHeightWithSpacing();
-            float height = std::min(360.0f, row * static_cast<float>(choices.size()) + ImGui::GetStyle().WindowPadding.y);
-            ImGui::BeginChild("choices", ImVec2(0, height), false);
-            for (const P& other : choices) {
-                if (!tab_button(other)) continue;
-                out_.actions.push_back(typename Action<P>::Move{panel, other, Placement<P>::tab()});
+            if (std::optional<P> other = dock_list_frame("choices", choices)) {
+                out_.actions.push_back(typename Action<P>::Move{panel, *other, Placement<P>::tab()});
                 out_.focused_panel = panel;
                 chosen = true;
             }
-            ImGui::EndChild();
             ImGui::EndMenu();
         }
         if (chosen) ImGui::CloseCurrentPopup();
     }
-    if (capabilities.closable && ImGui::MenuItem(host_.menu_label(style_.close_panel).c_str())) {
-        out_.actions.push_back(typename Action<P>::Close{panel});
-        out_.focused_panel = panel;
-        ImGui::CloseCurrentPopup();
+    if (capabilities.closable) {
+        const bool closed = ImGui::MenuItem(host_.menu_label(style_.close_panel).c_str());
+        record_entry("close");
+        if (closed) {
+            out_.actions.push_back(typename Action<P>::Close{panel});
+            out_.focused_panel = panel;
+            ImGui::CloseCurrentPopup();
+        }
     }
     ImGui::PopStyleColor();
     ImGui::EndPopup();

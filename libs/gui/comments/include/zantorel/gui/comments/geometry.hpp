@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zantorel/annot/addressing.hpp"
 #include "zantorel/annot/model.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/gui/comments/state.hpp"
@@ -120,6 +121,14 @@ bool annotation_hovered(const CommentLayer& layer, std::optional<std::size_t> mo
 engine::Edit add_comment_edit(std::size_t page, CommentTool tool, annot::CommentKind kind, std::string contents,
                               const settings::CommentStyles& styles, std::string_view author);
 annot::CommentStyle tool_style(const settings::CommentStyles& styles, CommentTool tool);
+// The tool whose saved style an existing comment's look becomes ("Make Current Properties
+// Default"): `comment_tool_of`, except that a line with an arrow at either end belongs to
+// the Arrow tool.
+std::optional<CommentTool> default_style_tool(const CommentEntry& entry, const annot::Comment& comment);
+// The tool's saved style with the comment's look taken over: its colour when it has one,
+// its opacity, its border width when it has one, and its fill only for rectangles, ovals,
+// polygons and clouds that have one.
+settings::CommentStyle style_taken_from(const annot::Comment& comment, CommentTool tool, settings::CommentStyle saved);
 // The Eraser's stroke: one "Erase" batch of ink erasures of the unlocked ink comments
 // the path meets, or none.
 std::optional<engine::Edit> erase_edit(const CommentLayer& layer, std::span<const PdfPoint> path);

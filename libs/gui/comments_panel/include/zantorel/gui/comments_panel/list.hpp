@@ -42,9 +42,6 @@ bool is_selected(const std::optional<comments::CommentRef>& selection, const eng
 std::string comment_kind_label(const engine::CommentEntry& comment);
 // The icon of a comment's card badge, by subtype.
 std::string_view annotation_icon_name(std::string_view subtype);
-// The comment tool that makes comments of this kind, for "Make Current Properties
-// Default"; none for kinds no tool makes (stamps, redaction marks ...).
-std::optional<settings::CommentTool> tool_of_subtype(const engine::CommentEntry& comment);
 // Six upper-case hexadecimal digits of the colour; empty without one.
 std::string colour_key(const engine::CommentEntry& comment);
 // "Yellow", "Orange" ... for a colour whose key's bytes lie within 0.02 of a named one

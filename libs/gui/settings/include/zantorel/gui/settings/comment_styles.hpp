@@ -47,6 +47,9 @@ using CommentStyles = std::vector<std::pair<CommentTool, CommentStyle>>;
 CommentStyles default_comment_styles();
 // The style of a tool, or the default style when the list has none.
 CommentStyle style_of(const CommentStyles& styles, CommentTool tool);
+// Makes `style` the tool's style: its entry is replaced in place, or appended when the
+// list has none, so that a look the user chose is never dropped.
+void store_style(CommentStyles& styles, CommentTool tool, const CommentStyle& style);
 
 // {"tool", "color", "opacity", "width", "fill"} of one tool's style.
 Json serialize_comment_style(CommentTool tool, const CommentStyle& style);

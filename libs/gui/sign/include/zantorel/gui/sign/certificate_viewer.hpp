@@ -40,8 +40,10 @@ struct CertificateViewerResult {
     std::optional<CertificateViewerAction> action;
 };
 
-// The names of the key-usage bits 0-8 that are set, in bit order, joined by ", ";
-// "None" when no listed bit is set (translated).
+// The translated names of the key-usage bits 0-8 that are set, in bit order; bits 9 to
+// 15 have no name.
+std::vector<std::string> key_usage_labels(std::uint16_t bits);
+// key_usage_labels joined by ", "; the translated "None" when no listed bit is set.
 std::string key_usage_names(std::uint16_t bits);
 
 // One label and its value in the Summary or Details grid (the label in English).
