@@ -43,6 +43,9 @@ struct EditContext {
     // copy and the document's file name (JavaScript on, and the edit runs field scripts).
     bool run_field_scripts = false;
     std::string file_name;
+    // The page tree as read for the comments a batch adds one after another; dropped
+    // before any other edit of the batch, which might change the pages.
+    std::optional<std::vector<cos::ObjectId>> comment_page_ids;
 };
 
 // The identity every comment-creating or comment-changing request hands the comment layer.
