@@ -14,7 +14,7 @@ source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 ztredact="$build/tools/ztredact/ztredact"
 [[ -x "$ztredact" ]] || { echo "redact_apply: $ztredact not built, skipped"; exit 0; }
-for tool in mutool pdftotext qpdf grep; do
+for tool in mutool pdftotext qpdf grep hyperfine; do
   command -v $tool >/dev/null || { echo "redact_apply: $tool missing, skipped"; exit 0; }
 done
 pdf=${ZT_BENCH_REDACT_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
@@ -72,8 +72,19 @@ declare -A expression=(
   [ssn]='(?<!\d)(?!000|666|9)\d{3}[ -]\d{2}[ -]\d{4}(?!\d)'
   [date]='(?<![\w])(\d{1,4}[-./]\d{1,2}[-./]\d{2,4}|[A-Za-z]{3,9}\.? *\d{1,2},? *\d{4})(?!\d)'
 )
+# Both sides take a few tens of milliseconds, under GNU time's 10 ms steps: the patterns
+# are timed by hyperfine (mean of 20 runs after 3 warm-ups), the memory by GNU time. The
+# output goes through a pipe: GNU grep stops at its first match when it writes to
+# /dev/null. grep -c exits 1 when it counts nothing, which is not a failure here.
 for pattern in phone email card ssn date; do
-  read -r o_t o_m < <(measure "$tmp/none" "$ztredact" find "$pattern" "$tmp/text.txt")
-  read -r p_t p_m < <(measure "$tmp/none" grep -cP "${expression[$pattern]}" "$tmp/text.txt")
+  read -r _ o_m < <(measure "$tmp/none" "$ztredact" find "$pattern" "$tmp/text.txt")
+  read -r _ p_m < <(measure "$tmp/none" grep -cP "${expression[$pattern]}" "$tmp/text.txt" 2>/dev/null)
+  hyperfine -i --output=pipe --warmup 3 --runs 20 --export-json "$tmp/$pattern.json" \
+    -n ours "$ztredact find $pattern $tmp/text.txt" -n peer "grep -cP '${expression[$pattern]}' $tmp/text.txt" >/dev/null 2>&1 ||
+    { echo "redact_apply: hyperfine FAILED for $pattern"; continue; }
+  read -r o_t p_t < <(/usr/bin/python3 -c '
+import json, sys
+r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
+print(r["ours"], r["peer"])' "$tmp/$pattern.json")
   report "$pattern" "grep -cP" "$o_t" "$o_m" "$p_t" "$p_m" 2
 done

@@ -109,22 +109,37 @@ int run_find(int argc, char** argv) {
     const auto word = std::find_if(kPatternWords.begin(), kPatternWords.end(),
                                    [&](const auto& p) { return p.first == args->positional[0]; });
     if (word == kPatternWords.end()) return usage_of(kLine);
-    std::string text;
+    std::string read_in;
+    decltype(base::read_file(args->positional[0])) file;
+    std::string_view text;
     if (args->positional.size() == 2) {
-        auto bytes = base::read_file(args->positional[1]);
-        if (!bytes) return fail(bytes.error());
-        text = std::string(base::as_chars(base::ByteView(*bytes)));
+        file = base::read_file(args->positional[1]);
+        if (!file) return fail(file.error());
+        text = base::as_chars(base::ByteView(*file));
     } else {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        read_in.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        text = read_in;
     }
-    const std::u32string chars = base::decode_utf8(base::utf8_lossy(text));
+    // No pattern reaches over a line break, and a line's ends answer every look before
+    // and after a match as the break does, so lines are matched one at a time: the same
+    // matches as over the whole text, without holding all of it decoded.
+    std::u32string chars;
+    std::string found;
     std::uint64_t count = 0;
-    for (const auto& [start, end] : redact::find_pattern_matches(word->second, chars)) {
-        std::string match;
-        for (std::size_t i = start; i < end; ++i) base::append_utf8(match, chars[i]);
-        std::printf("%s\n", match.c_str());
-        ++count;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end_of_line = rest.find('\n');
+        const std::string_view line = rest.substr(0, end_of_line);
+        rest = end_of_line == std::string_view::npos ? std::string_view() : rest.substr(end_of_line + 1);
+        if (!redact::may_hold_matches(word->second, line)) continue;
+        chars.clear();
+        base::for_each_utf8(line, [&](char32_t c) { chars.push_back(c); });
+        for (const auto& [start, end] : redact::find_pattern_matches(word->second, chars)) {
+            for (std::size_t i = start; i < end; ++i) base::append_utf8(found, chars[i]);
+            found += '\n';
+            ++count;
+        }
     }
+    std::fwrite(found.data(), 1, found.size(), stdout);
     std::fprintf(stderr, "%llu match(es)\n", static_cast<unsigned long long>(count));
     return 0;
 }

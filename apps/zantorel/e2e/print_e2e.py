@@ -8,10 +8,13 @@ writes the job's PDF into a file) and LetterOnly. pgfmanual.pdf is opened and Ct
 print dialog, which names "ZantorelPDF (default)" once the printers are listed. Multiple with 4
 pages per sheet and the range 1-7 shows "Sheet 1 of 2"; Print sends the job ("Sent to
 ZantorelPDF: spooled 2 sheet(s)") and the file the queue wrote passes qpdf --check with two
-Letter pages (pdfinfo). The same settings saved as PDF through the scripted file dialog give a
+Letter pages (pdfinfo). The preview of the first sheet, cut from a screenshot, looks like that
+sheet as pdftoppm draws it at the preview's size, and much less like the second sheet. The same settings saved as PDF through the scripted file dialog give a
 file that passes qpdf --check and whose pages pdftoppm draws like the spooled ones. With
 SCREENSHOT_DIR the dialog is saved there as a PNG.
 """
+import base64
+import io
 import json
 import os
 import shutil
@@ -19,6 +22,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from PIL import Image, ImageChops, ImageStat
 
 from control_e2e import Client, check, start
 from dialogs_e2e import active_document, choose, click_shown, labels, save_shot
@@ -59,6 +64,36 @@ def alike(a, b):
         if (wa, ha) != (wb, hb) or sum(abs(x - y) for x, y in zip(pa, pb)) / max(len(pa), 1) >= 4:
             return False
     return True
+
+
+def preview_sheet(c):
+    """The sheet drawn in the dialog's preview, cut from a screenshot and turned gray: inside
+    the border drawn round it in the "print-preview" area, whose surface may be white too."""
+    areas = [w for w in c.request("ui.inspect")["widgets"] if w.get("label") == "print-preview" and "rect" in w]
+    check(len(areas) == 1, f"print-preview areas: {areas}")
+    shot = Image.open(io.BytesIO(base64.b64decode(c.request("ui.screenshot")["png_base64"]))).convert("L")
+    x0, y0, x1, y1 = (int(round(v)) for v in areas[0]["rect"])
+    area = shot.crop((x0, y0, x1, y1))
+    w, h = area.size
+    dark = [v < 250 for v in area.getdata()]
+    # The border's columns and rows are the ones drawn along most of the area's height or width.
+    columns = [x for x in range(w) if sum(dark[y * w + x] for y in range(h)) >= 0.8 * h]
+    rows = [y for y in range(h) if sum(dark[y * w:(y + 1) * w]) >= 0.6 * w]
+    check(columns and rows, "no sheet border in the preview")
+    box = (min(columns) + 2, min(rows) + 2, max(columns) - 1, max(rows) - 1)
+    check(box[2] - box[0] > 100 and box[3] - box[1] > 100, f"no sheet in the preview: {box}")
+    return area.crop(box)
+
+
+def sheet_difference(preview, path, page, root):
+    """The mean gray difference between the preview and `page` of `path` drawn by pdftoppm
+    at the preview's size."""
+    stem = os.path.join(root, f"sheet{page}")
+    tool("pdftoppm", "-f", str(page), "-l", str(page), "-gray", "-singlefile", "-scale-to-x",
+         str(preview.width + 4), "-scale-to-y", str(preview.height + 4), path, stem)
+    drawn = Image.open(stem + ".pgm").convert("L")
+    drawn = drawn.crop((2, 2, 2 + preview.width, 2 + preview.height))
+    return ImageStat.Stat(ImageChops.difference(preview, drawn)).mean[0]
 
 
 def range_field(c):
@@ -121,6 +156,7 @@ def main():
         c.wait_until(lambda s: "Sheet 1 of 2" in labels(c), timeout=30)
         time.sleep(4)  # the previews' textures
         save_shot(c, shots, "print-dialog.png")
+        preview = preview_sheet(c)
         click_shown(c, "Print")
         c.wait_until(lambda s: s["notice"] == "Sent to ZantorelPDF: spooled 2 sheet(s)", timeout=120)
         check(c.state()["dialog"] is None, "the dialog closed")
@@ -128,6 +164,9 @@ def main():
         wait_for_file(spooled)
         info = tool("pdfinfo", spooled).stdout
         check("Pages:           2" in info and "612 x 792 pts" in info, f"the spooled file: {info}")
+        own, other = sheet_difference(preview, spooled, 1, root), sheet_difference(preview, spooled, 2, root)
+        print(f"preview against the first sheet: {own:.1f} gray levels, against the second: {other:.1f}")
+        check(own < 8 and own < 0.5 * other, f"the preview is not the first sheet ({own:.1f} against {other:.1f})")
 
         run(c, "print.dialog")
         c.wait_until(lambda s: s["dialog"] == "Print", timeout=30)

@@ -20,6 +20,9 @@ One start of the program on a three-page letter LibreOffice wrote ("Project Falc
 - texlive's VisualPSTricks.pdf: the rows of "Remove hidden information" hold the counts of
   `ztredact scan`; "Remove" and a save leave no metadata, scripts nor outlines (pdfinfo
   -meta, pdfinfo -js, qpdf --json) and qpdf --check passes.
+- a qpdf --rotate=+90 copy of the letter shown with the view turned clockwise: an area
+  dragged with the redaction tool is saved as a mark whose QuadPoints (qpdf --json) cover
+  that area of the page.
 """
 import base64
 import json
@@ -293,6 +296,43 @@ def hidden_checks(c, ztredact, root, shots):
     check(outlines == [], f"outlines left: {len(outlines)}")
 
 
+def rotated_checks(c, rotated, shots):
+    """A mark dragged on a page with /Rotate 90 shown with the view turned by another 90°
+    covers, in page space, the area the pointer went over."""
+    c.request("ui.open", {"path": rotated})
+    c.wait_until(lambda s: len(s["documents"]) == 3 and s["documents"][2]["active"] and s["active"]["pages_on_screen"],
+                 timeout=120)
+    run(c, "view.fit_one_page")
+    click_label(c, "rotate-cw")
+    time.sleep(0.5)
+    rect = page_rect(c)
+    check(abs((rect[2] - rect[0]) / (rect[3] - rect[1]) - 595.3 / 841.9) < 0.02,
+          f"the page turned twice should stand upright: {rect}")
+    area = (150.0, 420.0, 400.0, 560.0)
+
+    def upside_down(x, y):
+        # Page space to the screen with the page and the view each turned a quarter: half a turn in all.
+        return [rect[0] + (595.3 - x) / 595.3 * (rect[2] - rect[0]), rect[1] + y / 841.9 * (rect[3] - rect[1])]
+
+    run(c, "redact.mark")
+    time.sleep(0.5)
+    c.drag(upside_down(area[0], area[3]), upside_down(area[2], area[1]), steps=10)
+    c.wait_until(lambda s: s["documents"][2]["dirty"], timeout=60)
+    shot(c, shots, "rotated-mark.png")
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: not s["documents"][2]["dirty"], timeout=60)
+    check(tool("qpdf", "--check", rotated).returncode == 0, "qpdf --check failed on the rotated copy")
+    objects = json.loads(tool("qpdf", "--json", rotated).stdout)["qpdf"][1]
+    marks = [o["value"] for o in objects.values()
+             if isinstance(o, dict) and isinstance(o.get("value"), dict) and o["value"].get("/Subtype") == "/Redact"]
+    check(len(marks) == 1, f"the rotated copy holds {len(marks)} marks")
+    quads = marks[0].get("/QuadPoints") or []
+    check(len(quads) >= 8, f"the mark has no QuadPoints: {marks[0]}")
+    xs, ys = quads[0::2], quads[1::2]
+    got = (min(xs), min(ys), max(xs), max(ys))
+    check(all(abs(g - a) <= 3 for g, a in zip(got, area)), f"the mark covers {got}, the drag went over {area}")
+
+
 def main():
     program, ztredact = sys.argv[1], sys.argv[2]
     shots = sys.argv[3] if len(sys.argv) > 3 else None
@@ -301,6 +341,8 @@ def main():
     os.makedirs(os.path.join(root, "lo"))
     letter = make_letter(root)
     picture = find_picture(letter)
+    rotated = os.path.join(root, "rotated.pdf")
+    tool("qpdf", "--rotate=+90", letter, rotated)
     big, five = os.path.join(root, "big.txt"), os.path.join(root, "five.txt")
     with open(big, "w") as f:
         f.write("w" * 1_048_577)
@@ -325,6 +367,8 @@ def main():
         print("redact: page range, undo and apply checked")
         hidden_checks(c, ztredact, root, shots)
         print("redact: hidden information removed and checked")
+        rotated_checks(c, rotated, shots)
+        print("redact: a mark dragged on a turned page in a turned view checked")
         c.request("ui.quit")
         proc.wait(timeout=60)
     except Exception:

@@ -8,6 +8,7 @@
 #include "zantorel/annot/appearance.hpp"
 #include "zantorel/annot/drawing.hpp"
 #include "zantorel/annot/geometry.hpp"
+#include "zantorel/annot/pages.hpp"
 #include "zantorel/annot/redraw.hpp"
 #include "zantorel/annot/rich_text.hpp"
 #include "zantorel/annot/threads.hpp"
@@ -410,8 +411,15 @@ void write_border_style(const CommentStyle& style, cos::Dictionary& dict) {
 }
 
 AnnotResult<std::size_t> create_annotation(cos::Document& doc, const NewComment& request, const CommentMeta& meta) {
-    auto page = page_id(doc, request.page);
-    if (!page) return std::unexpected(page.error());
+    auto pages = annot_page_ids(doc);
+    if (!pages) return std::unexpected(pages.error());
+    return create_annotation(doc, request, meta, *pages);
+}
+
+AnnotResult<std::size_t> create_annotation(cos::Document& doc, const NewComment& request, const CommentMeta& meta,
+                                           std::span<const cos::ObjectId> page_ids) {
+    if (request.page >= page_ids.size()) return std::unexpected(AnnotError::page_missing(request.page));
+    const cos::ObjectId* page = &page_ids[request.page];
     const CommentStyle& style = request.style;
     const Rgb& c = style.colour;
     if (!ok(c.r) || !ok(c.g) || !ok(c.b) || !std::isfinite(style.opacity) || !std::isfinite(style.width))

@@ -467,7 +467,7 @@ JobOrder layout_job(DocumentState& doc, DocId id, PendingEdit pending) {
 // of the object tree, and reads the edited tree again; the frame that takes its result
 // commits the step with the reading (finish_edit). Meanwhile the document shows what
 // it showed and takes no other change.
-JobOrder edit_job(DocumentState& doc, DocId id, const Edit& edit, EditContext context) {
+JobOrder edit_job(DocumentState& doc, DocId id, Edit edit, EditContext context) {
     const PasswordPair after = passwords_after(edit).value_or(doc.editor->passwords);
     TreeReadingInputs reading = tree_reading_inputs(doc);
     reading.password = after.reader_password;
@@ -477,7 +477,7 @@ JobOrder edit_job(DocumentState& doc, DocId id, const Edit& edit, EditContext co
     std::optional<FillReadingInputs> fill;
     if (change_kind_of(edit) == ChangeKind::FieldValues && !context.form_runtime)
         fill = fill_reading_inputs(doc, cos::Document::create(), false);
-    order.work = [source = edit_source(doc), edit, context = std::move(context), reading = std::move(reading),
+    order.work = [source = edit_source(doc), edit = std::move(edit), context = std::move(context), reading = std::move(reading),
                   fill = std::move(fill),
                   page_count = doc.summary.page_count()](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
         auto done = carry_out(source, edit, std::move(context));
@@ -566,7 +566,7 @@ std::expected<std::optional<JobOrder>, EngineError> Engine::apply_edit_job(DocId
     }
     auto context = prepare_edit(*this, *doc, id, edit, nullptr);
     if (!context) return std::unexpected(context.error());
-    return edit_job(*doc, id, edit, std::move(*context));
+    return edit_job(*doc, id, std::move(edit), std::move(*context));
 }
 
 std::expected<void, EngineError> Engine::chain_edit(DocId id, Edit edit) {

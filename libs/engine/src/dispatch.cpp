@@ -74,10 +74,12 @@ DispatchResult dispatch_request(cos::Document& document, const Edit& edit, EditC
             if (end > i) {
                 if (auto r = dispatch_field_fills(document, std::span(inner).subspan(i, end - i), context); !r) return r;
                 i = end;
-            } else if (auto r = dispatch_request(document, inner[i++], context); !r) {
-                return r;
+            } else {
+                if (!inner[i].get_if<edits::AddComment>()) context.comment_page_ids.reset();
+                if (auto r = dispatch_request(document, inner[i++], context); !r) return r;
             }
         }
+        context.comment_page_ids.reset();
         return {};
     }
     switch (edit.traits().area) {

@@ -50,6 +50,9 @@ struct EditContext {
     std::optional<cos::ObjectId> form_datasets_stream;
     bool scripts_stopped = false;
     bool ran_form_scripts = false;
+    // The page tree as read for the comments a batch adds one after another; dropped
+    // before any other edit of the batch, which might change the pages.
+    std::optional<std::vector<cos::ObjectId>> comment_page_ids;
 };
 
 // The identity every comment-creating or comment-changing request hands the comment layer.

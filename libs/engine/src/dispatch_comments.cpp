@@ -135,7 +135,12 @@ DispatchResult dispatch_comments(cos::Document& document, const Edit& edit, Edit
     return std::visit(
         Overloaded{
             [&](const AddComment& e) -> DispatchResult {
-                return done(annot::create_annotation(document, e.comment, meta_of(context)));
+                if (!context.comment_page_ids) {
+                    auto pages = annot::annot_page_ids(document);
+                    if (!pages) return annot_error(pages.error());
+                    context.comment_page_ids = std::move(*pages);
+                }
+                return done(annot::create_annotation(document, e.comment, meta_of(context), *context.comment_page_ids));
             },
             [&](const AddStamp& e) { return add_stamp(document, e, context); },
             [&](const AddMeasurement& e) -> DispatchResult {

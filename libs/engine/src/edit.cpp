@@ -240,10 +240,17 @@ const EditTraits& Edit::traits() const noexcept {
                       value_);
 }
 
+namespace {
+// Batches of more steps than this count as changing anything: the document is read again
+// whole, on a job, rather than each step's pages and lists in the frame (marking every match
+// of a search adds thousands of comments at once).
+constexpr std::size_t kStepsOfASmallBatch = 100;
+}  // namespace
+
 ChangeKind change_kind_of(const Edit& edit) {
     using namespace edits;
     if (const auto* batch = edit.get_if<Batch>()) {
-        if (batch->edits.empty()) return ChangeKind::Anything;
+        if (batch->edits.empty() || batch->edits.size() > kStepsOfASmallBatch) return ChangeKind::Anything;
         const ChangeKind first = change_kind_of(batch->edits.front());
         for (const Edit& e : batch->edits)
             if (change_kind_of(e) != first) return ChangeKind::Anything;

@@ -82,5 +82,23 @@ TEST(CommentPages, ABatchCommentsOnThePageItAdds) {
     EXPECT_TRUE(std::ranges::is_sorted(engine.document(id)->links(), {}, &LinkRecord::page));
 }
 
+// A batch reads the page tree once for the comments it adds in a row; a page added
+// between two of them is seen by the second, which lands on the page it names.
+TEST(CommentPages, CommentsOfABatchFollowAPageAddedBetweenThem) {
+    Engine engine;
+    const DocId id = open_with_clock(engine, three_pages_with_comments(), "three.pdf");
+    auto applied = engine.apply_edit(
+        id, edits::Batch{"notes around a page", {edits::AddComment{note_on(2)}, edits::AddComment{note_on(1)},
+                                                 edits::InsertBlankPage{0}, edits::AddComment{note_on(3)}}});
+    ASSERT_TRUE(applied) << applied.error().message();
+    const OpenDocument& doc = *engine.document(id);
+    EXPECT_EQ(doc.summary().page_count(), 4u);
+    std::vector<std::uint64_t> pages;
+    for (const auto& comment : doc.summary().comments)
+        if (comment.subtype == "Text") pages.push_back(comment.page);
+    std::ranges::sort(pages);
+    EXPECT_EQ(pages, (std::vector<std::uint64_t>{2, 3, 3})) << "the last note is on the third page of before";
+}
+
 }  // namespace
 }  // namespace zantorel::engine

@@ -141,6 +141,9 @@ TEST(ChangeKindTest, KindsByVariant) {
     EXPECT_EQ(change_kind_of(Batch{}), ChangeKind::Anything);
     EXPECT_EQ(change_kind_of(Batch{"b", {comment(K::Oval{}), comment(K::Rectangle{})}}), ChangeKind::Comments);
     EXPECT_EQ(change_kind_of(Batch{"b", {FillField{}, comment(K::Oval{})}}), ChangeKind::Anything);
+    // A batch of many steps is read again whole.
+    EXPECT_EQ(change_kind_of(Batch{"b", std::vector<Edit>(100, comment(K::Oval{}))}), ChangeKind::Comments);
+    EXPECT_EQ(change_kind_of(Batch{"b", std::vector<Edit>(101, comment(K::Oval{}))}), ChangeKind::Anything);
 }
 
 TEST(EditTraitsTest, RequestsRouteByTheirOwnTraits) {

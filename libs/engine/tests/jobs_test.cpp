@@ -258,6 +258,37 @@ TEST_F(JobsTest, AnEditThatRereadsEveryPageWaitsForItsJob) {
     EXPECT_EQ(doc().summary().page_count(), 3u);
 }
 
+TEST_F(JobsTest, ALargeBatchOfCommentsIsAddedOnAJob) {
+    // Marking every match of a search adds one comment a match: past a hundred the batch
+    // is carried out and read again on a job, not in the frame.
+    const auto note = [](double x) {
+        return edits::AddComment{annot::NewComment{annot::CommentStyle::for_kind(annot::CommentKind::Note{}), "n", "Ann",
+                                                   annot::CommentKind::Note{annot::NoteIcon::Key, {x, 600}}, 0}};
+    };
+    const std::size_t before = doc().summary().comments.size();
+    edits::Batch small{"Add notes", {}};
+    for (int i = 0; i < 100; ++i) small.edits.push_back(note(i));
+    auto at_once = engine.apply_edit_job(id, small);
+    ASSERT_TRUE(at_once) << at_once.error().message();
+    EXPECT_FALSE(*at_once);
+    EXPECT_EQ(doc().summary().comments.size(), before + 100);
+
+    edits::Batch large{"Add notes", {}};
+    for (int i = 0; i < 101; ++i) large.edits.push_back(note(i));
+    auto later = engine.apply_edit_job(id, large);
+    ASSERT_TRUE(later) << later.error().message();
+    ASSERT_TRUE(*later);
+    EXPECT_TRUE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().comments.size(), before + 100);
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(**later))));
+    EXPECT_EQ(doc().summary().comments.size(), before + 201);
+    auto undone = undo_job(engine, id);
+    ASSERT_TRUE(undone) << undone.error().message();
+    ASSERT_TRUE(undone->job);
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(*undone->job))));
+    EXPECT_EQ(doc().summary().comments.size(), before + 100);
+}
+
 TEST_F(JobsTest, AnUndoThatRereadsEveryPageWaitsForItsJob) {
     auto deleted = engine.apply_edit_job(id, edits::DeletePages{{1}});
     ASSERT_TRUE(deleted && *deleted);

@@ -67,6 +67,31 @@ TEST(SearchPatterns, EachPatternFindsItsShapesAndOnlyThose) {
     for (const Case& c : cases) EXPECT_EQ(found(c.pattern, c.text), c.want) << name(c.pattern) << ": " << c.text;
 }
 
+// No match reaches over a line break, and the quick test before decoding turns away
+// only lines without matches: matching line by line finds what matching the whole text
+// finds.
+TEST(SearchPatterns, LinesOneAtATimeFindWhatTheWholeTextFinds) {
+    const std::string text =
+        "call (555) 123-\n4567 or 555.123.4567\nmail jo.doe@\nexample.org or kim@corp.com\n"
+        "card 4111 1111\n1111 1111 and 4111 1111 1111 1111\nssn 123-45\n6789, 123-45-6789\n"
+        "on September\n5, 2024 or 5 M\xC3\xA4rz 2024; 2024-09-\n05\nno digits here\n\nmarch\n";
+    for (SearchPattern pattern : {SearchPattern::PhoneNumbers, SearchPattern::EmailAddresses, SearchPattern::CreditCards,
+                                  SearchPattern::SocialSecurityNumbers, SearchPattern::Dates}) {
+        std::vector<std::string> by_line;
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            const std::vector<std::string> in_line = found(pattern, line);
+            if (!may_hold_matches(pattern, line)) EXPECT_TRUE(in_line.empty()) << name(pattern) << ": " << line;
+            by_line.insert(by_line.end(), in_line.begin(), in_line.end());
+        }
+        EXPECT_EQ(by_line, found(pattern, text)) << name(pattern);
+        EXPECT_FALSE(found(pattern, text).empty()) << name(pattern);
+    }
+}
+
 TEST(SearchPatterns, MonthNamesFoldDottedAndDotlessI) {
     const auto length = [](std::string_view text) { return match_month_name(base::decode_utf8(text), 0); };
     EXPECT_EQ(length("MAYIS"), 5u);

@@ -136,7 +136,12 @@ TEST_F(CreatingTest, SeveralFilesBecomeOneDocumentInThePageOrganiser) {
     const fs::path docx = write("a.docx", base::SharedBytes::copy_of(std::string_view("PK\x03\x04 not a PDF")));
     app.run_command("create.multiple");
     close_dialog(1, {pdf, docx, bmp, txt});
-    finish_all_jobs(app);  // the chosen files are read on a job
+    app.jobs.wait_for_all();
+    take_job_results(app);  // the chosen files were read on a job; converting and combining them is a job too
+    ASSERT_EQ(app.running_jobs.size(), 1u);
+    EXPECT_EQ(app.running_jobs.front().operation, "Reading \u201cCombined.pdf\u201d\u2026");
+    EXPECT_TRUE(app.tabs.empty()) << "nothing is opened in the frame that took the files";
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Created a PDF from 3 files; left out: a.docx");
     const engine::OpenDocument* doc = active_document();
     ASSERT_NE(doc, nullptr);
@@ -208,6 +213,8 @@ TEST_F(CreatingTest, SeparatePdfsNameWhatWasLeftOut) {
     EXPECT_EQ(folder.kind, pickers::DialogKind::PickFolder);
     EXPECT_EQ(folder.description.title, "Choose a folder for the exported files");
     close_dialog(2, {out});
+    EXPECT_EQ(toast(), "") << "the files are read, converted and written on a job";
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Left out: a.pdf (already a PDF), gone.bmp (No such file or directory), "
                        "c.docx (couldn't use c.docx: this file type can't be converted; use a PDF, an image or a .txt file)");
     EXPECT_TRUE(fs::exists(out / "b.pdf"));
@@ -217,6 +224,7 @@ TEST_F(CreatingTest, SeparatePdfsNameWhatWasLeftOut) {
     app.run_command("create.multiple_separate");
     close_dialog(3, {bmp, bmp});
     close_dialog(4, {out});
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Wrote 2 files to " + out.string());
     EXPECT_TRUE(fs::exists(out / "b (2).pdf"));
     EXPECT_TRUE(fs::exists(out / "b (3).pdf"));

@@ -15,16 +15,22 @@ using Text = std::u32string_view;
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
-bool is_letter(char32_t c) {
-    return is_ascii_letter(c) || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+// Below U+0080 only the ASCII letters are alphabetic and only the ASCII digits numeric,
+// so most text is answered without asking ICU.
+bool is_unicode_letter(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool is_unicode_alphanumeric(char32_t c) {
+    return is_unicode_letter(c) || u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
-bool is_alphanumeric(char32_t c) {
-    return is_letter(c) || is_digit(c) ||
-           u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+inline bool is_letter(char32_t c) { return c < 0x80 ? is_ascii_letter(c) : is_unicode_letter(c); }
+inline bool is_alphanumeric(char32_t c) {
+    return c < 0x80 ? is_ascii_letter(c) || is_digit(c) : is_unicode_alphanumeric(c);
 }
 
 char32_t at(Text text, std::size_t i) { return i < text.size() ? text[i] : 0; }
-bool before_is(Text text, std::size_t start, bool (*test)(char32_t)) { return start > 0 && test(text[start - 1]); }
+template <class Test>
+bool before_is(Text text, std::size_t start, Test test) {
+    return start > 0 && test(text[start - 1]);
+}
 
 std::size_t digits_from(Text text, std::size_t i) {
     std::size_t n = 0;
@@ -79,7 +85,8 @@ bool luhn(Text digits_and_separators) {
 // --- month names ----------------------------------------------------------------
 
 char32_t fold(char32_t c) {
-    if (c == U'I' || c == 0x130 || c == 0x131) return U'i';
+    if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+    if (c == 0x130 || c == 0x131) return U'i';
     return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
 }
 
@@ -124,6 +131,36 @@ const std::vector<std::u32string>& abbreviated_month_names() {
     return names_of({"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec",
                      "oca", "şub", "mar", "nis", "may", "haz", "tem", "ağu", "eyl", "eki", "kas", "ara"},
                     store);
+}
+
+// The names of each list by their first (folded) letter, in the lists' order: every
+// first letter is below U+0160 (begins_a_month_name lists them).
+// Every name has three letters at least; `beginnings` holds the first three of each,
+// packed by three_letters, so that most words are turned away before any name is tried.
+struct MonthNameIndex {
+    static constexpr char32_t kLetters = 0x160;
+    std::array<std::vector<const std::u32string*>, kLetters> full;
+    std::array<std::vector<const std::u32string*>, kLetters> abbreviated;
+    std::vector<std::uint64_t> beginnings;
+};
+
+std::uint64_t three_letters(char32_t a, char32_t b, char32_t c) {
+    return (static_cast<std::uint64_t>(a) << 42) | (static_cast<std::uint64_t>(b) << 21) | c;
+}
+
+const MonthNameIndex& month_name_index() {
+    static const MonthNameIndex index = [] {
+        MonthNameIndex built;
+        const auto add = [&built](const std::u32string& name, auto& lists) {
+            if (name[0] < MonthNameIndex::kLetters) lists[name[0]].push_back(&name);
+            if (name.size() >= 3) built.beginnings.push_back(three_letters(name[0], name[1], name[2]));
+        };
+        for (const std::u32string& name : full_month_names()) add(name, built.full);
+        for (const std::u32string& name : abbreviated_month_names()) add(name, built.abbreviated);
+        std::sort(built.beginnings.begin(), built.beginnings.end());
+        return built;
+    }();
+    return index;
 }
 
 // The name's length when the text spells it at the position, not followed by a letter.
@@ -206,15 +243,47 @@ bool unspaced_script(char32_t c) {
 }
 
 bool is_word_char(char32_t c) {
-    if (is_ascii_letter(c) || is_digit(c)) return true;
+    if (c < 0x80) return is_ascii_letter(c) || is_digit(c);
     return is_alphanumeric(c) && !unspaced_script(c);
 }
 
 bool is_local_punctuation(char32_t c) { return c == U'.' || c == U'_' || c == U'%' || c == U'+' || c == U'-'; }
 
-using Matcher = std::size_t (*)(Text, std::size_t);
-constexpr std::array<Matcher, 5> kMatchers{match_phone_number, match_email_address, match_credit_card,
-                                           match_social_security_number, match_date};
+// The characters a match of each pattern can begin with; every other position is passed
+// over without asking the pattern.
+bool may_begin_phone_number(Text text, std::size_t p) {
+    const char32_t c = text[p];
+    return is_digit(c) || c == U'+' || c == U'(';
+}
+bool may_begin_address(Text text, std::size_t p) { return is_word_char(text[p]); }
+bool may_begin_number(Text text, std::size_t p) { return is_digit(text[p]); }
+// A date neither follows a letter or digit nor begins with anything but a digit or the
+// first letter of a month's name.
+bool may_begin_date(Text text, std::size_t p) {
+    const char32_t c = text[p];
+    return (is_digit(c) || begins_a_month_name(fold(c))) && !before_is(text, p, is_alphanumeric);
+}
+
+// Matches from the start of the text on, each search going on after the last match.
+template <std::size_t (*Match)(Text, std::size_t), bool (*MayBegin)(Text, std::size_t)>
+std::vector<PatternMatch> matches_of(Text text) {
+    std::vector<PatternMatch> out;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        if (!MayBegin(text, p)) {
+            ++p;
+            continue;
+        }
+        const std::size_t n = Match(text, p);
+        if (n == 0) {
+            ++p;
+            continue;
+        }
+        out.emplace_back(p, p + n);
+        p += n;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -229,20 +298,26 @@ std::string_view name(SearchPattern pattern) {
     return "Phone Numbers";
 }
 
+bool may_hold_matches(SearchPattern pattern, std::string_view utf8) {
+    if (pattern == SearchPattern::EmailAddresses) return utf8.find('@') != std::string_view::npos;
+    return std::any_of(utf8.begin(), utf8.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::vector<PatternMatch> find_pattern_matches(SearchPattern pattern, std::u32string_view text) {
-    const Matcher matcher = kMatchers[static_cast<std::size_t>(pattern)];
-    std::vector<PatternMatch> out;
-    std::size_t p = 0;
-    while (p < text.size()) {
-        const std::size_t n = matcher(text, p);
-        if (n == 0) {
-            ++p;
-            continue;
-        }
-        out.emplace_back(p, p + n);
-        p += n;
+    // An address holds an "@" right after its first part, every other match a digit.
+    if (pattern == SearchPattern::EmailAddresses ? text.find(U'@') == std::u32string_view::npos
+                                                 : std::none_of(text.begin(), text.end(), is_digit))
+        return {};
+    // An address holds an "@" right after its first part: text without one holds none.
+    if (pattern == SearchPattern::EmailAddresses && text.find(U'@') == std::u32string_view::npos) return {};
+    switch (pattern) {
+        case SearchPattern::PhoneNumbers: return matches_of<match_phone_number, may_begin_phone_number>(text);
+        case SearchPattern::EmailAddresses: return matches_of<match_email_address, may_begin_address>(text);
+        case SearchPattern::CreditCards: return matches_of<match_credit_card, may_begin_number>(text);
+        case SearchPattern::SocialSecurityNumbers: return matches_of<match_social_security_number, may_begin_number>(text);
+        case SearchPattern::Dates: return matches_of<match_date, may_begin_date>(text);
     }
-    return out;
+    return {};
 }
 
 std::size_t match_credit_card(Text text, std::size_t start) {
@@ -309,20 +384,27 @@ std::size_t match_email_address(Text text, std::size_t start) {
 }
 
 std::size_t match_month_name(Text text, std::size_t start) {
-    if (start >= text.size() || !begins_a_month_name(fold(text[start]))) return 0;
+    if (start >= text.size()) return 0;
+    const char32_t first = fold(text[start]);
+    if (!begins_a_month_name(first)) return 0;
     if (before_is(text, start, is_alphanumeric)) return 0;
+    const MonthNameIndex& index = month_name_index();
+    if (start + 3 > text.size() ||
+        !std::binary_search(index.beginnings.begin(), index.beginnings.end(),
+                            three_letters(first, fold(text[start + 1]), fold(text[start + 2]))))
+        return 0;
     std::size_t longest = 0;
-    for (const std::u32string& month : full_month_names()) longest = std::max(longest, word_at(text, start, month));
+    for (const std::u32string* month : index.full[first]) longest = std::max(longest, word_at(text, start, *month));
     if (longest) return longest;
-    for (const std::u32string& month : abbreviated_month_names()) {
-        if (start + month.size() > text.size()) continue;
+    for (const std::u32string* month : index.abbreviated[first]) {
+        if (start + month->size() > text.size()) continue;
         bool same = true;
-        for (std::size_t i = 0; i < month.size() && same; ++i) same = fold(text[start + i]) == month[i];
+        for (std::size_t i = 0; i < month->size() && same; ++i) same = fold(text[start + i]) == (*month)[i];
         if (!same) continue;
-        const char32_t next = at(text, start + month.size());
-        if (next == U'.') return month.size() + 1;
-        if (start + month.size() < text.size() && is_letter(next)) continue;
-        return month.size();
+        const char32_t next = at(text, start + month->size());
+        if (next == U'.') return month->size() + 1;
+        if (start + month->size() < text.size() && is_letter(next)) continue;
+        return month->size();
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "zantorel/annot/error.hpp"
 #include "zantorel/annot/model.hpp"
@@ -21,6 +22,10 @@ namespace zantorel::annot {
 // (they need two points)", "invalid callout", "invalid caret", "the attached file needs
 // a name"; a redaction text the standard fonts can't draw.
 AnnotResult<std::size_t> create_annotation(cos::Document& doc, const NewComment& request, const CommentMeta& meta);
+// The same with the document's pages as annot_page_ids reads them, read once for many
+// comments (the page tree must not have changed since).
+AnnotResult<std::size_t> create_annotation(cos::Document& doc, const NewComment& request, const CommentMeta& meta,
+                                           std::span<const cos::ObjectId> page_ids);
 
 // BS << /W max(width, 0) /S /S >>.
 void write_border_style(const CommentStyle& style, cos::Dictionary& dict);

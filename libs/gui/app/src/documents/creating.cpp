@@ -15,6 +15,7 @@
 #include "zantorel/gui/app/documents/inserting.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/organize/combine.hpp"
 #include "zantorel/gui/commands/routines.hpp"
 #include "zantorel/gui/i18n/case.hpp"
@@ -250,11 +251,15 @@ void create_pdf_from_clipboard(App& app, const ClipboardReader& clipboard) {
 }
 
 std::expected<CombinedBuild, engine::EngineError> build_combined_pdf(const engine::Engine& engine,
-                                                                     const std::vector<NamedFile>& inputs) {
+                                                                     const std::vector<NamedFile>& inputs,
+                                                                     engine::JobControl* control) {
     CombinedBuild build;
     organize::Combiner combiner;
+    if (control) control->set_total(inputs.size());
     for (const NamedFile& input : inputs) {
+        if (control && control->cancel_requested()) return std::unexpected(engine::EngineError(engine::EngineError::Kind::Cancelled));
         auto converted = engine::convert_file_to_pdf(input.name, input.bytes);
+        if (control) control->advance();
         if (!converted) {
             build.left_out.push_back(input.name);
             continue;
@@ -276,24 +281,64 @@ std::expected<CombinedBuild, engine::EngineError> build_combined_pdf(const engin
     return build;
 }
 
-void create_one_pdf(App& app, const std::vector<NamedFile>& inputs) {
-    auto build = build_combined_pdf(app.engine, inputs);
-    if (!build) return show_create_failure(app, build.error().message());
-    if (!build->bytes) {
-        app.show_toast("None of those files can be made into a PDF; use PDFs, images or .txt files");
-        return;
-    }
+namespace {
+
+constexpr const char* kCombinedName = "Combined.pdf";
+
+std::string combined_notice(const CombinedBuild& build) {
     std::string names;
-    for (const std::string& name : build->left_out) names += (names.empty() ? "" : ", ") + name;
-    const std::string count = std::to_string(build->converted);
-    const std::string message =
-        names.empty() ? i18n::fill_placeholders(i18n::tr("Created a PDF from {n} files"), {{"n", count}})
-                      : i18n::fill_placeholders(i18n::tr("Created a PDF from {n} files; left out: {names}"),
-                                                {{"n", count}, {"names", names}});
-    // The combined document opens in the page organiser.
-    open_result_document(app, "Combined.pdf", std::move(*build->bytes), message, [](App& a) {
-        if (a.active_tab) a.tabs[*a.active_tab].organize = true;
-    });
+    for (const std::string& name : build.left_out) names += (names.empty() ? "" : ", ") + name;
+    const std::string count = std::to_string(build.converted);
+    return names.empty() ? i18n::fill_placeholders(i18n::tr("Created a PDF from {n} files"), {{"n", count}})
+                         : i18n::fill_placeholders(i18n::tr("Created a PDF from {n} files; left out: {names}"),
+                                                   {{"n", count}, {"names", names}});
+}
+
+// Converting, combining, writing and reading the result back all happen on the job; the
+// frame only puts the opened document in its tab.
+engine::JobOrder combining_job(const engine::Engine& engine, std::vector<NamedFile> inputs,
+                               std::shared_ptr<CombinedBuild> made,
+                               std::shared_ptr<std::optional<engine::OpenDocument>> opened) {
+    engine::JobOrder order{{}, 0, engine::JobKind::Read,
+                           i18n::fill_placeholders(i18n::tr("Reading \u201c{name}\u201d\u2026"), {{"name", kCombinedName}}),
+                           true, {}};
+    order.work = [&engine, context = engine.open_context(), inputs = std::move(inputs), made = std::move(made),
+                  opened = std::move(opened)](engine::JobControl& control) -> std::expected<engine::JobOutput, engine::EngineError> {
+        auto build = build_combined_pdf(engine, inputs, &control);
+        if (!build) return std::unexpected(build.error());
+        *made = std::move(*build);
+        if (!made->bytes) return engine::ReadFiles{};
+        engine::OpeningJob reading =
+            engine::opening_job(context, engine::OpenRequest::memory(kCombinedName, *made->bytes), 0);
+        auto read = reading.order.work(control);
+        *opened = std::move(*reading.opened);
+        return read;
+    };
+    return order;
+}
+
+}  // namespace
+
+void create_one_pdf(App& app, const std::vector<NamedFile>& inputs) {
+    auto made = std::make_shared<CombinedBuild>();
+    auto opened = std::make_shared<std::optional<engine::OpenDocument>>();
+    auto taken = [made, opened](App& a, engine::JobResult result) {
+        if (!result.outcome) {
+            if (result.outcome.error().kind() != engine::EngineError::Kind::Cancelled)
+                show_create_failure(a, result.outcome.error().message());
+            return;
+        }
+        if (!made->bytes) {
+            a.show_toast("None of those files can be made into a PDF; use PDFs, images or .txt files");
+            return;
+        }
+        // The combined document opens in the page organiser.
+        take_result_document(a, std::move(result), opened, combined_notice(*made), [](App& b) {
+            if (b.active_tab) b.tabs[*b.active_tab].organize = true;
+        });
+    };
+    if (auto started = start_job(app, combining_job(app.engine, inputs, made, opened), std::move(taken)); !started)
+        show_create_failure(app, started.error().message());
 }
 
 namespace {
@@ -389,14 +434,25 @@ SeparateRun write_pdf_per_file(const std::vector<std::filesystem::path>& inputs,
 
 void create_pdf_per_file(App& app, const std::vector<std::filesystem::path>& inputs,
                          const std::filesystem::path& folder) {
-    const SeparateRun run = write_pdf_per_file(inputs, folder);
-    if (!run.left_out.empty()) {
-        std::string names;
-        for (const std::string& entry : run.left_out) names += (names.empty() ? "" : ", ") + entry;
-        app.show_toast_fmt("Left out: {names}", {{"names", names}});
-    } else if (run.written > 0) {
-        report_written(app, folder.string(), run.written);
-    }
+    // Reading, converting and writing the files happen on the job.
+    auto run = std::make_shared<SeparateRun>();
+    engine::JobOrder order{{}, 0, engine::JobKind::Read, reading_operation(inputs), false, {}};
+    order.work = [inputs, folder, run](engine::JobControl&) -> std::expected<engine::JobOutput, engine::EngineError> {
+        *run = write_pdf_per_file(inputs, folder);
+        return engine::WrittenFiles{};
+    };
+    auto taken = [run, folder](App& a, engine::JobResult result) {
+        if (!result.outcome) return show_create_failure(a, result.outcome.error().message());
+        if (!run->left_out.empty()) {
+            std::string names;
+            for (const std::string& entry : run->left_out) names += (names.empty() ? "" : ", ") + entry;
+            a.show_toast_fmt("Left out: {names}", {{"names", names}});
+        } else if (run->written > 0) {
+            report_written(a, folder.string(), run->written);
+        }
+    };
+    if (auto started = start_job(app, std::move(order), std::move(taken)); !started)
+        show_create_failure(app, started.error().message());
 }
 
 void choose_folder_for_separate_pdfs(App& app, std::vector<std::filesystem::path> inputs) {

@@ -70,16 +70,16 @@ void pick_replacement_pdf(app::App& app) {
     pick_for_purpose(app, PickPurpose::ReplacementPdf, 0);
 }
 
-namespace {
-
-constexpr std::string_view kDocumentChanged = "The document changed while you were choosing a file, so nothing was changed.";
-
 std::string reading_operation(const std::vector<std::filesystem::path>& paths) {
     if (paths.size() == 1)
         return i18n::fill_placeholders(i18n::tr("Reading \u201c{name}\u201d\u2026"),
                                        {{"name", picked_file_name(paths.front())}});
     return i18n::fill_placeholders(i18n::tr("Reading {count} files\u2026"), {{"count", std::to_string(paths.size())}});
 }
+
+namespace {
+
+constexpr std::string_view kDocumentChanged = "The document changed while you were choosing a file, so nothing was changed.";
 
 // Reads the files in order, up to the first that can't be read (for text recognition
 // every file: one that can't be read is named among the run's failures); a replacement

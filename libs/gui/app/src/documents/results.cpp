@@ -312,8 +312,6 @@ void write_extracted_pages(app::App& app, const std::filesystem::path& folder, c
     });
 }
 
-namespace {
-
 // The frame's part of opening a result: the document opened on the job becomes the
 // active tab.
 void take_result_document(app::App& app, engine::JobResult result,
@@ -332,8 +330,6 @@ void take_result_document(app::App& app, engine::JobResult result,
     if (!notice.empty()) app.show_toast(notice);
     if (then) then(app);
 }
-
-}  // namespace
 
 void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes, std::string_view notice,
                           std::function<void(app::App&)> then) {

@@ -201,10 +201,12 @@ bool start_edit_on(app::App& app, engine::DocId id, engine::Edit edit, std::func
 }
 
 bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled) {
-    return after_field_commits(app, id, [id, edit = std::move(edit), settled = std::move(settled)](app::App& a, bool) {
-        std::optional<engine::JobId> job;
-        return start_field_commit_edit(a, id, edit, settled, job);
-    });
+    // Run once: the step is handed on, not copied (a batch can hold thousands of steps).
+    return after_field_commits(app, id,
+                               [id, edit = std::move(edit), settled = std::move(settled)](app::App& a, bool) mutable {
+                                   std::optional<engine::JobId> job;
+                                   return start_field_commit_edit(a, id, std::move(edit), std::move(settled), job);
+                               });
 }
 
 bool start_field_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled,
@@ -225,15 +227,17 @@ bool start_field_commit_edit(app::App& app, engine::DocId id, engine::Edit edit,
     order.operation = i18n::tr_edit_label(edit.label());
     // Kept to take the step back should the runner refuse the job.
     engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
-    auto started = start_job(app, std::move(order), [edit, before, settled](app::App& a, engine::JobResult result) {
-        finish_edit_job(a, edit, before, std::move(result), settled);
+    // Shared with the job's ending rather than copied: a batch can hold thousands of steps.
+    auto step = std::make_shared<const engine::Edit>(std::move(edit));
+    auto started = start_job(app, std::move(order), [step, before, settled](app::App& a, engine::JobResult result) {
+        finish_edit_job(a, *step, before, std::move(result), settled);
     });
     if (started) {
         job = *started;
         return true;
     }
     refused.outcome = std::unexpected(started.error());
-    finish_edit_job(app, edit, before, std::move(refused), {});
+    finish_edit_job(app, *step, before, std::move(refused), {});
     return false;
 }
 

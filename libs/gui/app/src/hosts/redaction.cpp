@@ -64,27 +64,26 @@ void mark_pages(App& app) {
 }
 
 void start_search(App& app, engine::DocId id, const engine::OpenDocument& doc, engine::RedactionTerms terms) {
-    redaction_state(app).search_run =
-        start_redaction_search(id, doc.revision(), engine::redaction_search_source(doc), std::move(terms), repainter_of(app));
+    RedactionState& state = redaction_state(app);
+    state.search_run = start_redaction_search(id, doc.revision(), engine::redaction_search_source(doc), std::move(terms),
+                                              state.properties, app.author, repainter_of(app));
 }
 
 void take_search(App& app, RedactionState& state) {
     if (!state.search_run || !work_done(state.search_run->matches)) return;
     RedactionSearchRun run = std::move(*state.search_run);
     state.search_run.reset();
-    std::optional<std::vector<engine::PageMatches>> found = run.matches.get();
+    std::optional<FoundMatches> found = run.matches.get();
     const engine::OpenDocument* doc = app.engine.document(run.doc);
     if (!found || !doc) return;
     // The document changed while its text was read: the marks would miss; read it again.
     if (doc->revision() != run.revision) return start_search(app, run.doc, *doc, std::move(run.terms));
-    const std::uint64_t count = redact_ui::match_count(*found);
-    std::optional<engine::Edit> edit = redact_ui::text_marks_edit(state.properties, *found, app.author);
-    if (!edit) {
+    if (!found->marks) {
         state.search.result = 0;
         return;
     }
     // The count shows once the marks are in; a refused edit leaves the line as it was.
-    start_edit_settled(app, run.doc, std::move(*edit), [count](App& a, bool accepted) {
+    start_edit_settled(app, run.doc, std::move(*found->marks), [count = found->count](App& a, bool accepted) {
         if (accepted) redaction_state(a).search.result = count;
     });
 }

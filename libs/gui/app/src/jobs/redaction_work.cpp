@@ -5,17 +5,22 @@
 namespace zantorel::gui::app {
 
 RedactionSearchRun start_redaction_search(engine::DocId doc, std::uint64_t revision, engine::RedactionSearchSource source,
-                                          engine::RedactionTerms terms, std::shared_ptr<Repainter> repainter) {
+                                          engine::RedactionTerms terms, const redact_ui::RedactionProperties& properties,
+                                          std::string author, std::shared_ptr<Repainter> repainter) {
     RedactionSearchRun run;
     run.doc = doc;
     run.revision = revision;
     run.terms = terms;
-    run.matches = std::async(std::launch::async, [source = std::move(source), terms = std::move(terms),
-                                                   cancel = run.cancel, done = run.pages_done,
-                                                   repainter = std::move(repainter)] {
-        auto found = engine::find_redaction_matches(source, terms, cancel.get(), done.get());
+    run.properties = properties;
+    run.author = author;
+    run.matches = std::async(std::launch::async, [source = std::move(source), terms = std::move(terms), properties,
+                                                   author = std::move(author), cancel = run.cancel,
+                                                   done = run.pages_done, repainter = std::move(repainter)] {
+        std::optional<FoundMatches> result;
+        if (auto found = engine::find_redaction_matches(source, terms, cancel.get(), done.get()))
+            result = FoundMatches{redact_ui::match_count(*found), redact_ui::text_marks_edit(properties, *found, author)};
         if (repainter) repainter->request_repaint();
-        return found;
+        return result;
     });
     return run;
 }

@@ -26,6 +26,9 @@ using PatternMatch = std::pair<std::size_t, std::size_t>;
 // The matches from the left, none overlapping: a match found at a position wins, and
 // the search goes on after it.
 std::vector<PatternMatch> find_pattern_matches(SearchPattern pattern, std::u32string_view text);
+// Whether UTF-8 text can hold a match at all: each match of a pattern holds an ASCII
+// digit, and an address an "@". False means no match, without decoding the text.
+bool may_hold_matches(SearchPattern pattern, std::string_view utf8);
 
 // Whether a match of the pattern starts at the position, and its length (0: none).
 // Each matcher may look before the start and after the match.

@@ -81,11 +81,14 @@ struct CombinedBuild {
     std::optional<base::SharedBytes> bytes;
 };
 // Converts each input and appends all its pages; a PDF that can't be opened as a source
-// stops the build with its error.
+// stops the build with its error. With a job's control it counts the inputs as its
+// progress and stops when cancelled.
 std::expected<CombinedBuild, engine::EngineError> build_combined_pdf(const engine::Engine& engine,
-                                                                     const std::vector<NamedFile>& inputs);
-// "create.multiple": opens "Combined.pdf" in the page organiser with
-// "Created a PDF from {n} files" (naming what was left out), or says why nothing was made.
+                                                                     const std::vector<NamedFile>& inputs,
+                                                                     engine::JobControl* control = nullptr);
+// "create.multiple": on a job, converts and combines the inputs and opens "Combined.pdf";
+// the frame then shows it in the page organiser with "Created a PDF from {n} files"
+// (naming what was left out), or says why nothing was made.
 void create_one_pdf(App& app, const std::vector<NamedFile>& inputs);
 
 // A new document being made off the interface thread: its name, and the bytes or the

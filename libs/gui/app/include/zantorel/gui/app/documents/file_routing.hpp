@@ -21,6 +21,8 @@ using pickers::PickPurpose;
 
 // The name a picked file goes by: the last part of its path, "file.pdf" when it has none.
 std::string picked_file_name(const std::filesystem::path& path);
+// A job's progress text for reading the files: "Reading “{name}”…" or "Reading {count} files…".
+std::string reading_operation(const std::vector<std::filesystem::path>& paths);
 
 // Whether a purpose's request is bound to the active document: a font, files inserted as
 // pages and a replacement PDF change it.

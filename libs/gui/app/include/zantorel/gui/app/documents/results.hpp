@@ -65,6 +65,12 @@ void write_extracted_pages(app::App& app, const std::filesystem::path& folder, c
 // runs `then`.
 void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes, std::string_view notice,
                           std::function<void(app::App&)> then = {});
+// The frame's part of opening a result on a job: the document the job opened becomes the
+// active tab, the notice is shown and `then` runs; a failed job shows
+// "Couldn't open the result: {e}".
+void take_result_document(app::App& app, engine::JobResult result,
+                          const std::shared_ptr<std::optional<engine::OpenDocument>>& opened, const std::string& notice,
+                          const std::function<void(app::App&)>& then);
 
 // The new documents of a finished job that makes documents in memory (an extract, a split
 // by size, a comment summary); none (with the failure shown as `message`) when it failed,

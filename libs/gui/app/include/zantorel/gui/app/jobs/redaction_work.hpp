@@ -26,18 +26,29 @@ namespace zantorel::gui::app {
 
 class App;
 
-// One "Mark all" running: the document and revision it read, what it looks for, the
-// cancel flag the dialog's Cancel raises and the pages read so far.
+// What "Mark all" found: the number of matches and the step that marks them (none
+// without a match), made beside the frame: a search can find tens of thousands.
+struct FoundMatches {
+    std::uint64_t count = 0;
+    std::optional<engine::Edit> marks;
+};
+
+// One "Mark all" running: the document and revision it read, what it looks for and the
+// look and author of its marks, the cancel flag the dialog's Cancel raises and the pages
+// read so far. No result when it was cancelled.
 struct RedactionSearchRun {
     engine::DocId doc;
     std::uint64_t revision = 0;
     engine::RedactionTerms terms;
+    redact_ui::RedactionProperties properties;
+    std::string author;
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<std::uint64_t>> pages_done = std::make_shared<std::atomic<std::uint64_t>>(0);
-    std::future<std::optional<std::vector<engine::PageMatches>>> matches;
+    std::future<std::optional<FoundMatches>> matches;
 };
 RedactionSearchRun start_redaction_search(engine::DocId doc, std::uint64_t revision, engine::RedactionSearchSource source,
-                                          engine::RedactionTerms terms, std::shared_ptr<Repainter> repainter);
+                                          engine::RedactionTerms terms, const redact_ui::RedactionProperties& properties,
+                                          std::string author, std::shared_ptr<Repainter> repainter);
 
 // The count of hidden information of one revision; empty counts without an object tree.
 struct HiddenScanRun {
