@@ -250,13 +250,17 @@ void photo_area(Context& ui, const ThemePalette& palette, FillSignDraft& draft, 
     if (hovered && !active) request_pointer_shape(shape_of(frame_pointer(scan, at, mouse.x, mouse.y)));
     paint_frame(palette, at, photo, scan.frame);
 
-    // The frame as a node of its own for the control channel.
-    Response frame;
-    frame.id = scoped_id("signature-frame");
-    frame.rect = {{float(at.left + scan.frame.x * O), float(at.top + scan.frame.y * O)},
-                  {float(at.left + (double(scan.frame.x) + scan.frame.width) * O),
-                   float(at.top + (double(scan.frame.y) + scan.frame.height) * O)}};
-    report_widget(ui, frame, WidgetRole::Other, tr("Signature frame"));
+    // The photo and the frame as nodes of their own for the accessibility tree (hover
+    // only, after the area, so they never take its drags).
+    const ImVec2 cursor = ImGui::GetCursorScreenPos();
+    report_widget(ui, interact(ui, photo, Sense::Hover, scoped_id("signature-photo")), WidgetRole::Other,
+                  tr("Signature photo"));
+    const Rect framed{{float(at.left + scan.frame.x * O), float(at.top + scan.frame.y * O)},
+                      {float(at.left + (double(scan.frame.x) + scan.frame.width) * O),
+                       float(at.top + (double(scan.frame.y) + scan.frame.height) * O)}};
+    report_widget(ui, interact(ui, framed, Sense::Hover, scoped_id("signature-frame")), WidgetRole::Other,
+                  tr("Signature frame"));
+    ImGui::SetCursorScreenPos(cursor);
 }
 
 void sensitivity_row(Context& ui, PhotoScan& scan, ScanPlace& place) {
