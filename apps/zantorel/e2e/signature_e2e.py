@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 from control_e2e import Client, check, decode_png, run_checks, start, write_pdf
-from dialogs_e2e import active_document, click_shown, labels, save_shot, save_in_place, widget
+from dialogs_e2e import active_document, click_shown, drawn_rect, labels, save_shot, save_in_place, widget
 from edits_e2e import run, tool
 from sign_e2e import gray_pages, ink_box, page_rect, text_inputs
 
@@ -82,40 +82,37 @@ def creator_open(c, command):
     c.wait_until(lambda s: "Apply" in labels(c), timeout=30)
 
 
+def apply_when_ready(c, shots, shot):
+    """Apply, once it is enabled (a picture read off the frame may take a while)."""
+    c.wait_until(lambda s: enabled(c, "Apply"), timeout=120)
+    save_shot(c, shots, shot)
+    c.click(label="Apply")
+    c.wait_until(lambda s: s["dialog"] is None, timeout=30)
+
+
 def typed_run(c, shots):
     creator_open(c, "sign.fill.signature")
     field = text_inputs(c)[0]
     c.request("ui.focus", {"id": field["id"]})
     c.key("A", ["ctrl"])
     c.type("  Ada Lovelace  ")
-    c.wait_until(lambda s: enabled(c, "Apply"))
-    save_shot(c, shots, "creator-type.png")
-    c.click(label="Apply")
-    c.wait_until(lambda s: s["dialog"] is None, timeout=30)
+    apply_when_ready(c, shots, "creator-type.png")
 
 
 def drawn_run(c, shots):
     creator_open(c, "sign.fill.signature.change")
     check(any(w.get("value") == "Ada Lovelace" for w in text_inputs(c)), f"the change did not start from the saved text: {text_inputs(c)}")
     click_shown(c, "Draw")
-    pad = widget(c, "Draw your signature below.")
-    c.wait_until(lambda s: widget(c, "Draw your signature below.") and widget(c, "Draw your signature below.").get("rect"))
-    x0, y0, x1, y1 = widget(c, "Draw your signature below.")["rect"]
+    x0, y0, x1, y1 = drawn_rect(c, "Draw your signature below.")
     c.drag([x0 + 40, y1 - 50], [x1 - 40, y0 + 40], steps=12)
-    c.wait_until(lambda s: enabled(c, "Apply"))
-    save_shot(c, shots, "creator-draw.png")
-    c.click(label="Apply")
-    c.wait_until(lambda s: s["dialog"] is None, timeout=30)
+    apply_when_ready(c, shots, "creator-draw.png")
 
 
 def image_run(c, shots):
     creator_open(c, "sign.fill.signature.change")
     click_shown(c, "Image")
     click_shown(c, "Browse…")
-    c.wait_until(lambda s: enabled(c, "Apply"), timeout=60)
-    save_shot(c, shots, "creator-image.png")
-    c.click(label="Apply")
-    c.wait_until(lambda s: s["dialog"] is None, timeout=30)
+    apply_when_ready(c, shots, "creator-image.png")
 
 
 def check_transparent_paper(png):
@@ -146,9 +143,7 @@ def scan_run(c, root, shots):
     fx1, fy1 = (frame[2] - photo[0]) / scale, (frame[3] - photo[1]) / scale
     check(fx0 <= 400 and fy0 <= 520 and fx1 >= 1200 and fy1 >= 680, f"the frame misses the signature: {fx0, fy0, fx1, fy1}")
     check(fx0 >= 200 and fy0 >= 300 and fx1 <= 1400 and fy1 <= 900, f"the frame is far too large: {fx0, fy0, fx1, fy1}")
-    save_shot(c, shots, "creator-scan.png")
-    c.click(label="Apply")
-    c.wait_until(lambda s: s["dialog"] is None, timeout=30)
+    apply_when_ready(c, shots, "creator-scan.png")
 
 
 def place_and_check(c, root, pdf):

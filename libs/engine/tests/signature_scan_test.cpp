@@ -57,7 +57,7 @@ std::uint8_t alpha_at(const SignatureImage& image, std::uint32_t x, std::uint32_
     return image.rgba().view()[(std::size_t{y} * image.size().first + x) * 4 + 3];
 }
 
-TEST(SignatureScan, RefusesOversizedAndForeignBytesBeforeDecoding) {
+TEST(SignaturePhoto, RefusesOversizedAndForeignBytesBeforeDecoding) {
     const std::vector<std::uint8_t> huge(kSignatureFileLimit + 1, 0x89);
     auto big = decode_signature_photo(huge);
     ASSERT_FALSE(big);
@@ -71,7 +71,7 @@ TEST(SignatureScan, RefusesOversizedAndForeignBytesBeforeDecoding) {
     }
 }
 
-TEST(SignatureScan, ErrorTextsAreWholeSentences) {
+TEST(SignaturePhoto, ErrorTextsAreWholeSentences) {
     const struct {
         SignatureScanError error;
         const char* text;
@@ -89,7 +89,7 @@ TEST(SignatureScan, ErrorTextsAreWholeSentences) {
     for (const auto& row : rows) EXPECT_EQ(row.error.message(), row.text);
 }
 
-TEST(SignatureScan, DecodesPngToRgbAndRefusesAHugeHeader) {
+TEST(SignaturePhoto, DecodesPngToRgbAndRefusesAHugeHeader) {
     create::image_codec::Rgba picture{3, 2, {}};
     for (int i = 0; i < 6; ++i) picture.pixels.insert(picture.pixels.end(), {std::uint8_t(i * 40), 7, 9, 128});
     const auto png = create::image_codec::encode_png(picture, 1 << 20);
@@ -109,7 +109,7 @@ TEST(SignatureScan, DecodesPngToRgbAndRefusesAHugeHeader) {
     EXPECT_EQ(refused.error().kind(), Kind::TooLarge);
 }
 
-TEST(SignatureScan, ClampsFrames) {
+TEST(SignaturePhoto, ClampsFrames) {
     const struct {
         ScanFrame in;
         std::uint32_t w, h;
@@ -124,7 +124,7 @@ TEST(SignatureScan, ClampsFrames) {
     for (const auto& row : rows) EXPECT_EQ(clamp_scan_frame(row.in, row.w, row.h), row.out);
 }
 
-TEST(SignatureScan, BlankSheetGivesTheDefaultFrameAndNoSignature) {
+TEST(SignaturePhoto, BlankSheetGivesTheDefaultFrameAndNoSignature) {
     SharedSignaturePhoto photo = paper(700, 1000);
     const SignaturePhoto* before = photo.get();
     EXPECT_EQ(suggest_signature_frame(photo), (ScanFrame{100, 350, 500, 300}));
@@ -137,7 +137,7 @@ TEST(SignatureScan, BlankSheetGivesTheDefaultFrameAndNoSignature) {
     EXPECT_EQ(suggest_signature_frame(tiny), (ScanFrame{0, 0, 1, 1}));
 }
 
-TEST(SignatureScan, ThresholdsFollowTheSensitivity) {
+TEST(SignaturePhoto, ThresholdsFollowTheSensitivity) {
     const struct {
         std::uint8_t s;
         float strong, weak;
@@ -149,7 +149,7 @@ TEST(SignatureScan, ThresholdsFollowTheSensitivity) {
     }
 }
 
-TEST(SignatureScan, FiltersMatchPlainWindows) {
+TEST(SignaturePhoto, FiltersMatchPlainWindows) {
     std::mt19937 rng(7);
     for (std::size_t n : {1u, 2u, 5u, 13u, 40u})
         for (std::uint32_t r : {0u, 1u, 2u, 3u, 6u, 50u}) {
@@ -182,7 +182,7 @@ TEST(SignatureScan, FiltersMatchPlainWindows) {
     EXPECT_EQ(map, std::vector<float>(6, 1.0f));
 }
 
-TEST(SignatureScan, LabelsEightConnectedComponentsWithoutRecursion) {
+TEST(SignaturePhoto, LabelsEightConnectedComponentsWithoutRecursion) {
     // Diagonal neighbours join; numbering follows the first pixel in raster order.
     const std::vector<std::uint8_t> map = {
         0, 1, 0, 0, 1,  //
@@ -208,7 +208,7 @@ TEST(SignatureScan, LabelsEightConnectedComponentsWithoutRecursion) {
     EXPECT_FALSE(largest_component(none));
 }
 
-TEST(SignatureScan, TurnsAndTurnsBack) {
+TEST(SignaturePhoto, TurnsAndTurnsBack) {
     auto start = std::make_shared<SignaturePhoto>();
     start->width = 3, start->height = 2;
     for (std::uint8_t i = 0; i < 6; ++i) start->rgb.insert(start->rgb.end(), {i, i, i});
@@ -231,7 +231,7 @@ TEST(SignatureScan, TurnsAndTurnsBack) {
               (ScanFrame{2, 0, 1, 4'000'000'000u}));
 }
 
-TEST(SignatureScan, ProposesAFrameRoundTheSignatureAndItsDots) {
+TEST(SignaturePhoto, ProposesAFrameRoundTheSignatureAndItsDots) {
     SharedSignaturePhoto photo = paper(1200, 900);
     auto& p = const_cast<SignaturePhoto&>(*photo);
     scribble(p, 300, 400, 500, 120, 5);
@@ -247,13 +247,13 @@ TEST(SignatureScan, ProposesAFrameRoundTheSignatureAndItsDots) {
     EXPECT_LT(f.x + f.width, 1000u);
 }
 
-TEST(SignatureScan, SignatureOnTheEdgeIsNotDetected) {
+TEST(SignaturePhoto, SignatureOnTheEdgeIsNotDetected) {
     SharedSignaturePhoto photo = paper(700, 1000);
     scribble(const_cast<SignaturePhoto&>(*photo), 0, 500, 300, 100, 5);
     EXPECT_EQ(suggest_signature_frame(photo), (ScanFrame{100, 350, 500, 300}));
 }
 
-TEST(SignatureScan, AStandingSignatureTurnsThePhoto) {
+TEST(SignaturePhoto, AStandingSignatureTurnsThePhoto) {
     SharedSignaturePhoto photo = paper(800, 1000);
     // Three times as tall as wide, drawn as a zigzag down the page.
     auto& p = const_cast<SignaturePhoto&>(*photo);
@@ -271,7 +271,7 @@ TEST(SignatureScan, AStandingSignatureTurnsThePhoto) {
     EXPECT_GE(f.y + f.height, 455u);
 }
 
-TEST(SignatureScan, LiftsInkInOneColourOnTransparentPaper) {
+TEST(SignaturePhoto, LiftsInkInOneColourOnTransparentPaper) {
     SharedSignaturePhoto photo = paper(600, 400);
     auto& p = const_cast<SignaturePhoto&>(*photo);
     scribble(p, 150, 150, 300, 100, 4);
@@ -307,7 +307,7 @@ TEST(SignatureScan, LiftsInkInOneColourOnTransparentPaper) {
     EXPECT_EQ(dust.error().kind(), Kind::NoSignature);
 }
 
-TEST(SignatureScan, MoreSensitivityNeverLosesInk) {
+TEST(SignaturePhoto, MoreSensitivityNeverLosesInk) {
     SharedSignaturePhoto photo = paper(500, 300);
     auto& p = const_cast<SignaturePhoto&>(*photo);
     scribble(p, 100, 100, 150, 80, 3, {150, 150, 160});  // faint pencil
@@ -327,7 +327,7 @@ TEST(SignatureScan, MoreSensitivityNeverLosesInk) {
     EXPECT_FALSE(ink_mask(grey, 501, 300, InkMaskParams{}).found);
 }
 
-TEST(SignatureScan, WorkingSideIsClampedAndThePreviewScales) {
+TEST(SignaturePhoto, WorkingSideIsClampedAndThePreviewScales) {
     SharedSignaturePhoto photo = paper(300, 120);
     scribble(const_cast<SignaturePhoto&>(*photo), 60, 40, 180, 40, 4);
     const ScanFrame frame{0, 0, 300, 120};
@@ -355,7 +355,7 @@ TEST(SignatureScan, WorkingSideIsClampedAndThePreviewScales) {
     EXPECT_EQ(signature_photo_preview(*photo, 1000).width, 300u);  // never enlarged
 }
 
-TEST(SignatureScan, RemovesWhitePaper) {
+TEST(SignaturePhoto, RemovesWhitePaper) {
     const struct {
         std::uint8_t level, alpha;
     } rows[] = {{255, 0}, {245, 0}, {228, 124}, {210, 255}, {0, 255}};
