@@ -1,6 +1,6 @@
 // The creator drawn headless: the Type field stops at 256 characters, the tab buttons,
-// a drag on the pad enabling Apply, and showing the Scan tab with a photo starting a
-// final scan.
+// a drag on the pad enabling Apply, showing the Scan tab with a photo starting a final
+// scan, and a drag of the photo's frame asking for previews and, on release, a final scan.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -115,6 +115,38 @@ TEST(SignatureCreatorView, ShowingTheScanTabWithAPhotoScansIt) {
     c.click("Clear");
     EXPECT_FALSE(c.draft.scan.loaded());
     EXPECT_TRUE(testing::node_labelled(c.h.ui(), "Choose photo"));
+}
+
+TEST(SignatureCreatorView, DraggingTheFrameAsksForPreviewsAndReleasingForAFinalScan) {
+    Creator c;
+    auto photo = std::make_shared<engine::SignaturePhoto>();
+    photo->width = 300, photo->height = 200;
+    photo->rgb.assign(300u * 200 * 3, 240);
+    c.draft.scan = *new_photo_scan(photo);
+    c.click("Scan");
+    ASSERT_EQ(c.starter.jobs.size(), 1u);  // held: every later request waits
+    const ScanFrame before = c.draft.scan.frame;
+    const Rect frame = testing::labelled_places(c.h.ui()).at("Signature frame");
+    const Vec2 from = (frame.min + frame.max) * 0.5f;
+    c.h.move_to(from);
+    c.h.button(from, true);
+    c.frame();
+    for (int step = 1; step <= 4; ++step) {
+        c.h.move_to({from.x + step * 5.0f, from.y + step * 2.0f});
+        c.frame();
+    }
+    EXPECT_EQ(c.draft.scan.drag, FrameDrag::Move);
+    EXPECT_EQ(c.draft.scan.frame.width, before.width) << "a move keeps the size";
+    EXPECT_GT(c.draft.scan.frame.x, before.x);
+    ASSERT_TRUE(c.draft.scan.pending);
+    EXPECT_FALSE(c.draft.scan.pending->final) << "previews while dragging";
+    EXPECT_EQ(c.draft.scan.pending->frame, c.draft.scan.frame);
+    c.h.button({from.x + 20, from.y + 8}, false);
+    for (int i = 0; i < 2; ++i) c.frame();
+    EXPECT_EQ(c.draft.scan.drag, FrameDrag::None);
+    ASSERT_TRUE(c.draft.scan.pending);
+    EXPECT_TRUE(c.draft.scan.pending->final) << "a final scan on release";
+    EXPECT_EQ(c.starter.jobs.size(), 1u) << "one worker at a time";
 }
 
 }  // namespace

@@ -64,6 +64,29 @@ TEST(SignatureScan, RunsOnItsThreadAndPostsToTheMailbox) {
     EXPECT_EQ(photo.use_count(), 1) << "the job let go of the photo";
 }
 
+TEST(SignatureScan, PreviewsWorkAt900PixelsAndFinalsAt2400) {
+    // A 2600 x 300 sheet with one dark stroke across most of it, framed whole: a preview
+    // lifts it from a copy 900 wide, a final from one 2400 wide.
+    auto sheet = std::make_shared<engine::SignaturePhoto>();
+    sheet->width = 2600, sheet->height = 300;
+    sheet->rgb.assign(2600u * 300 * 3, 235);
+    for (std::uint32_t y = 146; y < 154; ++y)
+        for (std::uint32_t x = 100; x < 2500; ++x)
+            for (int c = 0; c < 3; ++c) sheet->rgb[(std::size_t{y} * 2600 + x) * 3 + c] = 30;
+    const engine::SharedSignaturePhoto photo = sheet;
+    for (const bool full : {false, true}) {
+        auto mailbox = std::make_shared<ScanMailbox>();
+        run_signature_scan({mailbox, photo, nullptr, {0, 0, 2600, 300}, 50, full, nullptr});
+        const std::optional<ScanResult> got = mailbox->take();
+        ASSERT_TRUE(got && *got) << (got && !*got ? got->error() : "no answer");
+        const auto [w, h] = (*got)->size();
+        // The stroke is 2400 of the 2600 pixels, plus 8 pixels of margin each side.
+        const double stroke = 2400.0 / 2600.0 * (full ? kFullScanSize : kQuickScanSize);
+        EXPECT_NEAR(double(w), stroke + 16, 6) << (full ? "final" : "preview");
+        EXPECT_LT(h, 60u);
+    }
+}
+
 TEST(SignatureScan, ClosedCreatorDropsTheResult) {
     const engine::SharedSignaturePhoto photo = blank_photo(8, 8);
     std::weak_ptr<ScanMailbox> gone;
