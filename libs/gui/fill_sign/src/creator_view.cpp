@@ -32,7 +32,6 @@ using i18n::tr;
 constexpr float kAreaWidth = 460;
 constexpr float kPreviewHeight = 150;
 constexpr int kTypedPreviewWidth = 920, kTypedPreviewHeight = 300;
-constexpr std::uint32_t kPhotoTextureSide = 1024;
 constexpr float kPhotoAreaHeight = 230;
 constexpr float kResultHeight = 110;
 constexpr float kPadStep = 0.002f;
@@ -207,13 +206,15 @@ void paint_frame(const ThemePalette& palette, const PhotoPlacement& at, Rect pho
     }
 }
 
-// The photo's texture, made again when the photo id changes.
+// The photo's texture, made again when the photo id changes, from the reduced copy
+// the scan keeps (reduced here only when it has none).
 void draw_photo(Context& ui, const PhotoScan& scan, Rect at) {
     TextureHost* host = ui.texture_host();
     if (!host) return;
     KeptTexture& kept = ui.memory().get_or_insert_default<KeptTexture>(id_of("signature-photo"));
     if (!kept.made || kept.photo_id != scan.photo_id) {
-        const engine::DecodedPicture preview = engine::signature_photo_preview(*scan.photo, kPhotoTextureSide);
+        const engine::SignaturePhoto& shown = scan.shown ? *scan.shown : *scan.photo;
+        const engine::DecodedPicture preview = engine::signature_photo_preview(shown, kPhotoTextureSide);
         replace_texture(kept, *host, int(preview.width), int(preview.height), preview.rgba.view());
         kept.photo_id = scan.photo_id;
     }

@@ -60,6 +60,18 @@ void start_worker(PhotoScan& scan, ScanPlace& place, const ScanRequest& request)
     place.starter.start(std::move(job));
 }
 
+// The photo at most kPhotoTextureSide pixels a side, as RGB again.
+engine::SharedSignaturePhoto reduced_for_texture(const engine::SignaturePhoto& photo) {
+    const engine::DecodedPicture rgba = engine::signature_photo_preview(photo, kPhotoTextureSide);
+    auto shown = std::make_shared<engine::SignaturePhoto>();
+    shown->width = rgba.width, shown->height = rgba.height;
+    const base::ByteView from = rgba.rgba.view();
+    const std::size_t n = std::size_t{rgba.width} * rgba.height;
+    shown->rgb.resize(n * 3);
+    for (std::size_t i = 0; i < n && i * 4 + 2 < from.size(); ++i) std::copy_n(from.data() + i * 4, 3, shown->rgb.data() + i * 3);
+    return shown;
+}
+
 }  // namespace
 
 std::uint64_t next_photo_id() {
@@ -70,13 +82,16 @@ std::uint64_t next_photo_id() {
 std::expected<PhotoScan, std::string> new_photo_scan(engine::SharedSignaturePhoto photo) {
     if (!photo) return std::unexpected(std::string("unknown error"));
     std::optional<ScanFrame> frame;
+    engine::SharedSignaturePhoto shown;
     auto proposed = scan_signature_guarded([&]() -> ScanResult {
         frame = engine::suggest_signature_frame(photo);
+        shown = reduced_for_texture(*photo);
         return engine::SignatureImage();
     });
     if (!proposed) return std::unexpected(proposed.error());
     PhotoScan scan;
     scan.photo = std::move(photo);
+    scan.shown = std::move(shown);
     scan.photo_id = next_photo_id();
     scan.frame = *frame;
     return scan;
@@ -131,6 +146,12 @@ void turn_scan_photo(PhotoScan& scan, ScanPlace place, bool counter_clockwise) {
     if (!scan.loaded()) return;
     scan.frame = engine::turn_signature_photo(scan.photo, counter_clockwise, scan.frame);
     scan.frame = engine::clamp_scan_frame(scan.frame, scan.photo->width, scan.photo->height);
+    // The reduced copy turns the same way (a scan made by hand has none yet).
+    if (scan.shown) {
+        engine::turn_signature_photo(scan.shown, counter_clockwise, ScanFrame{});
+    } else {
+        scan.shown = reduced_for_texture(*scan.photo);
+    }
     scan.photo_id = next_photo_id();
     start_scan(scan, std::move(place), true);
 }

@@ -180,5 +180,26 @@ TEST(PhotoScan, TurnsGiveBackTheFrame) {
     EXPECT_TRUE(f.scan.pending->final);
 }
 
+TEST(PhotoScan, TheReducedCopyIsMadeWithTheScanAndTurnsWithThePhoto) {
+    // 2048 x 1024, dark on the left half, light on the right.
+    auto sheet = std::make_shared<engine::SignaturePhoto>();
+    sheet->width = 2048, sheet->height = 1024;
+    sheet->rgb.resize(2048u * 1024 * 3);
+    for (std::size_t i = 0; i < 2048u * 1024; ++i)
+        std::fill_n(sheet->rgb.begin() + static_cast<std::ptrdiff_t>(i * 3), 3, i % 2048 < 1024 ? 50 : 240);
+    Fixture f;
+    f.scan = *new_photo_scan(sheet);
+    ASSERT_TRUE(f.scan.shown);
+    EXPECT_EQ(f.scan.shown->size(), std::make_pair(1024u, 512u));
+    EXPECT_EQ(f.scan.shown->rgb[0], 50);
+
+    turn_scan_photo(f.scan, f.place(), true);
+    EXPECT_EQ(f.scan.photo->size(), std::make_pair(1024u, 2048u));
+    ASSERT_EQ(f.scan.shown->size(), std::make_pair(512u, 1024u));
+    // Counter-clockwise: the light right half is on top now.
+    EXPECT_EQ(f.scan.shown->rgb[0], 240);
+    EXPECT_EQ(f.scan.shown->rgb.back(), 50);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::fill_sign

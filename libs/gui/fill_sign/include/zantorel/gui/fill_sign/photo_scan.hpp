@@ -30,6 +30,9 @@ enum class FrameDrag : std::uint8_t { None, Move, Resize };
 struct PhotoScan {
     engine::SharedSignaturePhoto photo;  // none: no photo chosen
     std::uint64_t photo_id = 0;          // new for every photo and every turn
+    // The photo reduced for its texture (at most 1024 pixels a side), made with the scan
+    // off the frame and turned with the photo.
+    engine::SharedSignaturePhoto shown;
     ScanFrame frame;
     std::uint8_t sensitivity = 50;
     // The worker running: where its answer comes, the token it holds while it runs and
@@ -48,12 +51,14 @@ struct PhotoScan {
     bool loaded() const noexcept { return photo != nullptr; }
 };
 
+inline constexpr std::uint32_t kPhotoTextureSide = 1024;
+
 // A number from a process-wide counter, new at every call.
 std::uint64_t next_photo_id();
 
 // The scan of a freshly decoded photo: the frame the engine proposes (the photo may be
-// turned for a signature lying on its side), a new photo id, sensitivity 50, idle. An
-// exception while proposing becomes its text.
+// turned for a signature lying on its side), the reduced copy for the texture, a new
+// photo id, sensitivity 50, idle. An exception while proposing becomes its text.
 std::expected<PhotoScan, std::string> new_photo_scan(engine::SharedSignaturePhoto photo);
 
 // Starts the workers; tests hold jobs back with one of their own.
