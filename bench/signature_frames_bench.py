@@ -9,7 +9,8 @@ ZANTOREL_FRAME_STATS (one JSON line a frame: the interface thread's CPU time up 
 swap, the frame's wall time) and is driven over the control channel: the frame is moved
 back and forth across the photo by its inside and resized by its corner, the previews
 lifting on their worker meanwhile. Printed: the frame count, the interface thread's CPU
-p50, p99 and longest against the aim of a p99 under 16.7 ms, and the longest wall time.
+p50, p99 and longest against the aim of a p99 under 16.7 ms, and the longest wall time;
+then the longest frame while the photo is turned four times.
 """
 import json
 import os
@@ -64,8 +65,15 @@ def main():
         c.wait_until(lambda s: widget(c, "Scan") is not None, timeout=30)
         c.click(label="Scan")
         c.wait_until(lambda s: widget(c, "Choose photo") is not None, timeout=30)
+        # The card centres itself again on the taller tab; click once it has settled.
+        time.sleep(1.0)
+        shown = time.monotonic_ns()
         c.click(label="Choose photo")
         c.wait_until(lambda s: widget(c, "Signature frame") is not None, timeout=120)
+        time.sleep(0.5)
+        loaded = figures([f for f in frames(stats) if shown <= f["swap_monotonic_ns"] <= time.monotonic_ns()])
+        print(f"signature frames: photo chosen and shown: {loaded['frames']} frames, interface thread CPU longest "
+              f"{loaded['longest']:.2f} ms")
         start = time.monotonic_ns()
         for round_ in range(6):
             x0, y0, x1, y1 = widget(c, "Signature frame")["rect"]
@@ -81,6 +89,18 @@ def main():
         print(f"signature frames: scan frame dragged for {(end - start) / 1e9:.1f} s: {f['frames']} frames, interface "
               f"thread CPU p50 {f['p50']:.2f} ms, p99 {f['p99']:.2f} ms, longest {f['longest']:.2f} ms "
               f"(aim p99 < {AIM_MS} ms); longest wall {f['wall_longest']:.1f} ms; load average {os.getloadavg()[0]:.1f}")
+        # Four quarter turns of the photo, each waited for until its frame is drawn again.
+        start = time.monotonic_ns()
+        for label in ("Rotate clockwise", "Rotate clockwise", "Rotate counterclockwise", "Rotate counterclockwise"):
+            before = widget(c, "Signature photo")["rect"]
+            c.click(label=label)
+            c.wait_until(lambda s: widget(c, "Signature photo")["rect"] != before, timeout=60)
+        end = time.monotonic_ns()
+        turned = [f for f in frames(stats) if start <= f["swap_monotonic_ns"] <= end]
+        control_e2e.check(turned, "no frame was drawn while the photo was turned")
+        t = figures(turned)
+        print(f"signature frames: four turns of the photo: {t['frames']} frames, interface thread CPU longest "
+              f"{t['longest']:.2f} ms, p99 {t['p99']:.2f} ms")
     finally:
         if proc is not None:
             end_program(proc, c)

@@ -470,15 +470,27 @@ ScanFrame turn_signature_photo(SharedSignaturePhoto& photo, bool counter_clockwi
     turned->height = W;
     turned->rgb.assign(src.rgb.size(), 0);
     if (src.rgb.size() >= std::size_t{W} * H * 3) {
-        for (std::uint32_t py = 0; py < H; ++py)
-            for (std::uint32_t px = 0; px < W; ++px) {
-                const std::uint32_t nx = counter_clockwise ? py : H - 1 - py;
-                const std::uint32_t ny = counter_clockwise ? W - 1 - px : px;
-                std::copy_n(src.rgb.data() + (std::size_t{py} * W + px) * 3, 3,
-                            turned->rgb.data() + (std::size_t{ny} * H + nx) * 3);
-            }
+        // Square tiles, so that the column-wise writes stay within a few cache lines; a
+        // pixel-by-pixel walk misses the cache on every write of a large photo.
+        constexpr std::uint32_t kTile = 64;
+        const std::uint8_t* from = src.rgb.data();
+        std::uint8_t* to = turned->rgb.data();
+        for (std::uint32_t ty = 0; ty < H; ty += kTile)
+            for (std::uint32_t tx = 0; tx < W; tx += kTile)
+                for (std::uint32_t py = ty; py < std::min(ty + kTile, H); ++py)
+                    for (std::uint32_t px = tx; px < std::min(tx + kTile, W); ++px) {
+                        const std::uint32_t nx = counter_clockwise ? py : H - 1 - py;
+                        const std::uint32_t ny = counter_clockwise ? W - 1 - px : px;
+                        const std::uint8_t* p = from + (std::size_t{py} * W + px) * 3;
+                        std::uint8_t* q = to + (std::size_t{ny} * H + nx) * 3;
+                        q[0] = p[0], q[1] = p[1], q[2] = p[2];
+                    }
     }
     photo = std::move(turned);
+    return turn_scan_frame(f, W, H, counter_clockwise);
+}
+
+ScanFrame turn_scan_frame(ScanFrame f, std::uint32_t W, std::uint32_t H, bool counter_clockwise) noexcept {
     if (counter_clockwise) return ScanFrame{f.y, saturating_sub(W, saturating_add(f.x, f.width)), f.height, f.width};
     return ScanFrame{saturating_sub(H, saturating_add(f.y, f.height)), f.x, f.height, f.width};
 }

@@ -213,8 +213,8 @@ void draw_photo(Context& ui, const PhotoScan& scan, Rect at) {
     if (!host) return;
     KeptTexture& kept = ui.memory().get_or_insert_default<KeptTexture>(id_of("signature-photo"));
     if (!kept.made || kept.photo_id != scan.photo_id) {
-        const engine::SignaturePhoto& shown = scan.shown ? *scan.shown : *scan.photo;
-        const engine::DecodedPicture preview = engine::signature_photo_preview(shown, kPhotoTextureSide);
+        const engine::SharedSignaturePhoto shown = scan.shown ? scan.shown : turned_photo(scan.photo, scan.turns);
+        const engine::DecodedPicture preview = engine::signature_photo_preview(*shown, kPhotoTextureSide);
         replace_texture(kept, *host, int(preview.width), int(preview.height), preview.rgba.view());
         kept.photo_id = scan.photo_id;
     }
@@ -238,7 +238,7 @@ void photo_area(Context& ui, const ThemePalette& palette, FillSignDraft& draft, 
         return;
     }
     const Rect inner = shrunk(area, 8);
-    const double W = std::max(scan.photo->width, 1u), H = std::max(scan.photo->height, 1u);
+    const double W = std::max(scan.size().first, 1u), H = std::max(scan.size().second, 1u);
     const double O = std::min(inner.height() / H, inner.width() / W);
     PhotoPlacement at{(inner.min.x + inner.max.x) / 2 - W * O / 2, (inner.min.y + inner.max.y) / 2 - H * O / 2, O};
     const Rect photo{{float(at.left), float(at.top)}, {float(at.left + W * O), float(at.top + H * O)}};

@@ -40,8 +40,8 @@ bool inside(const ScanFrame& f, const PhotoPlacement& at, double x, double y) {
 // A screen point in photo pixels, inside the photo.
 Corner photo_point(const PhotoScan& scan, const PhotoPlacement& at, double x, double y) {
     const double scale = at.scale > 0 ? at.scale : 1;
-    return {std::clamp((x - at.left) / scale, 0.0, double(scan.photo->width)),
-            std::clamp((y - at.top) / scale, 0.0, double(scan.photo->height))};
+    const auto [W, H] = scan.size();
+    return {std::clamp((x - at.left) / scale, 0.0, double(W)), std::clamp((y - at.top) / scale, 0.0, double(H))};
 }
 
 std::uint32_t whole(double v) {
@@ -55,8 +55,10 @@ void start_worker(PhotoScan& scan, ScanPlace& place, const ScanRequest& request)
     auto token = std::make_shared<const bool>(true);
     scan.worker = token;
     scan.running = request;
-    SignatureScanJob job{scan.mailbox, scan.photo, place.repaint, request.frame, request.sensitivity, request.final,
-                         std::move(token)};
+    scan.running_turns = scan.turns;
+    scan.running_turned = scan.turns != 0 ? std::make_shared<engine::SharedSignaturePhoto>() : nullptr;
+    SignatureScanJob job{scan.mailbox, scan.photo,   place.repaint,       request.frame, request.sensitivity,
+                         request.final, std::move(token), scan.turns, scan.running_turned};
     place.starter.start(std::move(job));
 }
 
@@ -73,6 +75,12 @@ engine::SharedSignaturePhoto reduced_for_texture(const engine::SignaturePhoto& p
 }
 
 }  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> PhotoScan::size() const noexcept {
+    if (!photo) return {0, 0};
+    if (turns % 2 == 1) return {photo->height, photo->width};
+    return {photo->width, photo->height};
+}
 
 std::uint64_t next_photo_id() {
     static std::atomic<std::uint64_t> counter{0};
@@ -119,6 +127,11 @@ void poll_scan(PhotoScan& scan, ScanPlace place) {
         result = std::unexpected(std::string("the scan stopped unexpectedly"));
     }
     const ScanRequest job = *std::exchange(scan.running, std::nullopt);
+    // The worker turned the photo: it replaces ours, and only the turns made since remain.
+    if (const auto turned = std::exchange(scan.running_turned, nullptr); turned && *turned) {
+        scan.photo = *turned;
+        scan.turns = static_cast<std::uint8_t>((scan.turns + 4 - scan.running_turns % 4) % 4);
+    }
     scan.mailbox.reset();
     scan.worker.reset();
     deliver_scan(scan, place.picture, job, std::move(*result));
@@ -144,14 +157,14 @@ bool scan_ready(const PhotoScan& scan, bool has_picture) {
 
 void turn_scan_photo(PhotoScan& scan, ScanPlace place, bool counter_clockwise) {
     if (!scan.loaded()) return;
-    scan.frame = engine::turn_signature_photo(scan.photo, counter_clockwise, scan.frame);
-    scan.frame = engine::clamp_scan_frame(scan.frame, scan.photo->width, scan.photo->height);
-    // The reduced copy turns the same way (a scan made by hand has none yet).
-    if (scan.shown) {
-        engine::turn_signature_photo(scan.shown, counter_clockwise, ScanFrame{});
-    } else {
-        scan.shown = reduced_for_texture(*scan.photo);
-    }
+    // The reduced copy turns now (a scan made by hand has none yet); the photo itself on
+    // the next worker, off the frame.
+    if (!scan.shown) scan.shown = turned_photo(reduced_for_texture(*scan.photo), scan.turns);
+    engine::turn_signature_photo(scan.shown, counter_clockwise, ScanFrame{});
+    const auto [W, H] = scan.size();
+    scan.turns = static_cast<std::uint8_t>((scan.turns + (counter_clockwise ? 3 : 1)) % 4);
+    const auto [w, h] = scan.size();
+    scan.frame = engine::clamp_scan_frame(engine::turn_scan_frame(scan.frame, W, H, counter_clockwise), w, h);
     scan.photo_id = next_photo_id();
     start_scan(scan, std::move(place), true);
 }
@@ -186,7 +199,8 @@ void begin_frame_drag(PhotoScan& scan, const PhotoPlacement& at, double x, doubl
 bool drag_frame(PhotoScan& scan, const PhotoPlacement& at, double x, double y) {
     if (!scan.loaded() || scan.drag == FrameDrag::None) return false;
     const Corner p = photo_point(scan, at, x, y);
-    const double W = scan.photo->width, H = scan.photo->height;
+    const auto [photo_w, photo_h] = scan.size();
+    const double W = photo_w, H = photo_h;
     double left, top, width, height;
     if (scan.drag == FrameDrag::Resize) {
         left = std::min(scan.anchor_x, p.x), top = std::min(scan.anchor_y, p.y);
@@ -198,7 +212,7 @@ bool drag_frame(PhotoScan& scan, const PhotoPlacement& at, double x, double y) {
     }
     const double smallest = std::max(kSmallestFrame / (at.scale > 0 ? at.scale : 1), 1.0);
     ScanFrame next{whole(left), whole(top), whole(std::max(width, smallest)), whole(std::max(height, smallest))};
-    next = engine::clamp_scan_frame(next, scan.photo->width, scan.photo->height);
+    next = engine::clamp_scan_frame(next, photo_w, photo_h);
     if (next == scan.frame) return false;
     scan.frame = next;
     return true;

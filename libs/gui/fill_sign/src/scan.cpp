@@ -19,9 +19,26 @@ ScanResult lift_from_photo(const engine::SignaturePhoto& photo, ScanFrame frame,
     return std::move(*lifted);
 }
 
+engine::SharedSignaturePhoto turned_photo(engine::SharedSignaturePhoto photo, std::uint8_t turns) {
+    switch (turns % 4) {
+        case 1: engine::turn_signature_photo(photo, false, {}); break;
+        case 2:
+            engine::turn_signature_photo(photo, false, {});
+            engine::turn_signature_photo(photo, false, {});
+            break;
+        case 3: engine::turn_signature_photo(photo, true, {}); break;
+        default: break;
+    }
+    return photo;
+}
+
 void run_signature_scan(SignatureScanJob job) {
     const std::uint32_t size = job.full ? kFullScanSize : kQuickScanSize;
     ScanResult result = job.photo ? scan_signature_guarded([&] {
+        if (job.turns % 4 != 0) {
+            job.photo = turned_photo(std::move(job.photo), job.turns);
+            if (job.turned) *job.turned = job.photo;
+        }
         return lift_from_photo(*job.photo, job.frame, job.sensitivity, size);
     })
                                   : std::unexpected(std::string("unknown error"));

@@ -112,6 +112,10 @@ TEST(SignatureCreatorView, ShowingTheScanTabWithAPhotoScansIt) {
     EXPECT_TRUE(c.starter.jobs[0].full);
     EXPECT_TRUE(testing::centre_of_label(c.h.ui(), "Signature frame"));
     EXPECT_FALSE(c.draft.is_ready()) << "the scan has not answered";
+    c.click("Rotate clockwise");
+    EXPECT_EQ(c.draft.scan.size(), std::make_pair(200u, 300u));
+    ASSERT_TRUE(c.draft.scan.pending) << "the turn's scan waits for the running one";
+    EXPECT_TRUE(c.draft.scan.pending->final);
     c.click("Clear");
     EXPECT_FALSE(c.draft.scan.loaded());
     EXPECT_TRUE(testing::node_labelled(c.h.ui(), "Choose photo"));

@@ -173,7 +173,7 @@ TEST(PhotoScan, TurnsGiveBackTheFrame) {
     const std::uint64_t id = f.scan.photo_id;
     for (bool ccw : {true, true, false, false}) turn_scan_photo(f.scan, f.place(), ccw);
     EXPECT_EQ(f.scan.frame, first);
-    EXPECT_EQ(f.scan.photo->size(), std::make_pair(700u, 1000u));
+    EXPECT_EQ(f.scan.size(), std::make_pair(700u, 1000u));
     EXPECT_GT(f.scan.photo_id, id);
     ASSERT_EQ(f.starter.jobs.size(), 1u) << "the turns' scans wait for the first";
     EXPECT_TRUE(f.starter.jobs[0].full);
@@ -194,11 +194,39 @@ TEST(PhotoScan, TheReducedCopyIsMadeWithTheScanAndTurnsWithThePhoto) {
     EXPECT_EQ(f.scan.shown->rgb[0], 50);
 
     turn_scan_photo(f.scan, f.place(), true);
-    EXPECT_EQ(f.scan.photo->size(), std::make_pair(1024u, 2048u));
+    EXPECT_EQ(f.scan.size(), std::make_pair(1024u, 2048u));
     ASSERT_EQ(f.scan.shown->size(), std::make_pair(512u, 1024u));
     // Counter-clockwise: the light right half is on top now.
     EXPECT_EQ(f.scan.shown->rgb[0], 240);
     EXPECT_EQ(f.scan.shown->rgb.back(), 50);
+}
+
+TEST(PhotoScan, TheWorkerTurnsThePhotoAndHandsItBack) {
+    Fixture f;
+    f.scan = *new_photo_scan(paper(70, 100));
+    f.scan.photo = [] {  // one dark pixel in the top-left corner
+        auto p = std::make_shared<engine::SignaturePhoto>(*paper(70, 100));
+        std::fill_n(p->rgb.begin(), 3, 0);
+        return engine::SharedSignaturePhoto(std::move(p));
+    }();
+    const engine::SignaturePhoto* first = f.scan.photo.get();
+    turn_scan_photo(f.scan, f.place(), true);
+    EXPECT_EQ(f.scan.photo.get(), first) << "the frame does not turn the photo itself";
+    EXPECT_EQ(f.scan.size(), std::make_pair(100u, 70u));
+    ASSERT_EQ(f.starter.jobs.size(), 1u);
+    EXPECT_EQ(f.starter.jobs[0].turns, 3) << "a counter-clockwise quarter is three clockwise ones";
+
+    // A second turn while the worker runs waits with the pending scan.
+    turn_scan_photo(f.scan, f.place(), true);
+    EXPECT_EQ(f.scan.size(), std::make_pair(70u, 100u));
+    run_signature_scan(std::move(f.starter.jobs[0]));
+    poll_scan(f.scan, f.place());
+    ASSERT_EQ(f.scan.photo->size(), std::make_pair(100u, 70u)) << "the worker's turned photo replaced ours";
+    EXPECT_EQ(f.scan.photo->rgb[std::size_t{69} * 100 * 3], 0) << "the dark corner went bottom-left";
+    EXPECT_EQ(f.scan.size(), std::make_pair(70u, 100u)) << "the second turn is still to come";
+    ASSERT_EQ(f.starter.jobs.size(), 2u);
+    EXPECT_EQ(f.starter.jobs[1].turns, 3);
+    EXPECT_EQ(f.starter.jobs[1].frame, f.scan.frame);
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ DecodedPicture signature_photo_preview(const SignaturePhoto& photo, std::uint32_
 // frame is the one in the turned photo.
 ScanFrame suggest_signature_frame(SharedSignaturePhoto& photo);
 
+// The frame on a width x height photo mapped onto the photo turned a quarter.
+ScanFrame turn_scan_frame(ScanFrame frame, std::uint32_t width, std::uint32_t height, bool counter_clockwise) noexcept;
+
 // Replaces `photo` by its quarter turn and answers the frame mapped into it.
 ScanFrame turn_signature_photo(SharedSignaturePhoto& photo, bool counter_clockwise, ScanFrame frame);
 

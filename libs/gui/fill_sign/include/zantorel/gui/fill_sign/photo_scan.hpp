@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "zantorel/engine/signature_scan.hpp"
 #include "zantorel/gui/fill_sign/scan.hpp"
@@ -28,7 +29,10 @@ struct ScanRequest {
 enum class FrameDrag : std::uint8_t { None, Move, Resize };
 
 struct PhotoScan {
-    engine::SharedSignaturePhoto photo;  // none: no photo chosen
+    // None: no photo chosen. Turns are not applied to it on the interface thread: the
+    // next worker turns it by `turns` clockwise quarters and hands the turned photo back.
+    engine::SharedSignaturePhoto photo;
+    std::uint8_t turns = 0;
     std::uint64_t photo_id = 0;          // new for every photo and every turn
     // The photo reduced for its texture (at most 1024 pixels a side), made with the scan
     // off the frame and turned with the photo.
@@ -40,6 +44,8 @@ struct PhotoScan {
     std::shared_ptr<ScanMailbox> mailbox;
     std::weak_ptr<const bool> worker;
     std::optional<ScanRequest> running;
+    std::uint8_t running_turns = 0;
+    std::shared_ptr<engine::SharedSignaturePhoto> running_turned;
     std::optional<ScanRequest> pending;
     // The last answer came from a final scan of the current frame and sensitivity.
     bool final_and_current = false;
@@ -49,6 +55,8 @@ struct PhotoScan {
     std::optional<std::string> message;  // why the last answer holds no picture
 
     bool loaded() const noexcept { return photo != nullptr; }
+    // The photo's width and height as shown, its turns included.
+    std::pair<std::uint32_t, std::uint32_t> size() const noexcept;
 };
 
 inline constexpr std::uint32_t kPhotoTextureSide = 1024;
@@ -92,7 +100,8 @@ void deliver_scan(PhotoScan& scan, std::optional<engine::SignatureImage>& pictur
 // Whether Apply may take the scan's picture.
 bool scan_ready(const PhotoScan& scan, bool has_picture);
 
-// The photo turned a quarter, the frame with it, a new id and a final scan.
+// The photo turned a quarter (its reduced copy at once, the photo itself by the next
+// worker), the frame with it, a new id and a final scan.
 void turn_scan_photo(PhotoScan& scan, ScanPlace place, bool counter_clockwise);
 
 // Where the photo is drawn: its top-left corner on screen and the points per pixel.

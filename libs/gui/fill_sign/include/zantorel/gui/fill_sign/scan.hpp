@@ -36,7 +36,14 @@ struct SignatureScanJob {
     // Held until the job has ended: the interface tells a scan that stopped without an
     // answer from one still running.
     std::shared_ptr<const bool> running;
+    // Clockwise quarter turns the photo takes before the lift; the turned photo is left
+    // in `turned` (when given) before the answer is posted.
+    std::uint8_t turns = 0;
+    std::shared_ptr<engine::SharedSignaturePhoto> turned;
 };
+
+// The photo turned clockwise `turns` quarters (a fourth of a turn the other way for 3).
+engine::SharedSignaturePhoto turned_photo(engine::SharedSignaturePhoto photo, std::uint8_t turns);
 
 // Runs `lift` and turns an exception thrown inside it into an error: the exception's
 // text, or "unknown error" when it carries none.
@@ -59,8 +66,8 @@ ScanResult scan_signature_guarded(Lift&& lift) {
 ScanResult lift_from_photo(const engine::SignaturePhoto& photo, ScanFrame frame, std::uint8_t sensitivity,
                            std::uint32_t working_size);
 
-// The thread's body: the guarded lift at the job's working size, the result posted
-// (dropped when the mailbox is gone), then a repaint asked for.
+// The thread's body: the photo turned as asked, the guarded lift at the job's working
+// size, the result posted (dropped when the mailbox is gone), then a repaint asked for.
 void run_signature_scan(SignatureScanJob job);
 
 // Starts `run_signature_scan` on a thread "signature-scan". When the thread can't be
