@@ -54,6 +54,13 @@ struct Creator {
     }
 };
 
+engine::SharedSignaturePhoto blank_sheet(std::uint32_t w, std::uint32_t h) {
+    auto photo = std::make_shared<engine::SignaturePhoto>();
+    photo->width = w, photo->height = h;
+    photo->rgb.assign(std::size_t{w} * h * 3, 240);
+    return photo;
+}
+
 TEST(SignatureCreatorView, TypingStopsAt256Characters) {
     Creator c;
     c.frame();
@@ -102,10 +109,7 @@ TEST(SignatureCreatorView, TabsThePadAndApply) {
 
 TEST(SignatureCreatorView, ShowingTheScanTabWithAPhotoScansIt) {
     Creator c;
-    auto photo = std::make_shared<engine::SignaturePhoto>();
-    photo->width = 300, photo->height = 200;
-    photo->rgb.assign(300u * 200 * 3, 240);
-    c.draft.scan = *new_photo_scan(photo);
+    c.draft.scan = *new_photo_scan(blank_sheet(300, 200));
     c.click("Scan");
     EXPECT_EQ(c.draft.tab(), CreatorTab::Scan);
     ASSERT_EQ(c.starter.jobs.size(), 1u);
@@ -123,10 +127,7 @@ TEST(SignatureCreatorView, ShowingTheScanTabWithAPhotoScansIt) {
 
 TEST(SignatureCreatorView, DraggingTheFrameAsksForPreviewsAndReleasingForAFinalScan) {
     Creator c;
-    auto photo = std::make_shared<engine::SignaturePhoto>();
-    photo->width = 300, photo->height = 200;
-    photo->rgb.assign(300u * 200 * 3, 240);
-    c.draft.scan = *new_photo_scan(photo);
+    c.draft.scan = *new_photo_scan(blank_sheet(300, 200));
     c.click("Scan");
     ASSERT_EQ(c.starter.jobs.size(), 1u);  // held: every later request waits
     const ScanFrame before = c.draft.scan.frame;
