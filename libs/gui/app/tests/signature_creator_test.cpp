@@ -142,5 +142,33 @@ TEST_F(CreatorFiles, AnswersGoToTheCreatorThatAskedOnly) {
     EXPECT_FALSE(drop_on_signature_creator(app, {paper.string()})) << "a closed creator takes no drops";
 }
 
+TEST_F(CreatorFiles, BrowseAsksForAnImageOrAPhotoByTheTabShown) {
+    const auto paper = write("paper.png", png_of(40, 20, 250));
+    app.drawn_dialogs.set(static_cast<std::size_t>(Dialog::Signature));
+    open_signature_creator(app, "sign.fill.signature", false);
+    const struct {
+        fill_sign::CreatorTab tab;
+        const char* filter;
+    } rows[] = {{fill_sign::CreatorTab::Image, "Image"}, {fill_sign::CreatorTab::Scan, "Photo"}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        app.signature_creator->draft.show_tab(rows[i].tab);
+        app.update_dialog_generation();
+        pick_signature_image(app);
+        ASSERT_TRUE(backend->wait_for_calls(i + 1));
+        const pickers::DialogDescription asked = backend->calls()[i].description;
+        ASSERT_EQ(asked.filters.size(), 1u);
+        EXPECT_EQ(asked.filters[0].name, rows[i].filter);
+        EXPECT_EQ(asked.filters[0].extensions, (std::vector<std::string>{"png", "jpg", "jpeg"}));
+        backend->answer_paths({paper});
+        ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
+        app.take_picker_results();
+        ASSERT_TRUE(gui::testing::wait_until([&] {
+            take_signature_creator_reads(app);
+            const fill_sign::FillSignDraft& draft = app.signature_creator->draft;
+            return rows[i].tab == fill_sign::CreatorTab::Scan ? draft.scan.loaded() : draft.picture.has_value();
+        })) << rows[i].filter;
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app
