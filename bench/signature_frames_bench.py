@@ -57,7 +57,7 @@ def main():
         pdf = os.path.join(root, "paper.pdf")
         control_e2e.write_pdf(pdf, ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"])
-        proc, details, _ = control_e2e.start(program, root, [pdf])
+        proc, details, errors = control_e2e.start(program, root, [pdf])
         c = control_e2e.Client(details["port"], details["token"])
         c.wait_until(lambda s: any(d["name"] == "paper.pdf" for d in s["documents"]), timeout=60)
         c.request("ui.command", {"id": "sign.fill.signature"})
@@ -69,6 +69,10 @@ def main():
         time.sleep(1.0)
         shown = time.monotonic_ns()
         c.click(label="Choose photo")
+        # The program says at its start when it can't take its files from the script.
+        with open(errors, errors="replace") as f:
+            control_e2e.check("this build has no scripted file dialog" not in f.read(),
+                              "the program was built without the test hooks (-DZT_TEST_HOOKS=ON)")
         c.wait_until(lambda s: widget(c, "Signature frame") is not None, timeout=120)
         time.sleep(0.5)
         loaded = figures([f for f in frames(stats) if shown <= f["swap_monotonic_ns"] <= time.monotonic_ns()])
