@@ -1,4 +1,5 @@
 #include "zantorel/base/regular_file.hpp"
+#include "zantorel/base/regular_file_start.hpp"
 
 #include "zantorel/base/fd.hpp"
 #include "zantorel/base/util.hpp"
@@ -53,6 +54,19 @@ std::expected<ByteVec, RegularFileError> read_to_end(int fd, std::uint64_t expec
     return out;
 }
 
+// A regular file opened for reading, checked before and after the open.
+std::expected<Fd, RegularFileError> open_regular(const std::filesystem::path& path) {
+    auto meta = file_metadata(path);
+    if (!meta) return std::unexpected(meta.error());
+    if (!S_ISREG(meta->st_mode)) return std::unexpected(not_regular());
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return std::unexpected(unreadable(errno));
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return std::unexpected(unreadable(errno));
+    if (!S_ISREG(opened.st_mode)) return std::unexpected(not_regular());
+    return fd;
+}
+
 }  // namespace
 
 std::string RegularFileError::message() const {
@@ -66,19 +80,33 @@ std::string RegularFileError::message() const {
 
 std::expected<ByteVec, RegularFileError> read_regular_file(const std::filesystem::path& path,
                                                            std::uint64_t max_bytes) {
-    auto meta = file_metadata(path);
-    if (!meta) return std::unexpected(meta.error());
-    if (!S_ISREG(meta->st_mode)) return std::unexpected(not_regular());
-    if (static_cast<std::uint64_t>(meta->st_size) > max_bytes) return std::unexpected(too_large());
-
-    // Non-blocking, so that a FIFO put in the file's place after the check above
+    // Opened non-blocking, so that a FIFO put in the file's place after the first check
     // cannot hold the open; the descriptor is checked again before reading.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return std::unexpected(unreadable(errno));
+    auto fd = open_regular(path);
+    if (!fd) return std::unexpected(fd.error());
     struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0) return std::unexpected(unreadable(errno));
-    if (!S_ISREG(opened.st_mode)) return std::unexpected(not_regular());
-    return read_to_end(fd.get(), static_cast<std::uint64_t>(opened.st_size), max_bytes);
+    if (::fstat(fd->get(), &opened) != 0) return std::unexpected(unreadable(errno));
+    if (static_cast<std::uint64_t>(opened.st_size) > max_bytes) return std::unexpected(too_large());
+    return read_to_end(fd->get(), static_cast<std::uint64_t>(opened.st_size), max_bytes);
+}
+
+std::expected<ByteVec, RegularFileError> read_regular_file_start(const std::filesystem::path& path,
+                                                                 std::uint64_t max_bytes) {
+    auto fd = open_regular(path);
+    if (!fd) return std::unexpected(fd.error());
+    ByteVec out;
+    Byte chunk[1 << 16];
+    while (out.size() < max_bytes) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, max_bytes - out.size()));
+        const ssize_t n = ::read(fd->get(), chunk, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(unreadable(errno));
+        }
+        if (n == 0) break;
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    return out;
 }
 
 }  // namespace zantorel::base

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "zantorel/base/regular_file.hpp"
+#include "zantorel/base/regular_file_start.hpp"
 
 using namespace zantorel::base;
 namespace fs = std::filesystem;
@@ -74,6 +75,28 @@ TEST_F(RegularFileTest, OnlyRegularFilesAreOpened) {
     auto linked = read_regular_file(dir / "link", 100);
     ASSERT_TRUE(linked.has_value());
     EXPECT_EQ(as_chars(*linked), "x");
+}
+
+TEST_F(RegularFileTest, TheStartOfALongFileIsCutNotRefused) {
+    const auto path = write("ten", "0123456789");
+    const struct {
+        std::uint64_t limit;
+        const char* text;
+    } rows[] = {{5, "01234"}, {10, "0123456789"}, {11, "0123456789"}, {0, ""}};
+    for (const auto& row : rows) {
+        auto read = read_regular_file_start(path, row.limit);
+        ASSERT_TRUE(read) << row.limit;
+        EXPECT_EQ(as_chars(*read), row.text);
+    }
+    auto status = read_regular_file_start("/proc/self/status", 16);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->size(), 16u);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (const fs::path& path : {dir / "pipe", fs::path("/dev/zero"), dir}) {
+        auto read = read_regular_file_start(path, 100);
+        ASSERT_FALSE(read) << path;
+        EXPECT_EQ(read.error().kind, K::NotRegularFile);
+    }
 }
 
 TEST_F(RegularFileTest, MessagesNameTheFault) {

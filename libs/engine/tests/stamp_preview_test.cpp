@@ -71,5 +71,57 @@ TEST(StampPreview, ASignaturePictureWithoutItsStamp) {
     ASSERT_TRUE(out);
 }
 
+// A page whose one annotation is a signature stamp over a picture stream of the given
+// dictionary (no pixels: nothing here decodes them).
+base::SharedBytes stamp_over(const std::string& stamp_extra, const std::string& picture) {
+    return testing::make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Stamp /Rect [100 100 250 132] /Name /ZTCustomSignature /ZTPicture 5 0 R " +
+            stamp_extra + " >>",
+        picture,
+    });
+}
+
+std::string image_stream(const std::string& size) {
+    return "<< /Type /XObject /Subtype /Image " + size +
+           " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length 0 >>\nstream\n\nendstream";
+}
+
+TEST(StampPreview, ThePictureSizeIsCheckedFromItsDictionaryFirst) {
+    const std::string too_large =
+        "This signature image is larger than 4 megapixels (or 4096 pixels per side), so it can't be previewed.";
+    const struct {
+        const char* size;
+        bool accepted;
+    } rows[] = {{"/Width 4096 /Height 1024", true}, {"/Width 4097 /Height 1", false},
+                {"/Width 2049 /Height 2048", false}, {"/Height 20", false}, {"/Width 0 /Height 5", false}};
+    for (const auto& row : rows) {
+        OpenedEngine o(stamp_over("/ZTPictureImage true", image_stream(row.size)));
+        auto work = stamp_preview_work(o.doc(), 0, 0);
+        if (row.accepted) {
+            ASSERT_TRUE(work) << row.size << ": " << work.error();
+            EXPECT_TRUE(*work) << row.size;
+        } else {
+            ASSERT_FALSE(work) << row.size;
+            EXPECT_EQ(work.error(), too_large) << row.size;
+        }
+    }
+    OpenedEngine damaged(stamp_over("/ZTPictureImage true", "<< /Width 10 /Height 10 >>"));
+    auto refused = stamp_preview_work(damaged.doc(), 0, 0);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the signature image is damaged");
+}
+
+TEST(StampPreview, OnlyStampsMarkedAsPicturesAreLifted) {
+    for (const char* marker : {"", "/ZTPictureImage false", "/ZTPictureImage 1"}) {
+        OpenedEngine o(stamp_over(marker, image_stream("/Width 10 /Height 10")));
+        auto work = stamp_preview_work(o.doc(), 0, 0);
+        ASSERT_TRUE(work) << marker;
+        EXPECT_FALSE(*work) << "lifted with '" << marker << "'";
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::engine

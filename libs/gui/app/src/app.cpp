@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 #include "zantorel/gui/app/hosts/field_actions.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
+#include "zantorel/gui/app/hosts/signature_creator.hpp"
 #include "tavrin/print/service/cups_print_service.hpp"
 
 #include <algorithm>
@@ -161,6 +162,7 @@ void App::app_logic(Context& ctx) {
     take_read_attachments(*this);
     take_button_icons(*this);
     take_image_item_reads(*this);
+    take_signature_creator_reads(*this);
     take_comment_panel_requests(*this);
     poll_combine_thumbnails(*this, ctx);
     // What scripts left after the edits, opens and reloads above.

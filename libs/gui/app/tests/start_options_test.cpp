@@ -103,6 +103,8 @@ TEST(StartOptions, Effects) {
     ASSERT_EQ(run(app, "mode", "read"), "ok");
     EXPECT_EQ(app.options.forced_mode, Mode::Read);
 
+    // Every kind is drawn now; one taken off the list stands for a dialog nobody draws.
+    app.drawn_dialogs.reset(static_cast<std::size_t>(Dialog::Signature));
     EXPECT_EQ(run(app, "dialog", "signature"), "the dialog signature is not available yet");
     EXPECT_FALSE(app.dialog) << "no dialog the frame does not draw";
     ASSERT_EQ(run(app, "dialog", "action-wizard"), "ok");

@@ -157,6 +157,9 @@ DialogRequest signed_copy_request(std::string_view document_name) {
 DialogRequest signature_image_request() {
     return request(DialogKind::OpenFile, std::nullopt, {{std::string(tr("Image")), {"png", "jpg", "jpeg"}}});
 }
+DialogRequest signature_photo_request() {
+    return request(DialogKind::OpenFile, std::nullopt, {{std::string(tr("Photo")), {"png", "jpg", "jpeg"}}});
+}
 DialogRequest pin_folder_request() { return request(DialogKind::PickFolder, translated("Pin a folder to Home")); }
 DialogRequest export_folder_request() {
     return request(DialogKind::PickFolder, translated("Choose a folder for the exported files"));

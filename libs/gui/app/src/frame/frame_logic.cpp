@@ -2,6 +2,7 @@
 // appearance, then everything that arrived from outside the frame since the last one.
 #include <sys/stat.h>
 #include "zantorel/gui/app/hosts/signing.hpp"
+#include "zantorel/gui/app/hosts/signature_creator.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -297,6 +298,8 @@ void App::handle_pending_insertion(Context& ctx) {
 void App::take_dropped_files(Context& ctx) {
     std::vector<std::string> paths = dropped_paths(ctx.input());
     if (paths.empty()) return;
+    // A picture or photo dropped on the signature creator's Image or Scan tab.
+    if (drop_on_signature_creator(*this, paths)) return;
 
     const engine::OpenDocument* doc = active_tab ? engine.document(tabs[*active_tab].doc_id) : nullptr;
     if (active_tab && tabs[*active_tab].organize && !dialog && doc && doc->can_assemble()) {

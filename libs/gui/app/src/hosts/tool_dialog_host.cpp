@@ -18,6 +18,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/hosts/optimizer_host.hpp"
+#include "zantorel/gui/app/hosts/signature_creator.hpp"
 #include "zantorel/gui/app/hosts/pdfa.hpp"
 #include "zantorel/gui/app/hosts/action_wizard_host.hpp"
 #include "zantorel/gui/app/documents/batch_actions.hpp"
@@ -371,6 +372,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (open.kind == Dialog::CertificateViewer) return draw_certificate_viewer_card(app, ctx);
     if (open.kind == Dialog::CompareFiles) return draw_compare_dialog_card(app, ctx, open);
     if (draws_redaction_dialog(open.kind)) return draw_redaction_dialog_card(app, ctx, open);
+    if (open.kind == Dialog::Signature) return draw_signature_creator_card(app, ctx);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -510,7 +512,7 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::Optimize, Dialog::AuditSpace, Dialog::Export, Dialog::Sign, Dialog::PdfA,
                         Dialog::CertificateViewer, Dialog::ActionWizard, Dialog::CompareFiles,
                         Dialog::RedactPages, Dialog::RedactSearch, Dialog::RedactProps, Dialog::RedactApply,
-                        Dialog::RemoveHidden, Dialog::Sanitize})
+                        Dialog::RemoveHidden, Dialog::Sanitize, Dialog::Signature})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

@@ -3,6 +3,7 @@
 // of the catalogue.
 #include "rows.hpp"
 #include "zantorel/gui/app/documents/validating.hpp"
+#include "zantorel/gui/app/hosts/signature_creator.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 
@@ -10,7 +11,6 @@ namespace zantorel::gui::app {
 
 namespace {
 
-using settings::Dialog;
 using R = const CommandRun&;
 
 void sign_area_tool(App& app, bool certify) {
@@ -48,7 +48,7 @@ void fill_sign_tool(App& app, const CommandRun& run) {
     app.canvas_tool = tool;
     const bool needs_signature = *kind == FillSignTool::Signature && !app.saved_signature;
     const bool needs_initials = *kind == FillSignTool::Initials && !app.initials;
-    if (needs_signature || needs_initials) open_dialog(app, run, Dialog::Signature);
+    if (needs_signature || needs_initials) open_signature_creator(app, run.command.id, needs_initials);
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ void add_sign_rows(CommandRows& rows) {
         {"sign.panel", [](App& a, R) { set_side_panel(a, RightPanel::Signatures); }},
         {"sign.fill.signature.remove", [](App& a, R) { a.saved_signature.reset(); }},
         {"sign.fill.initials.remove", [](App& a, R) { a.initials.reset(); }},
-        {"sign.fill.signature.change", not_built_yet},
-        {"sign.fill.initials.change", not_built_yet},
+        {"sign.fill.signature.change", [](App& a, R r) { open_signature_creator(a, r.command.id, false); }},
+        {"sign.fill.initials.change", [](App& a, R r) { open_signature_creator(a, r.command.id, true); }},
     });
     add_family_rows(rows, [](std::string_view id) { return bool(fill_sign_tool_from_command(id)); }, fill_sign_tool);
 }

@@ -122,6 +122,7 @@ class PageViewHost;
 struct OptimizeState;
 struct PdfaState;
 struct RedactionState;
+struct SignatureCreatorState;
 struct SigningState;
 struct SigningStateDeleter {
     void operator()(SigningState* state) const;
@@ -491,6 +492,9 @@ public:
     // the searches and scans running off the frame (jobs/redaction_work.hpp); made when
     // first needed.
     std::shared_ptr<RedactionState> redaction;
+    // The signature and initials creator of Fill & Sign (hosts/signature_creator.hpp): its
+    // draft and the files read for it off the frame; made when first opened.
+    std::shared_ptr<SignatureCreatorState> signature_creator;
 
     // File dialogs, one at a time, each on a "file-picker" thread. Refused while
     // another is open or its answer has not been taken; true when its thread started.

@@ -95,6 +95,8 @@ DialogRequest searchable_files_folder_request();
 // trailing ".PDF" endings, and "_signed.pdf".
 DialogRequest signed_copy_request(std::string_view document_name);
 DialogRequest signature_image_request();
+// The signature creator's photo of a signature on paper: "Photo", png, jpg, jpeg.
+DialogRequest signature_photo_request();
 DialogRequest pin_folder_request();
 DialogRequest export_folder_request();
 // Saving an office export: "Export", the extension's filter under its upper-case name,
