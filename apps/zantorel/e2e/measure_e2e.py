@@ -11,7 +11,8 @@ qpdf checks it and its annotations carry a LineDimension reading 2 in and a
 PolygonDimension reading 2 square inches. The measurements are exported through the
 scripted save dialog: the CSV has the header, CR LF line ends, and python's csv reader
 reads both rows. A measurement begun after that is hidden under Document Properties
-(no pixel of its blue shows), and a click that closes the menu adds no point. Then the
+(no pixel of its blue shows), a click that closes the menu adds no point, and two clicks
+on the Print dialog where it lies over the page measure nothing. Then the
 comment tools work on the same page: a highlight dragged along
 its line of text covers the words pdftotext finds there and pdftoppm shows it yellow; a
 sticky note typed into the composer and posted with Ctrl+Enter is saved with its text and
@@ -367,8 +368,36 @@ def check_tools_under_dialogs(c, x0, y0, sx):
     c.key("Escape")
     time.sleep(0.3)
     check(not c.state()["documents"][0]["dirty"], "the cancelled measurement changed the document")
+    check_clicks_on_print_dialog(c, move_click, (x0, y0, x0 + 612 * sx, y0 + 792 * sx))
     print(f"a half-made measurement ({drawn} blue pixels) is hidden under Document Properties; "
-          "a click that closed the menu added no point")
+          "a click that closed the menu added no point; two clicks on the Print dialog measured nothing")
+
+
+def check_clicks_on_print_dialog(c, move_click, page):
+    """With the distance tool chosen, two clicks on the Print dialog's preview where it
+    lies over the page, then Cancel, leave the document as it was: without the dialog
+    the clicks would make a whole measurement."""
+    check(c.request("ui.command", {"id": "measure.distance"}) == {"ran": "measure.distance"}, "measure.distance")
+    time.sleep(0.5)
+    c.key("P", ["ctrl"])
+    c.wait_until(lambda s: s["dialog"] == "Print", timeout=30)
+    c.wait_until(lambda s: labelled(c, "print-preview"), timeout=30)
+    preview = labelled(c, "print-preview")[0]["rect"]
+    # Where the preview covers the page.
+    x0, y0 = max(preview[0], page[0]), max(preview[1], page[1])
+    x1, y1 = min(preview[2], page[2]), min(preview[3], page[3])
+    check(x1 - x0 > 40 and y1 - y0 > 40, f"the print preview {preview} does not lie over the page {page}")
+    move_click(x0 + (x1 - x0) * 0.3, y0 + (y1 - y0) * 0.3)
+    move_click(x0 + (x1 - x0) * 0.7, y0 + (y1 - y0) * 0.7)
+    shot(c, "measure-under-print.png")
+    covered = measure_blue_pixels(c)
+    check(covered == 0, f"a measurement shows over the Print dialog ({covered} blue pixels)")
+    c.key("Escape")
+    c.wait_until(lambda s: s["dialog"] is None)
+    time.sleep(0.5)
+    check(not c.state()["documents"][0]["dirty"], "two clicks on the Print dialog measured the page")
+    c.key("Escape")
+    time.sleep(0.3)
 
 
 def make_photo_pdf(root):
