@@ -27,7 +27,7 @@ Rect visible_area(const canvas::DocumentTab& tab, const Rect& fallback) {
 
 // A format change goes in at once; the session then starts again from what the page
 // shows. Refused, the session keeps its values for the next request.
-void apply_format_change(App& app, engine::DocId id) {
+void apply_format_change(App& app, Context& ui, engine::DocId id) {
     edits::ParagraphEdit& session = *app.typed_input[id].paragraph_edit;
     if (!apply_edit_on(app, id, edits::paragraph_text_edit(session))) return;
     edits::TypedInput* input = &app.typed_input[id];
@@ -36,7 +36,10 @@ void apply_format_change(App& app, engine::DocId id) {
     edits::ParagraphEdit& s = *input->paragraph_edit;
     edits::rebaseline(s);
     const std::vector<edit::Paragraph> paragraphs = doc->page_paragraphs(s.page);
-    if (s.paragraph < paragraphs.size()) edits::load_paragraph(s, paragraphs[s.paragraph], doc->page_text_runs(s.page));
+    if (s.paragraph >= paragraphs.size()) return;
+    edits::load_paragraph(s, paragraphs[s.paragraph], doc->page_text_runs(s.page));
+    edit_text::TextTool& tool = app.text_tools[id];
+    edit_text::refresh_session_fonts(ui, s, *doc, tool.page_text(*doc, s.page));
 }
 
 // Replacing, saving or copying an image of the page, asked in its context menu.
@@ -71,7 +74,7 @@ bool draw_paragraph_format_bar(App& app, Context& ui) {
     if (!doc || !text_tool_active(app, *doc)) return false;
     edits::TypedInput& input = app.typed_input[*id];
     if (!input.paragraph_edit) return false;
-    if (edit_text::paragraph_format_bar(ui, palette_or_light(ui), *input.paragraph_edit)) apply_format_change(app, *id);
+    if (edit_text::paragraph_format_bar(ui, palette_or_light(ui), *input.paragraph_edit)) apply_format_change(app, ui, *id);
     return true;
 }
 
@@ -108,7 +111,7 @@ void edit_paragraphs_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, c
         const std::optional<edits::ParagraphEdit>& before = input.paragraph_edit;
         const bool had_session = before.has_value();
         const std::uint64_t had_paragraph = had_session ? before->paragraph : 0;
-        const edit_text::FramesCall call{at, text, visible_area(tab, drawn.rect), free && !corner, doc.revision()};
+        const edit_text::FramesCall call{at, text, visible_area(tab, drawn.rect), free && !corner, doc.revision(), &doc};
         const bool claimed = edit_text::paragraph_frames(ui, tool, input, call, tab.pending_edit);
         // A paragraph whose editing began ends the image selection.
         if (input.paragraph_edit && (!had_session || input.paragraph_edit->paragraph != had_paragraph)) image.reset();

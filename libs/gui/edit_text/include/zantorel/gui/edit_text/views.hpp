@@ -16,7 +16,12 @@ struct FramesCall {
     Rect visible;              // the canvas's visible part
     bool pointer_free = true;  // no other tool of the canvas took the pointer
     std::uint64_t revision = 0;
+    const engine::OpenDocument* document = nullptr;  // whose page fonts a new session registers
 };
+
+// The page's fonts registered for the session's text, and its map of them renewed.
+void refresh_session_fonts(Context& ui, edits::ParagraphEdit& session, const engine::OpenDocument& document,
+                           const PageText& text);
 
 // Draws every paragraph's frame and runs hover, press, drag and click: a click starts
 // a session, a finished drag leaves its edit in `pending`. True when the pointer was
