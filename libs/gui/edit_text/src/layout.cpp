@@ -187,6 +187,38 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
     return job;
 }
 
+namespace {
+
+// A row's width without the space or line feed that ends it.
+float row_width(const RichTextRow& row) {
+    for (auto g = row.glyphs.rbegin(); g != row.glyphs.rend(); ++g)
+        if (g->c != U' ' && g->c != U'\n') return g->x + g->advance - row.glyphs.front().x;
+    return 0;
+}
+
+void set_left(RichTextRow& row, float left) {
+    const float shift = left - row.left;
+    for (RichTextGlyph& g : row.glyphs) g.x += shift;
+    row.left = left;
+}
+
+Rect bounds_of(const std::vector<RichTextRow>& rows) {
+    Rect b{{0, 0}, {0, 0}};
+    bool first = true;
+    for (const RichTextRow& row : rows) {
+        const Rect r{{row.left, row.top}, {row.left + std::max(row_width(row), 1.0f), row.top + row.height}};
+        if (first) {
+            b = r;
+            first = false;
+            continue;
+        }
+        b = {{std::min(b.min.x, r.min.x), std::min(b.min.y, r.min.y)}, {std::max(b.max.x, r.max.x), std::max(b.max.y, r.max.y)}};
+    }
+    return b;
+}
+
+}  // namespace
+
 RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMeasure& measure) {
     RichTextLayout out;
     out.styles.push_back(job.plain);
@@ -272,40 +304,9 @@ RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMe
         r.height = height;
         top += height;
     }
+    out.bounds = bounds_of(out.rows);
     return out;
 }
-
-namespace {
-
-// A row's width without the space or line feed that ends it.
-float row_width(const RichTextRow& row) {
-    for (auto g = row.glyphs.rbegin(); g != row.glyphs.rend(); ++g)
-        if (g->c != U' ' && g->c != U'\n') return g->x + g->advance - row.glyphs.front().x;
-    return 0;
-}
-
-void set_left(RichTextRow& row, float left) {
-    const float shift = left - row.left;
-    for (RichTextGlyph& g : row.glyphs) g.x += shift;
-    row.left = left;
-}
-
-Rect bounds_of(const std::vector<RichTextRow>& rows) {
-    Rect b{{0, 0}, {0, 0}};
-    bool first = true;
-    for (const RichTextRow& row : rows) {
-        const Rect r{{row.left, row.top}, {row.left + std::max(row_width(row), 1.0f), row.top + row.height}};
-        if (first) {
-            b = r;
-            first = false;
-            continue;
-        }
-        b = {{std::min(b.min.x, r.min.x), std::min(b.min.y, r.min.y)}, {std::max(b.max.x, r.max.x), std::max(b.max.y, r.max.y)}};
-    }
-    return b;
-}
-
-}  // namespace
 
 RichTextLayout place_rows(const edits::ParagraphEdit& s, std::string_view text, float zoom, float frame_width,
                           const TextMeasure& measure) {

@@ -211,6 +211,59 @@ TEST(TextTool, EscapeCancelsAndAnotherParagraphCommitsTheFirst) {
     EXPECT_EQ(run.input.queued_edit->committing_paragraph->text, "Second paragraph?");
 }
 
+TEST(TextTool, TheFieldBreaksLinesUndoesAndKeepsItsSelectionInBytes) {
+    testing::Harness h;
+    TextToolRun run;
+    const auto frame = [&](Context& ui) { run.frame(ui); };
+    h.frame(frame);
+    h.click(TextToolRun::at(100, 708));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    // Plain Enter breaks the line; the field's own undo takes it back.
+    h.press(Key::Enter);
+    h.type("\u00e9t\u00e9");
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "Hello world\n\u00e9t\u00e9");
+    for (int i = 0; i < 3; ++i) h.press(Key::ArrowLeft, Modifiers{.shift = true});
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->selection, (std::pair<std::size_t, std::size_t>{12, 17}));
+    h.press(Key::A, Modifiers{.ctrl = true, .command = true});
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->selection, (std::pair<std::size_t, std::size_t>{0, 17}));
+    h.press(Key::ArrowRight);
+    settle(h, frame);
+    EXPECT_FALSE(run.input.paragraph_edit->selection);
+    // One step for the typed word, one for the line break.
+    h.press(Key::Z, Modifiers{.ctrl = true, .command = true});
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.input.paragraph_edit->text, "Hello world\n");
+    h.press(Key::Z, Modifiers{.ctrl = true, .command = true});
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "Hello world");
+    EXPECT_FALSE(run.input.queued_edit);
+
+    // Losing the keyboard with the pointer outside the canvas keeps the session; with it
+    // inside (a click on empty page), the session finishes and its edit is queued.
+    h.type("!");
+    settle(h, frame);
+    h.click({900, 400});
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_FALSE(run.input.queued_edit);
+    h.click(TextToolRun::at(100, 708));
+    settle(h, frame);
+    // The click put the caret where it fell, inside "Hello".
+    h.type("?");
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "Hel?lo world!");
+    h.click(TextToolRun::at(400, 100));
+    settle(h, frame);
+    EXPECT_FALSE(run.input.paragraph_edit);
+    ASSERT_TRUE(run.input.queued_edit);
+    EXPECT_EQ(run.input.queued_edit->edit.get_if<engine::edits::EditParagraph>()->text, std::optional<std::string>("Hel?lo world!"));
+}
+
 TEST(TextTool, BorderDragsMoveTheParagraphAndHandlesChangeItsFrame) {
     testing::Harness h;
     TextToolRun run;
