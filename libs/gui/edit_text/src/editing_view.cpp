@@ -106,6 +106,44 @@ private:
     Context& ui_;
 };
 
+// The last layout of the session's text: typing lays the text out several times a frame
+// (the field after every change, the frame for its size), each time the same until the
+// text, the style, the zoom, the width or the fonts change.
+struct PlacedRows {
+    std::string key;
+    RichTextLayout layout;
+};
+
+std::string layout_key(const edits::ParagraphEdit& s, std::string_view text, float zoom, float width) {
+    std::string key(text);
+    key += '\0';
+    const auto add = [&](double v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (const engine::AddedText* style : {&s.style, &s.initial_style}) {
+        add(style->size);
+        for (double c : style->color) add(c);
+        add(style->bold + 2 * style->italic + 4 * static_cast<int>(style->family));
+    }
+    for (double v : {s.line_spacing, s.character_spacing, s.horizontal_scale, s.initial_line_spacing,
+                     s.initial_character_spacing, s.initial_horizontal_scale})
+        add(v);
+    add(s.underline + 2 * s.initial_underline);
+    add(static_cast<double>(std::hash<std::string>{}(s.initial_text)));
+    for (float v : {s.font_px, zoom, width}) add(v);
+    for (const auto& [resource, family] : s.document_fonts) key += resource + '=' + family + ';';
+    // A new atlas measures differently.
+    add(static_cast<double>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts)));
+    add(static_cast<double>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID)));
+    return key;
+}
+
+RichTextLayout cached_place_rows(Context& ui, const edits::ParagraphEdit& s, std::string_view text, float zoom,
+                                 float width, const TextMeasure& measure) {
+    PlacedRows& cache = ui.memory().get_or_insert_default<PlacedRows>(id_of("edit-text-layout"));
+    std::string key = layout_key(s, text, zoom, width);
+    if (cache.key != key) cache = {std::move(key), place_rows(s, text, zoom, width, measure)};
+    return cache.layout;
+}
+
 // The field's width: the frame's, except that a one-line paragraph of one run that was
 // changed grows with its unwrapped text, up to 36 points before the page's right edge.
 float field_width(const edits::ParagraphEdit& s, const PageOnScreen& at, const Rect& screen, float zoom,
@@ -198,8 +236,7 @@ bool paragraph_frames(Context& ui, TextTool& tool, edits::TypedInput& input, con
     if (!own && !pointer.modifier) {
         const bool by_press = session && pointer.pressed && !session->handle && call.visible.contains(p);
         if (by_press || (pointer.clicked && !(session && input.paragraph_press)))
-            if (start_session(input, pending.has_value(), call.text, at, *under, width, by_press) && call.document)
-                refresh_session_fonts(ui, *input.paragraph_edit, *call.document, call.text);
+            start_session(input, pending.has_value(), call.text, at, *under, width, by_press);
     }
     return finish(true);
 }
@@ -230,7 +267,7 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     const float width = field_width(s, at, screen, zoom, measure);
     const edits::ParagraphEdit& layout_session = s;
     const RichTextLayouter layouter = [&](std::string_view text, float wrap) {
-        return place_rows(layout_session, text, zoom, wrap, measure);
+        return cached_place_rows(ui, layout_session, text, zoom, wrap, measure);
     };
     const std::string area = "edit-text-line##" + std::to_string(doc);
     ImGui::SetNextWindowPos(to_toolkit(screen.min));
@@ -270,7 +307,7 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     const bool ctrl_enter = field.command_enter;
     const bool lost_focus = field.lost_focus;
     // The frame holds what the rows cover, from the frame's corner.
-    const RichTextLayout placed = place_rows(s, s.text, zoom, width, measure);
+    const RichTextLayout placed = cached_place_rows(ui, s, s.text, zoom, width, measure);
     const Rect laid{{screen.min.x + std::min(placed.bounds.min.x, 0.0f), screen.min.y + std::min(placed.bounds.min.y, 0.0f)},
                     screen.min + Vec2{std::max(placed.bounds.max.x, 1.0f), std::max(placed.bounds.max.y, 1.0f)}};
     ImGui::PopID();

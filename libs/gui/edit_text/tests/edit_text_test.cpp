@@ -343,6 +343,16 @@ TEST(TextTool, ClaimsThePointerOnFramesBeforeTheOtherTools) {
     EXPECT_FALSE(claims({100, middle}));  // inside the text
     EXPECT_FALSE(claims({90, top - 2}, Modifiers{.shift = true}));
     EXPECT_FALSE(claims({300, 600}));  // nothing there
+    // Over an image added behind the page's text, the paragraphs come first: inside the
+    // text too, but not with a modifier or away from every paragraph.
+    const auto claims_over_image = [&](Vec2 at, Modifiers mods = {}) {
+        in.pointer.latest = at;
+        in.modifiers = mods;
+        return text_tool_claims_pointer(run.tool, run.input, on, text, in, true);
+    };
+    EXPECT_TRUE(claims_over_image({100, middle}));
+    EXPECT_FALSE(claims_over_image({100, middle}, Modifiers{.shift = true}));
+    EXPECT_FALSE(claims_over_image({300, 600}));
 
     // With the first paragraph edited, the second is the text tool's wherever it is hit.
     run.input.paragraph_edit =

@@ -16,7 +16,6 @@ struct FramesCall {
     Rect visible;              // the canvas's visible part
     bool pointer_free = true;  // no other tool of the canvas took the pointer
     std::uint64_t revision = 0;
-    const engine::OpenDocument* document = nullptr;  // whose page fonts a new session registers
 };
 
 // The page's fonts registered for the session's text, and its map of them renewed.
