@@ -57,6 +57,7 @@
     X(SDL_SetClipboardText) \
     X(SDL_SetCursor) \
     X(SDL_SetHint) \
+    X(SDL_SetTextInputRect) \
     X(SDL_SetWindowBordered) \
     X(SDL_SetWindowFullscreen) \
     X(SDL_SetWindowIcon) \

@@ -3,7 +3,7 @@
 
     edit_text_e2e.py PROGRAM [SHOT.png]
 
-A page made with reportlab holds a heading line in Helvetica 20 and a paragraph below it.
+A page made with reportlab holds a heading line in DejaVu Sans 20 (embedded) and a paragraph below it.
 With the text-and-image editing tool a click into the heading opens its editing frame: the
 screenshot shows the accent outline with its eight handles around the text. " again" is
 typed and Ctrl+Return finishes: one "Edit text" goes in. Saved, pdftotext reads the new
@@ -23,11 +23,14 @@ import tempfile
 import time
 
 from reportlab.lib.pagesizes import letter
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
 from control_e2e import Client, check, run_checks, start
 
 HEADING = "Quarterly report"
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 BODY = ["The figures below were gathered over the last three months",
         "and checked by the finance team before they were printed."]
 
@@ -35,9 +38,10 @@ BODY = ["The figures below were gathered over the last three months",
 def make_pdf(path, root):
     picture = os.path.join(root, "black.jpg")
     subprocess.run(["convert", "-size", "40x40", "xc:black", picture], check=True)
+    pdfmetrics.registerFont(TTFont("DejaVuSans", DEJAVU))
     c = canvas.Canvas(path, pagesize=letter)
     c.drawImage(picture, 72, 200, width=100, height=100)
-    c.setFont("Helvetica", 20)
+    c.setFont("DejaVuSans", 20)
     c.drawString(72, 700, HEADING)
     c.setFont("Helvetica", 11)
     for i, line in enumerate(BODY):
@@ -144,6 +148,56 @@ def accent_pixels(shot, box):
     return found
 
 
+def screen_ink(shot, to_screen, box):
+    """The dark pixels of a page box (PDF units) in the screenshot, as page points."""
+    ppp = shot[0]["pixels_per_point"]
+    _, (w, h, rows) = shot
+    (x0, y0), (x1, y1) = to_screen(box[0], box[3]), to_screen(box[2], box[1])
+    ink = []
+    for y in range(int(y0 * ppp), int(y1 * ppp)):
+        row = rows[y]
+        for x in range(int(x0 * ppp), int(x1 * ppp)):
+            r, g, b = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            if r + g + b < 200 and abs(int(b) - int(r)) < 40:
+                ink.append((x / ppp, y / ppp))
+    return ink
+
+
+def page_ink(path, root, dpi, box):
+    """The dark pixels of the same box as pdftoppm draws the page at `dpi`."""
+    subprocess.run(["pdftoppm", "-r", str(dpi), "-gray", "-singlefile", path, os.path.join(root, "ink")], check=True)
+    with open(os.path.join(root, "ink.pgm"), "rb") as f:
+        header = [f.readline() for _ in range(3)]
+        width, height = (int(v) for v in header[1].split())
+        pixels = f.read()
+    k = dpi / 72
+    ink = []
+    for y in range(int((792 - box[3]) * k), int((792 - box[1]) * k)):
+        for x in range(int(box[0] * k), int(box[2] * k)):
+            if pixels[y * width + x] < 67:
+                ink.append((x / k, 792 - y / k))
+    return ink
+
+
+def check_field_face(shot, to_screen, scale, path, root):
+    """The field draws the heading in its own font where pdftoppm draws it: the same
+    inked box (within 1.5 points) and about as much ink."""
+    box = (62, 690, 330, 724)
+    seen = [(x, y) for x, y in screen_ink(shot, to_screen, box)]
+    drawn = page_ink(path, root, round(72 * scale * shot[0]["pixels_per_point"]), box)
+    check(seen and drawn, f"no ink: {len(seen)} on screen, {len(drawn)} by pdftoppm")
+    (sx0, sy0), (sx1, sy1) = to_screen(0, 0), to_screen(1, 1)
+    unit = sx1 - sx0
+    as_page = [((x - sx0) / unit, (y - sy0) / (sy1 - sy0)) for x, y in seen]
+    def extent(points):
+        xs, ys = [p[0] for p in points], [p[1] for p in points]
+        return min(xs), min(ys), max(xs), max(ys)
+    a, b = extent(as_page), extent(drawn)
+    check(all(abs(p - q) <= 1.5 for p, q in zip(a, b)), f"the field's text {a} is not where the page has it {b}")
+    ratio = len(seen) / max(len(drawn), 1)
+    check(0.75 < ratio < 1.33, f"the field's text is not in the page's face: {len(seen)} inked pixels against {len(drawn)}")
+
+
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
@@ -175,6 +229,7 @@ def main():
         top_left, bottom_right = at(60, 730), at(560, 690)
         frame_box = [top_left["x"] * ppp, top_left["y"] * ppp, bottom_right["x"] * ppp, bottom_right["y"] * ppp]
         check(accent_pixels(shot, frame_box) > 40, "no editing frame around the heading")
+        check_field_face(shot, lambda px, py: (at(px, py)["x"], at(px, py)["y"]), s, path, root)
         if keep:
             with open(keep, "wb") as f:
                 f.write(base64.b64decode(shot[0]["png_base64"]))

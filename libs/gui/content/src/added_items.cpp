@@ -149,6 +149,21 @@ std::array<Vec2, 4> corners(const Rect& r) {
     return {Vec2{r.min.x, r.min.y}, Vec2{r.max.x, r.min.y}, Vec2{r.min.x, r.max.y}, Vec2{r.max.x, r.max.y}};
 }
 
+bool added_image_behind_at(std::span<const PageAddedItem> items, std::uint64_t page, const Placement& at, Vec2 point,
+                           const AddedSelection& selection) {
+    if (selection.drag) return false;
+    const std::optional<std::uint64_t> top = item_at(items, at, point, 0);
+    if (!top) return false;
+    const auto found = std::ranges::find(items, *top, &PageAddedItem::index);
+    if (found == items.end() || !found->item->behind || !found->item->item.image()) return false;
+    if (selection.selected == AddedItemKey{page, *top}) {
+        const Rect screen = pdf_rect_to_screen(at, found->item->item.rect());
+        for (const Vec2 corner : corners(screen))
+            if (std::hypot(point.x - corner.x, point.y - corner.y) <= 8) return false;
+    }
+    return true;
+}
+
 std::optional<AddedGrip> handle_at(const Rect& screen, Vec2 point) {
     const std::array<Vec2, 4> at = corners(screen);
     constexpr std::array<std::pair<bool, bool>, 4> flags{{{true, true}, {false, true}, {true, false}, {false, false}}};

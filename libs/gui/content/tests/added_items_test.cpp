@@ -34,6 +34,32 @@ void expect_near(Vec2 a, Vec2 b) {
     EXPECT_NEAR(a.y, b.y, 0.01);
 }
 
+// Only an image added behind the page's content, the topmost item under the point and
+// away from the corners of the selected one, lets the text over it be edited.
+TEST(AddedItemMappings, AnImageBehindThePageIsFoundAwayFromItsSelectedCorners) {
+    const Placement at = letter();
+    std::vector<engine::ListedAddedItem> listed_items{listed(image_item({100, 600, 200, 700}), 0),
+                                                      listed(image_item({300, 600, 400, 700}), 0),
+                                                      listed(text_item({330, 620, 380, 680}), 0)};
+    listed_items[0].behind = true;
+    listed_items[1].behind = true;
+    const std::vector<PageAddedItem> items = page_items(listed_items, 0);
+    const auto screen = [&](double x, double y) { return pdf_rect_to_screen(at, {x, y, x, y}).min; };
+    AddedSelection selection;
+    EXPECT_TRUE(added_image_behind_at(items, 0, at, screen(150, 650), selection));
+    EXPECT_FALSE(added_image_behind_at(items, 0, at, screen(350, 650), selection));  // the text item is on top
+    EXPECT_TRUE(added_image_behind_at(items, 0, at, screen(310, 610), selection));
+    EXPECT_FALSE(added_image_behind_at(items, 0, at, screen(250, 650), selection));  // no item
+    selection.selected = AddedItemKey{0, 0};
+    EXPECT_FALSE(added_image_behind_at(items, 0, at, screen(105, 605), selection));  // its corner's
+    EXPECT_TRUE(added_image_behind_at(items, 0, at, screen(110, 610), selection));
+    selection.drag = AddedDrag{};
+    EXPECT_FALSE(added_image_behind_at(items, 0, at, screen(150, 650), selection));
+    listed_items[0].behind = false;
+    selection = {};
+    EXPECT_FALSE(added_image_behind_at(page_items(listed_items, 0), 0, at, screen(150, 650), selection));
+}
+
 // The mappings turn the page's corners the way the page is shown, and come back.
 TEST(AddedItemMappings, TurnWithThePageAndComeBack) {
     struct Case {

@@ -5,11 +5,12 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
+#include "zantorel/gui/edit_text/layout.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/rich_text_field.hpp"
 
 namespace zantorel::gui::edit_text {
 
@@ -18,8 +19,6 @@ namespace {
 constexpr Color32 kAccent = Color32::rgb(20, 115, 230);
 constexpr Color32 kOutline{7, 40, 81, 89};
 constexpr float kHandleHalf = 3.5f;
-
-Rect of(const ImVec2& min, const ImVec2& max) { return rect_from_toolkit(min, max); }
 
 void draw_handles(ImDrawList* painter, const Rect& r) {
     for (const Vec2 p : handle_points(r)) {
@@ -95,27 +94,70 @@ bool drag_session_frame(edits::ParagraphEdit& s, const PageOnScreen& at, const P
     return true;
 }
 
-const char* family_of(const engine::AddedText& style) {
-    if (style.family == edit::StandardFamily::Courier) return "monospace";
-    return style.bold ? "semibold" : "proportional";
-}
+// The toolkit's fonts as the layout measures them.
+class ToolkitMeasure final : public TextMeasure {
+public:
+    explicit ToolkitMeasure(Context& ui) : ui_(ui) {}
+    float advance(const RichTextStyle& style, char32_t c) const override { return rich_text_advance(ui_, style, c); }
+    float ascent(const RichTextStyle& style) const override { return rich_text_ascent(ui_, style); }
+    float line_height(const RichTextStyle& style) const override { return rich_text_line_height(ui_, style); }
 
-struct FieldState {
-    bool* move_to_end = nullptr;
-    std::optional<std::pair<std::size_t, std::size_t>> selection;
+private:
+    Context& ui_;
 };
 
-int field_callback(ImGuiInputTextCallbackData* data) {
-    auto* state = static_cast<FieldState*>(data->UserData);
-    if (state->move_to_end && std::exchange(*state->move_to_end, false)) {
-        data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+// The last layout of the session's text: typing lays the text out several times a frame
+// (the field after every change, the frame for its size), each time the same until the
+// text, the style, the zoom, the width or the fonts change.
+struct PlacedRows {
+    std::string key;
+    RichTextLayout layout;
+};
+
+std::string layout_key(const edits::ParagraphEdit& s, std::string_view text, float zoom, float width) {
+    std::string key(text);
+    key += '\0';
+    const auto add = [&](double v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (const engine::AddedText* style : {&s.style, &s.initial_style}) {
+        add(style->size);
+        for (double c : style->color) add(c);
+        add(style->bold + 2 * style->italic + 4 * static_cast<int>(style->family));
     }
-    const int a = std::min(data->SelectionStart, data->SelectionEnd), b = std::max(data->SelectionStart, data->SelectionEnd);
-    if (a < b)
-        state->selection = std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
-    else
-        state->selection.reset();
-    return 0;
+    for (double v : {s.line_spacing, s.character_spacing, s.horizontal_scale, s.initial_line_spacing,
+                     s.initial_character_spacing, s.initial_horizontal_scale})
+        add(v);
+    add(s.underline + 2 * s.initial_underline);
+    add(static_cast<double>(std::hash<std::string>{}(s.initial_text)));
+    for (float v : {s.font_px, zoom, width}) add(v);
+    for (const auto& [resource, family] : s.document_fonts) key += resource + '=' + family + ';';
+    // A new atlas measures differently.
+    add(static_cast<double>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts)));
+    add(static_cast<double>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID)));
+    return key;
+}
+
+RichTextLayout cached_place_rows(Context& ui, const edits::ParagraphEdit& s, std::string_view text, float zoom,
+                                 float width, const TextMeasure& measure) {
+    PlacedRows& cache = ui.memory().get_or_insert_default<PlacedRows>(id_of("edit-text-layout"));
+    std::string key = layout_key(s, text, zoom, width);
+    if (cache.key != key) cache = {std::move(key), place_rows(s, text, zoom, width, measure)};
+    return cache.layout;
+}
+
+// The field's width: the frame's, except that a one-line paragraph of one run that was
+// changed grows with its unwrapped text, up to 36 points before the page's right edge.
+float field_width(const edits::ParagraphEdit& s, const PageOnScreen& at, const Rect& screen, float zoom,
+                  const TextMeasure& measure) {
+    const bool framed = s.snapshot && s.snapshot->paragraph.frame;
+    const bool single = s.snapshot && (s.snapshot->paragraph.runs.size() == 1 || s.snapshot->paragraph.invisible);
+    if (framed || s.moved || !single || s.multi_line || s.text.find('\n') != std::string::npos || !edits::has_changes(s))
+        return std::max(s.frame_width, 1.0f);
+    LayoutJob job = layout_job(s, s.text, zoom, 0, measure);
+    job.wrap_width.reset();
+    const RichTextLayout unwrapped = lay_out(job, s.text, measure);
+    const float natural = unwrapped.bounds.width();
+    const float room = at.drawn.rect.max.x - screen.min.x - 36 * zoom;
+    return std::min(std::max(natural, 0.4f * s.font_px), std::max(s.frame_width, room));
 }
 
 }  // namespace
@@ -221,68 +263,56 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     const Color32 text_colour = colour_bytes(s.style.color);
     const bool picture = background && picture_in_use(*background, s);
     const Color32 backdrop = picture ? Color32{} : contrast_text_colour(text_colour);
-    ImFont* font = ui.font_for({s.font_px, family_of(s.style)});
-    if (!font) font = ImGui::GetFont();
+    const ToolkitMeasure measure(ui);
+    const float width = field_width(s, at, screen, zoom, measure);
+    const edits::ParagraphEdit& layout_session = s;
+    const RichTextLayouter layouter = [&](std::string_view text, float wrap) {
+        return cached_place_rows(ui, layout_session, text, zoom, wrap, measure);
+    };
     const std::string area = "edit-text-line##" + std::to_string(doc);
-    ImGui::SetNextWindowPos(to_toolkit(screen.min - Vec2{1, 1}));
+    ImGui::SetNextWindowPos(to_toolkit(screen.min));
     if (s.focus_request) ImGui::SetNextWindowFocus();
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1, 1));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::Begin(area.c_str(), nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize);
-    if (picture) paint_editor_background(*background, at.drawn);
-    ImGui::PushFont(font);
-    ImGui::SetWindowFontScale(s.font_px / std::max(font->FontSize, 1.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit(text_colour));
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, to_toolkit(backdrop));
-    ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, IM_COL32(20, 115, 230, 90));
-
-    // The field is as wide as the frame, or as its unwrapped text up to 36 points
-    // before the page's right edge when a one-line paragraph grew.
-    const ImVec2 natural = ImGui::CalcTextSize(s.text.c_str(), s.text.c_str() + s.text.size());
-    const float room = at.drawn.rect.max.x - screen.min.x - 36 * zoom;
-    float width = std::max(s.frame_width, 1.0f);
-    if (!s.moved && !s.multi_line && s.text.find('\n') == std::string::npos)
-        width = std::max(width, std::min(natural.x + 2, std::max(s.frame_width, room)));
-    const float rows = static_cast<float>(std::ranges::count(s.text, '\n') + 1);
-    const float height = std::max(ImGui::GetTextLineHeight() * rows + 2, screen.height());
-
-    // Each paragraph's field is a widget of its own, so that the toolkit's copy of one
-    // paragraph's text never shows in the next.
-    ImGui::PushID(static_cast<int>(s.paragraph));
-    FieldState field;
-    const bool focus_pending = s.focus_request;
-    const ImGuiID id = ImGui::GetID("##edit-text-line-input");
-    // The caret goes to the end once the field has taken the focus, which the toolkit
-    // gives it in a later frame than the one that asks.
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID caret_key = ImHashStr("caret-to-end", 0, id);
-    bool caret_to_end = storage->GetBool(caret_key, false);
-    field.move_to_end = &caret_to_end;
-    if (std::exchange(s.focus_request, false)) {
-        ImGui::SetKeyboardFocusHere();
-        if (ImGui::GetActiveID() != id) caret_to_end = true;
+    ImDrawList* under = ImGui::GetWindowDrawList();
+    under->PushClipRect(to_toolkit(visible.min), to_toolkit(visible.max), false);
+    if (picture) {
+        paint_editor_background(*background, at.drawn);
+    } else {
+        // The page's own text stays hidden under the backdrop.
+        const Rect cover = screen.expanded(1);
+        under->AddRectFilled(to_toolkit(cover.min), to_toolkit(cover.max), to_toolkit(backdrop));
     }
-    const bool escape = key_pressed(ui.input(), Key::Escape) && (ImGui::GetActiveID() == id || focus_pending);
-    const bool ctrl_enter = (key_pressed(ui.input(), Key::Enter)) &&
-                            ui.input().modifiers.ctrl && ImGui::GetActiveID() == id;
-    const bool changed = ImGui::InputTextMultiline("##edit-text-line-input", &s.text, ImVec2(width, height),
-                                                   ImGuiInputTextFlags_CallbackAlways, field_callback, &field);
-    storage->SetBool(caret_key, caret_to_end);
-    report_text_field(ui, static_cast<WidgetId>(ImGui::GetItemID()), true, s.text, "", false);
-    const bool lost_focus = ImGui::IsItemDeactivated();
-    if (ImGui::IsItemActive()) s.selection = field.selection;
-    const Rect laid = of(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    under->PopClipRect();
+
+    // Each paragraph's field is a widget of its own, so that the editor state of one
+    // paragraph never shows in the next.
+    ImGui::PushID(static_cast<int>(s.paragraph));
+    const bool focus_pending = s.focus_request;
+    RichFieldOptions options;
+    options.width = width;
+    options.min_height = 1;
+    options.caret = caret_colour(picture, text_colour, backdrop);
+    options.take_focus = std::exchange(s.focus_request, false);
+    options.caret_to_end = true;
+    options.clip = visible;
+    const RichFieldResponse field = rich_text_field(ui, "edit-text-line-input", s.text, layouter, options);
+    const bool changed = field.changed;
+    if (field.cursor_range) s.selection = *field.cursor_range;
+    const bool escape = field.escape;
+    const bool ctrl_enter = field.command_enter;
+    const bool lost_focus = field.lost_focus;
+    // The frame holds what the rows cover, from the frame's corner.
+    const RichTextLayout placed = cached_place_rows(ui, s, s.text, zoom, width, measure);
+    const Rect laid{{screen.min.x + std::min(placed.bounds.min.x, 0.0f), screen.min.y + std::min(placed.bounds.min.y, 0.0f)},
+                    screen.min + Vec2{std::max(placed.bounds.max.x, 1.0f), std::max(placed.bounds.max.y, 1.0f)}};
     ImGui::PopID();
-    ImGui::PopStyleColor(3);
-    ImGui::PopStyleVar(2);
-    ImGui::SetWindowFontScale(1);
-    ImGui::PopFont();
     ImGui::End();
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar(3);
     if (changed) ui.request_repaint();
 
     Rect outline = laid;

@@ -8,6 +8,7 @@
 
 #include "zantorel/gui/content/views.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 
 namespace zantorel::gui::edit_text {
@@ -70,13 +71,23 @@ bool spacing_rows(Context& ui, edits::ParagraphEdit& s) {
            underline != s.underline;
 }
 
-bool paragraph_format_bar(Context& ui, const ThemePalette& palette, edits::ParagraphEdit& s) {
-    bool changed = false;
+FormatBarAnswer paragraph_format_bar(Context& ui, const ThemePalette& palette, edits::ParagraphEdit& s,
+                                     const DocumentFontChoices& fonts) {
+    FormatBarAnswer answer;
+    ImGui::PushID("document-fonts");
+    ImGui::SetNextItemWidth(-1);
+    page_font_list(ui, answer.changed, s.font_resource, fonts.page_fonts);
+    answer.load_font = action_button(ui, i18n::tr("Load font\u2026"), false).clicked;
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-1);
+    answer.installed_font = installed_font_list(ui, fonts.installed);
+    ImGui::PopID();
     if (const std::optional<engine::AddedText> styled = content_ui::text_format_panel(ui, palette, s.style)) {
         s.style = *styled;
-        changed = true;
+        answer.changed = true;
     }
-    return spacing_rows(ui, s) || changed;
+    answer.changed = spacing_rows(ui, s) || answer.changed;
+    return answer;
 }
 
 }  // namespace zantorel::gui::edit_text

@@ -19,6 +19,12 @@ const PageText& TextTool::page_text(const engine::OpenDocument& doc, std::size_t
     return text;
 }
 
+const std::vector<edit::PageFontEntry>& TextTool::page_fonts(const engine::OpenDocument& doc, std::size_t page) {
+    if (!font_entries || font_entries->revision != doc.revision() || font_entries->page != page)
+        font_entries = FontEntries{doc.revision(), page, doc.page_fonts(page)};
+    return font_entries->fonts;
+}
+
 bool start_session(edits::TypedInput& input, bool edit_waiting, const PageText& text, const PageOnScreen& at,
                    std::size_t index, float frame_width, bool by_press) {
     if (edit_waiting || input.queued_edit || !text.paragraphs || index >= text.paragraphs->size()) return false;
@@ -73,14 +79,20 @@ Rect session_frame(const edits::ParagraphEdit& s, const PageOnScreen& at) {
 }
 
 bool text_tool_claims_pointer(const TextTool& tool, const edits::TypedInput& input, const PageOnScreen& at,
-                              const PageText& text, const FrameInput& in) {
-    if (tool.drag) return tool.drag->page == at.page;
-    if (!text.paragraphs) return false;
+                              const PageText& text, const FrameInput& in, bool on_image_behind) {
+    if (!text.paragraphs) return tool.drag && tool.drag->page == at.page;
     const std::vector<edit::Paragraph>& paragraphs = *text.paragraphs;
     const std::span<const edit::TextRun> runs =
         text.runs ? std::span<const edit::TextRun>(*text.runs) : std::span<const edit::TextRun>{};
     const bool modifier = in.modifiers.ctrl || in.modifiers.shift || in.modifiers.command || in.modifiers.mac_cmd;
     const std::optional<Vec2> pointer = in.pointer.latest;
+    // An image added behind the page's text does not hide the paragraphs over it.
+    if (pointer && on_image_behind && !modifier && !in.pointer.is_down(PointerButton::Secondary) &&
+        std::ranges::any_of(paragraphs, [&](const edit::Paragraph& p) {
+            return at.to_screen(edits::paragraph_rect(p)).contains(*pointer);
+        }))
+        return true;
+    if (tool.drag) return tool.drag->page == at.page;
     if (input.paragraph_edit && input.paragraph_edit->page == at.page) {
         const edits::ParagraphEdit& s = *input.paragraph_edit;
         if (s.handle) return true;

@@ -211,6 +211,59 @@ TEST(TextTool, EscapeCancelsAndAnotherParagraphCommitsTheFirst) {
     EXPECT_EQ(run.input.queued_edit->committing_paragraph->text, "Second paragraph?");
 }
 
+TEST(TextTool, TheFieldBreaksLinesUndoesAndKeepsItsSelectionInBytes) {
+    testing::Harness h;
+    TextToolRun run;
+    const auto frame = [&](Context& ui) { run.frame(ui); };
+    h.frame(frame);
+    h.click(TextToolRun::at(100, 708));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    // Plain Enter breaks the line; the field's own undo takes it back.
+    h.press(Key::Enter);
+    h.type("\u00e9t\u00e9");
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "Hello world\n\u00e9t\u00e9");
+    for (int i = 0; i < 3; ++i) h.press(Key::ArrowLeft, Modifiers{.shift = true});
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->selection, (std::pair<std::size_t, std::size_t>{12, 17}));
+    h.press(Key::A, Modifiers{.ctrl = true, .command = true});
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->selection, (std::pair<std::size_t, std::size_t>{0, 17}));
+    h.press(Key::ArrowRight);
+    settle(h, frame);
+    EXPECT_FALSE(run.input.paragraph_edit->selection);
+    // One step for the typed word, one for the line break.
+    h.press(Key::Z, Modifiers{.ctrl = true, .command = true});
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.input.paragraph_edit->text, "Hello world\n");
+    h.press(Key::Z, Modifiers{.ctrl = true, .command = true});
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "Hello world");
+    EXPECT_FALSE(run.input.queued_edit);
+
+    // Losing the keyboard with the pointer outside the canvas keeps the session; with it
+    // inside (a click on empty page), the session finishes and its edit is queued.
+    h.type("!");
+    settle(h, frame);
+    h.click({900, 400});
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_FALSE(run.input.queued_edit);
+    h.click(TextToolRun::at(100, 708));
+    settle(h, frame);
+    // The click put the caret where it fell, inside "Hello".
+    h.type("?");
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "Hel?lo world!");
+    h.click(TextToolRun::at(400, 100));
+    settle(h, frame);
+    EXPECT_FALSE(run.input.paragraph_edit);
+    ASSERT_TRUE(run.input.queued_edit);
+    EXPECT_EQ(run.input.queued_edit->edit.get_if<engine::edits::EditParagraph>()->text, std::optional<std::string>("Hel?lo world!"));
+}
+
 TEST(TextTool, BorderDragsMoveTheParagraphAndHandlesChangeItsFrame) {
     testing::Harness h;
     TextToolRun run;
@@ -290,6 +343,16 @@ TEST(TextTool, ClaimsThePointerOnFramesBeforeTheOtherTools) {
     EXPECT_FALSE(claims({100, middle}));  // inside the text
     EXPECT_FALSE(claims({90, top - 2}, Modifiers{.shift = true}));
     EXPECT_FALSE(claims({300, 600}));  // nothing there
+    // Over an image added behind the page's text, the paragraphs come first: inside the
+    // text too, but not with a modifier or away from every paragraph.
+    const auto claims_over_image = [&](Vec2 at, Modifiers mods = {}) {
+        in.pointer.latest = at;
+        in.modifiers = mods;
+        return text_tool_claims_pointer(run.tool, run.input, on, text, in, true);
+    };
+    EXPECT_TRUE(claims_over_image({100, middle}));
+    EXPECT_FALSE(claims_over_image({100, middle}, Modifiers{.shift = true}));
+    EXPECT_FALSE(claims_over_image({300, 600}));
 
     // With the first paragraph edited, the second is the text tool's wherever it is hit.
     run.input.paragraph_edit =

@@ -386,6 +386,11 @@ std::expected<void, ShellError> start_toolkit(Window& w, Context& ctx, Storage* 
     if (!ImGui_ImplSDL2_InitForOpenGL(w.window, w.gl))
         return std::unexpected(ShellError{ShellError::Kind::WindowSystem, "the toolkit's window backend did not start"});
     w.platform_backend = true;
+    // The input method's window follows the caret a text field reports.
+    ImGui::GetIO().ImeSetInputScreenPosFn = [](int x, int y) {
+        SDL_Rect caret{x, y, 1, 1};
+        SDL_SetTextInputRect(&caret);
+    };
     const bool ok = w.renderer == Renderer::Gpu ? ImGui_ImplOpenGL3_Init("#version 150") : ImGui_ImplOpenGL2_Init();
     if (!ok) return std::unexpected(renderer_error(w.renderer, "the toolkit's renderer did not start"));
     w.renderer_backend = true;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <imgui_freetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/log.hpp"
@@ -73,7 +76,10 @@ const ImWchar* ranges_of(BakeRanges ranges) {
 // The toolkit refers to the ranges a font was baked with for as long as the atlas lives.
 struct AtlasRanges {
     ImVector<ImWchar> ranges;
+    ImVector<ImWchar> document_ranges;
 };
+
+constexpr std::string_view document_face_prefix = "pdf-source-";
 
 // What the atlas in use refers to: the faces' bytes and the ranges.
 struct AtlasKeep {
@@ -91,6 +97,16 @@ ImVector<ImWchar> glyph_ranges(const std::set<char32_t>& glyphs, BakeRanges base
     return ranges;
 }
 
+ImVector<ImWchar> document_glyph_ranges(const std::set<char32_t>& glyphs) {
+    ImFontGlyphRangesBuilder builder;
+    builder.AddChar(static_cast<ImWchar>(0xFFFD));
+    for (char32_t c : glyphs)
+        if (c >= 0x20 && c <= 0xFFFF) builder.AddChar(static_cast<ImWchar>(c));
+    ImVector<ImWchar> ranges;
+    builder.BuildRanges(&ranges);
+    return ranges;
+}
+
 std::set<char32_t> catalogue_glyphs(std::string_view language_code) {
     std::set<char32_t> out;
     const i18n::Language* language = i18n::Language::from_code(language_code);
@@ -100,8 +116,14 @@ std::set<char32_t> catalogue_glyphs(std::string_view language_code) {
     return out;
 }
 
+// The ranges of one bake: every face's, and the document faces' own.
+struct BakeGlyphs {
+    const ImWchar* ranges = nullptr;
+    const ImWchar* document = nullptr;
+};
+
 bool add_family_font(ImFontAtlas& atlas, const FontSet& set, const FontId& id, float pixels_per_point,
-                     const ImWchar* ranges, std::vector<std::pair<FontId, ImFont*>>& out) {
+                     BakeGlyphs glyphs, std::vector<std::pair<FontId, ImFont*>>& out) {
     const FontFamily* family = set.family(id.family);
     if (!family) family = set.family("proportional");
     if (!family) return false;
@@ -118,7 +140,8 @@ bool add_family_font(ImFontAtlas& atlas, const FontSet& set, const FontId& id, f
         cfg.FontDataOwnedByAtlas = true;
         cfg.FontNo = static_cast<int>(face->face_index);
         cfg.SizePixels = id.size * pixels_per_point;
-        cfg.GlyphRanges = ranges;
+        // A document's face holds only what its page shows.
+        cfg.GlyphRanges = glyphs.document && name.starts_with(document_face_prefix) ? glyphs.document : glyphs.ranges;
         cfg.MergeMode = font != nullptr;
         // The proportional faces are hinted lightly (register_font); the monospace face
         // keeps the rasteriser's full hinting, which keeps its stems on whole pixels.
@@ -156,7 +179,7 @@ using BakedList = std::vector<std::pair<FontId, ImFont*>>;
 
 // Bakes the fonts `ids` into `atlas`, cleared first.
 bool bake_part(ImFontAtlas& atlas, const FontSet& set, std::span<const FontId> ids, float pixels_per_point,
-               const ImWchar* ranges, int desired_width, ImFontAtlasFlags flags, BakedList& out) {
+               BakeGlyphs ranges, int desired_width, ImFontAtlasFlags flags, BakedList& out) {
     atlas.Clear();
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas.TexDesiredWidth = desired_width;
@@ -240,7 +263,7 @@ void stack_atlases(ImFontAtlas& into, std::span<const OwnedAtlas> parts) {
 // The fonts of `ids` into `atlas`: in one go when they are few, else in parts side by
 // side, stacked into `atlas`. Answers false when a part could not be baked.
 bool bake_side_by_side(ImFontAtlas& atlas, const FontSet& set, std::span<const FontId> ids, float pixels_per_point,
-                       const ImWchar* ranges, int desired_width, int max_texture_size, BakedList& out) {
+                       BakeGlyphs ranges, int desired_width, int max_texture_size, BakedList& out) {
     const std::size_t parts = std::min(kBakeParts, ids.size() / kFontsPerPart);
     if (parts <= 1) return bake_part(atlas, set, ids, pixels_per_point, ranges, desired_width, 0, out);
     struct Part {
@@ -357,8 +380,10 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
     for (bool with_glyphs : {true, false}) {
         if (!with_glyphs && bake.glyphs.empty()) break;
         data->ranges = glyph_ranges(with_glyphs ? bake.glyphs : std::set<char32_t>{}, bake.ranges);
+        data->document_ranges = document_glyph_ranges(bake.document_glyphs);
         const int desired_width = bake.glyphs.size() > 2000 ? std::min(4096, max_texture_size) : 0;
-        if (!bake_side_by_side(atlas, set, bake.fonts, ppp, data->ranges.Data, desired_width, max_texture_size,
+        const BakeGlyphs ranges{data->ranges.Data, data->document_ranges.Data};
+        if (!bake_side_by_side(atlas, set, bake.fonts, ppp, ranges, desired_width, max_texture_size,
                                result.fonts) ||
             result.fonts.empty()) {
             base::log_warn(log_target, "the interface fonts could not be baked");
@@ -591,6 +616,7 @@ void InterfaceFonts::update(Context& ctx, InterfaceFontKind kind, std::string_vi
 
 void InterfaceFonts::take_set(Context& ctx, std::shared_ptr<const FontSet> set, InterfaceFontKind kind) {
     set_ = std::move(set);
+    add_document_fonts();
     kind_ = kind;
     built_in_only_ = false;
     drawn_glyphs_.clear();
@@ -654,6 +680,7 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
     wanted_.pixels_per_point = ctx.pixels_per_point();
     wanted_.light_gamma = !palette_or_light(ctx).dark;
     if (wanted_.fonts.empty()) wanted_.fonts = default_font_sizes();
+    take_document_fonts(ctx);
     take_misses(ctx);
     wanted_.glyphs = language_glyphs_;
     wanted_.glyphs.insert(drawn_glyphs_.begin(), drawn_glyphs_.end());
@@ -712,6 +739,126 @@ void InterfaceFonts::take_misses(Context& ctx) {
         for (char32_t c : chars_in_face(face.data, face.face_index, open)) covered.insert(c);
     }
     drawn_glyphs_.insert(covered.begin(), covered.end());
+}
+
+namespace {
+
+const WidgetId document_fonts_key = id_of("zantorel-document-fonts");
+
+bool same_faces(const DocumentFontOffer& a, const DocumentFontOffer& b) {
+    if (a.faces.size() != b.faces.size() || a.glyphs != b.glyphs) return false;
+    for (std::size_t i = 0; i < a.faces.size(); ++i)
+        if (a.faces[i].name != b.faces[i].name || a.faces[i].data.data() != b.faces[i].data.data() ||
+            a.faces[i].data.size() != b.faces[i].data.size())
+            return false;
+    if (a.families.size() != b.families.size()) return false;
+    for (std::size_t i = 0; i < a.families.size(); ++i)
+        if (a.families[i].name != b.families[i].name || a.families[i].faces != b.families[i].faces) return false;
+    return true;
+}
+
+// FreeType's library for the checks of document faces, made for each check: they run
+// when a paragraph's editing starts.
+class FaceCheck {
+public:
+    FaceCheck() {
+        if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    }
+    ~FaceCheck() {
+        if (face_) FT_Done_Face(face_);
+        if (library_) FT_Done_FreeType(library_);
+    }
+    FaceCheck(const FaceCheck&) = delete;
+    FaceCheck& operator=(const FaceCheck&) = delete;
+
+    bool open(base::ByteView program) {
+        if (!library_ || program.empty()) return false;
+        if (FT_New_Memory_Face(library_, program.data(), static_cast<FT_Long>(program.size()), 0, &face_) != 0) {
+            face_ = nullptr;
+            return false;
+        }
+        return FT_Select_Charmap(face_, FT_ENCODING_UNICODE) == 0 && FT_Set_Pixel_Sizes(face_, 0, 16) == 0;
+    }
+    // The full height the toolkit sizes the face by, in ems.
+    float em_height() const {
+        if (!face_ || face_->units_per_EM == 0) return 1;
+        const float h = static_cast<float>(face_->ascender - face_->descender) / static_cast<float>(face_->units_per_EM);
+        return std::isfinite(h) && h > 0.2f && h < 5 ? h : 1.0f;
+    }
+    // Loads and renders the character's glyph as the atlas would.
+    bool draws(char32_t c) {
+        const FT_UInt glyph = FT_Get_Char_Index(face_, c);
+        if (glyph == 0) return true;  // not in the face: the family's next face draws it
+        if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP) != 0) return false;
+        return FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) == 0;
+    }
+
+private:
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+}  // namespace
+
+bool document_face_draws(base::ByteView program, const std::set<char32_t>& glyphs) {
+    FaceCheck check;
+    if (!check.open(program)) return false;
+    return std::ranges::all_of(glyphs, [&](char32_t c) { return c > 0xFFFF || check.draws(c); });
+}
+
+using EmHeights = std::map<std::string, float, std::less<>>;
+const WidgetId em_heights_key = id_of("zantorel-document-font-heights");
+
+void offer_document_fonts(Context& ctx, DocumentFontOffer offer) {
+    EmHeights heights;
+    for (const FontFamily& family : offer.families) {
+        if (family.faces.empty()) continue;
+        const auto face = std::ranges::find(offer.faces, family.faces.front(), &FontFace::name);
+        if (face == offer.faces.end()) continue;
+        FaceCheck check;
+        heights[family.name] = check.open(face->data) ? check.em_height() : 1.0f;
+    }
+    ctx.memory().insert(em_heights_key, std::move(heights));
+    ctx.memory().insert(document_fonts_key, std::make_shared<const DocumentFontOffer>(std::move(offer)));
+}
+
+float document_font_em_height(Context& ctx, std::string_view family) {
+    if (!family.starts_with(document_face_prefix)) return 1;
+    const EmHeights* heights = ctx.memory().peek<EmHeights>(em_heights_key);
+    if (!heights) return 1;
+    const auto found = heights->find(family);
+    return found == heights->end() ? 1.0f : found->second;
+}
+
+// The document's faces in place of the earlier document's, the sizes asked of its
+// families forgotten.
+void InterfaceFonts::take_document_fonts(Context& ctx) {
+    std::optional<std::shared_ptr<const DocumentFontOffer>> offer =
+        ctx.memory().take<std::shared_ptr<const DocumentFontOffer>>(document_fonts_key);
+    if (!offer || !*offer || !set_) return;
+    if (document_fonts_ && same_faces(*document_fonts_, **offer)) return;
+    document_fonts_ = std::move(*offer);
+    add_document_fonts();
+    std::erase_if(wanted_.fonts, [](const FontId& id) { return id.family.starts_with(document_face_prefix); });
+    wanted_.document_glyphs = document_fonts_->glyphs;
+}
+
+void InterfaceFonts::add_document_fonts() {
+    if (!set_ || !document_fonts_) return;
+    FontSet set = *set_;
+    forget_document_fonts(set);
+    for (const FontFace& face : document_fonts_->faces) set.faces.push_back(face);
+    // Each family ends with the proportional family's faces, which draw what the
+    // document's faces lack.
+    const FontFamily* proportional = set.family("proportional");
+    const std::vector<std::string> fill = proportional ? proportional->faces : std::vector<std::string>{};
+    for (FontFamily family : document_fonts_->families) {
+        family.faces.insert(family.faces.end(), fill.begin(), fill.end());
+        set.families.push_back(std::move(family));
+    }
+    set_ = std::make_shared<const FontSet>(std::move(set));
+    // The atlas is baked again from the new faces, even for the same sizes.
+    requested_.reset();
 }
 
 void InterfaceFonts::request_build(Context& ctx) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -506,6 +507,56 @@ TEST(FontAtlas, TheDarkAppearanceKeepsCoverageAndAThemeChangeBakesAgain) {
     f.frames();
     EXPECT_FALSE(f.fonts.wanted().light_gamma);
     EXPECT_EQ(f.h.font_atlas_rebuilds(), builds + 1);
+}
+
+// A page's font program offered for edited text becomes a family of its own, baked with
+// only the characters the page shows; the interface's faces fill in the rest, and a
+// later page's offer takes the earlier one's place.
+TEST(FontAtlas, ADocumentsFontsAreBakedWithTheCharactersTheyShow) {
+    const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::optional<FontData> file = read_font_file(dejavu, U'Q', 16u << 20);
+    ASSERT_TRUE(file) << dejavu;
+    const std::set<char32_t> shown{U'Q', U'u', U'a'};
+    EXPECT_TRUE(document_face_draws(*file->bytes, shown));
+    const base::ByteVec garbage(4096, 0x41);
+    EXPECT_FALSE(document_face_draws(garbage, shown));
+
+    Fixture f;
+    f.frames();
+    DocumentFontOffer offer;
+    offer.faces.push_back(FontFace{"pdf-source-0", *file->bytes, 0, false, file->bytes});
+    offer.families.push_back(FontFamily{"pdf-source-0", {"pdf-source-0"}});
+    offer.glyphs = shown;
+    offer_document_fonts(f.h.ui(), offer);
+    EXPECT_NEAR(document_font_em_height(f.h.ui(), "pdf-source-0"), 1.164, 0.01);
+    EXPECT_EQ(document_font_em_height(f.h.ui(), "proportional"), 1);
+    f.frames([](Context& ctx) { ctx.font_for({20, "pdf-source-0"}); }, 4);
+
+    const FontFamily* family = f.fonts.font_set()->family("pdf-source-0");
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(family->faces.front(), "pdf-source-0");
+    EXPECT_EQ(family->faces.at(1), "Inter");
+    ImFont* font = f.h.ui().font_for({20, "pdf-source-0"});
+    ASSERT_NE(font, nullptr);
+    EXPECT_FLOAT_EQ(font->FontSize, 20);
+    EXPECT_STREQ(font->ConfigData->Name, "pdf-source-0 20");
+    // 'a' is the document's; 'z', not on the page, is the interface's own.
+    const ImFontGlyph* a = font->FindGlyphNoFallback(U'a');
+    const ImFontGlyph* z = font->FindGlyphNoFallback(U'z');
+    ASSERT_TRUE(a && z);
+    ImFont* inter = f.h.ui().font_for({20, "proportional"});
+    EXPECT_NE(a->AdvanceX, inter->FindGlyphNoFallback(U'a')->AdvanceX);
+    EXPECT_EQ(z->AdvanceX, inter->FindGlyphNoFallback(U'z')->AdvanceX);
+
+    DocumentFontOffer next;
+    next.faces.push_back(FontFace{"pdf-source-1", *file->bytes, 0, false, file->bytes});
+    next.families.push_back(FontFamily{"pdf-source-1", {"pdf-source-1"}});
+    next.glyphs = shown;
+    offer_document_fonts(f.h.ui(), next);
+    f.frames();
+    EXPECT_EQ(f.fonts.font_set()->family("pdf-source-0"), nullptr);
+    EXPECT_EQ(f.fonts.font_set()->face("pdf-source-0"), nullptr);
+    EXPECT_NE(f.fonts.font_set()->family("pdf-source-1"), nullptr);
 }
 
 }  // namespace

@@ -3,14 +3,17 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/content_editing.hpp"
 #include "zantorel/gui/app/hosts/image_items.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 #include "zantorel/gui/app/hosts/zoom_snap_jobs.hpp"
+#include "zantorel/gui/content/added_items.hpp"
 #include "zantorel/gui/content/image_handles.hpp"
 #include "zantorel/gui/edit_text/format_bar.hpp"
 #include "zantorel/gui/edit_text/views.hpp"
+#include "zantorel/gui/theme/document_fonts.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui::app {
@@ -39,6 +42,20 @@ void apply_format_change(App& app, engine::DocId id) {
     if (s.paragraph < paragraphs.size()) edits::load_paragraph(s, paragraphs[s.paragraph], doc->page_text_runs(s.page));
 }
 
+// The page's fonts and the installed ones, as the format bar lists them.
+edit_text::DocumentFontChoices document_font_choices(App& app, Context& ui, const engine::OpenDocument& doc,
+                                                     std::uint64_t page) {
+    edit_text::DocumentFontChoices choices;
+    for (const edit::PageFontEntry& font : app.text_tools[doc.id()].page_fonts(doc, page))
+        choices.page_fonts.push_back({font.resource, font.display_name});
+    if (const std::optional<DocumentFontList> installed = document_fonts_snapshot(ui.repainter())) {
+        choices.installed.emplace();
+        for (const engine::SystemFont& font : *installed)
+            choices.installed->push_back({font.path, font.face.family});
+    }
+    return choices;
+}
+
 // Replacing, saving or copying an image of the page, asked in its context menu.
 void carry_out_image_request(App& app, const content_ui::PageImageRequest& asked) {
     using Kind = content_ui::PageImageRequest::Kind;
@@ -60,7 +77,13 @@ bool text_tool_claims_pointer_on_pages(App& app, Context& ui, canvas::DocumentTa
     for (const auto& [page, drawn] : tab.pages_on_screen) {
         if (page >= pages.size()) continue;
         const edit_text::PageOnScreen at{page, drawn, pages};
-        if (edit_text::text_tool_claims_pointer(tool, input, at, tool.page_text(doc, page), ui.input())) return true;
+        const content_ui::Placement placed = content_ui::placement_of(drawn, pages[page]);
+        const std::vector<content_ui::PageAddedItem> items = content_ui::page_items(doc.added_items().items, page);
+        const std::optional<Vec2> pointer = ui.input().pointer.latest;
+        const bool behind =
+            pointer && content_ui::added_image_behind_at(items, page, placed, *pointer, input.added);
+        if (edit_text::text_tool_claims_pointer(tool, input, at, tool.page_text(doc, page), ui.input(), behind))
+            return true;
     }
     return false;
 }
@@ -71,7 +94,14 @@ bool draw_paragraph_format_bar(App& app, Context& ui) {
     if (!doc || !text_tool_active(app, *doc)) return false;
     edits::TypedInput& input = app.typed_input[*id];
     if (!input.paragraph_edit) return false;
-    if (edit_text::paragraph_format_bar(ui, palette_or_light(ui), *input.paragraph_edit)) apply_format_change(app, *id);
+    const std::uint64_t page = input.paragraph_edit->page;
+    const edit_text::DocumentFontChoices fonts = document_font_choices(app, ui, *doc, page);
+    const edit_text::FormatBarAnswer answer =
+        edit_text::paragraph_format_bar(ui, palette_or_light(ui), *input.paragraph_edit, fonts);
+    if (answer.changed) apply_format_change(app, *id);
+    // A font loaded into the page comes back as a document font the list offers.
+    if (answer.load_font) pick_for_purpose(app, PickPurpose::Font, page);
+    if (answer.installed_font) handle_picked_files(app, PickPurpose::Font, page, {*answer.installed_font});
     return true;
 }
 
@@ -115,6 +145,16 @@ void edit_paragraphs_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, c
         content_ui::image_handles(ui, images, image, free && (corner || !claimed), tab.pending_edit, image_request);
     }
     if (image_request) carry_out_image_request(app, *image_request);
+    // A new session, and every change of the document under one (a format change, a
+    // font loaded), registers the page's fonts again.
+    if (input.paragraph_edit) {
+        edits::ParagraphEdit& s = *input.paragraph_edit;
+        const std::array<std::uint64_t, 3> key{doc.revision(), s.page, s.paragraph};
+        if (tool.fonts_registered != key && s.page < pages.size()) {
+            edit_text::refresh_session_fonts(ui, s, doc, tool.page_text(doc, s.page));
+            tool.fonts_registered = key;
+        }
+    }
     const edits::ParagraphEdit* session = input.paragraph_edit ? &*input.paragraph_edit : nullptr;
     edit_text::update_editor_background(tool.background, ui, doc, session, view_scale(tab), app.max_texture_side());
     if (!input.paragraph_edit) return;

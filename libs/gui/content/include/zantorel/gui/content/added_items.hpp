@@ -62,6 +62,11 @@ std::vector<PageAddedItem> page_items(std::span<const engine::ListedAddedItem> i
 // `margin` px; items with unusable rectangles are never hit.
 std::optional<std::uint64_t> item_at(std::span<const PageAddedItem> items, const Placement& at, Vec2 point,
                                      float margin);
+// Whether the point lies on an added image painted behind the page content: the topmost
+// item under it (exact rectangle) is such an image and, when it is the selected item, the
+// point is more than 8 px from each of its corners. False while a drag runs.
+bool added_image_behind_at(std::span<const PageAddedItem> items, std::uint64_t page, const Placement& at, Vec2 point,
+                           const AddedSelection& selection);
 // The corner of a selected item's screen rectangle within 6 px of the point, tried
 // top-left, top-right, bottom-left, bottom-right.
 std::optional<AddedGrip> handle_at(const Rect& screen, Vec2 point);

@@ -3,6 +3,7 @@
 // end an editing session in the tab's typed input.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,16 @@ struct TextTool {
     EditorBackground background;
     // The document's revision the open session was last checked against.
     std::optional<std::uint64_t> session_revision;
+    // The revision, page and paragraph whose fonts the session registered last.
+    std::optional<std::array<std::uint64_t, 3>> fonts_registered;
+    // The page's fonts as the format bar offers them, read once a revision.
+    struct FontEntries {
+        std::uint64_t revision = 0;
+        std::size_t page = 0;
+        std::vector<edit::PageFontEntry> fonts;
+    };
+    std::optional<FontEntries> font_entries;
+    const std::vector<edit::PageFontEntry>& page_fonts(const engine::OpenDocument& doc, std::size_t page);
 
     // The page's text for the document's revision, read once.
     const PageText& page_text(const engine::OpenDocument& doc, std::size_t page);
@@ -71,8 +82,10 @@ Rect session_frame(const edits::ParagraphEdit& session, const PageOnScreen& at);
 // selection and added items: a paragraph drag under way, another paragraph under the
 // pointer while one is edited, the edited frame's handles and border, or a paragraph's
 // handles and border at the press (or hover) point.
+// `on_image_behind`: the pointer lies on an added image painted behind the page's
+// content; over a paragraph the text tool takes it first.
 bool text_tool_claims_pointer(const TextTool& tool, const edits::TypedInput& input, const PageOnScreen& at,
-                              const PageText& text, const FrameInput& in);
+                              const PageText& text, const FrameInput& in, bool on_image_behind = false);
 
 // The edit a finished paragraph drag makes: "Move objects" for the border, "Edit text"
 // with the new frame for a handle; none when the frame did not change.

@@ -18,6 +18,10 @@ struct FramesCall {
     std::uint64_t revision = 0;
 };
 
+// The page's fonts registered for the session's text, and its map of them renewed.
+void refresh_session_fonts(Context& ui, edits::ParagraphEdit& session, const engine::OpenDocument& document,
+                           const PageText& text);
+
 // Draws every paragraph's frame and runs hover, press, drag and click: a click starts
 // a session, a finished drag leaves its edit in `pending`. True when the pointer was
 // claimed.

@@ -45,6 +45,9 @@ struct FontBake {
     std::vector<FontId> fonts;      // the (family, size) pairs, in order
     std::set<char32_t> glyphs;      // characters beyond the ranges
     BakeRanges ranges = BakeRanges::Base;
+    // What the document's own faces (those named "pdf-source-" and a number) hold: only
+    // these characters, the text their page shows; their families' other faces fill in.
+    std::set<char32_t> document_glyphs;
     friend bool operator==(const FontBake&, const FontBake&) = default;
 };
 
@@ -70,6 +73,25 @@ bool built_in_faces_cover(const FontBake& bake);
 // becomes c^gamma, so a gamma below 1 makes text heavier.
 void apply_glyph_gamma(ImFontAtlas& atlas, float gamma);
 inline constexpr float light_glyph_gamma = 0.75f;
+
+// The font programs of the page whose text is being edited, as faces "pdf-source-n"
+// and families of the same names (each followed by the proportional family's faces),
+// with the characters they are to hold. Handed to the
+// interface fonts, which put them in place of the earlier document's and bake them
+// between frames; an offer equal to the one in use changes nothing.
+struct DocumentFontOffer {
+    std::vector<FontFace> faces;
+    std::vector<FontFamily> families;
+    std::set<char32_t> glyphs;
+};
+void offer_document_fonts(Context& ctx, DocumentFontOffer offer);
+// The toolkit sizes a font by its full height (ascender to descender) rather than its
+// em: a document family's full height in ems, to draw its text at the page's size;
+// 1 for every other family.
+float document_font_em_height(Context& ctx, std::string_view family);
+// Whether the rasteriser opens the program as a face with a Unicode character map and
+// draws every one of `glyphs` it maps without an error: page fonts are outside input.
+bool document_face_draws(base::ByteView program, const std::set<char32_t>& glyphs);
 
 struct MadeAtlas;
 struct OffThreadWork;
@@ -147,6 +169,8 @@ public:
 private:
     void take_language(std::string_view language_code);
     void take_misses(Context& ctx);
+    void take_document_fonts(Context& ctx);
+    void add_document_fonts();
     void request_build(Context& ctx);
     void look_up_set(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set);
     void take_set(Context& ctx, std::shared_ptr<const FontSet> set, InterfaceFontKind kind);
@@ -166,6 +190,7 @@ private:
     std::string language_;
     std::set<char32_t> language_glyphs_;
     std::set<char32_t> drawn_glyphs_;
+    std::shared_ptr<const DocumentFontOffer> document_fonts_;  // the document faces in the set
     FontBake wanted_;
     std::optional<FontBake> requested_;
     std::size_t builds_requested_ = 0;

@@ -1,0 +1,394 @@
+#include "zantorel/gui/edit_text/layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/paragraphs.hpp"
+#include "zantorel/fonts/admission.hpp"
+#include "zantorel/fonts/builtin.hpp"
+#include "zantorel/gui/edit_text/frames.hpp"
+#include "zantorel/gui/edit_text/views.hpp"
+#include "zantorel/gui/theme/font_atlas.hpp"
+
+namespace zantorel::gui::edit_text {
+
+namespace {
+
+constexpr std::string_view kDocumentFamily = "pdf-source-";
+
+float font_px(double size, float zoom) { return std::clamp(static_cast<float>(size) * zoom, 1.0f, 300.0f); }
+
+bool on_char_boundary(std::string_view text, std::size_t i) {
+    return i == 0 || i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+}
+
+// Whether the user changed the family, boldness or slant (any one of them).
+bool face_changed(const edits::ParagraphEdit& s) {
+    return s.style.family != s.initial_style.family || s.style.bold != s.initial_style.bold ||
+           s.style.italic != s.initial_style.italic;
+}
+
+bool nothing_changed(const edits::ParagraphEdit& s, std::string_view text) {
+    return text == s.initial_text && s.style == s.initial_style && s.line_spacing == s.initial_line_spacing &&
+           s.character_spacing == s.initial_character_spacing && s.horizontal_scale == s.initial_horizontal_scale &&
+           s.underline == s.initial_underline;
+}
+
+RichTextStyle plain_style(const edits::ParagraphEdit& s) {
+    RichTextStyle style;
+    style.px = s.font_px;
+    style.family = interface_family(s.style);
+    style.colour = colour_bytes(s.style.color);
+    style.italic = s.style.italic;
+    return style;
+}
+
+// A line of the paragraph: the union of its runs' boxes and its first run's baseline.
+struct SourceLine {
+    geom::Rect box;
+    double reference = 0;
+};
+
+std::vector<SourceLine> source_lines(const edit::Paragraph& p, std::span<const edit::TextRun> runs) {
+    std::vector<SourceLine> lines;
+    for (const std::vector<std::size_t>& row : p.rows) {
+        bool first = true;
+        SourceLine line;
+        for (std::size_t r : row) {
+            if (r >= runs.size()) continue;
+            const geom::Rect& b = runs[r].bbox;
+            if (first) {
+                line.box = b;
+                line.reference = runs[r].baseline;
+                first = false;
+            } else {
+                line.box = {std::min(line.box.x0, b.x0), std::min(line.box.y0, b.y0), std::max(line.box.x1, b.x1),
+                            std::max(line.box.y1, b.y1)};
+            }
+        }
+        if (!first) lines.push_back(line);
+    }
+    return lines;
+}
+
+// Centred text: lines that start at different places but all centre on the paragraph.
+bool centred_paragraph(const edit::Paragraph& p, std::span<const edit::TextRun> runs) {
+    if (p.rows.size() < 2) return false;
+    const std::vector<double> lefts = edit::line_start_edges(p.rows, runs);
+    if (lefts.size() < 2) return false;
+    const auto [low, high] = std::ranges::minmax(lefts);
+    if (high - low <= 0.5 * p.size) return false;
+    const double centre = (p.bbox.x0 + p.bbox.x1) / 2;
+    for (const SourceLine& line : source_lines(p, runs))
+        if (std::abs((line.box.x0 + line.box.x1) / 2 - centre) > p.size) return false;
+    return true;
+}
+
+float text_width(const TextMeasure& measure, const RichTextStyle& style, std::string_view text) {
+    float width = 0;
+    for (char32_t c : base::decode_utf8(text)) width += measure.advance(style, c);
+    return width;
+}
+
+// Where the paragraph's lines begin in its own text.
+std::vector<std::size_t> line_breaks(const edit::Paragraph& p) {
+    std::map<std::size_t, std::size_t> line_of_run;
+    for (std::size_t line = 0; line < p.rows.size(); ++line)
+        for (std::size_t r : p.rows[line]) line_of_run.emplace(r, line);
+    std::vector<std::size_t> breaks;
+    std::size_t current = 0;
+    for (const edit::TextRunRange& range : p.ranges) {
+        const auto found = line_of_run.find(range.run);
+        if (found == line_of_run.end()) continue;
+        if (found->second > current && range.start > 0) breaks.push_back(range.start);
+        current = std::max(current, found->second);
+    }
+    return breaks;
+}
+
+// The line pitch in points for rows past the paragraph's last line.
+double line_pitch(const edits::ParagraphEdit& s, std::string_view text, std::span<const SourceLine> lines) {
+    if (s.line_spacing > 0) return s.line_spacing * s.style.size;
+    const edit::Paragraph& p = s.snapshot->paragraph;
+    double d = 1.5 * p.size;
+    if (p.runs.size() == 1 && text.find('\n') == std::string_view::npos) {
+        const std::size_t r = p.runs.front();
+        d = r < s.snapshot->runs.size() ? edit::run_line_height(s.snapshot->runs[r]) : 1.2 * p.size;
+    }
+    for (std::size_t j = lines.size(); j >= 2; --j) {
+        const double step = std::abs(lines[j - 1].reference - lines[j - 2].reference);
+        if (step != 0) return step;
+    }
+    return d;
+}
+
+}  // namespace
+
+std::string interface_family(const engine::AddedText& style) {
+    if (style.family == edit::StandardFamily::Courier) return "monospace";
+    return style.bold ? "semibold" : "proportional";
+}
+
+LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float zoom, float wrap_width,
+                     const TextMeasure& measure) {
+    LayoutJob job;
+    job.plain = plain_style(s);
+    const bool unchanged = nothing_changed(s, text);
+    if (!unchanged) job.wrap_width = wrap_width;
+    if (!s.snapshot) {
+        job.sections.push_back({0, text.size(), job.plain, 0});
+        return job;
+    }
+    const edit::Paragraph& p = s.snapshot->paragraph;
+    const std::span<const edit::TextRun> runs = s.snapshot->runs;
+    job.centred = centred_paragraph(p, runs);
+    if (unchanged && text == p.text) job.source_breaks = line_breaks(p);
+    const std::size_t first_run = p.runs.empty() ? 0 : p.runs.front();
+    const bool face = face_changed(s);
+    const float spacing = static_cast<float>(s.character_spacing) * zoom;
+    for (const edit::TextRunRange& segment : edit::map_text_to_runs(p.text, p.ranges, first_run, text)) {
+        if (!on_char_boundary(text, segment.start) || !on_char_boundary(text, segment.end) ||
+            segment.end > text.size() || segment.run >= runs.size()) {
+            job.sections.push_back({segment.start, segment.start, job.plain, 0});
+            continue;
+        }
+        const edit::TextRun& run = runs[segment.run];
+        engine::AddedText style = edits::style_from_pdf_font(run.base_font, run.size, run.color, run.bold, run.italic);
+        if (s.style.family != s.initial_style.family) style.family = s.style.family;
+        if (s.style.bold != s.initial_style.bold) style.bold = s.style.bold;
+        if (s.style.italic != s.initial_style.italic) style.italic = s.style.italic;
+        if (s.style.color != s.initial_style.color) style.color = s.style.color;
+        if (s.style.size != s.initial_style.size) style.size = s.style.size;
+        LayoutSection section;
+        section.start = segment.start;
+        section.end = segment.end;
+        section.style.px = font_px(style.size, zoom);
+        section.style.colour = colour_bytes(style.color);
+        const auto document_family = s.document_fonts.find(run.resource);
+        if (!face && document_family != s.document_fonts.end()) {
+            section.style.family = document_family->second;
+            section.style.italic = false;
+        } else {
+            section.style.family = interface_family(style);
+            section.style.italic = style.italic;
+        }
+        if (!face) {
+            const std::u32string source = base::decode_utf8(run.text);
+            const double run_width = run.bbox.x1 - run.bbox.x0;
+            const double spread = run_width * style.size / std::max(run.size, 0.01) * zoom;
+            const float natural = text_width(measure, section.style, run.text);
+            const float gaps = static_cast<float>(std::max<std::size_t>(source.size(), 2) - 1);
+            section.letter_spacing = (static_cast<float>(spread) - natural) / gaps;
+        }
+        section.letter_spacing += spacing;
+        job.sections.push_back(std::move(section));
+    }
+    return job;
+}
+
+namespace {
+
+// A row's width without the space or line feed that ends it.
+float row_width(const RichTextRow& row) {
+    for (auto g = row.glyphs.rbegin(); g != row.glyphs.rend(); ++g)
+        if (g->c != U' ' && g->c != U'\n') return g->x + g->advance - row.glyphs.front().x;
+    return 0;
+}
+
+void set_left(RichTextRow& row, float left) {
+    const float shift = left - row.left;
+    for (RichTextGlyph& g : row.glyphs) g.x += shift;
+    row.left = left;
+}
+
+Rect bounds_of(const std::vector<RichTextRow>& rows) {
+    Rect b{{0, 0}, {0, 0}};
+    bool first = true;
+    for (const RichTextRow& row : rows) {
+        const Rect r{{row.left, row.top}, {row.left + std::max(row_width(row), 1.0f), row.top + row.height}};
+        if (first) {
+            b = r;
+            first = false;
+            continue;
+        }
+        b = {{std::min(b.min.x, r.min.x), std::min(b.min.y, r.min.y)}, {std::max(b.max.x, r.max.x), std::max(b.max.y, r.max.y)}};
+    }
+    return b;
+}
+
+}  // namespace
+
+RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMeasure& measure) {
+    RichTextLayout out;
+    out.styles.push_back(job.plain);
+    // Each section's style once.
+    std::vector<std::uint32_t> style_of_section;
+    for (const LayoutSection& section : job.sections) {
+        const auto same = std::ranges::find(out.styles, section.style);
+        style_of_section.push_back(static_cast<std::uint32_t>(same - out.styles.begin()));
+        if (same == out.styles.end()) out.styles.push_back(section.style);
+    }
+    // The last character of each section that is followed by spacing: before its last
+    // character that is not a space.
+    std::vector<std::size_t> spaced_until;
+    for (const LayoutSection& section : job.sections) {
+        std::size_t last = section.start;
+        for (std::size_t i = section.start; i < section.end && i < text.size();) {
+            const base::Utf8Char ch = base::decode_utf8(text, i);
+            if (ch.c != U' ' && ch.c != U'\n') last = i;
+            i += ch.length;
+        }
+        spaced_until.push_back(last);
+    }
+    std::size_t next_section = 0;
+    const auto section_at = [&](std::size_t byte) -> const LayoutSection* {
+        while (next_section < job.sections.size() && job.sections[next_section].end <= byte) ++next_section;
+        if (next_section < job.sections.size() && job.sections[next_section].start <= byte) return &job.sections[next_section];
+        return nullptr;
+    };
+    std::size_t next_break = 0;
+    RichTextRow row;
+    float x = 0;
+    const auto close_row = [&] {
+        out.rows.push_back(std::move(row));
+        row = {};
+        x = 0;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const base::Utf8Char ch = base::decode_utf8(text, i);
+        while (next_break < job.source_breaks.size() && job.source_breaks[next_break] < i) ++next_break;
+        if (next_break < job.source_breaks.size() && job.source_breaks[next_break] == i && !row.glyphs.empty()) close_row();
+        const LayoutSection* section = section_at(i);
+        const std::uint32_t style = section ? style_of_section[static_cast<std::size_t>(section - job.sections.data())] : 0;
+        RichTextGlyph glyph{i, ch.c, x, 0, style};
+        if (ch.c != U'\n') glyph.advance = measure.advance(out.styles[style], ch.c);
+        // The spacing goes between a section's characters: its text keeps its width.
+        if (section && ch.c != U'\n' && i < spaced_until[static_cast<std::size_t>(section - job.sections.data())])
+            glyph.advance += section->letter_spacing;
+        // Wrapping: the row breaks after its last space, or before this character.
+        if (job.wrap_width && ch.c != U'\n' && ch.c != U' ' && x + glyph.advance > *job.wrap_width + 0.5f &&
+            !row.glyphs.empty()) {
+            const auto space = std::find_if(row.glyphs.rbegin(), row.glyphs.rend(),
+                                            [](const RichTextGlyph& g) { return g.c == U' '; });
+            std::vector<RichTextGlyph> carried;
+            // A word longer than the row breaks where it reaches the edge.
+            if (space != row.glyphs.rend()) {
+                carried.assign(space.base(), row.glyphs.end());
+                row.glyphs.erase(space.base(), row.glyphs.end());
+            }
+            close_row();
+            for (RichTextGlyph& g : carried) {
+                g.x = x;
+                x += g.advance;
+                row.glyphs.push_back(g);
+            }
+            glyph.x = x;
+        }
+        row.glyphs.push_back(glyph);
+        x += glyph.advance;
+        i += ch.length;
+        if (ch.c == U'\n') close_row();
+    }
+    out.rows.push_back(std::move(row));
+    // Stacked by line height; the caller may move them.
+    float top = 0;
+    for (RichTextRow& r : out.rows) {
+        float ascent = measure.ascent(job.plain), height = measure.line_height(job.plain);
+        for (const RichTextGlyph& g : r.glyphs) {
+            ascent = std::max(ascent, measure.ascent(out.styles[g.style]));
+            height = std::max(height, measure.line_height(out.styles[g.style]));
+        }
+        r.top = top;
+        r.baseline = ascent;
+        r.height = height;
+        top += height;
+    }
+    out.bounds = bounds_of(out.rows);
+    return out;
+}
+
+RichTextLayout place_rows(const edits::ParagraphEdit& s, std::string_view text, float zoom, float frame_width,
+                          const TextMeasure& measure) {
+    const LayoutJob job = layout_job(s, text, zoom, frame_width, measure);
+    RichTextLayout out = lay_out(job, text, measure);
+    if (s.snapshot) {
+        const edit::Paragraph& p = s.snapshot->paragraph;
+        const std::vector<SourceLine> lines = source_lines(p, s.snapshot->runs);
+        if (!lines.empty()) {
+            const double d = line_pitch(s, text, lines);
+            const double ratio = s.style.size == s.initial_style.size ? 1.0 : s.style.size / std::max(p.size, 0.01);
+            const std::size_t n = lines.size();
+            for (std::size_t i = 0; i < out.rows.size(); ++i) {
+                RichTextRow& row = out.rows[i];
+                const SourceLine& line = i < n ? lines[i] : lines.back();
+                const double k = line.reference;
+                const double h = i < n ? k : k - static_cast<double>(i + 1 - n) * d;
+                const float a = static_cast<float>((line.box.y1 - k) * zoom * ratio);
+                row.top = static_cast<float>((p.bbox.y1 - h) * zoom) - a;
+                row.baseline = a;
+                row.height = std::max(a + static_cast<float>((k - line.box.y0) * zoom * ratio), 1.0f);
+                const float left = job.centred ? (frame_width - row_width(row)) * 0.5f
+                                               : static_cast<float>((line.box.x0 - p.bbox.x0) * zoom);
+                set_left(row, left);
+            }
+        }
+    }
+    out.bounds = bounds_of(out.rows);
+    return out;
+}
+
+FontFamilies page_font_families(const std::vector<PageFontChoice>& fonts) {
+    FontFamilies out;
+    for (std::size_t n = 0; n < fonts.size(); ++n)
+        if (fonts[n].usable) out.by_resource.emplace(fonts[n].resource, std::string(kDocumentFamily) + std::to_string(n));
+    for (std::size_t n = 0; n < fonts.size(); ++n) {
+        if (!fonts[n].usable) continue;
+        std::vector<std::string> faces{std::string(kDocumentFamily) + std::to_string(n)};
+        const std::string key = fonts::font_name_key(fonts[n].font_name);
+        for (std::size_t m = 0; m < fonts.size(); ++m)
+            if (m != n && fonts[m].usable && fonts[m].resource != fonts[n].resource &&
+                fonts::font_name_key(fonts[m].font_name) == key)
+                faces.push_back(std::string(kDocumentFamily) + std::to_string(m));
+        out.families.emplace_back(faces.front(), std::move(faces));
+    }
+    return out;
+}
+
+std::map<std::string, std::string> font_family_choices(Context& ui, const engine::OpenDocument& document,
+                                                       std::size_t page, std::u32string_view shown) {
+    const std::set<char32_t> glyphs(shown.begin(), shown.end());
+    const std::vector<edit::PageFontEntry> fonts = document.page_fonts(page);
+    std::vector<PageFontChoice> choices;
+    DocumentFontOffer offer;
+    offer.glyphs = glyphs;
+    for (std::size_t n = 0; n < fonts.size(); ++n) {
+        const edit::PageFontEntry& font = fonts[n];
+        const base::ByteView program = font.program.view();
+        const bool usable = program.size() <= fonts::kMaxFontFileSize && fonts::validate_embeddable_font(program) &&
+                            document_face_draws(program, glyphs);
+        choices.push_back({font.resource, font.display_name, usable});
+        if (!usable) continue;
+        FontFace face;
+        face.name = std::string(kDocumentFamily) + std::to_string(n);
+        auto bytes = std::make_shared<const base::ByteVec>(program.begin(), program.end());
+        face.data = base::ByteView(*bytes);
+        face.owner = std::move(bytes);
+        offer.faces.push_back(std::move(face));
+    }
+    FontFamilies families = page_font_families(choices);
+    for (auto& [name, faces] : families.families) offer.families.push_back(FontFamily{name, std::move(faces)});
+    if (!families.by_resource.empty()) offer_document_fonts(ui, std::move(offer));
+    return families.by_resource;
+}
+
+void refresh_session_fonts(Context& ui, edits::ParagraphEdit& session, const engine::OpenDocument& document,
+                           const PageText& text) {
+    std::u32string shown;
+    if (text.runs)
+        for (const edit::TextRun& run : *text.runs) shown += base::decode_utf8(run.text);
+    shown += base::decode_utf8(session.text);
+    session.document_fonts = font_family_choices(ui, document, session.page, shown);
+}
+
+}  // namespace zantorel::gui::edit_text

@@ -1,0 +1,172 @@
+// The edited paragraph laid out in its own style and placed on its source lines, and
+// the page fonts' families.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "zantorel/gui/edit_text/layout.hpp"
+
+namespace zantorel::gui::edit_text {
+namespace {
+
+// Every character half its size wide; ascent 0.8 and line height 1.2 of the size.
+class HalfEm final : public TextMeasure {
+public:
+    float advance(const RichTextStyle& style, char32_t) const override { return style.px * 0.5f; }
+    float ascent(const RichTextStyle& style) const override { return style.px * 0.8f; }
+    float line_height(const RichTextStyle& style) const override { return style.px * 1.2f; }
+};
+
+edit::TextRun run(std::string text, double x0, double y0, double x1, double y1, double baseline, double size = 10) {
+    edit::TextRun r;
+    r.text = std::move(text);
+    r.resource = "F1";
+    r.base_font = "ABCDEF+DejaVuSans";
+    r.bbox = {x0, y0, x1, y1};
+    r.baseline = baseline;
+    r.size = size;
+    return r;
+}
+
+// Three lines at baselines 700, 686 and 672, each run 9 characters over 90 points, the
+// last 4 over 40.
+struct ThreeLines {
+    std::vector<edit::TextRun> runs{run("aaaa bbbb", 72, 697, 162, 710, 700), run("cccc dddd", 72, 683, 162, 696, 686),
+                                    run("eeee", 72, 669, 112, 682, 672)};
+    std::vector<edit::Paragraph> paragraphs;
+    ThreeLines() {
+        edit::Paragraph p;
+        p.text = "aaaa bbbb cccc dddd eeee";
+        p.base_font = "ABCDEF+DejaVuSans";
+        p.runs = {0, 1, 2};
+        p.rows = {{0}, {1}, {2}};
+        p.ranges = {{0, 10, 0}, {10, 20, 1}, {20, 24, 2}};
+        p.bbox = {72, 669, 162, 710};
+        p.size = 10;
+        paragraphs.push_back(p);
+    }
+    edits::ParagraphEdit session(float zoom = 2) const {
+        return edits::new_paragraph_session(0, 0, paragraphs, runs, zoom, 90 * zoom);
+    }
+};
+
+float row_width(const RichTextRow& row) {
+    float end = row.left;
+    for (const RichTextGlyph& g : row.glyphs)
+        if (g.c != U' ' && g.c != U'\n') end = g.x + g.advance;
+    return end - row.left;
+}
+
+TEST(InPlaceLayout, AnUnchangedParagraphKeepsItsLinesWhereThePageHasThem) {
+    const ThreeLines three;
+    const edits::ParagraphEdit s = three.session();
+    const RichTextLayout laid = place_rows(s, s.text, 2, 20, HalfEm());  // far narrower than its lines: not wrapped
+    ASSERT_EQ(laid.rows.size(), 3u);
+    const float tops[] = {0, 28, 56};  // (710 - each line's top) x 2
+    const std::size_t starts[] = {0, 10, 20};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(laid.rows[i].top, tops[i]) << i;
+        EXPECT_FLOAT_EQ(laid.rows[i].baseline, 20) << i;  // (line top - baseline) x 2
+        EXPECT_FLOAT_EQ(laid.rows[i].height, 26) << i;
+        EXPECT_FLOAT_EQ(laid.rows[i].left, 0) << i;
+        EXPECT_EQ(laid.rows[i].glyphs.front().byte, starts[i]) << i;
+    }
+    // Each unchanged run spans its source width: 90 and 40 points at zoom 2.
+    EXPECT_NEAR(row_width(laid.rows[0]), 180, 0.01);
+    EXPECT_NEAR(row_width(laid.rows[2]), 80, 0.01);
+    EXPECT_NEAR(laid.bounds.max.y, 82, 0.01);
+}
+
+TEST(InPlaceLayout, RowsPastTheLastLineGoOnAtTheParagraphsLinePitch) {
+    const ThreeLines three;
+    edits::ParagraphEdit s = three.session();
+    s.text = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii";
+    const RichTextLayout laid = place_rows(s, s.text, 2, 180, HalfEm());
+    ASSERT_GE(laid.rows.size(), 5u);
+    // The fourth and fifth rows stand on baselines 658 and 644: 14 points on from 672.
+    EXPECT_FLOAT_EQ(laid.rows[3].top, (710 - 658) * 2 - 20);
+    EXPECT_FLOAT_EQ(laid.rows[4].top, (710 - 644) * 2 - 20);
+    for (const RichTextRow& row : laid.rows) EXPECT_LE(row_width(row), 180.5f);
+    // Line spacing, when set, is the pitch: 2 x the size.
+    s.line_spacing = 2;
+    const RichTextLayout spaced = place_rows(s, s.text, 2, 180, HalfEm());
+    ASSERT_GE(spaced.rows.size(), 4u);
+    EXPECT_FLOAT_EQ(spaced.rows[3].top, (710 - (672 - 20.0f)) * 2 - 20);
+}
+
+TEST(InPlaceLayout, SectionsTakeTheirRunsStyleUntilTheUserChangesIt) {
+    const ThreeLines three;
+    edits::ParagraphEdit s = three.session();
+    s.document_fonts = {{"F1", "pdf-source-0"}};
+    const LayoutJob job = layout_job(s, s.text, 2, 180, HalfEm());
+    EXPECT_FALSE(job.wrap_width);
+    ASSERT_EQ(job.sections.size(), 3u);
+    EXPECT_EQ(job.sections[0].style.family, "pdf-source-0");
+    EXPECT_FLOAT_EQ(job.sections[0].style.px, 20);
+    EXPECT_FLOAT_EQ(job.sections[0].letter_spacing, (180.0f - 90) / 8);
+
+    // Bold chosen: the interface's semibold face, no spreading, the edit wraps.
+    s.style.bold = true;
+    const LayoutJob bold = layout_job(s, s.text, 2, 180, HalfEm());
+    EXPECT_EQ(bold.wrap_width, 180);
+    EXPECT_EQ(bold.sections[0].style.family, "semibold");
+    EXPECT_FLOAT_EQ(bold.sections[0].letter_spacing, 0);
+    // Character spacing adds its points at the zoom.
+    s.character_spacing = 1.5;
+    EXPECT_FLOAT_EQ(layout_job(s, s.text, 2, 180, HalfEm()).sections[0].letter_spacing, 3);
+}
+
+TEST(InPlaceLayout, ARunOfSizeZeroIsScaledAsOfTheSmallestSize) {
+    ThreeLines three;
+    three.runs[0].size = 0;
+    const edits::ParagraphEdit s = three.session();
+    const LayoutJob job = layout_job(s, s.text, 2, 180, HalfEm());
+    for (const LayoutSection& section : job.sections) {
+        EXPECT_TRUE(std::isfinite(section.letter_spacing));
+        EXPECT_TRUE(std::isfinite(section.style.px));
+    }
+}
+
+TEST(InPlaceLayout, CentredLinesStayCentredInTheFrame) {
+    ThreeLines three;
+    three.runs = {run("aaaa bbbb", 72, 697, 162, 710, 700), run("cc", 107, 683, 127, 696, 686)};
+    three.paragraphs[0].text = "aaaa bbbb cc";
+    three.paragraphs[0].runs = {0, 1};
+    three.paragraphs[0].rows = {{0}, {1}};
+    three.paragraphs[0].ranges = {{0, 10, 0}, {10, 12, 1}};
+    three.paragraphs[0].bbox = {72, 683, 162, 710};
+    const edits::ParagraphEdit s = three.session();
+    const LayoutJob job = layout_job(s, s.text, 2, 180, HalfEm());
+    EXPECT_TRUE(job.centred);
+    const RichTextLayout laid = place_rows(s, s.text, 2, 180, HalfEm());
+    ASSERT_EQ(laid.rows.size(), 2u);
+    EXPECT_NEAR(laid.rows[1].left, (180 - row_width(laid.rows[1])) / 2, 0.01);
+}
+
+TEST(InPlaceLayout, WithoutASnapshotTheTextIsOneSectionInTheSessionsStyle) {
+    edits::ParagraphEdit s;
+    s.text = s.initial_text = "one\ntwo";
+    s.font_px = 14;
+    s.style.family = s.initial_style.family = edit::StandardFamily::Courier;
+    const RichTextLayout laid = place_rows(s, s.text, 1, 300, HalfEm());
+    ASSERT_EQ(laid.rows.size(), 2u);
+    EXPECT_EQ(laid.styles.at(laid.rows[0].glyphs[0].style).family, "monospace");
+    EXPECT_FLOAT_EQ(laid.rows[1].top, 14 * 1.2f);
+    EXPECT_EQ(laid.rows[1].glyphs[0].byte, 4u);
+}
+
+TEST(PageFonts, FamiliesAreNamedByTheirPlaceAndJoinFontsOfTheSameName) {
+    const std::vector<PageFontChoice> fonts{
+        {"F1", "DejaVuSans", true}, {"F2", "Type3Logo", false}, {"F3", "DejaVu Sans", true}, {"F4", "Georgia", true}};
+    const FontFamilies families = page_font_families(fonts);
+    EXPECT_EQ(families.by_resource, (std::map<std::string, std::string>{
+                                        {"F1", "pdf-source-0"}, {"F3", "pdf-source-2"}, {"F4", "pdf-source-3"}}));
+    ASSERT_EQ(families.families.size(), 3u);
+    EXPECT_EQ(families.families[0].second, (std::vector<std::string>{"pdf-source-0", "pdf-source-2"}));
+    EXPECT_EQ(families.families[1].second, (std::vector<std::string>{"pdf-source-2", "pdf-source-0"}));
+    EXPECT_EQ(families.families[2].second, (std::vector<std::string>{"pdf-source-3"}));
+    EXPECT_TRUE(page_font_families({}).by_resource.empty());
+}
+
+}  // namespace
+}  // namespace zantorel::gui::edit_text

@@ -1,0 +1,289 @@
+// The rich field's editing core: the toolkit's bundled single-header text editor,
+// compiled here over 32-bit characters and the caller's rows. The header is kept out
+// of the toolkit's own copy (which is built for 16-bit characters and the toolkit's
+// field) by living in a namespace of its own and a source file without the toolkit.
+#include "zantorel/gui/widgets/rich_text_field.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "zantorel/base/utf8.hpp"
+
+// The toolkit's copy of the editor checks itself with the toolkit's assertion.
+#ifndef IM_ASSERT
+#define IM_ASSERT(e) assert(e)
+#endif
+
+namespace zantorel::gui {
+
+namespace rich_core {
+
+using Editor = RichTextEditor;
+
+#define STB_TEXTEDIT_STRING ::zantorel::gui::rich_core::Editor
+#define STB_TEXTEDIT_CHARTYPE char32_t
+#define STB_TEXTEDIT_POSITIONTYPE int
+#define STB_TEXTEDIT_UNDOSTATECOUNT 99
+#define STB_TEXTEDIT_UNDOCHARCOUNT 999
+#include <imstb_textedit.h>
+
+// Keys as the core takes them: a key code with the Shift bit.
+constexpr int kShift = 1 << 20;
+enum : int {
+    K_LEFT = 1 << 16, K_RIGHT, K_UP, K_DOWN, K_LINESTART, K_LINEEND, K_TEXTSTART, K_TEXTEND, K_DELETE, K_BACKSPACE,
+    K_UNDO, K_REDO, K_WORDLEFT, K_WORDRIGHT, K_PGUP, K_PGDOWN,
+};
+
+inline int string_length(const Editor* e) { return e->length(); }
+inline char32_t char_of(const Editor* e, int i) { return e->char_at(i); }
+inline float width_of(const Editor* e, int row_start, int k) { return e->char_width(row_start, k); }
+inline void layout_row(StbTexteditRow* row, const Editor* e, int start) {
+    const Editor::RowSpan span = e->row_at(start);
+    row->x0 = span.x0;
+    row->x1 = span.x1;
+    row->baseline_y_delta = span.advance_y;
+    row->ymin = span.ymin;
+    row->ymax = span.ymax;
+    row->num_chars = span.chars;
+}
+inline bool is_space(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+
+#define STB_TEXTEDIT_STRINGLEN(obj) ::zantorel::gui::rich_core::string_length(obj)
+#define STB_TEXTEDIT_LAYOUTROW(r, obj, n) ::zantorel::gui::rich_core::layout_row(r, obj, n)
+#define STB_TEXTEDIT_GETWIDTH(obj, n, i) ::zantorel::gui::rich_core::width_of(obj, n, i)
+#define STB_TEXTEDIT_KEYTOTEXT(k) ((k) >= 0x10000 ? 0 : (k))
+#define STB_TEXTEDIT_GETCHAR(obj, i) ::zantorel::gui::rich_core::char_of(obj, i)
+#define STB_TEXTEDIT_NEWLINE U'\n'
+#define STB_TEXTEDIT_IS_SPACE(c) ::zantorel::gui::rich_core::is_space(c)
+#define STB_TEXTEDIT_DELETECHARS(obj, i, n) (obj)->erase_chars(i, n)
+#define STB_TEXTEDIT_INSERTCHARS(obj, i, c, n) (obj)->insert_chars(i, c, n)
+#define STB_TEXTEDIT_GETWIDTH_NEWLINE (-1.0f)
+#define STB_TEXTEDIT_K_SHIFT kShift
+#define STB_TEXTEDIT_K_LEFT K_LEFT
+#define STB_TEXTEDIT_K_RIGHT K_RIGHT
+#define STB_TEXTEDIT_K_UP K_UP
+#define STB_TEXTEDIT_K_DOWN K_DOWN
+#define STB_TEXTEDIT_K_LINESTART K_LINESTART
+#define STB_TEXTEDIT_K_LINEEND K_LINEEND
+#define STB_TEXTEDIT_K_TEXTSTART K_TEXTSTART
+#define STB_TEXTEDIT_K_TEXTEND K_TEXTEND
+#define STB_TEXTEDIT_K_DELETE K_DELETE
+#define STB_TEXTEDIT_K_BACKSPACE K_BACKSPACE
+#define STB_TEXTEDIT_K_UNDO K_UNDO
+#define STB_TEXTEDIT_K_REDO K_REDO
+#define STB_TEXTEDIT_K_WORDLEFT K_WORDLEFT
+#define STB_TEXTEDIT_K_WORDRIGHT K_WORDRIGHT
+#define STB_TEXTEDIT_K_PGUP K_PGUP
+#define STB_TEXTEDIT_K_PGDOWN K_PGDOWN
+#define STB_TEXTEDIT_IMPLEMENTATION
+#include <imstb_textedit.h>
+
+}  // namespace rich_core
+
+struct RichTextEditor::Core {
+    rich_core::STB_TexteditState state{};
+};
+
+RichTextEditor::RichTextEditor() : core_(std::make_unique<Core>()) {
+    rich_core::stb_textedit_initialize_state(&core_->state, 0);
+    byte_offsets_ = {0};
+    row_starts_ = {0};
+}
+RichTextEditor::~RichTextEditor() = default;
+
+void RichTextEditor::sync(std::string_view utf8) {
+    if (utf8 == utf8_ && byte_offsets_.size() == chars_.size() + 1) return;
+    utf8_ = std::string(utf8);
+    chars_.clear();
+    byte_offsets_.clear();
+    for (std::size_t i = 0; i < utf8_.size();) {
+        const base::Utf8Char ch = base::decode_utf8(utf8_, i);
+        byte_offsets_.push_back(i);
+        chars_.push_back(ch.c);
+        i += ch.length;
+    }
+    byte_offsets_.push_back(utf8_.size());
+    rich_core::stb_textedit_initialize_state(&core_->state, 0);
+    core_->state.cursor = core_->state.select_start = core_->state.select_end = length();
+    relayout();
+}
+
+void RichTextEditor::set_layouter(RichTextLayouter layouter, float width) {
+    layouter_ = std::move(layouter);
+    width_ = width;
+    relayout();
+}
+
+void RichTextEditor::relayout() {
+    layout_ = layouter_ ? layouter_(utf8_, width_) : RichTextLayout{};
+    row_starts_.clear();
+    int next = 0;
+    for (const RichTextRow& row : layout_.rows) {
+        row_starts_.push_back(next);
+        next += static_cast<int>(row.glyphs.size());
+    }
+    if (row_starts_.empty()) row_starts_.push_back(0);
+}
+
+std::size_t RichTextEditor::byte_of(int char_index) const {
+    const std::size_t i = static_cast<std::size_t>(std::clamp(char_index, 0, length()));
+    return byte_offsets_[i];
+}
+
+int RichTextEditor::row_of(int char_index) const {
+    const auto after = std::upper_bound(row_starts_.begin(), row_starts_.end(), char_index);
+    return std::max(0, static_cast<int>(after - row_starts_.begin()) - 1);
+}
+
+void RichTextEditor::erase_chars(int at, int count) {
+    const std::size_t from = byte_of(at), to = byte_of(at + count);
+    chars_.erase(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
+    utf8_.erase(from, to - from);
+    const std::size_t removed = to - from;
+    byte_offsets_.erase(byte_offsets_.begin() + at, byte_offsets_.begin() + at + count);
+    for (std::size_t i = static_cast<std::size_t>(at); i < byte_offsets_.size(); ++i) byte_offsets_[i] -= removed;
+    changed_ = true;
+    relayout();
+}
+
+bool RichTextEditor::insert_chars(int at, const char32_t* text, int count) {
+    std::string bytes;
+    std::vector<std::size_t> offsets;
+    for (int i = 0; i < count; ++i) {
+        offsets.push_back(bytes.size());
+        base::append_utf8(bytes, text[i]);
+    }
+    const std::size_t from = byte_of(at);
+    chars_.insert(static_cast<std::size_t>(at), text, static_cast<std::size_t>(count));
+    utf8_.insert(from, bytes);
+    for (std::size_t i = static_cast<std::size_t>(at); i < byte_offsets_.size(); ++i) byte_offsets_[i] += bytes.size();
+    for (std::size_t& o : offsets) o += from;
+    byte_offsets_.insert(byte_offsets_.begin() + at, offsets.begin(), offsets.end());
+    changed_ = true;
+    relayout();
+    return true;
+}
+
+RichTextEditor::RowSpan RichTextEditor::row_at(int start) const {
+    RowSpan span;
+    if (layout_.rows.empty()) {
+        span.chars = length() - start;
+        return span;
+    }
+    const int r = row_of(start);
+    const RichTextRow& row = layout_.rows[static_cast<std::size_t>(r)];
+    const float first_top = layout_.rows.front().top;
+    span.x0 = row.left;
+    span.x1 = row.glyphs.empty() ? row.left : row.glyphs.back().x + row.glyphs.back().advance;
+    // The core stacks rows by their advances from the first row's top; the rows' own
+    // tops are given back through them.
+    span.ymin = first_top;
+    span.ymax = first_top + std::max(row.height, 1.0f);
+    const std::size_t next = static_cast<std::size_t>(r) + 1;
+    span.advance_y = next < layout_.rows.size() ? layout_.rows[next].top - row.top : row.height;
+    span.chars = static_cast<int>(row.glyphs.size());
+    if (next >= layout_.rows.size()) span.chars = std::max(span.chars, length() - start);
+    return span;
+}
+
+float RichTextEditor::char_width(int row_start, int k) const {
+    const int r = row_of(row_start);
+    if (static_cast<std::size_t>(r) >= layout_.rows.size()) return 0;
+    const RichTextRow& row = layout_.rows[static_cast<std::size_t>(r)];
+    if (k < 0 || static_cast<std::size_t>(k) >= row.glyphs.size()) return 0;
+    const RichTextGlyph& g = row.glyphs[static_cast<std::size_t>(k)];
+    if (g.c == U'\n') return STB_TEXTEDIT_GETWIDTH_NEWLINE;
+    return g.advance;
+}
+
+void RichTextEditor::click(Vec2 at) { rich_core::stb_textedit_click(this, &core_->state, at.x, at.y); }
+void RichTextEditor::drag(Vec2 at) { rich_core::stb_textedit_drag(this, &core_->state, at.x, at.y); }
+
+void RichTextEditor::key(RichTextKey key, bool shift) {
+    int code = 0;
+    switch (key) {
+        case RichTextKey::Left: code = rich_core::K_LEFT; break;
+        case RichTextKey::Right: code = rich_core::K_RIGHT; break;
+        case RichTextKey::Up: code = rich_core::K_UP; break;
+        case RichTextKey::Down: code = rich_core::K_DOWN; break;
+        case RichTextKey::Home: code = rich_core::K_LINESTART; break;
+        case RichTextKey::End: code = rich_core::K_LINEEND; break;
+        case RichTextKey::TextStart: code = rich_core::K_TEXTSTART; break;
+        case RichTextKey::TextEnd: code = rich_core::K_TEXTEND; break;
+        case RichTextKey::WordLeft: code = rich_core::K_WORDLEFT; break;
+        case RichTextKey::WordRight: code = rich_core::K_WORDRIGHT; break;
+        case RichTextKey::Backspace: code = rich_core::K_BACKSPACE; break;
+        case RichTextKey::Delete: code = rich_core::K_DELETE; break;
+        case RichTextKey::Undo: code = rich_core::K_UNDO; break;
+        case RichTextKey::Redo: code = rich_core::K_REDO; break;
+    }
+    if (shift) code |= rich_core::kShift;
+    rich_core::stb_textedit_key(this, &core_->state, code);
+}
+
+void RichTextEditor::insert(std::u32string_view text) {
+    std::u32string kept;
+    for (char32_t c : text) {
+        if (c == U'\r') continue;
+        if (c < 0x20 && c != U'\n' && c != U'\t') continue;
+        if (c == 0x7F) continue;
+        kept.push_back(c);
+    }
+    if (kept.empty()) return;
+    rich_core::stb_textedit_paste(this, &core_->state, kept.data(), static_cast<int>(kept.size()));
+}
+
+void RichTextEditor::select_all() {
+    core_->state.select_start = 0;
+    core_->state.select_end = core_->state.cursor = length();
+    core_->state.has_preferred_x = 0;
+}
+
+std::pair<int, int> RichTextEditor::selection_chars() const {
+    const int a = std::clamp(core_->state.select_start, 0, length());
+    const int b = std::clamp(core_->state.select_end, 0, length());
+    return {std::min(a, b), std::max(a, b)};
+}
+
+int RichTextEditor::cursor() const { return std::clamp(core_->state.cursor, 0, length()); }
+
+std::optional<std::pair<std::size_t, std::size_t>> RichTextEditor::selection_bytes() const {
+    const auto [a, b] = selection_chars();
+    if (a == b) return std::nullopt;
+    return std::pair<std::size_t, std::size_t>(byte_of(a), byte_of(b));
+}
+
+std::string RichTextEditor::selected_text() const {
+    const auto [a, b] = selection_chars();
+    return utf8_.substr(byte_of(a), byte_of(b) - byte_of(a));
+}
+
+std::string RichTextEditor::cut() {
+    std::string taken = selected_text();
+    if (!taken.empty()) rich_core::stb_textedit_cut(this, &core_->state);
+    return taken;
+}
+
+Rect RichTextEditor::caret_rect() const {
+    if (layout_.rows.empty()) return {{0, 0}, {1, 13}};
+    const int c = cursor();
+    int r = row_of(c);
+    const RichTextRow* row = &layout_.rows[static_cast<std::size_t>(r)];
+    int k = c - row_starts_[static_cast<std::size_t>(r)];
+    float x = row->left;
+    if (k >= static_cast<int>(row->glyphs.size()) && !row->glyphs.empty()) {
+        const RichTextGlyph& last = row->glyphs.back();
+        // After a row that ends in a line feed the caret starts the next row.
+        if (last.c == U'\n' && static_cast<std::size_t>(r) + 1 < layout_.rows.size()) {
+            row = &layout_.rows[static_cast<std::size_t>(r) + 1];
+            x = row->left;
+        } else {
+            x = last.c == U'\n' ? last.x : last.x + last.advance;
+        }
+    } else if (k < static_cast<int>(row->glyphs.size())) {
+        x = row->glyphs[static_cast<std::size_t>(k)].x;
+    }
+    return {{x, row->top}, {x + 1, row->top + std::max(row->height, 1.0f)}};
+}
+
+}  // namespace zantorel::gui

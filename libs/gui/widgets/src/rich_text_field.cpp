@@ -1,0 +1,257 @@
+#include "zantorel/gui/widgets/rich_text_field.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/theme/font_atlas.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+
+namespace zantorel::gui {
+
+namespace {
+
+// What a field keeps between frames.
+struct FieldMemory {
+    std::shared_ptr<RichTextEditor> editor = std::make_shared<RichTextEditor>();
+    bool was_active = false;
+    bool selecting = false;  // the primary button went down in the field and is held
+};
+
+// Slant of the drawn italics: the top of a glyph leans this share of its height right.
+constexpr float kSlant = 0.2f;
+
+// A font and the scale from its baked size to the style's.
+struct ScaledFont {
+    ImFont* font = nullptr;
+    float scale = 1;
+};
+
+ScaledFont font_of(Context& ui, const RichTextStyle& style) {
+    const float ppp = ui.pixels_per_point() > 0 ? ui.pixels_per_point() : 1.0f;
+    // The style's size is an em; the toolkit's sizes are full heights.
+    const float full = style.px * document_font_em_height(ui, style.family);
+    // Sizes are asked in whole pixels: the glyphs are drawn scaled to the exact size,
+    // and every size asked is baked.
+    ImFont* font = ui.font_for({std::max(1.0f, std::round(full)) / ppp, style.family});
+    if (!font) font = ImGui::GetFont();
+    return {font, full / std::max(font->FontSize, 1.0f)};
+}
+
+void draw_glyph(ImDrawList* painter, ScaledFont scaled, Vec2 baseline_at, char32_t c, ImU32 colour, bool italic) {
+    ImFont* font = scaled.font;
+    const float scale = scaled.scale;
+    const ImWchar shown = c > 0xFFFF ? static_cast<ImWchar>(0xFFFD) : static_cast<ImWchar>(c);
+    const ImFontGlyph* g = font->FindGlyph(shown);
+    if (!g || !g->Visible) return;
+    const float top = baseline_at.y - font->Ascent * scale;
+    const ImVec2 a(baseline_at.x + g->X0 * scale, top + g->Y0 * scale);
+    const ImVec2 b(baseline_at.x + g->X1 * scale, top + g->Y1 * scale);
+    if (!italic) {
+        painter->PrimReserve(6, 4);
+        painter->PrimRectUV(a, b, ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V1), colour);
+        return;
+    }
+    // Slanted about the baseline.
+    const auto lean = [&](float y) { return (baseline_at.y - y) * kSlant; };
+    painter->PrimReserve(6, 4);
+    painter->PrimQuadUV(ImVec2(a.x + lean(a.y), a.y), ImVec2(b.x + lean(a.y), a.y), ImVec2(b.x + lean(b.y), b.y),
+                        ImVec2(a.x + lean(b.y), b.y), ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V0),
+                        ImVec2(g->U1, g->V1), ImVec2(g->U0, g->V1), colour);
+}
+
+void draw_layout(Context& ui, ImDrawList* painter, const RichTextLayout& layout, Vec2 origin,
+                 std::pair<std::size_t, std::size_t> selected, ImU32 selection) {
+    std::vector<ScaledFont> fonts;
+    for (const RichTextStyle& style : layout.styles) fonts.push_back(font_of(ui, style));
+    for (const RichTextRow& row : layout.rows)
+        for (const RichTextGlyph& g : row.glyphs)
+            if (g.byte >= selected.first && g.byte < selected.second) {
+                const Vec2 a = origin + Vec2{g.x, row.top};
+                painter->AddRectFilled(to_toolkit(a), to_toolkit(a + Vec2{std::max(g.advance, 2.0f), row.height}),
+                                       selection);
+            }
+    const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
+    painter->PushTextureID(atlas);
+    for (const RichTextRow& row : layout.rows)
+        for (const RichTextGlyph& g : row.glyphs) {
+            if (g.c == U'\n' || g.c == U' ' || g.style >= layout.styles.size()) continue;
+            const RichTextStyle& style = layout.styles[g.style];
+            const ScaledFont font = fonts[g.style];
+            if (font.font->ContainerAtlas && font.font->ContainerAtlas->TexID != atlas) continue;
+            draw_glyph(painter, font, origin + Vec2{g.x, row.top + row.baseline}, g.c, to_toolkit(style.colour),
+                       style.italic);
+        }
+    painter->PopTextureID();
+}
+
+// Keys and text of this frame, in the order they came.
+struct Typed {
+    bool changed_by_keys = false;
+    bool escape = false;
+    bool command_enter = false;
+};
+
+Typed take_input(Context& ui, RichTextEditor& editor) {
+    Typed typed;
+    for (const Event& e : ui.input().events) {
+        if (const auto* k = std::get_if<KeyEvent>(&e)) {
+            if (!k->pressed) continue;
+            const bool ctrl = k->modifiers.ctrl || k->modifiers.command;
+            const bool shift = k->modifiers.shift;
+            switch (k->key) {
+                case Key::ArrowLeft: editor.key(ctrl ? RichTextKey::WordLeft : RichTextKey::Left, shift); break;
+                case Key::ArrowRight: editor.key(ctrl ? RichTextKey::WordRight : RichTextKey::Right, shift); break;
+                case Key::ArrowUp: editor.key(RichTextKey::Up, shift); break;
+                case Key::ArrowDown: editor.key(RichTextKey::Down, shift); break;
+                case Key::Home: editor.key(ctrl ? RichTextKey::TextStart : RichTextKey::Home, shift); break;
+                case Key::End: editor.key(ctrl ? RichTextKey::TextEnd : RichTextKey::End, shift); break;
+                case Key::Backspace: editor.key(RichTextKey::Backspace, false); break;
+                case Key::Delete: editor.key(RichTextKey::Delete, false); break;
+                case Key::Escape: typed.escape = true; break;
+                case Key::Enter:
+                    if (ctrl) typed.command_enter = true;
+                    else editor.insert(U"\n");
+                    break;
+                case Key::A:
+                    if (ctrl) editor.select_all();
+                    break;
+                case Key::Z:
+                    if (ctrl) editor.key(shift ? RichTextKey::Redo : RichTextKey::Undo, false);
+                    break;
+                case Key::Y:
+                    if (ctrl) editor.key(RichTextKey::Redo, false);
+                    break;
+                default: break;
+            }
+        } else if (const auto* t = std::get_if<TextEvent>(&e)) {
+            editor.insert(base::decode_utf8(t->text));
+        } else if (std::holds_alternative<CopyEvent>(e)) {
+            const std::string copied = editor.selected_text();
+            if (!copied.empty()) ImGui::SetClipboardText(copied.c_str());
+        } else if (std::holds_alternative<CutEvent>(e)) {
+            const std::string taken = editor.cut();
+            if (!taken.empty()) ImGui::SetClipboardText(taken.c_str());
+        } else if (const auto* p = std::get_if<PasteEvent>(&e)) {
+            editor.insert(base::decode_utf8(p->text));
+        }
+    }
+    return typed;
+}
+
+}  // namespace
+
+float rich_text_advance(Context& ui, const RichTextStyle& style, char32_t c) {
+    const ScaledFont f = font_of(ui, style);
+    const ImWchar shown = c > 0xFFFF ? static_cast<ImWchar>(0xFFFD) : static_cast<ImWchar>(c);
+    return f.font->GetCharAdvance(shown) * f.scale;
+}
+float rich_text_ascent(Context& ui, const RichTextStyle& style) {
+    const ScaledFont f = font_of(ui, style);
+    return f.font->Ascent * f.scale;
+}
+float rich_text_line_height(Context& ui, const RichTextStyle& style) {
+    const ScaledFont f = font_of(ui, style);
+    return (f.font->Ascent - f.font->Descent) * f.scale;
+}
+
+RichFieldResponse rich_text_field(Context& ui, std::string_view name, std::string& text, const RichTextLayouter& layouter,
+                                  const RichFieldOptions& options) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiID id = window->GetID(name.data(), name.data() + name.size());
+    FieldMemory& memory = ui.memory().get_or_insert_default<FieldMemory>(static_cast<WidgetId>(id));
+    RichTextEditor& editor = *memory.editor;
+    editor.sync(text);
+    editor.set_layouter(layouter, options.width);
+
+    RichFieldResponse response;
+    const Vec2 origin = from_toolkit(window->DC.CursorPos);
+    const auto size_of = [&] {
+        const RichTextLayout& laid = editor.layout();
+        return Vec2{std::max(options.width, laid.bounds.max.x), std::max(options.min_height, laid.bounds.max.y)};
+    };
+    Vec2 size = size_of();
+    const ImRect box(to_toolkit(origin), to_toolkit(origin + size));
+    ImGui::ItemSize(box);
+    if (!ImGui::ItemAdd(box, id, &box, ImGuiItemFlags_Inputable)) {
+        if (g.ActiveId == id) ImGui::ClearActiveID();
+    }
+    const bool hovered = ImGui::ItemHoverable(box, id);
+    if (hovered) g.MouseCursor = ImGuiMouseCursor_TextInput;
+    const bool was_active = memory.was_active;
+
+    const auto activate = [&] {
+        ImGui::SetActiveID(id, window);
+        ImGui::SetFocusID(id, window);
+        ImGui::FocusWindow(window);
+    };
+    const ImGuiIO& io = ImGui::GetIO();
+    const Vec2 mouse = from_toolkit(io.MousePos) - origin;
+    bool escape_before_focus = false;
+    if (options.take_focus) {
+        escape_before_focus = g.ActiveId != id;
+        activate();
+        if (options.caret_to_end && escape_before_focus) editor.key(RichTextKey::TextEnd, false);
+    }
+    if (hovered && io.MouseClicked[0]) {
+        activate();
+        if (io.KeyShift) editor.drag(mouse);
+        else editor.click(mouse);
+        memory.selecting = true;
+    } else if (g.ActiveId == id && io.MouseClicked[0] && !hovered) {
+        ImGui::ClearActiveID();
+    }
+    if (!io.MouseDown[0]) memory.selecting = false;
+    if (memory.selecting && g.ActiveId == id && io.MouseDown[0] && !io.MouseClicked[0]) editor.drag(mouse);
+
+    const bool active = g.ActiveId == id;
+    if (active) {
+        // Arrows, Tab and Escape stay with the field rather than moving the toolkit's focus.
+        g.ActiveIdUsingNavDirMask = ~0u;
+        g.ActiveIdUsingKeyInputMask = ~static_cast<ImU64>(0);
+        g.WantTextInputNextFrame = 1;
+        const Typed typed = take_input(ui, editor);
+        response.escape = typed.escape;
+        response.command_enter = typed.command_enter;
+        response.cursor_range = editor.selection_bytes();
+    } else if (escape_before_focus) {
+        response.escape = std::ranges::any_of(ui.input().events, [](const Event& e) {
+            const auto* k = std::get_if<KeyEvent>(&e);
+            return k && k->pressed && k->key == Key::Escape;
+        });
+    }
+    if (editor.take_changed()) {
+        text = editor.text();
+        response.changed = true;
+    }
+    response.active = active;
+    response.lost_focus = was_active && !active;
+    memory.was_active = active;
+
+    size = size_of();
+    response.rect = {origin, origin + size};
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    if (options.clip) painter->PushClipRect(to_toolkit(options.clip->min), to_toolkit(options.clip->max), false);
+    const auto selected = editor.selection_bytes().value_or(std::pair<std::size_t, std::size_t>{0, 0});
+    draw_layout(ui, painter, editor.layout(), origin, selected, to_toolkit(options.selection));
+    if (active) {
+        const Rect caret = editor.caret_rect();
+        const Vec2 a = origin + caret.min;
+        painter->AddLine(to_toolkit(a), to_toolkit(Vec2{a.x, origin.y + caret.max.y}), to_toolkit(options.caret), 1.5f);
+        // The input method's window opens at the caret.
+        g.PlatformImePos = ImVec2(a.x - 1, origin.y + caret.max.y);
+    }
+    if (options.clip) painter->PopClipRect();
+    // The layouter may refer to what its caller holds for this frame only.
+    editor.release_layouter();
+    report_text_field(ui, static_cast<WidgetId>(id), true, text, "", false);
+    return response;
+}
+
+}  // namespace zantorel::gui

@@ -1,0 +1,100 @@
+// The rich field's editing over rows its caller lays out.
+#include <gtest/gtest.h>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/widgets/rich_text_field.hpp"
+
+namespace zantorel::gui {
+namespace {
+
+// Ten pixels a character; a row for each line, 20 pixels apart, the second indented.
+RichTextLayout lines(std::string_view text, float) {
+    RichTextLayout out;
+    out.styles.push_back({});
+    RichTextRow row;
+    float x = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const base::Utf8Char ch = base::decode_utf8(text, i);
+        row.glyphs.push_back({i, ch.c, x, ch.c == U'\n' ? 0.0f : 10.0f, 0});
+        x += 10;
+        i += ch.length;
+        if (ch.c == U'\n') {
+            out.rows.push_back(std::move(row));
+            row = {};
+            x = 0;
+        }
+    }
+    out.rows.push_back(std::move(row));
+    for (std::size_t r = 0; r < out.rows.size(); ++r) {
+        out.rows[r].top = 5 + 20.0f * static_cast<float>(r);
+        out.rows[r].height = 18;
+        out.rows[r].baseline = 14;
+    }
+    return out;
+}
+
+struct Editor {
+    RichTextEditor e;
+    explicit Editor(std::string_view text) {
+        e.set_layouter(lines, 200);
+        e.sync(text);
+    }
+};
+
+TEST(RichTextEditor, TypingSelectingAndUndoWorkInBytesOfTheText) {
+    Editor f("Quarterly report");
+    EXPECT_EQ(f.e.cursor(), 16);  // a new text puts the caret after it
+    f.e.insert(U" again");
+    EXPECT_EQ(f.e.text(), "Quarterly report again");
+    EXPECT_TRUE(f.e.take_changed());
+    EXPECT_FALSE(f.e.take_changed());
+    // "again" selected backwards and forwards: the same bytes.
+    for (int i = 0; i < 5; ++i) f.e.key(RichTextKey::Left, true);
+    EXPECT_EQ(f.e.selection_bytes(), (std::pair<std::size_t, std::size_t>{17, 22}));
+    f.e.click({170, 10});
+    for (int i = 0; i < 5; ++i) f.e.key(RichTextKey::Right, true);
+    EXPECT_EQ(f.e.selection_bytes(), (std::pair<std::size_t, std::size_t>{17, 22}));
+    EXPECT_EQ(f.e.selected_text(), "again");
+    f.e.key(RichTextKey::Right, false);
+    EXPECT_FALSE(f.e.selection_bytes());
+    f.e.key(RichTextKey::Undo, false);
+    EXPECT_EQ(f.e.text(), "Quarterly report");
+    f.e.key(RichTextKey::Redo, false);
+    EXPECT_EQ(f.e.text(), "Quarterly report again");
+    f.e.select_all();
+    EXPECT_EQ(f.e.cut(), "Quarterly report again");
+    EXPECT_EQ(f.e.text(), "");
+}
+
+TEST(RichTextEditor, ClicksAndArrowsGoByTheCallersRows) {
+    Editor f("first\nsecond");
+    f.e.click({32, 8});  // row 0, between "fir" and "st"
+    EXPECT_EQ(f.e.cursor(), 3);
+    f.e.key(RichTextKey::Down, false);
+    EXPECT_EQ(f.e.cursor(), 9);  // the same x on the next row
+    EXPECT_EQ(f.e.caret_rect().min, (Vec2{30, 25}));
+    f.e.click({500, 30});
+    EXPECT_EQ(f.e.cursor(), 12);
+    f.e.key(RichTextKey::Home, false);
+    EXPECT_EQ(f.e.cursor(), 6);
+    // Enter breaks the line; control characters other than a tab are dropped.
+    f.e.insert(U"\n\x07");
+    EXPECT_EQ(f.e.text(), "first\n\nsecond");
+}
+
+TEST(RichTextEditor, CharactersBeyondTheBasicPlaneAreEditedWhole) {
+    Editor f("a\U0001F600b");
+    f.e.key(RichTextKey::TextStart, false);
+    f.e.key(RichTextKey::Right, false);
+    f.e.key(RichTextKey::Right, true);
+    EXPECT_EQ(f.e.selection_bytes(), (std::pair<std::size_t, std::size_t>{1, 5}));
+    f.e.key(RichTextKey::Delete, false);
+    EXPECT_EQ(f.e.text(), "ab");
+    // A text from outside replaces the one held and its history.
+    f.e.sync("other");
+    f.e.key(RichTextKey::Undo, false);
+    EXPECT_EQ(f.e.text(), "other");
+}
+
+}  // namespace
+}  // namespace zantorel::gui
