@@ -583,4 +583,26 @@ std::expected<base::ByteVec, EncodeFailure> encode_png(const Rgba& image, std::s
     return base::ByteVec(buffer.get(), buffer.get() + size);
 }
 
+std::expected<base::ByteVec, EncodeFailure> encode_grey_png(std::uint32_t width, std::uint32_t height,
+                                                            const std::vector<std::uint8_t>& grey) {
+    if (grey.size() != std::size_t{width} * height)
+        return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, "the picture does not fill its size"});
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = width;
+    png.height = height;
+    png.format = PNG_FORMAT_GRAY;
+    // Stored rows with their filter bytes, plus the deflate blocks' overhead.
+    const std::uint64_t rows = (std::uint64_t{width} + 1) * height;
+    const auto max_bytes = static_cast<std::size_t>(rows + rows / 64 + 65536);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(max_bytes);
+    png_alloc_size_t size = max_bytes;
+    if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, grey.data(), 0, nullptr)) {
+        if (size > max_bytes) return std::unexpected(EncodeFailure{EncodeFailure::Kind::TooLarge, "the PNG is too large"});
+        return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, png.message});
+    }
+    return base::ByteVec(buffer.get(), buffer.get() + size);
+}
+
 }  // namespace zantorel::create::image_codec

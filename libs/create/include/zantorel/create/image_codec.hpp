@@ -111,5 +111,8 @@ struct EncodeFailure {
     std::string text;
 };
 std::expected<base::ByteVec, EncodeFailure> encode_png(const Rgba& image, std::size_t max_bytes);
+// PNG bytes of an 8-bit grey picture (width x height bytes, row by row).
+std::expected<base::ByteVec, EncodeFailure> encode_grey_png(std::uint32_t width, std::uint32_t height,
+                                                            const std::vector<std::uint8_t>& grey);
 
 }  // namespace zantorel::create::image_codec
