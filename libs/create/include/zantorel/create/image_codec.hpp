@@ -100,8 +100,9 @@ struct JfifDensity {
 std::optional<base::ByteVec> encode_jpeg(const Samples& image, int quality, const std::optional<JfifDensity>& density);
 
 // An uncompressed baseline TIFF of grey (1 channel) or RGB (3 channels) samples in one
-// strip, with the resolution in pixels per inch; none when the samples don't fill the
-// picture or the strip would pass 4 GiB.
+// strip, with the resolution in pixels per inch, written by libtiff into memory; none
+// when the samples don't fill the picture, the strip would pass 4 GiB or libtiff can't
+// be loaded.
 std::optional<base::ByteVec> encode_tiff(const Samples& image, double dpi);
 
 // PNG bytes of the picture, at most `max_bytes` long.
