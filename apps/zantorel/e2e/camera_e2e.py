@@ -53,7 +53,7 @@ def make_photo_pdf(root):
     photo = os.path.join(root, "photo.jpg")
     run("convert", "-size", f"{PHOTO_W}x{PHOTO_H}", "xc:gray45", "(", os.path.join(root, "page.png"), "-alpha", "set",
         "-virtual-pixel", "transparent", "-define", f"distort:viewport={PHOTO_W}x{PHOTO_H}+0+0", "-distort",
-        "Perspective", mapping, ")", "-composite", "-quality", "92", photo)
+        "Perspective", mapping, ")", "-composite", "-type", "TrueColor", "-quality", "92", photo)
     pdf = os.path.join(root, "photo.pdf")
     c = canvas.Canvas(pdf, pagesize=(PHOTO_W * POINTS, PHOTO_H * POINTS))
     c.drawImage(photo, 0, 0, width=PHOTO_W * POINTS, height=PHOTO_H * POINTS)
@@ -118,15 +118,21 @@ def main():
                 f.write(base64.b64decode(shot["png_base64"]))
 
         click_widget(c, "Enhance page")
-        c.wait_until(lambda s: labelled(c, "Done"), timeout=120)
-        c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=60)
+        try:
+            c.wait_until(lambda s: labelled(c, "Done") and s["documents"][0]["dirty"], timeout=120)
+        except Exception:
+            check(False, f"no enhanced page: {c.state().get('notice')}")
         enhanced = save(c, path, shots, "enhanced")
         sw, sh = straightened_size([[x / POINTS, y / POINTS] for x, y in found])
         check(len(enhanced) == 1 and enhanced[0][2:] == ("rgb", "jpeg") and abs(enhanced[0][0] - sw) <= 2
               and abs(enhanced[0][1] - sh) <= 2, f"enhanced: {enhanced}, straightened {sw:.0f} x {sh:.0f}")
 
         click_widget(c, "Black and white")
-        c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
+        try:
+            c.wait_until(lambda s: s["documents"][0]["dirty"] and labelled(c, "Done"), timeout=120)
+        except Exception:
+            check(False, f"no black and white page: {c.state().get('notice')} {c.state()['documents']}")
+        time.sleep(1)
         grey = save(c, path, shots, "black-and-white")
         check(len(grey) == 1 and grey[0][2] == "gray" and grey[0][:2] == enhanced[0][:2], f"black and white: {grey}")
 

@@ -500,23 +500,32 @@ Rgba reduce(const Rgba& image, std::uint32_t width, std::uint32_t height) {
     return out;
 }
 
+namespace {
+
+// libpng's own writer over the prepared image, into at most `max_bytes`.
+std::expected<base::ByteVec, EncodeFailure> write_png(png_image& png, const std::uint8_t* pixels, std::size_t max_bytes) {
+    png.version = PNG_IMAGE_VERSION;
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(max_bytes);
+    png_alloc_size_t size = max_bytes;
+    if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, pixels, 0, nullptr)) {
+        if (size > max_bytes) return std::unexpected(EncodeFailure{EncodeFailure::Kind::TooLarge, "the PNG is too large"});
+        return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, png.message});
+    }
+    return base::ByteVec(buffer.get(), buffer.get() + size);
+}
+
+}  // namespace
+
 // libpng's own writer with its sRGB chunk: the bytes stored pictures (signatures, photos
 // in the settings) were written with, so that a picture read and written again stays the
 // same file.
 std::expected<base::ByteVec, EncodeFailure> encode_png(const Rgba& image, std::size_t max_bytes) {
     png_image png;
     std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
     png.width = image.width;
     png.height = image.height;
     png.format = PNG_FORMAT_RGBA;
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(max_bytes);
-    png_alloc_size_t size = max_bytes;
-    if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, image.pixels.data(), 0, nullptr)) {
-        if (size > max_bytes) return std::unexpected(EncodeFailure{EncodeFailure::Kind::TooLarge, "the PNG is too large"});
-        return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, png.message});
-    }
-    return base::ByteVec(buffer.get(), buffer.get() + size);
+    return write_png(png, image.pixels.data(), max_bytes);
 }
 
 std::expected<base::ByteVec, EncodeFailure> encode_grey_png(std::uint32_t width, std::uint32_t height,
@@ -525,20 +534,12 @@ std::expected<base::ByteVec, EncodeFailure> encode_grey_png(std::uint32_t width,
         return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, "the picture does not fill its size"});
     png_image png;
     std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
     png.width = width;
     png.height = height;
     png.format = PNG_FORMAT_GRAY;
     // Stored rows with their filter bytes, plus the deflate blocks' overhead.
     const std::uint64_t rows = (std::uint64_t{width} + 1) * height;
-    const auto max_bytes = static_cast<std::size_t>(rows + rows / 64 + 65536);
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(max_bytes);
-    png_alloc_size_t size = max_bytes;
-    if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, grey.data(), 0, nullptr)) {
-        if (size > max_bytes) return std::unexpected(EncodeFailure{EncodeFailure::Kind::TooLarge, "the PNG is too large"});
-        return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, png.message});
-    }
-    return base::ByteVec(buffer.get(), buffer.get() + size);
+    return write_png(png, grey.data(), static_cast<std::size_t>(rows + rows / 64 + 65536));
 }
 
 }  // namespace zantorel::create::image_codec

@@ -114,6 +114,8 @@ TEST_F(CameraPhotos, EnhanceTurnAndRemakeAreTheBarsOwnStepsAndUndoGivesThePhotoB
     finish_jobs();
     EXPECT_EQ(tab().camera_result->steps, 3u);
     EXPECT_EQ(tab().camera_result->rotation, 180);
+    // A save reads the document again; the bar's steps stay its own.
+    images_of_saved(id, "turned.pdf");
 
     tab().camera_result->chosen_mode = 3;
     tab().camera_result->chosen_strength = 70;

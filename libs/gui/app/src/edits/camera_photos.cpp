@@ -236,9 +236,9 @@ void redo_enhanced_photo(App& app) {
     if (!tab || !tab->camera_result) return;
     const engine::DocId id = tab->doc_id;
     const canvas::CameraResult result = *tab->camera_result;
-    const engine::OpenDocument* doc = app.engine.document(id);
-    // Something else changed the document since: its steps are no longer the bar's own.
-    if (!doc || doc->revision() != result.revision || app.camera_work.enhance.running()) {
+    // The bar's steps are known by their undo labels (a save in between reads the document
+    // again but leaves its history): a step of anything else on top stops the walk below.
+    if (!app.engine.document(id) || app.camera_work.enhance.running()) {
         reset_chosen_treatment(app, id);
         return;
     }

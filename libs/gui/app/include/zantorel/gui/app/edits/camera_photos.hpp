@@ -27,8 +27,8 @@ void enhance_framed_photo(App& app);
 // The enhanced photo turned by a quarter, clockwise or not.
 void rotate_enhanced_photo(App& app, bool clockwise);
 // The enhanced photo made again with the treatment chosen in the bar: its own steps are
-// undone, the photo enhanced again and turned as it was. When the document changed
-// after the result, nothing is redone and the bar shows the applied treatment again.
+// undone, the photo enhanced again and turned as it was. When another edit lies on top
+// of them, nothing is redone and the bar shows the applied treatment again.
 void redo_enhanced_photo(App& app);
 
 // The frame's step: takes the proposal and the enhancement once they are done.
