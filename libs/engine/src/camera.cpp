@@ -134,13 +134,15 @@ std::expected<StraightenedPage, std::string> straighten_page(std::span<const std
     const std::optional<geom::Homography> transform = geom::solve_homography(target, *ordered);
     if (!transform) return std::unexpected(std::string(kInALine));
     StraightenedPage out{ow, oh, std::vector<std::uint8_t>(std::size_t{ow} * oh * 3)};
-    std::uint8_t* write = out.rgb.data();
-    for (std::uint32_t y = 0; y < oh; ++y)
-        for (std::uint32_t x = 0; x < ow; ++x, write += 3) {
-            const std::optional<geom::Point> m = transform->apply({double(x) + 0.5, double(y) + 0.5});
-            if (m) sample_over_white(rgba, width, height, m->x - 0.5, m->y - 0.5, write);
-            else std::fill_n(write, 3, std::uint8_t{255});
-        }
+    camera_numbers::for_row_bands(oh, [&](std::uint32_t first, std::uint32_t end) {
+        std::uint8_t* write = out.rgb.data() + std::size_t{first} * ow * 3;
+        for (std::uint32_t y = first; y < end; ++y)
+            for (std::uint32_t x = 0; x < ow; ++x, write += 3) {
+                const std::optional<geom::Point> m = transform->apply({double(x) + 0.5, double(y) + 0.5});
+                if (m) sample_over_white(rgba, width, height, m->x - 0.5, m->y - 0.5, write);
+                else std::fill_n(write, 3, std::uint8_t{255});
+            }
+    });
     return out;
 }
 

@@ -158,23 +158,25 @@ std::optional<std::vector<std::uint8_t>> flatten_background(std::span<const std:
     const BackgroundGrid grid = estimate_background(rgb, width, height);
     const auto g = static_cast<float>(grid.tile);
     std::vector<std::uint8_t> out(rgb.size());
-    std::size_t i = 0;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const float fy = (static_cast<float>(y) + 0.5f) / g - 0.5f;
-        const auto ty = static_cast<std::int64_t>(std::floor(fy));
-        const float ay = fy - static_cast<float>(ty);
-        for (std::uint32_t x = 0; x < width; ++x, i += 3) {
-            const float fx = (static_cast<float>(x) + 0.5f) / g - 0.5f;
-            const auto tx = static_cast<std::int64_t>(std::floor(fx));
-            const float ax = fx - static_cast<float>(tx);
-            const auto t00 = grid.get(tx, ty), t10 = grid.get(tx + 1, ty);
-            const auto t01 = grid.get(tx, ty + 1), t11 = grid.get(tx + 1, ty + 1);
-            for (int c = 0; c < 3; ++c) {
-                const float b = (t11[c] * ax + t01[c] * (1 - ax)) * ay + (t10[c] * ax + t00[c] * (1 - ax)) * (1 - ay);
-                out[i + c] = levelled(rgb[i + c], b, f);
+    camera_numbers::for_row_bands(height, [&](std::uint32_t first, std::uint32_t end) {
+        std::size_t i = std::size_t{first} * width * 3;
+        for (std::uint32_t y = first; y < end; ++y) {
+            const float fy = (static_cast<float>(y) + 0.5f) / g - 0.5f;
+            const auto ty = static_cast<std::int64_t>(std::floor(fy));
+            const float ay = fy - static_cast<float>(ty);
+            for (std::uint32_t x = 0; x < width; ++x, i += 3) {
+                const float fx = (static_cast<float>(x) + 0.5f) / g - 0.5f;
+                const auto tx = static_cast<std::int64_t>(std::floor(fx));
+                const float ax = fx - static_cast<float>(tx);
+                const auto t00 = grid.get(tx, ty), t10 = grid.get(tx + 1, ty);
+                const auto t01 = grid.get(tx, ty + 1), t11 = grid.get(tx + 1, ty + 1);
+                for (int c = 0; c < 3; ++c) {
+                    const float b = (t11[c] * ax + t01[c] * (1 - ax)) * ay + (t10[c] * ax + t00[c] * (1 - ax)) * (1 - ay);
+                    out[i + c] = levelled(rgb[i + c], b, f);
+                }
             }
         }
-    }
+    });
     if (strength > kDespeckleAbove) despeckle(out, width, height);
     return out;
 }

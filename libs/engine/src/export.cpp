@@ -164,7 +164,24 @@ std::expected<create::PageImages, std::string> extract_document_images(const Exp
     return create::extract_page_images(*doc, wanted, min_size);
 }
 
+namespace {
+
+std::string_view last_path_component(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string export_stem(std::string_view document_name) {
+    std::string_view name = last_path_component(document_name);
+    while (name.ends_with(".pdf")) name.remove_suffix(4);
+    while (name.ends_with(".PDF")) name.remove_suffix(4);
+    return std::string(name);
+}
+
 std::string exported_image_name(std::string_view stem, const create::PageImage& image, std::uint64_t number) {
+    stem = last_path_component(stem);
     char digits[24];
     std::snprintf(digits, sizeof digits, "%04llu", static_cast<unsigned long long>(number));
     return std::string(stem) + "_Page_" + std::to_string(std::uint64_t{image.page_index} + 1) + "_Image_" + digits + "." +

@@ -3,9 +3,11 @@
 // on real documents (their pictures read back with pdfimages).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
+#include "camera_numbers.hpp"
 #include "engine_fixture.hpp"
 #include "zantorel/create/image_codec.hpp"
 #include "zantorel/engine/camera.hpp"
@@ -392,6 +394,33 @@ TEST(Clean, RefusesABufferThatDoesNotMatchItsSize) {
     EXPECT_EQ(rgb_to_grey(Pixels{255, 0, 0, 0, 0, 255}), (Pixels{76, 29}));
     EXPECT_FALSE(cleanup_mode(4));
     EXPECT_EQ(cleanup_mode(3), CleanupMode::BlackAndWhite);
+}
+
+TEST(Clean, RowBandsCoverEveryRowOnceAndTallPicturesCleanLikeShortOnes) {
+    for (std::uint32_t rows : {0u, 1u, 63u, 64u, 130u, 1000u, 4097u}) {
+        std::vector<std::atomic<int>> seen(rows);
+        camera_numbers::for_row_bands(rows, [&](std::uint32_t first, std::uint32_t end) {
+            ASSERT_LE(first, end);
+            ASSERT_LE(end, rows);
+            for (std::uint32_t y = first; y < end; ++y) ++seen[y];
+        });
+        for (std::uint32_t y = 0; y < rows; ++y) ASSERT_EQ(seen[y].load(), 1) << y << " of " << rows;
+    }
+    // A tall picture of repeated strips is cleaned in many bands; away from its top and
+    // bottom every strip comes out as the middle one does.
+    constexpr std::uint32_t w = 96, strip = 64, strips = 20;
+    Pixels px(std::size_t{w} * strip * strips * 3, 205);
+    for (std::uint32_t y = 0; y < strip * strips; ++y)
+        if (y % strip >= 20 && y % strip < 26)
+            for (std::uint32_t x = 10; x < 80; ++x) std::fill_n(&px[(std::size_t{y} * w + x) * 3], 3, std::uint8_t{30});
+    const auto out = flatten_background(px, w, strip * strips, 50);
+    ASSERT_TRUE(out);
+    const std::size_t strip_bytes = std::size_t{w} * strip * 3;
+    const auto middle = out->begin() + strip_bytes * (strips / 2);
+    for (std::uint32_t s = 3; s + 3 < strips; ++s)
+        EXPECT_TRUE(std::equal(middle, middle + strip_bytes, out->begin() + strip_bytes * s)) << "strip " << s;
+    EXPECT_EQ(*(middle + (std::size_t{22} * w + 40) * 3), 0);
+    EXPECT_EQ(*(middle + (std::size_t{50} * w + 40) * 3), 255);
 }
 
 // --- the camera operations ---------------------------------------------------------

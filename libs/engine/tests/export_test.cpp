@@ -53,6 +53,16 @@ TEST(Export, FormatNamesAndPictureNames) {
     image.image.extension = "jpg";
     EXPECT_EQ(exported_image_name("report", image, 3), "report_Page_5_Image_0003.jpg");
     EXPECT_EQ(exported_image_name("report", image, 12345), "report_Page_5_Image_12345.jpg");
+    // A stem with folders in it names a file in the export's own folder.
+    EXPECT_EQ(exported_image_name("../../home/user/report", image, 1), "report_Page_5_Image_0001.jpg");
+
+    struct Case {
+        std::string_view name, stem;
+    };
+    for (const Case& c : {Case{"report.pdf", "report"}, Case{"report.pdf.pdf", "report"}, Case{"Report.PDF", "Report"},
+                          Case{"x.PDF.pdf", "x"}, Case{"x.pdf.PDF", "x.pdf"}, Case{"mixed.Pdf", "mixed.Pdf"},
+                          Case{".pdf", ""}, Case{"../outside/scan.pdf", "scan"}, Case{"/tmp/a.b/", ""}})
+        EXPECT_EQ(export_stem(c.name), c.stem) << c.name;
 }
 
 TEST(Export, ResolutionsAreClampedAndLoweredToTheRenderersLimits) {

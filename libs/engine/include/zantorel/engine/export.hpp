@@ -79,7 +79,12 @@ std::expected<create::PageImages, std::string> extract_document_images(const Exp
                                                                        std::span<const std::uint64_t> pages,
                                                                        std::uint32_t min_size);
 
-// "{stem}_Page_{page}_Image_{number:04}.{extension}" for the export's 1-based picture number.
+// The name the export's files are named after: the document's name without folders,
+// then without every trailing ".pdf" and then every trailing ".PDF".
+std::string export_stem(std::string_view document_name);
+
+// "{stem}_Page_{page}_Image_{number:04}.{extension}" for the export's 1-based picture
+// number; only the stem's last path component is kept, so the file stays in its folder.
 std::string exported_image_name(std::string_view stem, const create::PageImage& image, std::uint64_t number);
 
 }  // namespace zantorel::engine
