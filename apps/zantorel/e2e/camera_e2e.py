@@ -34,7 +34,9 @@ def run(*args):
     return r.stdout
 
 
-def make_photo_pdf(root):
+def make_photo_pdf(root, size=(PHOTO_W, PHOTO_H), corners=CORNERS, page_dpi=100, desk="xc:gray45"):
+    """A Letter page of text drawn at `page_dpi`, set at `corners` on `desk` (an ImageMagick
+    canvas) in a JPEG photo of `size` pixels, wrapped by reportlab at 300 dpi."""
     from reportlab.lib.pagesizes import letter
     from reportlab.pdfgen import canvas
 
@@ -46,17 +48,17 @@ def make_photo_pdf(root):
     for i in range(24):
         c.drawString(72, 650 - 22 * i, f"Line {i + 1}: a row of printed words on white paper")
     c.save()
-    run("pdftoppm", "-r", "100", "-png", "-singlefile", page, os.path.join(root, "page"))
-    w, h = 850, 1100
+    run("pdftoppm", "-r", str(page_dpi), "-png", "-singlefile", page, os.path.join(root, "page"))
+    w, h = int(8.5 * page_dpi), int(11 * page_dpi)
     mapping = " ".join(f"{sx},{sy} {dx},{dy}" for (sx, sy), (dx, dy) in
-                       zip([(0, 0), (w, 0), (w, h), (0, h)], CORNERS))
+                       zip([(0, 0), (w, 0), (w, h), (0, h)], corners))
     photo = os.path.join(root, "photo.jpg")
-    run("convert", "-size", f"{PHOTO_W}x{PHOTO_H}", "xc:gray45", "(", os.path.join(root, "page.png"), "-alpha", "set",
-        "-virtual-pixel", "transparent", "-define", f"distort:viewport={PHOTO_W}x{PHOTO_H}+0+0", "-distort",
+    run("convert", "-size", f"{size[0]}x{size[1]}", desk, "(", os.path.join(root, "page.png"), "-alpha", "set",
+        "-virtual-pixel", "transparent", "-define", f"distort:viewport={size[0]}x{size[1]}+0+0", "-distort",
         "Perspective", mapping, ")", "-composite", "-type", "TrueColor", "-quality", "92", photo)
     pdf = os.path.join(root, "photo.pdf")
-    c = canvas.Canvas(pdf, pagesize=(PHOTO_W * POINTS, PHOTO_H * POINTS))
-    c.drawImage(photo, 0, 0, width=PHOTO_W * POINTS, height=PHOTO_H * POINTS)
+    c = canvas.Canvas(pdf, pagesize=(size[0] * POINTS, size[1] * POINTS))
+    c.drawImage(photo, 0, 0, width=size[0] * POINTS, height=size[1] * POINTS)
     c.save()
     run("qpdf", "--check", pdf)
     return pdf
@@ -77,6 +79,13 @@ def save(c, path, shots, name):
         with open(os.path.join(shots, name + ".png"), "wb") as f:
             f.write(base64.b64decode(shot["png_base64"]))
     return images(path)
+
+
+def remade(c, treatment):
+    """Whether the camera bar shows `treatment` chosen and its controls no longer wait for
+    the photo being made again."""
+    found = labelled(c, treatment)
+    return bool(found) and found[0].get("selected") is True and found[0]["enabled"]
 
 
 def straightened_size(corners):
@@ -129,10 +138,10 @@ def main():
 
         click_widget(c, "Black and white")
         try:
-            c.wait_until(lambda s: s["documents"][0]["dirty"] and labelled(c, "Done"), timeout=120)
+            # Chosen, and no longer waiting for the remade page.
+            c.wait_until(lambda s: remade(c, "Black and white"), timeout=120)
         except Exception:
             check(False, f"no black and white page: {c.state().get('notice')} {c.state()['documents']}")
-        time.sleep(1)
         grey = save(c, path, shots, "black-and-white")
         check(len(grey) == 1 and grey[0][2] == "gray" and grey[0][:2] == enhanced[0][:2], f"black and white: {grey}")
 

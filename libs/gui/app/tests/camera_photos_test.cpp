@@ -96,12 +96,15 @@ TEST_F(CameraPhotos, EnhanceTurnAndRemakeAreTheBarsOwnStepsAndUndoGivesThePhotoB
     app.toast.reset();
     run_page_action(app, {PageActionCode::EnhancePhoto, false, 0, {}});
     EXPECT_TRUE(app.camera_work.enhance.running());
-    // One enhancement at a time: a second ask while it runs is not taken.
+    // While it runs the bar's "Enhance page" waits; one enhancement at a time: a second
+    // ask is not taken.
+    EXPECT_TRUE(tab().camera_capture->enhancing);
     run_page_action(app, {PageActionCode::EnhancePhoto, false, 0, {}});
     settle();
     EXPECT_EQ(toast(), "");
     ASSERT_TRUE(tab().camera_result);
     EXPECT_FALSE(tab().camera_capture);
+    EXPECT_FALSE(tab().camera_result->remaking);
     EXPECT_EQ(tab().camera_result->steps, 1u);
     EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Enhance camera image"));
     // The sheet's longer sides at the photo's own 2 pixels a point.
@@ -121,9 +124,11 @@ TEST_F(CameraPhotos, EnhanceTurnAndRemakeAreTheBarsOwnStepsAndUndoGivesThePhotoB
     tab().camera_result->chosen_strength = 70;
     app.toast.reset();
     run_page_action(app, {PageActionCode::RedoPhoto, false, 0, {}});
+    EXPECT_TRUE(tab().camera_result->remaking);
     settle();
     EXPECT_EQ(toast(), "");
     const canvas::CameraResult& remade = *tab().camera_result;
+    EXPECT_FALSE(remade.remaking);
     EXPECT_EQ(remade.steps, 2u);
     EXPECT_EQ(remade.rotation, 180);
     EXPECT_EQ(remade.applied_mode, 3);

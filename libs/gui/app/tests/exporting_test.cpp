@@ -70,12 +70,6 @@ std::string identify(const fs::path& file) {
 }
 
 TEST(PageExportNames, BaseNamesAndFileNames) {
-    struct Case {
-        std::string_view name, base;
-    };
-    for (const Case& c : {Case{"report.pdf", "report"}, Case{"report.pdf.pdf", "report"}, Case{"scan.PDF", "scan"},
-                          Case{"x.PDF.pdf", "x"}, Case{"mixed.Pdf", "mixed.Pdf"}, Case{".pdf", ""}})
-        EXPECT_EQ(export_base_name(c.name), c.base) << c.name;
     EXPECT_EQ(page_picture_name("report", 2, dialogs::ImageKind::Png), "report_page_3.png");
     EXPECT_EQ(page_picture_name("report", 0, dialogs::ImageKind::Jpeg), "report_page_1.jpg");
     EXPECT_EQ(page_picture_name("report", 9, dialogs::ImageKind::Tiff), "report_page_10.tif");

@@ -5,6 +5,7 @@
 
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/engine/export.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
@@ -31,7 +32,7 @@ bool continue_image_export(App& app, settings::ExportKind mode) {
     if (!doc) return false;
     const dialogs::ExportOptions& o = app.tool_dialogs.export_options;
     PageExportRequest request{export_snapshot(*doc), page_range_list(o.pages, doc->summary().pages.size()),
-                              export_base_name(doc->name()), mode, o.dpi, o.min_image_size, o.format};
+                              engine::export_stem(doc->name()), mode, o.dpi, o.min_image_size, o.format};
     if (request.pages.empty()) return false;
     const std::uint64_t total = request.pages.size();
     auto job = std::make_shared<std::unique_ptr<ExportJob>>(make_page_export_job(std::move(request)));
@@ -94,7 +95,7 @@ bool continue_office_export(App& app, engine::ExportFormat format) {
     pickers::DialogRequest request;
     request.kind = pickers::DialogKind::SaveFile;
     request.description.title = std::string(i18n::tr(office_dialog_title(format)));
-    request.description.file_name = export_base_name(doc->name()) + "." + std::string(engine::export_extension(format));
+    request.description.file_name = engine::export_stem(doc->name()) + "." + std::string(engine::export_extension(format));
     const engine::DocId doc_id = *id;
     return app.show_file_dialog(std::move(request), std::nullopt,
                                 [doc_id, format](App& a, std::vector<std::filesystem::path> paths) {

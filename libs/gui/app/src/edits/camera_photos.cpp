@@ -60,6 +60,15 @@ void abandon_remake(App& app, const EnhanceRequest& request) {
     reset_chosen_treatment(app, request.doc);
 }
 
+// The bar's controls wait while an enhancement of the tab's photo runs.
+void mark_enhancing(App& app, engine::DocId id, bool running) {
+    const std::optional<std::size_t> index = tab_of(app, id);
+    if (!index) return;
+    canvas::DocumentTab& tab = app.tabs[*index];
+    if (tab.camera_capture) tab.camera_capture->enhancing = running;
+    if (tab.camera_result) tab.camera_result->remaking = running;
+}
+
 bool start_enhancement(App& app, const EnhanceRequest& request) {
     if (app.camera_work.enhance.running()) return false;
     auto page = engine::camera_page(app.engine, request.doc, request.page, true);
@@ -68,12 +77,14 @@ bool start_enhancement(App& app, const EnhanceRequest& request) {
         return false;
     }
     const engine::CleanupMode mode = engine::cleanup_mode(request.mode).value_or(engine::CleanupMode::Colour);
-    return app.camera_work.enhance.start(
+    const bool started = app.camera_work.enhance.start(
         "zantorel-camera",
         [request, page = std::move(*page), mode] {
             return EnhanceOutcome{request, engine::enhance_camera_page(page, request.corners, mode, request.strength)};
         },
         app.job_repaint);
+    if (started) mark_enhancing(app, request.doc, true);
+    return started;
 }
 
 // The first enhancement is in: the tab keeps its record instead of the framed corners.
@@ -126,6 +137,7 @@ void record_remade_result(App& app, const EnhanceRequest& request) {
 
 void put_in_place(App& app, EnhanceOutcome outcome) {
     const EnhanceRequest& request = outcome.request;
+    mark_enhancing(app, request.doc, false);
     const std::optional<std::size_t> index = tab_of(app, request.doc);
     const engine::OpenDocument* doc = app.engine.document(request.doc);
     if (!index || !doc) return;
@@ -141,15 +153,22 @@ void put_in_place(App& app, EnhanceOutcome outcome) {
         if (request.redo) reset_chosen_treatment(app, request.doc);
         return;
     }
-    start_edit_settled(app, request.doc, engine::enhanced_page_edit(*outcome.result),
-                       [request](App& a, bool accepted) {
-                           if (!accepted) {
-                               if (request.redo) abandon_remake(a, request);
-                               return;
-                           }
-                           if (request.redo) record_remade_result(a, request);
-                           else record_first_result(a, request);
-                       });
+    // The controls keep waiting until the new page is read in.
+    mark_enhancing(app, request.doc, true);
+    const bool started = start_edit_settled(app, request.doc, engine::enhanced_page_edit(*outcome.result),
+                                            [request](App& a, bool accepted) {
+                                                mark_enhancing(a, request.doc, false);
+                                                if (!accepted) {
+                                                    if (request.redo) abandon_remake(a, request);
+                                                    return;
+                                                }
+                                                if (request.redo) record_remade_result(a, request);
+                                                else record_first_result(a, request);
+                                            });
+    if (started) return;
+    // Refused at once (the refusal is shown): the bar's steps come back.
+    mark_enhancing(app, request.doc, false);
+    if (request.redo) abandon_remake(app, request);
 }
 
 void take_proposed_corners(App& app, const ProposedCorners& proposed) {

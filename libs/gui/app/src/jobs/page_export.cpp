@@ -134,12 +134,6 @@ private:
 
 }  // namespace
 
-std::string export_base_name(std::string_view name) {
-    while (name.ends_with(".pdf")) name.remove_suffix(4);
-    while (name.ends_with(".PDF")) name.remove_suffix(4);
-    return std::string(name);
-}
-
 std::string page_picture_name(std::string_view base, std::uint64_t page, dialogs::ImageKind kind) {
     return std::string(base) + "_page_" + std::to_string(page + 1) + "." + std::string(dialogs::image_kind_extension(kind));
 }

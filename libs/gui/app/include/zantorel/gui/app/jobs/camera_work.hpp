@@ -6,48 +6,12 @@
 
 #include <cstdint>
 #include <expected>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <string>
-#include <system_error>
-#include <thread>
-#include <utility>
 
-#include "zantorel/base/log.hpp"
 #include "zantorel/engine/camera.hpp"
-#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/jobs/one_run.hpp"
 
 namespace zantorel::gui::app {
-
-// One run at a time on a named thread; its outcome is taken once.
-template <class Outcome>
-class CameraRun {
-public:
-    CameraRun() = default;
-    CameraRun(const CameraRun&) = delete;
-    CameraRun& operator=(const CameraRun&) = delete;
-    ~CameraRun() { wait(); }
-
-    // False while a run goes on, or when no thread could be started.
-    bool start(const char* thread_name, std::function<Outcome()> work, std::shared_ptr<JobRepaintRelay> relay);
-    bool running() const { return running_; }
-    std::optional<Outcome> take();
-    // Waits for the run to end (tests and the end of the program).
-    void wait() {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    struct Shared {
-        std::mutex mutex;
-        std::optional<Outcome> done;
-    };
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    std::thread thread_;
-    bool running_ = false;
-};
 
 // The corners proposed for a page of a document.
 struct ProposedCorners {
@@ -75,44 +39,8 @@ struct EnhanceOutcome {
 };
 
 struct CameraWork {
-    CameraRun<ProposedCorners> corners;
-    CameraRun<EnhanceOutcome> enhance;
+    OneRun<ProposedCorners> corners;
+    OneRun<EnhanceOutcome> enhance;
 };
-
-template <class Outcome>
-bool CameraRun<Outcome>::start(const char* thread_name, std::function<Outcome()> work,
-                               std::shared_ptr<JobRepaintRelay> relay) {
-    if (running_) return false;
-    wait();
-    try {
-        thread_ = std::thread([shared = shared_, work = std::move(work), relay = std::move(relay), thread_name] {
-            base::set_thread_name(thread_name);
-            Outcome outcome = work();
-            {
-                std::lock_guard lock(shared->mutex);
-                shared->done = std::move(outcome);
-            }
-            if (relay) relay->request_repaint();
-        });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    running_ = true;
-    return true;
-}
-
-template <class Outcome>
-std::optional<Outcome> CameraRun<Outcome>::take() {
-    std::optional<Outcome> out;
-    {
-        std::lock_guard lock(shared_->mutex);
-        out = std::exchange(shared_->done, std::nullopt);
-    }
-    if (out) {
-        wait();
-        running_ = false;
-    }
-    return out;
-}
 
 }  // namespace zantorel::gui::app

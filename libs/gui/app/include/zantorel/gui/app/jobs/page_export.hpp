@@ -39,8 +39,6 @@ struct PageExportRequest {
     dialogs::ImageFormat format;
 };
 
-// The display name without every trailing ".pdf", then every trailing ".PDF".
-std::string export_base_name(std::string_view display_name);
 
 // "report_page_3.png", "report.txt", "report_Page_2_Image_0007.jpg".
 std::string page_picture_name(std::string_view base, std::uint64_t page, dialogs::ImageKind kind);
