@@ -23,10 +23,9 @@ The same start then checks the page view's quick tool bar and the camera tool:
   menu, whose "Squiggly underline" chooses that tool; with Polygon chosen, the drawing
   group's menu checks only its Polygon row;
 - a photographed page (a JPEG drawn by ImageMagick's convert, placed on a page) gets
-  its corners 5 % inside the page from ocr.enhance_camera, and the screenshot shows the
-  handles there; a handle dragged past the page's edge stops on it, also on a view turned
-  by 90 degrees; "Enhance page" says the enhancement is not available yet; "Cancel" goes
-  back to the selection tool.
+  its corners on the drawn sheet's corners from ocr.enhance_camera, and the screenshot
+  shows the handles there; a handle dragged past the page's edge stops on it, also on a
+  view turned by 90 degrees; "Cancel" goes back to the selection tool.
 
 Then a copy of the drawing turned with qpdf --rotate=+90:1 and shown with the view turned
 by 90 too is cropped by a drag: the saved CropBox is the dragged area mapped by hand; and
@@ -465,12 +464,17 @@ def check_camera(c, photo):
               f"rotate {rotation}")
         time.sleep(0.8)
         check(c.request("ui.command", {"id": "ocr.enhance_camera"}) == {"ran": "ocr.enhance_camera"}, "enhance_camera")
-        state = c.wait_until(lambda s: camera_corners(c, w, h, rotation) is not None, timeout=10)
+        # The sheet's corners in the photo (0.75 points a pixel), found beside the frame.
+        want = [[67.5, 90], [390, 60], [420, 540], [45, 517.5]]
+
+        def proposed(s):
+            camera = camera_corners(c, w, h, rotation)
+            return camera is not None and all(near(p, q, 2.0) for p, q in zip(camera["corners"], want))
+
+        state = c.wait_until(proposed, timeout=20)
         check(state["quick_tool"] == "enhance-camera", f"tool {state['quick_tool']}")
         camera = camera_corners(c, w, h, rotation)
         check(not camera["dragging"], f"camera: {camera}")
-        want = [[22.5, 30], [427.5, 30], [427.5, 570], [22.5, 570]]
-        check(all(near(p, q) for p, q in zip(camera["corners"], want)), f"default corners {camera['corners']}")
         x0, y0, x1, y1 = state["active"]["pages_on_screen"][0]["rect"]
 
         def on_screen(corner):
@@ -514,11 +518,7 @@ def check_camera(c, photo):
         camera = camera_corners(c, w, h, rotation)
         edge = [0, 0] if rotation == 0 else [w, h]
         check(near(camera["corners"][grabbed], edge), f"the dragged corner left the page: {camera['corners']}")
-        check(near(camera["corners"][1], want[1]), f"another corner moved: {camera['corners']}")
-        if rotation == 0:
-            click_widget(c, "Enhance page")
-            notice = c.state()["notice"]
-            check(notice == "Enhancing camera images is not available yet", f"Enhance page: {notice}")
+        check(near(camera["corners"][1], want[1], 2.0), f"another corner moved: {camera['corners']}")
         click_widget(c, "Cancel")
         c.wait_until(lambda s: s["quick_tool"] == "select", timeout=10)
         check(camera_corners(c, w, h, rotation) is None, "the corners stayed")

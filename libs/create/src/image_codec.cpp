@@ -502,67 +502,19 @@ Rgba reduce(const Rgba& image, std::uint32_t width, std::uint32_t height) {
 
 namespace {
 
-void put16(base::ByteVec& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(base::ByteVec& out, std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-enum class TiffType : std::uint16_t { Short = 3, Long = 4, Rational = 5 };
-
-void tiff_entry(base::ByteVec& out, std::uint16_t tag, TiffType type, std::uint32_t count, std::uint32_t value) {
-    put16(out, tag);
-    put16(out, static_cast<std::uint16_t>(type));
-    put32(out, count);
-    if (type == TiffType::Short && count == 1) {
-        put16(out, static_cast<std::uint16_t>(value));
-        put16(out, 0);
-    } else {
-        put32(out, value);
+// libpng's own writer over the prepared image, into at most `max_bytes`.
+std::expected<base::ByteVec, EncodeFailure> write_png(png_image& png, const std::uint8_t* pixels, std::size_t max_bytes) {
+    png.version = PNG_IMAGE_VERSION;
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(max_bytes);
+    png_alloc_size_t size = max_bytes;
+    if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, pixels, 0, nullptr)) {
+        if (size > max_bytes) return std::unexpected(EncodeFailure{EncodeFailure::Kind::TooLarge, "the PNG is too large"});
+        return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, png.message});
     }
+    return base::ByteVec(buffer.get(), buffer.get() + size);
 }
 
 }  // namespace
-
-std::optional<base::ByteVec> encode_tiff(const Samples& image, double dpi) {
-    const unsigned channels = image.channels == 1 ? 1 : 3;
-    const std::uint64_t strip = std::uint64_t{image.width} * image.height * channels;
-    if (image.width == 0 || image.height == 0 || image.pixels.size() < strip || strip > 0xFFFF'0000u)
-        return std::nullopt;
-    constexpr std::uint16_t kEntries = 12;
-    constexpr std::uint32_t kIfd = 8;
-    constexpr std::uint32_t kBits = kIfd + 2 + kEntries * 12 + 4;
-    constexpr std::uint32_t kXRes = kBits + 6, kYRes = kXRes + 8, kData = kYRes + 8;
-    const std::uint32_t per_inch = static_cast<std::uint32_t>(std::clamp(dpi, 1.0, 1e6) * 100 + 0.5);
-    base::ByteVec out;
-    out.reserve(kData + strip);
-    out.insert(out.end(), {'I', 'I', 42, 0});
-    put32(out, kIfd);
-    put16(out, kEntries);
-    tiff_entry(out, 256, TiffType::Long, 1, image.width);
-    tiff_entry(out, 257, TiffType::Long, 1, image.height);
-    tiff_entry(out, 258, TiffType::Short, channels, channels == 1 ? 8 : kBits);
-    tiff_entry(out, 259, TiffType::Short, 1, 1);                  // no compression
-    tiff_entry(out, 262, TiffType::Short, 1, channels == 1 ? 1 : 2);  // black is zero, or RGB
-    tiff_entry(out, 273, TiffType::Long, 1, kData);
-    tiff_entry(out, 277, TiffType::Short, 1, channels);
-    tiff_entry(out, 278, TiffType::Long, 1, image.height);
-    tiff_entry(out, 279, TiffType::Long, 1, static_cast<std::uint32_t>(strip));
-    tiff_entry(out, 282, TiffType::Rational, 1, kXRes);
-    tiff_entry(out, 283, TiffType::Rational, 1, kYRes);
-    tiff_entry(out, 296, TiffType::Short, 1, 2);  // inches
-    put32(out, 0);                                 // no further directory
-    for (int i = 0; i < 3; ++i) put16(out, 8);
-    for (int i = 0; i < 2; ++i) {
-        put32(out, per_inch);
-        put32(out, 100);
-    }
-    out.insert(out.end(), image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(strip));
-    return out;
-}
 
 // libpng's own writer with its sRGB chunk: the bytes stored pictures (signatures, photos
 // in the settings) were written with, so that a picture read and written again stays the
@@ -570,17 +522,24 @@ std::optional<base::ByteVec> encode_tiff(const Samples& image, double dpi) {
 std::expected<base::ByteVec, EncodeFailure> encode_png(const Rgba& image, std::size_t max_bytes) {
     png_image png;
     std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
     png.width = image.width;
     png.height = image.height;
     png.format = PNG_FORMAT_RGBA;
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(max_bytes);
-    png_alloc_size_t size = max_bytes;
-    if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, image.pixels.data(), 0, nullptr)) {
-        if (size > max_bytes) return std::unexpected(EncodeFailure{EncodeFailure::Kind::TooLarge, "the PNG is too large"});
-        return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, png.message});
-    }
-    return base::ByteVec(buffer.get(), buffer.get() + size);
+    return write_png(png, image.pixels.data(), max_bytes);
+}
+
+std::expected<base::ByteVec, EncodeFailure> encode_grey_png(std::uint32_t width, std::uint32_t height,
+                                                            const std::vector<std::uint8_t>& grey) {
+    if (grey.size() != std::size_t{width} * height)
+        return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, "the picture does not fill its size"});
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.width = width;
+    png.height = height;
+    png.format = PNG_FORMAT_GRAY;
+    // Stored rows with their filter bytes, plus the deflate blocks' overhead.
+    const std::uint64_t rows = (std::uint64_t{width} + 1) * height;
+    return write_png(png, grey.data(), static_cast<std::size_t>(rows + rows / 64 + 65536));
 }
 
 }  // namespace zantorel::create::image_codec

@@ -31,7 +31,8 @@ namespace zantorel::create::detail {
     X(TIFFReadEncodedTile)                                                                                         \
     X(TIFFSetField)                                                                                                \
     X(TIFFStripSize)                                                                                               \
-    X(TIFFTileSize)
+    X(TIFFTileSize)                                                                                                \
+    X(TIFFWriteEncodedStrip)
 
 #define ZT_GIF_FUNCTIONS(X)                                                                                        \
     X(DGifCloseFile)                                                                                               \

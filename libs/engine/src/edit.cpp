@@ -1,5 +1,6 @@
 #include <algorithm>
 #include "zantorel/engine/edit.hpp"
+#include "zantorel/engine/protect_passwords.hpp"
 
 #include <type_traits>
 
@@ -398,13 +399,7 @@ a11y::TagProperty library_tag_property(TagProperty property) noexcept {
 }
 
 std::optional<EngineError> check_protect_options(const ProtectOptions& options) {
-    if (!options.open_password && !options.permissions_password)
-        return EngineError::message_text("enter a password to open the document, a permissions password, or both");
-    if ((options.open_password && options.open_password->empty()) ||
-        (options.permissions_password && options.permissions_password->empty()))
-        return EngineError::message_text("passwords can't be empty");
-    if (options.open_password && options.permissions_password && *options.open_password == *options.permissions_password)
-        return EngineError::message_text("the permissions password must differ from the password to open the document");
+    if (auto passwords = check_protect_passwords(options); !passwords) return passwords.error();
     if (static_cast<std::uint8_t>(options.method) > static_cast<std::uint8_t>(crypt::EncryptionMethod::Aes256))
         return EngineError::message_text("unknown encryption method");
     if (options.printing > 2 || options.changes > 4) return EngineError::message_text("unknown permission choice");

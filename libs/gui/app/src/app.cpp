@@ -24,6 +24,7 @@
 #include "zantorel/gui/settings/measurement.hpp"
 #include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/edits/camera_photos.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
@@ -150,6 +151,7 @@ void App::app_logic(Context& ctx) {
     take_printing_results();
     take_created_documents(*this);
     take_copied_images(*this);
+    take_camera_work(*this);
     std::vector<DeferredCommand> taken = std::exchange(deferred_commands, {});
     handle_keyboard(ctx);
     run_settled_commands(ctx, std::move(taken));

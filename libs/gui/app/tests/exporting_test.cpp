@@ -3,6 +3,8 @@
 // the folder, and the office export through the save dialog.
 #include <gtest/gtest.h>
 
+#include "zantorel/engine/export.hpp"
+
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -68,18 +70,14 @@ std::string identify(const fs::path& file) {
 }
 
 TEST(PageExportNames, BaseNamesAndFileNames) {
-    struct Case {
-        std::string_view name, base;
-    };
-    for (const Case& c : {Case{"report.pdf", "report"}, Case{"report.pdf.pdf", "report"}, Case{"scan.PDF", "scan"},
-                          Case{"x.PDF.pdf", "x"}, Case{"mixed.Pdf", "mixed.Pdf"}, Case{".pdf", ""}})
-        EXPECT_EQ(export_base_name(c.name), c.base) << c.name;
     EXPECT_EQ(page_picture_name("report", 2, dialogs::ImageKind::Png), "report_page_3.png");
     EXPECT_EQ(page_picture_name("report", 0, dialogs::ImageKind::Jpeg), "report_page_1.jpg");
     EXPECT_EQ(page_picture_name("report", 9, dialogs::ImageKind::Tiff), "report_page_10.tif");
     EXPECT_EQ(text_file_name("report"), "report.txt");
-    EXPECT_EQ(embedded_image_name("report", 1, 7, "jpg"), "report_Page_2_Image_0007.jpg");
-    EXPECT_EQ(embedded_image_name("report", 0, 12345, "png"), "report_Page_1_Image_12345.png");
+    create::PageImage image;
+    image.page_index = 1;
+    image.image.extension = "jpg";
+    EXPECT_EQ(engine::exported_image_name("report", image, 7), "report_Page_2_Image_0007.jpg");
 }
 
 TEST(PageExportJob, PagePicturesInEachFormat) {

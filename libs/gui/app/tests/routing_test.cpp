@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "edits_fixture.hpp"
+#include "zantorel/gui/app/edits/camera_photos.hpp"
 #include "zantorel/gui/app/edits/page_actions.hpp"
 #include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/edits/history.hpp"
@@ -220,8 +221,11 @@ TEST_F(Routing, PageActionsReachTheirOperations) {
     EXPECT_EQ(app.extract_dialog.file_name, "Book");
     run_page_action(app, {PageActionCode::Split, false, 0, {}});
     EXPECT_EQ(app.dialog, settings::Dialog::Split);
+    // Without framed corners there is nothing to enhance.
+    app.toast.reset();
     run_page_action(app, {PageActionCode::EnhancePhoto, false, 0, {}});
-    EXPECT_EQ(toast(), "Enhancing camera images is not available yet");
+    EXPECT_FALSE(app.camera_work.enhance.running());
+    EXPECT_EQ(toast(), "");
 }
 
 // Actions queued while the frame was drawn run after it, in order, once each.
@@ -266,8 +270,8 @@ TEST_F(Routing, ThePageViewsRequestsAreCarriedOutAfterTheFrame) {
     EXPECT_EQ(app.tabs[0].page_command.command, canvas::PageCommandCode::CancelOperation);
 }
 
-// The camera bar's codes: enhancing waits for the engine, Cancel and Done drop the
-// corners and end the tool, and the run codes end it before their command.
+// The camera bar's codes: enhancing runs beside the frame and says why it failed, Cancel
+// and Done drop the corners and end the tool, and the run codes end it before their command.
 TEST_F(Routing, TheCameraBarsCodesCloseTheToolOrSayWhatIsMissing) {
     open("Photo.pdf", testing::text_pdf(2, "Photo"));
     app.run_command("ocr.enhance_camera");
@@ -276,7 +280,9 @@ TEST_F(Routing, TheCameraBarsCodesCloseTheToolOrSayWhatIsMissing) {
     tab.camera_capture = canvas::CameraCapture{};
     tab.page_command = canvas::PageCommand{canvas::PageCommandCode::EnhancePhoto, false, 0};
     run_page_view_requests(app);
-    EXPECT_EQ(toast(), "Enhancing camera images is not available yet");
+    app.camera_work.enhance.wait();
+    take_camera_work(app);
+    EXPECT_EQ(toast(), "Enhance camera image failed: the four corners must enclose an area (a convex quadrilateral)");
     EXPECT_EQ(app.canvas_tool.kind, CanvasTool::Kind::EnhanceCamera);
     EXPECT_TRUE(tab.camera_capture);
 

@@ -58,7 +58,7 @@ void set_code(PageCommand& page_command, PageCommandCode code, bool flag = false
 }
 
 void before_result(Context& ui, const std::optional<CameraCapture>& capture, PageCommand& page_command, bool enabled) {
-    if (action_button(ui, tr("Enhance page"), true, enabled && capture.has_value()).clicked)
+    if (action_button(ui, tr("Enhance page"), true, enabled && capture.has_value() && !capture->enhancing).clicked)
         set_code(page_command, PageCommandCode::EnhancePhoto);
     ImGui::SameLine();
     if (action_button(ui, tr("Cancel"), false).clicked) set_code(page_command, PageCommandCode::CancelOperation);
@@ -104,6 +104,8 @@ CameraTreatmentChange treatment_controls(Context& ui, CameraResult& result, bool
 }
 
 void after_result(Context& ui, CameraResult& result, PageCommand& page_command, bool enabled) {
+    // The treatment and the turns wait while the photo is being made again.
+    enabled = enabled && !result.remaking;
     if (camera_redo_wanted(treatment_controls(ui, result, enabled), result))
         set_code(page_command, PageCommandCode::RedoPhoto);
     separator();

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "zantorel/gui/i18n/translate.hpp"
-#include "zantorel/render/raster.hpp"
+#include "zantorel/engine/export.hpp"
 
 namespace zantorel::gui::dialogs {
 
@@ -14,20 +14,12 @@ double clamped_dpi(double dpi) { return std::clamp(std::isnan(dpi) ? kMinExportD
 
 }  // namespace
 
-double effective_raster_dpi(std::span<const std::array<float, 2>> page_sizes, std::uint64_t page, double dpi) {
-    const double clamped = clamped_dpi(dpi);
-    if (page >= page_sizes.size()) return clamped;
-    const auto [width, height] = page_sizes[static_cast<std::size_t>(page)];
-    const float scale = render::raster_scale_limit(width, height, static_cast<float>(clamped / 72));
-    return static_cast<double>(scale) * 72;
-}
-
 std::vector<double> reduced_export_resolutions(std::span<const std::array<float, 2>> page_sizes,
                                                std::span<const std::uint64_t> pages, double dpi) {
     const double threshold = clamped_dpi(dpi) - 0.5;
     std::vector<double> reduced;
     for (std::uint64_t page : pages) {
-        const double effective = effective_raster_dpi(page_sizes, page, dpi);
+        const double effective = engine::effective_raster_dpi(page_sizes, page, dpi);
         if (effective < threshold) reduced.push_back(effective);
     }
     return reduced;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "zantorel/engine/export.hpp"
 #include "zantorel/gui/dialogs/output_pieces.hpp"
 #include "zantorel/gui/dialogs/signing_pieces.hpp"
 #include "zantorel/gui/input/access.hpp"
@@ -23,9 +24,10 @@ TEST(ExportResolutions, PagesDrawnBelowTheAskedResolution) {
     ASSERT_EQ(reduced.size(), 1u);
     EXPECT_NEAR(reduced[0], 299.4, 0.01);
     EXPECT_EQ(reduced_export_resolutions(sizes, std::vector<std::uint64_t>{3, 9}, 2400), std::vector<double>{});
-    EXPECT_EQ(effective_raster_dpi(sizes, 9, 2400), 1200);
-    EXPECT_EQ(effective_raster_dpi(sizes, 9, 5), 18);
-    EXPECT_NEAR(effective_raster_dpi(sizes, 4, 300), 72 * std::sqrt(64e6 / (14400.0 * 14400.0)), 0.01);  // the area limit
+    EXPECT_EQ(engine::effective_raster_dpi(sizes, 9, 2400), 1200);
+    EXPECT_EQ(engine::effective_raster_dpi(sizes, 9, 5), 18);
+    // The area limit.
+    EXPECT_NEAR(engine::effective_raster_dpi(sizes, 4, 300), 72 * std::sqrt(64e6 / (14400.0 * 14400.0)), 0.01);
 
     EXPECT_EQ(reduced_resolution_note(std::vector<double>{212.7, 150.2}),
               " (2 at 150 dpi, the largest size they can be drawn at)");

@@ -1,5 +1,6 @@
 #include "zantorel/gui/pickers/data_requests.hpp"
 
+#include "zantorel/engine/export.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::pickers {
@@ -22,15 +23,7 @@ std::vector<FileFilter> export_filters(DataExportKind kind) {
 
 }  // namespace
 
-std::string document_file_stem(std::string_view document_name) {
-    auto strip = [&](std::string_view ending) {
-        while (document_name.size() >= ending.size() && document_name.ends_with(ending))
-            document_name.remove_suffix(ending.size());
-    };
-    strip(".pdf");
-    strip(".PDF");
-    return std::string(document_name);
-}
+std::string document_file_stem(std::string_view document_name) { return engine::export_stem(document_name); }
 
 DialogRequest data_export_request(std::string_view document_name, DataExportKind kind) {
     DialogRequest r;

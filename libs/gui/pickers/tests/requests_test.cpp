@@ -90,6 +90,8 @@ TEST(Requests, ProposedNamesFromDocumentNames) {
         EXPECT_EQ(optimized_copy_name(c.name, CopyKind::Optimized), c.optimized) << c.name;
         EXPECT_EQ(signed_copy_name(c.name), c.signed_name) << c.name;
     }
+    // A proposed name never names a folder of its own.
+    EXPECT_EQ(signed_copy_name("../outside/scan.pdf"), "scan_signed.pdf");
 }
 
 TEST(Requests, PurposeDialogs) {

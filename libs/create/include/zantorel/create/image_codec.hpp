@@ -100,8 +100,9 @@ struct JfifDensity {
 std::optional<base::ByteVec> encode_jpeg(const Samples& image, int quality, const std::optional<JfifDensity>& density);
 
 // An uncompressed baseline TIFF of grey (1 channel) or RGB (3 channels) samples in one
-// strip, with the resolution in pixels per inch; none when the samples don't fill the
-// picture or the strip would pass 4 GiB.
+// strip, with the resolution in pixels per inch, written by libtiff into memory; none
+// when the samples don't fill the picture, the strip would pass 4 GiB or libtiff can't
+// be loaded.
 std::optional<base::ByteVec> encode_tiff(const Samples& image, double dpi);
 
 // PNG bytes of the picture, at most `max_bytes` long.
@@ -111,5 +112,8 @@ struct EncodeFailure {
     std::string text;
 };
 std::expected<base::ByteVec, EncodeFailure> encode_png(const Rgba& image, std::size_t max_bytes);
+// PNG bytes of an 8-bit grey picture (width x height bytes, row by row).
+std::expected<base::ByteVec, EncodeFailure> encode_grey_png(std::uint32_t width, std::uint32_t height,
+                                                            const std::vector<std::uint8_t>& grey);
 
 }  // namespace zantorel::create::image_codec

@@ -5,6 +5,7 @@
 
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/engine/export.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
@@ -31,7 +32,7 @@ bool continue_image_export(App& app, settings::ExportKind mode) {
     if (!doc) return false;
     const dialogs::ExportOptions& o = app.tool_dialogs.export_options;
     PageExportRequest request{export_snapshot(*doc), page_range_list(o.pages, doc->summary().pages.size()),
-                              export_base_name(doc->name()), mode, o.dpi, o.min_image_size, o.format};
+                              engine::export_stem(doc->name()), mode, o.dpi, o.min_image_size, o.format};
     if (request.pages.empty()) return false;
     const std::uint64_t total = request.pages.size();
     auto job = std::make_shared<std::unique_ptr<ExportJob>>(make_page_export_job(std::move(request)));

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "zantorel/gui/app/edits/camera_photos.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/edits/history.hpp"
@@ -73,13 +74,9 @@ void run_page_action(App& app, const edits::PageAction& action) {
         case PageActionCode::Split: show_dialog(app, "page.split", settings::Dialog::Split); return;
         case PageActionCode::CopyOrCut: copy_or_cut_pages(app, action.flag); return;
         case PageActionCode::Paste: paste_pages(app); return;
-        case PageActionCode::EnhancePhoto:
-        case PageActionCode::RotatePhoto:
-        case PageActionCode::RedoPhoto:
-            // The camera photo and its record are made by the engine's image enhancement,
-            // which this build does not have yet.
-            app.show_toast_text(engine::not_available_text("Enhancing camera images"));
-            return;
+        case PageActionCode::EnhancePhoto: enhance_framed_photo(app); return;
+        case PageActionCode::RotatePhoto: rotate_enhanced_photo(app, action.flag); return;
+        case PageActionCode::RedoPhoto: redo_enhanced_photo(app); return;
         case PageActionCode::ClosePhotoBar: close_camera_tool(app); return;
         case PageActionCode::ClosePhotoBarAndRun:
             close_camera_tool(app);

@@ -4,6 +4,7 @@
 #include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/documents/exporting.hpp"
+#include "zantorel/gui/app/edits/camera_photos.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/hosts/pdfa.hpp"
@@ -44,14 +45,15 @@ void add_convert_rows(CommandRows& rows) {
         {"ocr.recognize_batch", [](App& a, R) { pick_for(a, pickers::PickPurpose::RecognizeFiles); }},
         {"ocr.enhance_camera",
          [](App& a, R) {
-             // The engine finds no paper edges yet: the corners start at the default
-             // places on the current page.
+             // The corners start at the default places on the current page; the paper's
+             // edges found on a job take their place unless a corner was moved by then.
              if (a.active_tab && *a.active_tab < a.tabs.size()) {
                  a.tabs[*a.active_tab].camera_capture.reset();
                  a.tabs[*a.active_tab].camera_result.reset();
              }
              choose_tool_with_hint(a, CanvasTool::Kind::EnhanceCamera,
                                    "Drag the corners onto the document's edges, then choose Enhance page.");
+             propose_camera_corners(a);
          }},
         {"standards.pdfa", [](App& a, R) { open_pdfa_dialog(a); }},
         {"doc.compare", [](App& a, R r) { open_dialog(a, r, Dialog::CompareFiles); }},

@@ -74,6 +74,7 @@
 #include "zantorel/gui/app/documents/batch_actions.hpp"
 #include "zantorel/gui/app/jobs/compare_jobs.hpp"
 #include "zantorel/gui/app/jobs/script_runs.hpp"
+#include "zantorel/gui/app/jobs/camera_work.hpp"
 #include "zantorel/gui/compare/results.hpp"
 #include "zantorel/gui/a11y/alt_text.hpp"
 #include "zantorel/gui/a11y/checker.hpp"
@@ -630,6 +631,8 @@ public:
     ImageCopies image_copies;
     // Console and field-action scripts running beside the frame.
     ScriptRuns script_runs;
+    // The camera tool's corner proposal and its one enhancement at a time.
+    CameraWork camera_work;
 };
 
 // The toast "{label} is not available yet" with the command's translated label, without

@@ -28,6 +28,8 @@ struct CameraCapture {
     std::size_t dragged_corner = 0;
     std::size_t page = 0;
     CameraCorners corners{};
+    // While the framed photo is being enhanced beside the frame.
+    bool enhancing = false;
     friend bool operator==(const CameraCapture&, const CameraCapture&) = default;
 };
 
@@ -45,6 +47,8 @@ struct CameraResult {
     std::uint8_t chosen_mode = 1, chosen_strength = 50;
     std::uint8_t applied_mode = 1, applied_strength = 50;
     std::uint64_t revision = 0;
+    // While the photo is being made again with the chosen treatment beside the frame.
+    bool remaking = false;
 };
 
 // The corners placed 5 % of the page's size inside each edge.

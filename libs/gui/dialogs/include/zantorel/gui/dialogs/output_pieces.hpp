@@ -21,12 +21,8 @@ namespace zantorel::gui::dialogs {
 inline constexpr double kMinExportDpi = 18;
 inline constexpr double kMaxExportDpi = 1200;
 
-// The resolution a page of the size (displayed points) is really drawn at: the request
-// clamped to 18..1200 and lowered so that the raster keeps within 8192 pixels a side
-// and 64,000,000 pixels in all; the clamped request for a page index past the sizes.
-double effective_raster_dpi(std::span<const std::array<float, 2>> page_sizes, std::uint64_t page, double dpi);
-// For each page in export order whose resolution falls more than half a dot per inch
-// below the clamped request: that resolution.
+// For each page in export order whose resolution (the engine's effective_raster_dpi)
+// falls more than half a dot per inch below the clamped request: that resolution.
 std::vector<double> reduced_export_resolutions(std::span<const std::array<float, 2>> page_sizes,
                                                std::span<const std::uint64_t> pages, double dpi);
 // " ({n} at {dpi} dpi, the largest size they can be drawn at)" with the smallest

@@ -9,8 +9,9 @@
 
 namespace zantorel::gui::pickers {
 
-// A document's name without every trailing ".pdf", then without every trailing
-// ".PDF": report.pdf gives report, scan.PDF gives scan, a.Pdf stays a.Pdf.
+// A document's name without its folders, every trailing ".pdf", then every trailing
+// ".PDF" (engine::export_stem): report.pdf gives report, scan.PDF gives scan, a.Pdf
+// stays a.Pdf, ../outside/scan.pdf gives scan.
 std::string document_file_stem(std::string_view document_name);
 
 // What a data export holds: the comments only, or the field values of a document with

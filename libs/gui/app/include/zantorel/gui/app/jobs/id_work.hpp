@@ -8,14 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
-#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/jobs/one_run.hpp"
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/sign/identity.hpp"
 
@@ -37,30 +34,12 @@ struct ListedStore {
 };
 using IdWorkOutcome = std::expected<std::variant<AddedId, UnlockedId, ListedStore>, std::string>;
 
-class IdWork {
+// One such run at a time, on the thread "zantorel-sign".
+class IdWork : public OneRun<IdWorkOutcome> {
 public:
-    IdWork() = default;
-    IdWork(const IdWork&) = delete;
-    IdWork& operator=(const IdWork&) = delete;
-    ~IdWork();
-
-    // False while a run goes on. The run's result is taken by `take`; the relay asks
-    // for the frame that takes it.
-    bool start(std::function<IdWorkOutcome()> work, std::shared_ptr<JobRepaintRelay> relay);
-    bool running() const;
-    // The finished run's result, once.
-    std::optional<IdWorkOutcome> take();
-    // Waits for the run (tests and the end of the program).
-    void wait();
-
-private:
-    struct Shared {
-        std::mutex mutex;
-        std::optional<IdWorkOutcome> done;
-    };
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    std::thread thread_;
-    bool running_ = false;
+    bool start(std::function<IdWorkOutcome()> work, std::shared_ptr<JobRepaintRelay> relay) {
+        return OneRun::start("zantorel-sign", std::move(work), std::move(relay));
+    }
 };
 
 }  // namespace zantorel::gui::app

@@ -39,14 +39,10 @@ struct PageExportRequest {
     dialogs::ImageFormat format;
 };
 
-// The display name without every trailing ".pdf", then every trailing ".PDF".
-std::string export_base_name(std::string_view display_name);
 
 // "report_page_3.png", "report.txt", "report_Page_2_Image_0007.jpg".
 std::string page_picture_name(std::string_view base, std::uint64_t page, dialogs::ImageKind kind);
 std::string text_file_name(std::string_view base);
-std::string embedded_image_name(std::string_view base, std::uint64_t page, std::uint64_t number,
-                                std::string_view extension);
 
 std::unique_ptr<ExportJob> make_page_export_job(PageExportRequest request);
 
