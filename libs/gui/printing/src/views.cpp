@@ -215,7 +215,16 @@ void printer_properties_panel(Context& ctx, PrintDialogState& state) {
     const float body = shown.empty() ? ImGui::GetTextLineHeight() : driver_options_height(shown);
     const float height = 2 * 6 + ImGui::GetFrameHeight() + style.ItemSpacing.y + body;
     if (ImGui::BeginChild("printer-properties", ImVec2(0, height), true, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
-        label(ctx, i18n::tr("Printer properties"));
+        const FontId font = semibold_font(13);
+        const std::string title = tr_text("Printer properties");
+        // In the middle of the buttons' height beside it.
+        const Vec2 size = measure(ctx, font, title);
+        const float row = std::max(size.y, ImGui::GetFrameHeight());
+        const Response r = allocate(ctx, {size.x, row}, Sense::Hover, scoped_id("panel-heading", title));
+        if (r.visible)
+            paint_text(ctx, ImGui::GetWindowDrawList(), r.rect.min + Vec2{0, (row - size.y) / 2}, font,
+                       colour(p, Swatch::Text), title);
+        report_widget(ctx, r, WidgetRole::Label, title);
         ImGui::SameLine();
         chrome::printer_properties_buttons(ctx, state.properties_open, state.driver_overrides);
         const auto& options = state.printer_properties->options;
