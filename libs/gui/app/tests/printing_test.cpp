@@ -122,12 +122,18 @@ TEST_F(PrintingTest, PropertiesReadTheDriversSettingsAndTheJobCarriesTheChosenOn
     EXPECT_FALSE(d.printer_properties) << "the answer for Office is dropped once Laser is chosen";
     EXPECT_FALSE(d.properties_open);
 
+    fake.throw_in = FakePrintService::Operation::DriverOptions;
+    open_printer_properties(app);
+    ASSERT_TRUE(reading_answered());
+    EXPECT_EQ(d.properties_error, "the reading of the printer's settings stopped");
+    fake.throw_in = FakePrintService::Operation::None;
+
     fake.driver_options_error = tavrin::print::ServiceError{"Server is not responding", {}};
     open_printer_properties(app);
     ASSERT_TRUE(reading_answered());
-    EXPECT_EQ(printing::printer_notes(d),
-              std::vector<std::string>{"Couldn't open the printer's preferences: the printer's settings could not be "
-                                       "read: Server is not responding"});
+    EXPECT_EQ(printing::printer_notes(d).back(),
+              "Couldn't open the printer's preferences: the printer's settings could not be read: Server is not "
+              "responding");
     fake.driver_options_error.reset();
 
     d.printer = "Office";
