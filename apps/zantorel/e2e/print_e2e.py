@@ -9,9 +9,12 @@ print dialog, which names "ZantorelPDF (default)" once the printers are listed. 
 pages per sheet and the range 1-7 shows "Sheet 1 of 2"; Print sends the job ("Sent to
 ZantorelPDF: spooled 2 sheet(s)") and the file the queue wrote passes qpdf --check with two
 Letter pages (pdfinfo). The preview of the first sheet, cut from a screenshot, looks like that
-sheet as pdftoppm draws it at the preview's size, and much less like the second sheet. The same settings saved as PDF through the scripted file dialog give a
+sheet as pdftoppm draws it at the preview's size, and much less like the second sheet. Before
+printing, Properties… opens the panel on the driver settings read from the queue's PPD through
+CUPS, and Staple is set to "Top left": the job's attributes (ipptool get-job-attributes) carry
+StapleLocation=TopLeft. The same settings saved as PDF through the scripted file dialog give a
 file that passes qpdf --check and whose pages pdftoppm draws like the spooled ones. With
-SCREENSHOT_DIR the dialog is saved there as a PNG.
+SCREENSHOT_DIR the dialog and its properties panel are saved there as PNGs.
 """
 import base64
 import io
@@ -26,7 +29,7 @@ import time
 from PIL import Image, ImageChops, ImageStat
 
 from control_e2e import Client, check, start
-from dialogs_e2e import active_document, choose, click_shown, labels, save_shot
+from dialogs_e2e import active_document, choose, click_shown, labels, save_shot, widget
 from edits_e2e import run, tool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -132,6 +135,40 @@ def print_dialog_per_sheet(c, per_sheet):
     choose(c, "per-sheet", str(per_sheet))
 
 
+def printer_properties(c, shots):
+    """Properties… opens the panel on the queue's driver settings read from CUPS (its PPD's
+    Toner Saving and Staple, without the paper, two-sided and colour the dialog has rows
+    for); Staple is set to "Top left", which enables "Reset to printer defaults"."""
+    click_shown(c, "Properties\u2026")
+    c.wait_until(lambda s: "Printer properties" in labels(c), timeout=30)
+    shown = labels(c)
+    for label in ("General", "Toner Saving", "Finishing", "Staple", "driver-option-StapleLocation"):
+        check(label in shown, f"{label} in the panel: {shown}")
+    for label in ("Media Size", "2-Sided Printing", "Color Mode"):
+        check(label not in shown, f"{label} is a row of the dialog, not of the panel")
+    check(not widget(c, "Reset to printer defaults").get("enabled", True), "nothing to reset yet")
+    choose(c, "driver-option-StapleLocation", "Top left")
+    c.wait_until(lambda s: widget(c, "Reset to printer defaults").get("enabled", True))
+    time.sleep(1)
+    save_shot(c, shots, "print-printer-properties.png")
+
+
+def last_job_attributes(cups, env, queue):
+    """The attributes of the queue's last completed job, as ipptool reads them from the
+    scheduler."""
+    run_env = dict(os.environ, **env)
+    lines = subprocess.run(["lpstat", "-W", "completed", "-o", queue], env=run_env, capture_output=True,
+                           text=True).stdout.splitlines()
+    ids = sorted(int(line.split()[0].rsplit("-", 1)[1]) for line in lines if line.startswith(queue + "-"))
+    check(ids, f"{queue} has a completed job")
+    uri = "ipp://" + os.path.join(cups, "cups.sock").replace("/", "%2F") + "/printers/" + queue
+    test = os.path.join(os.path.dirname(FIXTURE), "get-job-attributes.test")
+    shown = subprocess.run(["ipptool", "-tv", "-d", f"job_id={ids[-1]}", uri, test], env=run_env,
+                           capture_output=True, text=True)
+    check(shown.returncode == 0, f"ipptool: {shown.stdout}{shown.stderr}")
+    return shown.stdout
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -157,6 +194,7 @@ def main():
         time.sleep(4)  # the previews' textures
         save_shot(c, shots, "print-dialog.png")
         preview = preview_sheet(c)
+        printer_properties(c, shots)
         click_shown(c, "Print")
         c.wait_until(lambda s: s["notice"] == "Sent to ZantorelPDF: spooled 2 sheet(s)", timeout=120)
         check(c.state()["dialog"] is None, "the dialog closed")
@@ -167,6 +205,9 @@ def main():
         own, other = sheet_difference(preview, spooled, 1, root), sheet_difference(preview, spooled, 2, root)
         print(f"preview against the first sheet: {own:.1f} gray levels, against the second: {other:.1f}")
         check(own < 8 and own < 0.5 * other, f"the preview is not the first sheet ({own:.1f} against {other:.1f})")
+        attributes = last_job_attributes(cups, env, "ZantorelPDF")
+        check("StapleLocation (nameWithoutLanguage) = TopLeft" in attributes, f"the job's attributes: {attributes}")
+        check("TonerSave" not in attributes, "a setting left at its default is not sent")
 
         run(c, "print.dialog")
         c.wait_until(lambda s: s["dialog"] == "Print", timeout=30)

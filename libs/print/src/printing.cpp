@@ -18,4 +18,11 @@ PrintResult<void> open_printer_preferences(std::string_view printer_name, PrintS
     return {};
 }
 
+PrintResult<std::vector<tavrin::print::DriverOption>> read_driver_options(std::string_view printer_name,
+                                                                          PrintService& service) {
+    auto options = tavrin::print::printer_driver_options(service, printer_name);
+    if (!options) return std::unexpected(PageRangeError::printing(std::move(options.error().message)));
+    return std::move(*options);
+}
+
 }  // namespace zantorel::print

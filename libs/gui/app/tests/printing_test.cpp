@@ -8,6 +8,7 @@
 
 #include "app_fixture.hpp"
 #include "tavrin/print/testing/fake_print_service.hpp"
+#include "zantorel/gui/app/documents/printing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 
@@ -94,6 +95,76 @@ TEST_F(PrintingTest, FourPerSheetGoesToTheDefaultPrinterOnItsThread) {
     open_with_printers();
     EXPECT_EQ(d.pages_per_sheet, 4u);
     EXPECT_EQ(d.range_text, "1-7");
+}
+
+// "Properties…" reads the chosen printer's driver settings off the frame and opens the
+// panel on them; an answer that comes after the user chose another printer is dropped;
+// a failure is the preferences note; a changed setting goes with the job only to the
+// printer it was read for.
+TEST_F(PrintingTest, PropertiesReadTheDriversSettingsAndTheJobCarriesTheChosenOnes) {
+    const std::vector<tavrin::print::DriverOption> staple{
+        {"StapleLocation", "Staple", "Finishing", {{"None", "No staple"}, {"TopLeft", "Top left"}}, "None"}};
+    fake.driver_settings["Office"] = staple;
+    printing::PrintDialogState& d = dialog_for_range("1");
+    const auto reading_answered = [&] {
+        return wait_until([&] {
+            app.take_printing_results();
+            return !app.printing.driver_reading;
+        });
+    };
+
+    open_printer_properties(app);
+    EXPECT_FALSE(d.properties_open) << "nothing waits for CUPS in the frame";
+    const std::optional<std::string> before = d.printer;
+    d.printer = "Laser";
+    printing::note_printer_change(d, before);
+    ASSERT_TRUE(reading_answered());
+    EXPECT_FALSE(d.printer_properties) << "the answer for Office is dropped once Laser is chosen";
+    EXPECT_FALSE(d.properties_open);
+
+    fake.throw_in = FakePrintService::Operation::DriverOptions;
+    open_printer_properties(app);
+    ASSERT_TRUE(reading_answered());
+    EXPECT_EQ(d.properties_error, "the reading of the printer's settings stopped");
+    fake.throw_in = FakePrintService::Operation::None;
+
+    fake.driver_options_error = tavrin::print::ServiceError{"Server is not responding", {}};
+    open_printer_properties(app);
+    ASSERT_TRUE(reading_answered());
+    EXPECT_EQ(printing::printer_notes(d).back(),
+              "Couldn't open the printer's preferences: the printer's settings could not be read: Server is not "
+              "responding");
+    fake.driver_options_error.reset();
+
+    d.printer = "Office";
+    printing::note_printer_change(d, "Laser");
+    open_printer_properties(app);
+    ASSERT_TRUE(reading_answered());
+    ASSERT_TRUE(d.printer_properties);
+    EXPECT_EQ(d.printer_properties->printer, "Office");
+    EXPECT_EQ(d.printer_properties->options, staple);
+    EXPECT_TRUE(d.properties_open);
+    EXPECT_FALSE(d.properties_error);
+    printing::set_driver_value(d.driver_overrides, staple[0], "TopLeft");
+
+    const auto print_to = [&](const std::string& printer) {
+        d.printer = printer;
+        app.print_active_document();
+        finish_all_jobs(app);
+        EXPECT_TRUE(print_jobs_answered());
+        EXPECT_EQ(app.toast, "Sent to " + printer + ": spooled 1 sheet(s)");
+        app.open_print_dialog();
+        d.printer = printer;
+    };
+    print_to("Laser");
+    print_to("Office");
+    ASSERT_EQ(fake.printed.size(), 2u);
+    EXPECT_EQ(fake.printed[0].printer, "Laser");
+    EXPECT_TRUE(fake.printed[0].driver_options.empty()) << "Office's settings stay away from Laser";
+    EXPECT_EQ(fake.printed[1].printer, "Office");
+    EXPECT_EQ(fake.printed[1].driver_options,
+              (std::vector<std::pair<std::string, std::string>>{{"StapleLocation", "TopLeft"}}));
+    EXPECT_EQ(std::ranges::count(fake.calls, std::string("driver-options Office")), 2);
 }
 
 TEST_F(PrintingTest, FaultsOfTheSettingsAndOfTheJobThread) {

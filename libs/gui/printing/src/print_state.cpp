@@ -171,11 +171,23 @@ std::expected<print::PrintOptions, std::string> print_options_from_dialog(const 
     return options;
 }
 
+namespace {
+
+// Whether the driver has the option `key` with the choice `value`.
+bool offers_choice(std::span<const DriverOption> options, std::string_view key, std::string_view value) {
+    const auto option = std::ranges::find(options, key, &DriverOption::key);
+    return option != options.end() &&
+           std::ranges::any_of(option->choices, [&](const auto& choice) { return choice.first == value; });
+}
+
+}  // namespace
+
 tavrin::print::PrintJobSettings print_job_from_dialog(const PrintDialogState& state, std::string document_name) {
     tavrin::print::PrintJobSettings job;
     job.document_name = std::move(document_name);
     if (state.printer && state.printer_properties && state.printer_properties->printer == *state.printer)
-        job.pairs.assign(state.driver_overrides.begin(), state.driver_overrides.end());
+        for (const auto& [key, value] : state.driver_overrides)
+            if (offers_choice(state.printer_properties->options, key, value)) job.pairs.emplace_back(key, value);
     job.printer = state.printer;
     job.copies = std::max<std::uint32_t>(state.copies, 1);
     job.collate = state.collate;
@@ -345,6 +357,18 @@ std::vector<DriverRun> driver_option_runs(std::span<const DriverOption> options)
         ++runs.back().count;
     }
     return runs;
+}
+
+bool take_driver_options(PrintDialogState& state, DriverOptionsAnswer answer) {
+    if (state.printer != answer.printer) return false;
+    if (!answer.options) {
+        state.properties_error = std::move(answer.options.error());
+        return true;
+    }
+    state.printer_properties = PrinterProperties{std::move(answer.printer), std::move(*answer.options)};
+    state.properties_open = true;
+    state.properties_error.reset();
+    return true;
 }
 
 // --- Save as PDF --------------------------------------------------------------------------------

@@ -30,7 +30,10 @@ void coloured_wrapped(Context& ctx, std::string_view text, Swatch swatch) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
-    report_widget(ctx, last_item_response(), WidgetRole::Label, text);
+    // A text has no toolkit id of its own: each is described under one made from it.
+    Response shown = last_item_response();
+    shown.id = ImGui::GetID(text.data(), text.data() + text.size());
+    report_widget(ctx, shown, WidgetRole::Label, text);
 }
 
 void heading(Context& ctx, std::string_view english) { coloured_wrapped(ctx, tr_text(english), Swatch::TextMuted); }
@@ -184,21 +187,51 @@ void driver_option_groups(Context& ctx, std::span<const DriverOption> options,
     }
 }
 
+namespace {
+
+// The scroll area of the driver options: as tall as its groups' titles and rows, at
+// least 64 and at most 240 points (beyond that it scrolls).
+float driver_options_height(std::span<const DriverOption> options) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float height = 0;
+    for (const DriverRun& run : driver_option_runs(options)) {
+        if (!run.group.empty()) height += 4 + style.ItemSpacing.y + ImGui::GetTextLineHeight() + style.ItemSpacing.y;
+        height += static_cast<float>(run.count) * (ImGui::GetFrameHeight() + 2 * 2) + style.ItemSpacing.y;
+    }
+    return std::clamp(height + style.ItemSpacing.y, 64.0f, 240.0f);
+}
+
+}  // namespace
+
 void printer_properties_panel(Context& ctx, PrintDialogState& state) {
     if (!state.printer_properties) return;
     const ThemePalette p = palette_or_light(ctx);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, to_toolkit_vec4(colour(p, Swatch::Panel)));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
-    if (ImGui::BeginChild("printer-properties", ImVec2(0, 0), true,
-                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_AlwaysUseWindowPadding)) {
-        label(ctx, i18n::tr("Printer properties"));
+    // A child window of height 0 would take the rest of the dialog: the panel is as tall
+    // as its header and its body.
+    const auto& shown = state.printer_properties->options;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float body = shown.empty() ? ImGui::GetTextLineHeight() : driver_options_height(shown);
+    const float height = 2 * 6 + ImGui::GetFrameHeight() + style.ItemSpacing.y + body;
+    if (ImGui::BeginChild("printer-properties", ImVec2(0, height), true, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
+        const FontId font = semibold_font(13);
+        const std::string title = tr_text("Printer properties");
+        // In the middle of the buttons' height beside it.
+        const Vec2 size = measure(ctx, font, title);
+        const float row = std::max(size.y, ImGui::GetFrameHeight());
+        const Response r = allocate(ctx, {size.x, row}, Sense::Hover, scoped_id("panel-heading", title));
+        if (r.visible)
+            paint_text(ctx, ImGui::GetWindowDrawList(), r.rect.min + Vec2{0, (row - size.y) / 2}, font,
+                       colour(p, Swatch::Text), title);
+        report_widget(ctx, r, WidgetRole::Label, title);
         ImGui::SameLine();
         chrome::printer_properties_buttons(ctx, state.properties_open, state.driver_overrides);
         const auto& options = state.printer_properties->options;
         if (options.empty()) {
             coloured_wrapped(ctx, tr_text("This printer offers no settings of its own."), Swatch::TextSecondary);
-        } else if (ImGui::BeginChild("driver-options", ImVec2(0, 240), false)) {
+        } else if (ImGui::BeginChild("driver-options", ImVec2(0, driver_options_height(options)), false)) {
             driver_option_groups(ctx, options, state.driver_overrides);
             ImGui::EndChild();
         } else {

@@ -1,4 +1,4 @@
-// The discovery and print job threads.
+// The discovery, driver settings and print job threads.
 #include "zantorel/gui/printing/workers.hpp"
 
 #include <system_error>
@@ -24,6 +24,22 @@ PrinterListing listing_over(tavrin::print::PrintService& service) {
 void printer_discovery_worker(DiscoveryChannel::Sender sender, PrinterListing listing,
                               std::shared_ptr<Repainter> repainter) {
     if (listing && *listing) sender.send((*listing)());
+    if (repainter) repainter->request_repaint();
+}
+
+void driver_options_worker(DriverOptionsChannel::Sender sender, std::string printer,
+                           std::shared_ptr<Repainter> repainter, tavrin::print::PrintService& service) {
+    // A service that throws ends the reading without an answer: the frame says so.
+    try {
+        auto read = print::read_driver_options(printer, service);
+        DriverOptionsAnswer answer{std::move(printer), {}};
+        if (read)
+            answer.options = std::move(*read);
+        else
+            answer.options = std::unexpected(read.error().message());
+        sender.send(std::move(answer));
+    } catch (const std::exception&) {
+    }
     if (repainter) repainter->request_repaint();
 }
 

@@ -168,8 +168,12 @@ TEST(PrintOptionsTest, LayoutPaperAndJob) {
     state.printer = "Laser";
     state.two_sided = TwoSided::ShortEdge;
     state.grayscale = true;
-    state.driver_overrides = {{"InputSlot", "Tray2"}};
-    state.printer_properties = PrinterProperties{"Office", {}};
+    // Overrides made on another printer may name an option or a choice this one lacks.
+    state.driver_overrides = {{"InputSlot", "Tray2"}, {"Staple", "TopLeft"}, {"Toner", "Saving"}};
+    state.printer_properties = PrinterProperties{
+        "Office",
+        {{"InputSlot", "Paper source", "", {{"Auto", "Automatic"}, {"Tray2", "Tray 2"}}, "Auto"},
+         {"Toner", "Toner", "", {{"Normal", "Normal"}, {"Dark", "Dark"}}, "Normal"}}};
     tavrin::print::PrintJobSettings job = print_job_from_dialog(state, "a.pdf");
     EXPECT_EQ(job.copies, 1u);
     EXPECT_EQ(job.printer, "Laser");
@@ -180,7 +184,8 @@ TEST(PrintOptionsTest, LayoutPaperAndJob) {
     EXPECT_EQ(job.duplex, tavrin::print::Duplex::TwoSidedShortEdge);
     state.printer_properties->printer = "Laser";
     job = print_job_from_dialog(state, "a.pdf");
-    EXPECT_EQ(job.pairs, (std::vector<std::pair<std::string, std::string>>{{"InputSlot", "Tray2"}}));
+    EXPECT_EQ(job.pairs, (std::vector<std::pair<std::string, std::string>>{{"InputSlot", "Tray2"}}))
+        << "only the overrides naming an option and a choice of this printer's driver";
 }
 
 TEST(PrintPlanTest, PlansOnceForUnchangedChoicesAndCapsTheSheet) {
@@ -300,6 +305,35 @@ TEST(DriverOptionsTest, ValuesOverridesAndRuns) {
                                             {"d", "", "A", {}, ""}, {"e", "", "", {}, ""}};
     EXPECT_EQ(driver_option_runs(options),
               (std::vector<DriverRun>{{"A", 0, 2}, {"B", 2, 1}, {"A", 3, 1}, {"", 4, 1}}));
+}
+
+// The answer of a reading opens the panel on the chosen printer's settings; a failure
+// is the preferences error; an answer for a printer no longer chosen changes nothing.
+TEST(DriverOptionsTest, AnAnswerCountsOnlyForTheChosenPrinter) {
+    const std::vector<DriverOption> staple{{"Staple", "Staple", "Finishing", {{"None", "None"}, {"TopLeft", "Top left"}}, "None"}};
+    PrintDialogState state;
+    state.printer = "Laser";
+    state.properties_error = "earlier";
+    EXPECT_FALSE(take_driver_options(state, {"Office", staple}));
+    EXPECT_FALSE(state.printer_properties);
+    EXPECT_FALSE(state.properties_open);
+    EXPECT_EQ(state.properties_error, "earlier") << "a stale answer leaves everything";
+
+    EXPECT_TRUE(take_driver_options(state, {"Laser", std::unexpected(std::string("the printer is not available: Laser"))}));
+    EXPECT_FALSE(state.properties_open);
+    EXPECT_EQ(printer_notes(state), std::vector<std::string>{
+                                        "Couldn't open the printer's preferences: the printer is not available: Laser"});
+
+    EXPECT_TRUE(take_driver_options(state, {"Laser", staple}));
+    ASSERT_TRUE(state.printer_properties);
+    EXPECT_EQ(state.printer_properties->printer, "Laser");
+    EXPECT_EQ(state.printer_properties->options, staple);
+    EXPECT_TRUE(state.properties_open);
+    EXPECT_FALSE(state.properties_error);
+
+    state.printer.reset();
+    EXPECT_FALSE(take_driver_options(state, {"Laser", std::vector<DriverOption>{}})) << "Save as PDF takes none";
+    EXPECT_EQ(state.printer_properties->options, staple);
 }
 
 TEST(PrintReadyNameTest, LastComponentWithoutItsExtensions) {

@@ -1,12 +1,14 @@
 // The print dialog drawn headless: the preview's grey numbered quads until textures
-// come, textured quads with the grayscale tint, the pager's bounds, and the dialog's
-// answers.
+// come, textured quads with the grayscale tint, the pager's bounds, the dialog's
+// answers, and the printer properties panel on the settings a reading answered.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
 #include "zantorel/gui/printing/views.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/testing/widget_places.hpp"
 
 namespace zantorel::gui::printing {
 namespace {
@@ -79,6 +81,64 @@ TEST(PrintDialogViewTest, PreviewQuadsPagerAndAnswers) {
     h.frame(draw);
     EXPECT_EQ(state.sheet, 1u);
     EXPECT_EQ(cache.plans_made(), 1u) << "frames of unchanged choices plan once";
+}
+
+// The left column with the panel opened by a reading's answer: the groups' titles, a
+// driver choice picked in its combo box becomes an override, "Reset to printer
+// defaults" is enabled only while there is one; a printer without settings says so.
+TEST(PrintDialogViewTest, PropertiesPanelOnTheSettingsRead) {
+    testing::Harness h;
+    set_access_output(h.ui(), true);
+    const std::vector<content::Size> sizes(1, content::Size{612, 792});
+    PrintDialogState state;
+    state.printers = {{"Office", true, true}};
+    state.printer = "Office";
+    ASSERT_TRUE(take_driver_options(
+        state, {"Office",
+                std::vector<DriverOption>{
+                    {"TonerSave", "Toner Saving", "General", {{"False", "Off"}, {"True", "On"}}, "False"},
+                    {"StapleLocation", "Staple", "Finishing", {{"None", "No staple"}, {"TopLeft", "Top left"}}, "None"}}}));
+    PrintDialogAnswer answer;
+    const auto draw = [&](Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(700, 900));
+        ImGui::Begin("print", nullptr, ImGuiWindowFlags_NoDecoration);
+        print_left_column(ctx, state, sizes, answer);
+        ImGui::End();
+    };
+    const auto click = [&](std::string_view label) {
+        h.frame(draw);
+        const std::optional<Vec2> at = gui::testing::centre_of_label(h.ui(), label);
+        if (!at) return false;
+        h.click(*at);
+        h.frames_until_idle(draw);
+        h.frame(draw);  // the frame after the one the click ended in
+        return true;
+    };
+    h.frame(draw);
+    h.frame(draw);
+    for (const char* shown : {"Printer properties", "General", "Finishing", "Toner Saving", "Staple"})
+        EXPECT_TRUE(gui::testing::node_labelled(h.ui(), shown)) << shown;
+    const WidgetDescription* reset = gui::testing::node_labelled(h.ui(), "Reset to printer defaults");
+    ASSERT_TRUE(reset);
+    EXPECT_FALSE(reset->enabled);
+
+    ASSERT_TRUE(click("driver-option-StapleLocation"));
+    ASSERT_TRUE(click("Top left"));
+    EXPECT_EQ(state.driver_overrides, (std::map<std::string, std::string>{{"StapleLocation", "TopLeft"}}));
+    h.frame(draw);
+    EXPECT_TRUE(gui::testing::node_labelled(h.ui(), "Reset to printer defaults")->enabled);
+    ASSERT_TRUE(click("Reset to printer defaults"));
+    EXPECT_TRUE(state.driver_overrides.empty());
+    EXPECT_FALSE(gui::testing::node_labelled(h.ui(), "Reset to printer defaults")->enabled);
+
+    ASSERT_TRUE(take_driver_options(state, {"Office", std::vector<DriverOption>{}}));
+    h.frame(draw);
+    EXPECT_TRUE(gui::testing::node_labelled(h.ui(), "This printer offers no settings of its own."));
+    EXPECT_FALSE(gui::testing::node_labelled(h.ui(), "General"));
+    ASSERT_TRUE(click("Done"));
+    EXPECT_FALSE(state.properties_open);
+    EXPECT_FALSE(gui::testing::node_labelled(h.ui(), "Printer properties"));
 }
 
 }  // namespace

@@ -66,4 +66,18 @@ std::expected<void, PrintError> open_printer_preferences(PrintService& service, 
     return {};
 }
 
+std::expected<std::vector<DriverOption>, PrintError> printer_driver_options(PrintService& service,
+                                                                            std::string_view printer_name) {
+    if (!acceptable_printer_name(printer_name)) return std::unexpected(PrintError{"not a printer name"});
+    const auto printers = service.enumerate_printers();
+    if (!printers) return std::unexpected(PrintError{printers.error().display()});
+    const auto printer =
+        std::find_if(printers->begin(), printers->end(), [&](const PrinterRecord& p) { return p.name == printer_name; });
+    if (printer == printers->end())
+        return std::unexpected(PrintError{"the printer is not available: " + std::string(printer_name)});
+    auto options = service.driver_options(*printer);
+    if (!options) return std::unexpected(PrintError{"the printer's settings could not be read: " + options.error().display()});
+    return std::move(*options);
+}
+
 }  // namespace tavrin::print

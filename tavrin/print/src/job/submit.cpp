@@ -112,7 +112,7 @@ std::expected<void, PrintError> run_print_job(PrintService& service, const JobCo
     if (auto written = write_job_file(context.job_file_path, job_pdf); !written) return written;
 
     auto printed = service.print_file(context.printer, context.job_file_path, ticket->ticket_xml,
-                                      context.settings.document_name);
+                                      context.settings.document_name, context.settings.pairs);
     if (!printed) return failure(printed.error().display());
     return {};
 }

@@ -3,6 +3,11 @@
 #pragma once
 
 #include <cups/cups.h>
+// The PPD reader is marked as old in CUPS's headers, but it is the one way to a queue's
+// driver settings (groups, options and choices with their texts).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
 
 #include <expected>
 #include <string>
@@ -32,25 +37,33 @@ namespace tavrin::print {
     X(cupsGetDestMediaCount)                                                                                       \
     X(cupsGetDestMediaDefault)                                                                                     \
     X(cupsGetNamedDest)                                                                                            \
+    X(cupsGetPPD3)                                                                                                 \
     X(cupsGetOption)                                                                                               \
     X(cupsLastError)                                                                                               \
     X(cupsLastErrorString)                                                                                         \
     X(cupsLocalizeDestMedia)                                                                                       \
+    X(cupsLocalizeDestOption)                                                                                      \
+    X(cupsLocalizeDestValue)                                                                                       \
     X(cupsServer)                                                                                                  \
     X(cupsStartDestDocument)                                                                                       \
     X(cupsWriteRequestData)                                                                                        \
     X(httpClose)                                                                                                   \
     X(httpConnect2)                                                                                                \
+    X(ippEnumString)                                                                                               \
     X(ippGetCount)                                                                                                 \
+    X(ippGetInteger)                                                                                               \
     X(ippGetRange)                                                                                                 \
     X(ippGetString)                                                                                                \
     X(ippGetValueTag)                                                                                              \
-    X(ippPort)
+    X(ippPort)                                                                                                     \
+    X(ppdClose)                                                                                                    \
+    X(ppdOpenFile)
 
 // The functions the service calls, typed as CUPS's headers declare them.
 struct CupsLibrary {
     ZT_SYSTEM_FUNCTION_TABLE(TAVRIN_CUPS_FUNCTIONS)
 };
+#pragma GCC diagnostic pop
 
 // The library's functions, loaded by the first call (from any thread); the error, kept
 // for the run, says that CUPS is missing.

@@ -515,6 +515,118 @@ std::pair<std::string, int> web_interface() {
     return {host, port};
 }
 
+// --- Driver settings ---
+
+// The settings the print dialog has rows of its own for, or that the back end sets
+// itself: in a PPD the options CUPS maps paper, two-sided and colour onto, and as IPP
+// job attributes.
+constexpr std::array<std::string_view, 4> kPpdDialogOptions{"PageSize", "PageRegion", "Duplex", "ColorModel"};
+constexpr std::array<std::string_view, 10> kIppDialogAttributes{
+    "copies",        "sides",       "media",         "media-col",           "print-color-mode",
+    "multiple-document-handling", "print-scaling", "page-ranges", "orientation-requested", "number-up"};
+
+constexpr const char* kSettingsFailure = "Failed to read the printer's settings";
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string text_or(const char* text, const char* fallback) { return text && *text ? text : fallback; }
+
+struct PpdCloser {
+    void operator()(ppd_file_t* ppd) const noexcept { cups().ppdClose(ppd); }
+};
+using Ppd = std::unique_ptr<ppd_file_t, PpdCloser>;
+
+// The queue's PPD, read from the scheduler: none when the queue has no PPD.
+ServiceResult<std::optional<Ppd>> read_ppd(Printer& printer) {
+    char path[1024] = "";
+    time_t modified = 0;
+    const http_status_t status =
+        cups().cupsGetPPD3(printer.http.get(), printer.queue.c_str(), &modified, path, sizeof path);
+    if (status == HTTP_STATUS_NOT_FOUND) return std::optional<Ppd>();
+    if (status != HTTP_STATUS_OK) return std::unexpected(cups_error(kSettingsFailure));
+    Ppd ppd(cups().ppdOpenFile(path));
+    ::unlink(path);
+    if (!ppd) return std::unexpected(ServiceError{kSettingsFailure, {"the queue's PPD file can't be read"}});
+    return std::optional<Ppd>(std::move(ppd));
+}
+
+// The options of a PPD group and of its subgroups, with the user's own defaults
+// (lpoptions) where they name a choice the option has. A custom value ("Custom") needs
+// a form of its own and is not offered.
+void add_ppd_options(std::vector<DriverOption>& out, const ppd_group_t& group, const cups_dest_t& dest) {
+    for (int i = 0; i < group.num_options; ++i) {
+        const ppd_option_t& o = group.options[i];
+        if (listed(kPpdDialogOptions, o.keyword)) continue;
+        DriverOption option{o.keyword, text_or(o.text, o.keyword), text_or(group.text, group.name), {}, o.defchoice};
+        for (int c = 0; c < o.num_choices; ++c)
+            if (std::string_view(o.choices[c].choice) != "Custom")
+                option.choices.emplace_back(o.choices[c].choice, text_or(o.choices[c].text, o.choices[c].choice));
+        if (option.choices.empty()) continue;
+        if (const char* mine = cups().cupsGetOption(o.keyword, dest.num_options, dest.options))
+            if (std::any_of(option.choices.begin(), option.choices.end(), [&](const auto& c) { return c.first == mine; }))
+                option.default_value = mine;
+        out.push_back(std::move(option));
+    }
+    for (int i = 0; i < group.num_subgroups; ++i) add_ppd_options(out, group.subgroups[i], dest);
+}
+
+// One value of an IPP attribute as a job option takes it: keywords and names as they
+// are, enumerations and integers as numbers; empty for other kinds.
+std::string ipp_value(ipp_attribute_t* a, int index) {
+    switch (cups().ippGetValueTag(a)) {
+        case IPP_TAG_KEYWORD:
+        case IPP_TAG_NAME:
+        case IPP_TAG_NAMELANG: {
+            const char* text = cups().ippGetString(a, index, nullptr);
+            return text ? text : "";
+        }
+        case IPP_TAG_ENUM:
+        case IPP_TAG_INTEGER: return std::to_string(cups().ippGetInteger(a, index));
+        default: return {};
+    }
+}
+
+// The label of an attribute's value: CUPS's text for it, else an enumeration's name.
+std::string ipp_value_label(Printer& printer, const std::string& attribute, ipp_attribute_t* a, int index,
+                            const std::string& value) {
+    const char* text = cups().cupsLocalizeDestValue(printer.http.get(), printer.dest.get(), printer.info.get(),
+                                                    attribute.c_str(), value.c_str());
+    if (text && value != text) return text;
+    if (cups().ippGetValueTag(a) == IPP_TAG_ENUM)
+        if (const char* name = cups().ippEnumString(attribute.c_str(), cups().ippGetInteger(a, index))) return name;
+    return value;
+}
+
+// The job attributes the printer takes ("job-creation-attributes") beyond the dialog's
+// rows, whose supported values are choices: each with its default.
+std::vector<DriverOption> ipp_options(Printer& printer) {
+    std::vector<DriverOption> out;
+    for (const std::string& name : supported(printer, "job-creation-attributes")) {
+        if (listed(kIppDialogAttributes, name)) continue;
+        ipp_attribute_t* a =
+            cups().cupsFindDestSupported(printer.http.get(), printer.dest.get(), printer.info.get(), name.c_str());
+        if (!a) continue;
+        const char* label = cups().cupsLocalizeDestOption(printer.http.get(), printer.dest.get(), printer.info.get(),
+                                                          name.c_str());
+        DriverOption option{name, text_or(label, name.c_str()), "", {}, ""};
+        for (int i = 0; i < cups().ippGetCount(a); ++i) {
+            std::string value = ipp_value(a, i);
+            if (value.empty()) continue;
+            option.choices.emplace_back(value, ipp_value_label(printer, name, a, i, value));
+        }
+        if (option.choices.size() < 2) continue;  // nothing to choose
+        if (ipp_attribute_t* d =
+                cups().cupsFindDestDefault(printer.http.get(), printer.dest.get(), printer.info.get(), name.c_str()))
+            option.default_value = ipp_value(d, 0);
+        if (option.default_value.empty()) option.default_value = option.choices.front().first;
+        out.push_back(std::move(option));
+    }
+    return out;
+}
+
 }  // namespace
 
 ServiceResult<std::vector<PrinterRecord>> CupsPrintService::enumerate_printers() {
@@ -600,7 +712,8 @@ ServiceResult<std::string> CupsPrintService::merge_and_validate(const PrinterRec
 }
 
 ServiceResult<void> CupsPrintService::print_file(const PrinterRecord& record, const std::filesystem::path& path,
-                                                 std::string_view ticket, std::string_view job_name) {
+                                                 std::string_view ticket, std::string_view job_name,
+                                                 std::span<const std::pair<std::string, std::string>> driver_options) {
     if (path.empty() || !path.is_absolute()) return std::unexpected(ServiceError{"Invalid path", {}});
     zantorel::base::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
@@ -612,6 +725,8 @@ ServiceResult<void> CupsPrintService::print_file(const PrinterRecord& record, co
 
     Options options;
     job_options(*printer, *request, options);
+    for (const auto& [key, value] : driver_options)
+        if (!key.empty() && !options.get(key.c_str())) options.set(key, value);
     const std::string document_name = path.filename().string();
     const std::string title = job_name.empty() ? document_name : std::string(job_name);
     int job_id = 0;
@@ -632,6 +747,21 @@ std::string printer_preferences_url(std::string_view printer_name) {
     const std::string_view queue = printer_name.substr(0, printer_name.find('/'));
     return "http://" + host + ":" + std::to_string(port) + "/printers/" + percent_encoded(queue) +
            "?op=set-printer-options";
+}
+
+ServiceResult<std::vector<DriverOption>> CupsPrintService::driver_options(const PrinterRecord& record) {
+    auto printer = open_printer(record, kSettingsFailure);
+    if (!printer) return std::unexpected(printer.error());
+    auto ppd = read_ppd(*printer);
+    if (!ppd) return std::unexpected(ppd.error());
+    std::vector<DriverOption> options;
+    if (*ppd) {
+        for (int i = 0; i < (**ppd)->num_groups; ++i) add_ppd_options(options, (**ppd)->groups[i], *printer->dest);
+    } else {
+        options = ipp_options(*printer);
+    }
+    keep_printer(std::move(*printer));
+    return options;
 }
 
 PrintService& system_print_service() {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -413,6 +414,66 @@ TEST_F(CupsPrintTest, PreferencesOpenTheQueuesPageOfOptions) {
               "http://localhost:631/printers/Caf%C3%A9%26x%3D1%23y?op=set-printer-options\n");
     EXPECT_EQ(opened("say \"hi\""), "not a printer name");
     ::setenv("PATH", path.c_str(), 1);
+}
+
+// The driver's settings of a queue with a PPD are its groups, options and choices,
+// without the paper, two-sided and colour options the dialog has rows for; the user's
+// lpoptions default counts. A choice goes with the job as an option the scheduler
+// keeps with the job's attributes, and never replaces what the ticket says.
+TEST_F(CupsPrintTest, DriverSettingsOfAPpdQueueAndTheirWayIntoTheJob) {
+    const std::vector<DriverOption> expected{
+        {"TonerSave", "Toner Saving", "General", {{"False", "Off"}, {"True", "On"}}, "False"},
+        {"StapleLocation",
+         "Staple",
+         "Finishing",
+         {{"None", "No staple"}, {"TopLeft", "Top left"}, {"TopRight", "Top right"}},
+         "None"}};
+    EXPECT_EQ(printer_driver_options(system_print_service(), "ZantorelPDF"), expected);
+
+    fs::create_directories(scheduler / ".cups");
+    print_test::write_text(scheduler / ".cups" / "lpoptions", "Dest ZantorelPDF/stapled StapleLocation=TopRight\n");
+    auto mine = printer_driver_options(system_print_service(), "ZantorelPDF/stapled");
+    fs::remove(scheduler / ".cups" / "lpoptions");
+    ASSERT_TRUE(mine) << mine.error().message;
+    ASSERT_EQ(mine->size(), 2u);
+    EXPECT_EQ((*mine)[1].default_value, "TopRight");
+
+    EXPECT_EQ(printer_driver_options(system_print_service(), "Nowhere").error().message,
+              "the printer is not available: Nowhere");
+    EXPECT_EQ(printer_driver_options(system_print_service(), "say \"hi\"").error().message, "not a printer name");
+
+    PrintJobSettings s = settings("ZantorelPDF");
+    s.pairs = {{"StapleLocation", "TopLeft"}, {"TonerSave", "True"}, {"sides", "two-sided-long-edge"}};
+    const std::size_t before = completed_jobs("ZantorelPDF").size();
+    ASSERT_EQ(submit(print_test::letter_sheets(1), s), "spooled 1 sheet(s)");
+    const int job = wait_for_job("ZantorelPDF", before);
+    const auto shown = run("ipptool -tv -d job_id=" + std::to_string(job) + " " + socket_uri("ZantorelPDF") + " " +
+                           shell_quoted(std::string(ZT_CUPS_DIR) + "/get-job-attributes.test"));
+    ASSERT_TRUE(shown.ok()) << shown.output;
+    EXPECT_NE(shown.output.find("StapleLocation (nameWithoutLanguage) = TopLeft"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("TonerSave (boolean) = true"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("sides (keyword) = one-sided"), std::string::npos) << "the ticket's sides stay";
+}
+
+// A queue without a PPD offers the job attributes it takes beyond the dialog's rows,
+// with their supported values and defaults.
+TEST_F(CupsPrintTest, DriverSettingsOfAQueueWithoutAPpdComeFromItsAttributes) {
+    ASSERT_TRUE(run("lpadmin -p Plain -E -v file:///dev/null 2>&1").ok());
+    const auto options = printer_driver_options(system_print_service(), "Plain");
+    run("lpadmin -x Plain");
+    ASSERT_TRUE(options) << options.error().message;
+    std::string keys;
+    for (const DriverOption& option : *options) {
+        keys += option.key + " ";
+        EXPECT_GE(option.choices.size(), 2u) << option.key;
+        EXPECT_TRUE(std::any_of(option.choices.begin(), option.choices.end(),
+                                [&](const auto& c) { return c.first == option.default_value; }))
+            << option.key << " defaults to " << option.default_value;
+        for (const char* row : {"copies", "sides", "media", "print-color-mode", "number-up"})
+            EXPECT_NE(option.key, row);
+    }
+    std::cout << "driver settings of a queue without a PPD: " << keys << "\n";
+    EXPECT_NE(keys.find("job-sheets "), std::string::npos) << keys;
 }
 
 }  // namespace

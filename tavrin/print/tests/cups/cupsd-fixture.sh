@@ -3,7 +3,8 @@
 #   cupsd-fixture.sh start DIR   writes DIR's configuration, starts cupsd on DIR/cups.sock,
 #                                waits until it answers and adds the test queues:
 #                                ZantorelPDF (the default; US Letter and A4 with margins,
-#                                two-sided, colour; PDF out of pdftopdf into DIR/out.pdf)
+#                                two-sided, colour, and the driver settings Toner Saving
+#                                and Staple; PDF out of pdftopdf into DIR/out.pdf)
 #                                and LetterOnly (US Letter without margins, into
 #                                DIR/letter.pdf)
 #   cupsd-fixture.sh stop DIR    stops that cupsd by its process id

@@ -1,6 +1,7 @@
-// Printing: opening the print dialog with its printers, the print-ready file made on a
-// job, its hand-off to a print job thread or to a file, and the answers of the
-// discovery and of the jobs taken at the start of a frame.
+// Printing: opening the print dialog with its printers, the printer's driver settings
+// read for its properties panel, the print-ready file made on a job, its hand-off to a
+// print job thread or to a file, and the answers of the discovery, of the reading and
+// of the jobs taken at the start of a frame.
 #include <imgui.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/documents/printing.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
@@ -88,6 +90,46 @@ bool send_print_job(App& app, const std::string& printer, base::SharedBytes byte
     return true;
 }
 
+// The printer's driver settings read afresh on a thread of their own; settings read
+// for it before open the panel at once meanwhile. A reading for another printer still
+// running is forgotten: its answer would be dropped anyway.
+void read_driver_settings(App& app, const std::string& printer) {
+    printing::PrintDialogState& d = app.printing.dialog;
+    if (d.printer_properties && d.printer_properties->printer == printer) {
+        d.properties_open = true;
+        d.properties_error.reset();
+    }
+    if (app.printing.driver_reading && app.printing.driver_reading_printer == printer) return;
+    printing::DriverOptionsChannel channel;
+    auto started = printing::start_detached(
+        [sender = channel.sender(), printer, repainter = repainter_of(app), service = &service_of(app)]() {
+            printing::driver_options_worker(sender, printer, repainter, *service);
+        });
+    if (!started) {
+        d.properties_error = started.error();
+        return;
+    }
+    app.printing.driver_reading = std::move(channel);
+    app.printing.driver_reading_printer = printer;
+}
+
+// The reading's answer, once it is there.
+void take_driver_reading(PrintState& state) {
+    if (!state.driver_reading) return;
+    auto received = state.driver_reading->try_receive();
+    if (auto* answer = std::get_if<printing::DriverOptionsAnswer>(&received)) {
+        printing::take_driver_options(state.dialog, std::move(*answer));
+    } else if (std::holds_alternative<printing::DriverOptionsChannel::Closed>(received)) {
+        printing::take_driver_options(state.dialog,
+                                      {state.driver_reading_printer,
+                                       std::unexpected(std::string("the reading of the printer's settings stopped"))});
+    } else {
+        return;
+    }
+    state.driver_reading.reset();
+    state.driver_reading_printer.clear();
+}
+
 // The print-ready file written to the chosen path on a job.
 void write_print_ready_pdf(App& app, std::filesystem::path path, base::SharedBytes bytes) {
     engine::JobOrder order{engine::DocId{}, 0, engine::JobKind::Extract,
@@ -124,6 +166,11 @@ private:
 };
 
 }  // namespace
+
+void open_printer_properties(App& app) {
+    const std::optional<std::string>& printer = app.printing.dialog.printer;
+    if (printer && !printing::is_browser(printer)) read_driver_settings(app, *printer);
+}
 
 void App::open_print_dialog() {
     canvas::DocumentTab* tab = active_print_tab(*this);
@@ -224,6 +271,7 @@ void App::take_printing_results() {
             printing.discovery.reset();
         }
     }
+    take_driver_reading(printing);
     for (const printing::FinishedPrintJob& job : printing::take_finished_print_jobs(printing.jobs))
         show_toast_text(printing::print_job_notice(job));
 }
@@ -267,13 +315,7 @@ void App::draw_print_dialog(Context& ctx) {
     // Escape is the dialog's Cancel; an open list of the dialog took it first.
     const bool escape = consume_key(ctx.input(), Modifiers::none(), Key::Escape);
     if (!open || answer.cancel || escape) dialog.reset();
-    if (answer.open_preferences && d.printer) {
-        auto opened = print::open_printer_preferences(*d.printer, service_of(*this));
-        if (opened)
-            d.properties_error.reset();
-        else
-            d.properties_error = opened.error().message();
-    }
+    if (answer.open_preferences) open_printer_properties(*this);
     if (answer.print) print_active_document();
 }
 

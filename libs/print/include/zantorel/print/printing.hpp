@@ -1,5 +1,6 @@
 // The print dialog's entries to the print back end: the printers, sending the
-// print-ready PDF to one of them and opening a printer's preferences, with failures
+// print-ready PDF to one of them, opening a printer's preferences and reading its
+// driver's settings, with failures
 // carried as PageRangeError::Printing, whose message is the back end's text as it is.
 // They block the calling thread (never the interface's drawing thread) and talk to
 // CUPS unless a test hands them another printing service (FakePrintService).
@@ -37,5 +38,9 @@ PrintResult<std::string> send_to_printer(const base::SharedBytes& ready_pdf, con
 // Opens the printer's own settings without waiting for them.
 PrintResult<void> open_printer_preferences(std::string_view printer_name,
                                            PrintService& service = tavrin::print::system_print_service());
+
+// The settings the printer's driver offers beyond the print dialog's rows.
+PrintResult<std::vector<tavrin::print::DriverOption>> read_driver_options(
+    std::string_view printer_name, PrintService& service = tavrin::print::system_print_service());
 
 }  // namespace zantorel::print

@@ -1,5 +1,6 @@
 // The printers the print dialog offers, with the default one marked and whether each
-// prints on both sides, and opening a printer's own preferences.
+// prints on both sides, opening a printer's own preferences and reading its driver's
+// settings.
 #pragma once
 
 #include <expected>
@@ -31,5 +32,10 @@ std::optional<bool> printer_two_sided(PrintService& service, const PrinterRecord
 // Opens the printer's preferences and returns at once. Refuses an empty name, and one
 // with a double quote or a control character, with "not a printer name".
 std::expected<void, PrintError> open_printer_preferences(PrintService& service, std::string_view printer_name);
+
+// The settings the printer's driver offers beyond the print dialog's own rows. Refuses
+// a name as opening the preferences does, and a printer the service doesn't list.
+std::expected<std::vector<DriverOption>, PrintError> printer_driver_options(PrintService& service,
+                                                                            std::string_view printer_name);
 
 }  // namespace tavrin::print

@@ -15,7 +15,8 @@ enum class Duplex : std::uint8_t { OneSided, TwoSidedLongEdge, TwoSidedShortEdge
 // The settings of one print request, as the print dialog fills them.
 struct PrintJobSettings {
     std::string document_name;  // the job and its file are named after it
-    // Carried with the request; the back end does not read them.
+    // The printer driver's own settings chosen for this job, as (key, value): they go
+    // with the job as its options, after the settings above, which they never replace.
     std::vector<std::pair<std::string, std::string>> pairs;
     std::optional<std::string> printer;  // none: the default printer
     std::uint32_t copies = 1;
@@ -25,6 +26,17 @@ struct PrintJobSettings {
     bool fit_to_paper = false;
     bool monochrome = false;
     std::optional<Duplex> duplex;  // none: the ticket says nothing about two-sided printing
+};
+
+// One setting a printer's driver offers: its key and label, the group it is shown
+// in, its choices as (key, label) and the choice in force when nothing is asked.
+struct DriverOption {
+    std::string key;
+    std::string label;
+    std::string group;
+    std::vector<std::pair<std::string, std::string>> choices;
+    std::string default_value;
+    friend bool operator==(const DriverOption&, const DriverOption&) = default;
 };
 
 // One printer as the printing service lists it. The back end compares only `name`

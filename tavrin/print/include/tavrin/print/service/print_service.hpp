@@ -1,6 +1,7 @@
 // The printing service the back end talks to: listing printers and the default one,
 // a printer's capabilities and the merging of a job's ticket with them as Print Schema
-// documents, printing a PDF file with a ticket, and a printer's preferences.
+// documents, printing a PDF file with a ticket, a printer's preferences and its
+// driver's own settings.
 // CupsPrintService (cups_print_service.hpp) is the system's; FakePrintService
 // (tavrin/print/testing/fake_print_service.hpp) answers tests from a script.
 //
@@ -11,8 +12,10 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tavrin/print/job/records.hpp"
@@ -52,13 +55,19 @@ public:
     // values the printer will use, as a PrintTicket document.
     virtual ServiceResult<std::string> merge_and_validate(const PrinterRecord& printer, std::string_view ticket) = 0;
     // Prints the closed PDF file at `path` as one job named `job_name`, with the
-    // ticket's settings; returns once the job has been handed over (the file may be
-    // deleted afterwards).
+    // ticket's settings and then the driver's settings `driver_options` (key, value),
+    // none of which replaces a setting of the ticket; returns once the job has been
+    // handed over (the file may be deleted afterwards).
     virtual ServiceResult<void> print_file(const PrinterRecord& printer, const std::filesystem::path& path,
-                                           std::string_view ticket, std::string_view job_name) = 0;
+                                           std::string_view ticket, std::string_view job_name,
+                                           std::span<const std::pair<std::string, std::string>> driver_options) = 0;
     // Opens the printer's own settings for the user, without waiting for them; the
     // failure is the operating system's text.
     virtual std::expected<void, std::string> open_preferences(std::string_view printer_name) = 0;
+    // The settings of the printer's own driver that the print dialog has no row for,
+    // in the driver's order; empty when it offers none. May take a while (it asks the
+    // printer's server): never called from a frame.
+    virtual ServiceResult<std::vector<DriverOption>> driver_options(const PrinterRecord& printer) = 0;
 };
 
 }  // namespace tavrin::print

@@ -1,7 +1,8 @@
 // A printing service for tests, answering from a script: its printers, its default
 // printer, each printer's capabilities, how it merges tickets and how printing goes,
 // with a log of every call and an operation that throws on demand. Printing keeps a
-// copy of the job file, its ticket and what the job's worker looked like.
+// copy of the job file, its ticket, its driver settings and what the job's worker
+// looked like. Each printer's driver settings come from the script too.
 //
 //   FakePrintService fake;
 //   fake.printers = {{"Office"}};
@@ -23,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,7 +39,7 @@ namespace tavrin::print {
 class FakePrintService : public PrintService {
 public:
     // Which operation throws FakeServiceException instead of answering.
-    enum class Operation : std::uint8_t { None, Enumerate, Default, Capabilities, Merge, Print, Preferences };
+    enum class Operation : std::uint8_t { None, Enumerate, Default, Capabilities, Merge, Print, Preferences, DriverOptions };
 
     struct FakeServiceException : std::runtime_error {
         FakeServiceException() : std::runtime_error("the fake printing service was told to throw") {}
@@ -62,6 +64,7 @@ public:
         std::string bytes;  // the job file's contents
         std::string ticket;
         std::string job_name;
+        std::vector<std::pair<std::string, std::string>> driver_options;
         std::string thread_name;  // the calling thread's system name
         unsigned file_mode = 0;   // permission bits of the job file and its folder
         unsigned folder_mode = 0;
@@ -80,6 +83,9 @@ public:
     std::function<ServiceResult<std::string>(const PrinterRecord&, std::string_view)> merge;
     std::optional<ServiceError> print_error;
     std::optional<std::string> preferences_error;
+    // The driver settings by printer name; a printer without an entry offers none.
+    std::map<std::string, std::vector<DriverOption>> driver_settings;
+    std::optional<ServiceError> driver_options_error;
     Operation throw_in = Operation::None;
 
     // --- What happened ---
@@ -181,7 +187,8 @@ public:
     }
 
     ServiceResult<void> print_file(const PrinterRecord& printer, const std::filesystem::path& path,
-                                   std::string_view ticket, std::string_view job_name) override {
+                                   std::string_view ticket, std::string_view job_name,
+                                   std::span<const std::pair<std::string, std::string>> driver_options) override {
         note("print " + printer.name + " " + path.filename().string(), Operation::Print);
         PrintedJob job;
         job.printer = printer.name;
@@ -190,6 +197,7 @@ public:
         job.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         job.ticket = std::string(ticket);
         job.job_name = std::string(job_name);
+        job.driver_options.assign(driver_options.begin(), driver_options.end());
         char name[32] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
         job.thread_name = name;
@@ -212,6 +220,13 @@ public:
         }
         if (preferences_error) return std::unexpected(*preferences_error);
         return {};
+    }
+
+    ServiceResult<std::vector<DriverOption>> driver_options(const PrinterRecord& printer) override {
+        note("driver-options " + printer.name, Operation::DriverOptions);
+        if (driver_options_error) return std::unexpected(*driver_options_error);
+        const auto it = driver_settings.find(printer.name);
+        return it == driver_settings.end() ? std::vector<DriverOption>{} : it->second;
     }
 
 private:

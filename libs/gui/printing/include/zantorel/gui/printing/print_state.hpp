@@ -48,14 +48,9 @@ enum class TwoSided : std::uint8_t { Off, LongEdge, ShortEdge };
 enum class PagesChoice : std::uint8_t { All, CurrentPage, Range, Selected };
 enum class BookletBinding : std::uint8_t { Left, Right };
 
-// One setting a printer's driver offers.
-struct DriverOption {
-    std::string key;
-    std::string label;
-    std::string group;
-    std::vector<std::pair<std::string, std::string>> choices;  // (key, label)
-    std::string default_value;
-};
+// One setting a printer's driver offers, as the print back end reads it.
+using DriverOption = tavrin::print::DriverOption;
+// The driver settings of one printer, as read for it.
 struct PrinterProperties {
     std::string printer;
     std::vector<DriverOption> options;
@@ -154,7 +149,9 @@ std::expected<print::PrintOptions, std::string> print_options_from_dialog(const 
                                                                           std::uint64_t page_count,
                                                                           const print::PageLabels& labels);
 // The job for the chosen printer: the driver overrides only when the record's printer
-// properties belong to that printer; at least one copy; never fitted to the paper.
+// properties belong to that printer, and of those only the ones that name an option of
+// its driver and one of that option's choices (an override made on another printer
+// may name neither); at least one copy; never fitted to the paper.
 tavrin::print::PrintJobSettings print_job_from_dialog(const PrintDialogState& state, std::string document_name);
 
 // The planned sheets of the record, or the message that stops them.
@@ -275,6 +272,18 @@ struct DriverRun {
     friend bool operator==(const DriverRun&, const DriverRun&) = default;
 };
 std::vector<DriverRun> driver_option_runs(std::span<const DriverOption> options);
+
+// A reading of a printer's driver settings, answered for the printer it was asked for:
+// its options, or the reason they couldn't be read.
+struct DriverOptionsAnswer {
+    std::string printer;
+    std::expected<std::vector<DriverOption>, std::string> options;
+};
+// The answer taken by the dialog: for the chosen printer it becomes the printer's
+// properties and opens the panel, or it sets the preferences error; an answer for
+// another printer (the user chose again meanwhile) changes nothing. Whether it was
+// taken.
+bool take_driver_options(PrintDialogState& state, DriverOptionsAnswer answer);
 
 // --- Save as PDF ------------------------------------------------------------------------------
 

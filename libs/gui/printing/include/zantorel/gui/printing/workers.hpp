@@ -1,6 +1,7 @@
 // The print dialog's threads: the printer discovery, which lists the printers through
-// a listing service callable from any thread, and one print job per thread, which
-// hands the print-ready PDF to the printing service. Each sends one answer over its
+// a listing service callable from any thread, the reading of a printer's driver
+// settings, and one print job per thread, which hands the print-ready PDF to the
+// printing service. Each sends one answer over its
 // own channel and asks for a repaint; the frame takes the answers without waiting.
 #pragma once
 
@@ -34,6 +35,12 @@ PrinterListing listing_over(tavrin::print::PrintService& service);
 using DiscoveryChannel = base::Channel<std::vector<PrinterInfo>>;
 void printer_discovery_worker(DiscoveryChannel::Sender sender, PrinterListing listing,
                               std::shared_ptr<Repainter> repainter);
+
+// Reads the printer's driver settings through the service and sends them, or the
+// reason they couldn't be read, for that printer.
+using DriverOptionsChannel = base::Channel<DriverOptionsAnswer>;
+void driver_options_worker(DriverOptionsChannel::Sender sender, std::string printer,
+                           std::shared_ptr<Repainter> repainter, tavrin::print::PrintService& service);
 
 // A job's answer: the back end's text (maybe empty), or the error text.
 using PrintJobResult = std::expected<std::string, std::string>;

@@ -115,7 +115,8 @@ using FileWatcherStart = std::function<std::unique_ptr<FileWatcher>(
 
 // The print dialog's record, the discovery that may be running, the listing service
 // the App was given at creation, the jobs waiting for their answers (in start order),
-// the plan of the sheets, and the service printing goes through (the system's, CUPS,
+// the plan of the sheets, the reading of a printer's driver settings, and the service
+// printing goes through (the system's, CUPS,
 // unless a test gives another).
 struct PrintState {
     printing::PrintDialogState dialog;
@@ -127,6 +128,10 @@ struct PrintState {
     bool preparing = false;  // the print-ready file is being made: Print waits
     std::vector<std::string> labels;  // the page labels of the document planned for
     std::uint64_t labels_key = ~std::uint64_t{0};
+    // The reading of a printer's driver settings that "Properties…" started, and the
+    // printer it reads.
+    std::optional<printing::DriverOptionsChannel> driver_reading;
+    std::string driver_reading_printer;
 };
 
 // An export's progress, shared by the App and the "zantorel-export" thread under its
