@@ -13,25 +13,13 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/engine/comparing.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "bench_engine_document.hpp"
 
 using namespace zantorel;
 
 namespace {
 
-std::optional<engine::DocId> open_file(engine::Engine& eng, const char* path) {
-    auto bytes = base::read_file(path);
-    if (!bytes) {
-        std::fprintf(stderr, "%s\n", bytes.error().c_str());
-        return std::nullopt;
-    }
-    auto id = eng.open(engine::OpenRequest::file_bytes(path, std::nullopt, base::SharedBytes(std::move(*bytes)),
-                                                        std::nullopt));
-    if (!id) {
-        std::fprintf(stderr, "open %s: %s\n", path, id.error().message().c_str());
-        return std::nullopt;
-    }
-    return *id;
-}
+using bench::open_file;
 
 }  // namespace
 
