@@ -280,6 +280,11 @@ void record_form_scripts(DocumentState& doc, std::optional<cos::ObjectId> datase
     doc.script_effects.errors.push_back(std::string(kXfaScriptsStopped));
 }
 
+// An edit that applied redaction marks leaves what it removed with the document.
+void record_redaction(DocumentState& doc, const std::optional<redact::RedactionSummary>& summary) {
+    if (summary) doc.last_redaction = summary;
+}
+
 }  // namespace
 
 namespace {
@@ -351,7 +356,8 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
                           std::move(context.form_fields_after),
                           context.form_datasets_stream,
                           context.scripts_stopped,
-                          context.ran_form_scripts};
+                          context.ran_form_scripts,
+                          context.redaction_summary};
 }
 
 // Whether a form has scripts of its own for the field-script host to run.
@@ -530,6 +536,7 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
     }
     record_success(doc, done.xfa_lines, std::move(done.notices), std::move(done.effects));
     record_form_scripts(doc, done.form_datasets_stream, done.scripts_stopped);
+    record_redaction(doc, done.redaction_summary);
     return {};
 }
 
@@ -554,6 +561,7 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
     if (auto refreshed = refresh_or_roll_back(*doc, **staged); !refreshed) return refreshed;
     record_success(*doc, (*staged)->xfa_lines, std::move((*staged)->notices), std::move((*staged)->effects));
     record_form_scripts(*doc, (*staged)->form_datasets_stream, (*staged)->scripts_stopped);
+    record_redaction(*doc, (*staged)->redaction_summary);
     return {};
 }
 

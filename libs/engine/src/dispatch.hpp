@@ -53,6 +53,8 @@ struct EditContext {
     // The page tree as read for the comments a batch adds one after another; dropped
     // before any other edit of the batch, which might change the pages.
     std::optional<std::vector<cos::ObjectId>> comment_page_ids;
+    // What applying redaction marks removed, when the edit applied them.
+    std::optional<redact::RedactionSummary> redaction_summary;
 };
 
 // The identity every comment-creating or comment-changing request hands the comment layer.

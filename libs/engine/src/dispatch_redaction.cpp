@@ -34,9 +34,12 @@ std::vector<RedactionMark> collect_redaction_marks(const cos::Document& document
 
 }  // namespace services
 
-DispatchResult dispatch_redaction(cos::Document& document, const Edit& edit, EditContext&) {
-    if (const auto* apply = edit.get_if<edits::ApplyRedactions>())
-        return redacted(redact::apply_redactions(document, chosen_pages(apply->pages)));
+DispatchResult dispatch_redaction(cos::Document& document, const Edit& edit, EditContext& context) {
+    if (const auto* apply = edit.get_if<edits::ApplyRedactions>()) {
+        auto applied = redact::apply_redactions(document, chosen_pages(apply->pages));
+        if (applied) context.redaction_summary = *applied;
+        return redacted(applied);
+    }
     if (edit.get_if<edits::RemoveRedactionMarks>()) return redacted(redact::remove_redaction_marks(document, std::nullopt));
     if (const auto* hidden = edit.get_if<edits::RemoveHiddenInformation>())
         return redacted(redact::remove_hidden_information(document, library_categories(hidden->categories)));

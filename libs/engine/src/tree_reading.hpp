@@ -49,6 +49,8 @@ struct CarriedOutEdit {
     // The form's scripts ran for the edit's fields: they may have laid the form out
     // again, so the whole tree is read again.
     bool ran_form_scripts = false;
+    // What applying redaction marks removed, when the edit applied them.
+    std::optional<redact::RedactionSummary> redaction_summary;
 };
 
 // The pages a change of page geometry changed, read again from the tree's bytes.

@@ -189,10 +189,19 @@ TEST(RedactionArms, ApplyingRemovesTheTextOnTheWorkingCopyAndKeepsItOnlyOnSucces
     auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, marked_pdf("/IC [0 0 0]"), std::nullopt));
     ASSERT_TRUE(id);
     EXPECT_EQ(engine.document(*id)->redaction_mark_count(), 1u);
+    EXPECT_FALSE(engine.document(*id)->last_redaction());
     auto applied = engine.apply_edit(*id, edits::ApplyRedactions{});
     ASSERT_TRUE(applied) << applied.error().message();
     EXPECT_EQ(engine.document(*id)->last_undo_label(), "Apply redactions");
     EXPECT_EQ(engine.document(*id)->redaction_mark_count(), 0u);
+    // What the run removed stays with the document: one mark on one page, the six
+    // letters of SECRET and nothing of PUBLIC.
+    const auto& summary = engine.document(*id)->last_redaction();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->marks_applied, 1u);
+    EXPECT_EQ(summary->pages, 1u);
+    EXPECT_EQ(summary->glyphs_removed, 6u);
+    EXPECT_FALSE(summary->xfa_removed);
     const auto saved = engine.save_bytes(*id, SaveMode::Incremental);
     ASSERT_TRUE(saved);
     const std::string text(base::as_chars(saved->view()));
@@ -202,6 +211,24 @@ TEST(RedactionArms, ApplyingRemovesTheTextOnTheWorkingCopyAndKeepsItOnlyOnSucces
     auto again = engine.apply_edit(*id, edits::ApplyRedactions{});
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message(), "there are no redaction marks to apply");
+    // A refused run leaves the last one's record.
+    EXPECT_EQ(engine.document(*id)->last_redaction(), summary);
+}
+
+TEST(RedactionArms, ARunOnAJobLeavesItsSummaryOnceTaken) {
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, marked_pdf("/IC [0 0 0]"), std::nullopt));
+    ASSERT_TRUE(id);
+    auto job = engine.apply_edit_job(*id, edits::ApplyRedactions{});
+    ASSERT_TRUE(job) << job.error().message();
+    ASSERT_TRUE(*job);
+    JobResult result = testing::run_job(std::move(**job));
+    EXPECT_FALSE(engine.document(*id)->last_redaction());
+    ASSERT_TRUE(engine.finish_edit(std::move(result)));
+    const auto& summary = engine.document(*id)->last_redaction();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->marks_applied, 1u);
+    EXPECT_EQ(summary->glyphs_removed, 6u);
 }
 
 TEST(RedactionArms, RefusalsAndClearing) {

@@ -39,6 +39,7 @@
 #include "zantorel/measure/snap.hpp"
 #include "zantorel/measure/viewports.hpp"
 #include "zantorel/organize/boxes.hpp"
+#include "zantorel/redact/error.hpp"
 #include "zantorel/render/pool.hpp"
 #include "zantorel/sign/validation.hpp"
 #include "zantorel/render/summary.hpp"
@@ -383,6 +384,8 @@ struct DocumentState {
     std::optional<Editor> editor;
     std::optional<std::string> not_editable_reason;
     std::vector<UndrawnNotice> last_changes;
+    // What the document's last "Apply redactions" removed; none before the first.
+    std::optional<redact::RedactionSummary> last_redaction;
 
     // Derived lists, signatures and scripts
     std::shared_ptr<const std::vector<FormField>> form_fields = std::make_shared<const std::vector<FormField>>();
@@ -585,6 +588,9 @@ public:
         return DocumentState::not_editable_reason;
     }
     const std::vector<UndrawnNotice>& last_changes() const noexcept { return DocumentState::last_changes; }
+    const std::optional<redact::RedactionSummary>& last_redaction() const noexcept {
+        return DocumentState::last_redaction;
+    }
 
     // Derived lists, signatures and scripts
     const std::shared_ptr<const std::vector<FormField>>& form_fields() const noexcept {
