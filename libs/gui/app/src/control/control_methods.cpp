@@ -54,6 +54,28 @@ Json point_json(Vec2 p) { return Json{float_json(p.x), float_json(p.y)}; }
 
 }  // namespace
 
+namespace {
+
+// What the document's last "Apply redactions" removed, by the counters' names.
+Json redaction_json(const std::optional<redact::RedactionSummary>& summary) {
+    if (!summary) return nullptr;
+    return Json{{"annotations_removed", summary->annotations_removed},
+                {"fields_removed", summary->fields_removed},
+                {"forms_removed", summary->forms_removed},
+                {"forms_rewritten", summary->forms_rewritten},
+                {"glyphs_removed", summary->glyphs_removed},
+                {"images_redacted", summary->images_redacted},
+                {"images_removed", summary->images_removed},
+                {"marks_applied", summary->marks_applied},
+                {"pages", summary->pages},
+                {"paths_clipped", summary->paths_clipped},
+                {"paths_removed", summary->paths_removed},
+                {"structure_elements_changed", summary->structure_elements_changed},
+                {"xfa_removed", summary->xfa_removed}};
+}
+
+}  // namespace
+
 std::optional<Json> report_document_entry(const app::App& app, std::size_t position,
                                           const canvas::DocumentTab& tab) {
     const engine::OpenDocument* document = app.engine.document(tab.doc_id);
@@ -69,6 +91,7 @@ std::optional<Json> report_document_entry(const app::App& app, std::size_t posit
                 {"name", document->name()},
                 {"pages", document->summary().page_count()},
                 {"path", document->path() ? Json(*document->path()) : Json(nullptr)},
+                {"redaction", redaction_json(document->last_redaction())},
                 {"tab", position}};
 }
 

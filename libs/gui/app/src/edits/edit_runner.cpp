@@ -185,6 +185,40 @@ void finish_edit_job(app::App& app, const engine::Edit& edit, const EditSnapshot
     if (settled) settled(app, true);
 }
 
+// The edit handed to the engine, which runs it on a job when it is worth one; the
+// window's upkeep after it reads `kept`, a copy of the step (made here when the caller
+// has none).
+bool start_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, std::shared_ptr<const engine::Edit> kept,
+                       SettledEdit settled, std::optional<engine::JobId>& job) {
+    job.reset();
+    const EditSnapshot before = take_snapshot(app.engine, id);
+    if (!kept) kept = std::make_shared<const engine::Edit>(edit);
+    auto applied = app.engine.apply_edit_job(id, std::move(edit));
+    if (!applied) {
+        app.show_toast_text(edit_failure_text(*kept, applied.error()));
+        return false;
+    }
+    if (!*applied) {
+        keep_tab_in_step(app, id, *kept, before);
+        if (settled) settled(app, true);
+        return true;
+    }
+    engine::JobOrder& order = **applied;
+    order.operation = i18n::tr_edit_label(kept->label());
+    // Kept to take the step back should the runner refuse the job.
+    engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
+    auto started = start_job(app, std::move(order), [kept, before, settled](app::App& a, engine::JobResult result) {
+        finish_edit_job(a, *kept, before, std::move(result), settled);
+    });
+    if (started) {
+        job = *started;
+        return true;
+    }
+    refused.outcome = std::unexpected(started.error());
+    finish_edit_job(app, *kept, before, std::move(refused), {});
+    return false;
+}
+
 }  // namespace
 
 bool start_edit(app::App& app, engine::Edit edit, std::function<void(app::App&)> then) {
@@ -201,44 +235,24 @@ bool start_edit_on(app::App& app, engine::DocId id, engine::Edit edit, std::func
 }
 
 bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled) {
+    return start_edit_settled(app, id, std::move(edit), nullptr, std::move(settled));
+}
+
+bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, std::shared_ptr<const engine::Edit> kept,
+                        SettledEdit settled) {
     // Run once: the step is handed on, not copied (a batch can hold thousands of steps).
     return after_field_commits(app, id,
-                               [id, edit = std::move(edit), settled = std::move(settled)](app::App& a, bool) mutable {
+                               [id, edit = std::move(edit), kept = std::move(kept),
+                                settled = std::move(settled)](app::App& a, bool) mutable {
                                    std::optional<engine::JobId> job;
-                                   return start_field_commit_edit(a, id, std::move(edit), std::move(settled), job);
+                                   return start_commit_edit(a, id, std::move(edit), std::move(kept), std::move(settled),
+                                                            job);
                                });
 }
 
 bool start_field_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled,
                              std::optional<engine::JobId>& job) {
-    job.reset();
-    const EditSnapshot before = take_snapshot(app.engine, id);
-    auto applied = app.engine.apply_edit_job(id, edit);
-    if (!applied) {
-        app.show_toast_text(edit_failure_text(edit, applied.error()));
-        return false;
-    }
-    if (!*applied) {
-        keep_tab_in_step(app, id, edit, before);
-        if (settled) settled(app, true);
-        return true;
-    }
-    engine::JobOrder& order = **applied;
-    order.operation = i18n::tr_edit_label(edit.label());
-    // Kept to take the step back should the runner refuse the job.
-    engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
-    // Shared with the job's ending rather than copied: a batch can hold thousands of steps.
-    auto step = std::make_shared<const engine::Edit>(std::move(edit));
-    auto started = start_job(app, std::move(order), [step, before, settled](app::App& a, engine::JobResult result) {
-        finish_edit_job(a, *step, before, std::move(result), settled);
-    });
-    if (started) {
-        job = *started;
-        return true;
-    }
-    refused.outcome = std::unexpected(started.error());
-    finish_edit_job(app, *step, before, std::move(refused), {});
-    return false;
+    return start_commit_edit(app, id, std::move(edit), nullptr, std::move(settled), job);
 }
 
 void refresh_tab_pages(app::App& app, engine::DocId id) {

@@ -83,7 +83,8 @@ void take_search(App& app, RedactionState& state) {
         return;
     }
     // The count shows once the marks are in; a refused edit leaves the line as it was.
-    start_edit_settled(app, run.doc, std::move(*found->marks), [count = found->count](App& a, bool accepted) {
+    start_edit_settled(app, run.doc, std::move(*found->marks), std::move(found->kept),
+                       [count = found->count](App& a, bool accepted) {
         if (accepted) redaction_state(a).search.result = count;
     });
 }

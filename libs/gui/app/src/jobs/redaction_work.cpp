@@ -17,8 +17,10 @@ RedactionSearchRun start_redaction_search(engine::DocId doc, std::uint64_t revis
                                                    author = std::move(author), cancel = run.cancel,
                                                    done = run.pages_done, repainter = std::move(repainter)] {
         std::optional<FoundMatches> result;
-        if (auto found = engine::find_redaction_matches(source, terms, cancel.get(), done.get()))
-            result = FoundMatches{redact_ui::match_count(*found), redact_ui::text_marks_edit(properties, *found, author)};
+        if (auto found = engine::find_redaction_matches(source, terms, cancel.get(), done.get())) {
+            result = FoundMatches{redact_ui::match_count(*found), redact_ui::text_marks_edit(properties, *found, author), {}};
+            if (result->marks) result->kept = std::make_shared<const engine::Edit>(*result->marks);
+        }
         if (repainter) repainter->request_repaint();
         return result;
     });

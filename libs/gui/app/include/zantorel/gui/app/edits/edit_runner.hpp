@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,11 @@ using SettledEdit = std::function<void(app::App&, bool accepted)>;
 // the frame that takes the job's result. False (and `settled` never run) when the edit
 // was refused at once.
 bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled);
+// start_edit_settled with `kept`, a copy of `edit` made beside the frame, which the
+// window's upkeep after the edit reads: the engine takes `edit` itself, so a step of
+// tens of thousands of marks is not copied in the frame.
+bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, std::shared_ptr<const engine::Edit> kept,
+                        SettledEdit settled);
 // start_edit_settled for a field commit, which does not wait for the commits before it
 // (field_commits.hpp orders them); `job` names the job its reading runs on, if any.
 bool start_field_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled,

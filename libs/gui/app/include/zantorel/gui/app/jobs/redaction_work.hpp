@@ -31,6 +31,9 @@ class App;
 struct FoundMatches {
     std::uint64_t count = 0;
     std::optional<engine::Edit> marks;
+    // A copy of the marks made there too, for the window's upkeep after the edit: the
+    // engine takes `marks` itself, so the frame that starts the edit copies nothing.
+    std::shared_ptr<const engine::Edit> kept;
 };
 
 // One "Mark all" running: the document and revision it read, what it looks for and the
