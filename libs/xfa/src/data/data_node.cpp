@@ -39,7 +39,7 @@ const Node* nth_named(const std::vector<Node>& children, std::string_view name, 
     return nullptr;
 }
 
-std::uint64_t count_named(const std::vector<DataNode>& children, std::string_view name) {
+std::uint64_t count_children_named(const std::vector<DataNode>& children, std::string_view name) {
     return static_cast<std::uint64_t>(
         std::count_if(children.begin(), children.end(), [&](const DataNode& c) { return c.name == name; }));
 }
@@ -53,6 +53,14 @@ DataNode DataNode::from_element(XmlNode element, std::size_t depth) {
         for (XmlNode child : element.child_elements()) node.children.push_back(from_element(child, depth + 1));
     if (node.children.empty()) node.value = leaf_value(element);
     return node;
+}
+
+const DataNode* DataNode::child_named(std::string_view child_name, std::uint64_t occurrence) const {
+    return nth_named(children, child_name, occurrence);
+}
+
+std::uint64_t DataNode::count_named(std::string_view child_name) const {
+    return count_children_named(children, child_name);
 }
 
 const DataNode* DataNode::reach(const DataPath& path) const {
@@ -70,7 +78,7 @@ DataNode* DataNode::reach(const DataPath& path) {
 
 std::uint64_t DataNode::count_at(const DataPath& path, std::string_view child_name) const {
     const DataNode* node = reach(path);
-    return node ? count_named(node->children, child_name) : 0;
+    return node ? node->count_named(child_name) : 0;
 }
 
 std::optional<std::string_view> DataNode::value_at(const DataPath& path) const {
@@ -82,12 +90,16 @@ std::optional<std::string_view> DataNode::value_at(const DataPath& path) const {
 std::optional<std::string> DataNode::text_at(const DataPath& path) const {
     const DataNode* node = reach(path);
     if (!node) return std::nullopt;
-    const bool value_list = !node->children.empty() && std::all_of(node->children.begin(), node->children.end(),
-                                                                    [](const DataNode& c) { return c.name == "value"; });
-    if (!value_list) return node->value;
+    return node->field_text();
+}
+
+std::string DataNode::field_text() const {
+    const bool value_list = !children.empty() &&
+                            std::all_of(children.begin(), children.end(), [](const DataNode& c) { return c.name == "value"; });
+    if (!value_list) return value;
     std::string joined;
     std::size_t taken = 0;
-    for (const DataNode& child : node->children) {
+    for (const DataNode& child : children) {
         const std::string_view trimmed = base::trim_white_space(child.value);
         if (trimmed.empty()) continue;
         if (taken == kMaxJoinedValues) break;
@@ -104,7 +116,7 @@ DataNode* DataNode::ensure_path(const DataPath& path) {
     DataNode* at = this;
     for (const DataStep& step : path) {
         if (step.occurrence >= kMaxDataOccurrence) return nullptr;
-        const std::uint64_t present = count_named(at->children, step.name);
+        const std::uint64_t present = at->count_named(step.name);
         if (step.occurrence >= present) {
             const std::uint64_t missing = step.occurrence - present + 1;
             if (missing > budget) return nullptr;

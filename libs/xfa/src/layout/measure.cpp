@@ -417,15 +417,74 @@ std::optional<CaptionReserve> caption_reserve(const FieldNode& field, double ava
     return reserve;
 }
 
+namespace {
+
+// The path split at its last ".": the container's path and the last part.
+std::pair<std::string_view, std::string_view> split_last_part(std::string_view som_path) {
+    const std::size_t dot = som_path.rfind('.');
+    if (dot == std::string_view::npos) return {std::string_view(), som_path};
+    return {som_path.substr(0, dot), som_path.substr(dot + 1)};
+}
+
+const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path) {
+    if (const auto found = state.bound_containers.find(som_path); found != state.bound_containers.end())
+        return found->second;
+    BoundContainer container;
+    container.data = state.data_root;
+    for (DataStep& step : som_path_steps(som_path)) {
+        const std::size_t before = container.resolution.path.size();
+        resolve_som_step(*state.form, container.resolution, std::move(step));
+        if (container.data && container.resolution.path.size() != before) {
+            const DataStep& kept = container.resolution.path.back();
+            container.data = container.data->child_named(kept.name, kept.occurrence);
+        }
+    }
+    return state.bound_containers.emplace(std::string(som_path), std::move(container)).first->second;
+}
+
+// The last part of a path as one step of its container; none when it gives no step.
+std::optional<DataStep> last_step(std::string_view part) {
+    DataPath steps = som_path_steps(part);
+    if (steps.empty()) return std::nullopt;
+    return std::move(steps.front());
+}
+
+}  // namespace
+
+const DataNode* bound_data(const LayoutState& state, std::string_view som_path) {
+    if (!state.data_root || !state.form) return nullptr;
+    const auto [parent, part] = split_last_part(som_path);
+    const BoundContainer& container = bound_container(state, parent);
+    const std::optional<DataStep> step = last_step(part);
+    if (!step || !container.data) return container.data;
+    if (!som_step_outcome(*state.form, container.resolution, step->name).kept) return container.data;
+    return container.data->child_named(step->name, step->occurrence);
+}
+
+DataPath bound_data_path(const LayoutState& state, std::string_view som_path) {
+    if (!state.form) return som_path_steps(som_path);
+    const auto [parent, part] = split_last_part(som_path);
+    SomResolution resolution = bound_container(state, parent).resolution;
+    if (std::optional<DataStep> step = last_step(part)) resolve_som_step(*state.form, resolution, std::move(*step));
+    return std::move(resolution.path);
+}
+
 std::uint64_t occurrence_count(const LayoutState& state, NodeRef node, std::string_view parent_path) {
     const SubformNode* subform = node.subform();
     if (!subform) return 1;
     std::uint64_t count = subform->occur_initial;
     const bool bound = state.data_root && state.form && subform->common.name && subform->occur_max != std::uint64_t{1};
     if (bound) {
-        DataPath path =
-            XfaForm::node_at_path(*state.form, child_som_path(parent_path, *subform->common.name, 0));
-        if (!path.empty()) {
+        // The instances are the container's children named as the subform's first
+        // instance's last data step.
+        const std::string first = child_som_path(parent_path, *subform->common.name, 0);
+        const auto [container_path, part] = split_last_part(first);
+        const BoundContainer& container = bound_container(state, container_path);
+        const std::optional<DataStep> step = last_step(part);
+        if (step && som_step_outcome(*state.form, container.resolution, step->name).kept) {
+            const std::uint64_t found = container.data ? container.data->count_named(step->name) : 0;
+            if (found > 0) count = found;
+        } else if (DataPath path = bound_data_path(state, first); !path.empty()) {
             const std::string name = path.back().name;
             path.pop_back();
             const std::uint64_t found = state.data_root->count_at(path, name);
@@ -451,10 +510,11 @@ std::string unique_field_name(LayoutState& state, std::string_view name) {
 }
 
 std::optional<std::string> bound_text(const LayoutState& state, std::string_view som_path) {
-    if (!state.data_root || !state.form) return std::nullopt;
-    const std::optional<std::string> text = state.data_root->text_at(XfaForm::node_at_path(*state.form, som_path));
-    if (!text || blank(*text)) return std::nullopt;
-    return std::string(base::trim_white_space(*text));
+    const DataNode* node = bound_data(state, som_path);
+    if (!node) return std::nullopt;
+    const std::string text = node->field_text();
+    if (blank(text)) return std::nullopt;
+    return std::string(base::trim_white_space(text));
 }
 
 }  // namespace zantorel::xfa

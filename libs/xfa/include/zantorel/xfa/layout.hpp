@@ -24,6 +24,7 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/xfa/data.hpp"
 #include "zantorel/xfa/error.hpp"
+#include "zantorel/xfa/paths.hpp"
 #include "zantorel/xfa/standard_fonts.hpp"
 #include "zantorel/xfa/template.hpp"
 
@@ -295,6 +296,18 @@ struct LayoutContext {
     static LayoutContext root() { return {}; }
 };
 
+// A container's SOM path as one run resolved it: its data path with the template children
+// of its next step, and the data node it reaches (none when it reaches nothing).
+struct BoundContainer {
+    SomResolution resolution;
+    const DataNode* data = nullptr;
+};
+
+struct BoundPathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+};
+
 // One layout run. The template it reads stays borrowed, unchanged and in place for the
 // whole run: the measure cache is keyed by node address.
 struct LayoutState {
@@ -324,6 +337,8 @@ struct LayoutState {
     std::uint64_t measure_steps = 0;
     std::uint64_t measure_cache_hits = 0;
     std::unordered_map<MeasureKey, MeasureEntry, MeasureKeyHash> measure_cache;
+    // The containers resolved so far: each field then resolves its own last step only.
+    mutable std::unordered_map<std::string, BoundContainer, BoundPathHash, std::equal_to<>> bound_containers;
 
     // The current content area, or the default 612 × 792 one while no page exists.
     LayoutRect current_area() const;
