@@ -7,6 +7,7 @@
 #include "layout/measure.hpp"
 #include "layout_fixture.hpp"
 #include "zantorel/base/detached_thread.hpp"
+#include "zantorel/xfa/paths.hpp"
 
 using namespace zantorel;
 using namespace zantorel::xfa;

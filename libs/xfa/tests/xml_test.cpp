@@ -7,6 +7,8 @@
 
 #include "zantorel/xfa/xml.hpp"
 
+#include "xml/check.hpp"
+
 using namespace zantorel::xfa;
 
 namespace {

@@ -4,6 +4,8 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/data.hpp"
 
+#include "data/data_lookup.hpp"
+
 namespace zantorel::xfa {
 
 namespace {
@@ -55,13 +57,11 @@ DataNode DataNode::from_element(XmlNode element, std::size_t depth) {
     return node;
 }
 
-const DataNode* DataNode::child_named(std::string_view child_name, std::uint64_t occurrence) const {
-    return nth_named(children, child_name, occurrence);
+const DataNode* child_named(const DataNode& node, std::string_view name, std::uint64_t occurrence) {
+    return nth_named(node.children, name, occurrence);
 }
 
-std::uint64_t DataNode::count_named(std::string_view child_name) const {
-    return count_children_named(children, child_name);
-}
+std::uint64_t count_named(const DataNode& node, std::string_view name) { return count_children_named(node.children, name); }
 
 const DataNode* DataNode::reach(const DataPath& path) const {
     const DataNode* at = this;
@@ -78,7 +78,7 @@ DataNode* DataNode::reach(const DataPath& path) {
 
 std::uint64_t DataNode::count_at(const DataPath& path, std::string_view child_name) const {
     const DataNode* node = reach(path);
-    return node ? node->count_named(child_name) : 0;
+    return node ? count_children_named(node->children, child_name) : 0;
 }
 
 std::optional<std::string_view> DataNode::value_at(const DataPath& path) const {
@@ -90,16 +90,16 @@ std::optional<std::string_view> DataNode::value_at(const DataPath& path) const {
 std::optional<std::string> DataNode::text_at(const DataPath& path) const {
     const DataNode* node = reach(path);
     if (!node) return std::nullopt;
-    return node->field_text();
+    return field_text(*node);
 }
 
-std::string DataNode::field_text() const {
-    const bool value_list = !children.empty() &&
-                            std::all_of(children.begin(), children.end(), [](const DataNode& c) { return c.name == "value"; });
-    if (!value_list) return value;
+std::string field_text(const DataNode& node) {
+    const bool value_list = !node.children.empty() && std::all_of(node.children.begin(), node.children.end(),
+                                                                   [](const DataNode& c) { return c.name == "value"; });
+    if (!value_list) return node.value;
     std::string joined;
     std::size_t taken = 0;
-    for (const DataNode& child : children) {
+    for (const DataNode& child : node.children) {
         const std::string_view trimmed = base::trim_white_space(child.value);
         if (trimmed.empty()) continue;
         if (taken == kMaxJoinedValues) break;
@@ -116,7 +116,7 @@ DataNode* DataNode::ensure_path(const DataPath& path) {
     DataNode* at = this;
     for (const DataStep& step : path) {
         if (step.occurrence >= kMaxDataOccurrence) return nullptr;
-        const std::uint64_t present = at->count_named(step.name);
+        const std::uint64_t present = count_children_named(at->children, step.name);
         if (step.occurrence >= present) {
             const std::uint64_t missing = step.occurrence - present + 1;
             if (missing > budget) return nullptr;

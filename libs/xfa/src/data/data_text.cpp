@@ -10,6 +10,8 @@
 #include "zantorel/xfa/data_edits.hpp"
 #include "zantorel/xfa/xml.hpp"
 
+#include "xml/check.hpp"
+
 namespace zantorel::xfa {
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "data/data_lookup.hpp"
 #include "layout/field_content.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/paths.hpp"
@@ -400,7 +401,7 @@ void warn_truncated_rows(LayoutState& state, NodeRef node, const LayoutContext& 
     if (!subform || !state.data_root || !state.form || !subform->common.name || subform->occur_max == std::uint64_t{1})
         return;
     const DataNode* data = bound_data(state, context.som_path);
-    const std::uint64_t count = data ? data->count_named(*subform->common.name) : 0;
+    const std::uint64_t count = data ? count_named(*data, *subform->common.name) : 0;
     if (count <= laid_out) return;
     add_warning(state, *subform->common.name + ": the data holds " + std::to_string(count) + " rows; only the first " +
                            std::to_string(laid_out) + " are laid out (calculations see those)");

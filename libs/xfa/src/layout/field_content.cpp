@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/data_lookup.hpp"
 #include "zantorel/base/base64.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/dates.hpp"
@@ -125,7 +126,7 @@ XfaResult<bool> lay_out_long_text(LayoutState& state, const FieldNode& field, La
     if (!(rect.h > state.current_area().h + 0.01)) return false;
     std::optional<std::string> text;
     if (data)
-        if (std::string bound = data->field_text(); !blank(bound)) text = std::move(bound);
+        if (std::string bound = field_text(*data); !blank(bound)) text = std::move(bound);
     if (!text)
         if (auto own = field.value.text(); own && !blank(*own)) text = std::move(own);
     if (!text) return false;
@@ -269,7 +270,7 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
 
     std::optional<std::string> data_value;
     if (data)
-        if (const std::string text = data->field_text(); !blank(text)) data_value = trimmed(text);
+        if (const std::string text = field_text(*data); !blank(text)) data_value = trimmed(text);
     std::optional<std::string> default_value;
     if (auto own = field.value.text()) {
         std::string saved = field_saved_value(field, trimmed(*own));

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 
+#include "data/data_lookup.hpp"
+#include "template/som_steps.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/paths.hpp"
 #include "zantorel/xfa/pictures.hpp"
@@ -417,6 +419,22 @@ std::optional<CaptionReserve> caption_reserve(const FieldNode& field, double ava
     return reserve;
 }
 
+// A container's SOM path as one run resolved it: its data path with the template children
+// of its next step, and the data node it reaches (none when it reaches nothing).
+struct BoundContainer {
+    SomResolution resolution;
+    const DataNode* data = nullptr;
+};
+
+struct BoundPathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+};
+
+struct BoundContainers {
+    std::unordered_map<std::string, BoundContainer, BoundPathHash, std::equal_to<>> by_path;
+};
+
 namespace {
 
 // The path split at its last ".": the container's path and the last part.
@@ -427,8 +445,9 @@ std::pair<std::string_view, std::string_view> split_last_part(std::string_view s
 }
 
 const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path) {
-    if (const auto found = state.bound_containers.find(som_path); found != state.bound_containers.end())
-        return found->second;
+    if (!state.bound_containers) state.bound_containers = std::make_shared<BoundContainers>();
+    auto& by_path = state.bound_containers->by_path;
+    if (const auto found = by_path.find(som_path); found != by_path.end()) return found->second;
     BoundContainer container;
     container.data = state.data_root;
     for (DataStep& step : som_path_steps(som_path)) {
@@ -436,10 +455,10 @@ const BoundContainer& bound_container(const LayoutState& state, std::string_view
         resolve_som_step(*state.form, container.resolution, std::move(step));
         if (container.data && container.resolution.path.size() != before) {
             const DataStep& kept = container.resolution.path.back();
-            container.data = container.data->child_named(kept.name, kept.occurrence);
+            container.data = child_named(*container.data, kept.name, kept.occurrence);
         }
     }
-    return state.bound_containers.emplace(std::string(som_path), std::move(container)).first->second;
+    return by_path.emplace(std::string(som_path), std::move(container)).first->second;
 }
 
 // The last part of a path as one step of its container; none when it gives no step.
@@ -458,7 +477,7 @@ const DataNode* bound_data(const LayoutState& state, std::string_view som_path) 
     const std::optional<DataStep> step = last_step(part);
     if (!step || !container.data) return container.data;
     if (!som_step_outcome(*state.form, container.resolution, step->name).kept) return container.data;
-    return container.data->child_named(step->name, step->occurrence);
+    return child_named(*container.data, step->name, step->occurrence);
 }
 
 DataPath bound_data_path(const LayoutState& state, std::string_view som_path) {
@@ -482,7 +501,7 @@ std::uint64_t occurrence_count(const LayoutState& state, NodeRef node, std::stri
         const BoundContainer& container = bound_container(state, container_path);
         const std::optional<DataStep> step = last_step(part);
         if (step && som_step_outcome(*state.form, container.resolution, step->name).kept) {
-            const std::uint64_t found = container.data ? container.data->count_named(step->name) : 0;
+            const std::uint64_t found = container.data ? count_named(*container.data, step->name) : 0;
             if (found > 0) count = found;
         } else if (DataPath path = bound_data_path(state, first); !path.empty()) {
             const std::string name = path.back().name;
@@ -512,7 +531,7 @@ std::string unique_field_name(LayoutState& state, std::string_view name) {
 std::optional<std::string> bound_text(const LayoutState& state, std::string_view som_path) {
     const DataNode* node = bound_data(state, som_path);
     if (!node) return std::nullopt;
-    const std::string text = node->field_text();
+    const std::string text = field_text(*node);
     if (blank(text)) return std::nullopt;
     return std::string(base::trim_white_space(text));
 }

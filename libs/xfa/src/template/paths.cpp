@@ -1,6 +1,8 @@
 // SOM paths over the template and their data paths.
 #include "zantorel/xfa/paths.hpp"
 
+#include "template/som_steps.hpp"
+
 namespace zantorel::xfa {
 
 std::uint64_t sibling_occurrence_index(std::span<const TemplateNode> children, std::size_t i) {

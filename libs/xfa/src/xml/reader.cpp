@@ -26,6 +26,7 @@
 
 #include "zantorel/base/text.hpp"
 #include "zantorel/xfa/xml.hpp"
+#include "xml/check.hpp"
 #include "xml/node_flags.hpp"
 
 namespace zantorel::xfa {

@@ -76,13 +76,6 @@ struct DataNode {
     // first text of each child element.
     static DataNode from_element(XmlNode element, std::size_t depth);
 
-    // The (occurrence+1)-th child named `name`, or none.
-    const DataNode* child_named(std::string_view child_name, std::uint64_t occurrence) const;
-    // The number of children named `name`.
-    std::uint64_t count_named(std::string_view child_name) const;
-    // The field text of this node, as text_at gives it.
-    std::string field_text() const;
-
     // The node `path` reaches from this one, without creating anything.
     const DataNode* reach(const DataPath& path) const;
     DataNode* reach(const DataPath& path);

@@ -24,7 +24,6 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/xfa/data.hpp"
 #include "zantorel/xfa/error.hpp"
-#include "zantorel/xfa/paths.hpp"
 #include "zantorel/xfa/standard_fonts.hpp"
 #include "zantorel/xfa/template.hpp"
 
@@ -296,17 +295,8 @@ struct LayoutContext {
     static LayoutContext root() { return {}; }
 };
 
-// A container's SOM path as one run resolved it: its data path with the template children
-// of its next step, and the data node it reaches (none when it reaches nothing).
-struct BoundContainer {
-    SomResolution resolution;
-    const DataNode* data = nullptr;
-};
-
-struct BoundPathHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
-};
+// The containers' data bindings one run has resolved (kept by the measuring code).
+struct BoundContainers;
 
 // One layout run. The template it reads stays borrowed, unchanged and in place for the
 // whole run: the measure cache is keyed by node address.
@@ -338,7 +328,7 @@ struct LayoutState {
     std::uint64_t measure_cache_hits = 0;
     std::unordered_map<MeasureKey, MeasureEntry, MeasureKeyHash> measure_cache;
     // The containers resolved so far: each field then resolves its own last step only.
-    mutable std::unordered_map<std::string, BoundContainer, BoundPathHash, std::equal_to<>> bound_containers;
+    mutable std::shared_ptr<BoundContainers> bound_containers;
 
     // The current content area, or the default 612 × 792 one while no page exists.
     LayoutRect current_area() const;

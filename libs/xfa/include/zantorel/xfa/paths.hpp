@@ -36,25 +36,6 @@ std::string page_area_som_path(const PageArea& area, std::size_t position);
 const TemplateNode* find_named_child(std::span<const TemplateNode> children, std::string_view name,
                                      std::size_t depth = 0);
 
-// A SOM path read step by step as XfaForm::node_at_path reads it: the data path so far, and
-// the template children the next step is looked up in (none once a step named no
-// container).
-struct SomResolution {
-    DataPath path;
-    const std::vector<TemplateNode>* children = nullptr;
-};
-
-// What the next step named `name` does to a resolution: whether it becomes a data step
-// (an area's is left out), and the children the step after it is looked up in.
-struct SomStepOutcome {
-    bool kept = true;
-    const std::vector<TemplateNode>* children = nullptr;
-};
-SomStepOutcome som_step_outcome(const XfaTemplate& form_template, const SomResolution& resolution, std::string_view name);
-
-// The resolution after one more step.
-void resolve_som_step(const XfaTemplate& form_template, SomResolution& resolution, DataStep step);
-
 // A parsed form: its template and its data tree.
 struct XfaForm {
     XfaTemplate form_template;

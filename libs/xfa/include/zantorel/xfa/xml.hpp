@@ -276,10 +276,6 @@ template <class Text>
     requires std::same_as<Text, std::string>
 std::expected<XmlDocument, XmlError> read_xml(Text&& text, XmlReadLimits limits = {}) = delete;
 
-// Whether read_xml would read the text under the same limits, found by the same parser and
-// guards without building the tree.
-bool xml_text_reads(std::string_view text, XmlReadLimits limits = {});
-
 // The text of every text node inside the element (CDATA sections included, comments and
 // processing instructions not), in document order, joined; past 1 MiB it is cut after the
 // last character that begins before byte 1,048,576 and the rest is not read.
