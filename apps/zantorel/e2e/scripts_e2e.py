@@ -12,10 +12,13 @@ The JavaScript console runs `getField("Name").value = "Bo"; twice(21)`: the echo
 "42"; the change is one undo step "Run JavaScript". A console run of app.launchURL with a
 file address is refused with the link check's text. Clicking Go shows the toast "done",
 moves to page 2 and prints "hi" in the console; Send shows the submit notice and sends
-nothing. Typing 21 into A makes B 42. Saved, the file passes qpdf --check and holds A 21,
-B 42 and Name Ada; pdfinfo -js lists both scripts. With JavaScript off in Preferences
-the console answers with the switch's text. With a second argument the window is kept
-there as PNGs after the console run and after B was calculated.
+nothing. A console run formats with util.printf, printx and printd, reads color.gray and
+sets B to show without printing (display.noPrint): the texts equal Python's formatting; a
+runaway loop ends with "RangeError: the script looped too many times". Typing 21 into A
+makes B 42. Saved, the file passes qpdf --check and holds A 21, B 42 and Name Ada, B's
+widget neither hidden nor printed; pdfinfo -js lists both scripts. With JavaScript off in
+Preferences the console answers with the switch's text. With a second argument the window
+is kept there as PNGs after the console run and after B was calculated.
 """
 import base64
 import json
@@ -34,6 +37,14 @@ FIELDS = {"A": [72, 650, 272, 680], "B": [72, 600, 272, 630], "Name": [72, 550, 
           "Go": [320, 650, 420, 680], "Send": [320, 600, 420, 630]}
 GO = 'getField("Name").value = "Ada"; app.alert("done"); console.println("hi"); this.pageNum = 1;'
 SEND = 'var target = "https://example.org/submit"; this.submitForm(target);'
+FORMATS = ('getField("B").display = display.noPrint; [util.printf("%.2f|%5d|%x", 3.14159, 42, 255), '
+           'util.printx("(999) 999-9999", "555 123 4567"), util.printd("yyyy-mm-dd", new Date(2026, 0, 5)), '
+           'color.gray, getField("B").display].join(";")')
+# Python's own formatting of the same numbers (upper-case hexadecimal digits), and the date
+# from its local components.
+FORMATTED = ";".join(["%.2f|%5d|%X" % (3.14159, 42, 255), "(555) 123-4567", "2026-01-05", "G,0.5", "2"])
+RUNAWAY = "var n = 0; while (true) { n++; }"
+LOOPED = "Error: RangeError: the script looped too many times"
 
 
 def pdf_text(text):
@@ -72,6 +83,12 @@ def saved_values(path):
     def text(value):  # qpdf writes strings as "u:" and the text
         return value[2:] if isinstance(value, str) and value.startswith("u:") else value
     return {name: text(fields[name].get("value")) for name in ("A", "B", "Name")}
+
+
+def annotation_flags(path, name):
+    fields = json.loads(tool("qpdf", "--json=2", "--json-key=acroform", path).stdout)["acroform"]["fields"]
+    field = next((f for f in fields if f["fullname"] == name), None)
+    return field["annotation"].get("annotationflags") if field else None
 
 
 def main():
@@ -163,6 +180,15 @@ def main():
         command("edit.redo")
         save("the save after the redo")
         check(saved_values(path)["Name"] == "Bo", f"after the redo: {saved_values(path)}")
+
+        # util, the colour and display constants and a field's display through the console;
+        # a runaway loop ends at the loop limit with the engine's error.
+        console_run(FORMATS)
+        wait(lambda s: "> " + FORMATS in labels() and
+             labels()[labels().index("> " + FORMATS) + 1:][:1] == [FORMATTED], 30, "the formatted texts")
+        console_run(RUNAWAY)
+        wait(lambda s: "> " + RUNAWAY in labels() and
+             labels()[labels().index("> " + RUNAWAY) + 1:][:1] == [LOOPED], 60, "the loop limit's error")
         closes = [w for w in inspect() if w.get("label") == "Close"]
         c.click(id=closes[-1]["id"])
         wait(lambda s: s["dialog"] is None, 10, "the console closed")
@@ -197,6 +223,8 @@ def main():
         check(tool("qpdf", "--check", path).returncode == 0, "qpdf --check failed on the saved form")
         values = saved_values(path)
         check(values == {"A": "21", "B": "42", "Name": "Ada"}, f"saved values: {values}")
+        flags = annotation_flags(path, "B")
+        check(flags is not None and not flags & 6, f"B is not shown without printing (flags {flags})")
         listed = tool("pdfinfo", "-js", path).stdout
         check("function twice" in listed and "this.pageNum = 1" in listed, f"pdfinfo -js: {listed}")
 

@@ -7,9 +7,12 @@ A dynamic form made here: Name, set by its initialize script; a button Add whose
 script adds an instance of the repeating row and lays the form out again; Total, a
 FormCalc sum of the rows' Amount; one row. Opened, the notice says the scripts changed
 two field values. 5 is typed into the row's Amount and Total shows 5; Add is clicked and
-a second row appears (screenshot), one undo step "Run form script" (undone and redone);
-saved, qpdf --check passes and xmllint finds two rows, Amount 5 and Total 5 in the
-datasets packet; pdftotext shows the sum. Then a click script that runs past its 3 s
+a second row appears (screenshot), one undo step "Run form script" (undone and redone).
+Lock's click script finds Name and the rows by SOM (resolveNode, resolveNodes), makes
+Name read-only, hides Note by its bare name, prints the row count to the console, shows
+a message through util.printf with the instance manager's count and lays the form out
+again: the message and the console line show. Saved, qpdf --check passes and xmllint finds two rows, Amount 5 and Total 5 in the
+datasets packet; pdftotext shows the sum; Name is read-only and Note is gone from the fields. Then a click script that runs past its 3 s
 within its loop limit: the stopped-scripts toast and banner, and Add no longer adds rows.
 """
 import base64
@@ -45,7 +48,15 @@ TEMPLATE = (
     '<field name="Slow" w="1in" h="0.3in"><ui><button/></ui><caption><value><text>Slow</text></value></caption>'
     '<event activity="click"><script contentType="application/x-javascript">'
     'var s = ""; for (var i = 0; i &lt; 900000; i++) { s = [s.slice(-40000), i].join(","); }'
-    '</script></event></field></subform></template>')
+    '</script></event></field>'
+    '<field name="Lock" w="1in" h="0.3in"><ui><button/></ui><caption><value><text>Lock</text></value></caption>'
+    '<event activity="click"><script contentType="application/x-javascript">'
+    'var name = xfa.resolveNode("form1.Name"); name.access = "readOnly"; Note.presence = "hidden";'
+    'var rows = xfa.resolveNodes("form1.row[*]"); console.println("rows " + rows.length);'
+    'xfa.host.messageBox(util.printf("%s: %d rows, %d managed", name.rawValue, rows.length, _row.count));'
+    'xfa.layout.relayout();</script></event></field>'
+    '<field name="Note" w="3in" h="0.3in"><ui><textEdit/></ui><font typeface="Helvetica" size="12pt"/></field>'
+    '</subform></template>')
 DATASETS = ('<xfa:datasets xmlns:xfa="http://www.xfa.org/schema/xfa-data/1.0/">'
             '<xfa:data><form1><Name/><row><Amount/></row></form1></xfa:data></xfa:datasets>')
 NOTICE = "This form's scripts changed it on opening (2 field values); saving keeps those changes"
@@ -53,6 +64,8 @@ ROW = 21.6  # each field is 0.3 in high, laid out top to bottom from 36 pt below
 ADD_RECT = [36, 792 - 36 - 2 * ROW, 108, 792 - 36 - ROW]
 AMOUNT_RECT = [36, 792 - 36 - 4 * ROW, 108, 792 - 36 - 3 * ROW]
 SLOW_RECT = [36, 792 - 36 - 6 * ROW, 108, 792 - 36 - 5 * ROW]  # below the two rows
+LOCK_RECT = [36, 792 - 36 - 7 * ROW, 108, 792 - 36 - 6 * ROW]
+LOCKED = "Init: 2 rows, 2 managed"
 STOPPED = ("This form's scripts are turned off because one ran too long. Reopen the document to run them "
            "again.")
 
@@ -135,8 +148,21 @@ def main():
         command("edit.redo")
         wait(lambda s: s["notice"] == "Redid Run form script", 30, "the click redone")
 
+        # Lock: SOM lookups, access and presence set by script, the console and a re-layout.
+        x, y = on_screen(c, LOCK_RECT)
+        c.click(x=x, y=y)
+        wait(lambda s: s["notice"] == LOCKED, 30, "the Lock button's message")
+        command("tools.js_console")
+        wait(lambda s: shown(c, "rows 2"), 10, "the Lock script's console line")
+        closes = [w for w in inspect(c) if w.get("label") == "Close"]
+        c.click(id=closes[-1]["id"])
+        wait(lambda s: s["dialog"] is None, 10, "the console closed")
+
         save()
         check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check of the saved form failed")
+        saved = fields()
+        check(saved["Name"].get("fieldflags", 0) & 1, f"Name is not read-only after Lock: {saved['Name']}")
+        check("Note" not in saved and "Lock" in saved, f"after Lock the form has these fields: {sorted(saved)}")
         _, data = datasets_packet(pdf)
         check(tool("xmllint", "--noout", "-", data=data).returncode == 0, "xmllint refuses the datasets packet")
         rows = xpath(data, "count(//*[local-name()='row'])")

@@ -7,6 +7,7 @@
 #include "layout/measure.hpp"
 #include "layout_fixture.hpp"
 #include "zantorel/base/detached_thread.hpp"
+#include "zantorel/xfa/paths.hpp"
 
 using namespace zantorel;
 using namespace zantorel::xfa;
@@ -133,6 +134,36 @@ TEST(MeasureCaptions, RoomByPlacement) {
     ASSERT_TRUE(caption_reserve(*m.child(3).as_field(), 300, ctx));
     EXPECT_FALSE(caption_reserve(*m.child(4).as_field(), 300, ctx));
     EXPECT_FALSE(caption_reserve(*m.child(5).as_field(), 300, ctx));
+}
+
+// The run resolves each container once and each field by its last step: every path finds
+// the node and data path that resolving it whole from the root finds, through areas,
+// unnamed subforms, names with dots, "#" steps, missing data and a path asked twice.
+TEST(MeasureBinding, ResolvedContainersAgreeWithWholePaths) {
+    Measured m(form_of("", "<area name=\"box\"><field name=\"inner\"/></area>"
+                           "<subform><subform name=\"deep\"><field name=\"leaf\"/></subform></subform>"
+                           "<subform name=\"row\"><occur max=\"-1\"/><field name=\"a\"/>"
+                           "<subform name=\"sub\"><field name=\"b\"/></subform></subform>"
+                           "<subform name=\"x.y\"><field name=\"z\"/></subform>"
+                           "<subform name=\"box\"><field name=\"shadowed\"/></subform>"));
+    const DataNode data = data_of("<form1><inner>in</inner><deep><leaf>lf</leaf></deep>"
+                                  "<row><a>r0</a><sub><b>b0</b></sub></row><row><a>r1</a><sub><b>b1</b></sub></row>"
+                                  "<x><y><z>dotted</z></y></x><box><shadowed>s</shadowed></box></form1>");
+    m.state.data_root = &data;
+    for (const std::string path :
+         {"form1[0]", "form1[0].box[0].inner[0]", "form1[0].deep[0].leaf[0]", "form1[0].row[1].a[0]",
+          "form1[0].row[1].sub[0].b[0]", "form1[0].row[0].sub[0].b[0]", "form1[0].row[2].a[0]",
+          "form1[0].x.y[0].z[0]", "form1[0].box[0].shadowed[0]", "form1[0].#subform[0].deep[0].leaf[0]",
+          "form1[0].row[1].a[0]", "other[0].row[0].a[0]", "form1[0].nothing[0].a[0]", "form1[0].row[0].", ""}) {
+        SCOPED_TRACE(path);
+        const DataPath whole = XfaForm::node_at_path(m.form, path);
+        EXPECT_EQ(bound_data_path(m.state, path), whole);
+        EXPECT_EQ(bound_data(m.state, path), data.reach(whole));
+    }
+    EXPECT_EQ(bound_data(m.state, "form1[0].row[1].sub[0].b[0]")->value, "b1");
+    EXPECT_EQ(bound_data(m.state, "form1[0].box[0].inner[0]")->value, "in");
+    m.state.data_root = nullptr;
+    EXPECT_EQ(bound_data(m.state, "form1[0].row[0].a[0]"), nullptr);
 }
 
 TEST(MeasureOccurrences, DataCountsWithinTheirLimits) {

@@ -7,6 +7,8 @@
 
 #include "zantorel/xfa/xml.hpp"
 
+#include "xml/check.hpp"
+
 using namespace zantorel::xfa;
 
 namespace {
@@ -169,6 +171,42 @@ TEST(XmlReader, RunsThePreScanFirstAndKeepsTheNodeLimit) {
     const std::string six = "<a>t<b/><!--c--><?p?>u</a>";
     EXPECT_TRUE(read_xml(six, XmlReadLimits{kMaxXmlDepth, 6}));
     EXPECT_EQ(read_error(six, XmlReadLimits{kMaxXmlDepth, 5}), "line 1: the XML text holds more than 5 nodes");
+}
+
+// The check without a tree answers as reading does: the same refusals, the node limit at
+// the same count (a text cut by references and CDATA counted as reading counts it), the
+// depth pre-scan and texts with more than one root.
+TEST(XmlReader, ChecksTextsAsReadingThemWould) {
+    const std::string mixed = "<!--c--><?p?><a>x &amp; y<![CDATA[z]]>w&#65;<b/>v</a><!--d-->";
+    const struct {
+        std::string text;
+        std::size_t max_nodes;
+    } cases[] = {
+        {"<!DOCTYPE a [<!ENTITY x \"yyyy\">]><a>&x;</a>", kXmlNodeLimit},
+        {"<a>\n<b:c/></a>", kXmlNodeLimit},
+        {"<a b:x=\"1\"/>", kXmlNodeLimit},
+        {std::string("<a>\n\n\0</a>", 10), kXmlNodeLimit},
+        {"<a><b></a>", kXmlNodeLimit},
+        {"<a>&undefined;</a>", kXmlNodeLimit},
+        {"", kXmlNodeLimit},
+        {"  just text", kXmlNodeLimit},
+        {"<a/><b/>", kXmlNodeLimit},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xC3\xA9</a>", kXmlNodeLimit},
+        {"<xfa:data><x/></xfa:data>", kXmlNodeLimit},
+        {nested(1024), kXmlNodeLimit},
+        {nested(1025), kXmlNodeLimit},
+        {"<a>t<b/><!--c--><?p?>u</a>", 6},
+        {"<a>t<b/><!--c--><?p?>u</a>", 5},
+        {mixed, 10},
+        {mixed, 9},
+        {mixed, 8},
+    };
+    for (const auto& c : cases) {
+        const XmlReadLimits limits{kMaxXmlDepth, c.max_nodes};
+        EXPECT_EQ(xml_text_reads(c.text, limits), read_xml(c.text, limits).has_value()) << c.text << " " << c.max_nodes;
+    }
+    EXPECT_TRUE(xml_text_reads(mixed, XmlReadLimits{kMaxXmlDepth, 10}));
+    EXPECT_FALSE(xml_text_reads(mixed, XmlReadLimits{kMaxXmlDepth, 8}));
 }
 
 TEST(XmlReader, ReadsHugeTextsAndDeepNestingWithoutRecursion) {

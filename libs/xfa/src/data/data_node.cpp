@@ -4,6 +4,8 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/data.hpp"
 
+#include "data/data_lookup.hpp"
+
 namespace zantorel::xfa {
 
 namespace {
@@ -39,7 +41,7 @@ const Node* nth_named(const std::vector<Node>& children, std::string_view name, 
     return nullptr;
 }
 
-std::uint64_t count_named(const std::vector<DataNode>& children, std::string_view name) {
+std::uint64_t count_children_named(const std::vector<DataNode>& children, std::string_view name) {
     return static_cast<std::uint64_t>(
         std::count_if(children.begin(), children.end(), [&](const DataNode& c) { return c.name == name; }));
 }
@@ -54,6 +56,12 @@ DataNode DataNode::from_element(XmlNode element, std::size_t depth) {
     if (node.children.empty()) node.value = leaf_value(element);
     return node;
 }
+
+const DataNode* child_named(const DataNode& node, std::string_view name, std::uint64_t occurrence) {
+    return nth_named(node.children, name, occurrence);
+}
+
+std::uint64_t count_named(const DataNode& node, std::string_view name) { return count_children_named(node.children, name); }
 
 const DataNode* DataNode::reach(const DataPath& path) const {
     const DataNode* at = this;
@@ -70,7 +78,7 @@ DataNode* DataNode::reach(const DataPath& path) {
 
 std::uint64_t DataNode::count_at(const DataPath& path, std::string_view child_name) const {
     const DataNode* node = reach(path);
-    return node ? count_named(node->children, child_name) : 0;
+    return node ? count_children_named(node->children, child_name) : 0;
 }
 
 std::optional<std::string_view> DataNode::value_at(const DataPath& path) const {
@@ -82,12 +90,16 @@ std::optional<std::string_view> DataNode::value_at(const DataPath& path) const {
 std::optional<std::string> DataNode::text_at(const DataPath& path) const {
     const DataNode* node = reach(path);
     if (!node) return std::nullopt;
-    const bool value_list = !node->children.empty() && std::all_of(node->children.begin(), node->children.end(),
-                                                                    [](const DataNode& c) { return c.name == "value"; });
-    if (!value_list) return node->value;
+    return field_text(*node);
+}
+
+std::string field_text(const DataNode& node) {
+    const bool value_list = !node.children.empty() && std::all_of(node.children.begin(), node.children.end(),
+                                                                   [](const DataNode& c) { return c.name == "value"; });
+    if (!value_list) return node.value;
     std::string joined;
     std::size_t taken = 0;
-    for (const DataNode& child : node->children) {
+    for (const DataNode& child : node.children) {
         const std::string_view trimmed = base::trim_white_space(child.value);
         if (trimmed.empty()) continue;
         if (taken == kMaxJoinedValues) break;
@@ -104,7 +116,7 @@ DataNode* DataNode::ensure_path(const DataPath& path) {
     DataNode* at = this;
     for (const DataStep& step : path) {
         if (step.occurrence >= kMaxDataOccurrence) return nullptr;
-        const std::uint64_t present = count_named(at->children, step.name);
+        const std::uint64_t present = count_children_named(at->children, step.name);
         if (step.occurrence >= present) {
             const std::uint64_t missing = step.occurrence - present + 1;
             if (missing > budget) return nullptr;

@@ -10,6 +10,8 @@
 #include "zantorel/xfa/data_edits.hpp"
 #include "zantorel/xfa/xml.hpp"
 
+#include "xml/check.hpp"
+
 namespace zantorel::xfa {
 
 namespace {
@@ -534,10 +536,10 @@ bool check_data_text(std::string_view text, bool whole_document, std::vector<std
         warnings.emplace_back("The XFA data would be larger than 48 MB; it was not written");
         return false;
     }
-    if (read_xml(text)) return true;
+    if (xml_text_reads(text)) return true;
     if (!whole_document) {
         const std::string wrapped = std::string(kWrapStart) + std::string(text) + std::string(kWrapEnd);
-        if (read_xml(wrapped)) return true;
+        if (xml_text_reads(wrapped)) return true;
     }
     warnings.emplace_back("The XFA data would not be well-formed XML after this change; it was not written");
     return false;

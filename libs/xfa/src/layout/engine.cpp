@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "data/data_lookup.hpp"
 #include "layout/field_content.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/paths.hpp"
@@ -306,9 +307,8 @@ XfaResult<void> place_excl_group(LayoutState& state, const ExclGroupNode& group,
         if (auto drawn = draw_border(state, *group.common.border, rect); !drawn) return drawn;
     const LayoutContext ctx = context_over(context, node, occurrence_index);
     std::optional<std::string> bound;
-    if (state.data_root && state.form)
-        if (auto value = state.data_root->value_at(XfaForm::node_at_path(*state.form, ctx.som_path)))
-            if (auto trimmed = base::trim_white_space(*value); !trimmed.empty()) bound = std::string(trimmed);
+    if (const DataNode* data = bound_data(state, ctx.som_path))
+        if (auto trimmed = base::trim_white_space(data->value); !trimmed.empty()) bound = std::string(trimmed);
     const LayoutRect box = inset_by(rect, group.common.margin);
     const std::string group_name = unique_field_name(state, group.common.name.value_or("group"));
     std::vector<LinePlacement> places;
@@ -400,8 +400,8 @@ void warn_truncated_rows(LayoutState& state, NodeRef node, const LayoutContext& 
     const SubformNode* subform = node.subform();
     if (!subform || !state.data_root || !state.form || !subform->common.name || subform->occur_max == std::uint64_t{1})
         return;
-    const std::uint64_t count =
-        state.data_root->count_at(XfaForm::node_at_path(*state.form, context.som_path), *subform->common.name);
+    const DataNode* data = bound_data(state, context.som_path);
+    const std::uint64_t count = data ? count_named(*data, *subform->common.name) : 0;
     if (count <= laid_out) return;
     add_warning(state, *subform->common.name + ": the data holds " + std::to_string(count) + " rows; only the first " +
                            std::to_string(laid_out) + " are laid out (calculations see those)");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/data_lookup.hpp"
 #include "zantorel/base/base64.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/dates.hpp"
@@ -65,20 +66,13 @@ XfaResult<void> lay_out_caption(LayoutState& state, const FieldNode& field, Layo
                       XfaPara::apply(context.para, caption.para));
 }
 
-std::optional<DataPath> data_path_of(const LayoutState& state, std::string_view som_path) {
-    if (!state.data_root || !state.form) return std::nullopt;
-    return XfaForm::node_at_path(*state.form, som_path);
-}
-
 // The picture the data holds for an image field, or none with a warning when it is unusable.
-std::optional<base::SharedBytes> data_picture(LayoutState& state, const FieldNode& field,
-                                              const std::optional<DataPath>& path) {
-    if (!path) return std::nullopt;
-    const std::optional<std::string_view> value = state.data_root->value_at(*path);
-    if (!value) return std::nullopt;
+std::optional<base::SharedBytes> data_picture(LayoutState& state, const FieldNode& field, const DataNode* data) {
+    if (!data) return std::nullopt;
+    const std::string_view value = data->value;
     std::string text;
-    text.reserve(std::min(value->size(), kMaxPictureText));
-    for (char c : *value) {
+    text.reserve(std::min(value.size(), kMaxPictureText));
+    for (char c : value) {
         if (is_ascii_blank(c)) continue;
         text.push_back(c);
         if (text.size() >= kMaxPictureText) break;
@@ -102,9 +96,9 @@ std::optional<base::SharedBytes> data_picture(LayoutState& state, const FieldNod
 }
 
 XfaResult<void> lay_out_image_content(LayoutState& state, const FieldNode& field, LayoutRect widget_box,
-                                      const std::optional<DataPath>& path) {
+                                      const DataNode* data) {
     const LayoutRect picture_box = inset_by(widget_box, field.widget_margin);
-    if (const std::optional<base::SharedBytes> picture = data_picture(state, field, path))
+    if (const std::optional<base::SharedBytes> picture = data_picture(state, field, data))
         return place_picture(state, *picture, "", picture_box);
     if (const XfaImage* image = field.value.as_image())
         return place_picture(state, image->data, image->content_type, picture_box);
@@ -112,11 +106,10 @@ XfaResult<void> lay_out_image_content(LayoutState& state, const FieldNode& field
 }
 
 XfaResult<void> lay_out_barcode(LayoutState& state, const FieldNode& field, LayoutRect widget_box,
-                                const LayoutContext& ctx, const std::optional<DataPath>& path) {
+                                const LayoutContext& ctx, const DataNode* data) {
     add_warning(state, "barcode fields show their value as text, not as bars");
     std::optional<std::string> text;
-    if (path)
-        if (const auto value = state.data_root->value_at(*path)) text = std::string(*value);
+    if (data) text = data->value;
     if (!text) text = field.value.text();
     if (!text || blank(*text)) return {};
     XfaPara para = ctx.para;
@@ -128,12 +121,12 @@ XfaResult<void> lay_out_barcode(LayoutState& state, const FieldNode& field, Layo
 // as many pages as it needs. False when the field has no text and stays a widget.
 XfaResult<bool> lay_out_long_text(LayoutState& state, const FieldNode& field, LayoutRect rect,
                                   LayoutRect widget_box, const LayoutContext& ctx,
-                                  const std::optional<DataPath>& path) {
+                                  const DataNode* data) {
     if (field.widget != WidgetKind::TextEdit || !field.multi_line || field.common.h) return false;
     if (!(rect.h > state.current_area().h + 0.01)) return false;
     std::optional<std::string> text;
-    if (path)
-        if (auto bound = state.data_root->text_at(*path); bound && !blank(*bound)) text = std::move(bound);
+    if (data)
+        if (std::string bound = field_text(*data); !blank(bound)) text = std::move(bound);
     if (!text)
         if (auto own = field.value.text(); own && !blank(*own)) text = std::move(own);
     if (!text) return false;
@@ -245,20 +238,20 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
 
     LayoutRect box = inset_by(rect, field.common.margin);
     const std::string som_path = field_som_path(context, field, occurrence_index);
-    const std::optional<DataPath> path = data_path_of(state, som_path);
+    const DataNode* data = bound_data(state, som_path);
     if (auto captioned = lay_out_caption(state, field, box, ctx, context); !captioned) return captioned;
     const LayoutRect widget_box = box;
 
     if (field.widget == WidgetKind::ImageEdit)
-        if (auto placed = lay_out_image_content(state, field, widget_box, path); !placed) return placed;
-    if (field.widget == WidgetKind::Barcode) return lay_out_barcode(state, field, widget_box, ctx, path);
+        if (auto placed = lay_out_image_content(state, field, widget_box, data); !placed) return placed;
+    if (field.widget == WidgetKind::Barcode) return lay_out_barcode(state, field, widget_box, ctx, data);
     if (field.widget == WidgetKind::Other) {
         add_warning(state, "a field of an unknown kind is left blank");
         return {};
     }
     if (field.access == Access::NonInteractive && !button)
         return place_text(state, field.value, inset_by(widget_box, field.widget_margin), ctx.font, ctx.para);
-    const XfaResult<bool> long_text = lay_out_long_text(state, field, rect, widget_box, ctx, path);
+    const XfaResult<bool> long_text = lay_out_long_text(state, field, rect, widget_box, ctx, data);
     if (!long_text) return std::unexpected(long_text.error());
     if (*long_text) return {};
 
@@ -276,8 +269,8 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
     widget->max_length = field.max_chars;
 
     std::optional<std::string> data_value;
-    if (path)
-        if (auto text = state.data_root->text_at(*path); text && !blank(*text)) data_value = trimmed(*text);
+    if (data)
+        if (const std::string text = field_text(*data); !blank(text)) data_value = trimmed(text);
     std::optional<std::string> default_value;
     if (auto own = field.value.text()) {
         std::string saved = field_saved_value(field, trimmed(*own));

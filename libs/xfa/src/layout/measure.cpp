@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 
+#include "data/data_lookup.hpp"
+#include "template/som_steps.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/paths.hpp"
 #include "zantorel/xfa/pictures.hpp"
@@ -417,15 +419,91 @@ std::optional<CaptionReserve> caption_reserve(const FieldNode& field, double ava
     return reserve;
 }
 
+// A container's SOM path as one run resolved it: its data path with the template children
+// of its next step, and the data node it reaches (none when it reaches nothing).
+struct BoundContainer {
+    SomResolution resolution;
+    const DataNode* data = nullptr;
+};
+
+struct BoundPathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+};
+
+struct BoundContainers {
+    std::unordered_map<std::string, BoundContainer, BoundPathHash, std::equal_to<>> by_path;
+};
+
+namespace {
+
+// The path split at its last ".": the container's path and the last part.
+std::pair<std::string_view, std::string_view> split_last_part(std::string_view som_path) {
+    const std::size_t dot = som_path.rfind('.');
+    if (dot == std::string_view::npos) return {std::string_view(), som_path};
+    return {som_path.substr(0, dot), som_path.substr(dot + 1)};
+}
+
+const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path) {
+    if (!state.bound_containers) state.bound_containers = std::make_shared<BoundContainers>();
+    auto& by_path = state.bound_containers->by_path;
+    if (const auto found = by_path.find(som_path); found != by_path.end()) return found->second;
+    BoundContainer container;
+    container.data = state.data_root;
+    for (DataStep& step : som_path_steps(som_path)) {
+        const std::size_t before = container.resolution.path.size();
+        resolve_som_step(*state.form, container.resolution, std::move(step));
+        if (container.data && container.resolution.path.size() != before) {
+            const DataStep& kept = container.resolution.path.back();
+            container.data = child_named(*container.data, kept.name, kept.occurrence);
+        }
+    }
+    return by_path.emplace(std::string(som_path), std::move(container)).first->second;
+}
+
+// The last part of a path as one step of its container; none when it gives no step.
+std::optional<DataStep> last_step(std::string_view part) {
+    DataPath steps = som_path_steps(part);
+    if (steps.empty()) return std::nullopt;
+    return std::move(steps.front());
+}
+
+}  // namespace
+
+const DataNode* bound_data(const LayoutState& state, std::string_view som_path) {
+    if (!state.data_root || !state.form) return nullptr;
+    const auto [parent, part] = split_last_part(som_path);
+    const BoundContainer& container = bound_container(state, parent);
+    const std::optional<DataStep> step = last_step(part);
+    if (!step || !container.data) return container.data;
+    if (!som_step_outcome(*state.form, container.resolution, step->name).kept) return container.data;
+    return child_named(*container.data, step->name, step->occurrence);
+}
+
+DataPath bound_data_path(const LayoutState& state, std::string_view som_path) {
+    if (!state.form) return som_path_steps(som_path);
+    const auto [parent, part] = split_last_part(som_path);
+    SomResolution resolution = bound_container(state, parent).resolution;
+    if (std::optional<DataStep> step = last_step(part)) resolve_som_step(*state.form, resolution, std::move(*step));
+    return std::move(resolution.path);
+}
+
 std::uint64_t occurrence_count(const LayoutState& state, NodeRef node, std::string_view parent_path) {
     const SubformNode* subform = node.subform();
     if (!subform) return 1;
     std::uint64_t count = subform->occur_initial;
     const bool bound = state.data_root && state.form && subform->common.name && subform->occur_max != std::uint64_t{1};
     if (bound) {
-        DataPath path =
-            XfaForm::node_at_path(*state.form, child_som_path(parent_path, *subform->common.name, 0));
-        if (!path.empty()) {
+        // The instances are the container's children named as the subform's first
+        // instance's last data step.
+        const std::string first = child_som_path(parent_path, *subform->common.name, 0);
+        const auto [container_path, part] = split_last_part(first);
+        const BoundContainer& container = bound_container(state, container_path);
+        const std::optional<DataStep> step = last_step(part);
+        if (step && som_step_outcome(*state.form, container.resolution, step->name).kept) {
+            const std::uint64_t found = container.data ? count_named(*container.data, step->name) : 0;
+            if (found > 0) count = found;
+        } else if (DataPath path = bound_data_path(state, first); !path.empty()) {
             const std::string name = path.back().name;
             path.pop_back();
             const std::uint64_t found = state.data_root->count_at(path, name);
@@ -451,10 +529,11 @@ std::string unique_field_name(LayoutState& state, std::string_view name) {
 }
 
 std::optional<std::string> bound_text(const LayoutState& state, std::string_view som_path) {
-    if (!state.data_root || !state.form) return std::nullopt;
-    const std::optional<std::string> text = state.data_root->text_at(XfaForm::node_at_path(*state.form, som_path));
-    if (!text || blank(*text)) return std::nullopt;
-    return std::string(base::trim_white_space(*text));
+    const DataNode* node = bound_data(state, som_path);
+    if (!node) return std::nullopt;
+    const std::string text = field_text(*node);
+    if (blank(text)) return std::nullopt;
+    return std::string(base::trim_white_space(text));
 }
 
 }  // namespace zantorel::xfa

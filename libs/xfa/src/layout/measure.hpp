@@ -95,6 +95,12 @@ std::optional<CaptionReserve> caption_reserve(const FieldNode& field, double ava
 std::uint64_t occurrence_count(const LayoutState& state, NodeRef node, std::string_view parent_path);
 std::string unique_field_name(LayoutState& state, std::string_view name);
 
+// The data node a SOM path is bound to (none when nothing is bound or the data has no such
+// node), and its data path as XfaForm::node_at_path gives it. Containers are resolved once
+// a run, so a field resolves only its own last step.
+const DataNode* bound_data(const LayoutState& state, std::string_view som_path);
+DataPath bound_data_path(const LayoutState& state, std::string_view som_path);
+
 // The data path of a SOM path, and the data text found there (trimmed, none when blank).
 std::optional<std::string> bound_text(const LayoutState& state, std::string_view som_path);
 

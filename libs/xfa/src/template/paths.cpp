@@ -1,6 +1,8 @@
 // SOM paths over the template and their data paths.
 #include "zantorel/xfa/paths.hpp"
 
+#include "template/som_steps.hpp"
+
 namespace zantorel::xfa {
 
 std::uint64_t sibling_occurrence_index(std::span<const TemplateNode> children, std::size_t i) {
@@ -50,27 +52,26 @@ const TemplateNode* find_named_child(std::span<const TemplateNode> children, std
     return nullptr;
 }
 
+SomStepOutcome som_step_outcome(const XfaTemplate& form_template, const SomResolution& resolution, std::string_view name) {
+    // The first step names the root subform, or leaves the template behind.
+    if (resolution.path.empty())
+        return {true, form_template.root.common.name == name ? &form_template.root.children : nullptr};
+    if (!resolution.children) return {true, nullptr};
+    const TemplateNode* found = find_named_child(*resolution.children, name);
+    if (found && found->as_area()) return {false, &found->as_area()->children};
+    return {true, found && found->as_subform() ? &found->as_subform()->children : nullptr};
+}
+
+void resolve_som_step(const XfaTemplate& form_template, SomResolution& resolution, DataStep step) {
+    const SomStepOutcome outcome = som_step_outcome(form_template, resolution, step.name);
+    resolution.children = outcome.children;
+    if (outcome.kept) resolution.path.push_back(std::move(step));
+}
+
 DataPath XfaForm::node_at_path(const XfaTemplate& form_template, std::string_view som_path) {
-    DataPath steps = som_path_steps(som_path);
-    DataPath result;
-    if (steps.empty()) return result;
-    const std::vector<TemplateNode>* current = nullptr;
-    if (form_template.root.common.name == steps.front().name) current = &form_template.root.children;
-    result.push_back(std::move(steps.front()));
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        if (!current) {
-            result.push_back(std::move(steps[i]));
-            continue;
-        }
-        const TemplateNode* found = find_named_child(*current, steps[i].name);
-        if (found && found->as_area()) {
-            current = &found->as_area()->children;
-            continue;
-        }
-        current = found && found->as_subform() ? &found->as_subform()->children : nullptr;
-        result.push_back(std::move(steps[i]));
-    }
-    return result;
+    SomResolution resolution;
+    for (DataStep& step : som_path_steps(som_path)) resolve_som_step(form_template, resolution, std::move(step));
+    return std::move(resolution.path);
 }
 
 }  // namespace zantorel::xfa

@@ -26,6 +26,7 @@
 
 #include "zantorel/base/text.hpp"
 #include "zantorel/xfa/xml.hpp"
+#include "xml/check.hpp"
 #include "xml/node_flags.hpp"
 
 namespace zantorel::xfa {
@@ -407,6 +408,10 @@ xmlSAXHandler tree_handler() {
     return handler;
 }
 
+// No network, libxml2's own size limits lifted (ours stand in), the declared encoding
+// ignored (the text is UTF-8 already).
+constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING;
+
 void init_libxml2() {
     static const bool done = [] {
         xmlInitParser();
@@ -431,6 +436,99 @@ std::optional<std::string> refused_before_parsing(std::string_view text) {
 
 }  // namespace
 
+// Counts what the tree builder would build, and fails where it would: past the node
+// limit, at a document type declaration and at the parser's first error.
+struct XmlChecker {
+    std::size_t max_nodes;
+    std::size_t nodes = 1;  // the document
+    bool text_open = false;
+    bool failed = false;
+    std::size_t depth = 0;
+    bool root_element = false;
+    xmlParserCtxtPtr parser = nullptr;
+
+    void fail() {
+        failed = true;
+        if (parser) xmlStopParser(parser);
+    }
+    void add_node() {
+        if (nodes > max_nodes) return fail();
+        ++nodes;
+    }
+    // Markup ends the character data before it: the next characters make a new text node.
+    void markup() {
+        text_open = false;
+        add_node();
+    }
+};
+
+namespace {
+
+XmlChecker& checker_of(void* context) { return *static_cast<XmlChecker*>(context); }
+
+xmlSAXHandler check_handler() {
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
+                                int, const xmlChar**) {
+        XmlChecker& checker = checker_of(context);
+        if (checker.failed) return;
+        checker.markup();
+        if (checker.depth++ == 0) checker.root_element = true;
+    };
+    handler.endElementNs = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        XmlChecker& checker = checker_of(context);
+        checker.text_open = false;
+        if (checker.depth > 0) --checker.depth;
+    };
+    const auto characters = [](void* context, const xmlChar*, int) {
+        XmlChecker& checker = checker_of(context);
+        if (checker.failed || checker.text_open) return;
+        checker.text_open = true;
+        checker.add_node();
+    };
+    handler.characters = characters;
+    handler.ignorableWhitespace = characters;
+    handler.cdataBlock = [](void* context, const xmlChar*, int) {
+        if (!checker_of(context).failed) checker_of(context).markup();
+    };
+    handler.comment = [](void* context, const xmlChar*) {
+        if (!checker_of(context).failed) checker_of(context).markup();
+    };
+    handler.processingInstruction = [](void* context, const xmlChar*, const xmlChar*) {
+        if (!checker_of(context).failed) checker_of(context).markup();
+    };
+    const auto document_type = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        checker_of(context).fail();
+    };
+    handler.internalSubset = document_type;
+    handler.externalSubset = document_type;
+    handler.serror = [](void* context, xmlErrorPtr error) {
+        if (context && error && error->level >= XML_ERR_ERROR) checker_of(context).fail();
+    };
+    return handler;
+}
+
+}  // namespace
+
+bool xml_text_reads(std::string_view text, XmlReadLimits limits) {
+    if (max_element_depth(text) > limits.max_depth || refused_before_parsing(text)) return false;
+    init_libxml2();
+    XmlChecker checker{limits.max_nodes};
+    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+    if (!parser) return false;
+    const xmlSAXHandler handler = check_handler();
+    std::memcpy(parser->sax, &handler, sizeof handler);
+    parser->userData = &checker;
+    xmlCtxtUseOptions(parser, kReaderOptions);
+    checker.parser = parser;
+    xmlParseDocument(parser);
+    const bool well_formed = parser->wellFormed && parser->nsWellFormed;
+    xmlFreeParserCtxt(parser);
+    return !checker.failed && well_formed && checker.root_element;
+}
+
 std::string XmlError::message() const {
     if (kind == Kind::TooDeep)
         return "the XML text nests elements " + std::to_string(depth) + " deep, past the " +
@@ -452,7 +550,7 @@ std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimi
     const xmlSAXHandler handler = tree_handler();
     std::memcpy(parser->sax, &handler, sizeof handler);
     parser->userData = &builder;
-    xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING);
+    xmlCtxtUseOptions(parser, kReaderOptions);
     builder.parser = parser;
     xmlParseDocument(parser);
     const bool well_formed = parser->wellFormed && parser->nsWellFormed;

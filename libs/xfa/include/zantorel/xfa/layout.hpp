@@ -295,6 +295,9 @@ struct LayoutContext {
     static LayoutContext root() { return {}; }
 };
 
+// The containers' data bindings one run has resolved (kept by the measuring code).
+struct BoundContainers;
+
 // One layout run. The template it reads stays borrowed, unchanged and in place for the
 // whole run: the measure cache is keyed by node address.
 struct LayoutState {
@@ -324,6 +327,8 @@ struct LayoutState {
     std::uint64_t measure_steps = 0;
     std::uint64_t measure_cache_hits = 0;
     std::unordered_map<MeasureKey, MeasureEntry, MeasureKeyHash> measure_cache;
+    // The containers resolved so far: each field then resolves its own last step only.
+    mutable std::shared_ptr<BoundContainers> bound_containers;
 
     // The current content area, or the default 612 × 792 one while no page exists.
     LayoutRect current_area() const;
