@@ -16,6 +16,11 @@
 //                                       with its own words and three more rows of them,
 //                                       so that it is moved in front of the page; saved
 //                                       into OUT; prints the rows before and after
+//   bench_paragraphs shape FILE FACE TEXT OUT
+//                                       the first paragraph of page 1 rewritten by the
+//                                       styled writer with the text of the file TEXT,
+//                                       shaped with the complete face FACE loaded into
+//                                       the page first; saved into OUT
 #include <cstdio>
 #include <string>
 
@@ -26,6 +31,7 @@
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/paragraphs.hpp"
 #include "zantorel/edit/styled.hpp"
+#include "zantorel/edit/text_fonts.hpp"
 
 namespace {
 
@@ -105,6 +111,22 @@ int main(int argc, char** argv) {
         auto bytes = doc->save(zantorel::cos::SaveOptions::defaults());
         if (!bytes) return failed(bytes.error().message());
         std::printf("rows %zu\n", rows);
+        return zantorel::base::write_file_atomic(argv[5], *bytes) ? 0 : 1;
+    }
+    if (mode == "shape" && argc == 6) {
+        auto face = zantorel::base::read_file(argv[3]);
+        auto text = zantorel::base::read_file(argv[4]);
+        if (!face || !text) return failed("cannot read the face or the text");
+        if (auto loaded = edit::load_document_font(*doc, 0, *face); !loaded) return failed(loaded.error().message());
+        auto runs = edit::read_text_runs(*doc, 0);
+        if (!runs) return failed(runs.error().message());
+        const std::vector<edit::Paragraph> paragraphs = edit::detect_paragraphs(*runs, true);
+        if (paragraphs.empty()) return failed("no paragraph on page 1");
+        const std::string replacement(text->begin(), text->end());
+        auto written = edit::write_styled_paragraph(*doc, 0, paragraphs.front(), *runs, replacement, {});
+        if (!written) return failed(written.error().message());
+        auto bytes = doc->save(zantorel::cos::SaveOptions::defaults());
+        if (!bytes) return failed(bytes.error().message());
         return zantorel::base::write_file_atomic(argv[5], *bytes) ? 0 : 1;
     }
     return 2;

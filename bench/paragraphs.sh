@@ -8,6 +8,10 @@
 #   standard face, since the paragraph mixes styles) and the page
 #   drawn without the paragraph (bench_paragraphs without, saved), each against
 #   mutool draw -F stext of that page; the saved page checked with qpdf --check.
+# - a 2,000-character Arabic paragraph rewritten by the styled writer, shaped with the
+#   complete Noto Naskh Arabic face loaded into the page (bench_paragraphs shape; the
+#   page made by reportlab with a subset of that face), against hb-shape of the same
+#   text and face (libharfbuzz-bin).
 # Best wall time of the runs with its peak memory, and the ratios ours/peer.
 set -uo pipefail
 source "$(dirname "$0")/best_time.bash"
@@ -52,3 +56,38 @@ report without mutool "$o_t" "$o_m" "$p_t" "$p_m" 3
 read -r o_t o_m < <(measure "$tmp/grown.pdf" "$bench" grow "$pdf" "$page" "$para" "$tmp/grown.pdf")
 qpdf --check "$tmp/grown.pdf" > /dev/null 2>&1 || echo "paragraphs: qpdf --check FAILED on the grown paragraph"
 report grow mutool "$o_t" "$o_m" "$p_t" "$p_m" 3
+
+# A 2,000-character Arabic paragraph shaped with its complete face and written, against
+# hb-shape of that text with that face.
+naskh=/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf
+if command -v hb-shape >/dev/null && [[ -f "$naskh" ]] && /usr/bin/python3 -c 'import reportlab' 2>/dev/null; then
+  /usr/bin/python3 - "$naskh" "$tmp" <<'PY'
+import sys
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
+from reportlab.pdfgen import canvas
+face, tmp = sys.argv[1], sys.argv[2]
+words = ["\u0633\u0644\u0627\u0645", "\u0639\u0644\u064a\u0643\u0645", "\u0643\u062a\u0627\u0628",
+         "\u0645\u062f\u0631\u0633\u0629", "\u0628\u064a\u062a"]
+text, n = "", 0
+while len(text) < 2000:
+    text += ("" if not text else " ") + words[n % len(words)]
+    n += 1
+open(tmp + "/arabic.txt", "w", encoding="utf-8").write(text[:2000].rstrip())
+pdfmetrics.registerFont(TTFont("Naskh", face))
+c = canvas.Canvas(tmp + "/arabic.pdf", pagesize=(612, 792))
+c.setFont("Naskh", 14)
+c.drawString(72, 700, " ".join(words))
+c.showPage()
+c.save()
+PY
+  # hb-shape ends within a few milliseconds, below /usr/bin/time's hundredths: both
+  # sides are timed by best_of_five instead.
+  o_t=$(best_of_five "$bench" shape "$tmp/arabic.pdf" "$naskh" "$tmp/arabic.txt" "$tmp/shaped.pdf")
+  qpdf --check "$tmp/shaped.pdf" > /dev/null 2>&1 || echo "paragraphs: qpdf --check FAILED on the shaped paragraph"
+  p_t=$(best_of_five hb-shape --output-format=json --font-file="$naskh" --text-file="$tmp/arabic.txt")
+  printf 'paragraphs: arabic     ours %7.4f s   hb-shape %7.4f s   ours/peer: time %.2f (aim <= 10)\n' \
+    "$o_t" "$p_t" "$(echo "$o_t / $p_t" | bc -l)"
+else
+  echo "paragraphs: hb-shape, $naskh or reportlab missing: the Arabic row skipped"
+fi

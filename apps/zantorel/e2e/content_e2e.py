@@ -15,6 +15,11 @@ One start of the program on a one-page PDF:
   font and pdftotext reads the text back.
 - "edit.image" with a 300 × 200 red PNG through the scripted dialog: pdfimages lists it
   and pdftoppm shows red at its centre.
+- The Edit image panel: one turn swaps width and height about the centre, a blue
+  replacement keeps the Rect, Send to Back puts the item's stream first in /Contents;
+  10 typed into the crop field L gives Crop [0.1 0 0 0].
+- The page's context menu over the selected item in the Edit mode offers "Send to Back"
+  and "Bring to Front"; Bring to Front puts its stream last in /Contents.
 """
 import base64
 import json
@@ -258,6 +263,58 @@ def image_panel_checks(c, paper, box, shots):
     check("ZTAdded" in dictionary and "/Image" in dictionary, f"the first stream is not the image item: {dictionary}")
 
 
+def image_item_params(paper):
+    return [p for p in added_params(paper) if "/Kind /Image" in p][-1]
+
+
+def crop_checks(c, paper):
+    c.wait_until(lambda s: widget(c, "Crop L") is not None, timeout=15)
+    field = widget(c, "Crop L")
+    c.request("ui.focus", {"id": field["id"]})
+    time.sleep(0.5)
+    c.type("10")
+    c.key("Enter")
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    save(c)
+    params = image_item_params(paper)
+    m = re.search(r"/Crop\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\]", params)
+    check(m, f"no Crop in {params}")
+    crop = [float(v) for v in m.groups()]
+    check(abs(crop[0] - 0.1) < 1e-6 and crop[1:] == [0, 0, 0], f"Crop {crop}")
+
+
+def content_streams(paper):
+    page = json.loads(tool("qpdf", "--json", "--json-key=pages", paper).stdout)["pages"][0]
+    return [tool("qpdf", "--show-object=" + ref.split()[0], paper).stdout for ref in page["contents"]]
+
+
+def arrange_menu_checks(c, paper, box):
+    """A secondary click on the selected item opens the page's menu with the arrange items."""
+    streams = content_streams(paper)
+    check("/Image" in streams[0] and "ZTAdded" in streams[0], "the image item is not at the back")
+    rect = page_rect(c)
+    at = to_screen(rect, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+    before = [w["id"] for w in widgets(c) if w.get("label") == "Bring to Front"]
+    c.request("ui.move", at)
+    time.sleep(0.3)
+    c.click(x=at["x"], y=at["y"], button="right")
+
+    def menu_item(label):
+        found = [w for w in widgets(c) if w.get("label") == label and "rect" in w and w["id"] not in before]
+        return found[0] if found else None
+
+    c.wait_until(lambda s: menu_item("Bring to Front") is not None, timeout=15)
+    back = [w for w in widgets(c) if w.get("label") == "Send to Back" and "rect" in w]
+    check(len(back) >= 2, f"the menu has no Send to Back: {back}")
+    c.click(**centre(menu_item("Bring to Front")))
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    save(c)
+    streams = content_streams(paper)
+    check("/Image" in streams[-1] and "ZTAdded" in streams[-1],
+          f"Bring to Front did not put the image item last: {streams[-1][:200]}")
+    check(not ("/Image" in streams[0] and "ZTAdded" in streams[0]), "the image item is still first")
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -285,6 +342,8 @@ def main():
         thai_checks(c, paper)
         image = image_checks(c, paper, shots)
         image_panel_checks(c, paper, image, shots)
+        arrange_menu_checks(c, paper, rect_of(image_item_params(paper)))
+        crop_checks(c, paper)
         c.request("ui.quit")
         proc.wait(timeout=60)
     except Exception:

@@ -13,9 +13,21 @@ line. With a second argument the window with the open frame is kept there as a P
 Below them sits a black JPEG picture, 100 points square at (72, 200). A click selects it;
 its bottom-right corner dragged right by half its width and down by a tenth scales it 1.5
 times about its top-left corner (pdftoppm draws black where it grew); the context menu's
-"Rotate Clockwise" turns it, and Delete removes it: pdfimages -list finds no image.
+"Rotate Clockwise" turns it, "Flip Horizontal" mirrors it, "Replace Image…" puts a red
+30 x 20 JPEG in its place, its "Save Image As…" writes "Image page 1 #1.jpg" into the
+folder the scripted dialog answers (ImageMagick finds the pixels pdfimages -png takes out
+of the saved file), and Delete removes it: pdfimages -list finds no image.
+
+Then the paragraph below the heading is opened, its last word selected and made bold
+with the format bar: the styled rewrite draws it with a font of its own (pdffonts), the
+text reads as before (pdftotext) and qpdf --check passes; two more sentences typed at its
+end grow it by rows below its last line. Last, a line of invisible text
+(render mode 3, as recognised text over a scan) edited: pdftotext reads the new text and
+pdftoppm draws it where the line was; the format bar's "Load font…" embeds DejaVu Serif
+in the page (pdffonts).
 """
 import base64
+import json
 import os
 import subprocess
 import sys
@@ -30,6 +42,9 @@ from reportlab.pdfgen import canvas
 from control_e2e import Client, check, run_checks, start
 
 HEADING = "Quarterly report"
+HIDDEN = "Recognised words"
+TAIL = (" The same team will check the next quarter's figures in the same way, and the results"
+        " will be printed in the report that follows this one at the end of the year.")
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 BODY = ["The figures below were gathered over the last three months",
         "and checked by the finance team before they were printed."]
@@ -46,6 +61,12 @@ def make_pdf(path, root):
     c.setFont("Helvetica", 11)
     for i, line in enumerate(BODY):
         c.drawString(72, 640 - 14 * i, line)
+    # A line of invisible text, as text recognition lays over a scan.
+    hidden = c.beginText(72, 450)
+    hidden.setFont("Helvetica", 14)
+    hidden.setTextRenderMode(3)
+    hidden.textLine(HIDDEN)
+    c.drawText(hidden)
     c.showPage()
     c.save()
 
@@ -121,6 +142,9 @@ def check_images(c, at, path, root):
     listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()
     check(len(listed) == 3, f"the turned picture is missing: {listed}")
 
+    flip_and_replace_checks(c, inside, path, root, drawing)
+    save_image_checks(c, inside, path, root)
+
     c.request("ui.move", inside)
     time.sleep(0.3)
     c.click(**inside)
@@ -132,6 +156,132 @@ def check_images(c, at, path, root):
     check(len(listed) == 2, f"pdfimages -list: {listed}")
     r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
     check(r.returncode == 0, f"qpdf --check after the image edits: {r.stdout}{r.stderr}")
+
+
+def flip_and_replace_checks(c, inside, path, root, drawing):
+    """"Flip Horizontal" mirrors the picture's matrix; "Replace Image…" puts the scripted
+    dialog's 30 x 20 red JPEG in its place."""
+    before = drawing()
+    c.click(x=inside["x"], y=inside["y"], button="right")
+    time.sleep(0.8)
+    c.request("ui.click", {"label": "Flip Horizontal"})
+    wait_for_edit(c, "the flip")
+    save_and_wait(c)
+    flipped = drawing()
+    check(flipped != before, f"the flip left the matrix as it was: {flipped}")
+    c.click(x=inside["x"], y=inside["y"], button="right")
+    time.sleep(0.8)
+    c.request("ui.click", {"label": "Replace Image\u2026"})
+    wait_for_edit(c, "the replacement")
+    save_and_wait(c)
+    listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()
+    check(len(listed) == 3 and listed[2].split()[3:5] == ["30", "20"], f"pdfimages -list after the replacement: {listed}")
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after the replacement: {r.stdout}{r.stderr}")
+
+
+def save_image_checks(c, inside, path, root):
+    """The image's "Save Image As…" writes the picture as the file names it."""
+    c.click(x=inside["x"], y=inside["y"], button="right")
+    time.sleep(0.8)
+    c.request("ui.click", {"label": "Save Image As\u2026"})
+    state = c.wait_until(lambda st: (st.get("notice") or "").startswith(("Wrote", "Couldn't")), timeout=30)
+    folder = os.path.join(root, "images")
+    check(state["notice"] == f"Wrote 1 file to {folder}", f"the notice: {state['notice']}")
+    # The replacement is a JPEG, kept as it was read: the file is named for it.
+    check(os.listdir(folder) == ["Image page 1 #1.jpg"], f"the folder holds {os.listdir(folder)}")
+    saved = os.path.join(folder, "Image page 1 #1.jpg")
+    subprocess.run(["pdfimages", "-png", path, os.path.join(root, "taken")], check=True)
+    r = subprocess.run(["compare", "-metric", "AE", "-fuzz", "2%", saved, os.path.join(root, "taken-000.png"), "null:"],
+                       capture_output=True, text=True)
+    check(r.stderr.strip() == "0", f"the saved image differs from pdfimages': {r.stderr}")
+
+
+def styled_checks(c, at, path, root):
+    """The body's last word made bold: one styled rewrite with a font of its own."""
+    fonts_before = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
+    inside = at(300, 629)
+    c.request("ui.move", inside)
+    time.sleep(0.3)
+    c.click(**inside)
+    time.sleep(1.5)
+    for _ in range(2):
+        c.key("Left", ["ctrl", "shift"])
+    time.sleep(0.3)
+    c.request("ui.click", {"label": "Bold"})
+    time.sleep(0.5)
+    c.key("Enter", ["ctrl"])
+    wait_for_edit(c, "the bold word")
+    save_and_wait(c)
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after the styled rewrite: {r.stdout}{r.stderr}")
+    fonts = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
+    added = [line for line in fonts.splitlines()[2:] if line not in fonts_before.splitlines()]
+    check(any("Bold" in line for line in added), f"no bold font came in:\n{fonts}")
+    text = " ".join(subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout.split())
+    check(" ".join(BODY) in text, f"pdftotext: {text!r}")
+
+    # Words typed at the end of the two-style paragraph grow it by rows below its last line.
+    def lowest_ink(rendered):
+        for y in range(470, 660):
+            if any(gray_at(rendered, x, y) < 100 for x in range(72, 540)):
+                return y
+        return None
+    last = lowest_ink(render_gray(path, root, "before-tail"))
+    check(last is not None, "the paragraph is not drawn")
+    c.request("ui.move", inside)
+    time.sleep(0.3)
+    c.click(**inside)
+    time.sleep(1.5)
+    c.key("End", ["ctrl"])
+    c.type(TAIL)
+    c.key("Enter", ["ctrl"])
+    wait_for_edit(c, "the longer paragraph")
+    save_and_wait(c)
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after the paragraph grew: {r.stdout}{r.stderr}")
+    text = " ".join(subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout.split())
+    check(TAIL.strip() in text, f"pdftotext after the paragraph grew: {text!r}")
+    grown = lowest_ink(render_gray(path, root, "after-tail"))
+    check(grown is not None and grown < last - 20, f"the paragraph did not grow below its last line: {last} {grown}")
+
+
+def invisible_checks(c, at, path, root):
+    """The invisible line rewritten becomes visible text where it was."""
+    before = render_gray(path, root, "hidden")
+    check(gray_at(before, 100, 455) > 200, "the invisible line is drawn")
+    inside = at(100, 454)
+    c.request("ui.move", inside)
+    time.sleep(0.3)
+    c.click(**inside)
+    time.sleep(1.5)
+    c.type(" again")
+    c.key("Enter", ["ctrl"])
+    wait_for_edit(c, "the invisible line")
+    save_and_wait(c)
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after the invisible line: {r.stdout}{r.stderr}")
+    text = " ".join(subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout.split())
+    check(HIDDEN + " again" in text, f"pdftotext: {text!r}")
+    after = render_gray(path, root, "shown")
+    ink = [x for x in range(72, 260) for y in range(448, 462) if gray_at(after, x, y) < 100]
+    check(len(ink) > 50, f"the rewritten line is not drawn: {len(ink)} dark pixels")
+
+
+def load_font_checks(c, at, path):
+    """"Load font…" of the format bar embeds the chosen font in the paragraph's page."""
+    inside = at(300, 629)
+    c.request("ui.move", inside)
+    time.sleep(0.3)
+    c.click(**inside)
+    time.sleep(1.5)
+    c.request("ui.click", {"label": "Load font\u2026"})
+    wait_for_edit(c, "loading the font")
+    save_and_wait(c)
+    fonts = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
+    check(any("DejaVuSerif" in line and " yes " in line for line in fonts.splitlines()), f"pdffonts:\n{fonts}")
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after loading the font: {r.stdout}{r.stderr}")
 
 
 def accent_pixels(shot, box):
@@ -205,7 +355,16 @@ def main():
     path = os.path.join(root, "report.pdf")
     make_pdf(path, root)
     before = render_gray(path, root, "before")
-    proc, details, err = start(program, root, [path], {"LOCALAPPDATA": os.path.join(root, "local")})
+    os.makedirs(os.path.join(root, "images"))
+    script = os.path.join(root, "dialogs.jsonl")
+    red = os.path.join(root, "red.jpg")
+    subprocess.run(["convert", "-size", "30x20", "xc:red", red], check=True)
+    with open(script, "w") as f:
+        f.write(json.dumps({"paths": [red]}) + "\n")
+        f.write(json.dumps({"paths": [os.path.join(root, "images")]}) + "\n")
+        f.write(json.dumps({"paths": ["/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"]}) + "\n")
+    proc, details, err = start(program, root, [path], {"LOCALAPPDATA": os.path.join(root, "local"),
+                                                       "ZANTOREL_FILE_DIALOG": "script:" + script})
     try:
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
@@ -245,6 +404,9 @@ def main():
         save_and_wait(c)
         check_saved(path, before, root)
         check_images(c, at, path, root)
+        styled_checks(c, at, path, root)
+        invisible_checks(c, at, path, root)
+        load_font_checks(c, at, path)
         c.request("ui.quit")
         proc.wait(timeout=30)
     finally:

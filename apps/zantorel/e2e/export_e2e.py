@@ -6,7 +6,7 @@
 A three-page reportlab document (a heading, body text and a picture on page 1) is
 opened over the control channel. "export.docx" and "export.html" write their files
 through the scripted save dialog: the Word package passes unzip -t and xmllint on every
-part and holds the document's words, the HTML page passes xmllint --html with the words
+part and holds the document's words, the words page 1 draws through a form too, the HTML page passes xmllint --html with the words
 and the picture as a data URL, under the document's Info title. "export.image" opens the Export dialog (a screenshot),
 Export asks for a folder and "Exported 3 images to ..." follows, with three PNG files
 of pdftoppm -r 150's sizes that look like its pages; "export.all_images" writes the one
@@ -40,6 +40,12 @@ def make_document(root):
         c.drawString(72, 690, f"Revenue grew in every region on page {page}.")
         if page == 1:
             c.drawImage(picture, 72, 500, 120, 80)
+            # Text the page draws through a form of its own.
+            c.beginForm("signoff")
+            c.setFont("Helvetica", 12)
+            c.drawString(72, 450, "Signed off by the board.")
+            c.endForm()
+            c.doForm("signoff")
         c.showPage()
     c.save()
     return path
@@ -68,7 +74,7 @@ def check_docx(path):
             lint = subprocess.run(["xmllint", "--noout", "-"], input=data, capture_output=True)
             check(lint.returncode == 0, f"xmllint {part}: {lint.stderr[:200]}")
     body = subprocess.run(["unzip", "-p", path, "word/document.xml"], capture_output=True, text=True).stdout
-    for words in ("Quarterly Report 1", "Revenue grew in every region on page 3."):
+    for words in ("Quarterly Report 1", "Revenue grew in every region on page 3.", "Signed off by the board."):
         check(words in body, f"the Word document lacks {words!r}")
     check(any(p.startswith("word/media/") for p in parts), f"the picture is not in the Word file: {parts}")
 

@@ -43,6 +43,10 @@ TEST(MapTextToRuns, OverAParagraphsRawText) {
     p.runs = {2, 3};
     // The line feed belongs to the run after it; "brave " is typed after it.
     EXPECT_EQ(map_text_to_runs(p, "Hello\nbrave world"), (std::vector<TextRunRange>{{0, 5, 2}, {5, 17, 3}}));
+    // The editor hands the text over with a space where a row broke: the second row
+    // keeps its run, and words typed at the end take it too.
+    EXPECT_EQ(map_text_to_runs(p, "Hello world, again"), (std::vector<TextRunRange>{{0, 5, 2}, {5, 18, 3}}));
+    EXPECT_EQ(map_text_to_runs(p, "Hi world"), (std::vector<TextRunRange>{{0, 2, 2}, {2, 8, 3}}));
 }
 
 TEST(LineStartEdges, TheFirstRunOfEachLine) {

@@ -6,6 +6,7 @@
 
 #include "outside_fixture.hpp"
 #include "text_fixture.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/styled.hpp"
 
 namespace zantorel::edit {
@@ -55,6 +56,15 @@ TEST(WriteStyledParagraph, RefusalsLeaveThePageAsItWas) {
     far.offset = geom::Point{NAN, 0};
     ParagraphStyle missing;
     missing.font_resource = "F9";
+    // 241 letters of Latin Extended-A and B that neither the page's fonts nor a standard
+    // font's WinAnsi codes show: one fallback glyph each, one past the limit.
+    std::string fallback_letters;
+    for (char32_t c = 0x100, n = 0; n < 241; ++c) {
+        if (c == 0x152 || c == 0x153 || c == 0x160 || c == 0x161 || c == 0x178 || c == 0x17D || c == 0x17E || c == 0x192)
+            continue;
+        base::append_utf8(fallback_letters, c);
+        ++n;
+    }
 
     struct Case {
         const char* what;
@@ -80,6 +90,7 @@ TEST(WriteStyledParagraph, RefusalsLeaveThePageAsItWas) {
         {"offset", "abc", far, "the paragraph's position and width must be finite"},
         {"requested font missing", "Abc", missing, "the selected font resource F9 cannot show U+0041"},
         {"too large", std::string(4'000'001, 'a'), {}, "the replacement text is too large"},
+        {"241 fallback glyphs", fallback_letters, {}, "the replacement has too many fallback glyphs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

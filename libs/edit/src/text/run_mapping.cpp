@@ -42,10 +42,17 @@ std::vector<std::size_t> runs_of_chars(std::span<const Char> chars, std::span<co
     return out;
 }
 
-}  // namespace
+// Whether a line feed and a space count as the same character in the comparison.
+enum class RowBreaks : std::uint8_t { Exact, AsSpaces };
 
-std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<const TextRunRange> old_ranges,
-                                           std::size_t first_run, std::string_view new_text) {
+bool same_char(char32_t old_c, char32_t new_c, RowBreaks breaks) {
+    if (old_c == new_c) return true;
+    const auto is_break = [](char32_t c) { return c == U'\n' || c == U' '; };
+    return breaks == RowBreaks::AsSpaces && is_break(old_c) && is_break(new_c);
+}
+
+std::vector<TextRunRange> map_runs(std::string_view old_text, std::span<const TextRunRange> old_ranges,
+                                   std::size_t first_run, std::string_view new_text, RowBreaks breaks) {
     if (new_text.empty()) return {};
     if (new_text.size() > kMaxMappedTextBytes || old_text.size() > kMaxMappedTextBytes)
         return {TextRunRange{0, new_text.size(), first_run}};
@@ -53,11 +60,11 @@ std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<
     const std::vector<Char> new_chars = chars_of(new_text);
     const std::size_t n = std::min(old_chars.size(), new_chars.size());
     std::size_t prefix = 0;
-    while (prefix < n && old_chars[prefix].c == new_chars[prefix].c) ++prefix;
+    while (prefix < n && same_char(old_chars[prefix].c, new_chars[prefix].c, breaks)) ++prefix;
     std::size_t suffix = 0;
     if (prefix < n)
         while (suffix < n - prefix &&
-               old_chars[old_chars.size() - 1 - suffix].c == new_chars[new_chars.size() - 1 - suffix].c)
+               same_char(old_chars[old_chars.size() - 1 - suffix].c, new_chars[new_chars.size() - 1 - suffix].c, breaks))
             ++suffix;
     const std::vector<std::size_t> old_runs = runs_of_chars(old_chars, old_ranges);
     const std::size_t fallback = prefix > 0 ? old_runs[prefix - 1] : !old_runs.empty() ? old_runs.front() : 0;
@@ -78,9 +85,19 @@ std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<
     return out;
 }
 
+}  // namespace
+
+std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<const TextRunRange> old_ranges,
+                                           std::size_t first_run, std::string_view new_text) {
+    return map_runs(old_text, old_ranges, first_run, new_text, RowBreaks::Exact);
+}
+
 std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::string_view new_text) {
-    return map_text_to_runs(paragraph.raw_text, paragraph.spans, paragraph.runs.empty() ? 0 : paragraph.runs.front(),
-                            new_text);
+    // The raw text breaks the paragraph's rows with line feeds where its text joins them
+    // with spaces, and an edited text comes in either form: a row break and a space
+    // count as the same character, so the rows after the first keep their runs.
+    return map_runs(paragraph.raw_text, paragraph.spans, paragraph.runs.empty() ? 0 : paragraph.runs.front(), new_text,
+                    RowBreaks::AsSpaces);
 }
 
 std::vector<double> line_start_edges(std::span<const std::vector<std::size_t>> lines, std::span<const TextRun> runs) {

@@ -11,6 +11,11 @@ using Item = ObjectMenuItem;
 
 constexpr ObjectMenuRow kSeparator{};
 
+void arrange_rows(std::vector<ObjectMenuRow>& rows) {
+    rows.push_back({Item::SendToBack, "Send to Back", true});
+    rows.push_back({Item::BringToFront, "Bring to Front", true});
+}
+
 void field_rows(std::vector<ObjectMenuRow>& rows, const ObjectMenuFacts& facts, const DocumentTab& tab) {
     // Aligning, distributing and sizing several fields come with the form preparation's
     // arrangement of fields.
@@ -46,7 +51,7 @@ void drop_link(DocumentTab& tab) {
 }  // namespace
 
 ObjectMenuSection object_menu_section(const ObjectMenuFacts& facts, const DocumentTab& tab) {
-    // Content editing's own section (arranging added items) comes with content editing.
+    if (facts.content_editing && facts.can_modify && facts.arrange) return ObjectMenuSection::Arrange;
     if (facts.form_preparation && tab.field_selection.primary) return ObjectMenuSection::FormField;
     if (tab.link_target) return ObjectMenuSection::Link;
     return ObjectMenuSection::ImageAndComments;
@@ -56,6 +61,7 @@ std::vector<ObjectMenuRow> object_menu_rows(ObjectMenuSection section, const Obj
                                             const DocumentTab& tab, std::optional<std::size_t> image) {
     std::vector<ObjectMenuRow> rows;
     switch (section) {
+        case ObjectMenuSection::Arrange: arrange_rows(rows); break;
         case ObjectMenuSection::FormField: field_rows(rows, facts, tab); break;
         case ObjectMenuSection::Link: link_rows(rows, facts); break;
         case ObjectMenuSection::ImageAndComments:
@@ -78,8 +84,14 @@ std::optional<std::size_t> image_under_menu(DocumentTab& tab, const engine::Open
 }
 
 void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optional<std::size_t> image,
-                             ObjectMenuRequests& out) {
+                             ObjectMenuRequests& out, std::optional<ArrangeTarget> arrange) {
     switch (item) {
+        case Item::SendToBack:
+        case Item::BringToFront:
+            if (arrange)
+                out.request = PageViewRequest{engine::Edit(
+                    engine::edits::ArrangeAddedItem{arrange->page, arrange->item, item == Item::SendToBack})};
+            break;
         case Item::FieldProperties: out.field = FieldMenuRequest{FieldMenuRequest::OpenProperties{}}; break;
         case Item::DuplicateField:
             if (tab.field_selection.primary) out.field = FieldMenuRequest{FieldMenuRequest::Duplicate{tab.field_selection.primary->name}};

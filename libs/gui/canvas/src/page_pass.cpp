@@ -408,7 +408,8 @@ void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, Page
     constexpr const char* kMenu = "object-menu";
     if (f.allowed && f.area.secondary_clicked && tab.menu_anchor) ImGui::OpenPopup(kMenu);
     if (!ImGui::BeginPopup(kMenu)) return;
-    const ObjectMenuFacts facts{f.state.form_preparation, f.document.can_modify(), tab.comments.selection.has_value()};
+    const ObjectMenuFacts facts{f.state.form_preparation, f.document.can_modify(), tab.comments.selection.has_value(),
+                                f.state.content_editing, f.state.arrange_target};
     const ObjectMenuSection section = object_menu_section(facts, tab);
     const std::optional<std::size_t> image =
         section == ObjectMenuSection::ImageAndComments ? image_under_menu(tab, f.document, facts.comment_selected)
@@ -432,7 +433,7 @@ void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, Page
             return d;
         });
         if (!chosen) continue;
-        choose_object_menu_item(*row.item, tab, image, out.menu);
+        choose_object_menu_item(*row.item, tab, image, out.menu, facts.arrange);
         ImGui::CloseCurrentPopup();
         chose = true;
         break;

@@ -2,6 +2,8 @@
 // and what each item asks for.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "fakes.hpp"
 #include "zantorel/gui/canvas/object_menu.hpp"
 
@@ -128,6 +130,45 @@ TEST(ObjectMenu, ImageItemsAskForTheAnchoredPicture) {
     choose_object_menu_item(ObjectMenuItem::CopyImageAsStored, tab, 1, out);
     EXPECT_EQ(std::get<PageViewRequest::CopyImageAsStored>(out.request->value),
               (PageViewRequest::CopyImageAsStored{{3, 1}}));
+}
+
+// The selected added item, while it is not dragged (the host gives no target then), is
+// arranged in the Edit mode of a document that can change; otherwise the menu goes on
+// to the other sections.
+TEST(ObjectMenu, ArrangeItemsMoveTheSelectedAddedItemToTheBackOrFront) {
+    struct Case {
+        bool content_editing, can_modify, target, link;
+        ObjectMenuSection section;
+    };
+    for (const Case& c : {Case{true, true, true, true, ObjectMenuSection::Arrange},
+                          Case{true, false, true, true, ObjectMenuSection::Link},
+                          Case{true, true, false, false, ObjectMenuSection::ImageAndComments},
+                          Case{false, true, true, false, ObjectMenuSection::ImageAndComments}}) {
+        DocumentTab tab = tab_of();
+        if (c.link) tab.link_target = PageLink{0, 3};
+        ObjectMenuFacts facts{false, c.can_modify, false, c.content_editing};
+        if (c.target) facts.arrange = ArrangeTarget{1, 2};
+        EXPECT_EQ(object_menu_section(facts, tab), c.section) << c.content_editing << c.can_modify << c.target;
+    }
+    DocumentTab tab = tab_of();
+    ObjectMenuFacts facts{false, true, false, true, ArrangeTarget{1, 2}};
+    EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::Arrange, facts, tab, 4)),
+              (std::vector<std::string>{"Send to Back", "Bring to Front"}))
+        << "nothing else, not even the picture under the menu";
+    for (const auto& [item, to_back, label] : {std::tuple{ObjectMenuItem::SendToBack, true, "Send to Back"},
+                                               std::tuple{ObjectMenuItem::BringToFront, false, "Bring to Front"}}) {
+        ObjectMenuRequests out;
+        choose_object_menu_item(item, tab, std::nullopt, out, facts.arrange);
+        ASSERT_TRUE(out.request);
+        const auto& edit = std::get<engine::Edit>(out.request->value);
+        const auto* arrange = edit.get_if<engine::edits::ArrangeAddedItem>();
+        ASSERT_TRUE(arrange);
+        EXPECT_EQ(arrange->page, 1u);
+        EXPECT_EQ(arrange->item, 2u);
+        EXPECT_EQ(arrange->to_back, to_back);
+        EXPECT_EQ(edit.label().text, label);
+        EXPECT_FALSE(tab.pending_edit) << "the page view takes the request";
+    }
 }
 
 }  // namespace

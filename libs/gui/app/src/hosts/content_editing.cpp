@@ -34,6 +34,26 @@ void selection_keys(Context& ui, canvas::DocumentTab& tab, edits::TypedInput& in
     }
 }
 
+}  // namespace
+
+void keep_arranged_item_selected(App& app, engine::DocId doc, const engine::edits::ArrangeAddedItem& arrange) {
+    // The item stays selected at its new place: first on its page, or last.
+    const engine::OpenDocument* open = app.engine.document(doc);
+    const std::size_t count = open ? content_ui::page_items(open->added_items().items, arrange.page).size() : 0;
+    if (count == 0) return;
+    app.typed_input[doc].added.pending = content_ui::AddedItemKey{arrange.page, arrange.to_back ? 0 : count - 1};
+}
+
+std::optional<canvas::ArrangeTarget> arrange_target(const App& app) {
+    const std::optional<engine::DocId> doc = app.active_document();
+    if (!doc || !content_editing_active(app)) return std::nullopt;
+    const auto typed = app.typed_input.find(*doc);
+    if (typed == app.typed_input.end() || !typed->second.added.selected || typed->second.added.drag) return std::nullopt;
+    return canvas::ArrangeTarget{typed->second.added.selected->page, typed->second.added.selected->index};
+}
+
+namespace {
+
 // The selected item as the document lists it now.
 const engine::ListedAddedItem* selected_item(const App& app, engine::DocId doc) {
     const auto typed = app.typed_input.find(doc);
@@ -55,14 +75,9 @@ void carry_out_image_answer(App& app, const content_ui::AddedItemKey& key, const
                 engine::Edit(engine::edits::EditAddedItem{key.page, key.index, engine::AddedItem(answer.parameters)});
             break;
         case Kind::Arrange: {
-            app.tabs[*app.active_tab].pending_edit =
-                engine::Edit(engine::edits::ArrangeAddedItem{key.page, key.index, answer.to_back});
-            // The item stays selected at its new place: first on its page, or last.
-            const engine::OpenDocument* doc = app.engine.document(app.tabs[*app.active_tab].doc_id);
-            const std::size_t count = doc ? content_ui::page_items(doc->added_items().items, key.page).size() : 0;
-            if (count == 0) break;
-            edits::AddedSelection& selection = app.typed_input[app.tabs[*app.active_tab].doc_id].added;
-            selection.pending = content_ui::AddedItemKey{key.page, answer.to_back ? 0 : count - 1};
+            const engine::edits::ArrangeAddedItem arrange{key.page, key.index, answer.to_back};
+            keep_arranged_item_selected(app, app.tabs[*app.active_tab].doc_id, arrange);
+            app.tabs[*app.active_tab].pending_edit = engine::Edit(arrange);
             break;
         }
         case Kind::ReplaceImage: choose_replacement_image(app, key.page, key.index); break;

@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
+#include "zantorel/gui/app/hosts/content_editing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/hosts/redaction.hpp"
@@ -130,9 +131,11 @@ void take_pending_marks(App& app, canvas::DocumentTab& tab) {
 
 // What the page's context menu asked for, before the link is followed: its edit takes
 // the place of the tab's edit.
-void take_menu_edit(canvas::DocumentTab& tab, canvas::ObjectMenuRequests& menu) {
+void take_menu_edit(App& app, canvas::DocumentTab& tab, canvas::ObjectMenuRequests& menu) {
     if (!menu.request) return;
     if (auto* edit = std::get_if<engine::Edit>(&menu.request->value)) {
+        if (const auto* arrange = edit->get_if<engine::edits::ArrangeAddedItem>())
+            keep_arranged_item_selected(app, tab.doc_id, *arrange);
         tab.pending_edit = std::move(*edit);
         menu.request.reset();
     }
@@ -343,7 +346,7 @@ void take_new_signature_field(App&, std::size_t) {}
 
 void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewRequests requests) {
     if (index >= app.tabs.size()) return;
-    take_menu_edit(app.tabs[index], requests.menu);
+    take_menu_edit(app, app.tabs[index], requests.menu);
     std::optional<LinkAction> linked_pdf;
     if (requests.link_to_follow) {
         if (std::holds_alternative<LinkAction::LinkedPdf>(requests.link_to_follow->value))

@@ -153,6 +153,7 @@ canvas::PageViewState PageViewHost::state() {
     s.camera_corners_tool = tool.kind == CanvasTool::Kind::EnhanceCamera;
     s.form_preparation = app_->form_editing_active();
     s.content_editing = content_editing_active(*app_);
+    s.arrange_target = arrange_target(*app_);
     // The search panel takes the find over from the find bar while the side panel shows it.
     s.search_panel_shown = app_->dock.settings.docking_right == settings::RightPanel::Search;
     s.print_dialog_open = app_->dialog == settings::Dialog::Print;

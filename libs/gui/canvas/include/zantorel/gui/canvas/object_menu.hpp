@@ -1,5 +1,6 @@
 // The context menu of the page area: what a secondary click on a page offers for the
-// focused form field, the link under the pointer or the picture under it. The menu only
+// selected added item, the focused form field, the link under the pointer or the
+// picture under it. The menu only
 // fills request slots; the application carries them out after the frame.
 #pragma once
 
@@ -53,18 +54,28 @@ struct ObjectMenuRequests {
 };
 
 // The one section the menu shows, tested in this order.
-enum class ObjectMenuSection : std::uint8_t { FormField, Link, ImageAndComments };
+enum class ObjectMenuSection : std::uint8_t { Arrange, FormField, Link, ImageAndComments };
+
+// The added item the content-editing mode has selected and is not dragging: its page and
+// its index among that page's added items. The arrange items move it.
+struct ArrangeTarget {
+    std::uint64_t page = 0;
+    std::uint64_t item = 0;
+    friend bool operator==(const ArrangeTarget&, const ArrangeTarget&) = default;
+};
 
 struct ObjectMenuFacts {
     bool form_preparation = false;
     bool can_modify = false;
     bool comment_selected = false;
+    bool content_editing = false;
+    std::optional<ArrangeTarget> arrange;
 };
 
 ObjectMenuSection object_menu_section(const ObjectMenuFacts& facts, const DocumentTab& tab);
 
 enum class ObjectMenuItem : std::uint8_t {
-    FieldProperties, DuplicateField, DeleteFields, LinkProperties, DeleteLink, RemoveAllLinks, CopyImage,
+    SendToBack, BringToFront, FieldProperties, DuplicateField, DeleteFields, LinkProperties, DeleteLink, RemoveAllLinks, CopyImage,
     CopyImageAsStored,
 };
 
@@ -85,8 +96,9 @@ std::vector<ObjectMenuRow> object_menu_rows(ObjectMenuSection section, const Obj
 std::optional<std::size_t> image_under_menu(DocumentTab& tab, const engine::OpenDocument& document,
                                             bool comment_selected);
 
-// What choosing `item` does: a request, or the tab's `pending_edit` and link slots.
+// What choosing `item` does: a request, or the tab's `pending_edit` and link slots. The
+// arrange items move `arrange` to the back or the front of its page.
 void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optional<std::size_t> image,
-                             ObjectMenuRequests& out);
+                             ObjectMenuRequests& out, std::optional<ArrangeTarget> arrange = std::nullopt);
 
 }  // namespace zantorel::gui::canvas

@@ -35,6 +35,8 @@ struct PageViewState {
     bool camera_corners_tool = false;
     bool form_preparation = false;        // form-preparation mode
     bool content_editing = false;         // content-editing mode
+    // The selected added item while it is not dragged: the one the context menu arranges.
+    std::optional<ArrangeTarget> arrange_target;
     PageTool tool = PageTool::Select;
     std::uint8_t tool_kind = 0;           // the comment tool, stamp, ... of tools with kinds
     bool text_markup_comment = false;     // Comment with highlight, underline, strikeout, squiggly or replace

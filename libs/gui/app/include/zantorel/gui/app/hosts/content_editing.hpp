@@ -5,7 +5,10 @@
 
 #include <span>
 
+#include <optional>
+
 #include "zantorel/engine/document.hpp"
+#include "zantorel/gui/canvas/object_menu.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/input/context.hpp"
 
@@ -15,6 +18,13 @@ class App;
 
 // Whether the canvas works on added items: the Edit mode, or the Add text tool.
 bool content_editing_active(const App& app);
+
+// The selected added item of the active tab while it is not dragged, in the Edit mode:
+// what the page's context menu arranges.
+std::optional<canvas::ArrangeTarget> arrange_target(const App& app);
+
+// Moving an added item to the back or the front of its page keeps it selected there.
+void keep_arranged_item_selected(App& app, engine::DocId doc, const engine::edits::ArrangeAddedItem& arrange);
 
 // Pixels a point of the pages as the canvas draws them now.
 float view_scale(const canvas::DocumentTab& tab);
