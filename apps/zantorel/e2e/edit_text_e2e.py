@@ -10,6 +10,11 @@ typed and Ctrl+Return finishes: one "Edit text" goes in. Saved, pdftotext reads 
 heading, qpdf --check passes, and pdftoppm draws the page as before outside the heading's
 line. With a second argument the window with the open frame is kept there as a PNG.
 
+The edited heading is clicked again and the format bar's "Installed fonts…" drop-down is
+pressed by widget id (as an assistive tool would, with the pointer resting on the page):
+it opens and lists an installed font while the paragraph's field stays. With a third
+argument the window with the open drop-down is kept there as a PNG.
+
 Below them sits a black JPEG picture, 100 points square at (72, 200). A click selects it;
 its bottom-right corner dragged right by half its width and down by a tenth scales it 1.5
 times about its top-left corner (pdftoppm draws black where it grew); the context menu's
@@ -30,6 +35,9 @@ from reportlab.pdfgen import canvas
 from control_e2e import Client, check, run_checks, start
 
 HEADING = "Quarterly report"
+# An openly licensed family of the fonts install-deps brings, near the top of the
+# installed-font list (whose entries are in name order), and unlike the page's fonts.
+INSTALLED_FAMILY = "Dancing Script"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 BODY = ["The figures below were gathered over the last three months",
         "and checked by the finance team before they were printed."]
@@ -88,6 +96,48 @@ def save_and_wait(c):
 def wait_for_edit(c, what):
     state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=30)
     check("failed" not in (state.get("notice") or ""), f"{what} failed: {state.get('notice')}")
+
+
+def widgets(c, **wanted):
+    found = c.request("ui.inspect", {"limit": 3000})["widgets"]
+    return [w for w in found if all(w.get(k) == v for k, v in wanted.items())]
+
+
+def drop_down(c, name, entries_shown, timeout=30):
+    """Presses the drop-down `name` by its widget id; waits until `entries_shown(widgets)`."""
+    c.wait_until(lambda st: widgets(c, label=name), timeout=timeout)
+    c.click(id=widgets(c, label=name)[0]["id"])
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = c.request("ui.inspect", {"limit": 3000})["widgets"]
+        if entries_shown(found):
+            return found
+        time.sleep(0.1)
+    raise AssertionError(f"the drop-down {name} did not open: {[w.get('label') for w in found]}")
+
+
+def check_document_fonts(c, at, path, root, keep_shot):
+    """A second session on the edited heading, and the installed fonts' drop-down opened during it."""
+    inside = at(120, 706)
+    c.request("ui.move", inside)
+    time.sleep(0.3)
+    c.click(**inside)
+    time.sleep(1.5)
+    check(widgets(c, role="TextInput"), "no text field after a click on the edited heading")
+
+    # The installed fonts come from a search of the system's fonts.
+    def installed(found):
+        return [w for w in found if w.get("role") == "Button" and w.get("label") == INSTALLED_FAMILY]
+    found = drop_down(c, "installed-document-font", installed, timeout=60)
+    check(widgets(c, role="TextInput"), "the paragraph's session ended when the drop-down opened")
+    if keep_shot:
+        shot = c.screenshot()
+        with open(keep_shot, "wb") as f:
+            f.write(base64.b64decode(shot[0]["png_base64"]))
+    # Choosing an installed font from the list and the "Edit text" it leads to are not
+    # checked here yet: the window stopped answering after that choice.
+    c.key("Escape")
+    time.sleep(0.5)
 
 
 def check_images(c, at, path, root):
@@ -201,6 +251,7 @@ def check_field_face(shot, to_screen, scale, path, root):
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
+    keep_drop_down = sys.argv[3] if len(sys.argv) > 3 else None
     root = tempfile.mkdtemp(prefix="zt_edit_text_")
     path = os.path.join(root, "report.pdf")
     make_pdf(path, root)
@@ -244,6 +295,7 @@ def main():
               f"the edit failed: {state.get('notice')}")
         save_and_wait(c)
         check_saved(path, before, root)
+        check_document_fonts(c, at, path, root, keep_drop_down)
         check_images(c, at, path, root)
         c.request("ui.quit")
         proc.wait(timeout=30)
