@@ -12,8 +12,11 @@ line. With a second argument the window with the open frame is kept there as a P
 
 The edited heading is clicked again and the format bar's "Installed fonts…" drop-down is
 pressed by widget id (as an assistive tool would, with the pointer resting on the page):
-it opens and lists an installed font while the paragraph's field stays. With a third
-argument the window with the open drop-down is kept there as a PNG.
+it opens while the paragraph's field stays, and the font chosen there is loaded into the
+page; the "Keep source fonts" drop-down then offers it, and choosing it makes one "Edit
+text": saved, pdffonts lists the font, mutool's structured text draws the heading in it,
+pdftotext still reads the heading and qpdf --check
+passes. With a third argument the window with the open drop-down is kept as a PNG.
 
 Below them sits a black JPEG picture, 100 points square at (72, 200). A click selects it;
 its bottom-right corner dragged right by half its width and down by a tenth scales it 1.5
@@ -22,6 +25,7 @@ times about its top-left corner (pdftoppm draws black where it grew); the contex
 """
 import base64
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -117,7 +121,7 @@ def drop_down(c, name, entries_shown, timeout=30):
 
 
 def check_document_fonts(c, at, path, root, keep_shot):
-    """A second session on the edited heading, and the installed fonts' drop-down opened during it."""
+    """A second session on the edited heading, and a font from the installed ones."""
     inside = at(120, 706)
     c.request("ui.move", inside)
     time.sleep(0.3)
@@ -134,10 +138,31 @@ def check_document_fonts(c, at, path, root, keep_shot):
         shot = c.screenshot()
         with open(keep_shot, "wb") as f:
             f.write(base64.b64decode(shot[0]["png_base64"]))
-    # Choosing an installed font from the list and the "Edit text" it leads to are not
-    # checked here yet: the window stopped answering after that choice.
-    c.key("Escape")
+    family = INSTALLED_FAMILY
+    c.click(id=installed(found)[0]["id"])
+    wait_for_edit(c, f"loading {family}")
+
+    def offered(found):
+        key = family.replace(" ", "")
+        return [w for w in found if w.get("role") == "Button" and (w.get("label") or "").replace(" ", "").startswith(key)]
+    found = drop_down(c, "document-font-resource", offered, timeout=60)
+    check(widgets(c, role="TextInput"), "the paragraph's session ended when the font list opened")
+    c.click(id=offered(found)[0]["id"])
+    time.sleep(1.0)
+    c.key("Enter", ["ctrl"])
     time.sleep(0.5)
+    save_and_wait(c)
+    fonts = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
+    check(family.replace(" ", "") in fonts.replace(" ", ""), f"pdffonts does not list {family}: {fonts}")
+    # The heading (the page's only 20-point text) is drawn in that font now.
+    stext = subprocess.run(["mutool", "draw", "-F", "stext", "-o", "-", path, "1"], capture_output=True,
+                           text=True).stdout
+    heading_fonts = set(re.findall(r'<font name="([^"]*)" size="20"', stext))
+    check(heading_fonts == {family.replace(" ", "")}, f"the heading's fonts after the change: {heading_fonts}")
+    text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True).stdout
+    check(HEADING + " again" in text, f"pdftotext after the font change: {text!r}")
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after the font change: {r.stdout}{r.stderr}")
 
 
 def check_images(c, at, path, root):
