@@ -8,7 +8,8 @@ lists them, is cut out with its page by qpdf. PROGRAM runs with ZANTOREL_FRAME_S
 (one JSON line a frame: the interface thread's CPU time up to the swap, the frame's wall
 time) and is driven over the control channel: "edit.edit_text", a click into the
 paragraph, then 200 characters typed one request each. Printed: the time from the click
-until the paragraph's text field shows, the frames from the first character until the
+until the paragraph's text field shows and until the page picture without the paragraph
+lies under it (its widget node "Page without the edited paragraph"), the frames from the first character until the
 field holds all 200 (and half a second after), frame CPU p50/p99 and the longest frame
 against the aim of a p99 under 16.7 ms, and the longest wall time.
 """
@@ -32,6 +33,7 @@ MANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 PAGES = range(20, 40)
 TYPED = 200
 AIM_MS = 16.7
+BACKGROUND = "Page without the edited paragraph"
 
 
 def densest_paragraph(ztedit):
@@ -49,6 +51,19 @@ def densest_paragraph(ztedit):
 
 def text_fields(c):
     return [w for w in c.request("ui.inspect", {"limit": 2000})["widgets"] if w.get("role") == "TextInput"]
+
+
+def background_shown(c):
+    return any(w.get("label") == BACKGROUND for w in c.request("ui.inspect", {"query": BACKGROUND})["widgets"])
+
+
+def wait_for(test, timeout):
+    """Asks as fast as the control channel answers (each answer waits for a frame)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if test():
+            return time.monotonic_ns()
+    raise control_e2e.Failure("it did not come")
 
 
 def main():
@@ -80,8 +95,8 @@ def main():
         before = len(text_fields(c))
         clicked = time.monotonic_ns()
         c.click(**inside)
-        c.wait_until(lambda s: len(text_fields(c)) > before, timeout=60)
-        field_shown = time.monotonic_ns()
+        field_shown = wait_for(lambda: len(text_fields(c)) > before, timeout=60)
+        background = wait_for(lambda: background_shown(c), timeout=60)
         start = time.monotonic_ns()
         for n in range(TYPED):
             c.type("abcdefghij"[n % 10])
@@ -94,7 +109,8 @@ def main():
         control_e2e.check(seen, "no frame was drawn while typing")
         f = figures(seen)
         print(f"edit text frames: page {page}, paragraph {para['paragraph']} of {len(para['text'])} characters: "
-              f"click to text field {(field_shown - clicked) / 1e6:.0f} ms; {TYPED} characters typed in "
+              f"click to text field {(field_shown - clicked) / 1e6:.0f} ms, to background picture "
+              f"{(background - clicked) / 1e6:.0f} ms; {TYPED} characters typed in "
               f"{(typed - start) / 1e9:.2f} s: {f['frames']} frames, interface thread CPU p50 {f['p50']:.2f} ms, "
               f"p99 {f['p99']:.2f} ms, longest {f['longest']:.2f} ms (aim p99 < {AIM_MS} ms); longest wall "
               f"{f['wall_longest']:.1f} ms; load average {os.getloadavg()[0]:.1f}")

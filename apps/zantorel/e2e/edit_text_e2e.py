@@ -10,6 +10,14 @@ typed and Ctrl+Return finishes: one "Edit text" goes in. Saved, pdftotext reads 
 heading, qpdf --check passes, and pdftoppm draws the page as before outside the heading's
 line. With a second argument the window with the open frame is kept there as a PNG.
 
+The edited heading is clicked again and the format bar's "Installed fonts…" drop-down is
+pressed by widget id (as an assistive tool would, with the pointer resting on the page):
+it opens while the paragraph's field stays, and the font chosen there is loaded into the
+page; the "Keep source fonts" drop-down then offers it, and choosing it makes one "Edit
+text": saved, pdffonts lists the font, mutool's structured text draws the heading in it,
+pdftotext still reads the heading and qpdf --check
+passes. With a third argument the window with the open drop-down is kept as a PNG.
+
 Below them sits a black JPEG picture, 100 points square at (72, 200). A click selects it;
 its bottom-right corner dragged right by half its width and down by a tenth scales it 1.5
 times about its top-left corner (pdftoppm draws black where it grew); the context menu's
@@ -29,6 +37,7 @@ in the page (pdffonts).
 import base64
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -45,6 +54,9 @@ HEADING = "Quarterly report"
 HIDDEN = "Recognised words"
 TAIL = (" The same team will check the next quarter's figures in the same way, and the results"
         " will be printed in the report that follows this one at the end of the year.")
+# An openly licensed family of the fonts install-deps brings, near the top of the
+# installed-font list (whose entries are in name order), and unlike the page's fonts.
+INSTALLED_FAMILY = "Dancing Script"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 BODY = ["The figures below were gathered over the last three months",
         "and checked by the finance team before they were printed."]
@@ -109,6 +121,69 @@ def save_and_wait(c):
 def wait_for_edit(c, what):
     state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=30)
     check("failed" not in (state.get("notice") or ""), f"{what} failed: {state.get('notice')}")
+
+
+def widgets(c, **wanted):
+    found = c.request("ui.inspect", {"limit": 3000})["widgets"]
+    return [w for w in found if all(w.get(k) == v for k, v in wanted.items())]
+
+
+def drop_down(c, name, entries_shown, timeout=30):
+    """Presses the drop-down `name` by its widget id; waits until `entries_shown(widgets)`."""
+    c.wait_until(lambda st: widgets(c, label=name), timeout=timeout)
+    c.click(id=widgets(c, label=name)[0]["id"])
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = c.request("ui.inspect", {"limit": 3000})["widgets"]
+        if entries_shown(found):
+            return found
+        time.sleep(0.1)
+    raise AssertionError(f"the drop-down {name} did not open: {[w.get('label') for w in found]}")
+
+
+def check_document_fonts(c, at, path, root, keep_shot):
+    """A second session on the edited heading, and a font from the installed ones."""
+    inside = at(120, 706)
+    c.request("ui.move", inside)
+    time.sleep(0.3)
+    c.click(**inside)
+    time.sleep(1.5)
+    check(widgets(c, role="TextInput"), "no text field after a click on the edited heading")
+
+    # The installed fonts come from a search of the system's fonts.
+    def installed(found):
+        return [w for w in found if w.get("role") == "Button" and w.get("label") == INSTALLED_FAMILY]
+    found = drop_down(c, "installed-document-font", installed, timeout=60)
+    check(widgets(c, role="TextInput"), "the paragraph's session ended when the drop-down opened")
+    if keep_shot:
+        shot = c.screenshot()
+        with open(keep_shot, "wb") as f:
+            f.write(base64.b64decode(shot[0]["png_base64"]))
+    family = INSTALLED_FAMILY
+    c.click(id=installed(found)[0]["id"])
+    wait_for_edit(c, f"loading {family}")
+
+    def offered(found):
+        key = family.replace(" ", "")
+        return [w for w in found if w.get("role") == "Button" and (w.get("label") or "").replace(" ", "").startswith(key)]
+    found = drop_down(c, "document-font-resource", offered, timeout=60)
+    check(widgets(c, role="TextInput"), "the paragraph's session ended when the font list opened")
+    c.click(id=offered(found)[0]["id"])
+    time.sleep(1.0)
+    c.key("Enter", ["ctrl"])
+    time.sleep(0.5)
+    save_and_wait(c)
+    fonts = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
+    check(family.replace(" ", "") in fonts.replace(" ", ""), f"pdffonts does not list {family}: {fonts}")
+    # The heading (the page's only 20-point text) is drawn in that font now.
+    stext = subprocess.run(["mutool", "draw", "-F", "stext", "-o", "-", path, "1"], capture_output=True,
+                           text=True).stdout
+    heading_fonts = set(re.findall(r'<font name="([^"]*)" size="20"', stext))
+    check(heading_fonts == {family.replace(" ", "")}, f"the heading's fonts after the change: {heading_fonts}")
+    text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True).stdout
+    check(HEADING + " again" in text, f"pdftotext after the font change: {text!r}")
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after the font change: {r.stdout}{r.stderr}")
 
 
 def check_images(c, at, path, root):
@@ -351,6 +426,7 @@ def check_field_face(shot, to_screen, scale, path, root):
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
+    keep_drop_down = sys.argv[3] if len(sys.argv) > 3 else None
     root = tempfile.mkdtemp(prefix="zt_edit_text_")
     path = os.path.join(root, "report.pdf")
     make_pdf(path, root)
@@ -403,6 +479,7 @@ def main():
               f"the edit failed: {state.get('notice')}")
         save_and_wait(c)
         check_saved(path, before, root)
+        check_document_fonts(c, at, path, root, keep_drop_down)
         check_images(c, at, path, root)
         styled_checks(c, at, path, root)
         invisible_checks(c, at, path, root)

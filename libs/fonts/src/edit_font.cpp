@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "zantorel/cos/document.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -176,26 +178,122 @@ std::uint32_t get_u32(ByteView in, std::size_t at) {
     return std::uint32_t(in[at]) << 24 | std::uint32_t(in[at + 1]) << 16 | std::uint32_t(in[at + 2]) << 8 | in[at + 3];
 }
 
+std::uint16_t get_u16(ByteView in, std::size_t at) { return std::uint16_t(in[at] << 8 | in[at + 1]); }
+
+void append_u16(ByteVec& out, std::uint32_t v) {
+    out.push_back(std::uint8_t(v >> 8));
+    out.push_back(std::uint8_t(v));
+}
+void append_u32(ByteVec& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (24 - 8 * i)));
+}
+
 ByteVec format12_cmap(const std::map<char32_t, FT_UInt>& glyphs) {
-    const std::size_t g = glyphs.size();
-    ByteVec table(28 + 12 * g, 0);
-    put_u16(table, 0, 0);
-    put_u16(table, 2, 1);
-    put_u16(table, 4, 3);
-    put_u16(table, 6, 10);
-    put_u32(table, 8, 12);
-    put_u16(table, 12, 12);
-    put_u16(table, 14, 0);
-    put_u32(table, 16, std::uint32_t(16 + 12 * g));
-    put_u32(table, 20, 0);
-    put_u32(table, 24, std::uint32_t(g));
-    std::size_t at = 28;
+    ByteVec table;
+    append_u16(table, 12);
+    append_u16(table, 0);
+    append_u32(table, std::uint32_t(16 + 12 * glyphs.size()));
+    append_u32(table, 0);
+    append_u32(table, std::uint32_t(glyphs.size()));
     for (const auto& [ch, glyph] : glyphs) {
-        put_u32(table, at, ch);
-        put_u32(table, at + 4, ch);
-        put_u32(table, at + 8, glyph);
-        at += 12;
+        append_u32(table, ch);
+        append_u32(table, ch);
+        append_u32(table, glyph);
     }
+    return table;
+}
+
+// The characters of the Basic Multilingual Plane as a format-4 subtable: one segment per
+// run of characters whose glyphs follow each other, then the closing 0xFFFF segment.
+// None when the subtable would outgrow its 16-bit length.
+std::optional<ByteVec> format4_cmap(const std::map<char32_t, FT_UInt>& glyphs) {
+    struct Segment {
+        std::uint32_t first, last, glyph;
+    };
+    std::vector<Segment> segments;
+    for (const auto& [ch, glyph] : glyphs) {
+        if (ch >= 0xFFFF || glyph > 0xFFFF) continue;
+        if (!segments.empty() && segments.back().last + 1 == ch &&
+            segments.back().glyph + (ch - segments.back().first) == glyph)
+            segments.back().last = ch;
+        else
+            segments.push_back({ch, ch, glyph});
+    }
+    segments.push_back({0xFFFF, 0xFFFF, 0});
+    const std::size_t count = segments.size();
+    const std::size_t length = 16 + 8 * count;
+    if (length > 0xFFFF) return std::nullopt;
+    std::uint32_t search = 1, selector = 0;
+    while (search * 2 <= count) {
+        search *= 2;
+        ++selector;
+    }
+    ByteVec table;
+    append_u16(table, 4);
+    append_u16(table, std::uint32_t(length));
+    append_u16(table, 0);
+    append_u16(table, std::uint32_t(2 * count));
+    append_u16(table, 2 * search);
+    append_u16(table, selector);
+    append_u16(table, std::uint32_t(2 * count - 2 * search));
+    for (const Segment& g : segments) append_u16(table, g.last);
+    append_u16(table, 0);
+    for (const Segment& g : segments) append_u16(table, g.first);
+    // The closing segment's delta 1 maps 0xFFFF to glyph 0.
+    for (const Segment& g : segments) append_u16(table, g.first == 0xFFFF ? 1 : (g.glyph - g.first) & 0xFFFF);
+    for (std::size_t i = 0; i < count; ++i) append_u16(table, 0);
+    return table;
+}
+
+// The program's cmap table with Windows Unicode subtables for the glyphs: (3, 1) in
+// format 4 for the Basic Multilingual Plane, which every reader looks for, and (3, 10) in
+// format 12 for all of them. The program's other subtables (Macintosh Roman, Windows
+// Symbol ...) stay, with their data, so that its codes still find their glyphs; Unicode
+// subtables it had are left out, since they mapped nothing.
+std::optional<ByteVec> cmap_with_unicode(ByteView old, const std::map<char32_t, FT_UInt>& glyphs) {
+    if (old.size() < 4) return std::nullopt;
+    const std::size_t old_count = get_u16(old, 2);
+    const std::size_t old_header = 4 + 8 * old_count;
+    if (old_header > old.size()) return std::nullopt;
+    struct Record {
+        std::uint16_t platform, encoding;
+        std::uint32_t offset;  // in the old table, or from the start of the new subtables
+        bool added;
+    };
+    std::vector<Record> records;
+    for (std::size_t i = 0; i < old_count; ++i) {
+        const std::size_t rec = 4 + 8 * i;
+        const std::uint16_t platform = get_u16(old, rec), encoding = get_u16(old, rec + 2);
+        const std::uint32_t offset = get_u32(old, rec + 4);
+        const bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+        if (!unicode && offset >= old_header && offset < old.size()) records.push_back({platform, encoding, offset, false});
+    }
+    const std::optional<ByteVec> bmp = format4_cmap(glyphs);
+    const ByteVec full = format12_cmap(glyphs);
+    if (bmp) records.push_back({3, 1, 0, true});
+    records.push_back({3, 10, bmp ? std::uint32_t(bmp->size()) : 0, true});
+    std::ranges::sort(records, [](const Record& a, const Record& b) {
+        return std::pair(a.platform, a.encoding) < std::pair(b.platform, b.encoding);
+    });
+
+    const std::size_t header = 4 + 8 * records.size();
+    const std::size_t kept = old.size() - old_header;
+    const std::size_t added_at = (header + kept + 3) / 4 * 4;
+    const std::uint64_t size = std::uint64_t(added_at) + (bmp ? bmp->size() : 0) + full.size();
+    if (size > 0xFFFFFFFFull) return std::nullopt;
+    ByteVec table;
+    table.reserve(static_cast<std::size_t>(size));
+    append_u16(table, 0);
+    append_u16(table, std::uint32_t(records.size()));
+    for (const Record& r : records) {
+        append_u16(table, r.platform);
+        append_u16(table, r.encoding);
+        append_u32(table, r.added ? std::uint32_t(added_at + r.offset) : std::uint32_t(r.offset - old_header + header));
+    }
+    table.insert(table.end(), old.begin() + std::ptrdiff_t(old_header), old.end());
+    table.resize(added_at, 0);
+    if (bmp) table.insert(table.end(), bmp->begin(), bmp->end());
+    table.insert(table.end(), full.begin(), full.end());
     return table;
 }
 
@@ -242,11 +340,12 @@ std::optional<ByteVec> prepare_program(const cos::Document& document, const cos:
     if (!decoded || decoded->size() > kMaxProgramSize) return std::nullopt;
 
     std::map<char32_t, FT_UInt> glyphs;
+    std::optional<ByteVec> cmap;
     {
         FtFace face(lib, *decoded);
         if (!face.face || !has_units_per_em(face.face)) return std::nullopt;
         if (has_unicode_map(face.face)) return std::move(*decoded);
-        auto cmap = sfnt_table(face.face, TTAG_cmap);
+        cmap = sfnt_table(face.face, TTAG_cmap);
         if (!cmap || cmap->size() < 4) return std::nullopt;
         if (!pdf_font) pdf_font = PdfFont::load(document, font);
         if (pdf_font->is_cid) return std::nullopt;
@@ -259,7 +358,9 @@ std::optional<ByteVec> prepare_program(const cos::Document& document, const cos:
         }
     }
     if (glyphs.empty() || glyphs.size() > 65536) return std::nullopt;
-    auto patched = patch_program(std::move(*decoded), format12_cmap(glyphs));
+    std::optional<ByteVec> table = cmap_with_unicode(*cmap, glyphs);
+    if (!table) return std::nullopt;
+    auto patched = patch_program(std::move(*decoded), *table);
     if (!patched) return std::nullopt;
     FtFace check(lib, *patched);
     if (!check.face || !has_unicode_map(check.face)) return std::nullopt;

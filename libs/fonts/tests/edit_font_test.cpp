@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
@@ -27,19 +33,26 @@ std::uint32_t be32(const base::ByteVec& b, std::size_t at) {
     return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-// Runs a fontTools check over a font file; returns its output, or none when fontTools is missing.
-std::optional<std::string> fonttools_report(const base::ByteVec& font) {
+// Runs a fontTools check over a font file (every table's checksum, the head's adjustment)
+// and prints one line per asked cmap subtable: platform, encoding, format and its map;
+// none when fontTools is missing.
+std::optional<std::string> fonttools_report(const base::ByteVec& font,
+                                            std::initializer_list<std::pair<int, int>> subtables) {
     if (std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") != 0) return std::nullopt;
     auto dir = std::filesystem::temp_directory_path() / ("zt_edit_font_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto font_path = dir / "font.ttf";
     auto out_path = dir / "report.txt";
     EXPECT_TRUE(base::write_file_atomic(font_path, font).has_value());
+    std::string asked;
+    for (const auto& [platform, encoding] : subtables)
+        asked += "(" + std::to_string(platform) + "," + std::to_string(encoding) + "),";
     // checkChecksums=2 makes fontTools refuse any table whose checksum is wrong.
     std::string cmd = "/usr/bin/python3 -c \"import sys\nfrom fontTools.ttLib import TTFont\n"
                       "f = TTFont(sys.argv[1], checkChecksums=2)\n"
-                      "t = f['cmap'].getcmap(3, 10)\n"
-                      "print(t.format, ' '.join('%X:%s' % (k, v) for k, v in sorted(t.cmap.items())))\n"
+                      "for p, e in [" + asked + "]:\n"
+                      "  t = f['cmap'].getcmap(p, e)\n"
+                      "  print(p, e, t.format, ' '.join('%X:%s' % (k, v) for k, v in sorted(t.cmap.items())))\n"
                       "f['head'].checkSumAdjustment\n"
                       "f.saveXML(sys.argv[2] + '.ttx')\n\" " +
                       font_path.string() + " " + out_path.string() + " > " + out_path.string() + " 2>&1";
@@ -51,15 +64,46 @@ std::optional<std::string> fonttools_report(const base::ByteVec& font) {
     return text;
 }
 
-// What fonttools_report prints for a format-12 map of A to Z onto the glyphs A to Z.
-std::string letters_report() {
-    std::string expected = "12";
+// What fonttools_report prints for a subtable that maps A to Z (from `first`) onto the
+// glyphs A to Z.
+std::string letters_line(int platform, int encoding, int format, char32_t first = U'A') {
+    std::string line = std::to_string(platform) + " " + std::to_string(encoding) + " " + std::to_string(format);
     for (char c = 'A'; c <= 'Z'; ++c) {
-        char entry[16];
-        std::snprintf(entry, sizeof entry, " %X:%c", c, c);
-        expected += entry;
+        char entry[24];
+        std::snprintf(entry, sizeof entry, " %X:%c", static_cast<unsigned>(first + (c - 'A')), c);
+        line += entry;
     }
-    return expected + "\n";
+    return line + "\n";
+}
+
+// The program's charmaps as FreeType reads them: platform and encoding, the glyph each
+// looks up for `code`, and the charmap FreeType chooses for Unicode (-1, -1 for none).
+struct FreeTypeView {
+    std::vector<std::pair<int, int>> charmaps;
+    std::vector<unsigned> glyphs;
+    std::pair<int, int> unicode{-1, -1};
+    unsigned unicode_glyph = 0;
+};
+std::optional<FreeTypeView> freetype_view(const base::ByteVec& font, unsigned code, char32_t character) {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return std::nullopt;
+    FT_Face face = nullptr;
+    std::optional<FreeTypeView> view;
+    if (FT_New_Memory_Face(lib, font.data(), FT_Long(font.size()), 0, &face) == 0) {
+        view.emplace();
+        for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+            view->charmaps.emplace_back(face->charmaps[i]->platform_id, face->charmaps[i]->encoding_id);
+            FT_Set_Charmap(face, face->charmaps[i]);
+            view->glyphs.push_back(FT_Get_Char_Index(face, code));
+        }
+        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+            view->unicode = {face->charmap->platform_id, face->charmap->encoding_id};
+            view->unicode_glyph = FT_Get_Char_Index(face, character);
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return view;
 }
 
 class EditFont : public ::testing::Test {
@@ -86,30 +130,29 @@ TEST(SfntChecksum, WordsAndPadding) {
     EXPECT_EQ(sfnt_table_checksum({}), 0u);
 }
 
-TEST_F(EditFont, AddsAUnicodeMapToAMacRomanProgram) {
+// A program with only a Macintosh Roman subtable (as some subsetting writers make them)
+// gains the Windows Unicode subtables (3, 1) and (3, 10), which FreeType and the
+// interface's rasteriser read by character; the Macintosh one stays and still finds the
+// glyphs by code.
+TEST_F(EditFont, AddsUnicodeMapsToAMacRomanProgram) {
     const auto original = fixture("edit_font_macroman.ttf");
     ASSERT_FALSE(original.empty());
     auto font = dict("<< /Subtype /TrueType /BaseFont /ZtFixture /Encoding /WinAnsiEncoding "
                      "/FontDescriptor << /FontFile2 " + program(original) + " >> >>");
     auto result = load_font_for_editing(doc, font);
     ASSERT_TRUE(result.has_value());
-    const std::size_t padded = (original.size() + 3) / 4 * 4;
-    ASSERT_EQ(result->size(), padded + 28 + 12 * 26);
     EXPECT_EQ(sfnt_table_checksum(*result), 0xB1B0AFBAu);
-    // The new table: version 0, one record (3, 10) at offset 12, format 12 with 26 groups.
-    EXPECT_EQ(be32(*result, padded), 0x00000001u);
-    EXPECT_EQ(be32(*result, padded + 4), 0x0003000Au);
-    EXPECT_EQ(be32(*result, padded + 8), 12u);
-    EXPECT_EQ(be32(*result, padded + 12), 0x000C0000u);
-    EXPECT_EQ(be32(*result, padded + 16), 16u + 12 * 26);
-    EXPECT_EQ(be32(*result, padded + 24), 26u);
-    EXPECT_EQ(be32(*result, padded + 28), 0x41u);
-    EXPECT_EQ(be32(*result, padded + 32), 0x41u);
-    EXPECT_EQ(be32(*result, padded + 36), 1u);  // glyph of A
 
-    auto report = fonttools_report(*result);
-    if (!report) GTEST_SKIP() << "fontTools is not installed";
-    EXPECT_EQ(*report, letters_report());
+    const std::optional<FreeTypeView> seen = freetype_view(*result, 'Q', U'Q');
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->charmaps, (std::vector<std::pair<int, int>>{{1, 0}, {3, 1}, {3, 10}}));
+    EXPECT_EQ(seen->glyphs, (std::vector<unsigned>{17, 17, 17}));
+    EXPECT_EQ(seen->unicode, (std::pair<int, int>{3, 10}));  // FreeType prefers the full map
+    EXPECT_EQ(seen->unicode_glyph, 17u);
+
+    auto report = fonttools_report(*result, {{1, 0}, {3, 1}, {3, 10}});
+    ASSERT_TRUE(report) << "fontTools (python3-fonttools) is not installed";
+    EXPECT_EQ(*report, letters_line(1, 0, 0) + letters_line(3, 1, 4) + letters_line(3, 10, 12));
 }
 
 TEST_F(EditFont, FindsCodesOfASymbolSubtableAtF000) {
@@ -119,9 +162,9 @@ TEST_F(EditFont, FindsCodesOfASymbolSubtableAtF000) {
     auto result = load_font_for_editing(doc, font);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(sfnt_table_checksum(*result), 0xB1B0AFBAu);
-    auto report = fonttools_report(*result);
-    if (!report) GTEST_SKIP() << "fontTools is not installed";
-    EXPECT_EQ(*report, letters_report());
+    auto report = fonttools_report(*result, {{3, 0}, {3, 1}, {3, 10}});
+    ASSERT_TRUE(report) << "fontTools (python3-fonttools) is not installed";
+    EXPECT_EQ(*report, letters_line(3, 0, 4, 0xF041) + letters_line(3, 1, 4) + letters_line(3, 10, 12));
 }
 
 TEST_F(EditFont, ReturnsAProgramWithAUnicodeMapUnchanged) {

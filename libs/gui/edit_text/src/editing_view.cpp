@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/gui/edit_text/layout.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
@@ -19,6 +20,21 @@ namespace {
 constexpr Color32 kAccent = Color32::rgb(20, 115, 230);
 constexpr Color32 kOutline{7, 40, 81, 89};
 constexpr float kHandleHalf = 3.5f;
+
+// The page picture under the text, once it is in, as a widget node with the frame's
+// place: the control channel and assistive tools see that the text field shows over
+// the page without the paragraph.
+void report_background_picture(Context& ui, const Rect& frame) {
+    const WidgetId widget = ImGui::GetID("text-editor-background");
+    ImGui::ItemAdd(ImRect(to_toolkit(frame.min), to_toolkit(frame.max)), static_cast<ImGuiID>(widget), nullptr,
+                   ImGuiItemFlags_NoNav);
+    describe_widget(ui, widget, [] {
+        WidgetDescription d;
+        d.role = WidgetRole::Label;
+        d.label = std::string(i18n::tr("Page without the edited paragraph"));
+        return d;
+    });
+}
 
 void draw_handles(ImDrawList* painter, const Rect& r) {
     for (const Vec2 p : handle_points(r)) {
@@ -282,6 +298,7 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     under->PushClipRect(to_toolkit(visible.min), to_toolkit(visible.max), false);
     if (picture) {
         paint_editor_background(*background, at.drawn);
+        report_background_picture(ui, screen);
     } else {
         // The page's own text stays hidden under the backdrop.
         const Rect cover = screen.expanded(1);
@@ -305,7 +322,9 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     if (field.cursor_range) s.selection = *field.cursor_range;
     const bool escape = field.escape;
     const bool ctrl_enter = field.command_enter;
-    const bool lost_focus = field.lost_focus;
+    // The keyboard taken by a widget an assistive tool pressed went where that widget is,
+    // as when the pointer leaves the page for it, wherever the pointer rests.
+    const bool lost_focus = field.lost_focus && !field.lost_to_action;
     // The frame holds what the rows cover, from the frame's corner.
     const RichTextLayout placed = cached_place_rows(ui, s, s.text, zoom, width, measure);
     const Rect laid{{screen.min.x + std::min(placed.bounds.min.x, 0.0f), screen.min.y + std::min(placed.bounds.min.y, 0.0f)},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/edit_text/format_bar.hpp"
 #include "zantorel/gui/edit_text/views.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::edit_text {
@@ -421,6 +423,79 @@ bool frames_until(testing::Harness& h, const std::function<void(Context&)>& fram
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();
+}
+
+// The format bar in a panel beside the page while the heading is edited: its font list
+// opens and takes a choice, whether the pointer clicks it or an assistive tool (the
+// control channel's ui.click) presses it with the pointer still over the page.
+struct FormatBarRun : TextToolRun {
+    FormatBarAnswer answer;
+    WidgetId font_list = 0;
+    bool keep_source_shown = false;
+
+    void frame(Context& ui) {
+        TextToolRun::frame(ui);
+        ImGui::SetNextWindowPos(ImVec2(700, 40));
+        ImGui::SetNextWindowSize(ImVec2(400, 500));
+        ImGui::Begin("tools-panel");
+        ImGui::PushID("document-fonts");
+        font_list = ImGui::GetID("##document-font-resource");
+        ImGui::PopID();
+        keep_source_shown = false;
+        if (input.paragraph_edit) {
+            const DocumentFontChoices fonts{{{"F1", "Helvetica"}}, std::vector<InstalledFont>{}};
+            const FormatBarAnswer now = paragraph_format_bar(ui, light_palette(), *input.paragraph_edit, fonts);
+            answer.changed = answer.changed || now.changed;
+            const AccessTree* tree = access_tree(ui);
+            keep_source_shown = tree && std::ranges::any_of(tree->nodes, [](const auto& node) {
+                return node.second.role == WidgetRole::SelectableLabel && node.second.label == "Keep source fonts";
+            });
+        }
+        ImGui::End();
+    }
+    // The id of the list's entry for a font, once the list is open.
+    std::optional<WidgetId> entry(Context& ui, std::string_view label) {
+        const AccessTree* tree = access_tree(ui);
+        if (!tree) return std::nullopt;
+        for (const auto& [id, node] : tree->nodes)
+            if (node.role == WidgetRole::SelectableLabel && node.label == label) return id;
+        return std::nullopt;
+    }
+};
+
+TEST(FormatBar, TheFontListOpensWhileAParagraphIsEditedAndTakesAChoice) {
+    for (const bool by_pointer : {true, false}) {
+        SCOPED_TRACE(by_pointer ? "clicked with the pointer" : "pressed by an assistive tool");
+        testing::Harness h;
+        set_access_output(h.ui(), true);
+        FormatBarRun run;
+        const auto frame = [&](Context& ui) { run.frame(ui); };
+        h.frame(frame);
+        h.click(TextToolRun::at(100, 708));
+        settle(h, frame);
+        ASSERT_TRUE(run.input.paragraph_edit);
+        ASSERT_FALSE(run.keep_source_shown);
+        if (by_pointer) {
+            const AccessPlace* place = nullptr;
+            if (const AccessTree* tree = access_tree(h.ui()); tree && tree->places.contains(run.font_list))
+                place = &tree->places.at(run.font_list);
+            ASSERT_TRUE(place && place->bounds);
+            h.click((place->bounds->min + place->bounds->max) * 0.5f);
+        } else {
+            h.queue(AccessActionEvent{AccessAction::Click, run.font_list});
+        }
+        settle(h, frame);
+        ASSERT_TRUE(run.input.paragraph_edit) << "the session ended when the list was pressed";
+        EXPECT_TRUE(run.keep_source_shown) << "the list did not open";
+        const std::optional<WidgetId> helvetica = run.entry(h.ui(), "Helvetica");
+        ASSERT_TRUE(helvetica);
+        h.queue(AccessActionEvent{AccessAction::Click, *helvetica});
+        settle(h, frame);
+        EXPECT_TRUE(run.answer.changed);
+        ASSERT_TRUE(run.input.paragraph_edit);
+        EXPECT_EQ(run.input.paragraph_edit->font_resource, "F1");
+        EXPECT_FALSE(run.input.queued_edit);
+    }
 }
 
 TEST(EditorBackground, ThePageWithoutTheParagraphAndTheExtentFollowTheSession) {

@@ -21,7 +21,18 @@ struct FieldMemory {
     std::shared_ptr<RichTextEditor> editor = std::make_shared<RichTextEditor>();
     bool was_active = false;
     bool selecting = false;  // the primary button went down in the field and is held
+    int pressed_by_action = -2;  // the last frame in which another widget was pressed by an action
 };
+
+// Whether the frame brings an assistive tool's press or focus of a widget other than `own`
+// (the control channel's ui.click of a widget is one): such a widget takes the keyboard
+// in this frame or the next, and the pointer stays where it was.
+bool action_on_other_widget(Context& ui, ImGuiID own) {
+    return std::ranges::any_of(ui.input().events, [own](const Event& e) {
+        const auto* action = std::get_if<AccessActionEvent>(&e);
+        return action && action->target != 0 && action->target != static_cast<WidgetId>(own);
+    });
+}
 
 // Slant of the drawn italics: the top of a glyph leans this share of its height right.
 constexpr float kSlant = 0.2f;
@@ -232,6 +243,8 @@ RichFieldResponse rich_text_field(Context& ui, std::string_view name, std::strin
     }
     response.active = active;
     response.lost_focus = was_active && !active;
+    if (action_on_other_widget(ui, id)) memory.pressed_by_action = ImGui::GetFrameCount();
+    response.lost_to_action = response.lost_focus && ImGui::GetFrameCount() - memory.pressed_by_action <= 1;
     memory.was_active = active;
 
     size = size_of();

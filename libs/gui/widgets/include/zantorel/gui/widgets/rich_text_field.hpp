@@ -138,6 +138,9 @@ struct RichFieldResponse {
     bool changed = false;
     bool active = false;      // holds the keyboard focus now
     bool lost_focus = false;  // held it at the frame's start and lost it in the frame
+    // Lost it to a widget that an assistive tool pressed or focused (in this frame or the
+    // last), not to the pointer.
+    bool lost_to_action = false;
     bool escape = false;      // Escape pressed while it held the focus (or was about to)
     bool command_enter = false;  // Ctrl+Enter pressed while it held the focus
     // The selection in bytes of the text; none when empty. Absent while inactive.
