@@ -6,14 +6,17 @@
 paper.pdf is opened with fresh XDG folders and an empty list of digital IDs. "sign.digital"
 and a drag on the page open "Sign with a Digital ID" on its Configure page, without "Back";
 a new self-signed ID "Accounts Team" (country "us") is saved into "Digital IDs/Accounts
-Team.p12", which is private and which openssl reads with C=US for 5 years. Signing with it
-proposes "paper_signed.pdf", which the scripted file dialog answers; pdfsig finds the
+Team.p12", which is private and which openssl reads with C=US for 5 years. On the Sign page
+"Choose image..." brings a red stamp, which the appearance preview then draws in its left
+half (read from a screenshot). Signing with it proposes "paper_signed.pdf", which the
+scripted file dialog answers (each dialog's logged kind, title, filters and proposed name
+are checked against its row of the dialog table); pdfsig finds the
 signature's bytes intact and signed by Accounts Team, openssl cms verifies the byte range
-against the file's own certificate, pdftoppm finds new ink only inside the drawn area, and the
+against the file's own certificate, pdftoppm finds new ink only inside the drawn area, pdfimages finds the stamp, and the
 Signatures panel is opened. After the signer is trusted, "Show certificate..." opens the
 Certificate Viewer: its SHA-256 digest is openssl's, its Trust tab says the certificate is
 trusted, and "Export..." writes "Accounts Team.cer", which openssl reads. Then a PKCS #12 made by openssl (-legacy) is added through
-"Use a Digital ID from a file": a wrong password says "The password is incorrect.", the right
+"Use a Digital ID from a file" and "Browse...": a wrong password says "The password is incorrect.", the right
 one lists it, and "sign.certify_invisible" certifies a second document invisibly with it
 (qpdf --json: the DocMDP level 2). Started again, the program still trusts Accounts Team: the
 signed copy opens with "Signed and all signatures are valid." With SCREENSHOT_DIR the dialog's pages and the signed page
@@ -29,7 +32,9 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, run_checks, start, write_pdf
+import base64
+
+from control_e2e import Client, Failure, check, decode_png, run_checks, start, write_pdf
 from dialogs_e2e import click_shown, labels, save_shot
 from edits_e2e import run, tool
 
@@ -111,6 +116,79 @@ def verify_with_openssl(path, root):
     check(verified.returncode == 0, f"openssl cms -verify: {verified.stderr}")
 
 
+IMAGE_ROW = {"kind": "OpenFile", "title": None, "file_name": None,
+             "filters": [{"name": "Image", "extensions": ["png", "jpg", "jpeg"]}]}
+ID_FILE_ROW = {"kind": "OpenFile", "title": None, "file_name": None,
+               "filters": [{"name": "Digital ID", "extensions": ["p12", "pfx"]}]}
+
+
+def signed_copy_row(name):
+    return {"kind": "SaveFile", "title": None, "file_name": name, "filters": [{"name": "PDF", "extensions": ["pdf"]}]}
+
+
+def check_dialog(script, n, name, expected, timeout=30):
+    """The n-th request the scripted file dialog logged shows what its row of the dialog table says."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        try:
+            with open(script + ".log") as f:
+                lines = [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            lines = []
+        if len(lines) >= n:
+            got = {k: lines[n - 1].get(k) for k in ("kind", "title", "file_name", "filters")}
+            check(got == expected, f"{name}: the dialog showed {got}, its row says {expected}")
+            return
+        time.sleep(0.05)
+    raise Failure(f"{name}: no dialog was asked for")
+
+
+def make_stamp(root):
+    """A red bar on white, 300 x 100: the picture of the signature's appearance."""
+    stamp = os.path.join(root, "stamp.png")
+    tool("convert", "-size", "300x100", "xc:white", "-fill", "#c81e1e", "-draw", "rectangle 20,20 280,80",
+         "-type", "TrueColor", stamp)
+    check(os.path.exists(stamp), "ImageMagick made no stamp")
+    return stamp
+
+
+def red_in(c, rect):
+    """The share of clearly red pixels of the window's screenshot inside rect (points)."""
+    shot = c.request("ui.screenshot")
+    width, height, rows = decode_png(base64.b64decode(shot["png_base64"]))
+    scale = width / c.state()["window"]["width"]
+    x0, y0, x1, y1 = (int(round(v * scale)) for v in rect)
+    red = total = 0
+    for y in range(max(y0, 0), min(y1, height)):
+        row = rows[y]
+        for x in range(max(x0, 0), min(x1, width)):
+            r, g, b = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            total += 1
+            red += r > 150 and g < 90 and b < 90
+    return red / max(total, 1)
+
+
+def preview_picture(c, script, stamp_rows):
+    """The Sign page's preview shows the signer's name until "Choose image..." brings a picture,
+    which it then draws in the left half of its inner area."""
+    preview_label = "Digitally signed by Accounts Team\nDate: (the signing time)"
+    preview = next(w for w in c.request("ui.inspect")["widgets"] if w.get("label") == preview_label and w.get("rect"))
+    x0, y0, x1, y1 = preview["rect"]
+    mid = (x0 + x1) / 2
+    left_half, right_half = [x0 + 10, y0 + 10, mid - 6, y1 - 10], [mid + 6, y0 + 10, x1 - 10, y1 - 10]
+    check(red_in(c, left_half) < 0.01, "the preview is red before a picture was chosen")
+    c.click(label="Choose image\u2026")
+    check_dialog(script, stamp_rows, "the signature's picture", IMAGE_ROW)
+    try:
+        c.wait_until(lambda s: any(w.get("label") == "Image" and w.get("toggled") == "true"
+                                   for w in c.request("ui.inspect")["widgets"]), timeout=30)
+    except Failure:
+        raise Failure(f"the chosen picture was not taken: {c.state()['notice']}")
+    share = red_in(c, left_half)
+    check(share > 0.2, f"the chosen picture is not drawn in the preview ({share:.3f} of its place red)")
+    check(red_in(c, right_half) < 0.01, "the picture spills over the preview's text column")
+
+
 def make_legacy_id(root):
     key, cert, p12 = (os.path.join(root, n) for n in ("outside.key", "outside.pem", "Outside Signer.p12"))
     tool("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-subj",
@@ -120,7 +198,7 @@ def make_legacy_id(root):
     return p12
 
 
-def create_id_and_sign(c, root, pdf, shots):
+def create_id_and_sign(c, root, pdf, shots, script):
     data = os.path.join(root, "data")
     run(c, "sign.digital")
     c.wait_until(lambda s: s["notice"] == "Drag to draw the area where the signature should appear.")
@@ -157,11 +235,13 @@ def create_id_and_sign(c, root, pdf, shots):
     save_shot(c, shots, "sign-choose.png")
     c.click(label="Continue")
     c.wait_until(lambda s: 'Sign as "Accounts Team"' in labels(c))
+    preview_picture(c, script, 1)
     reason, location, secret = text_inputs(c)
     type_into(c, reason, "Approved")
     refused_then_retyped(c, secret, "wrong-secret", "team-secret", "Sign")
     save_shot(c, shots, "sign-sign-page.png")
     c.key("Enter")
+    check_dialog(script, 2, "the signed copy", signed_copy_row("paper_signed.pdf"))
     c.wait_until(lambda s: (s["notice"] or "").startswith("Signed and saved to"), timeout=120)
     signed = os.path.join(root, "paper_signed.pdf")
     state = c.state()
@@ -181,6 +261,9 @@ def create_id_and_sign(c, root, pdf, shots):
     x0, y0, x1, y1 = box
     inside = (width * 0.15 - 3 <= x0 and x1 <= width * 0.55 + 3 and height * 0.60 - 3 <= y0 and y1 <= height * 0.72 + 3)
     check(inside, f"ink outside the drawn area: {box} of {width}x{height}")
+    images = [line.split() for line in tool("pdfimages", "-list", signed).stdout.splitlines()[2:]]
+    check(any(cols[2] == "image" and cols[3:5] == ["300", "100"] for cols in images if len(cols) > 4),
+          f"the chosen picture is not in the signature: {images}")
     c.wait_until(lambda s: any(d["name"] == "paper_signed.pdf" and d["active"] for d in s["documents"]), timeout=30)
     row = {}
 
@@ -240,7 +323,7 @@ def show_certificate(c, root, fingerprint, shots):
     c.wait_until(lambda s: s["dialog"] is None, timeout=10)
 
 
-def add_id_file_and_certify(c, root, pdf):
+def add_id_file_and_certify(c, root, pdf, script):
     p12 = make_legacy_id(root)
     contract = os.path.join(root, "contract.pdf")
     shutil.copy(pdf, contract)
@@ -251,8 +334,10 @@ def add_id_file_and_certify(c, root, pdf):
     click_shown(c, "Configure New Digital ID")
     click_shown(c, "Use a Digital ID from a file")
     c.wait_until(lambda s: "File (.p12, .pfx)" in labels(c))
+    click_shown(c, "Browse\u2026")
+    check_dialog(script, 4, "the digital ID file", ID_FILE_ROW)
+    c.wait_until(lambda s: any(w.get("value") == p12 for w in text_inputs(c)), timeout=30)
     path_field, password_field = text_inputs(c)
-    type_into(c, path_field, p12)
     refused_then_retyped(c, password_field, "not-it", "outside-pw", "Continue")
     c.click(label="Continue")
     c.wait_until(lambda s: "Outside Signer" in labels(c), timeout=60)
@@ -263,6 +348,7 @@ def add_id_file_and_certify(c, root, pdf):
     fields = text_inputs(c)
     type_into(c, fields[-1], "outside-pw")
     c.click(label="Sign")
+    check_dialog(script, 5, "the certified copy", signed_copy_row("contract_signed.pdf"))
     c.wait_until(lambda s: (s["notice"] or "").startswith("Signed and saved to") and "contract_signed" in s["notice"],
                  timeout=120)
     certified = os.path.join(root, "contract_signed.pdf")
@@ -285,17 +371,20 @@ def main():
                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
                     f"<< /Length {len(content)} >>\nstream\n{content}\nendstream"])
     script = os.path.join(root, "dialogs.jsonl")
+    stamp = make_stamp(root)
     with open(script, "w") as f:
+        f.write(json.dumps({"paths": [stamp]}) + "\n")
         f.write(json.dumps({"paths": [os.path.join(root, "paper_signed.pdf")]}) + "\n")
         f.write(json.dumps({"paths": [os.path.join(root, "certificates")]}) + "\n")
+        f.write(json.dumps({"paths": [os.path.join(root, "Outside Signer.p12")]}) + "\n")
         f.write(json.dumps({"paths": [os.path.join(root, "contract_signed.pdf")]}) + "\n")
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, [pdf])
     try:
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: any(d["name"] == "paper.pdf" for d in s["documents"]), timeout=60)
-        create_id_and_sign(c, root, pdf, shots)
-        add_id_file_and_certify(c, root, pdf)
+        create_id_and_sign(c, root, pdf, shots, script)
+        add_id_file_and_certify(c, root, pdf, script)
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
         check(proc.wait(timeout=60) == 0, "the program did not end cleanly")

@@ -7,7 +7,8 @@ With fresh XDG folders, the Signature tool opens the creator (nothing is saved y
 name is applied and the settings hold `signature_text`; started again, the change command
 opens the creator on the saved text, a drag on the Draw tab's pad is applied and the settings
 hold `signature` strokes; next an ImageMagick scribble on off-white paper is chosen on the
-Image tab and the settings hold a `signature_image` PNG whose paper is transparent and whose
+Image tab (its file dialog asks for an "Image": png, jpg, jpeg, as the scripted dialog's log
+shows; the Scan tab's asks for a "Photo") and the settings hold a `signature_image` PNG whose paper is transparent and whose
 ink is not. Last, that scribble photographed turned by 90 degrees under a gradient is chosen
 on the Scan tab: the proposed frame lies round the signature in the photo turned upright,
 Apply is enabled once the final scan has answered, and the lifted signature placed on the
@@ -22,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from control_e2e import Client, check, decode_png, run_checks, start, write_pdf
 from dialogs_e2e import active_document, click_shown, drawn_rect, labels, save_shot, save_in_place, widget
@@ -108,10 +110,30 @@ def drawn_run(c, shots):
     apply_when_ready(c, shots, "creator-draw.png")
 
 
-def image_run(c, shots):
+def logged_dialog(script, n):
+    """The n-th request the scripted file dialog logged: kind, title, proposed name, filters."""
+    end = time.monotonic() + 30
+    while time.monotonic() < end:
+        if os.path.exists(script + ".log"):
+            with open(script + ".log") as f:
+                lines = [json.loads(line) for line in f if line.strip()]
+            if len(lines) >= n:
+                return {k: lines[n - 1].get(k) for k in ("kind", "title", "file_name", "filters")}
+        time.sleep(0.05)
+    check(False, f"no file dialog number {n} was asked for")
+
+
+def picture_row(name):
+    return {"kind": "OpenFile", "title": None, "file_name": None,
+            "filters": [{"name": name, "extensions": ["png", "jpg", "jpeg"]}]}
+
+
+def image_run(c, shots, script):
     creator_open(c, "sign.fill.signature.change")
     click_shown(c, "Image")
     click_shown(c, "Browse…")
+    asked = logged_dialog(script, 1)
+    check(asked == picture_row("Image"), f"Browse… on the Image tab asked {asked}")
     apply_when_ready(c, shots, "creator-image.png")
 
 
@@ -125,11 +147,13 @@ def check_transparent_paper(png):
     check(solid > 1000, f"the ink is not opaque ({solid} pixels)")
 
 
-def scan_run(c, root, shots):
+def scan_run(c, root, shots, script):
     creator_open(c, "sign.fill.signature.change")
     click_shown(c, "Scan")
     save_shot(c, shots, "creator-scan-empty.png")
     click_shown(c, "Choose photo")
+    asked = logged_dialog(script, 2)
+    check(asked == picture_row("Photo"), f"Choose photo on the Scan tab asked {asked}")
     c.wait_until(lambda s: widget(c, "Signature frame") is not None, timeout=120)
     # Apply waits for the final scan of the proposed frame.
     c.wait_until(lambda s: enabled(c, "Apply"), timeout=120)
@@ -196,7 +220,7 @@ def main():
         check(record.get("signature_text") is None, "the typed signature was kept beside the drawn one")
 
         proc, c, err = restart(program, root, pdf)
-        image_run(c, shots)
+        image_run(c, shots, script)
         quit_program(c, proc)
         picture = stored(root).get("signature_image")
         check(isinstance(picture, dict) and "Image" in picture, f"signature_image: {str(picture)[:80]}")
@@ -204,7 +228,7 @@ def main():
 
         answer_dialogs(script, photo)  # each start reads the script from its first line
         proc, c, err = restart(program, root, pdf)
-        scan_run(c, root, shots)
+        scan_run(c, root, shots, script)
         place_and_check(c, root, pdf)
         quit_program(c, proc)
         lifted = stored(root).get("signature_image")

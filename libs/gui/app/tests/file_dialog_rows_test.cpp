@@ -52,6 +52,14 @@ TEST(FileDialogRows, RequestsMatchTheirRows) {
          row(DialogKind::OpenFile, std::nullopt, {{"PDF or image", kPdfOrImage}}, {})},
         {"2 one PDF per file", pickers::export_folder_request(),
          row(DialogKind::PickFolder, "Choose a folder for the exported files", {}, {})},
+        {"9 a signature's image", pickers::signature_image_request(),
+         row(DialogKind::OpenFile, std::nullopt, {{"Image", {"png", "jpg", "jpeg"}}}, {})},
+        {"9 a signature's photo", pickers::signature_photo_request(),
+         row(DialogKind::OpenFile, std::nullopt, {{"Photo", {"png", "jpg", "jpeg"}}}, {})},
+        {"14 a digital ID file", pickers::digital_id_file_request(),
+         row(DialogKind::OpenFile, std::nullopt, {{"Digital ID", {"p12", "pfx"}}}, {})},
+        {"the signed copy", pickers::signed_copy_request("Quarterly.PDF.pdf"),
+         row(DialogKind::SaveFile, std::nullopt, {{"PDF", {"pdf"}}}, "Quarterly_signed.pdf")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.asked.kind, c.expected.kind) << c.row;

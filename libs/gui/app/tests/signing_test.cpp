@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app_fixture.hpp"
+#include "zantorel/engine/export.hpp"
 #include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/sign/digital_ids.hpp"
@@ -154,6 +155,54 @@ TEST_F(SigningTest, SigningUnlocksAsksForTheCopyAndGoesOnFromTheSignedFile) {
     EXPECT_TRUE(reports[0].has_signature);
     EXPECT_EQ(reports[0].signer_name, "Signer");
     EXPECT_EQ(reports[0].status, ::zantorel::sign::SignatureStatus::Unknown) << "intact, not trusted";
+}
+
+TEST_F(SigningTest, AChosenPictureIsReadOffTheFrameForTheSameDialog) {
+    sign::SignOpening opening;
+    opening.placement = sign::PdfRect{72, 72, 272, 132};
+    open_sign_dialog(app, opening);
+    const std::vector<std::uint8_t> rgba(8 * 4 * 4, 255);
+    auto png = engine::encode_png(8, 4, rgba);
+    ASSERT_TRUE(png);
+    const fs::path picture = dir / "stamp.png", broken = dir / "broken.png";
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+    std::ofstream(broken, std::ios::binary) << "not a picture";
+    const auto pick = [&](const fs::path& path, std::size_t call) {
+        choose_signature_image(app);
+        ASSERT_TRUE(backend->wait_for_calls(call));
+        backend->answer_paths({path});
+        ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
+        app.take_picker_results();
+    };
+
+    pick(broken, 1);
+    const auto asked = backend->calls()[0];
+    EXPECT_EQ(asked.kind, pickers::DialogKind::OpenFile);
+    EXPECT_EQ(asked.description.filters, (std::vector<pickers::FileFilter>{{"Image", {"png", "jpg", "jpeg"}}}));
+    EXPECT_TRUE(app.signing->dialog->busy) << "the file is read beside the frame";
+    finish_work();
+    EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't import the signature image: ")) << app.toast.value_or("");
+    EXPECT_FALSE(app.signing->dialog->chosen_image);
+
+    pick(picture, 2);
+    finish_work();
+    ASSERT_TRUE(app.signing->dialog->chosen_image);
+    EXPECT_TRUE(std::holds_alternative<settings::SignatureImage>(app.signing->dialog->graphic));
+    EXPECT_FALSE(app.signing->dialog->busy);
+
+    // A picture that lands after the dialog was opened anew is dropped.
+    app.signing->dialog->chosen_image.reset();
+    app.signing->dialog->graphic = settings::SignerName{};
+    choose_signature_image(app);
+    ASSERT_TRUE(backend->wait_for_calls(3));
+    backend->answer_paths({picture});
+    ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
+    app.take_picker_results();
+    ASSERT_TRUE(app.signing->work.running());
+    app.dialog_generation += 1;
+    finish_work();
+    EXPECT_FALSE(app.signing->dialog->chosen_image);
+    EXPECT_EQ(app.signing->dialog->graphic, settings::SignGraphic(settings::SignerName{}));
 }
 
 TEST_F(SigningTest, TrustingACertificateTwiceKeepsOneCopyAndJudgesAgainEachTime) {

@@ -2,12 +2,12 @@
 
 namespace zantorel::gui::dialogs {
 
-void choose_fill_sign_graphic(SigningGraphicState& state) {
-    if (state.fill_sign_saved) state.graphic = FillSignGraphic{};
+void choose_fill_sign_graphic(settings::SignGraphic& graphic, bool fill_sign_saved) {
+    if (fill_sign_saved) graphic = settings::FillSignSignature{};
 }
 
-void choose_image_graphic(SigningGraphicState& state) {
-    if (state.chosen_image) state.graphic = ImageGraphic{*state.chosen_image};
+void choose_image_graphic(settings::SignGraphic& graphic, const std::optional<settings::SignatureImage>& chosen_image) {
+    if (chosen_image) graphic = *chosen_image;
 }
 
 void set_redaction_no_colour(RedactionFill& fill, bool no_colour) {

@@ -79,38 +79,51 @@ struct Rows {
 
 TEST(SigningPieces, GraphicOptionsFollowWhatIsThere) {
     Rows rows;
-    SigningGraphicState state;
+    settings::SignGraphic graphic = settings::SignerName{};
+    bool fill_sign_saved = false;
+    std::optional<settings::SignatureImage> chosen;
+    SignCancelAnswers answers;
+    bool busy = false;
     rows.draw = [&](Context& ctx) {
-        fill_sign_graphic_option(ctx, state);
-        image_graphic_option(ctx, state);
-        sign_cancel_buttons(ctx, state);
+        fill_sign_graphic_option(ctx, graphic, fill_sign_saved);
+        image_graphic_option(ctx, graphic, chosen);
+        sign_cancel_buttons(ctx, answers, !busy);
     };
     rows.frame();
     rows.frame();
-    ASSERT_TRUE(rows.widget("Image", WidgetRole::SelectableLabel));
-    EXPECT_FALSE(rows.widget("Image", WidgetRole::SelectableLabel)->enabled);
-    EXPECT_FALSE(rows.widget("Fill & Sign signature", WidgetRole::SelectableLabel)->enabled);
-    rows.click("Image", WidgetRole::SelectableLabel);
-    EXPECT_TRUE(std::holds_alternative<SignerNameGraphic>(state.graphic));
+    ASSERT_TRUE(rows.widget("Image", WidgetRole::RadioButton));
+    EXPECT_FALSE(rows.widget("Image", WidgetRole::RadioButton)->enabled);
+    EXPECT_FALSE(rows.widget("Fill & Sign signature", WidgetRole::RadioButton)->enabled);
+    rows.click("Image", WidgetRole::RadioButton);
+    EXPECT_TRUE(std::holds_alternative<settings::SignerName>(graphic));
 
-    const base::SharedBytes first = base::SharedBytes::copy_of(std::string_view("first"));
-    const base::SharedBytes last = base::SharedBytes::copy_of(std::string_view("last"));
-    state.chosen_image = first;
-    state.fill_sign_saved = true;
+    const settings::SignatureImage first{base::SharedBytes::copy_of(std::string_view("first"))};
+    const settings::SignatureImage last{base::SharedBytes::copy_of(std::string_view("last"))};
+    chosen = first;
+    fill_sign_saved = true;
     rows.frame();
-    rows.click("Image", WidgetRole::SelectableLabel);
-    EXPECT_EQ(state.graphic, SigningGraphic(ImageGraphic{first}));
-    state.chosen_image = last;
-    rows.click("Fill & Sign signature", WidgetRole::SelectableLabel);
-    EXPECT_TRUE(std::holds_alternative<FillSignGraphic>(state.graphic));
-    rows.click("Image", WidgetRole::SelectableLabel);
-    EXPECT_EQ(state.graphic, SigningGraphic(ImageGraphic{last}));  // the picture chosen last
+    rows.click("Image", WidgetRole::RadioButton);
+    ASSERT_TRUE(std::holds_alternative<settings::SignatureImage>(graphic));
+    EXPECT_EQ(std::get<settings::SignatureImage>(graphic).png.data(), first.png.data());
+    rows.frame();
+    EXPECT_TRUE(rows.widget("Image", WidgetRole::RadioButton)->selected.value_or(false)) << "shown as chosen";
+    chosen = last;
+    rows.click("Fill & Sign signature", WidgetRole::RadioButton);
+    EXPECT_TRUE(std::holds_alternative<settings::FillSignSignature>(graphic));
+    rows.click("Image", WidgetRole::RadioButton);
+    ASSERT_TRUE(std::holds_alternative<settings::SignatureImage>(graphic));
+    EXPECT_EQ(std::get<settings::SignatureImage>(graphic).png.data(), last.png.data()) << "the picture chosen last";
 
-    rows.click("Cancel", WidgetRole::Button);
-    EXPECT_TRUE(state.cancel_requested);
-    EXPECT_FALSE(state.sign_requested);
+    busy = true;
+    rows.frame();
     rows.click("Sign", WidgetRole::Button);
-    EXPECT_TRUE(state.sign_requested);
+    EXPECT_FALSE(answers.sign_requested) << "a greyed Sign answers nothing";
+    busy = false;
+    rows.click("Cancel", WidgetRole::Button);
+    EXPECT_TRUE(answers.cancel_requested);
+    EXPECT_FALSE(answers.sign_requested);
+    rows.click("Sign", WidgetRole::Button);
+    EXPECT_TRUE(answers.sign_requested);
     // Sign sits right of Cancel.
     const AccessTree* tree = access_tree(rows.h.ui());
     float sign_x = 0, cancel_x = 0;

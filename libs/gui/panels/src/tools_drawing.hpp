@@ -13,6 +13,11 @@
 
 namespace zantorel::gui::panels {
 
+// An empty state as views.hpp's empty_state draws it, with the icon's size and the
+// space under it given.
+void sized_empty_state(Context& ctx, std::string_view icon, std::string_view message, const ThemePalette& palette,
+                       float icon_size, float gap);
+
 inline void space(float points) { ImGui::Dummy(ImVec2(0, points)); }
 
 // The hover text of a widget, once the pointer has rested on it.

@@ -5,7 +5,10 @@
 
 #include <imgui.h>
 
+#include "zantorel/gui/dialogs/signing_pieces.hpp"
+#include "zantorel/gui/fill_sign/section.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/sign/dialog_pieces.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
@@ -104,12 +107,6 @@ float label_column(std::initializer_list<std::string_view> labels) {
     float column = 0;
     for (std::string_view l : labels) column = std::max(column, ImGui::CalcTextSize(l.data(), l.data() + l.size()).x);
     return column + 12;
-}
-
-void check_box(Context& ctx, std::string_view label, bool& value) {
-    const std::string text(label);
-    themed_checkbox(ctx, text.c_str(), value);
-    report_widget(ctx, last_item_response(), WidgetRole::Checkbox, text, value);
 }
 
 // The right-hand group of a button row: the primary button at the right edge and
@@ -285,13 +282,13 @@ void configure_page(Context& ctx, SignDialog& d, const SignDialogFacts& f, SignD
     } else {
         ImGui::Dummy(ImVec2(0, 0));
     }
-    const RowEnd end = row_end(ctx, d.create_new ? tr("Save") : tr("Continue"), !d.busy);
-    if (end.primary) a.configure_ok = true;
-    if (end.cancel) a.close = true;
+    id_wizard_footer(ctx, d.create_new, !d.busy, a.configure_ok, a.close);
 }
 
-// The preview of a visible signature, drawn from the dialog's state.
-void appearance_preview(Context& ctx, const SignDialog& d, std::string_view name, bool dark, bool has_graphic) {
+// The preview of a visible signature, drawn from the dialog's state; `graphic` is the
+// picture it shows, none for the signer's name.
+void appearance_preview(Context& ctx, const SignDialog& d, std::string_view name, bool dark,
+                        const settings::SavedSig* graphic) {
     const ThemePalette palette = palette_or_light(ctx);
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -307,7 +304,7 @@ void appearance_preview(Context& ctx, const SignDialog& d, std::string_view name
     const float left = origin.x + 10, right = end.x - 10, top = origin.y + 10, bottom = end.y - 10;
     const float mid = (left + right) / 2;
     bool left_used = false;
-    if (!has_graphic && d.appearance.show_name) {
+    if (!graphic && d.appearance.show_name) {
         const FontId big{22};
         ImFont* font = ctx.font_for(big);
         const float size = 22;
@@ -316,10 +313,10 @@ void appearance_preview(Context& ctx, const SignDialog& d, std::string_view name
         list->AddText(font, size, ImVec2(left, (top + bottom - box.y) / 2), IM_COL32(0, 0, 0, 255), name.data(),
                       name.data() + name.size(), mid - 6 - left);
         left_used = true;
-    } else if (has_graphic) {
-        // The picture's place: the whole inner area, or its left half beside the lines.
+    } else if (graphic) {
+        // The whole inner area, or its left half beside the lines.
         const float graphic_right = lines.empty() ? right : mid - 6;
-        list->AddRect(ImVec2(left, top), ImVec2(graphic_right, bottom), IM_COL32(20, 20, 20, 90), 2);
+        fill_sign::paint_saved_signature(ctx, Rect{{left, top}, {graphic_right, bottom}}, *graphic, "sign-graphic");
         left_used = !lines.empty();
     }
     if (text.empty()) return;
@@ -329,25 +326,6 @@ void appearance_preview(Context& ctx, const SignDialog& d, std::string_view name
     list->AddText(font, 11, ImVec2(text_left, (top + bottom - box.y) / 2), IM_COL32(20, 20, 20, 255), text.c_str(),
                   nullptr, right - text_left);
     ctx.note_text(text);
-}
-
-void graphic_row(Context& ctx, SignDialog& d, const SignDialogFacts& f, SignDialogActions& a) {
-    ImGui::AlignTextToFramePadding();
-    toolkit_label(ctx, tr("Graphic"));
-    ImGui::SameLine();
-    if (radio_button(ctx, tr("Signer's name"), std::holds_alternative<settings::SignerName>(d.graphic)))
-        d.graphic = settings::SignerName{};
-    ImGui::SameLine();
-    if (radio_button(ctx, tr("Fill & Sign signature"), std::holds_alternative<settings::FillSignSignature>(d.graphic),
-                     f.has_saved_signature))
-        d.graphic = settings::FillSignSignature{};
-    ImGui::SameLine();
-    if (radio_button(ctx, tr("Image"), std::holds_alternative<settings::SignatureImage>(d.graphic),
-                     d.chosen_image.has_value()) &&
-        d.chosen_image)
-        d.graphic = *d.chosen_image;
-    ImGui::SameLine();
-    if (action_button(ctx, tr("Choose image\u2026"), false, !d.busy).clicked) a.choose_image = true;
 }
 
 void sign_page(Context& ctx, SignDialog& d, const SignDialogFacts& f, SignDialogActions& a) {
@@ -363,22 +341,16 @@ void sign_page(Context& ctx, SignDialog& d, const SignDialogFacts& f, SignDialog
         muted_text(ctx, tr("The signature will be invisible."));
     } else {
         painted_label(ctx, tr("Appearance"), semibold_font(12.5f), colour(palette_or_light(ctx), Swatch::Text));
-        const bool has_graphic = std::holds_alternative<settings::SignatureImage>(d.graphic) ||
-                                 (std::holds_alternative<settings::FillSignSignature>(d.graphic) && f.has_saved_signature);
-        appearance_preview(ctx, d, entry.name, f.dark, has_graphic);
-        zs::AppearanceSwitches& s = d.appearance;
-        check_box(ctx, tr("Name"), s.show_name);
-        ImGui::SameLine();
-        check_box(ctx, tr("Date"), s.show_date);
-        ImGui::SameLine();
-        check_box(ctx, tr("Reason"), s.show_reason);
-        ImGui::SameLine();
-        check_box(ctx, tr("Location"), s.show_location);
-        ImGui::SameLine();
-        check_box(ctx, tr("Distinguished name"), s.show_subject);
-        ImGui::SameLine();
-        check_box(ctx, tr("Labels"), s.show_labels);
-        graphic_row(ctx, d, f, a);
+        // The picture the signature will show, as the signing takes it.
+        std::optional<settings::SavedSig> picture;
+        if (const auto* image = std::get_if<settings::SignatureImage>(&d.graphic))
+            picture = settings::SavedSig(*image);
+        else if (std::holds_alternative<settings::FillSignSignature>(d.graphic) && f.saved_signature)
+            picture = *f.saved_signature;
+        appearance_preview(ctx, d, entry.name, f.dark, picture ? &*picture : nullptr);
+        signature_text_options(ctx, d.appearance);
+        signature_graphic_options(ctx, d.graphic, f.saved_signature != nullptr, d.chosen_image, a.choose_image,
+                                  !d.busy);
         vertical_space(6);
     }
     const std::string_view permitted = tr("Permitted actions after certifying"), reason = tr("Reason"),
@@ -415,9 +387,10 @@ void sign_page(Context& ctx, SignDialog& d, const SignDialogFacts& f, SignDialog
     vertical_space(6);
     show_dialog_error(ctx, d.error);
     if (action_button(ctx, tr("Back"), false).clicked) go_to_page(d, SignPage::Choose);
-    const RowEnd end = row_end(ctx, tr("Sign"), !d.busy);
-    if (end.primary) a.sign = true;
-    if (end.cancel) a.close = true;
+    dialogs::SignCancelAnswers answers;
+    dialogs::sign_cancel_buttons(ctx, answers, !d.busy);
+    if (answers.sign_requested) a.sign = true;
+    if (answers.cancel_requested) a.close = true;
 }
 
 }  // namespace

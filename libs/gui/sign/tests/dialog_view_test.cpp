@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include <imgui.h>
 
+#include "zantorel/engine/export.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/sign/dialog_view.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -31,7 +33,7 @@ struct Dialog {
     std::vector<DigitalIdEntry> entries;
     SignDialog state;
     SignDialogActions actions;
-    bool saved_signature = false;
+    std::optional<settings::SavedSig> saved_signature;
     explicit Dialog(std::vector<DigitalIdEntry> list, SignOpening opening = {})
         : entries(std::move(list)), state(new_sign_dialog(opening, entries)) {
         set_access_output(h.ui(), true);
@@ -40,7 +42,7 @@ struct Dialog {
         ImGui::SetNextWindowPos(ImVec2(20, 20));
         ImGui::SetNextWindowSize(ImVec2(760, 860));
         ImGui::Begin("dialog");
-        const SignDialogActions a = sign_dialog_view(ui, state, {entries, saved_signature, false});
+        const SignDialogActions a = sign_dialog_view(ui, state, {entries, saved_signature ? &*saved_signature : nullptr, false});
         actions.configure_ok |= a.configure_ok;
         actions.browse_id_file |= a.browse_id_file;
         actions.choose_image |= a.choose_image;
@@ -178,6 +180,103 @@ TEST(SignDialogView, TheSignPageShowsWhatTheSignatureWillBe) {
     store.state.page = SignPage::Sign;
     EXPECT_TRUE(store.node("The key is in the certificate folder, which may ask to allow Zantorel to use it."));
     EXPECT_FALSE(store.node("Digital ID password"));
+}
+
+// A picture twice as wide as high, opaque black.
+settings::SignatureImage wide_picture() {
+    const std::vector<std::uint8_t> rgba(40 * 20 * 4, 0);
+    std::vector<std::uint8_t> opaque = rgba;
+    for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    auto png = engine::encode_png(40, 20, opaque);
+    EXPECT_TRUE(png.has_value());
+    return settings::SignatureImage{base::SharedBytes::copy_of(base::ByteView(png->data(), png->size()))};
+}
+
+std::optional<Rect> bounds_of_label(Context& ui, std::string_view label) {
+    const AccessTree* tree = access_tree(ui);
+    for (const auto& [id, node] : tree->nodes) {
+        const auto place = tree->places.find(id);
+        if (node.label == label && place != tree->places.end() && place->second.bounds) return place->second.bounds;
+    }
+    return std::nullopt;
+}
+
+// The bounds of the vertices drawn with textures other than the font atlas.
+std::vector<Rect> pictures_drawn(const ImDrawData* data) {
+    std::vector<Rect> out;
+    const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback || cmd.TextureId == atlas || cmd.ElemCount == 0) continue;
+            Rect box{{FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX}};
+            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                const ImVec2 p = list->VtxBuffer[list->IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset].pos;
+                box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+                box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+            }
+            out.push_back(box);
+        }
+    }
+    return out;
+}
+
+TEST(SignDialogView, ThePreviewDrawsTheChosenPicture) {
+    SignOpening opening;
+    opening.placement = PdfRect{0, 0, 200, 60};
+    Dialog d({entry("/a.p12", "Ann")}, opening);
+    d.state.page = SignPage::Sign;
+    d.frames();
+    EXPECT_TRUE(pictures_drawn(d.h.draw_data()).empty()) << "the signer's name is text";
+
+    d.state.chosen_image = wide_picture();
+    ASSERT_TRUE(d.click("Image"));
+    ASSERT_TRUE(std::holds_alternative<settings::SignatureImage>(d.state.graphic));
+    const std::string lines = "Digitally signed by Ann\nDate: (the signing time)";
+    ASSERT_TRUE(d.node(lines));
+    const Rect preview = *bounds_of_label(d.h.ui(), lines);
+    std::vector<Rect> drawn = pictures_drawn(d.h.draw_data());
+    ASSERT_EQ(drawn.size(), 1u);
+    const float inner_left = preview.min.x + 10, mid = (preview.min.x + preview.max.x) / 2;
+    // Fitted into the left half of the inner area, centred, keeping its proportions.
+    EXPECT_GE(drawn[0].min.x, inner_left - 0.5f);
+    EXPECT_LE(drawn[0].max.x, mid - 6 + 0.5f);
+    EXPECT_NEAR(drawn[0].width() / drawn[0].height(), 2.0f, 0.05f);
+    EXPECT_NEAR((drawn[0].min.y + drawn[0].max.y) / 2, (preview.min.y + preview.max.y) / 2, 0.5f);
+    EXPECT_EQ(d.h.textures().created(), 1);
+
+    // Without text lines the picture takes the whole inner area's width.
+    for (std::string_view box : {"Name", "Date"}) ASSERT_TRUE(d.click(box));
+    d.frames();
+    drawn = pictures_drawn(d.h.draw_data());
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_GT(drawn[0].max.x, mid + 6);
+    EXPECT_EQ(d.h.textures().created(), 1) << "the picture's texture is kept from frame to frame";
+
+    // A saved Fill & Sign signature drawn as strokes is painted as lines.
+    d.saved_signature = settings::Drawn{{{{0, 0}, {10, 10}}}};
+    ASSERT_TRUE(d.click("Fill & Sign signature"));
+    EXPECT_TRUE(std::holds_alternative<settings::FillSignSignature>(d.state.graphic));
+    EXPECT_TRUE(pictures_drawn(d.h.draw_data()).empty());
+}
+
+TEST(SignDialogView, TheConfigureFooterFollowsTheFormAndTheWork) {
+    Dialog d({});
+    ASSERT_EQ(d.state.page, SignPage::Configure);
+    ASSERT_TRUE(d.node("Save")) << "a new ID is saved";
+    EXPECT_FALSE(d.node("Continue"));
+    ASSERT_TRUE(d.click("Use a Digital ID from a file"));
+    ASSERT_TRUE(d.node("Continue"));
+    EXPECT_FALSE(d.node("Save"));
+    d.state.busy = true;
+    EXPECT_FALSE(d.node("Continue")->enabled);
+    ASSERT_TRUE(d.click("Continue"));
+    EXPECT_FALSE(d.actions.configure_ok) << "no second run while one goes on";
+    d.state.busy = false;
+    ASSERT_TRUE(d.click("Continue"));
+    EXPECT_TRUE(d.actions.configure_ok);
+    ASSERT_TRUE(d.click("Cancel"));
+    EXPECT_TRUE(d.actions.close);
 }
 
 }  // namespace

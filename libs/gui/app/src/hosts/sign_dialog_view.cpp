@@ -20,7 +20,8 @@ void draw_sign_dialog_card(App& app, Context& ctx) {
         app.dialog_requests = std::move(requests);
         return;
     }
-    const sign::SignDialogFacts facts{app.digital_ids, app.saved_signature.has_value(), app.wants_dark()};
+    const sign::SignDialogFacts facts{app.digital_ids, app.saved_signature ? &*app.saved_signature : nullptr,
+                                      app.wants_dark()};
     sign::SignDialogActions actions;
     const ModalResponse response = show_themed_modal(ctx, "dialog", [&](WidgetId) {
         const DialogStyle style = apply_dialog_style(ctx);

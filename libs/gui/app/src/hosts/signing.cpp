@@ -10,7 +10,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
-#include "zantorel/base/regular_file.hpp"
+#include "zantorel/base/regular_file_start.hpp"
 #include "zantorel/engine/signature_image.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
@@ -220,6 +220,37 @@ bool start_unlock(App& app) {
     return true;
 }
 
+// Reads and decodes a chosen picture on the dialog's work: a picture file is read only
+// as far as the loader's own size check needs.
+bool read_signature_picture(App& app, const std::filesystem::path& path, std::uint64_t generation) {
+    return app.signing->work.start(
+        [path, generation]() -> IdWorkOutcome {
+            ChosenPicture chosen{generation, std::unexpected(std::string())};
+            auto bytes = base::read_regular_file_start(path, engine::kSignatureFileLimit + 1);
+            if (!bytes) {
+                chosen.picture = std::unexpected(engine::SignatureImageError::read_failed(bytes.error().message()).message());
+                return chosen;
+            }
+            auto image = engine::load_signature_image(*bytes);
+            if (!image)
+                chosen.picture = std::unexpected(image.error().message());
+            else
+                chosen.picture = settings::SignatureImage{image->png()};
+            return chosen;
+        },
+        app.job_repaint);
+}
+
+// The chosen picture lands while the dialog of its generation is open: it becomes the
+// dialog's picture and graphic.
+void take_chosen_picture(App& app, ChosenPicture chosen) {
+    if (!app.signing->dialog || app.dialog_generation != chosen.generation) return;
+    if (!chosen.picture)
+        return app.show_toast_fmt("Couldn't import the signature image: {e}", {{"e", chosen.picture.error()}});
+    app.signing->dialog->chosen_image = *chosen.picture;
+    app.signing->dialog->graphic = std::move(*chosen.picture);
+}
+
 }  // namespace
 
 void SigningStateDeleter::operator()(SigningState* state) const { delete state; }
@@ -288,6 +319,7 @@ void sign_with_selected_id(App& app) {
 }
 
 void browse_digital_id_file(App& app) {
+    app.update_dialog_generation();
     const std::uint64_t generation = app.dialog_generation;
     app.show_file_dialog(pickers::digital_id_file_request(), std::nullopt,
                          [generation](App& a, std::vector<std::filesystem::path> paths) {
@@ -297,25 +329,16 @@ void browse_digital_id_file(App& app) {
 }
 
 void choose_signature_image(App& app) {
+    app.update_dialog_generation();
     const std::uint64_t generation = app.dialog_generation;
     app.show_file_dialog(pickers::signature_image_request(), std::nullopt,
                          [generation](App& a, std::vector<std::filesystem::path> paths) {
                              if (paths.empty() || !a.signing->dialog || a.dialog_generation != generation) return;
-                             auto bytes = base::read_regular_file(paths.front(), 64 * 1024 * 1024);
-                             if (!bytes) {
+                             if (read_signature_picture(a, paths.front(), generation))
+                                 a.signing->dialog->busy = true;
+                             else
                                  a.show_toast_fmt("Couldn't import the signature image: {e}",
-                                                  {{"e", bytes.error().message()}});
-                                 return;
-                             }
-                             auto image = engine::load_signature_image(*bytes);
-                             if (!image) {
-                                 a.show_toast_fmt("Couldn't import the signature image: {e}",
-                                                  {{"e", image.error().message()}});
-                                 return;
-                             }
-                             settings::SignatureImage picture{image->png()};
-                             a.signing->dialog->chosen_image = picture;
-                             a.signing->dialog->graphic = std::move(picture);
+                                                  {{"e", "another digital ID task is still running"}});
                          });
 }
 
@@ -330,6 +353,7 @@ void take_signing_work(App& app) {
             if constexpr (std::is_same_v<T, AddedId>) take_added_id(app, std::move(result));
             if constexpr (std::is_same_v<T, ListedStore>) take_listing(app, std::move(result));
             if constexpr (std::is_same_v<T, UnlockedId>) sign_unlocked(app, std::move(result.identity));
+            if constexpr (std::is_same_v<T, ChosenPicture>) take_chosen_picture(app, std::move(result));
         },
         **done);
 }

@@ -35,6 +35,10 @@ void rule_explanation(Context& ctx, std::size_t rule, const ThemePalette& palett
     wrapped_label(ctx, shown, FontId{}, colour(palette, Swatch::TextSecondary));
 }
 
+void signatures_empty_state(Context& ctx, const ThemePalette& palette) {
+    sized_empty_state(ctx, "signature", "This document has no signatures.", palette, 32, 6);
+}
+
 void validate_all_button(Context& ctx, std::optional<SignaturePanelRequest>& request) {
     if (action_button(ctx, i18n::tr("Validate all"), false).clicked)
         request = SignaturePanelRequest{SignaturePanelRequest::ValidateAll{}};

@@ -773,13 +773,14 @@ void side_panel_header(Context& ctx, InspectorContext& ic, PanelMemory& memory) 
     space(6);
 }
 
-void empty_state(Context& ctx, std::string_view icon, std::string_view message, const ThemePalette& palette) {
+void sized_empty_state(Context& ctx, std::string_view icon, std::string_view message, const ThemePalette& palette,
+                       float icon_size, float gap) {
     space(40);
     const float width = ImGui::GetContentRegionAvail().x;
     const ImVec2 start = ImGui::GetCursorScreenPos();
-    ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, (width - 36) / 2), start.y));
-    icon_image(ctx, icon, 36, colour(palette, Swatch::TextMuted));
-    space(8);
+    ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, (width - icon_size) / 2), start.y));
+    icon_image(ctx, icon, icon_size, colour(palette, Swatch::TextMuted));
+    space(gap);
     // The message as a label centred in the column, wrapping at its width.
     const std::string_view text = tr(message);
     const FontId font{};
@@ -789,6 +790,10 @@ void empty_state(Context& ctx, std::string_view icon, std::string_view message, 
     const Response r = allocate(ctx, size, Sense::Hover, scoped_id("empty-state", text));
     report_widget(ctx, r, WidgetRole::Label, text);
     if (r.visible) paint_wrapped(ctx, r.rect.min, font, colour(palette, Swatch::TextSecondary), text, wrap);
+}
+
+void empty_state(Context& ctx, std::string_view icon, std::string_view message, const ThemePalette& palette) {
+    sized_empty_state(ctx, icon, message, palette, 36, 8);
 }
 
 void side_panel_frame(Context& ctx, InspectorContext& ic, PanelMemory& memory) {

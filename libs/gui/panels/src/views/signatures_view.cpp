@@ -134,7 +134,7 @@ void signatures_body(Context& ctx, InspectorContext& ic, std::vector<std::string
     const auto* reports = ic.open_document ? ic.open_document->signature_reports().get() : nullptr;
     if (!reports || reports->empty()) {
         space(24);
-        empty_state(ctx, "signature", "This document has no signatures.", p);
+        signatures_empty_state(ctx, p);
         return;
     }
     space(6);

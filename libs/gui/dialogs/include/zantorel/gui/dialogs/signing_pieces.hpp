@@ -6,7 +6,7 @@
 #include <optional>
 #include <variant>
 
-#include "zantorel/base/bytes.hpp"
+#include "zantorel/gui/settings/records.hpp"
 
 namespace zantorel::gui {
 class Context;
@@ -14,40 +14,25 @@ class Context;
 
 namespace zantorel::gui::dialogs {
 
-// What a visible signature shows: the signer's name, the saved Fill & Sign signature,
-// or a picture the user chose (its PNG bytes, shared).
-struct SignerNameGraphic {
-    friend bool operator==(const SignerNameGraphic&, const SignerNameGraphic&) = default;
-};
-struct FillSignGraphic {
-    friend bool operator==(const FillSignGraphic&, const FillSignGraphic&) = default;
-};
-struct ImageGraphic {
-    base::SharedBytes picture;
-    friend bool operator==(const ImageGraphic& a, const ImageGraphic& b) { return a.picture.view().data() == b.picture.view().data(); }
-};
-using SigningGraphic = std::variant<SignerNameGraphic, FillSignGraphic, ImageGraphic>;
+// Two choices of the "Graphic" row, drawn as radio buttons over the dialog's graphic.
+// "Fill & Sign signature": disabled while none is saved; a click makes it the graphic.
+void fill_sign_graphic_option(Context& ctx, settings::SignGraphic& graphic, bool fill_sign_saved);
+// "Image": disabled while no picture was chosen; a click makes the chosen picture the
+// graphic (a new reference to it; the picture of an earlier choice is let go).
+void image_graphic_option(Context& ctx, settings::SignGraphic& graphic,
+                          const std::optional<settings::SignatureImage>& chosen_image);
+// What a click on each option does, without drawing.
+void choose_fill_sign_graphic(settings::SignGraphic& graphic, bool fill_sign_saved);
+void choose_image_graphic(settings::SignGraphic& graphic, const std::optional<settings::SignatureImage>& chosen_image);
 
-// What the signing dialog keeps of its graphic row and its bottom row.
-struct SigningGraphicState {
-    SigningGraphic graphic = SignerNameGraphic{};
-    bool fill_sign_saved = false;                  // a Fill & Sign signature is saved
-    std::optional<base::SharedBytes> chosen_image;  // from "Choose image…"
+// The answers of the signing dialog's bottom row.
+struct SignCancelAnswers {
     bool sign_requested = false;
     bool cancel_requested = false;
 };
-
-// "Fill & Sign signature": disabled while none is saved; a click makes it the graphic.
-void fill_sign_graphic_option(Context& ctx, SigningGraphicState& state);
-// "Image": disabled while no picture was chosen; a click makes the chosen picture the graphic.
-void image_graphic_option(Context& ctx, SigningGraphicState& state);
-// What a click on each option does, without drawing.
-void choose_fill_sign_graphic(SigningGraphicState& state);
-void choose_image_graphic(SigningGraphicState& state);
-
-// "Sign" (primary, at the right edge) and "Cancel" to its left, vertically centred in
-// the rest of the row; they set sign or cancel requested.
-void sign_cancel_buttons(Context& ctx, SigningGraphicState& state);
+// "Sign" (primary, at the right edge; greyed while `sign_enabled` is false) and "Cancel"
+// to its left, vertically centred in the rest of the row; they set their answers.
+void sign_cancel_buttons(Context& ctx, SignCancelAnswers& answers, bool sign_enabled = true);
 
 // The redaction fill: none leaves redacted areas unfilled.
 using RedactionFill = std::optional<std::array<double, 3>>;

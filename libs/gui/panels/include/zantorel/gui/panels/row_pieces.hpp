@@ -66,6 +66,9 @@ bool check_result_menu(Context& ctx, const CheckResult& result, std::optional<Ch
                        std::optional<std::size_t>& explained_rule);
 // The rule's explanation as a label in the palette's secondary text colour.
 void rule_explanation(Context& ctx, std::size_t rule, const ThemePalette& palette);
+// The Signatures page without signatures: the icon "signature" at 32 points, 6 points,
+// then "This document has no signatures.".
+void signatures_empty_state(Context& ctx, const ThemePalette& palette);
 // "Validate all": a click files ValidateAll, replacing a request already there.
 void validate_all_button(Context& ctx, std::optional<SignaturePanelRequest>& request);
 // The chevron button, the row's icon and its title; true when the button or the title

@@ -14,7 +14,7 @@ namespace zantorel::gui::sign {
 
 struct SignDialogFacts {
     std::span<const DigitalIdEntry> entries;
-    bool has_saved_signature = false;
+    const settings::SavedSig* saved_signature = nullptr;  // the Fill & Sign signature, when one is saved
     bool dark = false;
 };
 

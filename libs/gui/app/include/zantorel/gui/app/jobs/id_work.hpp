@@ -1,9 +1,11 @@
-// jobs/: the digital IDs' work off the frame. Unlocking an ID file derives keys from
+// jobs/: the digital IDs' work off the frame (and the picture of a signature's
+// appearance, read and decoded there too). Unlocking an ID file derives keys from
 // its password, a new ID makes a key pair (an RSA 4096 key takes seconds) and writes a
 // file, and listing the certificate folder reads files: one such run at a time goes
 // on a thread of its own, and the frame takes its result at its start.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -32,7 +34,13 @@ struct ListedStore {
     std::vector<settings::DigitalIdEntry> entries;
     std::optional<std::string> failure;
 };
-using IdWorkOutcome = std::expected<std::variant<AddedId, UnlockedId, ListedStore>, std::string>;
+// A picture chosen for the signature's appearance, read and decoded, for the dialog of
+// that generation; or why it couldn't be.
+struct ChosenPicture {
+    std::uint64_t generation = 0;
+    std::expected<settings::SignatureImage, std::string> picture;
+};
+using IdWorkOutcome = std::expected<std::variant<AddedId, UnlockedId, ListedStore, ChosenPicture>, std::string>;
 
 // One such run at a time, on the thread "zantorel-sign".
 class IdWork : public OneRun<IdWorkOutcome> {
