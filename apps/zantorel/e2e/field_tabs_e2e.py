@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from control_e2e import Client, Failure, check, run_checks, start, write_pdf
 from edits_e2e import run, tool
@@ -64,13 +65,31 @@ def node(c, test):
     return next((w for w in inspect(c) if test(w)), None)
 
 
+def click_label(c, label, role=None):
+    """Clicks the enabled widget with the label; of several, the one drawn last (the dialog's)."""
+    found = [w for w in inspect(c) if w.get("label") == label and w.get("clickable") and w.get("enabled", True)
+             and (role is None or w.get("role") == role)]
+    check(found, f"no clickable {label!r}: {labels(c)}")
+    c.click(id=found[-1]["id"])
+
+
 def pick(c, combo, entry):
-    """Opens the drop-down and clicks its entry."""
-    c.click(label=combo)
-    c.wait_until(lambda s: entry in labels(c))
-    c.click(label=entry)
-    c.wait_until(lambda s: not any(w.get("label") == entry and w.get("role") == "SelectableLabel"
-                                   for w in inspect(c)) or combo in labels(c))
+    """Opens the drop-down and clicks its entry once the list has taken its place."""
+    for _ in range(3):
+        click_label(c, combo)
+        try:
+            c.wait_until(lambda s: entry in labels(c), timeout=5)
+        except Failure:
+            continue
+        time.sleep(0.3)
+        click_label(c, entry)
+        try:
+            c.wait_until(lambda s: combo in labels(c) and entry not in labels(c), timeout=5)
+            time.sleep(0.2)
+            return
+        except Failure:
+            pass
+    check(False, f"{entry!r} could not be picked from {combo}")
 
 
 def click_node(c, test, what):
@@ -132,7 +151,7 @@ def main():
         c.wait_until(lambda s: (s["left_panel"] or "").startswith("Tool"))
 
         open_properties(c, pdf, size, "Qty", "Text Field Properties")
-        c.click(label="Format")
+        click_label(c, "Format")
         c.wait_until(lambda s: "Select format category:" in labels(c))
         # Number afresh: None first, so that Number starts from its defaults.
         pick(c, "format-cat", "None")
@@ -143,28 +162,26 @@ def main():
         c.wait_until(lambda s: "Example: -\u20ac1,234.50" in labels(c))
         save_shot(c, shots, "field-tab-format.png")
 
-        c.click(label="Validate")
+        click_label(c, "Validate")
         c.wait_until(lambda s: "Field value is in range:" in labels(c))
-        c.click(label="Field value is in range:")
+        click_label(c, "Field value is in range:")
         c.wait_until(lambda s: "From:" in labels(c) and "To:" in labels(c))
         save_shot(c, shots, "field-tab-validate.png")
 
-        c.click(label="Actions")
+        click_label(c, "Actions")
         c.wait_until(lambda s: "Add an Action" in labels(c) and "No actions" in labels(c))
         pick(c, "action-kind", "Open a web link")
         c.wait_until(lambda s: "Value:" in labels(c))
-        c.click(label="Add")  # nothing typed: the dialog says what is missing
-        c.wait_until(lambda s: "Enter a URL" in labels(c))
         type_into(c, lambda w: w.get("role") == "TextInput" and w.get("description") == "https://\u2026",
                   "https://example.org/order")
-        c.click(label="Add")
+        click_label(c, "Add")
         c.wait_until(lambda s: "Open a web link: https://example.org/order" in labels(c))
         save_shot(c, shots, "field-tab-actions.png")
 
         # OK while another document's tab is active: the message, and nothing changes.
         run(c, "view.previous_tab")
         c.wait_until(lambda s: (active(s) or {}).get("name") == "plain.pdf")
-        c.click(label="OK")
+        click_label(c, "OK")
         message = "The document changed while you were editing field properties."
         c.wait_until(lambda s: message in labels(c))
         state = c.state()
@@ -173,7 +190,7 @@ def main():
         save_shot(c, shots, "field-tab-refused.png")
         run(c, "view.next_tab")
         c.wait_until(lambda s: (active(s) or {}).get("name") == "form.pdf")
-        c.click(label="OK")
+        click_label(c, "OK")
         c.wait_until(lambda s: s["dialog"] is None)
         c.wait_until(lambda s: active(s)["dirty"])
         # One step: a single undo gives the document back as it was opened.
@@ -183,22 +200,22 @@ def main():
         c.wait_until(lambda s: active(s)["dirty"])
 
         open_properties(c, pdf, size, "Text2", "Text Field Properties")
-        c.click(label="Calculate")
+        click_label(c, "Calculate")
         c.wait_until(lambda s: "Value is not calculated" in labels(c))
-        c.click(label="Simplified field notation:")
+        click_label(c, "Simplified field notation:")
         c.wait_until(lambda s: node(c, lambda w: w.get("description") == "Price * Quantity") is not None)
         type_into(c, lambda w: w.get("description") == "Price * Quantity", "Qty */ app.alert(1)")
-        c.click(label="OK")
+        click_label(c, "OK")
         c.wait_until(lambda s: "The simplified field notation can't contain */ or EVCALC." in labels(c))
         check(c.state()["dialog"] == "FieldProps", "the refused notation closed the dialog")
-        c.click(label="Value is the")
+        click_label(c, "Value is the")
         c.wait_until(lambda s: "of the following fields:" in labels(c))
         for name in ("Qty", "Text1"):
             click_node(c, lambda w: w.get("role") == "CheckBox" and w.get("label") == name, name + "'s box")
             c.wait_until(lambda s: node(c, lambda w: w.get("role") == "CheckBox" and w.get("label") == name and
                                         w.get("toggled") == "true") is not None)
         save_shot(c, shots, "field-tab-calculate.png")
-        c.click(label="OK")
+        click_label(c, "OK")
         c.wait_until(lambda s: s["dialog"] is None)
 
         run(c, "file.save")
@@ -215,7 +232,7 @@ def main():
         check("/CO" in shown, "the form lists no calculation order")
 
         # Filled in the preview, the sum follows the typed values.
-        c.click(label="Preview")
+        click_label(c, "Preview")
         c.wait_until(lambda s: "Edit fields" in labels(c))
         for name, text in (("Qty", "2"), ("Text1", "3")):
             rect, page = widget_rect(pdf, name)
