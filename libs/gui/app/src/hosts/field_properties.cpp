@@ -103,6 +103,7 @@ bool apply_field_properties(App& app) {
     const bool applied = gui::apply_field_properties(dialog, app.engine, active_document(app),
                                                      [&](engine::Edit edit) { return run_dialog_edit(app, std::move(edit)); });
     if (!applied) return false;
+    if (!dialog) return true;  // closed while the edit ran
     const bool changed = dialog->changes().has_value();
     const canvas::FieldKey renamed{dialog->renamed_full_name(), dialog->values.widget};
     dialog.reset();
