@@ -331,6 +331,16 @@ FormResult<void> write_scripts(cos::Document& document, const FormField& field, 
     if (!edit.format && edit.validation.keeps() && !edit.calculation) return {};
     if (field.kind != FieldKind::Text && field.kind != FieldKind::Combo)
         return std::unexpected(message("only text fields and drop-down lists have format, validate and calculate scripts"));
+    // A bound that is not finite would be written as text no script reads; a notation
+    // holding the comment's end or its closing marker would turn into running script.
+    if (edit.validation.sets()) {
+        const RangeValidation& range = edit.validation.value;
+        if ((range.min && !std::isfinite(*range.min)) || (range.max && !std::isfinite(*range.max)))
+            return std::unexpected(message("a range bound must be a finite number"));
+    }
+    if (const auto* notation = edit.calculation ? edit.calculation->get_if<FieldCalculation::Notation>() : nullptr)
+        if (notation->expression.find("*/") != std::string::npos || notation->expression.find("EVCALC") != std::string::npos)
+            return std::unexpected(message("a calculation's notation can't contain */ or EVCALC"));
     const cos::Dictionary own = detail::dictionary_of(document, field.id);
     const detail::Resolved stored = detail::entry(document, own, "AA");
     cos::Dictionary actions = cos::clone_object_dictionary(stored.get()).value_or(cos::Dictionary{});

@@ -3,6 +3,7 @@
 #include "forms_fixture.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "zantorel/cos/save.hpp"
 #include "zantorel/forms/field_properties.hpp"
@@ -210,6 +211,16 @@ TEST(FieldProperties, ScriptsAndCalculationOrder) {
     EXPECT_EQ(outcome(doc, "Sum", none), "Sum");
     EXPECT_EQ(entry_of(doc, 4, "AA"), "");
     EXPECT_EQ(entry_of(doc, 1, "AcroForm", true).find("/CO"), std::string::npos);
+    // Values that would not survive as script text are refused and nothing is written.
+    FieldPropertyEdit unsafe;
+    unsafe.calculation = FieldCalculation{FieldCalculation::Notation{"Qty */ app.alert(1) /*"}};
+    EXPECT_EQ(outcome(doc, "Sum", unsafe), "error: a calculation's notation can't contain */ or EVCALC");
+    unsafe.calculation = FieldCalculation{FieldCalculation::Notation{"Qty EVCALC"}};
+    EXPECT_EQ(outcome(doc, "Sum", unsafe), "error: a calculation's notation can't contain */ or EVCALC");
+    unsafe.calculation.reset();
+    unsafe.validation = EntryEdit<RangeValidation>::set(RangeValidation{0, std::numeric_limits<double>::infinity()});
+    EXPECT_EQ(outcome(doc, "Sum", unsafe), "error: a range bound must be a finite number");
+    EXPECT_EQ(entry_of(doc, 4, "AA"), "");
     if (!have_tool("pdfinfo")) return;
     edit.calculation.reset();
     edit.validation = {};

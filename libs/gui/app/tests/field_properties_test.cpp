@@ -109,13 +109,82 @@ TEST_F(FieldProperties, OneFieldsOkAppliesOneStepAndKeepsTheRenamedFieldSelected
     const std::string json = testing::run_command("qpdf --json --json-key=acroform '" + path + "'").output;
     EXPECT_NE(json.find("\"fullname\": \"surname\""), std::string::npos) << json;
 
-    // A dialog of another document than the active tab's applies nothing.
+    // A dialog of another document than the active tab's applies nothing and stays open.
     open_field_properties(app, "test", 0);
     app.tool_dialogs.field_properties->document = engine::DocId{};
     app.tool_dialogs.field_properties->values.required = true;
     press_ok();
-    EXPECT_EQ(toast(), "The document changed while you were editing field properties.");
+    EXPECT_EQ(app.dialog, Dialog::FieldProps);
+    EXPECT_EQ(app.tool_dialogs.field_properties->error,
+              std::optional<std::string>("The document changed while you were editing field properties."));
     EXPECT_FALSE(field("test")->has_flag(forms::FieldFlag::Required));
+}
+
+// Every refusal keeps the dialog open with its message and the document as it was; the
+// same dialog applies once the reason is gone.
+TEST_F(FieldProperties, OneFieldsOkRefusedStaysOpenWithTheMessage) {
+    open_field_properties(app, "test", 0);
+    ASSERT_TRUE(app.tool_dialogs.field_properties);
+    EXPECT_EQ(app.tool_dialogs.field_properties->other_fields, (std::vector<std::string>{"name"}));
+    const auto error = [&] { return app.tool_dialogs.field_properties->error.value_or(""); };
+    const auto undo_label = [&] { return app.engine.document(id)->last_undo_label(); };
+
+    // Another tab active at OK; back to the form, OK applies one step.
+    app.tool_dialogs.field_properties->values.tooltip = "Your test";
+    const engine::DocId other = open("other.pdf", testing::text_pdf(1));
+    app.dialog = Dialog::FieldProps;
+    press_ok();
+    EXPECT_EQ(app.dialog, Dialog::FieldProps);
+    EXPECT_EQ(error(), "The document changed while you were editing field properties.");
+    EXPECT_FALSE(undo_label());
+    app.active_tab = 0;
+    press_ok();
+    EXPECT_FALSE(app.dialog);
+    EXPECT_EQ(field("test")->alternate_name, std::optional<std::string>("Your test"));
+    EXPECT_EQ(undo_label(), std::optional<std::string_view>("Change field properties"));
+    ASSERT_TRUE(app.engine.undo(id));
+    EXPECT_FALSE(undo_label());
+
+    // A notation that would leave its script comment early.
+    open_field_properties(app, "test", 0);
+    app.tool_dialogs.field_properties->values.calculation = forms::FieldCalculation::Notation{"name */ app.alert(1)"};
+    press_ok();
+    EXPECT_EQ(app.dialog, Dialog::FieldProps);
+    EXPECT_EQ(error(), "The simplified field notation can't contain */ or EVCALC.");
+    EXPECT_FALSE(undo_label());
+    app.tool_dialogs.field_properties->values.calculation = forms::FieldCalculation::Notation{"name * 2"};
+    press_ok();
+    EXPECT_FALSE(app.dialog);
+    EXPECT_EQ(field("test")->scripts.calculation, forms::FieldCalculation(forms::FieldCalculation::Notation{"name * 2"}));
+
+    // The field deleted meanwhile: the builder's message.
+    open_field_properties(app, "name", 0);
+    app.tool_dialogs.field_properties->values.required = true;
+    ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::DeleteField{"name"}));
+    press_ok();
+    EXPECT_EQ(error(), "The field name no longer exists.");
+    ASSERT_TRUE(app.engine.undo(id));
+
+    // The edit itself failing: the dialog shows the toast's text. A field locked in the
+    // document whose dialog keeps it locked can't be changed.
+    forms::FieldPropertyEdit lock;
+    lock.locked = true;
+    ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::SetFieldProperties{"name", lock}));
+    open_field_properties(app, "name", 0);
+    ASSERT_TRUE(app.tool_dialogs.field_properties->values.locked);
+    app.tool_dialogs.field_properties->values.tooltip = "Locked away";
+    app.toast.reset();
+    press_ok();
+    EXPECT_EQ(app.dialog, Dialog::FieldProps);
+    EXPECT_FALSE(toast().empty());
+    EXPECT_EQ(error(), toast());
+
+    // The document closed.
+    app.engine.close_document(id);
+    app.tool_dialogs.field_properties->error.reset();
+    press_ok();
+    EXPECT_EQ(error(), "The document is no longer open.");
+    (void)other;
 }
 
 TEST_F(FieldProperties, SharedOkAppliesOneBatchOrStaysOpenWithTheError) {

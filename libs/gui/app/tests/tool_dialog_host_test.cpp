@@ -44,7 +44,7 @@ public:
     void pick_word_list() override { note("word list"); }
     void redaction_action(Dialog) override { note("redaction"); }
     bool apply_shared_field_properties() override { return note("shared fields"), false; }
-    void field_properties() override { note("field"); }
+    bool field_properties() override { return note("field"), true; }
     void comment_properties() override { note("comment"); }
     void export_from_dialog(const settings::DialogPage&) override { note("export"); }
     void page_marks(const settings::DialogPage&) override { note("marks"); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <initializer_list>
 
@@ -188,6 +189,184 @@ FieldPropertiesDialog FieldPropertiesDialog::from_field(const forms::FormField& 
     v.calculation = field.scripts.calculation;
     d.snapshot = v;
     return d;
+}
+
+// --- Format, Validate, Calculate and Actions ----------------------------------------------------
+
+std::uint8_t format_category(const forms::AfFormat& format) {
+    using F = forms::AfFormat;
+    if (format.holds<F::Number>()) return 1;
+    if (format.holds<F::Percent>()) return 2;
+    if (format.holds<F::Date>()) return 3;
+    if (format.holds<F::Time>()) return 4;
+    if (format.holds<F::Special>() || format.holds<F::SpecialMask>()) return 5;
+    return 0;
+}
+
+forms::AfFormat format_of_category(std::uint8_t category) {
+    using F = forms::AfFormat;
+    switch (category) {
+        case 1: return F::Number{.currency = {}, .currency_prepend = true, .decimals = 2};
+        case 2: return F::Percent{.decimals = 2};
+        case 3: return F::Date{"mm/dd/yyyy"};
+        case 4: return F::Time{"HH:MM"};
+        case 5: return F::Special{forms::SpecialFormat::ZipCode};
+        default: return F::None{};
+    }
+}
+
+std::optional<std::string_view> format_example_input(const forms::AfFormat& format) {
+    using F = forms::AfFormat;
+    if (format.holds<F::Number>() || format.holds<F::Percent>()) return "-1234.5";
+    if (format.holds<F::Date>()) return "10/1/2026";
+    if (format.holds<F::Time>()) return "14:05";
+    if (const auto* special = format.get_if<F::Special>())
+        return special->kind == forms::SpecialFormat::PhoneNumber ? "5551234567" : "123456789";
+    return std::nullopt;
+}
+
+namespace {
+constexpr std::array<std::string_view, 5> kSeparatorStyles{"1,234.56", "1234.56", "1.234,56", "1234,56", "1'234.56"};
+constexpr std::array<std::string_view, 4> kNegativeStyles{"-1,234.01", "1,234.01 (red)", "(1,234.01)",
+                                                          "(1,234.01) (red)"};
+constexpr std::array<std::string_view, 18> kDatePatterns{
+    "m/d",         "m/d/yy",       "mm/dd/yy",       "mm/yy",         "d-mmm",    "d-mmm-yy",
+    "dd-mmm-yy",   "yy-mm-dd",     "mmm-yy",         "mmmm-yy",       "mmm d, yyyy", "mmmm d, yyyy",
+    "m/d/yy h:MM tt", "m/d/yy HH:MM", "m/d/yyyy",    "mm/dd/yyyy",    "yyyy-mm-dd", "dd/mm/yyyy"};
+constexpr std::array<std::string_view, 4> kTimePatterns{"HH:MM", "h:MM tt", "HH:MM:ss", "h:MM:ss tt"};
+constexpr std::array<std::string_view, 5> kSpecialChoices{"Zip Code", "Zip Code + 4", "Phone Number",
+                                                          "Social Security Number", "Arbitrary Mask"};
+constexpr std::array<std::string_view, 8> kActionKinds{"Run a JavaScript",    "Open a web link", "Reset a form",
+                                                       "Execute a menu item", "Go to a page view", "Show a field",
+                                                       "Hide a field",        "Submit a form"};
+}  // namespace
+
+std::span<const std::string_view> separator_styles() { return kSeparatorStyles; }
+std::span<const std::string_view> negative_styles() { return kNegativeStyles; }
+std::span<const std::string_view> date_patterns() { return kDatePatterns; }
+std::span<const std::string_view> time_patterns() { return kTimePatterns; }
+std::span<const std::string_view> special_choices() { return kSpecialChoices; }
+std::span<const std::string_view> field_action_kinds() { return kActionKinds; }
+
+forms::AfFormat special_choice_format(std::uint8_t choice) {
+    if (choice >= 4) return forms::AfFormat::SpecialMask{"999-999"};
+    return forms::AfFormat::Special{static_cast<forms::SpecialFormat>(choice)};
+}
+
+void set_range_validated(FieldValues& v, bool validated) {
+    if (!validated)
+        v.validation.reset();
+    else if (!v.validation)
+        v.validation = forms::RangeValidation{0.0, 100.0};
+}
+
+void settle_bound(std::optional<double>& bound, bool ticked, double typed) {
+    if (!ticked) {
+        bound.reset();
+        return;
+    }
+    // A number typed past the double's range reads as infinite and would be written as
+    // "inf", which no script reads: the bound stays as it was.
+    if (std::isfinite(typed))
+        bound = typed;
+    else if (!bound)
+        bound = 0.0;
+}
+
+std::uint8_t calculation_choice(const forms::FieldCalculation& c) {
+    if (c.holds<forms::FieldCalculation::Simple>()) return 1;
+    if (c.holds<forms::FieldCalculation::Notation>()) return 2;
+    return 0;
+}
+
+void set_calculation_choice(FieldValues& v, std::uint8_t choice) {
+    if (choice == calculation_choice(v.calculation)) return;
+    switch (choice) {
+        case 1: v.calculation = forms::FieldCalculation::Simple{}; return;
+        case 2: v.calculation = forms::FieldCalculation::Notation{}; return;
+        default: v.calculation = forms::FieldCalculation::None{}; return;
+    }
+}
+
+void pick_calculation_field(forms::FieldCalculation::Simple& simple, std::string_view name, bool picked) {
+    if (picked) {
+        simple.fields.emplace_back(name);
+        return;
+    }
+    std::erase(simple.fields, name);
+}
+
+std::optional<std::string> refused_notation(const forms::FieldCalculation& calculation) {
+    const auto* notation = calculation.get_if<forms::FieldCalculation::Notation>();
+    if (!notation) return std::nullopt;
+    if (notation->expression.find("*/") != std::string::npos || notation->expression.find("EVCALC") != std::string::npos)
+        return std::string("The simplified field notation can't contain */ or EVCALC.");
+    return std::nullopt;
+}
+
+namespace {
+
+std::vector<std::string> field_name_list(std::string_view text) {
+    std::vector<std::string> names;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = base::trim_white_space(text.substr(0, comma));
+        if (!piece.empty()) names.emplace_back(piece);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return names;
+}
+
+// Digits with at most one leading plus sign, within 64 bits.
+std::optional<std::uint64_t> page_number(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+std::expected<forms::FieldAction, std::string> new_field_action(std::string_view text, std::uint8_t kind) {
+    using A = forms::FieldAction;
+    const std::string trimmed(base::trim_white_space(text));
+    const auto missing = [](const char* message) { return std::unexpected(std::string(message)); };
+    switch (kind) {
+        case 0: return A::JavaScript{std::string(text)};
+        case 1:
+            if (trimmed.empty()) return missing("Enter a URL");
+            return A::Uri{trimmed};
+        case 2: return A::ResetForm{field_name_list(trimmed)};
+        case 3: return A::Named{trimmed.empty() ? std::string("Print") : trimmed};
+        case 4: {
+            const std::optional<std::uint64_t> page = page_number(trimmed);
+            if (!page || *page == 0) return missing("Enter a page number");
+            return A::GoTo{static_cast<std::size_t>(*page - 1)};
+        }
+        case 5:
+        case 6:
+            if (trimmed.empty()) return missing("Enter the field names");
+            return A::Hide{field_name_list(trimmed), kind == 6};
+        case 7:
+            if (trimmed.empty()) return missing("Enter a URL");
+            return A::SubmitForm{trimmed};
+        default: return missing("Enter a URL");
+    }
+}
+
+std::optional<std::string> add_field_action(FieldPropertiesDialog& d) {
+    std::expected<forms::FieldAction, std::string> action = new_field_action(d.action_text, d.action_kind);
+    if (!action) return action.error();
+    // The document keeps one action per trigger: the list holds what will be saved.
+    std::vector<forms::FieldActionEntry>& list = d.values.actions;
+    std::erase_if(list, [&](const forms::FieldActionEntry& e) { return e.trigger == d.action_trigger; });
+    list.push_back({d.action_trigger, std::move(*action)});
+    std::ranges::stable_sort(list, {}, &forms::FieldActionEntry::trigger);
+    d.action_text.clear();
+    return std::nullopt;
 }
 
 std::string_view border_width_text(double width) {
@@ -523,6 +702,40 @@ bool apply_shared_field_properties(std::optional<SharedFieldProperties>& dialog,
     if (!list) return fail(list.error());
     if (list->empty()) return true;
     auto applied = apply(engine::edits::Batch{"Change field properties", std::move(*list)});
+    if (applied) return true;
+    return fail(applied.error().value_or("The field properties could not be changed."));
+}
+
+std::expected<std::optional<engine::Edit>, std::string> field_properties_edit(const FieldPropertiesDialog& d,
+                                                                             const engine::OpenDocument& document) {
+    const std::vector<forms::FormField>& fields = *document.form_fields();
+    if (std::ranges::find(fields, d.full_name, &forms::FormField::name) == fields.end())
+        return std::unexpected("The field " + d.full_name + " no longer exists.");
+    std::optional<forms::FieldPropertyEdit> change = d.changes();
+    if (!change) return std::optional<engine::Edit>();
+    if (change->calculation)
+        if (std::optional<std::string> refused = refused_notation(*change->calculation))
+            return std::unexpected(std::move(*refused));
+    return std::optional<engine::Edit>(engine::edits::SetFieldProperties{d.full_name, std::move(*change)});
+}
+
+bool apply_field_properties(std::optional<FieldPropertiesDialog>& dialog, const engine::Engine& engine,
+                            std::optional<engine::DocId> active, const SharedApply& apply) {
+    if (!dialog) return false;
+    const auto fail = [&](std::string message) {
+        dialog->error = std::move(message);
+        return false;
+    };
+    if (!active || *active != dialog->document)
+        return fail("The document changed while you were editing field properties.");
+    const engine::OpenDocument* document = engine.document(dialog->document);
+    if (!document) return fail("The document is no longer open.");
+    auto edit = field_properties_edit(*dialog, *document);
+    if (!edit) return fail(edit.error());
+    if (!*edit) return true;
+    std::vector<engine::Edit> list;
+    list.push_back(std::move(**edit));
+    auto applied = apply(engine::edits::Batch{"Change field properties", std::move(list)});
     if (applied) return true;
     return fail(applied.error().value_or("The field properties could not be changed."));
 }

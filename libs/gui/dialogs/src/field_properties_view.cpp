@@ -8,6 +8,7 @@
 
 #include "view_pieces.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/forms/formats.hpp"
 #include "zantorel/gui/dialogs/field_properties.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -179,7 +180,7 @@ void appearance_rows(Context& ctx, SharedFieldProperties& d) {
 
 void alignment_row(Context& ctx, SharedFieldProperties& d) {
     shared_row(ctx, "Alignment:", d.alignment, [&](std::uint8_t& alignment) {
-        std::string_view shown;
+        std::string_view shown = i18n::tr("Left");  // also for a value outside the three
         for (const Choice& c : bulk_align_choices())
             if (c.value == alignment) shown = i18n::tr(c.label);
         if (!begin_combo(ctx, "bulk-align", shown, 160)) return;
@@ -416,8 +417,9 @@ void text_options(Context& ctx, FieldPropertiesDialog& d) {
         ImGui::TableNextRow();
         grid_label(ctx, "Alignment:");
         std::string_view shown;
+        const std::uint8_t clamped = std::min<std::uint8_t>(v.alignment, 2);
         for (const Choice& c : bulk_align_choices())
-            if (c.value == v.alignment) shown = i18n::tr(c.label);
+            if (c.value == clamped) shown = i18n::tr(c.label);
         if (begin_combo(ctx, "quadding", shown, 160)) {
             bulk_align_choices(ctx, v.alignment);
             ImGui::EndCombo();
@@ -530,17 +532,399 @@ void options_tab(Context& ctx, FieldPropertiesDialog& d) {
     }
 }
 
-// The selected tab's controls; Format, Validate, Calculate and Actions are not drawn yet.
+// --- Format -------------------------------------------------------------------------------------
+
+constexpr std::array<std::string_view, 6> kFormatCategories{"None", "Number", "Percentage", "Date", "Time", "Special"};
+
+// Entries of untranslated texts; the chosen index, or none.
+std::optional<std::size_t> text_entries(Context& ctx, std::span<const std::string_view> texts, std::size_t current,
+                                        bool translate) {
+    std::optional<std::size_t> chosen;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        const std::string label(translate ? i18n::tr(texts[i]) : texts[i]);
+        if (ImGui::Selectable(label.c_str(), i == current)) chosen = i;
+        report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, label, i == current);
+        ImGui::PopID();
+    }
+    return chosen;
+}
+
+void format_category_row(Context& ctx, forms::AfFormat& format) {
+    const std::uint8_t shown = format_category(format);
+    std::uint8_t chosen = shown;
+    ImGui::AlignTextToFramePadding();
+    dialog_pieces::label(ctx, i18n::tr("Select format category:"));
+    ImGui::SameLine();
+    if (begin_combo(ctx, "format-cat", i18n::tr(kFormatCategories[shown]), 200)) {
+        if (const auto picked = text_entries(ctx, kFormatCategories, shown, true)) chosen = static_cast<std::uint8_t>(*picked);
+        ImGui::EndCombo();
+    }
+    // Another category starts from its defaults: the old values are not carried over.
+    if (chosen != shown) format = format_of_category(chosen);
+}
+
+void drag_decimals(Context& ctx, std::string_view id, std::uint8_t& decimals) {
+    const std::string toolkit_id = "##" + std::string(id);
+    constexpr std::uint8_t kMin = 0, kMax = 10;
+    ImGui::SetNextItemWidth(110);
+    ImGui::DragScalar(toolkit_id.c_str(), ImGuiDataType_U8, &decimals, 0.25f, &kMin, &kMax, "%u",
+                      ImGuiSliderFlags_AlwaysClamp);
+    decimals = std::min(decimals, kMax);
+    report_widget(ctx, last_item_response(), WidgetRole::Slider, id, std::nullopt, decimals);
+}
+
+void style_combo(Context& ctx, std::string_view id, std::uint8_t& style, std::span<const std::string_view> styles) {
+    const std::size_t shown = std::min<std::size_t>(style, styles.size() - 1);
+    if (!begin_combo(ctx, id, styles[shown], 200)) return;
+    // Entries are samples of numbers: they are not translated.
+    if (const auto picked = text_entries(ctx, styles, style, false)) style = static_cast<std::uint8_t>(*picked);
+    ImGui::EndCombo();
+}
+
+void number_format_rows(Context& ctx, forms::AfFormat::Number& n) {
+    if (!begin_field_grid("fmt-number", 2, 8)) return;
+    ImGui::TableNextRow();
+    grid_label(ctx, "Decimal places:");
+    drag_decimals(ctx, "fmt-decimals", n.decimals);
+    ImGui::TableNextRow();
+    grid_label(ctx, "Separator style:");
+    style_combo(ctx, "fmt-sep", n.separator_style, separator_styles());
+    ImGui::TableNextRow();
+    grid_label(ctx, "Currency symbol:");
+    currency_choices(ctx, n.currency);
+    ImGui::SameLine();
+    checkbox(ctx, i18n::tr("Before the number"), n.currency_prepend);
+    ImGui::TableNextRow();
+    grid_label(ctx, "Negative number style:");
+    style_combo(ctx, "fmt-neg", n.negative_style, negative_styles());
+    end_field_grid();
+}
+
+void percent_format_rows(Context& ctx, forms::AfFormat::Percent& p) {
+    if (!begin_field_grid("fmt-pct", 2, 8)) return;
+    ImGui::TableNextRow();
+    grid_label(ctx, "Decimal places:");
+    drag_decimals(ctx, "fmt-decimals", p.decimals);
+    ImGui::TableNextRow();
+    grid_label(ctx, "Separator style:");
+    style_combo(ctx, "fmt-psep", p.separator_style, separator_styles());
+    end_field_grid();
+}
+
+void date_pattern_row(Context& ctx, std::span<const std::string_view> presets, std::string& pattern) {
+    ImGui::AlignTextToFramePadding();
+    dialog_pieces::label(ctx, i18n::tr("Format:"));
+    ImGui::SameLine();
+    if (begin_combo(ctx, "fmt-date", pattern, 170)) {
+        for (std::size_t i = 0; i < presets.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            const std::string label(presets[i]);
+            if (ImGui::Selectable(label.c_str(), pattern == presets[i])) pattern = label;
+            report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, label, pattern == presets[i]);
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    dialog_pieces::label(ctx, i18n::tr("Custom:"));
+    ImGui::SameLine();
+    text_box(ctx, "fmt-custom", pattern, 120);
+}
+
+// "Arbitrary Mask" (4) or a special type; the choice made in this frame, else `shown`.
+std::uint8_t special_combo(Context& ctx, std::uint8_t shown) {
+    std::uint8_t choice = shown;
+    if (begin_combo(ctx, "fmt-special", i18n::tr(special_choices()[shown]), 220)) {
+        if (const auto picked = text_entries(ctx, special_choices(), shown, true)) choice = static_cast<std::uint8_t>(*picked);
+        ImGui::EndCombo();
+    }
+    return choice;
+}
+
+void mask_row(Context& ctx, std::string& mask) {
+    ImGui::AlignTextToFramePadding();
+    dialog_pieces::label(ctx, i18n::tr("Mask:"));
+    ImGui::SameLine();
+    text_box(ctx, "fmt-mask", mask, 160);
+}
+
+void format_tab_ui(Context& ctx, FieldPropertiesDialog& d) {
+    using F = forms::AfFormat;
+    forms::AfFormat& format = d.values.format;
+    format_category_row(ctx, format);
+    gap(8);
+    if (format.holds<F::None>()) {
+        muted(ctx, i18n::tr("The value is shown as typed."));
+        return;
+    }
+    // Each kind edits a copy that is put back, as the record holds its format by value.
+    if (const auto* number = format.get_if<F::Number>()) {
+        F::Number edited = *number;
+        number_format_rows(ctx, edited);
+        format = edited;
+    } else if (const auto* percent = format.get_if<F::Percent>()) {
+        F::Percent edited = *percent;
+        percent_format_rows(ctx, edited);
+        format = edited;
+    } else if (const auto* date = format.get_if<F::Date>()) {
+        F::Date edited = *date;
+        date_pattern_row(ctx, date_patterns(), edited.picture);
+        format = edited;
+    } else if (const auto* time = format.get_if<F::Time>()) {
+        F::Time edited = *time;
+        date_pattern_row(ctx, time_patterns(), edited.picture);
+        format = edited;
+    } else if (const auto* special = format.get_if<F::Special>()) {
+        const std::uint8_t type = std::min<std::uint8_t>(static_cast<std::uint8_t>(special->kind), 4);
+        const std::uint8_t choice = special_combo(ctx, type);
+        if (choice != type) format = special_choice_format(choice);
+    } else if (const auto* mask = format.get_if<F::SpecialMask>()) {
+        const std::uint8_t choice = special_combo(ctx, 4);
+        F::SpecialMask edited = *mask;
+        mask_row(ctx, edited.mask);
+        coloured(ctx, i18n::tr("9 digit, A letter, O letter or digit, X any character"), Swatch::TextMuted);
+        format = choice < 4 ? special_choice_format(choice) : forms::AfFormat(edited);
+    }
+    if (const std::optional<std::string_view> input = format_example_input(format)) {
+        gap(6);
+        muted(ctx, i18n::fill_placeholders(i18n::tr("Example: {sample}"),
+                                           {{"sample", forms::format_field_value(format, *input)}}));
+    }
+}
+
+// --- Validate and Calculate ----------------------------------------------------------------------
+
+bool radio(Context& ctx, std::string_view english, bool selected) {
+    const std::string label(i18n::tr(english));
+    const bool clicked = themed_radio(ctx, label.c_str(), selected);
+    report_widget(ctx, last_item_response(), WidgetRole::RadioButton, label, selected);
+    return clicked;
+}
+
+// One bound: its check box and a drag value shown at `absent` while unticked.
+void bound_cell(Context& ctx, std::string_view label, std::string_view id, std::optional<double>& bound, double absent) {
+    bool ticked = bound.has_value();
+    checkbox(ctx, i18n::tr(label), ticked);
+    ImGui::SameLine();
+    double typed = bound.value_or(absent);
+    ImGui::BeginDisabled(!ticked);
+    ImGui::SetNextItemWidth(110);
+    ImGui::DragScalar(("##" + std::string(id)).c_str(), ImGuiDataType_Double, &typed, 1.0f, nullptr, nullptr, "%g");
+    ImGui::EndDisabled();
+    report_widget(ctx, last_item_response(ticked), WidgetRole::Slider, id, std::nullopt, typed);
+    settle_bound(bound, ticked, typed);
+}
+
+void range_row(Context& ctx, forms::RangeValidation& range) {
+    bound_cell(ctx, "From:", "range-from", range.min, 0);
+    ImGui::SameLine();
+    bound_cell(ctx, "To:", "range-to", range.max, 100);
+}
+
+void validate_tab_ui(Context& ctx, FieldPropertiesDialog& d) {
+    FieldValues& v = d.values;
+    bool in_range = v.validation.has_value();
+    if (radio(ctx, "Field value is not validated", !in_range)) in_range = false;
+    if (radio(ctx, "Field value is in range:", in_range)) in_range = true;
+    set_range_validated(v, in_range);
+    if (v.validation) range_row(ctx, *v.validation);
+}
+
+constexpr std::array<forms::SimpleCalculation, 5> kCalculations{
+    forms::SimpleCalculation::Sum, forms::SimpleCalculation::Product, forms::SimpleCalculation::Average,
+    forms::SimpleCalculation::Minimum, forms::SimpleCalculation::Maximum};
+
+void calculation_op_row(Context& ctx, forms::SimpleCalculation& operation) {
+    ImGui::Dummy(ImVec2(24, 0));
+    ImGui::SameLine();
+    value_combo<forms::SimpleCalculation>(ctx, "calc-op", operation, kCalculations, forms::calculation_label,
+                                          i18n::tr(forms::calculation_label(operation)));
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    dialog_pieces::label(ctx, i18n::tr("of the following fields:"));
+}
+
+void calculation_field_checklist(Context& ctx, std::span<const std::string> names,
+                                 forms::FieldCalculation::Simple& simple) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        bool picked = std::ranges::find(simple.fields, names[i]) != simple.fields.end();
+        if (checkbox(ctx, names[i], picked)) pick_calculation_field(simple, names[i], picked);
+        ImGui::PopID();
+    }
+}
+
+// A multi-line text box with a hint painted over it while it is empty.
+void multiline_box(Context& ctx, std::string_view id, std::string& text, float width, int rows, std::string_view hint,
+                   bool monospace) {
+    ImFont* font = monospace ? ctx.font_for(FontId{13, "monospace"}) : nullptr;
+    if (font) ImGui::PushFont(font);
+    const float height = ImGui::GetTextLineHeight() * static_cast<float>(rows) + ImGui::GetStyle().FramePadding.y * 2;
+    ImGui::InputTextMultiline(("##" + std::string(id)).c_str(), text.data(), text.capacity() + 1, ImVec2(width, height),
+                              ImGuiInputTextFlags_CallbackResize, resize_string_callback, &text);
+    if (text.empty() && !ImGui::IsItemActive()) {
+        const ImVec2 at = ImGui::GetItemRectMin();
+        const ImVec2 pad = ImGui::GetStyle().FramePadding;
+        ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + pad.x, at.y + pad.y),
+                                            to_toolkit(colour(palette_or_light(ctx), Swatch::TextMuted)), hint.data(),
+                                            hint.data() + hint.size());
+    }
+    if (font) ImGui::PopFont();
+    report_text_field(ctx, ImGui::GetItemID(), true, text, hint, false);
+}
+
+// A one-line text box with a hint.
+void hint_box(Context& ctx, std::string_view id, std::string& text, float width, std::string_view hint) {
+    const std::string shown_hint(hint);
+    ImGui::SetNextItemWidth(width);
+    ImGui::InputTextWithHint(("##" + std::string(id)).c_str(), shown_hint.c_str(), text.data(), text.capacity() + 1,
+                             ImGuiInputTextFlags_CallbackResize, resize_string_callback, &text);
+    report_text_field(ctx, ImGui::GetItemID(), true, text, hint, false);
+}
+
+void calculate_tab_ui(Context& ctx, FieldPropertiesDialog& d) {
+    FieldValues& v = d.values;
+    std::uint8_t choice = calculation_choice(v.calculation);
+    if (radio(ctx, "Value is not calculated", choice == 0)) choice = 0;
+    if (radio(ctx, "Value is the", choice == 1)) choice = 1;
+    // Notation is chosen by its own button further down; the two above only switch
+    // between none and a simple calculation.
+    if (choice != 2) set_calculation_choice(v, choice);
+    if (const auto* simple = v.calculation.get_if<forms::FieldCalculation::Simple>()) {
+        forms::FieldCalculation::Simple edited = *simple;
+        calculation_op_row(ctx, edited.operation);
+        const float rows = static_cast<float>(d.other_fields.size()) * ImGui::GetFrameHeightWithSpacing();
+        ImGui::BeginChild("calc-fields", ImVec2(0, std::clamp(rows, 64.0f, 110.0f)), false);
+        calculation_field_checklist(ctx, d.other_fields, edited);
+        ImGui::EndChild();
+        v.calculation = edited;
+    }
+    if (radio(ctx, "Simplified field notation:", calculation_choice(v.calculation) == 2)) set_calculation_choice(v, 2);
+    if (const auto* notation = v.calculation.get_if<forms::FieldCalculation::Notation>()) {
+        forms::FieldCalculation::Notation edited = *notation;
+        multiline_box(ctx, "calc-notation", edited.expression, 420, 2, "Price * Quantity", false);
+        coloured(ctx, i18n::tr("Field names with + - * / and parentheses; put \\ before spaces in names."),
+                 Swatch::TextMuted);
+        v.calculation = edited;
+    }
+}
+
+// --- Actions -------------------------------------------------------------------------------------
+
+void heading(Context& ctx, std::string_view english) {
+    const std::string_view text = i18n::tr(english);
+    const FontId font = semibold_font(13);
+    Response r = allocate(ctx, measure(ctx, font, text), Sense::Hover, scoped_id("actions-heading", text));
+    if (r.visible)
+        paint_text(ctx, ImGui::GetWindowDrawList(), r.rect.min, font, colour(palette_or_light(ctx), Swatch::Text), text);
+    report_widget(ctx, r, WidgetRole::Label, text);
+}
+
+std::string_view action_hint(std::uint8_t kind) {
+    switch (kind) {
+        case 1: return "https://\u2026";
+        case 2: return i18n::tr("Fields to reset (comma-separated; empty: all)");
+        case 3: return i18n::tr("Print, NextPage, PrevPage, FirstPage or LastPage");
+        case 4: return i18n::tr("Page number");
+        case 5:
+        case 6: return i18n::tr("Field names (comma-separated)");
+        case 7: return i18n::tr("URL to submit to");
+        default: return "JavaScript";
+    }
+}
+
+void add_action_grid(Context& ctx, FieldPropertiesDialog& d) {
+    if (!begin_field_grid("field-actions-add", 2, 8)) return;
+    ImGui::TableNextRow();
+    grid_label(ctx, "Select Trigger:");
+    if (begin_combo(ctx, "action-trigger", i18n::tr(forms::action_trigger_label(d.action_trigger)), 220)) {
+        for (forms::ActionTrigger trigger : forms::kActionTriggers) {
+            const std::string label(i18n::tr(forms::action_trigger_label(trigger)));
+            if (ImGui::Selectable(label.c_str(), trigger == d.action_trigger)) d.action_trigger = trigger;
+            report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, label, trigger == d.action_trigger);
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::TableNextRow();
+    grid_label(ctx, "Select Action:");
+    const std::size_t kind = std::min<std::size_t>(d.action_kind, field_action_kinds().size() - 1);
+    if (begin_combo(ctx, "action-kind", i18n::tr(field_action_kinds()[kind]), 220)) {
+        if (const auto picked = text_entries(ctx, field_action_kinds(), kind, true))
+            d.action_kind = static_cast<std::uint8_t>(*picked);
+        ImGui::EndCombo();
+    }
+    ImGui::TableNextRow();
+    grid_label(ctx, d.action_kind == 0 ? "Script:" : "Value:");
+    if (d.action_kind == 0)
+        multiline_box(ctx, "action-text", d.action_text, 340, 4, "JavaScript", true);
+    else
+        hint_box(ctx, "action-text", d.action_text, 340, action_hint(d.action_kind));
+    end_field_grid();
+}
+
+void field_action_row(Context& ctx, const forms::FieldActionEntry& entry, std::size_t index,
+                      std::optional<std::size_t>& remove) {
+    ImGui::AlignTextToFramePadding();
+    ImFont* strong = ctx.font_for(semibold_font(13));
+    if (strong) ImGui::PushFont(strong);
+    dialog_pieces::label(ctx, i18n::tr(forms::action_trigger_label(entry.trigger)));
+    if (strong) ImGui::PopFont();
+    ImGui::SameLine();
+    dialog_pieces::label(ctx, forms::describe_action(entry.action));
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - 70));
+    ImGui::PushID(static_cast<int>(index));
+    if (delete_button(ctx)) remove = index;
+    ImGui::PopID();
+}
+
+void field_action_list(Context& ctx, std::vector<forms::FieldActionEntry>& actions) {
+    if (actions.empty()) {
+        muted(ctx, i18n::tr("No actions"));
+        return;
+    }
+    std::optional<std::size_t> remove;
+    for (std::size_t i = 0; i < actions.size(); ++i) field_action_row(ctx, actions[i], i, remove);
+    if (remove) actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(*remove));
+}
+
+void field_actions_tab_ui(Context& ctx, FieldPropertiesDialog& d) {
+    heading(ctx, "Add an Action");
+    add_action_grid(ctx, d);
+    // What is missing shows under "Add" in the frame it was pressed; it is not kept.
+    if (action_button(ctx, i18n::tr("Add"), false).clicked)
+        if (const std::optional<std::string> missing = add_field_action(d)) {
+            ImFont* small = ctx.font_for(FontId{11, "proportional"});
+            if (small) ImGui::PushFont(small);
+            muted(ctx, i18n::tr(*missing));
+            if (small) ImGui::PopFont();
+        }
+    gap(8);
+    heading(ctx, "Actions");
+    const ThemePalette p = palette_or_light(ctx);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, to_toolkit_vec4(colour(p, Swatch::Hover)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 6);
+    const float rows = std::max<float>(1, static_cast<float>(d.values.actions.size()));
+    ImGui::BeginChild("field-actions-list", ImVec2(0, rows * ImGui::GetFrameHeightWithSpacing() + 16), false,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding);
+    field_action_list(ctx, d.values.actions);
+    ImGui::EndChild();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor();
+}
+
 void field_tab_content(Context& ctx, FieldPropertiesDialog& d, bool& enter) {
     switch (d.tab) {
         case FieldPropertiesTab::General: general_tab(ctx, d, enter); return;
         case FieldPropertiesTab::Appearance: appearance_tab(ctx, d); return;
         case FieldPropertiesTab::Position: position_tab(ctx, d); return;
         case FieldPropertiesTab::Options: options_tab(ctx, d); return;
-        case FieldPropertiesTab::Format:
-        case FieldPropertiesTab::Validate:
-        case FieldPropertiesTab::Calculate:
-        case FieldPropertiesTab::Actions: muted(ctx, engine::not_available_text("Editing this tab")); return;
+        case FieldPropertiesTab::Format: format_tab_ui(ctx, d); return;
+        case FieldPropertiesTab::Validate: validate_tab_ui(ctx, d); return;
+        case FieldPropertiesTab::Calculate: calculate_tab_ui(ctx, d); return;
+        case FieldPropertiesTab::Actions: field_actions_tab_ui(ctx, d); return;
     }
 }
 
@@ -569,6 +953,10 @@ FieldDialogAnswer field_properties_window(Context& ctx, FieldPropertiesDialog& d
     ImGui::EndChild();
     gap(8);
     checkbox(ctx, i18n::tr("Locked"), dialog.values.locked);
+    if (dialog.error) {
+        gap(6);
+        coloured(ctx, i18n::tr(*dialog.error), Swatch::Text);
+    }
     gap(6);
     bool cancel = false;
     ok_cancel_row(ctx, answer.apply, cancel);

@@ -873,7 +873,8 @@ void marks_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     if (answer.close) r.close = true;
 }
 
-// The field properties dialogs close at once without their record.
+// The field properties dialogs close at once without their record; OK's outcome decides
+// whether they close (the host's step), Cancel closes.
 void field_properties_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     if (!in.states.field_properties) {
         r.close = true;
@@ -881,10 +882,9 @@ void field_properties_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& 
     }
     const FieldDialogAnswer answer = field_properties_window(ctx, *in.states.field_properties);
     r.field_properties = answer.apply;
-    r.close = answer.apply || answer.cancel;
+    r.close = answer.cancel;
 }
 
-// OK's outcome decides whether the shared dialog closes (the host's step); Cancel closes.
 void shared_field_properties_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     if (!in.states.shared_fields) {
         r.close = true;

@@ -2,11 +2,14 @@
 // the values several selected fields share.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <tuple>
 
 #include "zantorel/gui/dialogs/field_properties.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/testing/widget_places.hpp"
 
 namespace zantorel::gui {
 namespace {
@@ -214,6 +217,287 @@ TEST(FieldProperties, TabRules) {
     const auto change = limited.changes();
     ASSERT_TRUE(change);
     EXPECT_TRUE(change->max_len.removes());
+}
+
+// --- Format, Validate, Calculate and Actions ------------------------------------------------
+
+using A = forms::FieldAction;
+
+TEST(FieldProperties, NewFieldActionReadsTheAddRow) {
+    struct Case {
+        std::uint8_t kind;
+        std::string_view text;
+        std::optional<A> action;  // none: `message`
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {0, "  app.alert(1) ", A::JavaScript{"  app.alert(1) "}, ""},  // a script is kept as typed
+        {0, "", A::JavaScript{""}, ""},
+        {1, " https://example.org ", A::Uri{"https://example.org"}, ""},
+        {1, "   ", std::nullopt, "Enter a URL"},
+        {2, " a , ,b ,", A::ResetForm{{"a", "b"}}, ""},
+        {2, "", A::ResetForm{{}}, ""},
+        {3, "  ", A::Named{"Print"}, ""},
+        {3, " NextPage", A::Named{"NextPage"}, ""},
+        {4, "+3", A::GoTo{2}, ""},
+        {4, " 1 ", A::GoTo{0}, ""},
+        {4, "0", std::nullopt, "Enter a page number"},
+        {4, "-1", std::nullopt, "Enter a page number"},
+        {4, "3a", std::nullopt, "Enter a page number"},
+        {4, "+", std::nullopt, "Enter a page number"},
+        {4, "++3", std::nullopt, "Enter a page number"},
+        {4, "", std::nullopt, "Enter a page number"},
+        {4, "18446744073709551616", std::nullopt, "Enter a page number"},  // past 64 bits
+        {5, " , , ", A::Hide{{}, false}, ""},  // not blank, so no names is accepted
+        {5, "", std::nullopt, "Enter the field names"},
+        {6, "Qty,Total", A::Hide{{"Qty", "Total"}, true}, ""},
+        {7, "", std::nullopt, "Enter a URL"},
+        {7, " https://example.org/post", A::SubmitForm{"https://example.org/post"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.kind) << " '" << c.text << "'");
+        const auto made = new_field_action(c.text, c.kind);
+        if (c.action) {
+            ASSERT_TRUE(made) << made.error();
+            EXPECT_EQ(*made, *c.action);
+        } else {
+            ASSERT_FALSE(made);
+            EXPECT_EQ(made.error(), c.message);
+        }
+    }
+}
+
+TEST(FieldProperties, AddingAnActionKeepsOnePerTriggerInTriggerOrder) {
+    using T = forms::ActionTrigger;
+    FieldPropertiesDialog d = opened();
+    // Read from a document: two for one trigger stay as they are until one is added.
+    d.values.actions = {{T::OnBlur, A::Named{"Print"}}, {T::MouseEnter, A::Uri{"a"}}, {T::MouseEnter, A::Uri{"b"}}};
+    d.action_trigger = T::MouseUp;
+    d.action_kind = 1;
+    d.action_text = "https://example.org";
+    EXPECT_FALSE(add_field_action(d));
+    EXPECT_TRUE(d.action_text.empty());
+    EXPECT_EQ(d.action_kind, 1);  // kind and trigger stay
+    d.action_trigger = T::MouseEnter;
+    d.action_kind = 0;
+    d.action_text = "x()";
+    EXPECT_FALSE(add_field_action(d));
+    EXPECT_EQ(d.values.actions, (std::vector<forms::FieldActionEntry>{{T::MouseUp, A::Uri{"https://example.org"}},
+                                                                     {T::MouseEnter, A::JavaScript{"x()"}},
+                                                                     {T::OnBlur, A::Named{"Print"}}}));
+    // Refused: the message, and neither the list nor the text changes.
+    d.action_kind = 7;
+    d.action_text = "  ";
+    const auto before = d.values.actions;
+    EXPECT_EQ(add_field_action(d), std::optional<std::string>("Enter a URL"));
+    EXPECT_EQ(d.values.actions, before);
+    EXPECT_EQ(d.action_text, "  ");
+    ASSERT_TRUE(d.changes());
+    EXPECT_EQ(d.changes()->actions, before);
+}
+
+TEST(FieldProperties, FormatValidateAndCalculateRules) {
+    using F = forms::AfFormat;
+    // A category starts from its defaults; the mask and the special types swap.
+    EXPECT_EQ(format_of_category(1), F(F::Number{"", true, 2, 0, 0}));
+    EXPECT_EQ(format_of_category(2), F(F::Percent{2, 0}));
+    EXPECT_EQ(format_of_category(3), F(F::Date{"mm/dd/yyyy"}));
+    EXPECT_EQ(format_of_category(4), F(F::Time{"HH:MM"}));
+    EXPECT_EQ(format_of_category(5), F(F::Special{forms::SpecialFormat::ZipCode}));
+    EXPECT_EQ(special_choice_format(4), F(F::SpecialMask{"999-999"}));
+    EXPECT_EQ(special_choice_format(2), F(F::Special{forms::SpecialFormat::PhoneNumber}));
+    EXPECT_EQ(format_category(F::SpecialMask{"9"}), 5);
+    EXPECT_FALSE(format_example_input(F::SpecialMask{"9"}));
+    EXPECT_EQ(format_example_input(F::Special{forms::SpecialFormat::PhoneNumber}), "5551234567");
+    EXPECT_EQ(date_patterns().size(), 18u);
+
+    // Off and on again is {0, 100}, not the earlier bounds.
+    FieldValues v;
+    v.validation = forms::RangeValidation{5.0, 9.0};
+    set_range_validated(v, false);
+    EXPECT_FALSE(v.validation);
+    set_range_validated(v, true);
+    EXPECT_EQ(v.validation, (forms::RangeValidation{0.0, 100.0}));
+    // A number typed past the double's range keeps the bound; unticked drops it.
+    std::optional<double> bound = 100.0;
+    settle_bound(bound, true, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(bound, 100.0);
+    settle_bound(bound, true, std::nan(""));
+    EXPECT_EQ(bound, 100.0);
+    settle_bound(bound, true, -2.5);
+    EXPECT_EQ(bound, -2.5);
+    settle_bound(bound, false, 7);
+    EXPECT_FALSE(bound);
+
+    // The picked fields keep their order; an uncheck removes every occurrence.
+    forms::FieldCalculation::Simple simple{forms::SimpleCalculation::Sum, {"b", "a", "b"}};
+    pick_calculation_field(simple, "b", false);
+    pick_calculation_field(simple, "c", true);
+    EXPECT_EQ(simple.fields, (std::vector<std::string>{"a", "c"}));
+    v.calculation = simple;
+    set_calculation_choice(v, 2);
+    set_calculation_choice(v, 1);  // back from notation: "sum (+)" of no fields
+    EXPECT_EQ(v.calculation, forms::FieldCalculation(forms::FieldCalculation::Simple{}));
+
+    // A notation that would end its script comment, or the notation, early is refused.
+    for (const char* expression : {"Qty */ app.alert(1) /*", "Qty EVCALC x", "a*/b"})
+        EXPECT_TRUE(refused_notation(forms::FieldCalculation::Notation{expression})) << expression;
+    for (const char* expression : {"", "Price * Quantity", "(a + b) / 2", "evcalc"})
+        EXPECT_FALSE(refused_notation(forms::FieldCalculation::Notation{expression})) << expression;
+}
+
+// The tab's window with the accessibility tree, one frame per `frame`.
+struct FieldWindow {
+    testing::Harness h;
+    FieldPropertiesDialog d = opened();
+    FieldDialogAnswer answer;
+    FieldWindow(FieldPropertiesTab tab) {
+        set_access_output(h.ui(), true);
+        d.tab = tab;
+    }
+    void frame() { h.frame([&](Context& ctx) { answer = field_properties_window(ctx, d); }); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    const WidgetDescription* node(std::string_view label) { return testing::node_labelled(h.ui(), label); }
+    bool shown(std::string_view label) { return node(label) != nullptr; }
+    // A press and its release, a frame each, and a frame in which a popup that opened
+    // takes its place.
+    void click(std::string_view label, Modifiers mods = {}) {
+        const std::optional<Vec2> at = testing::centre_of_label(h.ui(), label);
+        ASSERT_TRUE(at) << label;
+        h.click(*at, PointerButton::Primary, mods);
+        frames(2);
+    }
+    void open(std::string_view combo) {
+        click(combo);
+        frames(1);
+    }
+};
+
+TEST(FieldProperties, TheFormatTabShowsItsKindAndExample) {
+    using F = forms::AfFormat;
+    struct Case {
+        F format;
+        std::vector<std::string_view> shown, hidden;
+    };
+    const Case cases[] = {
+        {F::None{}, {"The value is shown as typed."}, {"fmt-sep"}},
+        // Styles past the lists show their last entry without changing what is stored.
+        {F::Number{"", true, 2, 7, 9}, {"fmt-sep", "fmt-cur", "fmt-neg", "Before the number"}, {}},
+        {F::Percent{1, 0}, {"fmt-psep", "Decimal places:"}, {"fmt-cur"}},
+        {F::Date{"yy/m"}, {"fmt-date", "Custom:"}, {}},
+        {F::SpecialMask{"99"}, {"fmt-special", "Mask:", "9 digit, A letter, O letter or digit, X any character"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        FieldWindow w(FieldPropertiesTab::Format);
+        w.d.values.format = w.d.snapshot->format = c.format;
+        w.frames(2);
+        for (std::string_view label : c.shown) EXPECT_TRUE(w.shown(label)) << label;
+        for (std::string_view label : c.hidden) EXPECT_FALSE(w.shown(label)) << label;
+        EXPECT_FALSE(w.d.changes()) << "showing the tab changed the format";
+    }
+    // A mask shows no example line.
+    FieldWindow mask(FieldPropertiesTab::Format);
+    mask.d.values.format = forms::AfFormat::SpecialMask{"99"};
+    mask.frames(2);
+    for (const auto& [id, node] : access_tree(mask.h.ui())->nodes)
+        EXPECT_FALSE(node.label && node.label->starts_with("Example:")) << *node.label;
+
+    // Choosing Number from None gives its defaults and the example in the same frame.
+    FieldWindow w(FieldPropertiesTab::Format);
+    w.frames(2);
+    w.open("format-cat");
+    w.click("Number");
+    EXPECT_EQ(w.d.values.format, format_of_category(1));
+    EXPECT_TRUE(w.shown("Example: -1,234.50"));
+    w.frames(2);  // a popup just closed lets the next click through only after a frame
+    w.open("fmt-cur");
+    w.click("\u20AC");
+    ASSERT_TRUE(w.d.changes());
+    EXPECT_EQ(w.d.changes()->format, F(F::Number{"\u20AC", true, 2, 0, 0}));
+}
+
+TEST(FieldProperties, TheValidateTabKeepsABoundTypedPastTheDoublesRange) {
+    FieldWindow w(FieldPropertiesTab::Validate);
+    w.frames(2);
+    EXPECT_FALSE(w.shown("From:"));
+    w.click("Field value is in range:");
+    ASSERT_EQ(w.d.values.validation, (forms::RangeValidation{0.0, 100.0}));
+    w.frames(1);
+    // Ctrl+click turns the drag value into a text box.
+    w.click("range-to", Modifiers{.ctrl = true});
+    w.h.key_up(Key::Space);  // Ctrl let go; the box has its text selected
+    w.frames(2);
+    w.h.type("1e999");
+    w.frames(2);
+    w.h.press(Key::Enter);
+    w.frames(3);
+    EXPECT_EQ(w.d.values.validation, (forms::RangeValidation{0.0, 100.0}));
+    w.click("range-to", Modifiers{.ctrl = true});
+    w.h.key_up(Key::Space);  // Ctrl let go; the box has its text selected
+    w.frames(2);
+    w.h.type("250");
+    w.frames(2);
+    w.h.press(Key::Enter);
+    w.frames(3);
+    EXPECT_EQ(w.d.values.validation, (forms::RangeValidation{0.0, 250.0}));  // the row itself takes typing
+    w.click("From:");
+    EXPECT_EQ(w.d.values.validation, (forms::RangeValidation{std::nullopt, 250.0}));
+}
+
+TEST(FieldProperties, TheCalculateTabOffersTheOtherFieldsInPickOrder) {
+    FieldWindow w(FieldPropertiesTab::Calculate);
+    w.d.other_fields = {"Qty", "Text1", "Total"};
+    w.frames(2);
+    EXPECT_FALSE(w.shown("Qty"));
+    w.click("Value is the");
+    w.frames(1);
+    w.click("Text1");
+    w.click("Qty");
+    EXPECT_EQ(w.d.values.calculation,
+              forms::FieldCalculation(forms::FieldCalculation::Simple{forms::SimpleCalculation::Sum, {"Text1", "Qty"}}));
+    w.click("Simplified field notation:");
+    EXPECT_EQ(w.d.values.calculation, forms::FieldCalculation(forms::FieldCalculation::Notation{}));
+    w.frames(1);
+    const WidgetDescription* box = nullptr;
+    for (const auto& [id, node] : access_tree(w.h.ui())->nodes)
+        if (node.role == WidgetRole::TextField && node.hint == "Price * Quantity") box = &node;
+    EXPECT_TRUE(box);
+    w.click("Value is not calculated");
+    EXPECT_EQ(w.d.values.calculation, forms::FieldCalculation(forms::FieldCalculation::None{}));
+}
+
+TEST(FieldProperties, TheActionsTabShowsWhatIsMissingUnderAddForOneFrame) {
+    FieldWindow w(FieldPropertiesTab::Actions);
+    w.frames(2);
+    EXPECT_TRUE(w.shown("No actions"));
+    EXPECT_TRUE(w.shown("Script:"));
+    w.open("action-kind");
+    w.click("Open a web link");
+    EXPECT_EQ(w.d.action_kind, 1);
+    EXPECT_TRUE(w.shown("Value:"));
+    w.click("Add");
+    EXPECT_TRUE(w.shown("Enter a URL"));
+    w.frames(1);
+    EXPECT_FALSE(w.shown("Enter a URL"));
+    EXPECT_TRUE(w.d.values.actions.empty());
+    w.d.action_text = "https://example.org";
+    w.frames(1);
+    w.click("Add");
+    EXPECT_TRUE(w.shown("Open a web link: https://example.org"));
+    EXPECT_TRUE(w.shown("Mouse Up"));
+    EXPECT_TRUE(w.d.action_text.empty());
+    w.click("Delete");
+    EXPECT_TRUE(w.d.values.actions.empty());
+}
+
+TEST(FieldProperties, TheWindowShowsTheErrorOfTheLastOk) {
+    FieldWindow w(FieldPropertiesTab::General);
+    w.d.error = "The document is no longer open.";
+    w.frames(2);
+    EXPECT_TRUE(w.shown("The document is no longer open."));
 }
 
 forms::FormField field(std::optional<std::string> tooltip, std::string da, std::uint32_t flags = 0) {

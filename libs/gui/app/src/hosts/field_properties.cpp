@@ -50,6 +50,8 @@ void open_single(App& app, const canvas::DocumentTab& tab, std::string_view full
     d.values.check_style = doc->field_check_style(full_name);
     d.values.actions = doc->field_actions(full_name);
     d.snapshot = d.values;
+    for (const forms::FormField& field : fields)
+        if (field.name != full_name) d.other_fields.push_back(field.name);
     app.tool_dialogs.field_properties = std::move(d);
     app.dialog = Dialog::FieldProps;
     app.dialog_state = {};
@@ -80,31 +82,39 @@ void open_selected_field_properties(App& app) {
     open_field_properties(app, key.name, key.widget);
 }
 
-void apply_field_properties(App& app) {
-    std::optional<FieldPropertiesDialog> dialog = std::exchange(app.tool_dialogs.field_properties, std::nullopt);
-    if (!dialog) return;
-    std::optional<forms::FieldPropertyEdit> change = dialog->changes();
-    if (!change) return;
-    // A change read from one document never reaches another that has a field of the
-    // same name.
-    canvas::DocumentTab* tab = active_tab_of(app);
-    if (!tab || tab->doc_id != dialog->document) {
-        app.show_toast("The document changed while you were editing field properties.");
-        return;
-    }
-    if (!apply_edit(app, engine::edits::SetFieldProperties{dialog->full_name, std::move(*change)})) return;
-    if ((tab = active_tab_of(app))) tab->field_selection.primary = canvas::FieldKey{dialog->renamed_full_name(), dialog->values.widget};
+namespace {
+
+std::optional<engine::DocId> active_document(App& app) {
+    const canvas::DocumentTab* tab = active_tab_of(app);
+    return tab ? std::optional(tab->doc_id) : std::nullopt;
+}
+
+// The edit runner as the dialogs' OK sees it: nothing on success, else the toast it showed.
+std::expected<void, std::optional<std::string>> run_dialog_edit(App& app, engine::Edit edit) {
+    if (apply_edit(app, std::move(edit))) return {};
+    return std::unexpected(app.toast);
+}
+
+}  // namespace
+
+bool apply_field_properties(App& app) {
+    std::optional<FieldPropertiesDialog>& dialog = app.tool_dialogs.field_properties;
+    if (!dialog) return false;
+    const bool applied = gui::apply_field_properties(dialog, app.engine, active_document(app),
+                                                     [&](engine::Edit edit) { return run_dialog_edit(app, std::move(edit)); });
+    if (!applied) return false;
+    if (!dialog) return true;  // closed while the edit ran
+    const bool changed = dialog->changes().has_value();
+    const canvas::FieldKey renamed{dialog->renamed_full_name(), dialog->values.widget};
+    dialog.reset();
+    // A renamed field stays selected under its new name.
+    if (canvas::DocumentTab* tab = active_tab_of(app); tab && changed) tab->field_selection.primary = renamed;
+    return true;
 }
 
 bool apply_shared_field_properties(App& app) {
-    const std::optional<engine::DocId> active =
-        active_tab_of(app) ? std::optional(active_tab_of(app)->doc_id) : std::nullopt;
-    return gui::apply_shared_field_properties(
-        app.tool_dialogs.shared_fields, app.engine, active,
-        [&](engine::Edit edit) -> std::expected<void, std::optional<std::string>> {
-            if (apply_edit(app, std::move(edit))) return {};
-            return std::unexpected(app.toast);
-        });
+    return gui::apply_shared_field_properties(app.tool_dialogs.shared_fields, app.engine, active_document(app),
+                                              [&](engine::Edit edit) { return run_dialog_edit(app, std::move(edit)); });
 }
 
 }  // namespace zantorel::gui::app

@@ -228,7 +228,7 @@ void carry_out_dialog_requests(App& app, DialogRequests r, DialogSteps& steps) {
             default: break;
         }
     if (r.shared_field_properties) r.close = steps.apply_shared_field_properties();
-    if (r.field_properties) steps.field_properties();
+    if (r.field_properties) r.close = steps.field_properties();
     if (r.comment_properties) steps.comment_properties();
     if (r.export_pages && kind == Dialog::Export)
         steps.export_from_dialog(r.dialog.sub);
@@ -298,7 +298,7 @@ void AppDialogSteps::rotate_pages() { rotate_page_subset(app_, rotate_choice_of(
 void AppDialogSteps::pick_word_list() { app::pick_word_list(app_); }
 void AppDialogSteps::redaction_action(Dialog kind) { run_redaction_action(app_, kind); }
 bool AppDialogSteps::apply_shared_field_properties() { return app::apply_shared_field_properties(app_); }
-void AppDialogSteps::field_properties() { app::apply_field_properties(app_); }
+bool AppDialogSteps::field_properties() { return app::apply_field_properties(app_); }
 void AppDialogSteps::comment_properties() {
     const std::optional<CommentPropertiesState> state = std::exchange(app_.tool_dialogs.comment_properties, std::nullopt);
     if (!state) return;

@@ -72,6 +72,13 @@ struct FieldPropertiesDialog {
     bool has_look = false;   // the widget's look could be read: the Appearance tab shows it
     std::string export_value;  // the on state of a check box's or radio button's widget
     std::string new_item;      // the Options tab's "Item:" box
+    std::vector<std::string> other_fields;  // the full names of the form's other fields, in form order
+    // The Actions tab's add row: the text, the kind (0 "Run a JavaScript" .. 7 "Submit a
+    // form", as `new_field_action` reads it) and the trigger.
+    std::string action_text;
+    std::uint8_t action_kind = 0;
+    forms::ActionTrigger action_trigger = forms::ActionTrigger::MouseUp;
+    std::optional<std::string> error;  // why the last OK was refused; shown in the dialog
     FieldDialogKind kind = FieldDialogKind::Text;
     FieldPropertiesTab tab = FieldPropertiesTab::General;
     FieldValues values;
@@ -110,10 +117,54 @@ void add_field_item(FieldPropertiesDialog& dialog);
 void remove_field_item(FieldValues& values, std::size_t row);
 void raise_field_item(FieldValues& values, std::size_t row);
 
+// --- Format, Validate, Calculate and Actions ----------------------------------------------------
+
+// The category a format is shown under: 0 None, 1 Number, 2 Percentage, 3 Date, 4 Time,
+// 5 Special (a mask too).
+std::uint8_t format_category(const forms::AfFormat& format);
+// The format a category starts with when it is chosen: Number and Percentage with two
+// decimals, Date "mm/dd/yyyy", Time "HH:MM", Special the zip code.
+forms::AfFormat format_of_category(std::uint8_t category);
+// The value the example line formats; none for None and a mask.
+std::optional<std::string_view> format_example_input(const forms::AfFormat& format);
+std::span<const std::string_view> separator_styles();
+std::span<const std::string_view> negative_styles();
+std::span<const std::string_view> date_patterns();
+std::span<const std::string_view> time_patterns();
+// "Zip Code", "Zip Code + 4", "Phone Number", "Social Security Number", "Arbitrary Mask".
+std::span<const std::string_view> special_choices();
+// Choice 0..3 of the Special list makes that special format, 4 the mask "999-999".
+forms::AfFormat special_choice_format(std::uint8_t choice);
+
+// "Field value is in range:" ticked starts at {0, 100}; unticked drops the range.
+void set_range_validated(FieldValues& values, bool validated);
+// A bound after its row: absent while unticked, else the number typed or dragged, or the
+// previous one when that is not a finite number.
+void settle_bound(std::optional<double>& bound, bool ticked, double typed);
+
+// The Calculate tab's choice: 0 not calculated, 1 a simple calculation, 2 notation.
+std::uint8_t calculation_choice(const forms::FieldCalculation& calculation);
+// Choosing another kind starts it afresh: "sum (+)" of no fields, or an empty notation.
+void set_calculation_choice(FieldValues& values, std::uint8_t choice);
+// A field ticked is appended to the list, unticked removed wherever it occurs.
+void pick_calculation_field(forms::FieldCalculation::Simple& simple, std::string_view name, bool picked);
+// The notation is written into a script comment: one that could end the comment or the
+// notation early is refused with this message.
+std::optional<std::string> refused_notation(const forms::FieldCalculation& calculation);
+
+// "Run a JavaScript", "Open a web link", ... "Submit a form", by add-row kind.
+std::span<const std::string_view> field_action_kinds();
+// The action the add row describes, or the English message of what is missing: "Enter a
+// URL", "Enter the field names", "Enter a page number".
+std::expected<forms::FieldAction, std::string> new_field_action(std::string_view text, std::uint8_t kind);
+// The Actions tab's "Add": the add row's action replaces any of its trigger, the list
+// stays ordered by trigger and the text is emptied; or the message, with nothing changed.
+std::optional<std::string> add_field_action(FieldPropertiesDialog& dialog);
+
 class Context;
-// The dialog's body, 600 points wide: title, tab row, the locked notice, the tab's content
-// (the form preparation's; until it exists a muted line says so), "Locked", OK and
-// Cancel. `apply` or `cancel` is set in the frame the user answers.
+// The dialog's body, 600 points wide: title, tab row, the locked notice, the tab's content,
+// "Locked", the error of the last OK, OK and Cancel. `apply` or `cancel` is set in the
+// frame the user answers.
 struct FieldDialogAnswer {
     bool apply = false, cancel = false;
 };
@@ -205,5 +256,14 @@ FieldDialogAnswer shared_field_properties_window(Context& ctx, SharedFieldProper
 using SharedApply = std::function<std::expected<void, std::optional<std::string>>(engine::Edit)>;
 bool apply_shared_field_properties(std::optional<SharedFieldProperties>& dialog, const engine::Engine& engine,
                                    std::optional<engine::DocId> active, const SharedApply& apply);
+
+// The single field's edit against the document: none when nothing differs; the message
+// when the field is gone or the change can't be written.
+std::expected<std::optional<engine::Edit>, std::string> field_properties_edit(const FieldPropertiesDialog& dialog,
+                                                                             const engine::OpenDocument& document);
+// The single field's OK, with the same checks and outcome as the shared one's: true
+// when the dialog may close, else the message is the dialog's error.
+bool apply_field_properties(std::optional<FieldPropertiesDialog>& dialog, const engine::Engine& engine,
+                            std::optional<engine::DocId> active, const SharedApply& apply);
 
 }  // namespace zantorel::gui

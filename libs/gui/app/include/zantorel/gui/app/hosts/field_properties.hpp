@@ -23,10 +23,10 @@ void open_field_properties(App& app, std::string_view full_name, std::size_t wid
 // "form.field.properties": the focused field of the active tab; without one, a toast.
 void open_selected_field_properties(App& app);
 
-// The single field's OK: the dialog taken out of the App and its change applied as one
-// step; a renamed field stays selected under its new name. Refused, with a toast, when
-// the active tab no longer shows the dialog's document.
-void apply_field_properties(App& app);
+// The single field's OK: its change applied as one step "Change field properties"; true
+// closes the dialog (nothing to change closes it too) and a renamed field stays selected
+// under its new name. Refused, false, with the message kept in the dialog.
+bool apply_field_properties(App& app);
 // The shared dialog's OK; true closes it, false keeps it open with its error.
 bool apply_shared_field_properties(App& app);
 

@@ -40,7 +40,8 @@ public:
     virtual void redaction_action(Dialog kind) = 0;
     // True closes the shared field properties dialog.
     virtual bool apply_shared_field_properties() = 0;
-    virtual void field_properties() = 0;
+    // True closes the field properties dialog of one field.
+    virtual bool field_properties() = 0;
     virtual void comment_properties() = 0;
     virtual void export_from_dialog(const settings::DialogPage& sub) = 0;
     virtual void page_marks(const settings::DialogPage& sub) = 0;
@@ -106,7 +107,7 @@ public:
     void pick_word_list() override;
     void redaction_action(Dialog kind) override;
     bool apply_shared_field_properties() override;
-    void field_properties() override;
+    bool field_properties() override;
     void comment_properties() override;
     void export_from_dialog(const settings::DialogPage& sub) override;
     void page_marks(const settings::DialogPage& sub) override;
