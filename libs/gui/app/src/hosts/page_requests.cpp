@@ -1,4 +1,5 @@
 #include "zantorel/gui/app/hosts/page_requests.hpp"
+#include "zantorel/gui/app/hosts/form_preparing.hpp"
 
 #include <algorithm>
 
@@ -142,9 +143,14 @@ void take_menu_edit(canvas::DocumentTab& tab, canvas::ObjectMenuRequests& menu) 
 void take_field_menu(App& app, std::size_t index, const std::optional<canvas::FieldMenuRequest>& asked,
                      std::optional<canvas::FieldWidgetHit>& properties) {
     if (!asked) return;
-    const canvas::DocumentTab& tab = app.tabs[index];
+    canvas::DocumentTab& tab = app.tabs[index];
     if (std::holds_alternative<canvas::FieldMenuRequest::OpenProperties>(asked->value)) {
         if (tab.field_selection.primary) properties = *tab.field_selection.primary;
+        return;
+    }
+    if (const auto* arrange = std::get_if<canvas::FieldMenuRequest::Arrange>(&asked->value)) {
+        if (arrange->operation < prepare::kArrangeOps)
+            arrange_selected_fields(app, tab, static_cast<prepare::ArrangeOp>(arrange->operation));
         return;
     }
     app.active_tab = index;
