@@ -89,7 +89,8 @@ void finish_marquee(FormSelection& selection, const Rect& marquee, std::span<con
 
 // The primary widget moved or resized by the pointer's way from the press: one edit of
 // its rectangle, none when its field is gone or the pointer moved under a point.
-void finish_move_or_resize(const FormSelection& selection, Vec2 release, std::span<const forms::FormField> fields,
+void finish_move_or_resize(const FormSelection& selection, FormDrag kind, Vec2 release,
+                           std::span<const forms::FormField> fields,
                            std::size_t page, const DrawnPage& drawn, std::span<const PageGeometry> pages,
                            std::optional<engine::Edit>& pending) {
     if (!selection.primary) return;
@@ -98,7 +99,7 @@ void finish_move_or_resize(const FormSelection& selection, Vec2 release, std::sp
     if (distance(release, selection.press) < kSmallestMove) return;
     const std::size_t index = selection.primary->widget;
     const Rect on_screen = widget_screen_rect(drawn, pages, page, field->widgets[index].rect);
-    const Rect dragged = drag_rect(on_screen, selection.drag, selection.left_edge, selection.top_edge,
+    const Rect dragged = drag_rect(on_screen, kind, selection.left_edge, selection.top_edge,
                                    release.x - selection.press.x, release.y - selection.press.y);
     forms::FieldPropertyEdit change;
     change.rect = std::pair{index, screen_to_pdf_rect(drawn, pages, page, dragged)};
@@ -146,7 +147,7 @@ void finish_drag(FormSelection& selection, const PointerState& pointer, std::opt
             break;
         case FormDrag::Move:
         case FormDrag::Resize:
-            if (can_modify) finish_move_or_resize(selection, release, fields, page, drawn, pages, pending);
+            if (can_modify) finish_move_or_resize(selection, kind, release, fields, page, drawn, pages, pending);
             break;
         case FormDrag::ToolRect:
             if (can_modify && tool) finish_tool_rect(selection, *tool, release, page, drawn, pages, fields, pending, answer);
