@@ -11,28 +11,9 @@ using Item = ObjectMenuItem;
 
 constexpr ObjectMenuRow kSeparator{};
 
-// Aligning, distributing and sizing the selected widgets on the primary one.
-void arrange_rows(std::vector<ObjectMenuRow>& rows, const ObjectMenuFacts& facts) {
-    constexpr std::string_view kAlign = "Align", kDistribute = "Distribute", kSize = "Set Fields to Same Size";
-    const bool on = facts.can_modify;
-    rows.insert(rows.end(), {
-        {Item::AlignLeft, "Left", on, kAlign},
-        {Item::AlignRight, "Right", on, kAlign},
-        {Item::AlignTop, "Top", on, kAlign},
-        {Item::AlignBottom, "Bottom", on, kAlign},
-        {Item::AlignCenterVertically, "Center vertically", on, kAlign},
-        {Item::AlignCenterHorizontally, "Center horizontally", on, kAlign},
-        {Item::DistributeHorizontally, "Horizontally", on, kDistribute},
-        {Item::DistributeVertically, "Vertically", on, kDistribute},
-        {Item::SameHeight, "Height", on, kSize},
-        {Item::SameWidth, "Width", on, kSize},
-        {Item::SameSize, "Both", on, kSize},
-    });
-    rows.push_back(kSeparator);
-}
-
 void field_rows(std::vector<ObjectMenuRow>& rows, const ObjectMenuFacts& facts, const DocumentTab& tab) {
-    if (!tab.field_selection.others.empty()) arrange_rows(rows, facts);
+    // Aligning, distributing and sizing several fields come with the form preparation's
+    // arrangement of fields.
     rows.push_back({Item::FieldProperties, "Properties\u2026", true});
     rows.push_back({Item::DuplicateField, "Duplicate\u2026", facts.can_modify});
     rows.push_back(kSeparator);
@@ -128,21 +109,6 @@ void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optiona
             if (image && tab.menu_anchor)
                 out.request = PageViewRequest{PageViewRequest::CopyImageAsStored{{tab.menu_anchor->page, *image}}};
             break;
-        case Item::AlignLeft:
-        case Item::AlignRight:
-        case Item::AlignTop:
-        case Item::AlignBottom:
-        case Item::AlignCenterHorizontally:
-        case Item::AlignCenterVertically:
-        case Item::DistributeHorizontally:
-        case Item::DistributeVertically:
-        case Item::SameWidth:
-        case Item::SameHeight:
-        case Item::SameSize: {
-            const auto code = static_cast<std::uint8_t>(static_cast<int>(item) - static_cast<int>(Item::AlignLeft));
-            out.field = FieldMenuRequest{FieldMenuRequest::Arrange{code}};
-            break;
-        }
     }
 }
 

@@ -87,7 +87,7 @@ std::vector<FieldBox> field_boxes(std::span<const engine::FormField> fields, con
                                   std::span<const PageGeometry> pages, const DrawnPage& drawn) {
     std::vector<FieldBox> out;
     if (page >= pages.size()) return out;
-    const FormSelection& chosen = tab.field_selection;
+    const FieldSelection& chosen = tab.field_selection;
     for (const engine::FormField& field : fields) {
         const std::size_t dot = field.name.rfind('.');
         const std::string label = dot == std::string::npos ? field.name : field.name.substr(dot + 1);

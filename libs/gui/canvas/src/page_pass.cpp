@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/annot/model.hpp"
+#include "zantorel/gui/canvas/arrange_menu.hpp"
 #include "zantorel/gui/canvas/camera_corners.hpp"
 #include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/page_marks.hpp"
@@ -401,6 +402,49 @@ void begin_page_pass(DocumentTab& tab, const PageFrame& frame) {
     tab.menu_anchor.reset();
 }
 
+namespace {
+
+void describe_menu_entry(Context& ui, const std::string& label, bool enabled) {
+    describe_widget(ui, static_cast<WidgetId>(ImGui::GetItemID()), [&] {
+        WidgetDescription d;
+        d.role = WidgetRole::Button;
+        d.enabled = enabled;
+        d.label = label;
+        return d;
+    });
+}
+
+// "Align", "Distribute" and "Set Fields to Same Size" with their entries, then a
+// separator; whether an entry was chosen (its request waits for the form preparation).
+bool arrange_submenus(Context& ui, const DocumentTab& tab, bool can_modify) {
+    bool chose = false;
+    for (std::size_t i = 0; i < kArrangeMenu.size();) {
+        const std::string_view submenu = kArrangeMenu[i].submenu;
+        std::size_t end = i;
+        while (end < kArrangeMenu.size() && kArrangeMenu[end].submenu == submenu) ++end;
+        const std::string title(i18n::tr(submenu));
+        const bool open = ImGui::BeginMenu(title.c_str());
+        describe_menu_entry(ui, title, true);
+        if (open) {
+            for (std::size_t j = i; j < end && !chose; ++j) {
+                const std::string label(i18n::tr(kArrangeMenu[j].label));
+                const bool chosen = ImGui::MenuItem(label.c_str(), nullptr, false, can_modify);
+                describe_menu_entry(ui, label, can_modify);
+                if (!chosen) continue;
+                request_arrangement(ui, tab.doc_id, kArrangeMenu[j].operation);
+                ImGui::CloseCurrentPopup();
+                chose = true;
+            }
+            ImGui::EndMenu();
+        }
+        i = end;
+    }
+    if (!chose) ImGui::Separator();
+    return chose;
+}
+
+}  // namespace
+
 void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, PagePassOut& out) {
     constexpr const char* kMenu = "object-menu";
     if (f.allowed && f.area.secondary_clicked && tab.menu_anchor) ImGui::OpenPopup(kMenu);
@@ -414,48 +458,21 @@ void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, Page
     const bool comment_items = section == ObjectMenuSection::ImageAndComments;
     if (rows.empty() && !comment_items) ImGui::CloseCurrentPopup();
     bool chose = false;
-    const auto item_row = [&](const ObjectMenuRow& row) {
+    if (section == ObjectMenuSection::FormField && !tab.field_selection.others.empty())
+        chose = arrange_submenus(ui, tab, f.document.can_modify());
+    for (const ObjectMenuRow& row : rows) {
+        if (chose) break;
+        if (!row.item) {
+            ImGui::Separator();
+            continue;
+        }
         const std::string label(i18n::tr(row.label));
         const bool chosen = ImGui::MenuItem(label.c_str(), nullptr, false, row.enabled);
-        describe_widget(ui, static_cast<WidgetId>(ImGui::GetItemID()), [&] {
-            WidgetDescription d;
-            d.role = WidgetRole::Button;
-            d.enabled = row.enabled;
-            d.label = label;
-            return d;
-        });
-        if (!chosen) return;
+        describe_menu_entry(ui, label, row.enabled);
+        if (!chosen) continue;
         choose_object_menu_item(*row.item, tab, image, out.menu);
         ImGui::CloseCurrentPopup();
         chose = true;
-    };
-    for (std::size_t i = 0; i < rows.size() && !chose;) {
-        const ObjectMenuRow& row = rows[i];
-        if (!row.item) {
-            ImGui::Separator();
-            ++i;
-            continue;
-        }
-        if (row.submenu.empty()) {
-            item_row(row);
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < rows.size() && rows[end].submenu == row.submenu) ++end;
-        const std::string title(i18n::tr(row.submenu));
-        const bool open = ImGui::BeginMenu(title.c_str());
-        describe_widget(ui, static_cast<WidgetId>(ImGui::GetItemID()), [&] {
-            WidgetDescription d;
-            d.role = WidgetRole::Button;
-            d.label = title;
-            return d;
-        });
-        if (open) {
-            for (std::size_t j = i; j < end && !chose; ++j) item_row(rows[j]);
-            ImGui::EndMenu();
-        }
-        i = end;
     }
     if (comment_items && !chose) comment_menu_items(ui, tab, f, !rows.empty(), out);
     ImGui::EndPopup();

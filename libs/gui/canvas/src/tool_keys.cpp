@@ -25,9 +25,7 @@ void form_field_keys(FrameInput& in, bool text_field_has_focus, DocumentTab& tab
         cancel_field_gesture(tab);
         return;
     }
-    // Escape during a marquee gives the selection back: the form preparation's pointer
-    // step takes that key.
-    if (!tab.field_selection.primary || tab.field_selection.drag != FormDrag::None) return;
+    if (!tab.field_selection.primary) return;
     if (key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace)) {
         tab.pending_edit = delete_selected_fields_edit(tab);
     } else if (key_pressed(in, Key::Escape)) {
@@ -48,7 +46,7 @@ std::optional<engine::Edit> delete_selected_fields_edit(DocumentTab& tab) {
 void cancel_field_gesture(DocumentTab& tab) {
     tab.field_gesture.reset();
     tab.ignore_pointer_until_release = true;
-    std::optional<FormSelection> saved = std::exchange(tab.saved_field_selection, std::nullopt);
+    std::optional<FieldSelection> saved = std::exchange(tab.saved_field_selection, std::nullopt);
     if (saved) tab.field_selection = std::move(*saved);
 }
 

@@ -10,14 +10,11 @@ namespace {
 
 DocumentTab tab_of() { return DocumentTab(DocId{1}, pages_of(4), ViewOptions{}); }
 
-// The rows as "label" for items (with "(off)" when disabled, "Submenu/" before the label
-// of a submenu's item) and "-" for separators.
+// The rows as "label" for items (with "(off)" when disabled) and "-" for separators.
 std::vector<std::string> shown(const std::vector<ObjectMenuRow>& rows) {
     std::vector<std::string> out;
-    for (const ObjectMenuRow& r : rows) {
-        const std::string within = r.submenu.empty() ? std::string() : std::string(r.submenu) + "/";
-        out.push_back(!r.item ? std::string("-") : within + std::string(r.label) + (r.enabled ? "" : " (off)"));
-    }
+    for (const ObjectMenuRow& r : rows)
+        out.push_back(!r.item ? std::string("-") : std::string(r.label) + (r.enabled ? "" : " (off)"));
     return out;
 }
 
@@ -50,26 +47,9 @@ TEST(ObjectMenu, RowsOfEachSectionWithTheirEnabledStates) {
     EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::FormField, editable, tab, std::nullopt)).back(), "Delete")
         << "two widgets of one field are one field";
     tab.field_selection.others.push_back({"street", 0});
-    // With further widgets selected the arrangement submenus come first.
     EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::FormField, locked, tab, std::nullopt)),
-              (std::vector<std::string>{
-                  "Align/Left (off)", "Align/Right (off)", "Align/Top (off)", "Align/Bottom (off)",
-                  "Align/Center vertically (off)", "Align/Center horizontally (off)",
-                  "Distribute/Horizontally (off)", "Distribute/Vertically (off)",
-                  "Set Fields to Same Size/Height (off)", "Set Fields to Same Size/Width (off)",
-                  "Set Fields to Same Size/Both (off)", "-", "Properties\u2026", "Duplicate\u2026 (off)", "-",
-                  "Delete selected fields (off)"}));
-    // Each item asks for its arrangement by the operation's code.
-    const std::vector<ObjectMenuRow> rows = object_menu_rows(ObjectMenuSection::FormField, editable, tab, std::nullopt);
-    std::vector<int> codes;
-    for (const ObjectMenuRow& r : rows) {
-        if (r.submenu.empty()) continue;
-        ObjectMenuRequests out;
-        choose_object_menu_item(*r.item, tab, std::nullopt, out);
-        ASSERT_TRUE(out.field);
-        codes.push_back(std::get<FieldMenuRequest::Arrange>(out.field->value).operation);
-    }
-    EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 3, 5, 4, 6, 7, 9, 8, 10}));
+              (std::vector<std::string>{"Properties\u2026", "Duplicate\u2026 (off)", "-",
+                                        "Delete selected fields (off)"}));
     EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::Link, locked, tab, std::nullopt)),
               (std::vector<std::string>{"Properties\u2026", "Delete (off)", "-", "Remove all links (off)"}));
     // The separator after the picture's items closes nothing while the comment items are

@@ -71,11 +71,11 @@ TEST(ToolKeys, DeleteSelectedFieldsOnceEach) {
 TEST(ToolKeys, EscapeCancelsAGestureThenClears) {
     DocumentTab tab = tab_of();
     tab.field_selection.primary = FieldKey{"new", 0};
-    tab.saved_field_selection = FormSelection{FieldKey{"a", 0}, {{"b", 0}}};
+    tab.saved_field_selection = FieldSelection{FieldKey{"a", 0}, {{"b", 0}}};
     tab.field_gesture = FieldGesture::Draw;
     FrameInput in = pressed(Key::Escape);
     form_field_keys(in, false, tab);
-    EXPECT_EQ(tab.field_selection, (FormSelection{FieldKey{"a", 0}, {{"b", 0}}}));
+    EXPECT_EQ(tab.field_selection, (FieldSelection{FieldKey{"a", 0}, {{"b", 0}}}));
     EXPECT_EQ(tab.field_gesture, std::nullopt);
     EXPECT_TRUE(tab.ignore_pointer_until_release);
     EXPECT_FALSE(tab.saved_field_selection);
@@ -89,9 +89,9 @@ TEST(ToolKeys, EscapeCancelsAGestureThenClears) {
 
 // Form preparation: clicks on fields select them, Shift or Ctrl toggles, and the widget
 // under the pointer is the one drawn last.
-TEST(FormSelection, ClicksSelectAndToggleTheFieldUnderThePointer) {
+TEST(FieldSelection, ClicksSelectAndToggleTheFieldUnderThePointer) {
     DocumentTab tab = tab_of();
-    FormSelection& s = tab.field_selection;
+    FieldSelection& s = tab.field_selection;
     select_field(s, {"a", 0}, true);  // nothing selected yet: a toggle selects
     EXPECT_EQ(s.primary, (FieldKey{"a", 0}));
     select_field(s, {"b", 0}, true);
@@ -107,7 +107,7 @@ TEST(FormSelection, ClicksSelectAndToggleTheFieldUnderThePointer) {
     select_field(s, {"b", 0}, true);
     select_field(s, {"d", 0}, true);
     select_field(s, {"a", 0}, false);  // a plain click: that field alone
-    EXPECT_EQ(s, (FormSelection{FieldKey{"a", 0}, {}}));
+    EXPECT_EQ(s, (FieldSelection{FieldKey{"a", 0}, {}}));
 
     std::vector<PageGeometry> pages(1);
     pages[0].page_box = {0, 0, 100, 200};
@@ -128,7 +128,7 @@ TEST(FormSelection, ClicksSelectAndToggleTheFieldUnderThePointer) {
     EXPECT_EQ(field_widget_at(fields, 0, pages, drawn, {40, 45}), (FieldWidgetHit{"form.over", 1}));
     EXPECT_FALSE(field_widget_at(fields, 0, pages, drawn, {90, 10}));
 
-    tab.field_selection = FormSelection{FieldKey{"form.over", 1}, {}};
+    tab.field_selection = FieldSelection{FieldKey{"form.over", 1}, {}};
     const std::vector<FieldBox> boxes = field_boxes(fields, tab, 0, pages, drawn);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].label, "over");

@@ -277,7 +277,7 @@ TEST(FieldList, ValuesShortenFromNineteenCharacters) {
 
 TEST(FieldList, ModifierClicksToggleTheSelection) {
     canvas::DocumentTab tab = tab_of(1);
-    canvas::FormSelection& s = tab.field_selection;
+    canvas::FieldSelection& s = tab.field_selection;
     canvas::select_field(s, {"a", 0}, true);
     canvas::select_field(s, {"b", 0}, true);
     canvas::select_field(s, {"c", 0}, true);

@@ -40,7 +40,7 @@ const forms::FieldWidget* widget_of(std::span<const forms::FormField> fields, co
 }
 
 // The primary widget's screen rectangle when it lies on this page.
-std::optional<Rect> primary_on_page(const FormSelection& selection, std::span<const forms::FormField> fields,
+std::optional<Rect> primary_on_page(const FieldSelection& selection, std::span<const forms::FormField> fields,
                                     std::size_t page, const DrawnPage& drawn, std::span<const PageGeometry> pages) {
     if (!selection.primary) return std::nullopt;
     const forms::FieldWidget* widget = widget_of(fields, *selection.primary);
@@ -50,9 +50,9 @@ std::optional<Rect> primary_on_page(const FormSelection& selection, std::span<co
 
 PointerShape handle_cursor(bool left, bool top) { return left == top ? PointerShape::ResizeFalling : PointerShape::ResizeRising; }
 
-void restore_marquee_base(FormSelection& selection) {
-    std::vector<FieldKey> base = std::move(*selection.marquee_base);
-    selection.marquee_base.reset();
+void restore_marquee_base(FieldSelection& selection, FormGesture& gesture) {
+    std::vector<FieldKey> base = std::move(*gesture.marquee_base);
+    gesture.marquee_base.reset();
     selection.clear();
     if (base.empty()) return;
     selection.primary = std::move(base.front());
@@ -61,7 +61,7 @@ void restore_marquee_base(FormSelection& selection) {
 
 // A secondary click keeps a multi-selection: a further widget swaps places with the
 // primary, any other widget is selected alone.
-void secondary_click(FormSelection& selection, const FieldKey& hit) {
+void secondary_click(FieldSelection& selection, const FieldKey& hit) {
     if (const auto found = std::ranges::find(selection.others, hit); found != selection.others.end()) {
         selection.others.erase(found);
         if (selection.primary) selection.others.push_back(std::move(*selection.primary));
@@ -72,9 +72,9 @@ void secondary_click(FormSelection& selection, const FieldKey& hit) {
     }
 }
 
-void finish_marquee(FormSelection& selection, const Rect& marquee, std::span<const forms::FormField> fields,
+void finish_marquee(FieldSelection& selection, FormGesture& gesture, const Rect& marquee, std::span<const forms::FormField> fields,
                     std::size_t page, const DrawnPage& drawn, std::span<const PageGeometry> pages) {
-    selection.marquee_base.reset();
+    gesture.marquee_base.reset();
     for (const forms::FormField& field : fields)
         for (std::size_t i = 0; i < field.widgets.size(); ++i) {
             if (field.widgets[i].page != page) continue;
@@ -89,28 +89,28 @@ void finish_marquee(FormSelection& selection, const Rect& marquee, std::span<con
 
 // The primary widget moved or resized by the pointer's way from the press: one edit of
 // its rectangle, none when its field is gone or the pointer moved under a point.
-void finish_move_or_resize(const FormSelection& selection, FormDrag kind, Vec2 release,
+void finish_move_or_resize(const FieldSelection& selection, const FormGesture& gesture, FormDrag kind, Vec2 release,
                            std::span<const forms::FormField> fields,
                            std::size_t page, const DrawnPage& drawn, std::span<const PageGeometry> pages,
                            std::optional<engine::Edit>& pending) {
     if (!selection.primary) return;
     const forms::FormField* field = find_field_by_name(fields, selection.primary->name);
     if (!field || selection.primary->widget >= field->widgets.size()) return;
-    if (distance(release, selection.press) < kSmallestMove) return;
+    if (distance(release, gesture.press) < kSmallestMove) return;
     const std::size_t index = selection.primary->widget;
     const Rect on_screen = widget_screen_rect(drawn, pages, page, field->widgets[index].rect);
-    const Rect dragged = drag_rect(on_screen, kind, selection.left_edge, selection.top_edge,
-                                   release.x - selection.press.x, release.y - selection.press.y);
+    const Rect dragged = drag_rect(on_screen, kind, gesture.left_edge, gesture.top_edge,
+                                   release.x - gesture.press.x, release.y - gesture.press.y);
     forms::FieldPropertyEdit change;
     change.rect = std::pair{index, screen_to_pdf_rect(drawn, pages, page, dragged)};
     pending = engine::Edit(engine::edits::SetFieldProperties{field->name, std::move(change)});
 }
 
-void queue_new_field(FormSelection& selection, FieldTool tool, std::size_t page, const geom::Rect& rect,
+void queue_new_field(const FieldSelection& selection, FormGesture& gesture, FieldTool tool, std::size_t page, const geom::Rect& rect,
                      std::span<const forms::FormField> fields, std::optional<engine::Edit>& pending,
                      CanvasAnswer& answer) {
     const forms::FormField* selected = selection.primary ? find_field_by_name(fields, selection.primary->name) : nullptr;
-    selection.pending_creation = fields.size();
+    gesture.pending_creation = fields.size();
     pending = engine::Edit(engine::edits::AddField{page, rect, new_field_kind_for_tool(tool, selected), std::nullopt});
     answer.created = true;
     answer.handled = true;
@@ -123,85 +123,85 @@ geom::Rect click_rect(FieldTool tool, const DrawnPage& drawn, std::span<const Pa
     return geom::Rect{x, y - default_field_height(tool), x + default_field_width(tool), y};
 }
 
-void finish_tool_rect(FormSelection& selection, FieldTool tool, Vec2 release, std::size_t page,
+void finish_tool_rect(const FieldSelection& selection, FormGesture& gesture, FieldTool tool, Vec2 release, std::size_t page,
                       const DrawnPage& drawn, std::span<const PageGeometry> pages,
                       std::span<const forms::FormField> fields, std::optional<engine::Edit>& pending,
                       CanvasAnswer& answer) {
-    const Rect area = clamped(spanned(selection.start, release), drawn.rect);
+    const Rect area = clamped(spanned(gesture.start, release), drawn.rect);
     const bool click = area.width() < kSmallestToolRect || area.height() < kSmallestToolRect;
     const geom::Rect rect =
-        click ? click_rect(tool, drawn, pages, page, selection.start) : screen_to_pdf_rect(drawn, pages, page, area);
-    queue_new_field(selection, tool, page, rect, fields, pending, answer);
+        click ? click_rect(tool, drawn, pages, page, gesture.start) : screen_to_pdf_rect(drawn, pages, page, area);
+    queue_new_field(selection, gesture, tool, page, rect, fields, pending, answer);
 }
 
 // A drag of this page ends with the release.
-void finish_drag(FormSelection& selection, const PointerState& pointer, std::optional<FieldTool> tool,
+void finish_drag(FieldSelection& selection, FormGesture& gesture, const PointerState& pointer, std::optional<FieldTool> tool,
                  bool can_modify, std::size_t page, const DrawnPage& drawn, std::span<const PageGeometry> pages,
                  std::span<const forms::FormField> fields, std::optional<engine::Edit>& pending,
                  CanvasAnswer& answer) {
-    const FormDrag kind = std::exchange(selection.drag, FormDrag::None);
-    const Vec2 release = pointer.latest.value_or(selection.press);
+    const FormDrag kind = std::exchange(gesture.drag, FormDrag::None);
+    const Vec2 release = pointer.latest.value_or(gesture.press);
     switch (kind) {
         case FormDrag::Marquee:
-            finish_marquee(selection, clamped(spanned(selection.start, release), drawn.rect), fields, page, drawn, pages);
+            finish_marquee(selection, gesture, clamped(spanned(gesture.start, release), drawn.rect), fields, page, drawn, pages);
             break;
         case FormDrag::Move:
         case FormDrag::Resize:
-            if (can_modify) finish_move_or_resize(selection, kind, release, fields, page, drawn, pages, pending);
+            if (can_modify) finish_move_or_resize(selection, gesture, kind, release, fields, page, drawn, pages, pending);
             break;
         case FormDrag::ToolRect:
-            if (can_modify && tool) finish_tool_rect(selection, *tool, release, page, drawn, pages, fields, pending, answer);
+            if (can_modify && tool) finish_tool_rect(selection, gesture, *tool, release, page, drawn, pages, fields, pending, answer);
             break;
         case FormDrag::None: break;
     }
-    selection.marquee_base.reset();
+    gesture.marquee_base.reset();
 }
 
-void begin_drag(FormSelection& selection, Vec2 origin, bool toggle, std::size_t page, const DrawnPage& drawn,
+void begin_drag(FieldSelection& selection, FormGesture& gesture, Vec2 origin, bool toggle, std::size_t page, const DrawnPage& drawn,
                 std::span<const PageGeometry> pages, std::span<const forms::FormField> fields) {
-    selection.drag_page = page;
-    selection.start = selection.press = origin;
+    gesture.drag_page = page;
+    gesture.start = gesture.press = origin;
     const std::optional<Rect> primary = primary_on_page(selection, fields, page, drawn, pages);
     if (const std::optional<CornerHandle> handle = primary ? corner_handle_at(*primary, origin) : std::nullopt) {
-        selection.drag = FormDrag::Resize;
-        selection.left_edge = handle->left;
-        selection.top_edge = handle->top;
+        gesture.drag = FormDrag::Resize;
+        gesture.left_edge = handle->left;
+        gesture.top_edge = handle->top;
         return;
     }
     if (std::optional<FieldKey> under = widget_at(fields, page, drawn, pages, origin)) {
         selection.primary = std::move(*under);
-        selection.drag = FormDrag::Move;
+        gesture.drag = FormDrag::Move;
         return;
     }
-    selection.marquee_base = selection.keys();
+    gesture.marquee_base = selection.keys();
     if (!toggle) selection.clear();
-    selection.drag = FormDrag::Marquee;
+    gesture.drag = FormDrag::Marquee;
 }
 
 // The tool's press: a rectangle begins, or a press already released places the field.
-void tool_press(FormSelection& selection, FieldTool tool, const PointerState& pointer, Vec2 at, std::size_t page,
+void tool_press(const FieldSelection& selection, FormGesture& gesture, FieldTool tool, const PointerState& pointer, Vec2 at, std::size_t page,
                 const DrawnPage& drawn, std::span<const PageGeometry> pages, std::span<const forms::FormField> fields,
                 std::optional<engine::Edit>& pending, CanvasAnswer& answer) {
     const Vec2 from = pointer.press_origin && drawn.rect.contains(*pointer.press_origin) ? *pointer.press_origin : at;
-    selection.drag_page = page;
-    selection.start = selection.press = from;
+    gesture.drag_page = page;
+    gesture.start = gesture.press = from;
     answer.handled = true;
     if (pointer.is_down(PointerButton::Primary)) {
-        selection.drag = FormDrag::ToolRect;
+        gesture.drag = FormDrag::ToolRect;
         return;
     }
-    queue_new_field(selection, tool, page, click_rect(tool, drawn, pages, page, from), fields, pending, answer);
+    queue_new_field(selection, gesture, tool, page, click_rect(tool, drawn, pages, page, from), fields, pending, answer);
 }
 
 // A press on a widget soon after the last one, near it: the properties are asked for.
-bool double_pressed(FormSelection& selection, double now, Vec2 at) {
-    const bool twice = selection.last_press_time && now - *selection.last_press_time <= kDoubleClickSeconds &&
-                       distance(selection.last_press_at, at) <= kDoubleClickReach;
+bool double_pressed(FormGesture& gesture, double now, Vec2 at) {
+    const bool twice = gesture.last_press_time && now - *gesture.last_press_time <= kDoubleClickSeconds &&
+                       distance(gesture.last_press_at, at) <= kDoubleClickReach;
     if (twice) {
-        selection.last_press_time.reset();
+        gesture.last_press_time.reset();
     } else {
-        selection.last_press_time = now;
-        selection.last_press_at = at;
+        gesture.last_press_time = now;
+        gesture.last_press_at = at;
     }
     return twice;
 }
@@ -275,33 +275,59 @@ std::optional<FieldKey> widget_at(std::span<const forms::FormField> fields, std:
     return std::nullopt;
 }
 
+void reconcile(FieldSelection& selection, FormGesture& gesture, std::span<const forms::FormField> fields) {
+    if (const std::optional<std::size_t> created = std::exchange(gesture.pending_creation, std::nullopt)) {
+        if (fields.size() > *created) {
+            selection.primary = FieldKey{fields.back().name, 0};
+        } else if (selection.primary) {
+            if (const forms::FormField* field = find_field_by_name(fields, selection.primary->name))
+                selection.primary->widget = field->widgets.empty() ? 0 : field->widgets.size() - 1;
+        }
+    }
+    if (!selection.primary) return;
+    const forms::FormField* field = find_field_by_name(fields, selection.primary->name);
+    if (!field || selection.primary->widget >= field->widgets.size()) selection.primary.reset();
+}
+
+void select_field_by_widget_key(FieldSelection& selection, std::span<const forms::FormField> fields, std::uint64_t key) {
+    selection.clear();
+    for (const forms::FormField& field : fields)
+        for (std::size_t i = 0; i < field.widgets.size(); ++i) {
+            if (field.widgets[i].id.number != key) continue;
+            if (!selection.primary)
+                selection.primary = FieldKey{field.name, i};
+            else
+                selection.others.push_back(FieldKey{field.name, i});
+        }
+}
+
 CanvasAnswer form_canvas_input(FrameInput& input, bool pointer_free, const DrawnPage& drawn, std::size_t page,
                                std::span<const PageGeometry> pages, std::span<const forms::FormField> fields,
-                               std::optional<FieldTool> tool, bool can_modify, FormSelection& selection,
-                               std::optional<engine::Edit>& pending) {
+                               std::optional<FieldTool> tool, bool can_modify, FieldSelection& selection,
+                               FormGesture& gesture, std::optional<engine::Edit>& pending) {
     CanvasAnswer answer;
     if (page >= pages.size()) return answer;
     const PointerState& pointer = input.pointer;
-    if (selection.drag == FormDrag::Marquee && consume_key(input, Modifiers::none(), Key::Escape)) {
-        selection.drag = FormDrag::None;
-        if (selection.marquee_base) restore_marquee_base(selection);
-        selection.ignore_until_release = true;
+    if (gesture.drag == FormDrag::Marquee && consume_key(input, Modifiers::none(), Key::Escape)) {
+        gesture.drag = FormDrag::None;
+        if (gesture.marquee_base) restore_marquee_base(selection, gesture);
+        gesture.ignore_until_release = true;
         answer.handled = true;
         return answer;
     }
-    if (selection.ignore_until_release) {
-        if (!any_button_down(pointer)) selection.ignore_until_release = false;
+    if (gesture.ignore_until_release) {
+        if (!any_button_down(pointer)) gesture.ignore_until_release = false;
         answer.handled = true;
         return answer;
     }
-    if (selection.drag != FormDrag::None) {
-        if (selection.drag_page != page) return answer;
+    if (gesture.drag != FormDrag::None) {
+        if (gesture.drag_page != page) return answer;
         answer.handled = true;
-        if (selection.drag == FormDrag::Resize) answer.cursor = handle_cursor(selection.left_edge, selection.top_edge);
-        if (selection.drag == FormDrag::Move) answer.cursor = PointerShape::Move;
-        if (selection.drag == FormDrag::ToolRect) answer.cursor = PointerShape::Crosshair;
+        if (gesture.drag == FormDrag::Resize) answer.cursor = handle_cursor(gesture.left_edge, gesture.top_edge);
+        if (gesture.drag == FormDrag::Move) answer.cursor = PointerShape::Move;
+        if (gesture.drag == FormDrag::ToolRect) answer.cursor = PointerShape::Crosshair;
         if (pointer.is_down(PointerButton::Primary)) return answer;
-        finish_drag(selection, pointer, tool, can_modify, page, drawn, pages, fields, pending, answer);
+        finish_drag(selection, gesture, pointer, tool, can_modify, page, drawn, pages, fields, pending, answer);
         return answer;
     }
     const std::optional<Vec2> at = pointer.latest;
@@ -311,7 +337,7 @@ CanvasAnswer form_canvas_input(FrameInput& input, bool pointer_free, const Drawn
     if (tool) {
         answer.cursor = PointerShape::Crosshair;
         if (pointer.was_pressed(PointerButton::Primary) && pressed_here)
-            tool_press(selection, *tool, pointer, *at, page, drawn, pages, fields, pending, answer);
+            tool_press(selection, gesture, *tool, pointer, *at, page, drawn, pages, fields, pending, answer);
         return answer;
     }
     const bool toggle = toggles(input.modifiers);
@@ -324,21 +350,21 @@ CanvasAnswer form_canvas_input(FrameInput& input, bool pointer_free, const Drawn
     else if (hit)
         answer.cursor = PointerShape::Move;
     if (pointer.is_down(PointerButton::Primary) && pointer.dragging && origin && drawn.rect.contains(*origin)) {
-        begin_drag(selection, *origin, toggle, page, drawn, pages, fields);
+        begin_drag(selection, gesture, *origin, toggle, page, drawn, pages, fields);
         answer.handled = true;
         return answer;
     }
     if (hit && pointer.was_pressed(PointerButton::Primary) && pressed_here && !toggle &&
-        double_pressed(selection, input.time, *at)) {
-        if (selection.primary != hit) selection.click_widget(*hit, false);
+        double_pressed(gesture, input.time, *at)) {
+        if (selection.primary != hit) canvas::select_field(selection, *hit, false);
         answer.open_properties = true;
-        selection.ignore_until_release = pointer.is_down(PointerButton::Primary);
+        gesture.ignore_until_release = pointer.is_down(PointerButton::Primary);
         answer.handled = true;
         return answer;
     }
     if (pointer.was_released(PointerButton::Primary) && !pointer.dragging && pressed_here) {
         if (hit)
-            selection.click_widget(*hit, toggle);
+            canvas::select_field(selection, *hit, toggle);
         else if (!handle)
             selection.clear();
     }
@@ -347,18 +373,18 @@ CanvasAnswer form_canvas_input(FrameInput& input, bool pointer_free, const Drawn
     return answer;
 }
 
-std::optional<Rect> gesture_outline(const FormSelection& selection, std::size_t page, const DrawnPage& drawn,
+std::optional<Rect> gesture_outline(const FieldSelection& selection, const FormGesture& gesture, std::size_t page, const DrawnPage& drawn,
                                     std::span<const PageGeometry> pages, std::span<const forms::FormField> fields,
                                     std::optional<Vec2> pointer) {
-    if (selection.drag == FormDrag::None || selection.drag_page != page || page >= pages.size() || !pointer)
+    if (gesture.drag == FormDrag::None || gesture.drag_page != page || page >= pages.size() || !pointer)
         return std::nullopt;
-    if (selection.drag == FormDrag::ToolRect || selection.drag == FormDrag::Marquee)
-        return clamped(spanned(selection.start, *pointer), drawn.rect);
+    if (gesture.drag == FormDrag::ToolRect || gesture.drag == FormDrag::Marquee)
+        return clamped(spanned(gesture.start, *pointer), drawn.rect);
     if (!selection.primary) return std::nullopt;
     const forms::FieldWidget* widget = widget_of(fields, *selection.primary);
     if (!widget) return std::nullopt;
-    return drag_rect(widget_screen_rect(drawn, pages, page, widget->rect), selection.drag, selection.left_edge,
-                     selection.top_edge, pointer->x - selection.press.x, pointer->y - selection.press.y);
+    return drag_rect(widget_screen_rect(drawn, pages, page, widget->rect), gesture.drag, gesture.left_edge,
+                     gesture.top_edge, pointer->x - gesture.press.x, pointer->y - gesture.press.y);
 }
 
 }  // namespace zantorel::gui::prepare

@@ -50,7 +50,8 @@ struct Page {
     std::vector<PageGeometry> pages{letter()};
     DrawnPage drawn = drawn_page(pages[0]);
     std::vector<forms::FormField> fields;
-    FormSelection selection;
+    FieldSelection selection;
+    FormGesture gesture;
     std::optional<engine::Edit> pending;
     std::optional<FieldTool> tool;
     bool can_modify = true;
@@ -58,7 +59,7 @@ struct Page {
     CanvasAnswer last;
 
     void frame() {
-        last = form_canvas_input(in, true, drawn, 0, pages, fields, tool, can_modify, selection, pending);
+        last = form_canvas_input(in, true, drawn, 0, pages, fields, tool, can_modify, selection, gesture, pending);
         in.pointer.pressed = {};
         in.pointer.released = {};
         in.events.clear();
@@ -134,7 +135,7 @@ TEST(FormCanvasInput, ClicksTogglesAndSecondaryClicksSelectWidgets) {
     p.click(b1, shift());
     p.click(c, shift());
     EXPECT_EQ(p.keys(), (std::vector<FieldKey>{{"a", 0}, {"b", 1}, {"c", 0}}));
-    EXPECT_EQ(p.selection.selected_field_names(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(p.selection.names(), (std::vector<std::string>{"a", "b", "c"}));
     // A secondary click on a further widget makes it the primary and keeps the rest.
     p.click(c, {}, PointerButton::Secondary);
     EXPECT_EQ(p.keys(), (std::vector<FieldKey>{{"c", 0}, {"b", 1}, {"a", 0}}));
@@ -172,7 +173,7 @@ TEST(FormCanvasInput, MarqueeAddsWithShiftTouchingCountsAndEscapeRestores) {
     // Only touching b's top edge and c's left edge.
     p.drag(at_pdf(50, 650), at_pdf(300, 620), shift());
     EXPECT_EQ(p.keys(), (std::vector<FieldKey>{{"a", 0}, {"b", 0}, {"c", 0}}));
-    EXPECT_FALSE(p.selection.marquee_base);
+    EXPECT_FALSE(p.gesture.marquee_base);
     // Without Shift a marquee replaces the selection.
     p.drag(at_pdf(450, 150), at_pdf(650, 50));
     EXPECT_EQ(p.keys(), (std::vector<FieldKey>{{"far", 0}}));
@@ -181,14 +182,14 @@ TEST(FormCanvasInput, MarqueeAddsWithShiftTouchingCountsAndEscapeRestores) {
     p.click(at_pdf(150, 610), shift());
     p.press(at_pdf(50, 750));
     p.move(at_pdf(450, 50));
-    EXPECT_EQ(p.selection.drag, FormDrag::Marquee);
+    EXPECT_EQ(p.gesture.drag, FormDrag::Marquee);
     EXPECT_TRUE(p.keys().empty()) << "a plain marquee starts from nothing";
     p.escape();
     EXPECT_EQ(p.keys(), (std::vector<FieldKey>{{"a", 0}, {"b", 0}}));
     EXPECT_TRUE(p.in.events.empty()) << "the Escape was taken";
     p.release(at_pdf(450, 50));
     EXPECT_EQ(p.keys(), (std::vector<FieldKey>{{"a", 0}, {"b", 0}}));
-    EXPECT_EQ(p.selection.drag, FormDrag::None);
+    EXPECT_EQ(p.gesture.drag, FormDrag::None);
 }
 
 TEST(FormCanvasInput, AMarqueeBeyondThePageCoversOnlyThePage) {
@@ -210,7 +211,7 @@ TEST(FormCanvasInput, MovesAndResizesChangeOnlyTheRectOfThePrimaryWidget) {
     EXPECT_EQ(p.pending->get_if<engine::edits::SetFieldProperties>()->name, "b");
     expect_rect(*p.queued_rect(), 130, 570, 230, 590);
     EXPECT_EQ(p.selection.primary, (FieldKey{"b", 0}));
-    EXPECT_EQ(p.selection.selected_field_names(), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(p.selection.names(), (std::vector<std::string>{"b"}));
     const auto* set = p.pending->get_if<engine::edits::SetFieldProperties>();
     EXPECT_FALSE(set->change.name || set->change.font_size || set->change.look || set->change.tooltip);
     // The top-left handle dragged below and right of the bottom-right corner flips the box.
@@ -249,7 +250,7 @@ TEST(FormCanvasInput, NoEditForAStillReleaseAVanishedFieldOrNoRights) {
     p.can_modify = false;
     p.release(at_pdf(180, 700));
     EXPECT_FALSE(p.pending);
-    EXPECT_EQ(p.selection.drag, FormDrag::None);
+    EXPECT_EQ(p.gesture.drag, FormDrag::None);
     p.selection.clear();
     p.click(at_pdf(150, 710));
     EXPECT_FALSE(p.selection.primary) << "a click without change rights selects nothing";
@@ -362,7 +363,7 @@ TEST(FieldTools, ClicksAndShortDragsPlaceTheDefaultSizeLongDragsTheirRectangle) 
             EXPECT_FALSE(add->name) << "the forms layer names it";
             expect_rect(add->rect, 200, 692 - c.h, 200 + c.w, 692);
             EXPECT_TRUE(p.last.created);
-            EXPECT_EQ(p.selection.pending_creation, 0u);
+            EXPECT_EQ(p.gesture.pending_creation, 0u);
         }
     Page p;
     p.tool = FieldTool::Text;
@@ -399,35 +400,36 @@ TEST(FieldTools, CommandsAndKinds) {
 }
 
 TEST(FormSelection, ReconcileSelectsWhatWasCreatedAndDropsWhatWent) {
-    FormSelection s;
+    FieldSelection s;
+    FormGesture g;
     std::vector<forms::FormField> fields{field("a", {{0, 0, 1, 1}}), field("b", {{0, 0, 1, 1}})};
-    s.pending_creation = 1;
-    s.reconcile(fields);
+    g.pending_creation = 1;
+    reconcile(s, g, fields);
     EXPECT_EQ(s.primary, (FieldKey{"b", 0})) << "the new last field";
-    EXPECT_FALSE(s.pending_creation);
+    EXPECT_FALSE(g.pending_creation);
     // A button that joined the primary's group: its last widget.
     fields[1].widgets.push_back(fields[1].widgets[0]);
-    s.pending_creation = 2;
-    s.reconcile(fields);
+    g.pending_creation = 2;
+    reconcile(s, g, fields);
     EXPECT_EQ(s.primary, (FieldKey{"b", 1}));
     // A deleted primary goes; further keys that went stay.
     s.others = {{"gone", 0}};
     fields.pop_back();
-    s.reconcile(fields);
+    reconcile(s, g, fields);
     EXPECT_FALSE(s.primary);
     EXPECT_EQ(s.others, (std::vector<FieldKey>{{"gone", 0}}));
     s.primary = FieldKey{"a", 3};
-    s.reconcile(fields);
+    reconcile(s, g, fields);
     EXPECT_FALSE(s.primary) << "a widget index past the field's widgets";
 }
 
 TEST(FormSelection, AWidgetKeySelectsItsField) {
     const std::vector<forms::FormField> fields{field("a", {{0, 0, 1, 1}}), field("b", {{0, 0, 1, 1}, {2, 2, 3, 3}})};
-    FormSelection s;
+    FieldSelection s;
     s.primary = FieldKey{"a", 0};
-    canvas::select_field_by_widget_key(s, fields, 11);  // "b"'s second widget
+    select_field_by_widget_key(s, fields, 11);  // "b"'s second widget
     EXPECT_EQ(s.keys(), (std::vector<FieldKey>{{"b", 1}}));
-    canvas::select_field_by_widget_key(s, fields, 99);
+    select_field_by_widget_key(s, fields, 99);
     EXPECT_TRUE(s.empty());
 }
 

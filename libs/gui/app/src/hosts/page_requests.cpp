@@ -1,5 +1,4 @@
 #include "zantorel/gui/app/hosts/page_requests.hpp"
-#include "zantorel/gui/app/hosts/form_preparing.hpp"
 
 #include <algorithm>
 
@@ -143,14 +142,9 @@ void take_menu_edit(canvas::DocumentTab& tab, canvas::ObjectMenuRequests& menu) 
 void take_field_menu(App& app, std::size_t index, const std::optional<canvas::FieldMenuRequest>& asked,
                      std::optional<canvas::FieldWidgetHit>& properties) {
     if (!asked) return;
-    canvas::DocumentTab& tab = app.tabs[index];
+    const canvas::DocumentTab& tab = app.tabs[index];
     if (std::holds_alternative<canvas::FieldMenuRequest::OpenProperties>(asked->value)) {
         if (tab.field_selection.primary) properties = *tab.field_selection.primary;
-        return;
-    }
-    if (const auto* arrange = std::get_if<canvas::FieldMenuRequest::Arrange>(&asked->value)) {
-        if (arrange->operation < prepare::kArrangeOps)
-            arrange_selected_fields(app, tab, static_cast<prepare::ArrangeOp>(arrange->operation));
         return;
     }
     app.active_tab = index;

@@ -34,15 +34,9 @@ struct PageViewRequest {
     std::variant<engine::Edit, CopyImage, CopyImageAsStored> value;
 };
 
-// What the form-field items ask for: the focused field's properties, the duplicate
-// dialog for a field, or an arrangement of the selected widgets (its operation's code:
-// align left, right, top, bottom, centre horizontally, vertically, distribute
-// horizontally, vertically, same width, height, size).
+// What the form-field items ask for: the focused field's properties, or the duplicate
+// dialog for a field.
 struct FieldMenuRequest {
-    struct Arrange {
-        std::uint8_t operation = 0;
-        friend bool operator==(const Arrange&, const Arrange&) = default;
-    };
     struct OpenProperties {
         friend bool operator==(const OpenProperties&, const OpenProperties&) = default;
     };
@@ -50,7 +44,7 @@ struct FieldMenuRequest {
         std::string field;
         friend bool operator==(const Duplicate&, const Duplicate&) = default;
     };
-    std::variant<OpenProperties, Duplicate, Arrange> value;
+    std::variant<OpenProperties, Duplicate> value;
 };
 
 struct ObjectMenuRequests {
@@ -71,17 +65,14 @@ ObjectMenuSection object_menu_section(const ObjectMenuFacts& facts, const Docume
 
 enum class ObjectMenuItem : std::uint8_t {
     FieldProperties, DuplicateField, DeleteFields, LinkProperties, DeleteLink, RemoveAllLinks, CopyImage,
-    CopyImageAsStored, AlignLeft, AlignRight, AlignTop, AlignBottom, AlignCenterHorizontally, AlignCenterVertically,
-    DistributeHorizontally, DistributeVertically, SameWidth, SameHeight, SameSize,
+    CopyImageAsStored,
 };
 
-// One row of the menu: an item with its English label, or a separator (no item); rows
-// that name a submenu stand in that submenu, one after another.
+// One row of the menu: an item with its English label, or a separator (no item).
 struct ObjectMenuRow {
     std::optional<ObjectMenuItem> item;
     std::string_view label;
     bool enabled = true;
-    std::string_view submenu;
 };
 
 // The rows of the section; `image` is the picture under the menu's anchor.

@@ -482,8 +482,8 @@ public:
     comments::TabComments comments;
     // The form-preparation selection (by field and widget), the selection a field gesture
     // started from, and the gesture in progress.
-    FormSelection field_selection;
-    std::optional<FormSelection> saved_field_selection;
+    FieldSelection field_selection;
+    std::optional<FieldSelection> saved_field_selection;
     std::optional<FieldGesture> field_gesture;
     bool ignore_pointer_until_release = false;
     // Form fields (full name, page) whose value changed since that page's raster was

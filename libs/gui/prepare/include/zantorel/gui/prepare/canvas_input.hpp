@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 #include <optional>
 #include <span>
 
@@ -22,9 +24,45 @@ namespace zantorel::gui::prepare {
 
 using canvas::DrawnPage;
 using canvas::FieldKey;
-using canvas::FormDrag;
-using canvas::FormSelection;
+using canvas::FieldSelection;
 using canvas::PageGeometry;
+
+// The pointer gesture of form preparation in progress.
+enum class FormDrag : std::uint8_t { None, ToolRect, Marquee, Move, Resize };
+
+// What form preparation keeps beside the tab's selected widgets (the `FieldSelection`
+// the Fields panel and the menus read): the gesture in progress and the marker that
+// selects a field just created.
+struct FormGesture {
+    // From the frame a field tool queued a new field until `reconcile` after the edit: the
+    // number of fields then, and the document's revision then (the edit is in once it moved).
+    std::optional<std::size_t> pending_creation;
+    std::uint64_t creation_revision = 0;
+    // The selection as a marquee found it (the primary first); only while it runs.
+    std::optional<std::vector<FieldKey>> marquee_base;
+    FormDrag drag = FormDrag::None;
+    std::size_t drag_page = 0;
+    bool left_edge = false;  // the corner a resize holds
+    bool top_edge = false;
+    Vec2 start;  // where a tool rectangle or a marquee began
+    Vec2 press;  // where the press that started the drag went down
+    // After a cancelled marquee the pointer counts again once no button is down.
+    bool ignore_until_release = false;
+    // The last primary press on a widget, for telling a double click.
+    std::optional<double> last_press_time;
+    Vec2 last_press_at;
+    // A widget asked for by its object number; the next frame selects its field.
+    std::optional<std::uint64_t> requested_widget;
+};
+
+// Once a frame with the current fields: a field just created is selected (the last field
+// of the form, or the last widget of the primary's field when a button joined its group),
+// and a primary whose field or widget is gone is dropped. Further keys stay.
+void reconcile(FieldSelection& selection, FormGesture& gesture, std::span<const forms::FormField> fields);
+
+// Selects the field of the first widget whose object number is `key`, the later widgets
+// with that number as further keys; nothing is selected when no widget has it.
+void select_field_by_widget_key(FieldSelection& selection, std::span<const forms::FormField> fields, std::uint64_t key);
 
 // A corner of the primary widget's screen rectangle within reach of the pointer.
 struct CornerHandle {
@@ -74,12 +112,12 @@ struct CanvasAnswer {
 // Escape, when it cancels a marquee, is taken from `input`.
 CanvasAnswer form_canvas_input(FrameInput& input, bool pointer_free, const DrawnPage& drawn, std::size_t page,
                                std::span<const PageGeometry> pages, std::span<const forms::FormField> fields,
-                               std::optional<FieldTool> tool, bool can_modify, FormSelection& selection,
-                               std::optional<engine::Edit>& pending);
+                               std::optional<FieldTool> tool, bool can_modify, FieldSelection& selection,
+                               FormGesture& gesture, std::optional<engine::Edit>& pending);
 
 // The outline a running gesture shows on its page: the tool rectangle or marquee being
 // dragged, or the primary widget as the move or resize would leave it.
-std::optional<Rect> gesture_outline(const FormSelection& selection, std::size_t page, const DrawnPage& drawn,
+std::optional<Rect> gesture_outline(const FieldSelection& selection, const FormGesture& gesture, std::size_t page, const DrawnPage& drawn,
                                     std::span<const PageGeometry> pages, std::span<const forms::FormField> fields,
                                     std::optional<Vec2> pointer);
 

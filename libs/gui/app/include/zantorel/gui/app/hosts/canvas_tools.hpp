@@ -10,7 +10,6 @@
 
 #include "zantorel/annot/model.hpp"
 #include "zantorel/gui/pagetools/measure_kind.hpp"
-#include "zantorel/gui/prepare/field_tools.hpp"
 #include "zantorel/gui/settings/comment_styles.hpp"
 
 namespace zantorel::gui::app {
@@ -26,7 +25,7 @@ enum class FillSignTool : std::uint8_t { Text, Check, Cross, Dot, Line, Date, Si
 std::string_view command_id(FillSignTool tool);
 std::optional<FillSignTool> fill_sign_tool_from_command(std::string_view text);
 
-using FieldTool = prepare::FieldTool;
+enum class FieldTool : std::uint8_t { Text, Checkbox, Radio, Combo, List, Button, Image, Date, Signature };
 std::string_view command_id(FieldTool tool);
 std::optional<FieldTool> field_tool_from_command(std::string_view text);
 

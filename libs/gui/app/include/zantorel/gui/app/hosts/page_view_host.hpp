@@ -12,7 +12,6 @@
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/app/hosts/form_filling.hpp"
-#include "zantorel/gui/app/hosts/form_preparing.hpp"
 #include "zantorel/gui/app/hosts/zoom_snap_jobs.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/canvas/raster_source.hpp"
@@ -61,7 +60,6 @@ private:
         std::size_t tab = 0;
         canvas::PageViewRequests requests;
         FormRequests forms;
-        FormPreparing prepared;
     };
 
     canvas::RasterSource* source_for(const engine::OpenDocument& doc, Context& ui);
