@@ -69,7 +69,7 @@ def saved(c, path, what):
     if active_doc(c.state()).get("dirty"):
         before = signature(path)
         c.key("S", ["ctrl"])
-        c.wait_until(lambda s: not active_doc(s).get("dirty") and signature(path) != before, timeout=60)
+        wait(c, lambda s: not active_doc(s).get("dirty") and signature(path) != before, "the save after " + what, 60)
         check(tool("qpdf", "--check", path).returncode == 0, f"qpdf --check after {what}")
     return rects(path)
 
@@ -84,13 +84,20 @@ def selected(c):
     return [tuple(k) for k in c.state()["active"].get("selected_fields", [])]
 
 
+def wait(c, test, what, timeout=20):
+    try:
+        return c.wait_until(test, timeout=timeout)
+    except Failure:
+        raise Failure(f"{what} did not come: {c.state()}")
+
+
 def expect_near(got, want, what):
     check(all(abs(a - b) <= NEAR for a, b in zip(got, want)), f"{what}: {got} is not {want}")
 
 
 def undo(c, label):
     c.key("Z", ["ctrl"])
-    c.wait_until(lambda s: s["notice"] == "Undid " + label, timeout=20)
+    wait(c, lambda s: s["notice"] == "Undid " + label, "the undo of " + label)
 
 
 def inspect(c):
@@ -110,9 +117,9 @@ def menu_item(c, label):
 def arrange(c, on, submenu, item):
     """The context menu opened on a selected widget, its submenu, and one item."""
     c.click(x=on[0], y=on[1], button="secondary")
-    c.wait_until(lambda s: menu_item(c, submenu) is not None)
+    wait(c, lambda s: menu_item(c, submenu) is not None, f"the context menu's {submenu!r}")
     c.request("ui.move", {"x": centre(menu_item(c, submenu))[0], "y": centre(menu_item(c, submenu))[1]})
-    c.wait_until(lambda s: menu_item(c, item) is not None)
+    wait(c, lambda s: menu_item(c, item) is not None, f"the submenu's {item!r}")
     at = centre(menu_item(c, item))
     c.click(x=at[0], y=at[1])
 
@@ -144,9 +151,9 @@ def spot(c, fx, fy):
 
 def place_text_field(c, at, count):
     run(c, "form.add.text")
-    c.wait_until(lambda s: (s["notice"] or "").startswith("Click on the page to add a text field"))
+    wait(c, lambda s: (s["notice"] or "").startswith("Click on the page to add a text field"), "the tool's hint")
     c.click(x=at[0], y=at[1])
-    c.wait_until(lambda s: len(selected(c)) == 1 and selected(c)[0][0] == f"Text{count}", timeout=20)
+    wait(c, lambda s: len(selected(c)) == 1 and selected(c)[0][0] == f"Text{count}", f"Text{count} selected")
 
 
 def placement(c, root, folder):
@@ -197,10 +204,10 @@ def arranging(c, pdf, scale, folder):
     check(len(lefts) == 3, f"the three fields share a left edge already: {before}")
 
     # The Shift marquee adds the two others to Text3.
-    corner = (first[0] - 30, first[1] - 30)
+    corner = (first[0] - 10, first[1] - 20)
     far = (second[0] + 150 * scale, third[1] + 40 * scale)
     c.request("ui.drag", {"from": list(corner), "to": list(far), "steps": 10, "modifiers": ["shift"]})
-    c.wait_until(lambda s: len(selected(c)) == 3, timeout=20)
+    wait(c, lambda s: len(selected(c)) == 3, "three selected by the marquee")
     check(selected(c)[0] == ("Text3", 0), f"the primary changed: {selected(c)}")
     chosen = selected(c)
     shot(c, folder, "prepare-marquee.png")
@@ -209,7 +216,7 @@ def arranging(c, pdf, scale, folder):
     empty = spot(c, 0.05, 0.9)
     c.request("ui.drag", {"from": list(empty), "to": [empty[0] + 40, empty[1] + 20], "steps": 6,
                           "key_while_held": "Escape"})
-    c.wait_until(lambda s: selected(c) == chosen, timeout=20)
+    wait(c, lambda s: selected(c) == chosen, "the selection back after Escape")
 
     # Align > Left: one step, the left edges equal the primary's.
     arrange(c, (third[0] + 10, third[1] + 8), "Align", "Left")
