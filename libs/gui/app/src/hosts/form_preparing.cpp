@@ -54,6 +54,8 @@ prepare::FormGesture& form_gesture(Context& ui, engine::DocId doc) {
 void prepare_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
                             std::span<const canvas::PageGeometry> pages, bool input_allowed,
                             canvas::PageViewRequests& requests) {
+    // A menu's choice is taken in any case: it never waits for a later frame.
+    const std::optional<std::uint8_t> arrangement = canvas::take_arrangement_request(ui, tab.doc_id);
     prepare::FormGesture& gesture = form_gesture(ui, tab.doc_id);
     if (!prepares_forms(app, tab) || !doc.form_fields()) {
         gesture.drag = prepare::FormDrag::None;
@@ -65,9 +67,8 @@ void prepare_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, con
     if (const std::optional<std::uint64_t> key = std::exchange(gesture.requested_widget, std::nullopt))
         prepare::select_field_by_widget_key(selection, fields, *key);
     reconcile_selection(tab, gesture, doc, fields);
-    if (const std::optional<std::uint8_t> op = canvas::take_arrangement_request(ui, tab.doc_id);
-        op && *op < prepare::kArrangeOps)
-        arrange_selected_fields(doc, tab, static_cast<prepare::ArrangeOp>(*op));
+    if (arrangement && *arrangement < prepare::kArrangeOps)
+        arrange_selected_fields(doc, tab, static_cast<prepare::ArrangeOp>(*arrangement));
     std::optional<prepare::FieldTool> tool;
     if (app.canvas_tool.kind == CanvasTool::Kind::Field) tool = static_cast<prepare::FieldTool>(app.canvas_tool.field);
     const bool pointer_free = input_allowed && tab.page_area_hovered;
