@@ -1,7 +1,7 @@
 """Field properties in the real window, a part of the dialogs run (dialogs_e2e.py).
 
 A texlive form with two text fields is opened. "form.field.properties" without a selected
-field says that selecting is not available; "form.prepare" shows the fields as labelled
+field does nothing; "form.prepare" shows the fields as labelled
 boxes, a click on the first one selects it (its plate turns blue in a screenshot) and the
 command opens "Text Field Properties". The name is typed anew, "Read Only" is ticked and
 OK applies it: the saved file, read by qpdf, holds the field under its new name with
@@ -83,9 +83,12 @@ def field_properties(c, root, save_shot):
     c.wait_until(lambda s: any(d["active"] and d["name"] == "form.pdf" for d in s["documents"]), timeout=60)
     size = (595.276, 841.89)
 
+    before = c.state()["notice"]
     run(c, "form.field.properties")
-    c.wait_until(lambda s: s["notice"] == "Selecting form fields is not available yet")
-    check(c.state()["dialog"] is None, "a dialog opened without a selected field")
+    for _ in range(5):
+        state = c.state()
+        check(state["dialog"] is None, "a dialog opened without a selected field")
+        check(state["notice"] == before, f"the command said something without a field: {state['notice']}")
 
     run(c, "form.prepare")
     c.wait_until(lambda s: (s["left_panel"] or "").startswith("Tool"))

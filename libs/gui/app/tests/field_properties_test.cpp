@@ -42,10 +42,11 @@ struct FieldProperties : testing::DialogsTest {
 };
 
 TEST_F(FieldProperties, TheSelectionChoosesTheDialog) {
-    // Nothing selected: the command opens nothing and says why.
+    // Nothing selected: the command does nothing at all.
+    app.show_toast_text("before");
     app.run_command("form.field.properties");
     EXPECT_FALSE(app.dialog);
-    EXPECT_EQ(toast(), "Selecting form fields is not available yet");
+    EXPECT_EQ(toast(), "before");
 
     tab().field_selection.primary = canvas::FieldKey{"name", 0};
     app.run_command("form.field.properties");

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/annot/model.hpp"
+#include "zantorel/gui/canvas/arrange_menu.hpp"
 #include "zantorel/gui/canvas/camera_corners.hpp"
 #include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/page_marks.hpp"
@@ -272,29 +273,26 @@ void paint_field_boxes(ImDrawList* painter, Context& ui, const std::vector<Field
     }
 }
 
-// Form preparation with the Select tool: a click on a widget selects its field (Shift or
-// Ctrl adds or drops it), a click beside every widget clears the selection, a double
-// click asks for the field's properties; the selected fields' widgets are outlined.
-void select_fields_on_page(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
-                           const DrawnPage& drawn, PagePassOut& out) {
-    const std::span<const engine::FormField> fields = *f.document.form_fields();
-    if (f.allowed && (f.area.clicked || f.area.double_clicked)) {
-        const std::optional<Vec2> at = pointer_on(f, drawn);
-        const std::optional<FieldWidgetHit> hit =
-            at ? field_widget_at(fields, page, f.pages, drawn, *at) : std::nullopt;
-        const Modifiers& keys = f.pointer.modifiers;
-        const bool toggle = keys.shift || keys.ctrl || keys.mac_cmd;
-        if (hit && f.area.double_clicked && !toggle) {
-            if (!tab.field_selection.contains(*hit)) select_field(tab.field_selection, *hit, false);
-            out.field_properties = hit;
-            tab.ignore_pointer_until_release = true;
-        } else if (hit && f.area.clicked) {
-            select_field(tab.field_selection, *hit, toggle);
-        } else if (at && f.area.clicked && !toggle) {
-            tab.field_selection.clear();
-        }
+// The primary widget's corner handles: small white squares with a blue edge.
+void paint_corner_handles(ImDrawList* painter, const Rect& box) {
+    constexpr float kHalf = 3;
+    for (const Vec2 corner : {box.min, Vec2{box.max.x, box.min.y}, Vec2{box.min.x, box.max.y}, box.max}) {
+        const Rect handle{{corner.x - kHalf, corner.y - kHalf}, {corner.x + kHalf, corner.y + kHalf}};
+        fill(painter, handle, Color32::rgb(255, 255, 255), 0);
+        stroke_inside(painter, handle, kLinkBlue, 1);
     }
-    if (f.ui) paint_field_boxes(painter, *f.ui, field_boxes(fields, tab, page, f.pages, drawn), drawn);
+}
+
+// Form preparation: every widget of the page as a labelled box, the selected ones
+// marked and the primary one with its four corner handles. The pointer's part (selecting,
+// placing, moving, resizing) runs over the drawn pages after the view.
+void paint_form_fields_on_page(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
+                               const DrawnPage& drawn) {
+    if (!f.ui) return;
+    const std::vector<FieldBox> boxes = field_boxes(*f.document.form_fields(), tab, page, f.pages, drawn);
+    paint_field_boxes(painter, *f.ui, boxes, drawn);
+    for (const FieldBox& box : boxes)
+        if (box.focused) paint_corner_handles(painter, box.rect);
 }
 
 void hover_links(const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out) {
@@ -404,6 +402,49 @@ void begin_page_pass(DocumentTab& tab, const PageFrame& frame) {
     tab.menu_anchor.reset();
 }
 
+namespace {
+
+void describe_menu_entry(Context& ui, const std::string& label, bool enabled) {
+    describe_widget(ui, static_cast<WidgetId>(ImGui::GetItemID()), [&] {
+        WidgetDescription d;
+        d.role = WidgetRole::Button;
+        d.enabled = enabled;
+        d.label = label;
+        return d;
+    });
+}
+
+// "Align", "Distribute" and "Set Fields to Same Size" with their entries, then a
+// separator; whether an entry was chosen (its request waits for the form preparation).
+bool arrange_submenus(Context& ui, const DocumentTab& tab, bool can_modify) {
+    bool chose = false;
+    for (std::size_t i = 0; i < kArrangeMenu.size();) {
+        const std::string_view submenu = kArrangeMenu[i].submenu;
+        std::size_t end = i;
+        while (end < kArrangeMenu.size() && kArrangeMenu[end].submenu == submenu) ++end;
+        const std::string title(i18n::tr(submenu));
+        const bool open = ImGui::BeginMenu(title.c_str());
+        describe_menu_entry(ui, title, true);
+        if (open) {
+            for (std::size_t j = i; j < end && !chose; ++j) {
+                const std::string label(i18n::tr(kArrangeMenu[j].label));
+                const bool chosen = ImGui::MenuItem(label.c_str(), nullptr, false, can_modify);
+                describe_menu_entry(ui, label, can_modify);
+                if (!chosen) continue;
+                request_arrangement(ui, tab.doc_id, kArrangeMenu[j].operation);
+                ImGui::CloseCurrentPopup();
+                chose = true;
+            }
+            ImGui::EndMenu();
+        }
+        i = end;
+    }
+    if (!chose) ImGui::Separator();
+    return chose;
+}
+
+}  // namespace
+
 void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, PagePassOut& out) {
     constexpr const char* kMenu = "object-menu";
     if (f.allowed && f.area.secondary_clicked && tab.menu_anchor) ImGui::OpenPopup(kMenu);
@@ -418,25 +459,21 @@ void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, Page
     const bool comment_items = section == ObjectMenuSection::ImageAndComments;
     if (rows.empty() && !comment_items) ImGui::CloseCurrentPopup();
     bool chose = false;
+    if (section == ObjectMenuSection::FormField && !tab.field_selection.others.empty())
+        chose = arrange_submenus(ui, tab, f.document.can_modify());
     for (const ObjectMenuRow& row : rows) {
+        if (chose) break;
         if (!row.item) {
             ImGui::Separator();
             continue;
         }
         const std::string label(i18n::tr(row.label));
         const bool chosen = ImGui::MenuItem(label.c_str(), nullptr, false, row.enabled);
-        describe_widget(ui, static_cast<WidgetId>(ImGui::GetItemID()), [&] {
-            WidgetDescription d;
-            d.role = WidgetRole::Button;
-            d.enabled = row.enabled;
-            d.label = label;
-            return d;
-        });
+        describe_menu_entry(ui, label, row.enabled);
         if (!chosen) continue;
         choose_object_menu_item(*row.item, tab, image, out.menu, facts.arrange);
         ImGui::CloseCurrentPopup();
         chose = true;
-        break;
     }
     if (comment_items && !chose) comment_menu_items(ui, tab, f, !rows.empty(), out);
     ImGui::EndPopup();
@@ -477,7 +514,8 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
     if (f.state.tool == PageTool::Link) paint_link_tool(painter, tab, f, page, drawn);
     if (f.state.camera_corners_tool) camera_step(painter, tab, f, page, drawn, out);
     paint_field_highlights(painter, tab, f, page, drawn);
-    if (f.state.form_preparation && f.state.tool == PageTool::Select) select_fields_on_page(painter, tab, f, page, drawn, out);
+    if (f.state.form_preparation && (f.state.tool == PageTool::Select || f.state.tool == PageTool::FormField))
+        paint_form_fields_on_page(painter, tab, f, page, drawn);
     pick_and_frame_image(painter, tab, f, page, drawn, taken);
     if (!taken) hover_links(f, page, drawn, out);
     paint_drag_picture(painter, tab, comment_context, f, drawn);

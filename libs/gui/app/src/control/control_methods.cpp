@@ -527,6 +527,13 @@ ControlState::Handled ControlState::drag(const Json& params) {
         const float t = static_cast<float>(i) / static_cast<float>(moves);
         batches.push_back({PointerMovedEvent{{from->x + t * dx, from->y + t * dy}}});
     }
+    // A key pressed while the button is still held (Escape cancelling a gesture).
+    if (const Json* held = member(params, "key_while_held"); held && held->is_string()) {
+        const std::optional<Key> key = key_from_name(held->get<std::string>());
+        if (!key) return message("ui.drag: unknown key_while_held " + debug_string(held->get<std::string>()));
+        batches.push_back({KeyEvent{*key, true, false, {}}});
+        batches.push_back({KeyEvent{*key, false, false, {}}});
+    }
     batches.push_back({PointerButtonEvent{*to, *button, false, *mods}});
     const std::uint32_t frames = plugin_->queue_input(std::move(batches));
     return After{Json{{"dragged", Json{point_json(*from), point_json(*to)}}}, frames};

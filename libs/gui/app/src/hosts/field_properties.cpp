@@ -72,12 +72,7 @@ void open_field_properties(App& app, std::string_view full_name, std::size_t wid
 void open_selected_field_properties(App& app) {
     const canvas::DocumentTab* tab = active_tab_of(app);
     if (!tab) return;
-    // Fields are selected on the page by the form preparation, which this build does
-    // not draw yet: without a selection the command says so rather than doing nothing.
-    if (!tab->field_selection.primary) {
-        app.show_toast_text(engine::not_available_text("Selecting form fields"));
-        return;
-    }
+    if (!tab->field_selection.primary) return;
     const canvas::FieldKey key = *tab->field_selection.primary;
     open_field_properties(app, key.name, key.widget);
 }

@@ -7,6 +7,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
+#include "zantorel/gui/app/hosts/form_preparing.hpp"
 #include "zantorel/gui/app/hosts/content_editing.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 #include "zantorel/gui/app/hosts/text_editing.hpp"
@@ -66,6 +67,7 @@ void PageViewHost::draw(App& app, Context& ui) {
     draw_signature_rect_tool(app, ui, tab, page_geometry(tab.doc_id), allowed);
     drawn_->forms = fill_forms_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed,
                                         drawn_->requests.link_to_follow.has_value());
+    prepare_forms_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed, drawn_->requests);
     fill_sign_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed, drawn_->forms);
     edit_added_items_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
     if (!signature_drag_ || drag_doc_ != tab.doc_id) {
