@@ -423,6 +423,14 @@ bool fills_large_form(const DocumentState& doc, const Edit& edit) {
     return edit.get_if<edits::FillField>() && doc.form_fields && doc.form_fields->size() > kFieldsFilledInTheFrame;
 }
 
+// Whether the edit decodes a picture file: a large one takes seconds to decode and
+// write again, so adding or replacing an image is carried out beside the frame.
+bool decodes_a_picture(const Edit& edit) {
+    if (edit.get_if<edits::AddImageItem>() || edit.get_if<edits::ReplaceAddedImage>()) return true;
+    const auto* image = edit.get_if<edits::EditImage>();
+    return image && image->operation.kind == ImageOperation::Kind::Replace;
+}
+
 // Whether a laid-out XFA form's scripts react to the edit's fields.
 bool runs_form_scripts(const Engine& engine, const DocumentState& doc, const Edit& edit) {
     if (!doc.form_runtime || doc.scripts_stopped || !javascript_enabled(engine)) return false;
@@ -431,14 +439,15 @@ bool runs_form_scripts(const Engine& engine, const DocumentState& doc, const Edi
 }
 
 // Whether the edit is worth a job: its refresh reads the whole page layout again, it
-// changes pages of a long page tree, it fills in a field of a large form, or it runs
-// the form's scripts, which may take as long as their limits allow.
+// changes pages of a long page tree, it fills in a field of a large form, it decodes a
+// picture file, or it runs the form's scripts, which may take as long as their limits
+// allow.
 bool worth_a_job(const Engine& engine, const DocumentState& doc, const Edit& edit) {
     if (!doc.editor || doc.reads_rewrite) return false;
     const ChangeKind kind = change_kind_of(edit);
     return kind == ChangeKind::Anything || wants_script_host(engine, doc, edit) || runs_form_scripts(engine, doc, edit) ||
            (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame) ||
-           fills_large_form(doc, edit);
+           fills_large_form(doc, edit) || decodes_a_picture(edit);
 }
 
 // A fill carried out on the job and what its refresh reads, or why either failed.
