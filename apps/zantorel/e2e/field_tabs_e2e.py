@@ -193,11 +193,12 @@ def main():
         click_label(c, "OK")
         c.wait_until(lambda s: s["dialog"] is None)
         c.wait_until(lambda s: active(s)["dirty"])
-        # One step: a single undo gives the document back as it was opened.
+        # One step: a single undo takes the whole change back, a redo brings it again
+        # (an undo leaves the document changed since it was opened, so the notices tell).
         run(c, "edit.undo")
-        c.wait_until(lambda s: not active(s)["dirty"])
+        c.wait_until(lambda s: s["notice"] == "Undid Change field properties")
         run(c, "edit.redo")
-        c.wait_until(lambda s: active(s)["dirty"])
+        c.wait_until(lambda s: s["notice"] == "Redid Change field properties")
 
         open_properties(c, pdf, size, "Text2", "Text Field Properties")
         click_label(c, "Calculate")
@@ -211,6 +212,12 @@ def main():
         click_label(c, "Value is the")
         c.wait_until(lambda s: "of the following fields:" in labels(c))
         for name in ("Qty", "Text1"):
+            # The list shows a few fields at a time: the keyboard focus scrolls the box into
+            # view before the click.
+            box = node(c, lambda w: w.get("role") == "CheckBox" and w.get("label") == name)
+            check(box is not None, f"no {name}'s box in the window")
+            c.request("ui.focus", {"id": box["id"]})
+            time.sleep(0.3)
             click_node(c, lambda w: w.get("role") == "CheckBox" and w.get("label") == name, name + "'s box")
             c.wait_until(lambda s: node(c, lambda w: w.get("role") == "CheckBox" and w.get("label") == name and
                                         w.get("toggled") == "true") is not None)
@@ -228,7 +235,9 @@ def main():
         check("BVCALC" not in js, "the refused notation was written")
         shown = tool("mutool", "show", pdf, "grep").stdout
         check("/S/URI" in shown.replace(" ", "") and "https://example.org/order" in shown, f"no web link: {shown}")
-        check("AFRange_Validate(true, 0, true, 100);" in shown, "mutool show lacks the range")
+        # mutool writes the script strings with their parentheses escaped.
+        unescaped = shown.replace("\\(", "(").replace("\\)", ")")
+        check("AFRange_Validate(true, 0, true, 100);" in unescaped, "mutool show lacks the range")
         check("/CO" in shown, "the form lists no calculation order")
 
         # Filled in the preview, the sum follows the typed values.

@@ -271,9 +271,9 @@ TEST(ControlExecutor, TheStateListsTheOpenDocumentsAndTheOpensWaiting) {
     const std::uint64_t pages = engine.document(*file)->summary().page_count();
     EXPECT_EQ(state["documents"],
               (Json{{{"active", false}, {"dirty", true}, {"doc", made->value}, {"image_bytes", 0}, {"name", "Untitled.pdf"},
-                     {"pages", pages}, {"path", nullptr}, {"tab", 0}},
+                     {"pages", pages}, {"path", nullptr}, {"redaction", nullptr}, {"tab", 0}},
                     {{"active", true}, {"dirty", false}, {"doc", file->value}, {"image_bytes", 0}, {"name", "report.pdf"},
-                     {"pages", pages}, {"path", "/docs/report.pdf"}, {"tab", 2}}}));
+                     {"pages", pages}, {"path", "/docs/report.pdf"}, {"redaction", nullptr}, {"tab", 2}}}));
     EXPECT_EQ(state["pending_opens"], (Json{{{"name", "b.pdf"}, {"path", "/in/b.pdf"}, {"token", 4}},
                                             {{"name", "pasted.pdf"}, {"path", nullptr}, {"token", 9}}}));
     EXPECT_EQ(state["home"], false);

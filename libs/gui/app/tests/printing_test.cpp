@@ -36,7 +36,15 @@ protected:
         std::filesystem::create_directories(dir);
         testing::tab_of_bytes(app, "Report.pdf", testing::pages_pdf(7));
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        // A printer listing or driver reading still running reads the fake service,
+        // which goes with the test: let them answer first.
+        wait_until([&] {
+            app.take_printing_results();
+            return !app.printing.discovery && !app.printing.driver_reading;
+        });
+        std::filesystem::remove_all(dir);
+    }
 
     // The dialog opened on the printers, set to print the pages `range` names.
     printing::PrintDialogState& dialog_for_range(std::string range) {
