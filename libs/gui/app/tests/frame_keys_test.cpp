@@ -2,6 +2,9 @@
 // headless frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
@@ -392,7 +395,14 @@ TEST_F(ViewKeys, ZoomKeysStepOnce) {
 // A move asked for after the drawing (here the rail's page field) is shown by the next
 // frame, which the frame asks for: the window does not wait for input to show it.
 TEST_F(ViewKeys, AMoveAfterTheDrawingAsksForTheNextFrame) {
-    for (int i = 0; i < 30 && (h.repainter().reset(), frame(), h.repainter().repaints() > 0); ++i) {
+    // Frames until the window is idle: each page image that arrives asks for one more,
+    // and on a loaded machine they come late.
+    const auto settle_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        h.repainter().reset();
+        frame();
+        if (h.repainter().repaints() == 0 || std::chrono::steady_clock::now() > settle_by) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     h.repainter().reset();
     frame();

@@ -3,12 +3,10 @@
 #include <string>
 #include <utility>
 
-#include <imgui.h>
-
+#include "form_gesture_view.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/canvas/arrange_menu.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
-#include "zantorel/gui/input/toolkit.hpp"
 
 namespace zantorel::gui::app {
 
@@ -23,15 +21,6 @@ bool prepares_forms(const App& app, const canvas::DocumentTab& tab) {
     const CanvasTool::Kind kind = app.canvas_tool.kind;
     return app.form_editing_active() && !tab.organize &&
            (kind == CanvasTool::Kind::Select || kind == CanvasTool::Kind::Field);
-}
-
-// The running gesture's outline over the pages.
-void paint_gesture(const canvas::DocumentTab& tab, const Rect& outline) {
-    ImDrawList* painter = ImGui::GetForegroundDrawList();
-    painter->PushClipRect(to_toolkit(tab.viewport.min), to_toolkit(tab.viewport.max), true);
-    painter->AddRectFilled(to_toolkit(outline.min), to_toolkit(outline.max), IM_COL32(20, 115, 230, 40));
-    painter->AddRect(to_toolkit(outline.min), to_toolkit(outline.max), IM_COL32(20, 115, 230, 255), 0, 0, 1.5f);
-    painter->PopClipRect();
 }
 
 // The creation marker waits while the new field's edit is not in yet (an edit may take
@@ -84,7 +73,7 @@ void prepare_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, con
         }
         if (const std::optional<Rect> outline =
                 prepare::gesture_outline(selection, gesture, page, drawn, pages, fields, ui.input().pointer.latest))
-            paint_gesture(tab, *outline);
+            paint_form_gesture(tab, *outline);
     }
 }
 
