@@ -28,7 +28,7 @@ def xdotool(*args, timeout=30):
     return subprocess.run(["xdotool"] + list(args), capture_output=True, text=True, timeout=timeout)
 
 
-def drive(program, args, title, keys):
+def drive(program, args, title, keys, patience=1):
     env = dict(os.environ)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     env["GTK_A11Y"] = "none"
@@ -50,17 +50,17 @@ def drive(program, args, title, keys):
                 names = xdotool("search", "--name", ".", "getwindowname", "%@").stdout
                 raise Failure("zenity's window “%s” never showed; windows: %s" % (title, names))
             time.sleep(0.2)
-        time.sleep(1.0)  # the chooser fills its first folder
+        time.sleep(1.0 * patience)  # the chooser fills its first folder
         # Keys go through XTEST to the focused window: events sent to a window directly
         # (--window) can leave a key held down for the next dialog.
         xdotool("windowfocus", "--sync", window)
         for kind, value in keys:
             if kind == "type":
                 xdotool("type", "--delay", "40", value)
-                time.sleep(0.6)
+                time.sleep(0.6 * patience)  # the location entry completes what was typed
             else:
                 xdotool("key", value)
-                time.sleep(0.4)
+                time.sleep(0.4 * patience)
         out, err = proc.communicate(timeout=60)
     finally:
         if proc.poll() is None:
@@ -89,11 +89,12 @@ def main(program):
     ]
     for index, (name, args, keys, expected) in enumerate(cases):
         # Keys typed through XTEST into a busy server can arrive before the chooser takes
-        # them; such a run is tried again, and a case fails only when every try does.
+        # them; such a run is tried again, waiting longer between keys each time, and a
+        # case fails only when every try does.
         for attempt in range(3):
             title = "Zantorel check %d.%d" % (index, attempt)
             try:
-                got = drive(program, args, title, keys)
+                got = drive(program, args, title, keys, patience=1 + 2 * attempt)
             except subprocess.TimeoutExpired:
                 got = "no answer: the dialog stayed open"
             if got == expected:
