@@ -157,8 +157,10 @@ static int tree_lists(const char* path) {
     });
     const double added_ms = best_of_three([&](const cos::Document& d) { added = engine::services::collect_added_items(d).items.size(); });
     const auto trusted = std::make_shared<const std::vector<engine::Certificate>>();
-    const double signatures_ms = best_of_three(
-        [&](const cos::Document& d) { signatures = engine::services::validate_signatures(d, *bytes, trusted).size(); });
+    const double signatures_ms = best_of_three([&](const cos::Document& d) {
+        engine::ValidationCache cache;  // a fresh one each time, as a first opening has
+        signatures = engine::services::validate_signatures(d, *bytes, trusted, cache, std::nullopt).size();
+    });
     std::printf("tree %.1f ms; links %.1f ms (%zu); form %.1f ms (%zu fields); links then form in one walk %.1f ms; "
                 "added items %.1f ms (%zu); signatures %.1f ms (%zu)\n",
                 tree_ms, links_ms, links, form_ms, fields, shared_ms, added_ms, added, signatures_ms, signatures);

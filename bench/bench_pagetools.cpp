@@ -138,7 +138,7 @@ int select_frames(int frames) {
             selection.objects = source.objects;
         }
         edits::TypedInput typed;
-        std::optional<pagetools::SelectedImage> image;
+        std::optional<pagetools::ImageSelection> image;
         std::size_t current = 0;
         std::optional<edits::QueuedEdit> pending;
         FrameInput input;
