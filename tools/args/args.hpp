@@ -3,6 +3,7 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zantorel::tools {
@@ -29,12 +31,15 @@ struct Args {
 std::optional<Args> parse_args(int argc, char** argv, int first, std::span<const std::string_view> options,
                                std::span<const std::string_view> flags = {});
 
-// The whole text as a number of type T; none for anything else.
+// The whole text as a number of type T; none for anything else, and for "nan" and
+// "inf", which no option means.
 template <class T>
 std::optional<T> parse_value(std::string_view text) {
     T value{};
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(value)) return std::nullopt;
     return value;
 }
 

@@ -4,7 +4,6 @@
 // redaction marks; scans, removes and sanitises hidden information; finds the
 // built-in search patterns in text. Pages count from 1; PAGE is a number, a range FIRST-LAST, or
 // "all"; each AREA is x0,y0,x1,y1 in page space.
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "zantorel/cos/save.hpp"
 #include "zantorel/redact/interp.hpp"
 #include "zantorel/redact/rewrite.hpp"
+#include "args.hpp"
 #include "common.hpp"
 
 namespace {
@@ -30,6 +30,7 @@ namespace cos = zantorel::cos;
 namespace base = zantorel::base;
 namespace geom = zantorel::geom;
 namespace redact = zantorel::redact;
+namespace tools = zantorel::tools;
 
 int usage() {
     std::fputs(
@@ -49,20 +50,13 @@ int usage() {
     return kUsage;
 }
 
-std::optional<std::uint64_t> number(std::string_view text) {
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // 0-based page indices of the PAGE argument, or none when it can't be read or names no page.
 std::optional<std::vector<std::uint64_t>> page_indices(std::string_view text, std::uint64_t count) {
     std::uint64_t first = 1, last = count;
     if (text != "all") {
         const auto dash = text.find('-');
-        const auto a = number(text.substr(0, dash));
-        const auto b = dash == std::string_view::npos ? a : number(text.substr(dash + 1));
+        const auto a = tools::parse_value<std::uint64_t>(text.substr(0, dash));
+        const auto b = dash == std::string_view::npos ? a : tools::parse_value<std::uint64_t>(text.substr(dash + 1));
         if (!a || !b) return std::nullopt;
         first = *a;
         last = *b;
@@ -74,17 +68,9 @@ std::optional<std::vector<std::uint64_t>> page_indices(std::string_view text, st
 }
 
 std::optional<geom::Rect> area(const std::string& text) {
-    double v[4];
-    std::size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        const std::size_t end = i < 3 ? text.find(',', at) : text.size();
-        if (end == std::string::npos) return std::nullopt;
-        const char* begin = text.data() + at;
-        auto [stop, ec] = std::from_chars(begin, text.data() + end, v[i]);
-        if (ec != std::errc() || stop != text.data() + end) return std::nullopt;
-        at = end + 1;
-    }
-    return geom::Rect::from_corners(v[0], v[1], v[2], v[3]);
+    const auto v = tools::parse_numbers(text, 4);
+    if (!v) return std::nullopt;
+    return geom::Rect::from_corners((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
 }
 
 struct Request {

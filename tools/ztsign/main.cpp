@@ -1,7 +1,7 @@
 // ztsign: the signing library's readers and checks from the command line, for shell
 // checks against openssl, and signing a document. Every answer is JSON on standard
 // output; an error is one line on standard error and the exit code 1.
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -77,10 +77,22 @@ std::string time_text(const DerTime& t) {
 
 // "2024-01-02T03:04:05Z", or a PDF date ("D:20240102030405+01'00'").
 DerTime parse_time(const std::string& text) {
-    unsigned y, mo, d, h, mi, s;
-    char z = 0;
-    if (std::sscanf(text.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &s, &z) == 7 && z == 'Z')
-        return DerTime{y, mo, d, h, mi, s};
+    // The digits of each field at their places, read whole and within their ranges.
+    const auto field = [&](std::size_t at, std::size_t digits, std::uint32_t low,
+                           std::uint32_t high) -> std::optional<std::uint32_t> {
+        const std::string_view part = std::string_view(text).substr(at, digits);
+        if (part.size() != digits || !std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const auto value = tools::parse_value<std::uint32_t>(part);
+        if (!value || *value < low || *value > high) return std::nullopt;
+        return value;
+    };
+    if (text.size() == 20 && text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':' &&
+        text[16] == ':' && text[19] == 'Z') {
+        const auto y = field(0, 4, 1, 9999), mo = field(5, 2, 1, 12), d = field(8, 2, 1, 31), h = field(11, 2, 0, 23),
+                   mi = field(14, 2, 0, 59), s = field(17, 2, 0, 60);
+        if (y && mo && d && h && mi && s) return DerTime{*y, *mo, *d, *h, *mi, *s};
+    }
     if (auto pdf = pdf_date_to_der_time(text)) return *pdf;
     throw Failure{"not a time: " + text};
 }
@@ -431,21 +443,16 @@ std::string stdin_line() {
 }
 
 std::uint64_t number_of(const std::string& option, const std::string& text) {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) throw Failure{option + " needs a number: " + text};
-    return value;
+    const std::optional<std::uint64_t> value = tools::parse_value<std::uint64_t>(text);
+    if (!value) throw Failure{option + " needs a number: " + text};
+    return *value;
 }
 
 // "X0,Y0,X1,Y1" in points.
 geom::Rect rect_of(const std::string& text) {
-    double v[4];
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%lf,%lf,%lf,%lf%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4)
-        throw Failure{"--rect needs X0,Y0,X1,Y1: " + text};
-    for (double x : v)
-        if (!std::isfinite(x)) throw Failure{"--rect needs finite numbers: " + text};
-    return {v[0], v[1], v[2], v[3]};
+    const std::optional<std::vector<double>> v = tools::parse_numbers(text, 4);
+    if (!v) throw Failure{"--rect needs four finite numbers X0,Y0,X1,Y1: " + text};
+    return {(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
 }
 
 std::vector<GraphicPath> paths_of(const json& list) {
@@ -512,7 +519,11 @@ int sign_command(std::vector<std::string> args) {
         } else if (option == "--rect") options.rect = rect_of(value());
         else if (option == "--certify") {
             options.certify = true;
-            options.permission = static_cast<std::uint8_t>(std::min<std::uint64_t>(number_of(option, value()), 255));
+            // The levels of changes a certification allows: 1 none, 2 form filling and
+            // signing, 3 those and comments.
+            const std::uint64_t level = number_of(option, value());
+            if (level < 1 || level > 3) throw Failure{"--certify needs 1, 2 or 3, not " + std::to_string(level)};
+            options.permission = static_cast<std::uint8_t>(level);
         } else if (option == "--reason") options.reason = value();
         else if (option == "--location") options.location = value();
         else if (option == "--contact") options.contact_info = value();

@@ -11,7 +11,8 @@ qpdf checks it and its annotations carry a LineDimension reading 2 in and a
 PolygonDimension reading 2 square inches. The measurements are exported through the
 scripted save dialog: the CSV has the header, CR LF line ends, and python's csv reader
 reads both rows. A measurement begun after that is hidden under Document Properties
-(no pixel of its blue shows), a click that closes the menu adds no point, and two clicks
+(no pixel of its blue shows), a click that closes the menu adds no point (nor, with Fill &
+Sign's check mark chosen, a mark), and two clicks
 on the Print dialog where it lies over the page measure nothing. Then the
 comment tools work on the same page: a highlight dragged along
 its line of text covers the words pdftotext finds there and pdftoppm shows it yellow; a
@@ -367,9 +368,19 @@ def check_tools_under_dialogs(c, x0, y0, sx):
     c.key("Escape")
     time.sleep(0.3)
     check(not c.state()["documents"][0]["dirty"], "the cancelled measurement changed the document")
+    # A Fill & Sign mark goes down on the release of a click: the release of the click that
+    # closes the menu places none either.
+    check(c.request("ui.command", {"id": "sign.fill.check"}) == {"ran": "sign.fill.check"}, "sign.fill.check")
+    time.sleep(0.5)
+    click_widget(c, "Menu")
+    time.sleep(0.8)
+    move_click(middle[0] + 80, middle[1] + 150)
+    time.sleep(1.0)
+    check(not c.state()["documents"][0]["dirty"], "a click that closed the menu placed a check mark")
     check_clicks_on_print_dialog(c, move_click, (x0, y0, x0 + 612 * sx, y0 + 792 * sx))
     print(f"a half-made measurement ({drawn} blue pixels) is hidden under Document Properties; "
-          "a click that closed the menu added no point; two clicks on the Print dialog measured nothing")
+          "a click that closed the menu added no point and placed no check mark; "
+          "two clicks on the Print dialog measured nothing")
 
 
 def check_clicks_on_print_dialog(c, move_click, page):

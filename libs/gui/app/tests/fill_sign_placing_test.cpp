@@ -1,11 +1,13 @@
 // Fill & Sign items placed by clicks on the page view of a real App: a placed signature
 // or initials becomes the tab's selected comment, with the tool put down.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "app_fixture.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
+#include "zantorel/gui/testing/widget_places.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -72,6 +74,23 @@ TEST_F(FillSignPlacing, APlacedSignatureOrInitialsBecomesTheSelectedCommentAndPu
         EXPECT_EQ(app.canvas_tool.kind, CanvasTool::Kind::Select) << c.what;
     }
     EXPECT_EQ(app.engine.document(doc)->last_undo_label(), "Add signature") << "typed initials undo as a signature";
+}
+
+// A click on the page that closes an open menu is taken by the menu: the mark waits for
+// the next click.
+TEST_F(FillSignPlacing, AClickThatClosesAMenuPlacesNothing) {
+    set_access_output(h.ui(), true);
+    frame();
+    const std::optional<Vec2> menu = gui::testing::centre_of_label(h.ui(), "Menu");
+    ASSERT_TRUE(menu) << "the main menu's button is not on the screen";
+    h.click(*menu);
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) << "no menu opened";
+    place(FillSignTool::Check, {0.5f, 0.6f});
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) << "the menu stayed";
+    EXPECT_TRUE(comments().empty()) << "the click that closed the menu placed a mark";
+    place(FillSignTool::Check, {0.5f, 0.6f});
+    EXPECT_EQ(comments().size(), 1u) << "the next click placed nothing";
 }
 
 }  // namespace

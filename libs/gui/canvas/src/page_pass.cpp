@@ -371,13 +371,19 @@ PageAreaResponse read_page_area(DocumentTab& tab, const FrameInput& in) {
                            io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Right] < slop * slop) ||
                           r.long_touched;
     // The release that ends a field's double click, or a press an Escape cancelled, is
-    // no click; the next press counts again.
-    if (tab.ignore_pointer_until_release) {
-        r.clicked = false;
-        if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) tab.ignore_pointer_until_release = false;
-    }
+    // no click; the next press counts again. A press that closes an open menu belongs to
+    // the menu: nothing on the pages answers it, up to and with its release.
+    if (tab.ignore_pointer_until_release && (ImGui::IsMouseClicked(ImGuiMouseButton_Left) ||
+                                             !(ImGui::IsMouseDown(ImGuiMouseButton_Left) ||
+                                               ImGui::IsMouseReleased(ImGuiMouseButton_Left))))
+        tab.ignore_pointer_until_release = false;
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !active &&
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
+        tab.ignore_pointer_until_release = true;
+    if (tab.ignore_pointer_until_release) r.clicked = false;
     tab.page_area_dragged = r.dragged;
-    tab.page_area_hovered = r.hovered;
+    // The page handlers after the view read the pointer themselves while it is free here.
+    tab.page_area_hovered = r.hovered && !tab.ignore_pointer_until_release;
     if (!r.dragged) tab.text_selection_drag = false;
     return r;
 }

@@ -11,6 +11,7 @@
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/page_layer.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
 
@@ -151,7 +152,7 @@ bool image_handles(Context& ui, const ImagePage& page, std::optional<ImageSelect
     const std::optional<Vec2> hover = in.pointer.latest;
     const std::optional<std::size_t> under = hover && page.drawn.rect.contains(*hover) ? page.image_at(*hover) : std::nullopt;
     const bool here = selected_here(selection, page);
-    ImDrawList* painter = ImGui::GetForegroundDrawList();
+    ImDrawList* painter = page_layer_painter();
     painter->PushClipRect(to_toolkit(page.drawn.rect.min - Vec2{6, 6}), to_toolkit(page.drawn.rect.max + Vec2{6, 6}), true);
     for (std::size_t i = 0; i < page.images.size(); ++i) {
         const bool shown = page.images.size() <= kOutlineAll || (here && selection->index == i) || under == i;

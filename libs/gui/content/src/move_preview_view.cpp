@@ -9,6 +9,7 @@
 #include "zantorel/gui/canvas/view.hpp"
 #include "zantorel/gui/content/move_preview.hpp"
 #include "zantorel/gui/fill_sign/signature_drag.hpp"
+#include "zantorel/gui/input/page_layer.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 
 namespace zantorel::gui::content_ui {
@@ -170,7 +171,7 @@ bool paint_move_preview(const MoveBackground& record, ImDrawList* painter, const
 bool paint_move_preview_over_pages(const MoveBackground& record, const canvas::DrawnPage& drawn, const Placement& at,
                                    std::uint64_t page, const edits::TypedInput& input, std::optional<Vec2> pointer,
                                    std::uint64_t raster_texture) {
-    return paint_move_preview(record, ImGui::GetForegroundDrawList(), drawn, at, page, input, pointer, raster_texture);
+    return paint_move_preview(record, page_layer_painter(), drawn, at, page, input, pointer, raster_texture);
 }
 
 void clear_move_background_for(MoveBackground& record, std::uint64_t page) {

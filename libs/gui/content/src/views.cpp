@@ -10,6 +10,7 @@
 
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/page_layer.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
@@ -217,7 +218,7 @@ void paint_added_items(ImDrawList* painter, const AddedPaint& paint) {
 
 void paint_added_items_over_pages(const Rect& clip, const AddedPaint& paint) {
     if (!paint.selected && !paint.hovered) return;
-    ImDrawList* painter = ImGui::GetForegroundDrawList();
+    ImDrawList* painter = page_layer_painter();
     painter->PushClipRect(to_toolkit(clip.min - Vec2{6, 6}), to_toolkit(clip.max + Vec2{6, 6}), true);
     paint_added_items(painter, paint);
     painter->PopClipRect();

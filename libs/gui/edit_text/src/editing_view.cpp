@@ -9,6 +9,7 @@
 #include "zantorel/gui/edit_text/layout.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/page_layer.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/rich_text_field.hpp"
@@ -191,7 +192,7 @@ bool paragraph_frames(Context& ui, TextTool& tool, edits::TypedInput& input, con
     const PageOnScreen& at = call.at;
     const edits::ParagraphEdit* session =
         input.paragraph_edit && input.paragraph_edit->page == at.page ? &*input.paragraph_edit : nullptr;
-    ImDrawList* painter = ImGui::GetForegroundDrawList();
+    ImDrawList* painter = page_layer_painter();
     painter->PushClipRect(to_toolkit(call.visible.min), to_toolkit(call.visible.max), true);
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         if (session && session->paragraph == i) continue;
@@ -330,6 +331,8 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     const Rect laid{{screen.min.x + std::min(placed.bounds.min.x, 0.0f), screen.min.y + std::min(placed.bounds.min.y, 0.0f)},
                     screen.min + Vec2{std::max(placed.bounds.max.x, 1.0f), std::max(placed.bounds.max.y, 1.0f)}};
     ImGui::PopID();
+    // The frame and its handles go over the field's window, and under what opens over it.
+    ImDrawList* painter = page_layer_painter("text-editor-layer");
     ImGui::End();
     ImGui::PopStyleVar(3);
     if (changed) ui.request_repaint();
@@ -346,7 +349,6 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     s.overflow = edits::has_changes(s) && (laid.width() > screen.width() + 1.5f || laid.height() > screen.height() + 1.5f);
     if (s.moved && !frame_drag) s.frame = at.to_pdf(outline);
     s.widget_frame = at.to_pdf(outline);
-    ImDrawList* painter = ImGui::GetForegroundDrawList();
     painter->PushClipRect(to_toolkit(visible.min - Vec2{6, 6}), to_toolkit(visible.max + Vec2{6, 6}), true);
     const Rect drawn = outline.expanded(2);
     painter->AddRect(to_toolkit(drawn.min), to_toolkit(drawn.max), to_toolkit(kAccent), 0, 0, 1.5f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -325,6 +326,41 @@ TEST(TextTool, BorderDragsMoveTheParagraphAndHandlesChangeItsFrame) {
     ASSERT_TRUE(framed->style.frame && framed->style.width);
     EXPECT_NEAR(*framed->style.width, moved.bbox.x1 - moved.bbox.x0 + 4 + 0.01, 0.05);
     EXPECT_EQ(framed->text, "Second paragraph");
+}
+
+// The paragraphs' outlines are painted just over the page view: a dialog opened over it
+// covers them, where the toolkit's foreground layer painted them over the dialog.
+TEST(TextTool, TheOutlinesStayUnderADialogOverThePages) {
+    testing::Harness h;
+    TextToolRun run;
+    const auto frame = [&](Context& ui) {
+        // The page view's window as the window has it: never raised over what opens above it.
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(testing::Harness::display_size.x, testing::Harness::display_size.y));
+        ImGui::Begin("central", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoBringToFrontOnFocus);
+        run.frame(ui);
+        ImGui::End();
+        ImGui::SetNextWindowPos(ImVec2(40, 40));
+        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::Begin("Document Properties", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ImGui::TextUnformatted("Title");
+        ImGui::End();
+    };
+    h.frame(frame);
+    h.frame(frame);
+    const ImDrawData* data = h.draw_data();
+    EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0) << "the outlines are painted over everything";
+    int layer = -1, dialog = -1;
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        if (data->CmdLists[i] == ImGui::FindWindowByName("page-tools-layer")->DrawList) layer = i;
+        if (data->CmdLists[i] == ImGui::FindWindowByName("Document Properties")->DrawList) dialog = i;
+    }
+    ASSERT_GE(layer, 0) << "no outline is painted";
+    ASSERT_GE(dialog, 0);
+    EXPECT_GT(data->CmdLists[layer]->VtxBuffer.Size, 0) << "the paragraphs have no outlines";
+    EXPECT_LT(layer, dialog) << "the outlines are painted over the dialog";
 }
 
 TEST(TextTool, ClaimsThePointerOnFramesBeforeTheOtherTools) {

@@ -13,6 +13,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/page_layer.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 
@@ -49,7 +50,7 @@ bool paint_picture_under_pointer(Context& ui, FillTool tool, const settings::Sig
     const std::optional<engine::Rect> rect =
         sized.placement_rect(geometry.rotation, {point[0], point[1]}, tool == FillTool::Initials);
     if (!rect) return false;
-    ImDrawList* painter = ImGui::GetForegroundDrawList();
+    ImDrawList* painter = page_layer_painter();
     painter->PushClipRect(to_toolkit(drawn.rect.min), to_toolkit(drawn.rect.max), true);
     canvas::paint_placed_image(drawn, painter, reinterpret_cast<std::uintptr_t>(made->texture), geometry,
                                {rect->x0, rect->y0, rect->x1, rect->y1}, geometry.rotation, Color32::rgb(255, 255, 255));

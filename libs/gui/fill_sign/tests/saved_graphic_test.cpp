@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "small_picture.hpp"
 #include "zantorel/gui/fill_sign/placing.hpp"
@@ -114,9 +115,10 @@ TEST(SavedGraphicPainting, ASavedPictureFollowsThePointerOverThePage) {
         Hovered seen;
         (void)take_pointer_shape();
         h.frame([&](Context& ui) {
-            const int before = ImGui::GetForegroundDrawList()->VtxBuffer.Size;
             fill_sign_click(ui, tool, 0, drawn, geometry, true, inputs, input);
-            seen.vertices = ImGui::GetForegroundDrawList()->VtxBuffer.Size - before;
+            // Painted on the layer over the pages, under what is drawn over them.
+            const ImGuiWindow* layer = ImGui::FindWindowByName("page-tools-layer");
+            seen.vertices = layer && layer->Active ? layer->DrawList->VtxBuffer.Size : 0;
             seen.toolkit_pointer_hidden = ImGui::GetMouseCursor() == ImGuiMouseCursor_None;
             seen.shape = take_pointer_shape();
         });

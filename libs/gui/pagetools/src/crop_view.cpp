@@ -1,8 +1,8 @@
 // The crop tool on screen: the pointer it reads and the drag it paints.
 #include <imgui.h>
 
-#include "tool_layer.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/page_layer.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/pagetools/crop.hpp"
@@ -28,7 +28,8 @@ CropPointer crop_pointer(Context& ctx, const CropDrag& drag, bool input_allowed)
 }
 
 void paint_crop(const Rect& page, const Rect& sel, const Rect& clip) {
-    ImDrawList* painter = tool_layer_painter(clip);
+    ImDrawList* painter = page_layer_painter();
+    painter->PushClipRect(to_toolkit(clip.min), to_toolkit(clip.max), true);
     const ImU32 dim = IM_COL32(0, 0, 0, 70);
     painter->AddRectFilled({page.min.x, page.min.y}, {page.max.x, sel.min.y}, dim);
     painter->AddRectFilled({page.min.x, sel.max.y}, {page.max.x, page.max.y}, dim);

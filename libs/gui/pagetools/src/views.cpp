@@ -7,9 +7,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "tool_layer.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/page_layer.hpp"
 #include "zantorel/gui/settings/words.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -36,7 +36,11 @@ std::string_view snap_kind_label(measure::SnapKind kind) { return i18n::tr(measu
 
 // Over the page view's scroll area, which draws after the window the tools are called
 // from, and under what is over the page view.
-ImDrawList* overlay_painter(const Rect& clip) { return tool_layer_painter(clip); }
+ImDrawList* overlay_painter(const Rect& clip) {
+    ImDrawList* painter = page_layer_painter();
+    painter->PushClipRect(to_toolkit(clip.min), to_toolkit(clip.max), true);
+    return painter;
+}
 
 Rect intersection(const Rect& a, const Rect& b) {
     return {{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)}, {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
@@ -246,37 +250,6 @@ MeasurePanelActions measure_panel(Context& ui, const MeasurePanelView& view) {
 }
 
 }  // namespace
-
-ImDrawList* tool_layer_painter(const Rect& clip) {
-    ImGuiWindow* host = ImGui::GetCurrentWindow()->RootWindow;
-    const ImGuiViewport* screen = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(screen->Pos);
-    ImGui::SetNextWindowSize(screen->Size);
-    ImGui::Begin("page-tools-layer", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGuiWindow* layer = ImGui::GetCurrentWindow();
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    ImGui::End();
-    // Just above the host: behind the first other top-level window over it, or in front
-    // of all when there is none.
-    const ImGuiContext& g = *GImGui;
-    bool placed = false;
-    for (int i = ImGui::FindWindowDisplayIndex(host) + 1; i < g.Windows.Size && !placed; ++i) {
-        ImGuiWindow* w = g.Windows[i];
-        if (w == layer) placed = true;
-        else if (!(w->Flags & ImGuiWindowFlags_ChildWindow) && w != host) {
-            ImGui::BringWindowToDisplayBehind(layer, w);
-            placed = true;
-        }
-    }
-    if (!placed) ImGui::BringWindowToDisplayFront(layer);
-    painter->PushClipRect(to_toolkit(clip.min), to_toolkit(clip.max), true);
-    return painter;
-}
-
-bool menu_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
 
 MeasurePointer measure_pointer(Context& ui, const Rect& page_rect, bool input_allowed) {
     MeasurePointer p;

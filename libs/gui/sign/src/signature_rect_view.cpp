@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include "zantorel/gui/input/pointer_shape.hpp"
+#include "zantorel/gui/input/page_layer.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/sign/signature_rect.hpp"
 
@@ -21,7 +22,7 @@ RectPointer rect_pointer(Context& ctx, bool input_allowed) {
 }
 
 void paint_area(const Rect& area) {
-    ImDrawList* painter = ImGui::GetForegroundDrawList();
+    ImDrawList* painter = page_layer_painter();
     painter->AddRectFilled(to_toolkit(area.min), to_toolkit(area.max), IM_COL32(0x14, 0x73, 0xE6, 28));
     painter->AddRect(to_toolkit(area.min), to_toolkit(area.max), IM_COL32(0x14, 0x73, 0xE6, 255), 0, 0, 1);
 }

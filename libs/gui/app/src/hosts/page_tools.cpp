@@ -149,6 +149,9 @@ void page_tools_before_view(App& app, Context& ctx, canvas::DocumentTab& tab, co
 
 void page_tools_after_view(App& app, Context& ctx, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
                            std::span<const render::PageGeometry> pages, bool input_allowed) {
+    // A press the pages do not answer (one that closed a menu) starts no crop and picks
+    // no object, up to its release.
+    input_allowed = input_allowed && !tab.ignore_pointer_until_release;
     pagetools::TabTools& tools = page_tools_of(app, tab.doc_id);
     std::optional<edits::QueuedEdit>& pending = pending_slot(app, tab.doc_id);
     if (app.canvas_tool.kind == CanvasTool::Kind::Crop) {
