@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "zantorel/render/pool.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/canvas/placement.hpp"
@@ -396,12 +397,17 @@ TEST_F(ViewKeys, ZoomKeysStepOnce) {
 // frame, which the frame asks for: the window does not wait for input to show it.
 TEST_F(ViewKeys, AMoveAfterTheDrawingAsksForTheNextFrame) {
     // Frames until the window is idle: each page image that arrives asks for one more,
-    // and on a loaded machine they come late.
+    // and on a loaded machine they come late, so the render workers must have nothing
+    // queued or drawing either (an image still being drawn asks for its frame later).
+    render::RenderPool* pool = app.engine.document(tab().doc_id)->render();
+    ASSERT_TRUE(pool);
     const auto settle_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         h.repainter().reset();
         frame();
-        if (h.repainter().repaints() == 0 || std::chrono::steady_clock::now() > settle_by) break;
+        const render::PoolQueueState work = pool->queue_state();
+        const bool drawing = work.pending > 0 || work.in_flight > 0 || work.results > 0;
+        if ((h.repainter().repaints() == 0 && !drawing) || std::chrono::steady_clock::now() > settle_by) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     h.repainter().reset();
