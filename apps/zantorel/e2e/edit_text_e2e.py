@@ -10,7 +10,9 @@ typed and Ctrl+Return finishes: one "Edit text" goes in. Saved, pdftotext reads 
 heading, qpdf --check passes, and pdftoppm draws the page as before outside the heading's
 line. With a second argument the window with the open frame is kept there as a PNG.
 
-The edited heading is clicked again and the format bar's "Installed fonts…" drop-down is
+The edited heading is clicked again: the second session in the same run draws it in the
+page's face as the first did (as much ink against pdftoppm's). Then the format bar's
+"Installed fonts…" drop-down is
 pressed by widget id (as an assistive tool would, with the pointer resting on the page):
 it opens while the paragraph's field stays, and the font chosen there is loaded into the
 page; the "Keep source fonts" drop-down then offers it, and choosing it makes one "Edit
@@ -141,7 +143,7 @@ def drop_down(c, name, entries_shown, timeout=30):
     raise AssertionError(f"the drop-down {name} did not open: {[w.get('label') for w in found]}")
 
 
-def check_document_fonts(c, at, path, root, keep_shot):
+def check_document_fonts(c, at, scale, path, root, keep_shot, first_ink):
     """A second session on the edited heading, and a font from the installed ones."""
     inside = at(120, 706)
     c.request("ui.move", inside)
@@ -149,6 +151,14 @@ def check_document_fonts(c, at, path, root, keep_shot):
     c.click(**inside)
     time.sleep(1.5)
     check(widgets(c, role="TextInput"), "no text field after a click on the edited heading")
+    # The second session in the same run draws the edited heading as the first did: in
+    # the page's face, where pdftoppm draws the saved page, with as much ink against
+    # pdftoppm's as the first session had. The caret stands after the last letter, whose
+    # advance ends 1.7 points past its ink ("n" in DejaVu Sans 20).
+    ink = check_field_face(c.screenshot(), lambda px, py: (at(px, py)["x"], at(px, py)["y"]), scale, path, root,
+                           "second session", caret=1.5)
+    check(abs(ink / first_ink - 1) < 0.1,
+          f"the second session's text is not drawn as the first's: ink {ink:.2f} of pdftoppm's against {first_ink:.2f}")
 
     # The installed fonts come from a search of the system's fonts.
     def installed(found):
@@ -404,13 +414,14 @@ def page_ink(path, root, dpi, box):
     return ink
 
 
-def check_field_face(shot, to_screen, scale, path, root):
+def check_field_face(shot, to_screen, scale, path, root, session="first session", caret=0.0):
     """The field draws the heading in its own font where pdftoppm draws it: the same
-    inked box (within 1.5 points) and about as much ink."""
+    inked box (within 1.5 points) and about as much ink. `caret`: how far beyond the
+    last letter's ink the caret standing after it may reach."""
     box = (62, 690, 330, 724)
     seen = [(x, y) for x, y in screen_ink(shot, to_screen, box)]
     drawn = page_ink(path, root, round(72 * scale * shot[0]["pixels_per_point"]), box)
-    check(seen and drawn, f"no ink: {len(seen)} on screen, {len(drawn)} by pdftoppm")
+    check(seen and drawn, f"{session}: no ink: {len(seen)} on screen, {len(drawn)} by pdftoppm")
     (sx0, sy0), (sx1, sy1) = to_screen(0, 0), to_screen(1, 1)
     unit = sx1 - sx0
     as_page = [((x - sx0) / unit, (y - sy0) / (sy1 - sy0)) for x, y in seen]
@@ -418,9 +429,13 @@ def check_field_face(shot, to_screen, scale, path, root):
         xs, ys = [p[0] for p in points], [p[1] for p in points]
         return min(xs), min(ys), max(xs), max(ys)
     a, b = extent(as_page), extent(drawn)
-    check(all(abs(p - q) <= 1.5 for p, q in zip(a, b)), f"the field's text {a} is not where the page has it {b}")
+    near = [abs(p - q) <= 1.5 for p, q in zip(a, b)]
+    near[2] = -1.5 <= a[2] - b[2] <= 1.5 + caret
+    check(all(near), f"{session}: the field's text {a} is not where the page has it {b}")
     ratio = len(seen) / max(len(drawn), 1)
-    check(0.75 < ratio < 1.33, f"the field's text is not in the page's face: {len(seen)} inked pixels against {len(drawn)}")
+    check(0.75 < ratio < 1.33,
+          f"{session}: the field's text is not in the page's face: {len(seen)} inked pixels against {len(drawn)}")
+    return ratio
 
 
 def main():
@@ -464,7 +479,7 @@ def main():
         top_left, bottom_right = at(60, 730), at(560, 690)
         frame_box = [top_left["x"] * ppp, top_left["y"] * ppp, bottom_right["x"] * ppp, bottom_right["y"] * ppp]
         check(accent_pixels(shot, frame_box) > 40, "no editing frame around the heading")
-        check_field_face(shot, lambda px, py: (at(px, py)["x"], at(px, py)["y"]), s, path, root)
+        first_ink = check_field_face(shot, lambda px, py: (at(px, py)["x"], at(px, py)["y"]), s, path, root)
         if keep:
             with open(keep, "wb") as f:
                 f.write(base64.b64decode(shot[0]["png_base64"]))
@@ -479,7 +494,7 @@ def main():
               f"the edit failed: {state.get('notice')}")
         save_and_wait(c)
         check_saved(path, before, root)
-        check_document_fonts(c, at, path, root, keep_drop_down)
+        check_document_fonts(c, at, s, path, root, keep_drop_down, first_ink)
         check_images(c, at, path, root)
         styled_checks(c, at, path, root)
         invisible_checks(c, at, path, root)

@@ -10,7 +10,8 @@ copy turned by qpdf --rotate=+90:1. Dragging the field moves it and dragging its
 resizes it, each one undo step. Three fields are taken by a Shift marquee, a marquee that
 Escape cancels leaves them selected; the context menu's Align > Left lines their left
 edges up as one "Align fields" step and Distribute > Vertically evens their gaps as one
-"Distribute fields" step, each reverted by one Ctrl+Z.
+"Distribute fields" step, each reverted by one Ctrl+Z. The "comment" option naming Text2's
+place in the page's Annots (read by qpdf) selects Text2 alone.
 """
 import base64
 import json
@@ -245,6 +246,28 @@ def arranging(c, pdf, scale, folder):
         expect_near(undone[n], before[n], f"{n} after undoing the distribution")
 
 
+def annots_places(path):
+    """Page 1's Annots as object references, and each field's widget reference, from qpdf."""
+    made = json.loads(tool("qpdf", "--json=2", "--json-key=pages", "--json-key=acroform", "--json-key=qpdf",
+                           path).stdout)
+    objects = made["qpdf"][1]
+    annots = objects["obj:" + made["pages"][0]["object"]]["value"].get("/Annots", [])
+    if isinstance(annots, str):
+        annots = objects["obj:" + annots]["value"]
+    widgets = {f["fullname"]: f["annotation"]["object"] for f in made["acroform"]["fields"]}
+    return annots, widgets
+
+
+def focus_by_place(c, pdf, folder):
+    """The "comment" option naming a widget's place in page 1's Annots selects its field."""
+    annots, widgets = annots_places(pdf)
+    place = annots.index(widgets["Text2"]) + 1
+    reply = c.request("ui.set", {"key": "comment", "value": f"1:{place}"})
+    check(reply == {"set": "comment", "value": f"1:{place}"}, f"the comment option: {reply}")
+    wait(c, lambda s: selected(c) == [("Text2", 0)], f"Text2 selected by its place 1:{place} in Annots")
+    shot(c, folder, "prepare-focused.png")
+
+
 def turned_page(c, root):
     """On a page turned by /Rotate 90 the click is the field's top-left in PDF space."""
     turned = os.path.join(root, "turned.pdf")
@@ -271,6 +294,7 @@ def main():
         c.wait_until(lambda s: s["window"]["width"] > 0)
         pdf, scale = placement(c, root, folder)
         arranging(c, pdf, scale, folder)
+        focus_by_place(c, pdf, folder)
         turned_page(c, root)
         reply = c.request("ui.quit")
         check(reply.get("quitting"), f"quit: {reply}")

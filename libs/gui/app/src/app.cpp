@@ -18,6 +18,7 @@
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/ocr/runs.hpp"
+#include "zantorel/gui/app/hosts/widget_focus.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 #include "zantorel/gui/app/hosts/tools_panel.hpp"
 #include "zantorel/gui/app/hosts/image_items.hpp"
@@ -165,6 +166,7 @@ void App::app_logic(Context& ctx) {
     take_button_icons(*this);
     take_image_item_reads(*this);
     take_signature_creator_reads(*this);
+    take_widget_focus_requests(*this, ctx);
     take_comment_panel_requests(*this);
     poll_combine_thumbnails(*this, ctx);
     // What scripts left after the edits, opens and reloads above.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -39,9 +40,13 @@ std::string_view field_kind_icon(render::ListedFieldKind kind) {
 
 namespace {
 
-const engine::FormField* model_field(std::span<const engine::FormField> model, std::string_view name) {
-    const auto it = std::ranges::find_if(model, [&](const engine::FormField& f) { return f.name == name; });
-    return it == model.end() ? nullptr : &*it;
+// The form model's first field of each name: the list is ordered every frame, and a
+// search of the model for every listed field would cost the square of a large form's size.
+std::unordered_map<std::string_view, const engine::FormField*> fields_by_name(std::span<const engine::FormField> model) {
+    std::unordered_map<std::string_view, const engine::FormField*> out;
+    out.reserve(model.size());
+    for (const engine::FormField& f : model) out.try_emplace(f.name, &f);
+    return out;
 }
 
 std::optional<std::size_t> tab_key(const engine::FormField* field) {
@@ -72,9 +77,11 @@ std::vector<FieldRow> ordered_field_rows(std::span<const render::FieldInfo> fiel
     };
     std::vector<Sorted> rows;
     rows.reserve(fields.size());
+    const auto by_name = fields_by_name(model);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const render::FieldInfo& f = fields[i];
-        const engine::FormField* field = model_field(model, f.name);
+        const auto found = by_name.find(f.name);
+        const engine::FormField* field = found == by_name.end() ? nullptr : found->second;
         std::optional<std::size_t> group;
         if (f.page) group = static_cast<std::size_t>(*f.page);
         rows.push_back({FieldRow{i, group, selection_key(field, f.page)}, tab_key(field)});

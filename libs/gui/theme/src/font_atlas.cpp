@@ -745,11 +745,12 @@ namespace {
 
 const WidgetId document_fonts_key = id_of("zantorel-document-fonts");
 
+// The same programs by their bytes: each offer reads the page's fonts anew.
 bool same_faces(const DocumentFontOffer& a, const DocumentFontOffer& b) {
     if (a.faces.size() != b.faces.size() || a.glyphs != b.glyphs) return false;
     for (std::size_t i = 0; i < a.faces.size(); ++i)
-        if (a.faces[i].name != b.faces[i].name || a.faces[i].data.data() != b.faces[i].data.data() ||
-            a.faces[i].data.size() != b.faces[i].data.size())
+        if (a.faces[i].name != b.faces[i].name || a.faces[i].face_index != b.faces[i].face_index ||
+            !std::ranges::equal(a.faces[i].data, b.faces[i].data))
             return false;
     if (a.families.size() != b.families.size()) return false;
     for (std::size_t i = 0; i < a.families.size(); ++i)
@@ -830,8 +831,10 @@ float document_font_em_height(Context& ctx, std::string_view family) {
     return found == heights->end() ? 1.0f : found->second;
 }
 
-// The document's faces in place of the earlier document's, the sizes asked of its
-// families forgotten.
+// The document's faces in place of the earlier document's. The sizes asked of the
+// earlier families are forgotten, except those of the families the offer names again
+// (the same page offered after an edit): the new atlas is baked with them, and the
+// atlas in use draws them until it is in place.
 void InterfaceFonts::take_document_fonts(Context& ctx) {
     std::optional<std::shared_ptr<const DocumentFontOffer>> offer =
         ctx.memory().take<std::shared_ptr<const DocumentFontOffer>>(document_fonts_key);
@@ -839,7 +842,10 @@ void InterfaceFonts::take_document_fonts(Context& ctx) {
     if (document_fonts_ && same_faces(*document_fonts_, **offer)) return;
     document_fonts_ = std::move(*offer);
     add_document_fonts();
-    std::erase_if(wanted_.fonts, [](const FontId& id) { return id.family.starts_with(document_face_prefix); });
+    std::erase_if(wanted_.fonts, [&](const FontId& id) {
+        return id.family.starts_with(document_face_prefix) &&
+               std::ranges::find(document_fonts_->families, id.family, &FontFamily::name) == document_fonts_->families.end();
+    });
     wanted_.document_glyphs = document_fonts_->glyphs;
 }
 

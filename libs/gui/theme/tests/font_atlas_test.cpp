@@ -559,5 +559,52 @@ TEST(FontAtlas, ADocumentsFontsAreBakedWithTheCharactersTheyShow) {
     EXPECT_NE(f.fonts.font_set()->family("pdf-source-1"), nullptr);
 }
 
+// Editing a paragraph again offers the page's fonts again, read anew from the changed
+// document: the same program under the same name changes nothing, and a changed one is
+// baked at the sizes its family is drawn at while the fonts in use go on drawing it, so
+// the edited text never shows in the interface's face meanwhile.
+TEST(FontAtlas, ThePageFontsOfferedAgainKeepTheirFamilysSizes) {
+    const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::optional<FontData> file = read_font_file(dejavu, U'Q', 16u << 20);
+    ASSERT_TRUE(file) << dejavu;
+    const auto offer_of = [&](std::set<char32_t> glyphs) {
+        // Each offer holds its own copy of the program, as a new read of the page gives.
+        auto bytes = std::make_shared<const base::ByteVec>(file->bytes->begin(), file->bytes->end());
+        DocumentFontOffer offer;
+        offer.faces.push_back(FontFace{"pdf-source-0", base::ByteView(*bytes), 0, false, bytes});
+        offer.families.push_back(FontFamily{"pdf-source-0", {"pdf-source-0"}});
+        offer.glyphs = std::move(glyphs);
+        return offer;
+    };
+    std::vector<std::string> drawn;
+    const auto draw = [&](Context& ctx) {
+        ImFont* font = ctx.font_for({20, "pdf-source-0"});
+        drawn.push_back(font && font->ConfigData ? font->ConfigData->Name : "");
+    };
+    Fixture f;
+    f.frames();
+    offer_document_fonts(f.h.ui(), offer_of({U'Q', U'u', U'a'}));
+    f.frames(draw, 4);
+    ASSERT_EQ(drawn.back(), "pdf-source-0 20");
+    const std::size_t builds = f.fonts.builds_requested();
+
+    drawn.clear();
+    offer_document_fonts(f.h.ui(), offer_of({U'Q', U'u', U'a'}));
+    f.frames(draw, 4);
+    EXPECT_EQ(f.fonts.builds_requested(), builds) << "the same fonts offered again";
+    EXPECT_EQ(drawn, std::vector<std::string>(4, "pdf-source-0 20"));
+
+    drawn.clear();
+    offer_document_fonts(f.h.ui(), offer_of({U'Q', U'u', U'a', U'g', U'i', U'n'}));
+    f.frames(draw, 4);
+    EXPECT_EQ(f.fonts.builds_requested(), builds + 1) << "one bake, with the family's size";
+    EXPECT_EQ(drawn, std::vector<std::string>(4, "pdf-source-0 20"));
+    ImFont* font = f.h.ui().font_for({20, "pdf-source-0"});
+    ASSERT_NE(font, nullptr);
+    ImFont* inter = f.h.ui().font_for({20, "proportional"});
+    EXPECT_NE(font->FindGlyphNoFallback(U'g')->AdvanceX, inter->FindGlyphNoFallback(U'g')->AdvanceX)
+        << "'g' is the page's now";
+}
+
 }  // namespace
 }  // namespace zantorel::gui

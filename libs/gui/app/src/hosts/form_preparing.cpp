@@ -1,9 +1,11 @@
 #include "zantorel/gui/app/hosts/form_preparing.hpp"
+#include "zantorel/gui/app/hosts/widget_focus.hpp"
 
 #include <string>
 #include <utility>
 
 #include "form_gesture_view.hpp"
+#include "zantorel/engine/widget_annotations.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/canvas/arrange_menu.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
@@ -53,8 +55,6 @@ void prepare_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, con
     }
     const std::span<const engine::FormField> fields = *doc.form_fields();
     canvas::FieldSelection& selection = tab.field_selection;
-    if (const std::optional<std::uint64_t> key = std::exchange(gesture.requested_widget, std::nullopt))
-        prepare::select_field_by_widget_key(selection, fields, *key);
     reconcile_selection(tab, gesture, doc, fields);
     if (arrangement && *arrangement < prepare::kArrangeOps)
         arrange_selected_fields(doc, tab, static_cast<prepare::ArrangeOp>(*arrangement));
@@ -75,6 +75,23 @@ void prepare_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, con
                 prepare::gesture_outline(selection, gesture, page, drawn, pages, fields, ui.input().pointer.latest))
             paint_form_gesture(tab, *outline);
     }
+}
+
+void take_widget_focus_requests(App& app, Context& ui) {
+    for (const canvas::DocumentTab& each : app.tabs) {
+        if (!each.annotation_focus) continue;
+        const engine::OpenDocument* doc = app.engine.document(each.doc_id);
+        if (!doc) continue;
+        const auto [page, index] = *each.annotation_focus;
+        if (const std::optional<engine::AnnotatedWidget> widget = engine::widget_at_annotation(*doc, page, index))
+            form_gesture(ui, each.doc_id).requested_widget = widget->id.number;
+    }
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    canvas::DocumentTab& tab = app.tabs[*app.active_tab];
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!doc || !doc->form_fields()) return;
+    if (const std::optional<std::uint64_t> key = std::exchange(form_gesture(ui, tab.doc_id).requested_widget, std::nullopt))
+        prepare::select_field_by_widget_key(tab.field_selection, *doc->form_fields(), *key);
 }
 
 void arrange_selected_fields(const engine::OpenDocument& doc, canvas::DocumentTab& tab, prepare::ArrangeOp op) {

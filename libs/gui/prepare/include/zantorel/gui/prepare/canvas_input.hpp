@@ -51,7 +51,8 @@ struct FormGesture {
     // The last primary press on a widget, for telling a double click.
     std::optional<double> last_press_time;
     Vec2 last_press_at;
-    // A widget asked for by its object number; the next frame selects its field.
+    // A widget asked for by its object number; the frame selects its field once the tab
+    // is the active one.
     std::optional<std::uint64_t> requested_widget;
 };
 

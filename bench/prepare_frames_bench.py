@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""Frames of the real window while a large form is prepared on the canvas, under Xvfb.
+
+    prepare_frames_bench.py PROGRAM
+
+PROGRAM runs with ZANTOREL_FRAME_STATS (one JSON line a frame: the interface thread's CPU
+time up to the swap, the frame's wall time), driven over the control channel, with the
+form tools on ("form.prepare") and the first page fitted in the window:
+- a form of 5,000 text fields on 10 pages, 500 on the first (a grid of 20 by 25):
+  - hovering: the pointer crosses the first page over every row of widgets, 500 moves;
+  - a marquee: a drag from the page's margin over a quarter of its widgets;
+  - a drag: a selected widget pressed and moved 80 px;
+- a form of 2,000 text fields on 20 pages, 100 on the first (10 by 10, uneven rows):
+  a marquee takes the first page's 100 widgets and the context menu's Distribute >
+  Vertically spreads them, one "Distribute fields" step; from the click until the edit
+  is in and half a second after.
+Printed for each: frames, interface-thread CPU p50/p99 and the longest frame against the
+aim of 16.7 ms, and the longest wall time.
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "apps", "zantorel", "e2e"))
+import control_e2e  # noqa: E402
+from ocr_frames_bench import figures  # noqa: E402
+from pageview_bench import frames  # noqa: E402
+from window_bench import end_program  # noqa: E402
+
+AIM_MS = 16.7
+
+
+def form_pdf(path, pages, columns, rows, uneven=False):
+    """`pages` Letter pages of `columns` x `rows` text fields each, named p<page>_<n>."""
+    bodies = ["", ""]
+    page_ids, fields = [], []
+    pitch_x, pitch_y = 540 / columns, 720 / rows
+    for p in range(pages):
+        bodies.append("")
+        page = len(bodies)
+        page_ids.append(page)
+        annots = []
+        for n in range(columns * rows):
+            col, row = n % columns, n // columns
+            x = 36 + pitch_x * col
+            # Uneven rows: each row a few points off its place, so that spreading them moves them.
+            y = 756 - pitch_y * row - (3 * (row % 4) if uneven else 0) - pitch_y * 0.6
+            bodies.append(f"<< /FT /Tx /T (p{p}_{n}) /DA (/Helv 8 Tf 0 g) /Type /Annot /Subtype /Widget /P {page} 0 R "
+                          f"/Rect [{x:.2f} {y:.2f} {x + pitch_x * 0.8:.2f} {y + pitch_y * 0.5:.2f}] >>")
+            annots.append(len(bodies))
+        bodies[page - 1] = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots ["
+                            + " ".join(f"{a} 0 R" for a in annots) + "] >>")
+        fields += annots
+    bodies[0] = ("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + " ".join(f"{f} 0 R" for f in fields)
+                 + "] /DA (/Helv 8 Tf 0 g) >> >>")
+    bodies[1] = ("<< /Type /Pages /Kids [" + " ".join(f"{p} 0 R" for p in page_ids) + f"] /Count {pages} >>")
+    control_e2e.write_pdf(path, bodies)
+
+
+def report(name, stats, start, end):
+    seen = [f for f in frames(stats) if start <= f["swap_monotonic_ns"] <= end]
+    control_e2e.check(seen, f"no frame was drawn while {name}")
+    f = figures(seen)
+    print(f"prepare frames: {name}: {f['frames']} frames, interface thread CPU p50 {f['p50']:.2f} ms, "
+          f"p99 {f['p99']:.2f} ms, longest {f['longest']:.2f} ms (aim < {AIM_MS} ms); "
+          f"longest wall {f['wall_longest']:.1f} ms")
+
+
+def selected(c):
+    return c.state()["active"].get("selected_fields", [])
+
+
+def menu_item(c, label):
+    found = [w for w in c.request("ui.inspect", {"limit": 4000})["widgets"] if w.get("label") == label and w.get("rect")]
+    return found[-1] if found else None
+
+
+def centre(widget):
+    x0, y0, x1, y1 = widget["rect"]
+    return (x0 + x1) / 2, (y0 + y1) / 2
+
+
+class Session:
+    """One form open in the program with the form tools on and its first page fitted."""
+
+    def __init__(self, program, root, pdf, timeout=300):
+        self.stats = os.path.join(root, os.path.basename(pdf) + ".frames.jsonl")
+        self.proc, details, _ = control_e2e.start(program, os.path.join(root, os.path.basename(pdf) + ".run"), [pdf],
+                                                  extra_env={"ZANTOREL_FRAME_STATS": self.stats})
+        self.c = control_e2e.Client(details["port"], details["token"])
+        c = self.c
+        c.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=timeout)
+        c.request("ui.command", {"id": "view.fit_one_page"})
+        c.request("ui.command", {"id": "form.prepare"})
+        c.wait_until(lambda s: (s["left_panel"] or "").startswith("Tool"), timeout=60)
+        time.sleep(1.5)
+        x0, y0, x1, y1 = c.state()["active"]["pages_on_screen"][0]["rect"]
+        self.scale = (x1 - x0) / 612
+        self.origin = (x0, y0)
+
+    def at(self, px, py):
+        return self.origin[0] + px * self.scale, self.origin[1] + (792 - py) * self.scale
+
+    def end(self):
+        end_program(self.proc, self.c)
+
+
+def dense_page(program, root):
+    pdf = os.path.join(root, "dense.pdf")
+    form_pdf(pdf, 10, 20, 25)
+    s = Session(program, root, pdf)
+    c = s.c
+    try:
+        start = time.monotonic_ns()
+        for row in range(25):
+            for step in range(20):
+                x, y = s.at(30 + 28 * step, 750 - 28.8 * row)
+                c.request("ui.move", {"x": x, "y": y})
+        report("hovering 500 widgets of a 5,000-widget form", s.stats, start, time.monotonic_ns())
+
+        # From the margin over the top-left quarter: touching widgets count.
+        start = time.monotonic_ns()
+        c.request("ui.drag", {"from": list(s.at(20, 780)), "to": list(s.at(306, 396)), "steps": 10})
+        c.wait_until(lambda st: len(selected(c)) > 100, timeout=60)
+        time.sleep(0.5)
+        report(f"a marquee taking {len(selected(c))} widgets", s.stats, start, time.monotonic_ns())
+
+        # A click on one widget selects it alone; a drag from it moves it.
+        first = s.at(36 + 27 * 0.4, 756 - 28.8 * 0.6 + 28.8 * 0.25)
+        c.click(x=first[0], y=first[1])
+        c.wait_until(lambda st: len(selected(c)) == 1, timeout=30)
+        time.sleep(0.3)
+        start = time.monotonic_ns()
+        c.request("ui.drag", {"from": list(first), "to": [first[0] + 80, first[1] + 40], "steps": 10})
+        c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=60)
+        time.sleep(0.5)
+        report("dragging a widget", s.stats, start, time.monotonic_ns())
+    finally:
+        s.end()
+
+
+def distributing(program, root):
+    pdf = os.path.join(root, "fields.pdf")
+    form_pdf(pdf, 20, 10, 10, uneven=True)
+    s = Session(program, root, pdf)
+    c = s.c
+    try:
+        c.request("ui.drag", {"from": list(s.at(10, 785)), "to": list(s.at(602, 8)), "steps": 10})
+        c.wait_until(lambda st: len(selected(c)) == 100, timeout=60)
+        time.sleep(0.5)
+        name, widget = selected(c)[0]
+        n = int(name.split("_")[1])
+        col, row = n % 10, n // 10
+        on = s.at(36 + 54 * col + 54 * 0.4, 756 - 72 * row - 3 * (row % 4) - 72 * 0.6 + 72 * 0.25)
+        c.click(x=on[0], y=on[1], button="secondary")
+        c.wait_until(lambda st: menu_item(c, "Distribute") is not None, timeout=30)
+        c.request("ui.move", {"x": centre(menu_item(c, "Distribute"))[0], "y": centre(menu_item(c, "Distribute"))[1]})
+        c.wait_until(lambda st: menu_item(c, "Vertically") is not None, timeout=30)
+        at = centre(menu_item(c, "Vertically"))
+        start = time.monotonic_ns()
+        c.click(x=at[0], y=at[1])
+        c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=120)
+        time.sleep(0.5)
+        end = time.monotonic_ns()
+        control_e2e.check(c.state()["notice"] in (None, "") or "failed" not in c.state()["notice"],
+                          f"the distribution failed: {c.state()['notice']}")
+        report("distributing 100 widgets of a 2,000-field form", s.stats, start, end)
+    finally:
+        s.end()
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    root = tempfile.mkdtemp(prefix="zt_prepare_frames_")
+    try:
+        dense_page(program, root)
+        distributing(program, root)
+        print(f"prepare frames: load average {os.getloadavg()[0]:.1f}")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    control_e2e.run_checks(main)
