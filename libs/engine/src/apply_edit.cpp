@@ -682,6 +682,7 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
     const ChangeKind kind = entry.change_kind;
     const PageList pages = entry.changed_pages;
     auto refreshed = run_guarded([&] {
+        if (kind == ChangeKind::FieldValues) return refresh_after_value_step(doc, entry.document);
         return kind == ChangeKind::PageGeometry ? doc.refresh_pages(pages) : doc.refresh_after_change(kind);
     });
     if (auto settled = settle_step(doc, refreshed); !settled) return std::unexpected(settled.error());
