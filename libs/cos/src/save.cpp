@@ -1,6 +1,7 @@
 // Document::save: an incremental update appended to the loaded bytes when
 // possible, else a full rewrite.
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <unordered_map>
 
@@ -92,8 +93,11 @@ std::optional<base::ByteView> written_before(const WrittenUpdate* last, std::uin
 }
 
 CosResult<base::ByteVec> write_incremental(const Document& document, const SaveOptions& options) {
-    Document work = document;  // shares the bytes, the index and the caches
-    update_mod_date(work, options);
+    // A copy (sharing the bytes, the index and the caches) only when the date goes in:
+    // copying the changes costs as much as writing them again.
+    std::optional<Document> dated;
+    if (options.mod_date) update_mod_date(dated.emplace(document), options);
+    const Document& work = dated ? *dated : document;
 
     const base::ByteView loaded = work.file_bytes().view();
     const std::size_t length = loaded.size();
@@ -115,7 +119,9 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
 
     const std::shared_ptr<const WrittenUpdate> last = handler ? nullptr : last_update().get();
     auto written = handler ? nullptr : std::make_shared<WrittenUpdate>();
+    if (written) written->objects.reserve(work.overlay().size());
     base::ByteVec body;
+    if (last) body.reserve(last->body.size() + last->body.size() / 8);
     XrefEntryMap entries;
     for (const auto& [number, entry] : work.overlay()) {
         // A deleted object keeps its old entry: its bytes stay in the file whatever
@@ -123,7 +129,8 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
         // more may still name it, which a free entry would turn into a fault for
         // every reader that reads them.
         if (entry.is_deleted()) continue;
-        entries[number] = XrefEntry::in_file(entry.generation, base + body.size());
+        // The overlay is in number order: each entry goes at the end.
+        entries.emplace_hint(entries.end(), number, XrefEntry::in_file(entry.generation, base + body.size()));
         if (handler && !clear_numbers.contains(number)) {
             auto enc = save_detail::encrypt_for_writing(*entry.object, *handler, number, entry.generation);
             if (!enc) return std::unexpected(enc.error());
