@@ -4,6 +4,7 @@
 #include <optional>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "save_internal.hpp"
 #include "zantorel/base/util.hpp"
@@ -47,13 +48,14 @@ bool offsets_count_from_header(const Document& doc, const XrefSection& newest) {
 // The objects are held, so that no other object can take one's address meanwhile.
 struct WrittenUpdate {
     struct Written {
+        std::uint32_t number = 0;
         ObjectRef object;
         std::uint16_t generation = 0;
         std::size_t begin = 0;
         std::size_t end = 0;
     };
     base::ByteVec body;
-    std::unordered_map<std::uint32_t, Written> objects;
+    std::vector<Written> objects;  // in number order, as the overlay gives them
 };
 
 // Updates larger than this are not kept.
@@ -82,12 +84,14 @@ LastUpdate& last_update() {
 }
 
 // The text `last` holds for the object under that number and generation, if any.
-std::optional<base::ByteView> written_before(const WrittenUpdate* last, std::uint32_t number,
+// Numbers are asked in ascending order: `next` is where the search goes on.
+std::optional<base::ByteView> written_before(const WrittenUpdate* last, std::size_t& next, std::uint32_t number,
                                              const OverlayEntry& entry) {
     if (!last) return std::nullopt;
-    const auto found = last->objects.find(number);
-    if (found == last->objects.end()) return std::nullopt;
-    const WrittenUpdate::Written& w = found->second;
+    const std::vector<WrittenUpdate::Written>& objects = last->objects;
+    while (next < objects.size() && objects[next].number < number) ++next;
+    if (next == objects.size() || objects[next].number != number) return std::nullopt;
+    const WrittenUpdate::Written& w = objects[next];
     if (w.object != entry.object || w.generation != entry.generation) return std::nullopt;
     return base::ByteView(last->body).subspan(w.begin, w.end - w.begin);
 }
@@ -123,6 +127,7 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
     base::ByteVec body;
     if (last) body.reserve(last->body.size() + last->body.size() / 8);
     XrefEntryMap entries;
+    std::size_t last_next = 0;
     for (const auto& [number, entry] : work.overlay()) {
         // A deleted object keeps its old entry: its bytes stay in the file whatever
         // the update says, and objects left in the file that nothing reaches any
@@ -137,11 +142,11 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
             save_detail::put_indirect(body, number, entry.generation, *enc);
         } else {
             const std::size_t begin = body.size();
-            if (const auto text = written_before(last.get(), number, entry))
+            if (const auto text = written_before(last.get(), last_next, number, entry))
                 body.insert(body.end(), text->begin(), text->end());
             else
                 save_detail::put_indirect(body, number, entry.generation, *entry.object);
-            if (written) written->objects[number] = {entry.object, entry.generation, begin, body.size()};
+            if (written) written->objects.push_back({number, entry.object, entry.generation, begin, body.size()});
         }
     }
 
