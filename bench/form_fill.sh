@@ -10,6 +10,7 @@
 #            the form model the engine keeps for the revision; aim 1.5);
 #            the same as one batch of "Fill in" edits through the engine, which sets
 #            every value from one reading of the form and recalculates once;
+#            after 100 fills, each undone and redone in turn: the time of a step;
 #   rebuild: every field's appearance written anew (ztforms rebuild) against
 #            qpdf --generate-appearances on the filled form;
 #   growth:  what 100 incremental fills of one field add to the file, ours (ztforms
@@ -65,6 +66,9 @@ a=$(best_of_three "$filler" each "$tmp/form.pdf" 50 "$tmp/each.pdf")
 m=$(best_of_three mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf")
 printf 'fill one edit each: 2,000 fields through the engine %.3f s, mutool run %.3f s, ratio ours/mutool %.2f (aim 1.5)\n' \
   "$a" "$m" "$(echo "$a / $m" | bc -l)"
+
+steps=$("$filler" undo "$tmp/form.pdf" 50 "$tmp/undone.pdf" 2>&1 >/dev/null | grep -o 'undo .*')
+echo "fill one edit each, then 100 undos and 100 redos (a figure, no peer): ${steps:-failed}"
 
 o=$(best_of_five "$ztforms" rebuild "$tmp/filled.pdf" "$tmp/rebuilt.pdf")
 q=$(best_of_five qpdf --generate-appearances "$tmp/filled.pdf" "$tmp/generated.pdf")
