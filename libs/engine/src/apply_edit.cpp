@@ -78,10 +78,9 @@ std::expected<void, EngineError> check_editable_and_permitted(const DocumentStat
     return {};
 }
 
-// What carrying out an edit reads of the document, copied out of it so that the edit
-// can be carried out away from it.
-// An edit carried out at once reads the document's own tree and pages; one carried
-// out on a job reads copies of them.
+// What carrying out an edit reads of the document. An edit carried out at once reads
+// the document's own tree and pages; one carried out on a job, away from the document,
+// reads copies of them.
 struct EditSource {
     std::shared_ptr<const cos::Document> tree;             // the object tree before the edit
     std::shared_ptr<const std::vector<PageRecord>> pages;  // the pages as shown, which applied redactions are checked against
