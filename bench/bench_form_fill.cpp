@@ -5,6 +5,12 @@
 //            form model and recalculates the form), then one save;
 //   engine:  the same values as one batch of "Fill in" edits through the engine, then
 //            the engine's save;
+//   each:    the same values as one "Fill in" edit each through the engine, as a user
+//            fills the fields one after another (each its own step of the history),
+//            then the engine's save;
+//   undo:    100 values as one "Fill in" edit each through the engine, then the 100
+//            steps undone and redone one by one (the time of the undos and redos
+//            printed apart), then the engine's save;
 //   one:     one value through the engine's "Fill in" edit, as the field editor
 //            commits it, then the engine's incremental save.
 // Two floors of "one", for what the libraries below the engine take:
@@ -75,6 +81,52 @@ int engine_fill(const base::SharedBytes& bytes, int pages, const char* out) {
     return n;
 }
 
+int engine_fill_each(const base::SharedBytes& bytes, int pages, const char* out) {
+    engine::Engine engine;
+    auto id = engine.open(engine::OpenRequest::file_bytes("form.pdf", std::nullopt, bytes, std::nullopt));
+    if (!id) {
+        std::fprintf(stderr, "%s\n", id.error().message().c_str());
+        return 1;
+    }
+    int n = 0;
+    for (int page = 0; page < pages; ++page)
+        for (int i = 0; i < kFieldsPerPage; ++i, ++n)
+            if (auto applied = engine.apply_edit(*id, engine::edits::FillField{field_name(page, i),
+                                                                               forms::FieldValue::Text{field_text(n)}});
+                !applied) {
+                std::fprintf(stderr, "%s\n", applied.error().message().c_str());
+                return 1;
+            }
+    auto saved = engine.save_bytes(*id, engine::SaveMode::Incremental);
+    if (!saved || !base::write_file_atomic(out, saved->view())) return 1;
+    return n;
+}
+
+int engine_fill_undo(const base::SharedBytes& bytes, const char* out) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kSteps = 100;
+    engine::Engine engine;
+    auto id = engine.open(engine::OpenRequest::file_bytes("form.pdf", std::nullopt, bytes, std::nullopt));
+    if (!id) return 1;
+    for (int n = 0; n < kSteps; ++n)
+        if (!engine.apply_edit(*id, engine::edits::FillField{field_name(n / kFieldsPerPage, n % kFieldsPerPage),
+                                                             forms::FieldValue::Text{field_text(n)}}))
+            return 1;
+    const auto t0 = Clock::now();
+    for (int n = 0; n < kSteps; ++n)
+        if (!engine.undo(*id)) return 1;
+    const auto t1 = Clock::now();
+    for (int n = 0; n < kSteps; ++n)
+        if (!engine.redo(*id)) return 1;
+    const auto t2 = Clock::now();
+    std::fprintf(stderr, "undo %.2f ms a step, redo %.2f ms a step\n",
+                 std::chrono::duration<double, std::milli>(t1 - t0).count() / kSteps,
+                 std::chrono::duration<double, std::milli>(t2 - t1).count() / kSteps);
+    auto saved = engine.save_bytes(*id, engine::SaveMode::Incremental);
+    if (!saved || !base::write_file_atomic(out, saved->view())) return 1;
+    return kSteps;
+}
+
 // The fields set (1), or 0 on failure.
 int engine_fill_one(const base::SharedBytes& bytes, const char* out) {
     using Clock = std::chrono::steady_clock;
@@ -133,7 +185,7 @@ int object_fill_one(const base::SharedBytes& bytes, const char* out) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: bench_form_fill library|engine|one|form-one|object-one FILE PAGES OUT\n");
+        std::fprintf(stderr, "usage: bench_form_fill library|engine|each|undo|one|form-one|object-one FILE PAGES OUT\n");
         return 2;
     }
     const std::string_view mode = argv[1];
@@ -150,6 +202,8 @@ int main(int argc, char** argv) {
                     : mode == "form-one"   ? form_fill_one(shared, argv[4])
                     : mode == "object-one" ? object_fill_one(shared, argv[4])
                     : mode == "engine"     ? engine_fill(shared, pages, argv[4])
+                    : mode == "each"       ? engine_fill_each(shared, pages, argv[4])
+                    : mode == "undo"       ? engine_fill_undo(shared, argv[4])
                                            : library_fill(shared, pages, argv[4]);
     if (set < 1 || (set == 1 && !one)) return 1;  // the fills report failure as 1 field or none
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

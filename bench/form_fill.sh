@@ -5,12 +5,17 @@
 #            incremental update, in one process, against mutool run doing the same
 #            (new PDFDocument, getWidgets, setTextValue, update, incremental save);
 #            each of our sets reads the form model and recalculates the 200 sums;
+#            the same as one "Fill in" edit each through the engine, as a user fills
+#            the fields one after another (each a step of the history, each against
+#            the form model the engine keeps for the revision; aim 1.5);
 #            the same as one batch of "Fill in" edits through the engine, which sets
 #            every value from one reading of the form and recalculates once;
+#            after 100 fills, each undone and redone in turn: the time of a step;
 #   rebuild: every field's appearance written anew (ztforms rebuild) against
 #            qpdf --generate-appearances on the filled form;
 #   growth:  what 100 incremental fills of one field add to the file, ours (ztforms
-#            set) and mutool's.
+#            set) and mutool's, without and with the form's calculations (the first
+#            fill's recalculation stores all 200 sums).
 # Best wall time of the runs, ratios ours/peer.
 set -uo pipefail
 build=${1:?build dir}
@@ -55,6 +60,15 @@ m=$(best_of_three mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf")
 e=$(best_of_three "$filler" engine "$tmp/form.pdf" 50 "$tmp/engine.pdf")
 printf 'fill: 2,000 fields ours %.3f s, mutool run %.3f s, ratio ours/mutool %.2f; through the engine as one batch %.3f s, ratio engine/mutool %.2f (aim 1.5)\n' \
   "$o" "$m" "$(echo "$o / $m" | bc -l)" "$e" "$(echo "$e / $m" | bc -l)"
+"$filler" each "$tmp/form.pdf" 50 "$tmp/each.pdf" >/dev/null || { echo "form_fill: our fill one edit each failed"; exit 0; }
+echo "fill one edit each: p0_sum0 ours $("$ztforms" dump "$tmp/each.pdf" --json | python3 -c 'import json,sys; print([f["value"] for f in json.load(sys.stdin)["fields"] if f["name"]=="p0_sum0"][0])'), qpdf --check $(qpdf --check "$tmp/each.pdf" >/dev/null 2>&1 && echo passes || echo fails)"
+a=$(best_of_three "$filler" each "$tmp/form.pdf" 50 "$tmp/each.pdf")
+m=$(best_of_three mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf")
+printf 'fill one edit each: 2,000 fields through the engine %.3f s, mutool run %.3f s, ratio ours/mutool %.2f (aim 1.5)\n' \
+  "$a" "$m" "$(echo "$a / $m" | bc -l)"
+
+steps=$("$filler" undo "$tmp/form.pdf" 50 "$tmp/undone.pdf" 2>&1 >/dev/null | grep -o 'undo .*')
+echo "fill one edit each, then 100 undos and 100 redos (a figure, no peer): ${steps:-failed}"
 
 o=$(best_of_five "$ztforms" rebuild "$tmp/filled.pdf" "$tmp/rebuilt.pdf")
 q=$(best_of_five qpdf --generate-appearances "$tmp/filled.pdf" "$tmp/generated.pdf")
@@ -63,14 +77,19 @@ printf 'rebuild: 2,200 fields ours %.3f s, qpdf --generate-appearances %.3f s, r
 
 ours="$tmp/form.pdf"
 theirs="$tmp/form.pdf"
+calculated="$tmp/form.pdf"
 for i in $(seq 1 100); do
   "$ztforms" set "$ours" p0_in0 "$i" "$tmp/grow-ours-$i.pdf" || break
   mutool run "$here/mutool_set_one.js" "$theirs" "$tmp/grow-theirs-$i.pdf" "$i" 2>/dev/null || break
-  [[ $i -gt 1 ]] && rm -f "$ours" "$theirs"
+  mutool run "$here/mutool_set_one_calculated.js" "$calculated" "$tmp/grow-calculated-$i.pdf" "$i" 2>/dev/null || break
+  [[ $i -gt 1 ]] && rm -f "$ours" "$theirs" "$calculated"
   ours="$tmp/grow-ours-$i.pdf"
   theirs="$tmp/grow-theirs-$i.pdf"
+  calculated="$tmp/grow-calculated-$i.pdf"
 done
 start=$(stat -c %s "$tmp/form.pdf")
-printf 'growth: 100 incremental fills add ours %d bytes (%.0f a fill), mutool %d bytes (%.0f a fill)\n' \
-  "$(( $(stat -c %s "$ours") - start ))" "$(echo "($(stat -c %s "$ours") - $start) / 100" | bc -l)" \
-  "$(( $(stat -c %s "$theirs") - start ))" "$(echo "($(stat -c %s "$theirs") - $start) / 100" | bc -l)"
+grown() { echo "$(( $(stat -c %s "$1") - start ))"; }
+printf 'growth: 100 incremental fills add ours %d bytes (%.0f a fill), mutool %d bytes (%.0f a fill), ratio %.2f; mutool with the calculations %d bytes (%.0f a fill), ratio %.2f (aim 1.5)\n' \
+  "$(grown "$ours")" "$(echo "$(grown "$ours") / 100" | bc -l)" \
+  "$(grown "$theirs")" "$(echo "$(grown "$theirs") / 100" | bc -l)" "$(echo "$(grown "$ours") / $(grown "$theirs")" | bc -l)" \
+  "$(grown "$calculated")" "$(echo "$(grown "$calculated") / 100" | bc -l)" "$(echo "$(grown "$ours") / $(grown "$calculated")" | bc -l)"

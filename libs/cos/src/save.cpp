@@ -1,8 +1,10 @@
 // Document::save: an incremental update appended to the loaded bytes when
 // possible, else a full rewrite.
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "save_internal.hpp"
 #include "zantorel/base/util.hpp"
@@ -46,13 +48,14 @@ bool offsets_count_from_header(const Document& doc, const XrefSection& newest) {
 // The objects are held, so that no other object can take one's address meanwhile.
 struct WrittenUpdate {
     struct Written {
+        std::uint32_t number = 0;
         ObjectRef object;
         std::uint16_t generation = 0;
         std::size_t begin = 0;
         std::size_t end = 0;
     };
     base::ByteVec body;
-    std::unordered_map<std::uint32_t, Written> objects;
+    std::vector<Written> objects;  // in number order, as the overlay gives them
 };
 
 // Updates larger than this are not kept.
@@ -81,19 +84,24 @@ LastUpdate& last_update() {
 }
 
 // The text `last` holds for the object under that number and generation, if any.
-std::optional<base::ByteView> written_before(const WrittenUpdate* last, std::uint32_t number,
+// Numbers are asked in ascending order: `next` is where the search goes on.
+std::optional<base::ByteView> written_before(const WrittenUpdate* last, std::size_t& next, std::uint32_t number,
                                              const OverlayEntry& entry) {
     if (!last) return std::nullopt;
-    const auto found = last->objects.find(number);
-    if (found == last->objects.end()) return std::nullopt;
-    const WrittenUpdate::Written& w = found->second;
+    const std::vector<WrittenUpdate::Written>& objects = last->objects;
+    while (next < objects.size() && objects[next].number < number) ++next;
+    if (next == objects.size() || objects[next].number != number) return std::nullopt;
+    const WrittenUpdate::Written& w = objects[next];
     if (w.object != entry.object || w.generation != entry.generation) return std::nullopt;
     return base::ByteView(last->body).subspan(w.begin, w.end - w.begin);
 }
 
 CosResult<base::ByteVec> write_incremental(const Document& document, const SaveOptions& options) {
-    Document work = document;  // shares the bytes, the index and the caches
-    update_mod_date(work, options);
+    // A copy (sharing the bytes, the index and the caches) only when the date goes in:
+    // copying the changes costs as much as writing them again.
+    std::optional<Document> dated;
+    if (options.mod_date) update_mod_date(dated.emplace(document), options);
+    const Document& work = dated ? *dated : document;
 
     const base::ByteView loaded = work.file_bytes().view();
     const std::size_t length = loaded.size();
@@ -115,26 +123,30 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
 
     const std::shared_ptr<const WrittenUpdate> last = handler ? nullptr : last_update().get();
     auto written = handler ? nullptr : std::make_shared<WrittenUpdate>();
+    if (written) written->objects.reserve(work.overlay().size());
     base::ByteVec body;
+    if (last) body.reserve(last->body.size() + last->body.size() / 8);
     XrefEntryMap entries;
+    std::size_t last_next = 0;
     for (const auto& [number, entry] : work.overlay()) {
         // A deleted object keeps its old entry: its bytes stay in the file whatever
         // the update says, and objects left in the file that nothing reaches any
         // more may still name it, which a free entry would turn into a fault for
         // every reader that reads them.
         if (entry.is_deleted()) continue;
-        entries[number] = XrefEntry::in_file(entry.generation, base + body.size());
+        // The overlay is in number order: each entry goes at the end.
+        entries.emplace_hint(entries.end(), number, XrefEntry::in_file(entry.generation, base + body.size()));
         if (handler && !clear_numbers.contains(number)) {
             auto enc = save_detail::encrypt_for_writing(*entry.object, *handler, number, entry.generation);
             if (!enc) return std::unexpected(enc.error());
             save_detail::put_indirect(body, number, entry.generation, *enc);
         } else {
             const std::size_t begin = body.size();
-            if (const auto text = written_before(last.get(), number, entry))
+            if (const auto text = written_before(last.get(), last_next, number, entry))
                 body.insert(body.end(), text->begin(), text->end());
             else
                 save_detail::put_indirect(body, number, entry.generation, *entry.object);
-            if (written) written->objects[number] = {entry.object, entry.generation, begin, body.size()};
+            if (written) written->objects.push_back({number, entry.object, entry.generation, begin, body.size()});
         }
     }
 

@@ -3,6 +3,8 @@
 // the refresh with roll-back.
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "dispatch.hpp"
@@ -76,18 +78,30 @@ std::expected<void, EngineError> check_editable_and_permitted(const DocumentStat
     return {};
 }
 
-// What carrying out an edit reads of the document, copied out of it so that the edit
-// can be carried out away from it.
+// What carrying out an edit reads of the document. An edit carried out at once reads
+// the document's own tree and pages; one carried out on a job, away from the document,
+// reads copies of them.
 struct EditSource {
-    cos::Document tree;             // the object tree before the edit
-    std::vector<PageRecord> pages;  // the pages as shown, which applied redactions are checked against
+    std::shared_ptr<const cos::Document> tree;             // the object tree before the edit
+    std::shared_ptr<const std::vector<PageRecord>> pages;  // the pages as shown, which applied redactions are checked against
     std::optional<std::string> password;
     XfaKind xfa_kind = XfaKind::None;
     bool is_signed = false;
 };
 
-EditSource edit_source(const DocumentState& doc) {
-    return EditSource{doc.editor->document, doc.summary.pages, doc.password, doc.summary.xfa_kind, doc.is_signed()};
+enum class SourceUse : bool { AtOnce, OnAJob };
+
+EditSource edit_source(const DocumentState& doc, SourceUse use) {
+    const auto borrowed = [](const auto& value) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        return std::shared_ptr<const T>(std::shared_ptr<const void>(), &value);
+    };
+    if (use == SourceUse::AtOnce)
+        return EditSource{borrowed(doc.editor->document), borrowed(doc.summary.pages), doc.password,
+                          doc.summary.xfa_kind, doc.is_signed()};
+    return EditSource{std::make_shared<const cos::Document>(doc.editor->document),
+                      std::make_shared<const std::vector<PageRecord>>(doc.summary.pages), doc.password,
+                      doc.summary.xfa_kind, doc.is_signed()};
 }
 
 // The redaction marks as they were before applying them; nothing for other edits.
@@ -107,7 +121,7 @@ std::optional<std::expected<std::vector<RedactionMark>, EngineError>> marks_befo
 // Applied redactions are kept only once the written result shows no text under the marks.
 std::expected<void, EngineError> check_redactions(const EditSource& source, const cos::Document& working,
                                                   const std::vector<RedactionMark>& marks) {
-    auto checked = run_guarded([&] { return verify_redactions(working, marks, source.pages, source.password); });
+    auto checked = run_guarded([&] { return verify_redactions(working, marks, *source.pages, source.password); });
     if (checked.crashed()) {
         const std::string& text = checked.crash_message();
         return std::unexpected(EngineError::failed("Apply redactions failed unexpectedly (" + text +
@@ -120,7 +134,7 @@ std::expected<void, EngineError> check_redactions(const EditSource& source, cons
 // checked against the marks collected before.
 std::expected<void, EngineError> dispatch_guarded(const EditSource& source, cos::Document& working, const Edit& edit,
                                                   EditContext& context, const UndoLabel& label) {
-    auto marks = marks_before(source.tree, edit);
+    auto marks = marks_before(*source.tree, edit);
     auto dispatched = run_guarded([&] { return dispatch_edit(working, edit, context); });
     if (dispatched.crashed())
         return std::unexpected(EngineError::failed(label.text + " failed unexpectedly (" + dispatched.crash_message() +
@@ -184,7 +198,7 @@ std::expected<void, EngineError> react_with_form_scripts(cos::Document& working,
 std::expected<void, EngineError> keep_signatures(const EditSource& source, const cos::Document& working,
                                                  const UndoLabel& label) {
     if (!source.is_signed) return {};
-    const cos::Document& current = source.tree;
+    const cos::Document& current = *source.tree;
     const bool rewrites = working.needs_full_rewrite() || working.security_changed();
     const bool rewrote_before = current.needs_full_rewrite() || current.security_changed();
     if (rewrites && !rewrote_before) return std::unexpected(EngineError::signed_document(label.text));
@@ -299,11 +313,11 @@ std::optional<EngineError> refused_while_pending(const DocumentState& doc) {
 // measured. Failures leave the request as it was.
 std::optional<Edit> with_measured_cover(const EditSource& source, const Edit& edit) {
     const auto* request = edit.get_if<edits::EditStyledText>();
-    if (!request || request->style.cover_colour || request->page >= source.pages.size()) return std::nullopt;
+    if (!request || request->style.cover_colour || request->page >= source.pages->size()) return std::nullopt;
     auto measured = run_guarded([&]() -> std::optional<ParagraphColours> {
-        auto paragraphs = edit::page_paragraphs(source.tree, request->page);
+        auto paragraphs = edit::page_paragraphs(*source.tree, request->page);
         if (!paragraphs || request->paragraph >= paragraphs->size()) return std::nullopt;
-        return measure_paragraph_colours(source.tree, source.pages[request->page], request->page,
+        return measure_paragraph_colours(*source.tree, (*source.pages)[request->page], request->page,
                                          (*paragraphs)[request->paragraph]);
     });
     if (measured.crashed() || !measured.result()) return std::nullopt;
@@ -321,8 +335,8 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
     const std::optional<Edit> completed = with_measured_cover(source, requested);
     const Edit& edit = completed ? *completed : requested;
     // Nothing to flatten: done, without a step in the history.
-    if (edit.get_if<edits::FlattenFillSign>() && !services::has_fill_sign_marks(source.tree)) return std::nullopt;
-    cos::Document working = source.tree;
+    if (edit.get_if<edits::FlattenFillSign>() && !services::has_fill_sign_marks(*source.tree)) return std::nullopt;
+    cos::Document working = *source.tree;
     UndoLabel label = edit.label();
     std::optional<ScriptContext> scripts;
     if (context.run_field_scripts) {
@@ -340,7 +354,7 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
     auto xfa_lines = write_back_xfa(working, source.xfa_kind, kind);
     if (!xfa_lines) return std::unexpected(xfa_lines.error());
     if (auto kept = keep_signatures(source, working, label); !kept) return std::unexpected(kept.error());
-    std::vector<UndrawnNotice> notices = notices_after(source.tree, working, kind);
+    std::vector<UndrawnNotice> notices = notices_after(*source.tree, working, kind);
     // The field scripts' effects come first, then the edit's own.
     ScriptEffects effects = scripts ? scripts->take_effects() : ScriptEffects{};
     effects.append(std::move(context.effects));
@@ -404,7 +418,7 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> stage_edit(const Engin
                                                                      const PendingEdit* chain = nullptr) {
     auto context = prepare_edit(engine, doc, id, edit, chain);
     if (!context) return std::unexpected(context.error());
-    auto done = carry_out(edit_source(doc), edit, std::move(*context));
+    auto done = carry_out(edit_source(doc, SourceUse::AtOnce), edit, std::move(*context));
     if (!done || !*done) return done;
     commit_step(*doc.editor, **done);
     return done;
@@ -492,7 +506,7 @@ JobOrder edit_job(DocumentState& doc, DocId id, Edit edit, EditContext context) 
     std::optional<FillReadingInputs> fill;
     if (change_kind_of(edit) == ChangeKind::FieldValues && !context.form_runtime)
         fill = fill_reading_inputs(doc, cos::Document::create(), false);
-    order.work = [source = edit_source(doc), edit = std::move(edit), context = std::move(context), reading = std::move(reading),
+    order.work = [source = edit_source(doc, SourceUse::OnAJob), edit = std::move(edit), context = std::move(context), reading = std::move(reading),
                   fill = std::move(fill),
                   page_count = doc.summary.page_count()](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
         auto done = carry_out(source, edit, std::move(context));
@@ -682,6 +696,7 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
     const ChangeKind kind = entry.change_kind;
     const PageList pages = entry.changed_pages;
     auto refreshed = run_guarded([&] {
+        if (kind == ChangeKind::FieldValues) return refresh_after_value_step(doc, entry.document);
         return kind == ChangeKind::PageGeometry ? doc.refresh_pages(pages) : doc.refresh_after_change(kind);
     });
     if (auto settled = settle_step(doc, refreshed); !settled) return std::unexpected(settled.error());

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "changed_copy.hpp"
 #include "document_state.hpp"
@@ -11,8 +12,10 @@
 #include "tree_reading.hpp"
 #include "zantorel/edit/added.hpp"
 #include "text_util.hpp"
+#include "zantorel/cos/changes.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/document.hpp"
+#include "zantorel/fonts/standard_text.hpp"
 
 namespace zantorel::engine {
 
@@ -398,6 +401,71 @@ void take_fill_reading(DocumentState& doc, FillReading reading) {
 std::expected<void, EngineError> refresh_after_fill(DocumentState& document, FieldsRef fields) {
     const FieldsReading how = fields ? FieldsReading::Given : FieldsReading::ValuesOnly;
     return refresh_changed(document, ChangeKind::FieldValues, how, std::move(fields));
+}
+
+namespace {
+
+// The entries of a field or widget that filling it in writes; what the form's reading
+// takes from them (values, states, on-states) is read again with the values.
+bool is_value_entry(std::string_view key) {
+    return key == "V" || key == "DV" || key == "RV" || key == "AS" || key == "AP" || key == "I" ||
+           key == fonts::kUndrawnKey;
+}
+
+// Whether every entry other than the value entries is the same in both dictionaries.
+bool same_apart_from_values(const cos::Dictionary& a, const cos::Dictionary& b) {
+    const auto covered = [](const cos::Dictionary& one, const cos::Dictionary& other) {
+        for (const auto& [key, value] : one.iter()) {
+            if (is_value_entry(key)) continue;
+            const cos::Object* there = other.get(key);
+            if (!there || !(*there == value)) return false;
+        }
+        return true;
+    };
+    return covered(a, b) && covered(b, a);
+}
+
+// Whether the object under `number` differs between the two states only in value
+// entries of a dictionary (a stream never counts).
+bool changed_only_in_values(const cos::Document& left, const cos::Document& now, std::uint32_t number) {
+    const cos::ObjectRef before = left.get_object(number);
+    const cos::ObjectRef after = now.get_object(number);
+    const cos::Dictionary* a = before->as_dictionary();
+    const cos::Dictionary* b = after->as_dictionary();
+    return a && b && !before->as_stream() && !after->as_stream() && left.generation(number) == now.generation(number) &&
+           same_apart_from_values(*a, *b);
+}
+
+// The reading of `now` made from `fields`, the reading of `left`, when the two states
+// differ only in the value entries of fields and widgets (and in objects only one of
+// them has, such as the appearance streams a fill added): those fields' values are read
+// again. None when anything else differs; then the form is read whole.
+FieldsRef fields_across_step(const cos::Document& left, const cos::Document& now, const std::vector<FormField>& fields) {
+    const std::optional<cos::ObjectChanges> changes = cos::changes_since(cos::change_mark(left), now);
+    if (!changes) return nullptr;
+    const std::uint64_t shared_numbers = std::min(left.next_object_number(), now.next_object_number());
+    std::unordered_set<std::uint32_t> form_objects;
+    for (const FormField& field : fields) {
+        form_objects.insert(field.id.number);
+        for (const forms::FieldWidget& widget : field.widgets) form_objects.insert(widget.id.number);
+    }
+    for (const std::uint32_t number : changes->earlier) {
+        if (number >= shared_numbers) continue;
+        if (!form_objects.contains(number) || !changed_only_in_values(left, now, number)) return nullptr;
+    }
+    std::vector<FormField> updated = fields;
+    const cos::ChangeMark mark{left.identity_token(), left.overlay(), shared_numbers};
+    forms::reread_changed_field_values(now, mark, updated);
+    return std::make_shared<const std::vector<FormField>>(std::move(updated));
+}
+
+}  // namespace
+
+std::expected<void, EngineError> refresh_after_value_step(DocumentState& document, const cos::Document& left) {
+    if (!document.editor || !document.form_fields) return document.refresh_after_change(ChangeKind::FieldValues);
+    FieldsRef fields = fields_across_step(left, document.editor->document, *document.form_fields);
+    if (!fields) return document.refresh_after_change(ChangeKind::FieldValues);
+    return refresh_changed(document, ChangeKind::FieldValues, FieldsReading::Given, std::move(fields));
 }
 
 std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit) {

@@ -137,5 +137,10 @@ void take_fill_reading(DocumentState& document, FillReading reading);
 // the reading brought up to date by reading its values again rather than the whole form.
 std::expected<void, EngineError> refresh_after_fill(DocumentState& document,
                                                     std::shared_ptr<const std::vector<FormField>> fields);
+// The refresh after an undo or redo of a change of field values: as refresh_after_fill
+// when the step changed only values of fields (the values of those fields read again
+// into the reading the document has), else as refresh_after_change. `left` is the
+// state the step left.
+std::expected<void, EngineError> refresh_after_value_step(DocumentState& document, const cos::Document& left);
 
 }  // namespace zantorel::engine

@@ -24,28 +24,42 @@ bool takes_part(const FormField& field) {
 }
 
 // The fields of one reading by name: the first field of each name, and the fields
-// of a group (a name and every name below it) in field order.
+// of a group (a name and every name below it) in field order. Names that have no
+// names below them (most) are answered from a table of names; the sorted list that
+// finds the names below another is made the first time one is asked for.
 class FieldNames {
 public:
     explicit FieldNames(const std::vector<FormField>& fields) : fields_(fields) {
-        sorted_.reserve(fields.size());
+        named_.reserve(fields.size());
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            sorted_.push_back(i);
-            first_.try_emplace(fields[i].name, i);
+            const std::string_view name = fields[i].name;
+            named_[name].push_back(i);
+            // Every shorter name this one lies below: "a.b.c" lies below "a.b" and "a".
+            for (std::size_t end = name.size(); end > 0;) {
+                const std::size_t dot = name.rfind('.', end - 1);
+                if (dot == std::string_view::npos || !above_.insert(name.substr(0, dot)).second) break;
+                end = dot;
+            }
         }
-        std::stable_sort(sorted_.begin(), sorted_.end(),
-                         [&](std::size_t a, std::size_t b) { return fields_[a].name < fields_[b].name; });
     }
 
     std::optional<std::size_t> first(std::string_view name) const {
-        const auto found = first_.find(name);
-        if (found == first_.end()) return std::nullopt;
-        return found->second;
+        const auto found = named_.find(name);
+        if (found == named_.end()) return std::nullopt;
+        return found->second.front();
     }
 
     // The first value of the field with the name and of each field below it, in
     // field order; fields without a value add nothing.
     std::vector<std::string> group_values(std::string_view name) const {
+        std::vector<std::string> values;
+        if (!above_.contains(name)) {
+            if (const auto found = named_.find(name); found != named_.end())
+                for (std::size_t i : found->second)
+                    if (!fields_[i].value.empty()) values.push_back(fields_[i].value.front());
+            return values;
+        }
+        if (sorted_.empty()) sort_names();
         const auto [low, high] = std::equal_range(sorted_.begin(), sorted_.end(), name, Less{fields_});
         prefix_.assign(name);
         prefix_ += '.';
@@ -53,12 +67,6 @@ public:
         const auto below_end = std::find_if_not(below, sorted_.end(), [&](std::size_t i) {
             return std::string_view(fields_[i].name).starts_with(prefix_);
         });
-        std::vector<std::string> values;
-        // Most often one field of the name and none below it.
-        if (below == below_end && high - low == 1) {
-            if (!fields_[*low].value.empty()) values.push_back(fields_[*low].value.front());
-            return values;
-        }
         std::vector<std::size_t> members(low, high);
         members.insert(members.end(), below, below_end);
         std::sort(members.begin(), members.end());
@@ -74,10 +82,20 @@ private:
         bool operator()(std::string_view a, std::size_t b) const { return a < fields[b].name; }
     };
 
+    void sort_names() const {
+        sorted_.resize(fields_.size());
+        for (std::size_t i = 0; i < fields_.size(); ++i) sorted_[i] = i;
+        std::stable_sort(sorted_.begin(), sorted_.end(),
+                         [&](std::size_t a, std::size_t b) { return fields_[a].name < fields_[b].name; });
+    }
+
     const std::vector<FormField>& fields_;
-    std::vector<std::size_t> sorted_;
-    std::unordered_map<std::string_view, std::size_t> first_;  // names of `fields_`, which outlives this
-    mutable std::string prefix_;  // the group's prefix, kept for its buffer
+    // Names of `fields_`, which outlives this: the fields of each name in field order,
+    // and the names other names lie below.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> named_;
+    std::unordered_set<std::string_view> above_;
+    mutable std::vector<std::size_t> sorted_;  // made when a name with names below it is asked for
+    mutable std::string prefix_;               // the group's prefix, kept for its buffer
 };
 
 // The names in calculation order: CO's fields first (as often as CO lists them),
@@ -276,15 +294,16 @@ namespace {
 
 // Brings `fields` up to date once a value was set since `before_value`: the fields
 // whose objects changed are read again, then the form is recalculated (when any field
-// is calculated) and the fields the recalculation changed are read again.
+// is calculated) and the fields whose objects changed since `before_value` are read
+// again, those the recalculation changed among them (the filled field read again
+// reads as before; no second mark is taken, which would copy every change so far).
 FormResult<void> recalculate_after_value(cos::Document& document, const cos::ChangeMark& before_value,
                                          std::vector<FormField>& fields, FieldTextHook& hook) {
     reread_changed_field_values(document, before_value, fields);
     if (std::none_of(fields.begin(), fields.end(), takes_part)) return {};
-    const cos::ChangeMark before_calculation = cos::change_mark(document);
     if (auto recalculated = recalculate_from(document, hook, fields); !recalculated)
         return std::unexpected(recalculated.error());
-    reread_changed_field_values(document, before_calculation, fields);
+    reread_changed_field_values(document, before_value, fields);
     return {};
 }
 

@@ -366,6 +366,38 @@ TEST(Recalculation, TotalsInCalculationOrder) {
     EXPECT_EQ(entry_of(group, 6, "V"), "(21)");
 }
 
+// Groups by name: a name that is a field and lies above none, a name with fields below
+// it at several levels, a name two fields share, and a dotted name of one field.
+TEST(Recalculation, GroupsAreTheNameAndEveryNameBelowIt) {
+    const auto kid = [](const std::string& parent, const std::string& name, const std::string& value) {
+        return "<< /Parent " + parent + " 0 R /T (" + name + ") /FT /Tx /V (" + value +
+               ") /Subtype /Widget /Rect [0 0 9 9] >>";
+    };
+    const struct {
+        const char* names;
+        const char* total;
+    } sums[] = {
+        {"\"a\"", "(21)"},   {"\"a.c\"", "(20)"},       {"\"a.c.d\"", "(20)"},           {"\"ab\"", "(54000)"},
+        {"\"x\"", "(600000)"}, {"\"a.b\", \"ab\"", "(54001)"}, {"\"a-x\", \"missing\"", "(300)"},
+    };
+    std::vector<std::string> bodies = {"<< /T (a) /Kids [5 0 R 6 0 R] >>", kid("4", "b", "1"),
+                                       "<< /Parent 4 0 R /T (c) /Kids [7 0 R] >>", kid("6", "d", "20"),
+                                       widget("Tx", "a-x", "/V (300)"), widget("Tx", "ab", "/V (4000)"),
+                                       widget("Tx", "ab", "/V (50000)"), widget("Tx", "x.y", "/V (600000)")};
+    std::string fields = "4 0 R 8 0 R 9 0 R 10 0 R 11 0 R ";
+    std::string annots = "5 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R ";
+    for (std::size_t i = 0; i < std::size(sums); ++i) {
+        bodies.push_back(widget("Tx", "S" + std::to_string(i), sum_of(sums[i].names)));
+        fields += std::to_string(12 + i) + " 0 R ";
+        annots += std::to_string(12 + i) + " 0 R ";
+    }
+    // The page is object 3: the bodies above are objects 4 on.
+    cos::Document doc = open_pdf(form_bodies("/AcroForm << /Fields [" + fields + "] >>", {annots}, bodies));
+    EXPECT_EQ(recalculate_form(doc), std::size(sums));
+    for (std::size_t i = 0; i < std::size(sums); ++i)
+        EXPECT_EQ(entry_of(doc, static_cast<std::uint32_t>(12 + i), "V"), sums[i].total) << sums[i].names;
+}
+
 // Filling in against an earlier reading, which comes back brought up to date by
 // reading the changed fields' values only (handed back, or kept in place): the same document and the same
 // reading as setting by name and reading the whole form again, through texts, an inherited value, a check box, a radio
