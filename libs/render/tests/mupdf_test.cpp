@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -510,13 +511,14 @@ TEST(MupdfRendering, AReleasedParseGivesUpItsPagesAndStoreEntriesAndDrawsTheSame
     ASSERT_TRUE(data);
     base::SharedBytes bytes(std::move(*data));
     RenderPool pool(bytes, 2, {});
-    auto draw = [&pool](std::uint64_t pages) {
+    auto draw = [&pool](std::uint64_t pages, const std::function<void()>& meanwhile = {}) {
         std::vector<RasterRequest> wanted;
         for (std::uint64_t p = 0; p < pages; ++p) wanted.push_back(req(p, 0.5f));
         pool.submit(wanted);
         std::map<std::uint64_t, std::vector<std::uint8_t>> got;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (got.size() < wanted.size() && std::chrono::steady_clock::now() < deadline) {
+            if (meanwhile) meanwhile();
             if (auto out = pool.poll()) {
                 EXPECT_FALSE(out->error) << *out->error;
                 got[out->request.page] = std::move(out->pixels);
@@ -547,6 +549,12 @@ TEST(MupdfRendering, AReleasedParseGivesUpItsPagesAndStoreEntriesAndDrawsTheSame
     ASSERT_EQ(again.size(), first.size());
     for (const auto& [page, pixels] : first) EXPECT_TRUE(again.at(page) == pixels) << "page " << page + 1;
     EXPECT_GT(loaded_pages(bytes), 0u);
+
+    // Released again and again while the workers draw: a parse in use drops its state
+    // when its user lets it go, and the pages come out the same.
+    const auto meanwhile = draw(10, [&bytes] { release_parsed_state(bytes); });
+    ASSERT_EQ(meanwhile.size(), first.size());
+    for (const auto& [page, pixels] : first) EXPECT_TRUE(meanwhile.at(page) == pixels) << "page " << page + 1;
     auto handles = std::move(pool).finish();
     while (prune_finished_jobs(handles) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }

@@ -351,16 +351,11 @@ void zt_mu_empty_document_store(fz_context *ctx, fz_document *doc) {
     fz_catch(ctx) { /* entries left behind are only memory */ }
 }
 
-/* The glyphs drawn so far leave the glyph cache, which all contexts share; they hold
-   their fonts, so a document's fonts outlive its store entries until they go. Safe while
-   other threads draw (the cache has its own lock; a glyph in use is kept by its user). */
-void zt_mu_purge_glyphs(void) {
-    fz_context *base = zt_mu_base_context();
-    if (!base) return;
-    pthread_mutex_lock(&g_base_mutex);
-    fz_purge_glyph_cache(base);
-    pthread_mutex_unlock(&g_base_mutex);
-}
+/* The glyphs drawn so far leave the glyph cache, which every context cloned from the base
+   shares; they hold their fonts, so a document's fonts outlive its store entries until
+   they go. Safe while other threads draw: the cache has its own lock, and a glyph being
+   drawn is kept by its user. */
+void zt_mu_purge_glyphs(fz_context *ctx) { fz_purge_glyph_cache(ctx); }
 
 int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error *err) {
     int rc = ZT_MU_OK;

@@ -51,7 +51,7 @@ void zt_mu_drop_document(fz_context *ctx, fz_document *doc);
 /* Takes this document's entries out of the shared store (see the comment in the glue). */
 void zt_mu_empty_document_store(fz_context *ctx, fz_document *doc);
 /* Empties the glyph cache shared by every context (see the glue). */
-void zt_mu_purge_glyphs(void);
+void zt_mu_purge_glyphs(fz_context *ctx);
 int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error *err);
 /* Loads a page and its bounds (rotation applied); drop it with zt_mu_drop_page. */
 /* Loads a page for drawing or reading without resolving its links (they are

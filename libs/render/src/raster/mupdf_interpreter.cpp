@@ -322,13 +322,15 @@ private:
     }
 
     // The loaded pages, this document's store entries, then the objects nothing holds
-    // any more (the pages and the entries held most of them); only while held.
+    // any more (the pages and the entries held most of them), and the glyphs, which hold
+    // the fonts; only while held.
     void drop_kept_state() {
         for (const auto& p : loaded_) zt_mu_drop_page(ctx_, p.page);
         loaded_.clear();
         count_loaded();
         zt_mu_empty_document_store(ctx_, doc_);
         zt_mu_forget_unused_objects(ctx_, doc_);
+        zt_mu_purge_glyphs(ctx_);
     }
 
     fz_page* loaded_page() const { return loaded_.back().page; }
@@ -407,7 +409,6 @@ void release_parsed_state(const base::SharedBytes& bytes) {
     std::lock_guard lock(live_parses().mutex);
     for (MupdfDocument* parse : live_parses().parses)
         if (parse->bytes_identity() == bytes.identity()) parse->release_kept_state();
-    zt_mu_purge_glyphs();
 }
 
 std::size_t loaded_pages(const base::SharedBytes& bytes) {
