@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "mupdf/mupdf_glue.h"
 #include "zantorel/base/util.hpp"
 #include "zantorel/render/page_renderer.hpp"
+#include "zantorel/render/parsed_state.hpp"
 #include "zantorel/render/pool.hpp"
 #include "zantorel/render/raster.hpp"
 #include "zantorel/render/text_reader.hpp"
@@ -496,4 +499,62 @@ TEST(MupdfRendering, TextRequestsThroughTheRendererMatchTheTextReader) {
     ASSERT_TRUE(direct.has_value() && direct->has_value());
     EXPECT_EQ(out.text->full_text(), (*direct)->full_text());
     EXPECT_NE(out.text->full_text().find("This section describes the"), std::string::npos);
+}
+
+// A parse that drew pages keeps them loaded, with their objects, fonts and pictures in
+// the shared store, for the next drawing. Released, it holds none of that, and the same
+// pages draw the same pixels again from the file.
+TEST(MupdfRendering, AReleasedParseGivesUpItsPagesAndStoreEntriesAndDrawsTheSameAgain) {
+    const char* path = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    ASSERT_TRUE(fs::exists(path)) << "texlive-doc is installed by scripts/install-deps";
+    auto data = base::read_file(path);
+    ASSERT_TRUE(data);
+    base::SharedBytes bytes(std::move(*data));
+    RenderPool pool(bytes, 2, {});
+    auto draw = [&pool](std::uint64_t pages, const std::function<void()>& meanwhile = {}) {
+        std::vector<RasterRequest> wanted;
+        for (std::uint64_t p = 0; p < pages; ++p) wanted.push_back(req(p, 0.5f));
+        pool.submit(wanted);
+        std::map<std::uint64_t, std::vector<std::uint8_t>> got;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (got.size() < wanted.size() && std::chrono::steady_clock::now() < deadline) {
+            if (meanwhile) meanwhile();
+            if (auto out = pool.poll()) {
+                EXPECT_FALSE(out->error) << *out->error;
+                got[out->request.page] = std::move(out->pixels);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        pool.submit({});
+        return got;
+    };
+    auto held = [] { return static_cast<std::int64_t>(interpreter_live_bytes()); };
+    // The parse itself (its cross-reference table and page tree) stays.
+    ASSERT_EQ(draw(1).size(), 1u);
+    release_parsed_state(bytes);
+    const std::int64_t parsed = held();
+
+    const auto first = draw(10);
+    ASSERT_EQ(first.size(), 10u);
+    EXPECT_GT(loaded_pages(bytes), 0u);
+    const std::int64_t drawn = held();
+    release_parsed_state(bytes);
+    EXPECT_EQ(loaded_pages(bytes), 0u);
+    const std::int64_t released = held();
+    EXPECT_LT(released - parsed, (drawn - parsed) / 10)
+        << "parsed " << parsed << ", drawn " << drawn << ", released " << released;
+
+    const auto again = draw(10);
+    ASSERT_EQ(again.size(), first.size());
+    for (const auto& [page, pixels] : first) EXPECT_TRUE(again.at(page) == pixels) << "page " << page + 1;
+    EXPECT_GT(loaded_pages(bytes), 0u);
+
+    // Released again and again while the workers draw: a parse in use drops its state
+    // when its user lets it go, and the pages come out the same.
+    const auto meanwhile = draw(10, [&bytes] { release_parsed_state(bytes); });
+    ASSERT_EQ(meanwhile.size(), first.size());
+    for (const auto& [page, pixels] : first) EXPECT_TRUE(meanwhile.at(page) == pixels) << "page " << page + 1;
+    auto handles = std::move(pool).finish();
+    while (prune_finished_jobs(handles) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }

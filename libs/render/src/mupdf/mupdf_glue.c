@@ -108,8 +108,20 @@ static int g_nkept;
 static size_t g_kept_bytes;
 #endif
 
-static void *zt_alloc(void *user, size_t size) {
-    (void)user;
+/* Bytes the library holds (kept blocks not counted), for figures of what it keeps. */
+static atomic_size_t g_live_bytes;
+
+static void count_allocated(void *p) {
+    if (p) atomic_fetch_add_explicit(&g_live_bytes, malloc_usable_size(p), memory_order_relaxed);
+}
+
+static void count_freed(void *p) {
+    if (p) atomic_fetch_sub_explicit(&g_live_bytes, malloc_usable_size(p), memory_order_relaxed);
+}
+
+size_t zt_mu_live_bytes(void) { return atomic_load_explicit(&g_live_bytes, memory_order_relaxed); }
+
+static void *take_block(size_t size) {
 #if ZT_KEEP_BLOCKS > 0
     if (size >= ZT_BIG_BLOCK) {
         void *p = NULL;
@@ -133,9 +145,14 @@ static void *zt_alloc(void *user, size_t size) {
     return malloc(size);
 }
 
-static void zt_free(void *user, void *p) {
+static void *zt_alloc(void *user, size_t size) {
+    void *p = take_block(size);
     (void)user;
-    if (!p) return;
+    count_allocated(p);
+    return p;
+}
+
+static void give_block(void *p) {
 #if ZT_KEEP_BLOCKS > 0
     {
         size_t size = malloc_usable_size(p);
@@ -157,6 +174,13 @@ static void zt_free(void *user, void *p) {
     free(p);
 }
 
+static void zt_free(void *user, void *p) {
+    (void)user;
+    if (!p) return;
+    count_freed(p);
+    give_block(p);
+}
+
 void zt_mu_release_kept_blocks(void) {
 #if ZT_KEEP_BLOCKS > 0
     void *blocks[ZT_KEEP_BLOCKS];
@@ -172,9 +196,15 @@ void zt_mu_release_kept_blocks(void) {
 }
 
 static void *zt_realloc(void *user, void *p, size_t size) {
-    (void)user;
+    size_t before;
+    void *q;
     if (!p) return zt_alloc(user, size);
-    return realloc(p, size);
+    before = malloc_usable_size(p);
+    q = realloc(p, size);
+    if (!q) return NULL; /* p stays as it was */
+    atomic_fetch_sub_explicit(&g_live_bytes, before, memory_order_relaxed);
+    count_allocated(q);
+    return q;
 }
 
 static int is_base14(const char *name) {
@@ -310,6 +340,22 @@ void zt_mu_drop_document(fz_context *ctx, fz_document *doc) {
     }
     fz_drop_document(ctx, doc);
 }
+
+/* Every entry the shared store keeps for this document (decoded images, fonts, colour
+   spaces, functions) leaves it; they are made again from the file when asked for. The
+   caller has exclusive use of the document, which is whole, as for zt_mu_drop_document. */
+void zt_mu_empty_document_store(fz_context *ctx, fz_document *doc) {
+    pdf_document *pdf = pdf_document_from_fz_document(ctx, doc);
+    if (!pdf) return;
+    fz_try(ctx) pdf_empty_store(ctx, pdf);
+    fz_catch(ctx) { /* entries left behind are only memory */ }
+}
+
+/* The glyphs drawn so far leave the glyph cache, which every context cloned from the base
+   shares; they hold their fonts, so a document's fonts outlive its store entries until
+   they go. Safe while other threads draw: the cache has its own lock, and a glyph being
+   drawn is kept by its user. */
+void zt_mu_purge_glyphs(fz_context *ctx) { fz_purge_glyph_cache(ctx); }
 
 int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error *err) {
     int rc = ZT_MU_OK;

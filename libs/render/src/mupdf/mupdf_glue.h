@@ -40,12 +40,18 @@ void zt_mu_set_font_hook(zt_mu_font_hook hook);
 fz_context *zt_mu_clone_context(void);
 /* Frees the large blocks that drawing left for reuse (see zt_alloc). */
 void zt_mu_release_kept_blocks(void);
+/* Bytes the library holds now in every context (the blocks kept for reuse not counted). */
+size_t zt_mu_live_bytes(void);
 void zt_mu_drop_context(fz_context *ctx);
 
 /* Opens a document from memory (not copied: the bytes must outlive it).
    Returns 0, or 1 (password needed or wrong), 255 (nothing readable). */
 int zt_mu_open(fz_context *ctx, const unsigned char *data, size_t len, const char *password, fz_document **out);
 void zt_mu_drop_document(fz_context *ctx, fz_document *doc);
+/* Takes this document's entries out of the shared store (see the comment in the glue). */
+void zt_mu_empty_document_store(fz_context *ctx, fz_document *doc);
+/* Empties the glyph cache shared by every context (see the glue). */
+void zt_mu_purge_glyphs(fz_context *ctx);
 int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error *err);
 /* Loads a page and its bounds (rotation applied); drop it with zt_mu_drop_page. */
 /* Loads a page for drawing or reading without resolving its links (they are

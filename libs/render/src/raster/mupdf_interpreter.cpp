@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "mupdf/mupdf_glue.h"
+#include "mupdf/text_mupdf_glue.h"
 #include "text/text_mupdf.hpp"
 #include "zantorel/fonts/substitution.hpp"
 #include "zantorel/render/interpreter.hpp"
+#include "zantorel/render/parsed_state.hpp"
 
 namespace zantorel::render {
 
@@ -109,14 +111,34 @@ std::optional<std::string> page_tree_failure(const std::runtime_error& error) {
     return "the page tree could not be read: " + std::string(message);
 }
 
+class MupdfDocument;
+
+// The parses alive, so that the state kept by those of one document's bytes can be
+// dropped. A parse leaves the list before it is taken apart, under the list's lock.
+struct LiveParses {
+    std::mutex mutex;
+    std::vector<MupdfDocument*> parses;
+};
+
+LiveParses& live_parses() {
+    static auto* parses = new LiveParses;  // used by parses dropped while the process ends
+    return *parses;
+}
+
 class MupdfDocument final : public InterpretedDocument {
 public:
     MupdfDocument(base::SharedBytes bytes, fz_context* ctx, fz_document* doc, int pages)
         : bytes_(std::move(bytes)), ctx_(ctx), doc_(doc), pages_(pages > 0 ? pages : 0) {
         loaded_.reserve(kLoadedPages);
+        std::lock_guard lock(live_parses().mutex);
+        live_parses().parses.push_back(this);
     }
 
     ~MupdfDocument() override {
+        {
+            std::lock_guard lock(live_parses().mutex);
+            std::erase(live_parses().parses, this);
+        }
         for (const auto& p : loaded_) zt_mu_drop_page(ctx_, p.page);
         zt_mu_drop_document(ctx_, doc_);
         zt_mu_drop_context(ctx_);
@@ -216,6 +238,28 @@ public:
         }
     }
 
+    const void* bytes_identity() const noexcept { return bytes_.identity(); }
+
+    // Drops what is kept between drawings now, or, when a thread uses the document,
+    // has that thread drop it as it lets the document go (the caller never waits).
+    void release_kept_state() {
+        {
+            std::lock_guard lock(state_mutex_);
+            if (busy_) {
+                release_wanted_ = true;
+                return;
+            }
+            busy_ = true;
+        }
+        drop_kept_state();
+        release();
+    }
+
+    std::size_t pages_loaded() {
+        std::lock_guard lock(state_mutex_);
+        return loaded_count_;
+    }
+
 private:
     // Exclusive use of the document, released when it goes out of scope.
     class Hold {
@@ -268,12 +312,36 @@ private:
         if (zt_mu_load_page(ctx_, doc_, static_cast<int>(page), &p.page, &p.bounds, &err) != ZT_MU_OK)
             throw std::runtime_error(err.text);
         loaded_.push_back(p);
+        count_loaded();
         return p.bounds;
+    }
+
+    void count_loaded() {
+        std::lock_guard lock(state_mutex_);
+        loaded_count_ = loaded_.size();
+    }
+
+    // The loaded pages, this document's store entries, then the objects nothing holds
+    // any more (the pages and the entries held most of them), and the glyphs, which hold
+    // the fonts; only while held.
+    void drop_kept_state() {
+        for (const auto& p : loaded_) zt_mu_drop_page(ctx_, p.page);
+        loaded_.clear();
+        count_loaded();
+        zt_mu_empty_document_store(ctx_, doc_);
+        zt_mu_forget_unused_objects(ctx_, doc_);
+        zt_mu_purge_glyphs(ctx_);
     }
 
     fz_page* loaded_page() const { return loaded_.back().page; }
 
     void release() {
+        bool drop = false;
+        {
+            std::lock_guard lock(state_mutex_);
+            drop = std::exchange(release_wanted_, false);
+        }
+        if (drop) drop_kept_state();
         {
             std::lock_guard lock(state_mutex_);
             busy_ = false;
@@ -285,6 +353,8 @@ private:
     std::mutex state_mutex_;
     std::condition_variable state_cv_;
     bool busy_ = false;  // under state_mutex_: someone uses ctx_ and doc_
+    bool release_wanted_ = false;  // under state_mutex_: the user drops the kept state as it lets go
+    std::size_t loaded_count_ = 0;  // under state_mutex_: loaded_.size(), for figures
     fz_context* ctx_;
     fz_document* doc_;
     std::uint64_t pages_;
@@ -334,6 +404,22 @@ public:
 };
 
 }  // namespace
+
+void release_parsed_state(const base::SharedBytes& bytes) {
+    std::lock_guard lock(live_parses().mutex);
+    for (MupdfDocument* parse : live_parses().parses)
+        if (parse->bytes_identity() == bytes.identity()) parse->release_kept_state();
+}
+
+std::size_t loaded_pages(const base::SharedBytes& bytes) {
+    std::lock_guard lock(live_parses().mutex);
+    std::size_t pages = 0;
+    for (MupdfDocument* parse : live_parses().parses)
+        if (parse->bytes_identity() == bytes.identity()) pages += parse->pages_loaded();
+    return pages;
+}
+
+std::size_t interpreter_live_bytes() { return zt_mu_live_bytes(); }
 
 std::shared_ptr<PageInterpreter> mupdf_interpreter() {
     static auto* instance = new std::shared_ptr<PageInterpreter>(std::make_shared<MupdfInterpreter>());

@@ -20,6 +20,7 @@
 #include "zantorel/gui/open/worker.hpp"
 #include "zantorel/gui/shell/gl_textures.hpp"
 #include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/render/parsed_state.hpp"
 
 namespace zantorel::gui::app {
 
@@ -204,6 +205,9 @@ void PageViewHost::release_hidden_tabs(App& app, Context& ui) {
         const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
         if (!doc) continue;
         if (canvas::RasterSource* source = source_for(*doc, ui)) tab.discard_rasters(*source);
+        // The workers' parse keeps pages, parsed objects, fonts and images for the next
+        // drawing; a hidden tab draws nothing. Loaded pages mark a parse that drew since.
+        if (render::loaded_pages(doc->render_bytes()) > 0) render::release_parsed_state(doc->render_bytes());
     }
 }
 
