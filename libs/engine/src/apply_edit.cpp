@@ -507,7 +507,7 @@ JobOrder edit_job(DocumentState& doc, DocId id, Edit edit, EditContext context) 
     if (change_kind_of(edit) == ChangeKind::FieldValues && !context.form_runtime)
         fill = fill_reading_inputs(doc, cos::Document::create(), false);
     order.work = [source = edit_source(doc, SourceUse::OnAJob), edit = std::move(edit), context = std::move(context), reading = std::move(reading),
-                  fill = std::move(fill),
+                  fill = std::move(fill), content = content_reading_inputs(doc),
                   page_count = doc.summary.page_count()](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
         auto done = carry_out(source, edit, std::move(context));
         if (!done) return std::unexpected(done.error());
@@ -518,9 +518,13 @@ JobOrder edit_job(DocumentState& doc, DocId id, Edit edit, EditContext context) 
         // frame that takes the edit, which then takes it back).
         if ((*done)->kind != ChangeKind::Anything && !(*done)->ran_form_scripts) {
             TreeReading pages;
-            if (auto read = read_changed_pages((*done)->working, reading.password, page_count,
-                                               changed_pages_of((*done)->edit)))
+            if ((*done)->kind == ChangeKind::PageContent) {
+                if (auto read = read_changed_content((*done)->working, &(*done)->edit, content))
+                    pages.content = std::move(*read);
+            } else if (auto read = read_changed_pages((*done)->working, reading.password, page_count,
+                                                      changed_pages_of((*done)->edit))) {
                 pages.changed_pages = std::move(*read);
+            }
             pages.edit = std::move(**done);
             return ReadLayout{std::make_shared<TreeReading>(std::move(pages))};
         }
@@ -547,6 +551,9 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
         doc.sync_password();
         if (reading.filled) {
             take_fill_reading(doc, std::move(*reading.filled));
+            trim_history(*doc.editor);
+        } else if (reading.content) {
+            take_content_reading(doc, std::move(*reading.content));
             trim_history(*doc.editor);
         } else if (reading.changed_pages && take_page_reading(doc, std::move(*reading.changed_pages)))
             trim_history(*doc.editor);

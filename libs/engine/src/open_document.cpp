@@ -468,32 +468,51 @@ std::expected<void, EngineError> refresh_after_value_step(DocumentState& documen
     return refresh_changed(document, ChangeKind::FieldValues, FieldsReading::Given, std::move(fields));
 }
 
+ContentReadingInputs content_reading_inputs(const DocumentState& document) {
+    return ContentReadingInputs{document.password, document.summary.page_count(), document.reads_rewrite,
+                                document.xfa_layout_summary.has_value()};
+}
+
+std::expected<ContentReading, EngineError> read_changed_content(const cos::Document& tree, const Edit* edit,
+                                                                const ContentReadingInputs& inputs) {
+    ContentReading reading;
+    if (inputs.reads_xfa_layout) reading.xfa_layout_summary = services::read_xfa_layout_summary(tree);
+    auto fresh = current_bytes(tree);
+    if (!fresh) return std::unexpected(fresh.error());
+    auto for_reader = reader_bytes(tree, inputs.reads_rewrite, *fresh);
+    if (!for_reader) return std::unexpected(for_reader.error());
+    if (auto check = services::check_page_count(*for_reader, inputs.password, inputs.page_count); !check)
+        return std::unexpected(EngineError::reopen_failed(check.error().message()));
+    const AddedItemsPart part = edit ? edit->traits().added_items : AddedItemsPart::Neither;
+    reading.items = !edit || part == AddedItemsPart::Items;
+    reading.decorations = !edit || part == AddedItemsPart::Decorations;
+    if (reading.items || reading.decorations) reading.added = services::collect_added_items(tree);
+    reading.bytes = std::move(*fresh);
+    reading.for_reader = std::move(*for_reader);
+    return reading;
+}
+
+void take_content_reading(DocumentState& doc, ContentReading reading) {
+    doc.redrawn_pages.reset();
+    doc.park_rendering();
+    if (doc.xfa_layout_summary && reading.xfa_layout_summary) doc.xfa_layout_summary = std::move(reading.xfa_layout_summary);
+    if (reading.items) doc.added_items.items = std::move(reading.added.items);
+    if (reading.decorations) doc.added_items.decorations = std::move(reading.added.decorations);
+    doc.summary.file_size = reading.bytes.size();
+    revalidate(doc, reading.bytes);
+    doc.render_bytes = display_bytes(doc, std::move(reading.for_reader));
+    doc.restart_workers();
+    doc.bytes = std::move(reading.bytes);
+    doc.layout_stale = true;
+}
+
 std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit) {
     redrawn_pages.reset();
     park_rendering();
     if (!editor) return {};
-    if (xfa_layout_summary)
-        if (auto s = services::read_xfa_layout_summary(editor->document)) xfa_layout_summary = std::move(s);
-    auto fresh = current_bytes(editor->document);
-    if (!fresh) return std::unexpected(fresh.error());
-    auto reading = reader_bytes(*this, *fresh);
+    auto reading = read_changed_content(editor->document, edit, content_reading_inputs(*this));
     if (!reading) return std::unexpected(reading.error());
-    if (auto check = services::check_page_count(*reading, password, summary.page_count()); !check)
-        return std::unexpected(EngineError::reopen_failed(check.error().message()));
-    const AddedItemsPart part = edit ? edit->traits().added_items : AddedItemsPart::Neither;
-    const bool item_edit = part == AddedItemsPart::Items;
-    const bool decoration_edit = part == AddedItemsPart::Decorations;
-    if (!edit || item_edit || decoration_edit) {
-        PageAdditions found = services::collect_added_items(editor->document);
-        if (!edit || item_edit) added_items.items = std::move(found.items);
-        if (!edit || decoration_edit) added_items.decorations = std::move(found.decorations);
-    }
-    summary.file_size = fresh->size();
-    revalidate(*this, *fresh);
-    render_bytes = display_bytes(*this, *reading);
-    restart_workers();
-    bytes = *fresh;
-    layout_stale = true;
+    take_content_reading(*this, std::move(*reading));
     return {};
 }
 
@@ -509,14 +528,20 @@ std::expected<PageReading, EngineError> read_changed_pages(const cos::Document& 
 
 namespace {
 
+// Whether records of the listed pages read from the current tree can replace theirs:
+// not for documents read through a rewrite or whose security changes.
+bool takes_page_records(const DocumentState& doc, const PageList& pages) {
+    const bool would_encrypt = doc.editor ? doc.editor->document.save_security_handler() != nullptr : doc.summary.encrypted;
+    return doc.editor && !doc.reads_rewrite && doc.summary.encrypted == would_encrypt && !pages.empty() &&
+           pages.back() < doc.summary.page_count();
+}
+
 // Whether only the listed pages need reading again after a change of their geometry.
 // Documents read through a rewrite, a layout already out of date, or a change of
 // security are read in full. A page object met twice in the page tree never gets
 // here: page edits refuse a tree whose pages are not the pages shown.
 bool reads_only_pages(const DocumentState& doc, const PageList& pages) {
-    const bool would_encrypt = doc.editor ? doc.editor->document.save_security_handler() != nullptr : doc.summary.encrypted;
-    return doc.editor && !doc.reads_rewrite && !doc.layout_stale && doc.summary.encrypted == would_encrypt &&
-           !pages.empty() && pages.back() < doc.summary.page_count();
+    return !doc.layout_stale && takes_page_records(doc, pages);
 }
 
 void take_pages(DocumentState& doc, PageReading reading) {
@@ -535,7 +560,9 @@ void take_pages(DocumentState& doc, PageReading reading) {
 }  // namespace
 
 bool take_page_reading(DocumentState& doc, PageReading reading) {
-    if (!reads_only_pages(doc, reading.pages) || reading.records.size() != reading.pages.size()) return false;
+    // A layout left out of date by an earlier change of page content stays so; the
+    // pages read here are current either way.
+    if (!takes_page_records(doc, reading.pages) || reading.records.size() != reading.pages.size()) return false;
     take_pages(doc, std::move(reading));
     return true;
 }

@@ -60,6 +60,19 @@ struct PageReading {
     std::vector<PageRecord> records;  // one a page, in the order of `pages`
 };
 
+// What the refresh after a change of page content reads of the edited tree, as
+// DocumentState::refresh_content does: the current bytes, those the page reader reads
+// (their page count checked), the part of the added items the edit changed and the
+// XFA layout's summary where the document shows one. Made on the edit job.
+struct ContentReading {
+    base::SharedBytes bytes;
+    base::SharedBytes for_reader;
+    bool items = false;        // `added.items` read again
+    bool decorations = false;  // `added.decorations` read again
+    PageAdditions added;
+    std::optional<XfaLayoutSummary> xfa_layout_summary;
+};
+
 // What the refresh after filling in fields reads of the edited tree: its bytes, the
 // bytes drawn, the form's fields and the summary's values. Made on any thread from
 // copies (fill_reading_inputs), taken into the document in the frame.
@@ -101,6 +114,7 @@ struct TreeReading {
     annot::AppearanceCache comment_cache;                // the appearances made for render_bytes
     std::optional<CarriedOutEdit> edit;                  // the edit a job carried out before reading
     std::optional<PageReading> changed_pages;            // a page edit's pages, instead of the rest
+    std::optional<ContentReading> content;               // a content edit's refresh, instead of the rest
     std::optional<FillReading> filled;                   // a fill's refresh, instead of the rest
     bool history_step = false;            // an undo or redo's reading: the step is taken already
     std::optional<EngineError> failure;  // why a history step's reading failed
@@ -118,6 +132,21 @@ std::expected<PageReading, EngineError> read_changed_pages(const cos::Document& 
 // The document continues with the pages' reading, as DocumentState::refresh_pages
 // does; false (and nothing taken) when the document must be read otherwise.
 bool take_page_reading(DocumentState& document, PageReading reading);
+
+// The content reading's part of refresh_content, from a copy of what the document
+// knows; any thread.
+struct ContentReadingInputs {
+    std::optional<std::string> password;
+    std::uint64_t page_count = 0;
+    bool reads_rewrite = false;
+    bool reads_xfa_layout = false;
+};
+ContentReadingInputs content_reading_inputs(const DocumentState& document);
+// `edit` is the change made, or none for any change of content.
+std::expected<ContentReading, EngineError> read_changed_content(const cos::Document& tree, const Edit* edit,
+                                                                const ContentReadingInputs& inputs);
+// The document continues with the content reading, as refresh_content ends.
+void take_content_reading(DocumentState& document, ContentReading reading);
 
 // The document continues with the reading: what it shows is replaced, the layers
 // keep their visibility and the render workers start over the new bytes. The

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "tree_reading.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 
 namespace zantorel::engine {
@@ -87,6 +88,54 @@ TEST(AddedItemArms, PicturesFromFilesAreAddedAndReplaced) {
         o.engine.apply_edit(o.id, edits::AddImageItem{0, "c.png", base::SharedBytes::copy_of(std::string_view("\x89PNG\r\n\x1A\nxx")), std::nullopt});
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().message().starts_with("c.png: ")) << refused.error().message();
+    EXPECT_EQ(o.doc().added_items().items.size(), 2u);
+}
+
+// A picture is added on the edit job, as the window does: the job also reads what the
+// change of content needs (the bytes written, the added items), so the frame that
+// takes it writes and reads nothing, also after an earlier change of page content
+// left the page layout out of date; the document then shows what a full read shows.
+TEST(AddedItemArms, PicturesAddedOnTheEditJobAreReadAgainOnTheJob) {
+    ASSERT_TRUE(have_tool("convert"));
+    TempDir dir;
+    run_command("convert -size 100x50 xc:red " + dir.file("a.png").string());
+    Opened o(two_pages());
+    const auto add_on_a_job = [&](std::uint64_t page) {
+        auto job = o.engine.apply_edit_job(o.id, edits::AddImageItem{page, "a.png", read_bytes(dir.file("a.png")), std::nullopt});
+        ASSERT_TRUE(job) << job.error().message();
+        ASSERT_TRUE(*job) << "a picture is added on a job";
+        JobResult result = run_job(std::move(**job));
+        ASSERT_TRUE(result.outcome);
+        const auto* read = std::get_if<ReadLayout>(&*result.outcome);
+        ASSERT_TRUE(read && read->reading);
+        EXPECT_TRUE(read->reading->content) << "the job read the changed content";
+        ASSERT_TRUE(o.engine.finish_edit(std::move(result)));
+    };
+    const auto listed = [&] {
+        std::vector<std::pair<std::uint64_t, Rect>> out;
+        for (const ListedAddedItem& item : o.doc().added_items().items) out.emplace_back(item.page, item.item.rect());
+        return out;
+    };
+    const auto expect_as_a_full_read = [&] {
+        const auto kept = listed();
+        const std::size_t size = o.doc().bytes().size();
+        ASSERT_TRUE(state_of(o.engine, o.id).refresh());
+        EXPECT_EQ(kept, listed());
+        EXPECT_EQ(size, o.doc().bytes().size());
+    };
+
+    add_on_a_job(1);
+    EXPECT_EQ(o.doc().added_items().items.size(), 1u);
+    expect_as_a_full_read();
+
+    // Text added at once leaves the layout out of date; the next picture's job still
+    // reads the content itself.
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::AddTextItem{0, text("first")}));
+    ASSERT_TRUE(o.doc().layout_stale());
+    add_on_a_job(0);
+    EXPECT_EQ(o.doc().added_items().items.size(), 3u);
+    expect_as_a_full_read();
+    ASSERT_TRUE(o.engine.undo(o.id));
     EXPECT_EQ(o.doc().added_items().items.size(), 2u);
 }
 
