@@ -2,29 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "widget_form_fixture.hpp"
 #include "zantorel/engine/widget_annotations.hpp"
 
 namespace zantorel::engine {
 namespace {
 
 using testing::make_pdf;
-
-// Page 1 lists a note, the merged field "a", a widget written inside Annots and the
-// first widget of "b"; page 2 lists the second widget of "b".
-base::SharedBytes two_page_form() {
-    return make_pdf({
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] /NeedAppearances true >> >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [9 0 R 5 0 R "
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (inline) /Rect [0 0 90 20] >> 7 0 R] >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [8 0 R] >>",
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /Rect [10 700 100 720] /P 3 0 R >>",
-        "<< /FT /Tx /T (b) /Kids [7 0 R 8 0 R] >>",
-        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [10 600 100 620] /P 3 0 R >>",
-        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [10 500 100 520] /P 4 0 R >>",
-        "<< /Type /Annot /Subtype /Text /Rect [300 700 320 720] /Contents (a note) >>",
-    });
-}
 
 struct Named {
     std::uint64_t index;
@@ -43,7 +27,7 @@ std::vector<Named> named(const OpenDocument& doc, const std::vector<AnnotatedWid
 
 TEST(WidgetAnnotations, APagesWidgetsAreNamedByTheirPlaceInAnnots) {
     Engine engine;
-    auto id = engine.open(OpenRequest::file_bytes("form.pdf", std::nullopt, two_page_form(), std::nullopt));
+    auto id = engine.open(OpenRequest::file_bytes("form.pdf", std::nullopt, testing::widgets_among_comments_form(), std::nullopt));
     ASSERT_TRUE(id) << id.error().message();
     const OpenDocument& doc = *engine.document(*id);
     EXPECT_EQ(named(doc, page_widget_annotations(doc, 0)), (std::vector<Named>{{1, "a", 0, 5}, {3, "b", 0, 7}}));
@@ -74,7 +58,7 @@ TEST(WidgetAnnotations, APagesWidgetsAreNamedByTheirPlaceInAnnots) {
 // later is found where its widget went.
 TEST(WidgetAnnotations, ThePlacesFollowTheDocumentsEdits) {
     Engine engine;
-    auto id = engine.open(OpenRequest::file_bytes("form.pdf", std::nullopt, two_page_form(), std::nullopt));
+    auto id = engine.open(OpenRequest::file_bytes("form.pdf", std::nullopt, testing::widgets_among_comments_form(), std::nullopt));
     ASSERT_TRUE(id) << id.error().message();
     ASSERT_TRUE(engine.apply_edit(*id, edits::AddField{1, {200, 300, 344, 322}, forms::NewTextField{}, "c"}));
     const OpenDocument& doc = *engine.document(*id);

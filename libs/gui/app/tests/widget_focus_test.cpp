@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "edits_fixture.hpp"
+#include "widget_form_fixture.hpp"
 #include "zantorel/gui/app/control/start_options.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/widget_focus.hpp"
@@ -11,26 +12,9 @@
 namespace zantorel::gui::app {
 namespace {
 
-// Page 1 lists a note, the field "a", a widget written inside Annots and the first widget
-// of "b"; page 2 the second widget of "b".
-base::SharedBytes form_pdf() {
-    return engine::testing::make_pdf({
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] /NeedAppearances true >> >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [9 0 R 5 0 R "
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (inline) /Rect [0 0 90 20] >> 7 0 R] >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [8 0 R] >>",
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /Rect [10 700 100 720] /P 3 0 R >>",
-        "<< /FT /Tx /T (b) /Kids [7 0 R 8 0 R] >>",
-        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [10 600 100 620] /P 3 0 R >>",
-        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [10 500 100 520] /P 4 0 R >>",
-        "<< /Type /Annot /Subtype /Text /Rect [300 700 320 720] /Contents (a note) /T (Ann) >>",
-    });
-}
-
 struct WidgetFocus : testing::EditsTest {
     engine::DocId id;
-    void SetUp() override { id = open("form.pdf", form_pdf()); }
+    void SetUp() override { id = open("form.pdf", engine::testing::widgets_among_comments_form()); }
     canvas::DocumentTab& tab_of(engine::DocId doc) {
         for (canvas::DocumentTab& t : app.tabs)
             if (t.doc_id == doc) return t;
@@ -74,7 +58,7 @@ TEST_F(WidgetFocus, AFocusedWidgetSelectsItsFieldAndACommentLeavesTheSelection) 
 TEST_F(WidgetFocus, ABackgroundTabsWidgetIsSelectedOnceItsTabIsActive) {
     canvas::select_field(tab_of(id).field_selection, canvas::FieldKey{"a", 0}, false);
     tab_of(id).annotation_focus = std::pair<std::size_t, std::size_t>{1, 0};  // "b"'s second widget
-    const engine::DocId other = open("other.pdf", form_pdf());
+    const engine::DocId other = open("other.pdf", engine::testing::widgets_among_comments_form());
     ASSERT_EQ(app.tabs[*app.active_tab].doc_id, other);
     frame();
     EXPECT_FALSE(tab_of(id).annotation_focus);
