@@ -22,7 +22,7 @@ function(zt_library name)
       target_include_directories(zt_${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
       target_compile_definitions(zt_${name}_tests PRIVATE
         ZT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
-      gtest_discover_tests(zt_${name}_tests DISCOVERY_MODE PRE_TEST
+      gtest_discover_tests(zt_${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 600)
     endif()
   endif()

@@ -37,7 +37,7 @@ import tempfile
 
 from control_e2e import Client, Failure, check, run_checks, start
 from edits_e2e import make_pdf, page_text, run, tool
-from fields_e2e import field_properties, form_filling
+from fields_e2e import field_properties, form_filling, large_form_save_at_once
 
 
 def labels(c):
@@ -433,6 +433,7 @@ def main():
 
         # Form fields filled on the page (fields_e2e.py).
         form_filling(c, root, lambda name: save_shot(c, shots, name))
+        large_form_save_at_once(c, root)
 
         # Field properties opened from a form's fields and applied (fields_e2e.py).
         field_properties(c, root, lambda name: save_shot(c, shots, name))

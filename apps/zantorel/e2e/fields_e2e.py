@@ -238,6 +238,49 @@ def save_at_once(c, pdf, click_field):
     c.key("Escape")
 
 
+def large_form_save_at_once(c, root):
+    """A value typed into a field of a generated 2,000-field form and Ctrl+S pressed at
+    once: the saved file holds the value, and no frame meanwhile took more than 50 ms of
+    the interface thread's time."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztforms"))
+    from large_form import large_form
+    pdf = os.path.join(root, "large-form.pdf")
+    with open(pdf, "wb") as out:
+        out.write(large_form(50))
+    check(len(acroform(pdf)) >= 2000, "the generated form has fewer than 2,000 fields")
+    check(c.request("ui.open", {"path": pdf}) is not None, "ui.open large-form.pdf")
+    c.wait_until(lambda s: any(d["active"] and d["name"] == "large-form.pdf" for d in s["documents"]), timeout=120)
+    size = page_size(pdf)
+    rect, page = widget_rect(pdf, "p0_text3")
+    at = on_screen(c, rect, page, size)
+    c.click(x=at[0], y=at[1])
+    c.wait_until(lambda s: box_value(c, "21"), timeout=30)
+    c.key("A", ["ctrl"])
+    c.type("4242")
+    c.wait_until(lambda s: box_value(c, "4242"))
+
+    def saved_value():
+        try:
+            return field_values(pdf).get("p0_text3")
+        except (ValueError, KeyError):  # read while the file is being replaced
+            return None
+
+    start = time.monotonic_ns()
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: saved_value() == "4242", timeout=120)
+    end = time.monotonic_ns()
+    c.wait_until(lambda s: (s["notice"] or "") == "Saved large-form.pdf", timeout=60)
+    check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check large-form.pdf failed after Ctrl+S")
+    drawn = frames_between(start, end)
+    check(drawn, "no frame was drawn while Ctrl+S saved the large form")
+    longest = max(frame["cpu_ns"] for frame in drawn) / 1e6
+    print(f"large form: Ctrl+S at once: {len(drawn)} frames, the longest {longest:.1f} ms of the interface thread")
+    check(longest <= 50, f"a frame took {longest:.1f} ms of the interface thread while Ctrl+S saved the large form")
+    c.key("Escape")
+    run(c, "file.close")
+    c.wait_until(lambda s: not any(d["name"] == "large-form.pdf" for d in s["documents"]), timeout=30)
+
+
 def form_filling(c, root, save_shot):
     """The LibreOffice form filled on the page: Name typed with accents, Tab through the
     list and combo box to Born, a day picked in its calendar, a refused and an accepted
