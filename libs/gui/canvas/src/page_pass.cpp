@@ -264,10 +264,16 @@ void paint_field_boxes(ImDrawList* painter, Context& ui, const std::vector<Field
             const Vec2 centre = (box.rect.min + box.rect.max) * 0.5f;
             const Rect plate{{centre.x - (text.x + 6) / 2, centre.y - (text.y + 2) / 2},
                              {centre.x + (text.x + 6) / 2, centre.y + (text.y + 2) / 2}};
-            painter->PushClipRect(im(box.rect.min), im(box.rect.max), true);
-            fill(painter, plate, box.focused ? kLinkBlue : kPlate, 1);
-            painter->AddText(font, size, im(Vec2{plate.min.x + 3, plate.min.y + 1}), IM_COL32_WHITE, box.label.c_str());
-            painter->PopClipRect();
+            // Cut at the box on the processor rather than by a clip rectangle of its own, so
+            // that the boxes of a page stay one draw command however many there are.
+            const Rect cut{{std::max(plate.min.x, box.rect.min.x), std::max(plate.min.y, box.rect.min.y)},
+                           {std::min(plate.max.x, box.rect.max.x), std::min(plate.max.y, box.rect.max.y)}};
+            if (cut.min.x < cut.max.x && cut.min.y < cut.max.y) {
+                fill(painter, cut, box.focused ? kLinkBlue : kPlate, 0);
+                const ImVec4 clip{box.rect.min.x, box.rect.min.y, box.rect.max.x, box.rect.max.y};
+                painter->AddText(font, size, im(Vec2{plate.min.x + 3, plate.min.y + 1}), IM_COL32_WHITE,
+                                 box.label.c_str(), nullptr, 0, &clip);
+            }
         }
         if (box.focused) stroke_outside(painter, box.rect.expanded(1), kLinkBlue, 2);
     }

@@ -97,6 +97,19 @@ std::vector<FieldRow> ordered_field_rows(std::span<const render::FieldInfo> fiel
     return out;
 }
 
+const std::vector<FieldRow>& cached_field_rows(FieldRowsCache& cache, std::span<const render::FieldInfo> fields,
+                                               std::span<const engine::FormField> model, engine::DocId doc,
+                                               std::uint64_t revision) {
+    const bool same = cache.filled && cache.doc == doc && cache.revision == revision && cache.fields == fields.data() &&
+                      cache.field_count == fields.size() && cache.model == model.data() &&
+                      cache.model_count == model.size();
+    if (!same) {
+        cache = FieldRowsCache{doc, revision, fields.data(), fields.size(), model.data(), model.size(), true,
+                               ordered_field_rows(fields, model)};
+    }
+    return cache.rows;
+}
+
 std::string shown_field_value(std::string_view value) {
     if (char_count(value) < 19) return std::string(value);
     return std::string(first_chars(value, 17)) + "\u2026";

@@ -189,6 +189,69 @@ TEST(BookmarksPanel, AQueryMatchingNothingSaysSo) {
     EXPECT_FALSE(f.has("Alpha"));
 }
 
+// A form of many fields: the Fields panel draws the rows in view under their page's
+// heading, a field moved to another page in a new revision is listed there at once (the
+// ordered rows are kept per revision), and the wheel brings the last page's rows in.
+TEST(FieldsPanel, OnlyTheRowsInViewAreDrawnAndANewRevisionListsItsFields) {
+    PanelFrames f;
+    f.shown = RightPanel::Fields;
+    for (std::uint64_t page = 0; page < 3; ++page)
+        for (int i = 0; i < 200; ++i) {
+            render::FieldInfo field;
+            field.name = "p" + std::to_string(page) + "_f" + std::to_string(i);
+            field.page = page;
+            f.summary.fields.push_back(field);
+        }
+    std::vector<canvas::PageGeometry> pages(40);
+    for (auto& p : pages) p.size = {612, 792};
+    canvas::DocumentTab tab(engine::DocId{1}, pages, canvas::ViewOptions{});
+    std::uint64_t revision = 1;
+    const auto frame = [&] {
+        f.h.frame([&](Context& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(1000, 0));
+            ImGui::SetNextWindowSize(ImVec2(330, 900));
+            ImGui::Begin("inspector", nullptr, ImGuiWindowFlags_NoDecoration);
+            f.ic = InspectorContext{};
+            f.ic.shown_panel = f.shown;
+            f.ic.summary = &f.summary;
+            f.ic.doc_id = engine::DocId{1};
+            f.ic.revision = revision;
+            f.ic.colours = palette_or_light(ctx);
+            f.ic.active_tab = &tab;
+            side_panel_frame(ctx, f.ic, f.memory);
+            ImGui::End();
+            f.widgets = testing::labelled_places(ctx);
+        });
+    };
+    frame();
+    frame();
+    ASSERT_TRUE(f.has("p0_f0"));
+    EXPECT_TRUE(f.has("Page 1"));
+    EXPECT_FALSE(f.has("p0_f199")) << "a row far below the panel is not drawn";
+    EXPECT_FALSE(f.has("p2_f199"));
+    EXPECT_LT(f.widgets.size(), 80u);
+    const Rect first = f.widgets.at("p0_f0");
+    const Rect second = f.widgets.at("p0_f1");
+    EXPECT_GE(second.min.y, first.max.y) << "rows keep their height and order";
+    EXPECT_FALSE(f.has("p1_f0")) << "nor the first row of a page out of view";
+
+    f.summary.fields[0].page = 2;
+    ++revision;
+    frame();
+    frame();
+    EXPECT_FALSE(f.has("p0_f0")) << "listed under page 3 in the new revision";
+    EXPECT_TRUE(f.has("p0_f1"));
+
+    f.h.move_to(f.centre("p0_f3"));
+    for (int i = 0; i < 400; ++i) {
+        f.h.wheel({0, -40});
+        frame();
+    }
+    frame();
+    EXPECT_TRUE(f.has("p2_f199")) << "scrolled to the end";
+    EXPECT_FALSE(f.has("p0_f1"));
+}
+
 TEST(SidePanels, BodiesBuiltElsewhereSayTheyAreNotAvailableYet) {
     PanelFrames f;
     f.shown = RightPanel::Tags;

@@ -58,6 +58,9 @@ std::string frame_stats_line(std::uint64_t frame, std::int64_t cpu_ns, std::int6
                         {"uploaded_bytes", c.uploaded_bytes},
                         {"largest_upload", c.largest_upload},
                         {"inline_renders", c.inline_renders},
+                        {"vertices", c.vertices},
+                        {"draw_commands", c.draw_commands},
+                        {"textures", c.textures},
                         {"first_page_exact", c.first_page_exact}};
     line["page"] = c.page ? nlohmann::json(*c.page + 1) : nlohmann::json(nullptr);
     line["zoom"] = c.zoom ? nlohmann::json(*c.zoom) : nlohmann::json(nullptr);

@@ -26,6 +26,7 @@
 #include "frame_stats.hpp"
 #include "later_icon.hpp"
 #include "zantorel/base/log.hpp"
+#include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/sdl_input.hpp"
 #include "zantorel/gui/input/texture_filler.hpp"
@@ -42,6 +43,19 @@
 namespace zantorel::gui::shell {
 
 namespace {
+
+// What the frame hands the renderer, for the frame statistics.
+void count_draw_data(const ImDrawData& data, canvas::FrameCounters& counters) {
+    counters.vertices = static_cast<std::uint64_t>(data.TotalVtxCount);
+    std::vector<ImTextureID> textures;
+    for (int n = 0; n < data.CmdListsCount; ++n)
+        for (const ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) {
+            ++counters.draw_commands;
+            if (std::find(textures.begin(), textures.end(), cmd.TextureId) == textures.end())
+                textures.push_back(cmd.TextureId);
+        }
+    counters.textures = textures.size();
+}
 
 constexpr std::string_view log_target = "zantorel::shell";
 constexpr std::string_view frame_log_target = "zantorel::frame";
@@ -728,6 +742,7 @@ private:
         glClear(GL_COLOR_BUFFER_BIT);
         // The frame's textures drawn on other threads get their pixels before it is rendered.
         if (auto* filler = dynamic_cast<TextureFiller*>(ctx_.texture_host())) filler->complete_fills();
+        count_draw_data(*ImGui::GetDrawData(), canvas::frame_counters());
         if (w_.renderer == Renderer::Gpu)
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         else

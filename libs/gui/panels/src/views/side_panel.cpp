@@ -551,13 +551,15 @@ bool arrow_button(Context& ctx, const ThemePalette& p, Rect square, std::string_
     return r.clicked;
 }
 
+constexpr float kFieldRowHeight = 30;
+
 void field_row(Context& ctx, InspectorContext& ic, canvas::DocumentTab& tab, const render::FieldInfo& f, const FieldRow& row,
                std::size_t index) {
     const ThemePalette& p = ic.colours;
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::PushID(static_cast<int>(index));
     const bool selected = row.key && tab.field_selection.holds_field(row.key->name);
-    const Response r = allocate(ctx, {width, 30}, Sense::Click, ImGui::GetID("field-row"));
+    const Response r = allocate(ctx, {width, kFieldRowHeight}, Sense::Click, ImGui::GetID("field-row"));
     report_widget(ctx, r, WidgetRole::Button, f.name, selected);
     const ChromeProgress progress = animate_chrome_button(ctx, r);
     const bool hovered = ImGui::IsItemHovered();
@@ -612,7 +614,7 @@ void field_row(Context& ctx, InspectorContext& ic, canvas::DocumentTab& tab, con
     ImGui::PopID();
 }
 
-void fields_body(Context& ctx, InspectorContext& ic) {
+void fields_body(Context& ctx, InspectorContext& ic, FieldRowsCache& rows_cache) {
     const render::DocumentSummary& s = *ic.summary;
     if (s.fields.empty() || !ic.active_tab) {
         empty_state(ctx, "text-cursor-input", "This document has no form fields.", ic.colours);
@@ -627,17 +629,31 @@ void fields_body(Context& ctx, InspectorContext& ic) {
         wrapped_label(tr("Shift- or Ctrl/Command-click to select several fields."), colour(ic.colours, Swatch::TextSecondary));
         field_selection_row(tab, ic);
     }
-    const std::vector<FieldRow> rows = ordered_field_rows(s.fields, model);
-    std::optional<std::optional<std::size_t>> group;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const FieldRow& row = rows[i];
-        if (!group || *group != row.group) {
-            group = row.group;
-            space(4);
-            label(ctx, field_group_heading(row.group, s.pages), FontId{12.5f, "semibold"},
-                  colour(ic.colours, Swatch::TextSecondary));
+    // Rows come in runs of one page each, under the page's heading; only the rows in view of
+    // a run are drawn (and reported), so a form of thousands of fields costs what the rows on
+    // screen cost.
+    const std::vector<FieldRow>& rows = cached_field_rows(rows_cache, s.fields, model, ic.doc_id, ic.revision);
+    const float step = kFieldRowHeight + ImGui::GetStyle().ItemSpacing.y;
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t end = first + 1;
+        while (end < rows.size() && rows[end].group == rows[first].group) ++end;
+        space(4);
+        label(ctx, field_group_heading(rows[first].group, s.pages), FontId{12.5f, "semibold"},
+              colour(ic.colours, Swatch::TextSecondary));
+        const float run_height = step * static_cast<float>(end - first);
+        if (!ImGui::IsRectVisible(ImVec2(std::max(ImGui::GetContentRegionAvail().x, 1.0f), run_height))) {
+            ImGui::Dummy(ImVec2(0, run_height - ImGui::GetStyle().ItemSpacing.y));
+            first = end;
+            continue;
         }
-        field_row(ctx, ic, tab, s.fields[row.entry], row, i);
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(end - first), step);
+        while (clipper.Step())
+            for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
+                const std::size_t i = first + static_cast<std::size_t>(k);
+                field_row(ctx, ic, tab, s.fields[rows[i].entry], rows[i], i);
+            }
+        first = end;
     }
 }
 
@@ -739,7 +755,7 @@ void side_panel_body(Context& ctx, InspectorContext& ic, PanelMemory& memory, co
     switch (ic.shown_panel) {
         case RightPanel::Bookmarks: bookmarks_body(ctx, ic, memory, folded_query, matches); break;
         case RightPanel::Pages: pages_body(ctx, ic, memory); break;
-        case RightPanel::Fields: fields_body(ctx, ic); break;
+        case RightPanel::Fields: fields_body(ctx, ic, memory.field_rows); break;
         case RightPanel::Layers: layers_body(ctx, ic); break;
         case RightPanel::Attachments: attachments_body(ctx, ic); break;
         case RightPanel::Signatures: signatures_body(ctx, ic, memory.expanded_signatures, memory.trust_asked); break;

@@ -15,6 +15,9 @@ struct FrameCounters {
     std::uint64_t uploaded_bytes = 0;  // texture bytes made from finished rasters
     std::uint64_t largest_upload = 0;  // the largest single texture among them
     std::uint32_t inline_renders = 0;  // results the pool drew inside poll, on this thread
+    std::uint64_t vertices = 0;        // vertices of the frame's draw lists
+    std::uint64_t draw_commands = 0;   // their draw commands
+    std::uint64_t textures = 0;        // the distinct textures those commands draw from
     bool first_page_exact = false;     // page 1 was drawn from its raster at the wanted scale
     // The active tab as the page view left it.
     std::optional<std::size_t> page;

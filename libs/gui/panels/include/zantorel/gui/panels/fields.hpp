@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,23 @@ struct FieldRow {
 // unknown to the form model, or without widgets, last on its page.
 std::vector<FieldRow> ordered_field_rows(std::span<const render::FieldInfo> fields,
                                          std::span<const engine::FormField> model);
+
+// The rows of one document revision, ordered once: a form of thousands of fields is not
+// sorted again every frame. Made again when the document, its revision or the lists read
+// change.
+struct FieldRowsCache {
+    engine::DocId doc;
+    std::uint64_t revision = 0;
+    const render::FieldInfo* fields = nullptr;
+    std::size_t field_count = 0;
+    const engine::FormField* model = nullptr;
+    std::size_t model_count = 0;
+    bool filled = false;
+    std::vector<FieldRow> rows;
+};
+const std::vector<FieldRow>& cached_field_rows(FieldRowsCache& cache, std::span<const render::FieldInfo> fields,
+                                               std::span<const engine::FormField> model, engine::DocId doc,
+                                               std::uint64_t revision);
 
 // The value as the row shows it: whole up to 18 characters, else 17 and "…".
 std::string shown_field_value(std::string_view value);

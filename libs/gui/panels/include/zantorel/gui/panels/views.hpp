@@ -14,6 +14,7 @@
 
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/panels/bookmarks.hpp"
+#include "zantorel/gui/panels/fields.hpp"
 #include "zantorel/gui/panels/pages.hpp"
 #include "zantorel/gui/panels/requests.hpp"
 #include "zantorel/gui/panels/summary_reader.hpp"
@@ -60,6 +61,7 @@ struct PanelMemory {
     SummaryReader summaries;
     FoldedOutline folded;
     FilterCache filter;
+    FieldRowsCache field_rows;
     BookmarkLayout bookmark_rows;
     // Counts changes of the rows' expanded flags: the bookmark rows are laid out again.
     std::uint64_t expansion = 0;
