@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "zantorel/gui/canvas/camera_corners.hpp"
-#include "zantorel/gui/canvas/property_edits.hpp"
 #include "zantorel/gui/canvas/quick_bar.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
