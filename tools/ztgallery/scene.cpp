@@ -301,31 +301,13 @@ void Gallery::canvas_page(Context& ctx) {
         cv::camera_bar_body(ctx, capture_, before_result, camera_command_, true, p);
         ImGui::PopID();
         cv::camera_bar_body(ctx, capture_, camera_result_, camera_command_, true, p);
-        section_heading(ctx, "Field properties");
-        cv::field_properties_tabs(ctx, field_page_, cv::FieldOptionsFlags{1, 0, 0});
-        ImGui::PushID("no-options");
-        std::uint8_t options_page = 2;
-        cv::field_properties_tabs(ctx, options_page, cv::FieldOptionsFlags{});
-        ImGui::PopID();
+        section_heading(ctx, "Field colours");
         ImGui::PushID("absent");
         gui::no_color_check(ctx, absent_colour_);
         ImGui::PopID();
         ImGui::PushID("border");
         gui::no_color_check(ctx, border_colour_);
         ImGui::PopID();
-        section_heading(ctx, "Properties grid");
-        (void)cv::properties_grid(ctx, [] {
-            const std::pair<const char*, const char*> rows[] = {
-                {"File", "annual-report-2024.pdf"}, {"Title", "Annual report 2024"}, {"PDF version", "1.7"},
-                {"Number of pages", "48"}, {"Tagged PDF", "Yes"}};
-            for (const auto& [label, value] : rows) {
-                ImGui::TableNextRow();
-                ImGui::TableNextColumn();
-                ImGui::TextUnformatted(label);
-                ImGui::TableNextColumn();
-                ImGui::TextUnformatted(value);
-            }
-        });
     }
     ImGui::End();
     if (begin_panel("Tool menus", {948, 24}, {468, 872})) {

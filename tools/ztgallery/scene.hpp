@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "zantorel/gui/canvas/camera_corners.hpp"
-#include "zantorel/gui/canvas/property_edits.hpp"
 #include "zantorel/gui/canvas/quick_bar.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
@@ -63,7 +62,6 @@ private:
     std::optional<gui::canvas::CameraCapture> capture_;
     std::optional<gui::canvas::CameraResult> camera_result_;
     gui::canvas::PageCommand camera_command_;
-    std::uint8_t field_page_ = 1;
     std::optional<std::array<float, 3>> absent_colour_;
     std::optional<std::array<float, 3>> border_colour_ = std::array<float, 3>{0.8f, 0.1f, 0.1f};
     // The text recognition dialog with a range chosen, and as it is without its models.

@@ -67,7 +67,9 @@ public:
         DocumentTab& t = tabs.front();
         t.begin_frame();
         gui::canvas::handle_view_keys(t, ui);
-        follow_page_link(t, gui::canvas::page_view(*this, 0, ui));
+        const gui::canvas::PageViewRequests requests = gui::canvas::page_view(*this, 0, ui);
+        gui::canvas::apply_view_requests(t, requests);
+        follow_page_link(t, requests);
         const gui::canvas::RasterServices services{*textures, ui.repainter().get(), {}, warn_on_stderr};
         gui::canvas::plan_render_requests(t, 1.0f, pages, *source, services);
         report(t);

@@ -22,6 +22,10 @@ std::string find_counter_text(std::string_view query, std::size_t hits, std::opt
     return std::string(tr("No matches"));
 }
 
+bool find_bar_open(const DocumentTab& tab, bool search_panel_shown) {
+    return tab.find && !(tab.find->in_search_panel && search_panel_shown);
+}
+
 std::size_t pages_searched(const DocumentTab& tab) {
     const std::size_t with_text = tab.find ? tab.searched_page_count() : tab.page_texts.size();
     return with_text + tab.text_failed.size();
@@ -29,6 +33,14 @@ std::size_t pages_searched(const DocumentTab& tab) {
 
 void apply_find_bar(DocumentTab& tab, const FindBarRequests& requests) {
     if (!tab.find) return;
+    FindState& find = *tab.find;
+    if (requests.focus_taken) find.focus = false;
+    if (requests.query) find.query = *requests.query;
+    if (requests.options) {
+        find.case_sensitive = requests.options->case_sensitive;
+        find.whole_words = requests.options->whole_words;
+        find.searched_query.clear();
+    }
     if (requests.close) {
         tab.find.reset();
         return;

@@ -53,8 +53,6 @@ void paint_redaction_drag_preview(ImDrawList* painter, const Rect& area) {
     stroke_inside(painter, area, Color32::rgb(227, 34, 34), 1.5f);
 }
 
-bool find_bar_open(const DocumentTab& tab) { return tab.find && !tab.find->in_search_panel; }
-
 TextSelectMode selection_mode(const PageViewState& state) {
     TextSelectMode mode;
     switch (state.tool) {
@@ -204,9 +202,9 @@ void camera_step(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std:
     }
 }
 
-void paint_find_hits(ImDrawList* painter, const DocumentTab& tab, std::size_t page, const PageText& text,
-                     const DrawnPage& drawn) {
-    if (!find_bar_open(tab)) return;
+void paint_find_hits(ImDrawList* painter, const DocumentTab& tab, const PageFrame& f, std::size_t page,
+                     const PageText& text, const DrawnPage& drawn) {
+    if (!find_bar_open(tab, f.state.search_panel_shown)) return;
     for (const HitPaint& hit : find_hit_paint(*tab.find, page, text, drawn))
         fill(painter, hit.rect, hit.current ? kCurrentHitFill : kFindHitFill, 2);
 }
@@ -512,7 +510,7 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
         if (step.preview) paint_redaction_drag_preview(painter, *step.preview);
     }
     if (page_text) {
-        paint_find_hits(painter, tab, page, *page_text, drawn);
+        paint_find_hits(painter, tab, f, page, *page_text, drawn);
         paint_selection(painter, tab, page, *page_text, drawn);
         if (f.allowed && !taken && !marking_area) {
             const TextSelectOutcome selected = select_text_on_page(tab, page, drawn, *page_text, f.area, f.pointer,

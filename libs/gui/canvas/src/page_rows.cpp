@@ -33,24 +33,33 @@ std::string shortcut_text(bool shift) {
     return commands::translated_label(engine::Shortcut{"G", true, shift, false});
 }
 
-void find_options_menu(Context& ctx, std::string& searched_query, bool& case_sensitive, bool& whole_words) {
-    bool changed = themed_checkbox(ctx, std::string(tr("Whole words only")).c_str(), whole_words);
-    changed |= themed_checkbox(ctx, std::string(tr("Case-sensitive")).c_str(), case_sensitive);
-    if (changed) searched_query.clear();
+// The options as switched in the menu, when one changed.
+std::optional<FindOptionsChoice> find_options_menu(Context& ctx, const FindState& find) {
+    FindOptionsChoice choice{find.case_sensitive, find.whole_words};
+    bool changed = themed_checkbox(ctx, std::string(tr("Whole words only")).c_str(), choice.whole_words);
+    changed |= themed_checkbox(ctx, std::string(tr("Case-sensitive")).c_str(), choice.case_sensitive);
+    if (!changed) return std::nullopt;
+    return choice;
 }
 
-void show_find_bar(Context& ui, const ThemePalette& palette, DocumentTab& tab, FindBarRequests& out) {
-    FindState& find = *tab.find;
+// The bar edits a copy of the query; a changed one comes back in `out`.
+void show_find_bar(Context& ui, const ThemePalette& palette, const DocumentTab& tab, FindBarRequests& out) {
+    const FindState& find = *tab.find;
+    std::string query = find.query;
     const ImVec2 icon_at = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(16, 26));
     paint_icon(ui, ImGui::GetWindowDrawList(), {from_toolkit(icon_at), from_toolkit(icon_at) + Vec2{16, 26}}, "search",
                16, role(palette, Role::MutedText));
     ImGui::SameLine();
-    if (std::exchange(find.focus, false)) ImGui::SetKeyboardFocusHere();
+    if (find.focus) {
+        ImGui::SetKeyboardFocusHere();
+        out.focus_taken = true;
+    }
     ImGui::SetNextItemWidth(220);
-    const bool entered = ImGui::InputTextWithHint("##find-input", std::string(tr("Find text")).c_str(), &find.query,
+    const bool entered = ImGui::InputTextWithHint("##find-input", std::string(tr("Find text")).c_str(), &query,
                                                   ImGuiInputTextFlags_EnterReturnsTrue);
-    report_text_field(ui, ImGui::GetItemID(), true, find.query, tr("Find text"), false);
+    if (query != find.query) out.query = query;
+    report_text_field(ui, ImGui::GetItemID(), true, query, tr("Find text"), false);
     if (entered) {
         out.step = ImGui::GetIO().KeyShift ? FindStep::Previous : FindStep::Next;
         ImGui::SetKeyboardFocusHere(-1);
@@ -58,7 +67,7 @@ void show_find_bar(Context& ui, const ThemePalette& palette, DocumentTab& tab, F
     if (ImGui::IsItemDeactivated() && key_pressed(ui.input(), Key::Escape)) out.close = true;
     ImGui::SameLine();
     const std::string counter =
-        find_counter_text(find.query, find.hits.size(), find.current, pages_searched(tab), tab.page_count);
+        find_counter_text(query, find.hits.size(), find.current, pages_searched(tab), tab.page_count);
     ImGui::AlignTextToFramePadding();
     ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit(role(palette, Role::MutedText)));
     ImGui::PushFont(font_of(ui, {12, "proportional"}));
@@ -82,11 +91,16 @@ void show_find_bar(Context& ui, const ThemePalette& palette, DocumentTab& tab, F
     }
     if (icon_button(ui, "settings-2", 26, tr("Find options"), palette)) ImGui::OpenPopup("find-options");
     if (ImGui::BeginPopup("find-options")) {
-        find_options_menu(ui, find.searched_query, find.case_sensitive, find.whole_words);
+        out.options = find_options_menu(ui, find);
         ImGui::EndPopup();
     }
     ImGui::SameLine();
     if (icon_button(ui, "x", 26, tr("Close (Esc)"), palette)) out.close = true;
+}
+
+// Whether the camera bar chose another treatment than `before`: the only fields it sets.
+bool treatment_chosen(const CameraResult& after, const CameraResult& before) {
+    return after.chosen_mode != before.chosen_mode || after.chosen_strength != before.chosen_strength;
 }
 
 // The union of the selection's rectangles on screen, when its page is drawn.
@@ -107,9 +121,10 @@ std::optional<Rect> selection_bounds(const DocumentTab& tab) {
 
 }  // namespace
 
-FindBarRequests find_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab, const Rect& view) {
+FindBarRequests find_bar_area(Context& ui, const ThemePalette& palette, const DocumentTab& tab,
+                              bool search_panel_shown, const Rect& view) {
     FindBarRequests out;
-    if (!tab.find || tab.find->in_search_panel) return out;
+    if (!find_bar_open(tab, search_panel_shown)) return out;
     ImGui::SetNextWindowPos(ImVec2(view.max.x - 12, view.min.y + 8), ImGuiCond_Always, ImVec2(1, 0));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, to_toolkit(role(palette, Role::Surface)));
     if (ImGui::Begin("find-bar", nullptr, kFloatingRow)) show_find_bar(ui, palette, tab, out);
@@ -132,7 +147,9 @@ QuickBarRequests quick_bar_area(Context& ui, const ThemePalette& palette, const 
 // 12 below its top, rounded 10, margins 12 by 8, a 1-point border, and a shadow 4 points
 // down with a blur of 16. Toolkit windows have no shadow of their own: it is painted on
 // the page view under the bar once the bar's place in this frame is known.
-void camera_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab, const Rect& view, bool enabled) {
+CameraBarRequests camera_bar_area(Context& ui, const ThemePalette& palette, const DocumentTab& tab, const Rect& view,
+                                  bool enabled) {
+    CameraBarRequests out;
     ImDrawList* under = ImGui::GetWindowDrawList();
     std::optional<Rect> shown;
     ImGui::SetNextWindowPos(ImVec2(view.max.x - 18, view.min.y + 12), ImGuiCond_Always, ImVec2(1, 0));
@@ -143,7 +160,12 @@ void camera_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab,
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
     const std::string id = "camera-bar##" + std::to_string(tab.doc_id.value);
     if (ImGui::Begin(id.c_str(), nullptr, kFloatingRow)) {
-        camera_bar_body(ui, tab.camera_capture, tab.camera_result, tab.page_command, enabled, palette);
+        // The bar works on copies; what it changed comes back.
+        std::optional<CameraResult> result = tab.camera_result;
+        PageCommand command = tab.page_command;
+        camera_bar_body(ui, tab.camera_capture, result, command, enabled, palette);
+        if (result && tab.camera_result && treatment_chosen(*result, *tab.camera_result)) out.result = std::move(result);
+        if (command != tab.page_command) out.command = std::move(command);
         const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
         if (!ImGui::GetCurrentWindow()->Hidden) shown = Rect{{at.x, at.y}, {at.x + size.x, at.y + size.y}};
     }
@@ -155,6 +177,7 @@ void camera_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab,
         paint_soft_shadow(under, *shown, 10, camera_bar_shadow(palette));
         under->PopClipRect();
     }
+    return out;
 }
 
 std::optional<SelectionAction> selection_row_area(Context& ui, const ThemePalette& palette, const DocumentTab& tab,

@@ -9,12 +9,15 @@
 
 namespace zantorel::gui::canvas {
 
-// The find bar in the floating area "find-bar" at the top right of `view`.
-FindBarRequests find_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab, const Rect& view);
+// The find bar in the floating area "find-bar" at the top right of `view`, while it
+// shows the tab's find.
+FindBarRequests find_bar_area(Context& ui, const ThemePalette& palette, const DocumentTab& tab,
+                              bool search_panel_shown, const Rect& view);
 // The quick tool bar at the top left of the page view.
 QuickBarRequests quick_bar_area(Context& ui, const ThemePalette& palette, const QuickBarState& state, const Rect& view);
 // The camera tool's bar at the top right of the page view, with its shadow.
-void camera_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab, const Rect& view, bool enabled);
+CameraBarRequests camera_bar_area(Context& ui, const ThemePalette& palette, const DocumentTab& tab, const Rect& view,
+                                  bool enabled);
 // The row of comment and copy actions beside the selected text, when the selection's
 // page is on screen.
 std::optional<SelectionAction> selection_row_area(Context& ui, const ThemePalette& palette, const DocumentTab& tab,

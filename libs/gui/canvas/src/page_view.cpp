@@ -433,12 +433,6 @@ PassResult page_scroll_area(Context& ui, DocumentTab& tab, DrawContext& dc, floa
 // ---------------------------------------------------------------------------
 // After the scroll area
 
-// The find bar's search: a changed query runs again.
-void run_changed_find(DocumentTab& tab) {
-    if (!tab.find || tab.find->in_search_panel) return;
-    if (tab.find->query != tab.find->searched_query) tab.run_find();
-}
-
 // The bar above the pages, drawn from the tab; what it was asked for comes back.
 NoticeAnswer show_document_notices(Context& ui, const ThemePalette& palette, const DocumentTab& tab,
                                    const engine::OpenDocument& document) {
@@ -489,6 +483,16 @@ void note_frame_counters(const DocumentTab& tab) {
 
 }  // namespace
 
+void apply_view_requests(DocumentTab& tab, const PageViewRequests& requests) {
+    if (requests.find_to_bar && tab.find) tab.find->in_search_panel = false;
+    if (requests.camera.result) tab.camera_result = *requests.camera.result;
+    if (requests.camera.command) tab.page_command = *requests.camera.command;
+    if (!requests.find) return;
+    apply_find_bar(tab, *requests.find);
+    // A changed query is searched again; the search panel runs its own.
+    if (tab.find && !tab.find->in_search_panel && tab.find->query != tab.find->searched_query) tab.run_find();
+}
+
 void no_pages_message(Context&) {
     const std::string_view text = tr("This document has no pages.");
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
@@ -502,7 +506,7 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     const ThemePalette palette = palette_or_light(ui);
     const float scroll_delta = std::exchange(tab.scroll_delta, 0.0f);
     const PageViewState state = app.state();
-    if (tab.find && !state.search_panel_shown) tab.find->in_search_panel = false;
+    requests.find_to_bar = tab.find && tab.find->in_search_panel && !state.search_panel_shown;
     const engine::OpenDocument* document = app.document(tab.doc_id);
     if (!document) return requests;
     const std::span<const PageGeometry> pages = app.page_geometry(tab.doc_id);
@@ -545,14 +549,14 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     if (pass.tools.repaint) ui.request_repaint_after(milliseconds(16));
     show_pointer_shape(pass.tools.shape);
     if (pass.tools.note) show_hover_note(*pass.tools.note);
-    apply_find_bar(tab, find_bar_area(ui, palette, tab, prepared.view_rect));
+    requests.find = find_bar_area(ui, palette, tab, state.search_panel_shown, prepared.view_rect);
     if (state.quick_bar && allowed) requests.quick_bar = quick_bar_area(ui, palette, *state.quick_bar, prepared.view_rect);
     requests.comments = std::move(pass.tools.comments);
     comments_after_pages(ui, tab, state, *document, pages, prepared.view_rect, allowed, requests.comments);
-    if (state.camera_corners_tool) camera_bar_area(ui, palette, tab, prepared.view_rect, allowed && document->can_modify());
+    if (state.camera_corners_tool)
+        requests.camera = camera_bar_area(ui, palette, tab, prepared.view_rect, allowed && document->can_modify());
     const bool annotate = document->can_annotate() && !document->comments_hidden();
     if (allowed) requests.selection_action = selection_row_area(ui, palette, tab, annotate, prepared.view_rect);
-    run_changed_find(tab);
     note_frame_counters(tab);
     ImGui::PopID();
     requests.link_to_follow = std::move(pass.tools.follow);

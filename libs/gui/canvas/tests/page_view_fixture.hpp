@@ -74,7 +74,9 @@ struct PageViewRun {
                 tab().begin_frame();
                 central_area(ui, [&](Context& c) {
                     // What the bars asked for is applied after the drawing, as the App does.
-                    const NoticeAnswer notices = page_view(app, 0, c).notices;
+                    const PageViewRequests requests = page_view(app, 0, c);
+                    apply_view_requests(tab(), requests);
+                    const NoticeAnswer& notices = requests.notices;
                     apply_notice_answer(tab(), notices);
                     if (notices.request) app.requests.push_back(*notices.request);
                 });

@@ -13,6 +13,7 @@
 #include <imgui_stdlib.h>
 
 #include "zantorel/gui/canvas/placement.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/render/raster.hpp"
 
@@ -272,6 +273,38 @@ TEST(PageView, FindRunsAChangedQuery) {
     run.frame();
     EXPECT_FALSE(run.tab().find->in_search_panel);  // the search panel is not shown
     EXPECT_EQ(run.tab().find->searched_query, "pages");
+}
+
+TEST(PageView, TheFindBarHandsTheTypedQueryToTheTab) {
+    PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
+    FindState find;
+    find.focus = true;
+    run.tab().find = find;
+    run.frames(2);
+    EXPECT_FALSE(run.tab().find->focus);  // the field took the keyboard once
+    run.harness.type("pages");
+    run.frames(3);
+    EXPECT_EQ(run.tab().find->query, "pages");
+    EXPECT_EQ(run.tab().find->searched_query, "pages");
+    run.harness.press(Key::Escape);
+    run.frames(3);
+    EXPECT_FALSE(run.tab().find.has_value());
+}
+
+TEST(PageView, TheCameraBarsCommandReachesTheTab) {
+    PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
+    set_access_output(run.harness.ui(), true);
+    run.app.view_state.camera_corners_tool = true;
+    run.tab().camera_capture = CameraCapture{};
+    run.frames(2);
+    std::optional<Rect> cancel;
+    const AccessTree* tree = access_tree(run.harness.ui());
+    for (const auto& [id, w] : tree->nodes)
+        if (w.label == "Cancel" && tree->places.at(id).bounds) cancel = tree->places.at(id).bounds;
+    ASSERT_TRUE(cancel);
+    run.harness.click((cancel->min + cancel->max) * 0.5f);
+    run.frames(3);
+    EXPECT_EQ(run.tab().page_command.command, PageCommandCode::CancelOperation);
 }
 
 TEST(PageView, TheHandToolAndTheScrollBarMoveTheView) {

@@ -1,5 +1,9 @@
-// The tags panel's form edits, the document properties grid and the field property controls.
+// The tags panel's form edits and the field dialogs' "No color" box.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <optional>
 
 #include <imgui.h>
 
@@ -105,14 +109,6 @@ TEST(TagPropertyEdits, EngineRefusesBadValues) {
     }
 }
 
-TEST(FieldPropertyControls, OptionsPageNeedsAFlagThatCounts) {
-    using P = FieldPropertiesPage;
-    EXPECT_EQ(field_properties_pages({}), (std::vector<P>{P::General, P::Appearance}));
-    EXPECT_EQ(field_properties_pages({2, 0, 0}), (std::vector<P>{P::General, P::Appearance}));
-    EXPECT_EQ(field_properties_pages({1, 0, 0}), (std::vector<P>{P::General, P::Appearance, P::Options}));
-    EXPECT_EQ(field_properties_pages({0, 0, 3}), (std::vector<P>{P::General, P::Appearance, P::Options}));
-}
-
 TEST(FieldPropertyControls, NoColourBox) {
     using OptionalColour = std::optional<std::array<float, 3>>;
     const OptionalColour red = std::array<float, 3>{1, 0, 0};
@@ -137,24 +133,16 @@ void in_window(Harness& h, const std::function<void(Context&)>& body) {
     });
 }
 
-TEST(FieldPropertyControls, ClicksChooseThePageAndTheNoColourBox) {
+TEST(FieldPropertyControls, ClicksTickAndUntickTheNoColourBox) {
     Harness h;
-    std::uint8_t page = 0;
     std::optional<std::array<float, 3>> colour = std::array<float, 3>{0, 0.5f, 1};
-    float appearance_x = 0;
     float checkbox_y = 0;
     const auto draw = [&](Context& ui) {
-        field_properties_tabs(ui, page, {1, 0, 0});
-        appearance_x = ImGui::GetItemRectMin().x - 10;  // the gap before "Options"
         checkbox_y = ImGui::GetCursorScreenPos().y + 8;
         no_color_check(ui, colour);
     };
     in_window(h, draw);
     in_window(h, draw);
-    h.click({appearance_x, 6});
-    in_window(h, draw);
-    in_window(h, draw);
-    EXPECT_EQ(page, 1);
     h.click({8, checkbox_y});
     in_window(h, draw);
     in_window(h, draw);
@@ -163,34 +151,6 @@ TEST(FieldPropertyControls, ClicksChooseThePageAndTheNoColourBox) {
     in_window(h, draw);
     in_window(h, draw);
     EXPECT_EQ(colour, (std::array<float, 3>{0, 0, 0}));
-}
-
-TEST(PropertiesGrid, TwoColumnsWithTheirGaps) {
-    Harness h;
-    float label_x = 0;
-    float value_x = 0;
-    float second_row_y = 0;
-    float first_row_y = 0;
-    Response response;
-    in_window(h, [&](Context& ui) {
-        response = properties_grid(ui, [&] {
-            ImGui::TableNextRow();
-            ImGui::TableNextColumn();
-            label_x = ImGui::GetCursorScreenPos().x;
-            first_row_y = ImGui::GetCursorScreenPos().y;
-            ImGui::TextUnformatted("Title");
-            ImGui::TableNextColumn();
-            value_x = ImGui::GetCursorScreenPos().x;
-            ImGui::TextUnformatted("A");
-            ImGui::TableNextRow();
-            ImGui::TableNextColumn();
-            second_row_y = ImGui::GetCursorScreenPos().y;
-            ImGui::TextUnformatted("Author");
-        });
-    });
-    EXPECT_GE(value_x - label_x, 140 + 18);
-    EXPECT_NEAR(second_row_y - first_row_y, ImGui::GetTextLineHeight() + 8, 0.5);
-    EXPECT_GT(response.rect.width(), 0);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ void PageViewHost::draw(App& app, Context& ui) {
     jobs_.take_results(app);
     take_rasters_before_drawing(ui, *textures_, tab, source_for(*doc, ui));
     drawn_ = Drawn{index, canvas::page_view(*this, index, ui), {}};
+    canvas::apply_view_requests(tab, drawn_->requests);
     if (drawn_->requests.notices.request) apply_notice_request(tab.doc_id, *drawn_->requests.notices.request);
     const bool allowed = canvas::input_allowed(state());
     const bool text_claims = text_tool_claims_pointer_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id));

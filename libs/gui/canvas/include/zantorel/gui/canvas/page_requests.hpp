@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "zantorel/gui/canvas/find_bar.hpp"
 #include "zantorel/gui/canvas/link_actions.hpp"
 #include "zantorel/gui/canvas/notices.hpp"
 #include "zantorel/gui/canvas/object_menu.hpp"
@@ -41,6 +42,12 @@ struct CommentRequests {
     std::optional<std::string> copy_text;    // a comment's text for the clipboard
 };
 
+// What the camera bar asked for: the treatment chosen in it and its command.
+struct CameraBarRequests {
+    std::optional<CameraResult> result;  // the enhanced result with the mode or strength the bar set
+    std::optional<PageCommand> command;
+};
+
 // What the pages asked for in one frame, carried out by the application after drawing.
 struct PageViewRequests {
     std::optional<LinkAction> link_to_follow;
@@ -52,6 +59,12 @@ struct PageViewRequests {
     QuickBarRequests quick_bar;
     CommentRequests comments;
     NoticeAnswer notices;  // what the bars above the pages left
+    // The find goes back to the find bar: the search panel that owned it is not shown.
+    bool find_to_bar = false;
+    // What the find bar asked for, in a frame that drew the pages (whose end also
+    // searches a changed query).
+    std::optional<FindBarRequests> find;
+    CameraBarRequests camera;
 };
 
 }  // namespace zantorel::gui::canvas
