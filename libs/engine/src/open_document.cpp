@@ -324,6 +324,7 @@ std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind ki
     FieldsRef fields = fields_after_change(d, how, std::move(given));
     if (kind == ChangeKind::Comments) {
         d.summary.comments = services::list_comments(doc);
+        d.summary.redaction_marks = count_redaction_marks(d.summary.comments);
         // Deleting or adding comments moves the links that follow them in Annots.
         d.summary.links = services::join_link_lists(d.summary.links, doc);
     } else {
@@ -624,16 +625,16 @@ std::optional<std::string_view> DocumentState::last_undo_label() const {
     return std::string_view(editor->undo.back().label.text);
 }
 
-// Marks are Redact annotations referenced from Annots that yield an area, the way
-// applying reads them: from QuadPoints, else from the Rect.
-std::uint64_t DocumentState::redaction_mark_count() const {
+std::uint64_t count_redaction_marks(const std::vector<CommentEntry>& comments) noexcept {
     std::uint64_t n = 0;
-    for (const CommentEntry& c : summary.comments) {
+    for (const CommentEntry& c : comments) {
         const bool has_rect = c.rect[0] != c.rect[2] || c.rect[1] != c.rect[3];
         if (c.subtype == "Redact" && c.id && (!c.quad_points.empty() || has_rect)) n = checked_increment(n);
     }
     return n;
 }
+
+std::uint64_t DocumentState::redaction_mark_count() const { return summary.redaction_marks; }
 
 std::optional<annot::Comment> DocumentState::comment(std::uint64_t page, std::uint64_t position) const {
     if (!editor) return std::nullopt;
