@@ -51,6 +51,9 @@ struct CarriedOutEdit {
     bool ran_form_scripts = false;
     // What applying redaction marks removed, when the edit applied them.
     std::optional<redact::RedactionSummary> redaction_summary;
+    // The passwords the edit leaves, when it changes them (passwords_after, read where
+    // the edit was carried out: a batch is not walked again in the frame).
+    std::optional<PasswordPair> passwords;
 };
 
 // The pages a change of page geometry changed, read again from the tree's bytes.
