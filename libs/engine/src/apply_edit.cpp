@@ -508,8 +508,10 @@ JobOrder edit_job(DocumentState& doc, DocId id, Edit edit, EditContext context) 
     std::optional<FillReadingInputs> fill;
     if (change_kind_of(edit) == ChangeKind::FieldValues && !context.form_runtime)
         fill = fill_reading_inputs(doc, cos::Document::create(), false);
+    std::optional<ContentReadingInputs> content;
+    if (change_kind_of(edit) == ChangeKind::PageContent) content = content_reading_inputs(doc);
     order.work = [source = edit_source(doc, SourceUse::OnAJob), edit = std::move(edit), context = std::move(context), reading = std::move(reading),
-                  fill = std::move(fill), content = content_reading_inputs(doc),
+                  fill = std::move(fill), content = std::move(content),
                   page_count = doc.summary.page_count()](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
         auto done = carry_out(source, edit, std::move(context));
         if (!done) return std::unexpected(done.error());
@@ -521,8 +523,9 @@ JobOrder edit_job(DocumentState& doc, DocId id, Edit edit, EditContext context) 
         if ((*done)->kind != ChangeKind::Anything && !(*done)->ran_form_scripts) {
             TreeReading pages;
             if ((*done)->kind == ChangeKind::PageContent) {
-                if (auto read = read_changed_content((*done)->working, &(*done)->edit, content))
-                    pages.content = std::move(*read);
+                if (content)
+                    if (auto read = read_changed_content((*done)->working, &(*done)->edit, std::move(*content)))
+                        pages.content = std::move(*read);
             } else if (auto read = read_changed_pages((*done)->working, reading.password, page_count,
                                                       changed_pages_of((*done)->edit))) {
                 pages.changed_pages = std::move(*read);
