@@ -14,6 +14,7 @@
 #include "services.hpp"
 #include "text_util.hpp"
 #include "tree_reading.hpp"
+#include "zantorel/base/release_beside.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/javascript.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
@@ -219,7 +220,7 @@ std::vector<UndrawnNotice> notices_after(const cos::Document& before, const cos:
 // edit leaves the history whole.
 void commit_step(Editor& editor, CarriedOutEdit& done) {
     cos::Document before = std::exchange(editor.document, std::move(done.working));
-    PasswordPair after = passwords_after(done.edit).value_or(editor.passwords);
+    PasswordPair after = done.passwords.value_or(editor.passwords);
     PasswordPair old_passwords = std::exchange(editor.passwords, std::move(after));
     editor.undo.push_back(UndoEntry{done.label, std::move(before), std::move(old_passwords), done.kind,
                                     changed_pages_of(done.edit)});
@@ -371,7 +372,8 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
                           context.form_datasets_stream,
                           context.scripts_stopped,
                           context.ran_form_scripts,
-                          context.redaction_summary};
+                          context.redaction_summary,
+                          passwords_after(edit)};
 }
 
 // Whether a form has scripts of its own for the field-script host to run.
@@ -506,8 +508,10 @@ JobOrder edit_job(DocumentState& doc, DocId id, Edit edit, EditContext context) 
     std::optional<FillReadingInputs> fill;
     if (change_kind_of(edit) == ChangeKind::FieldValues && !context.form_runtime)
         fill = fill_reading_inputs(doc, cos::Document::create(), false);
+    std::optional<ContentReadingInputs> content;
+    if (change_kind_of(edit) == ChangeKind::PageContent) content = content_reading_inputs(doc);
     order.work = [source = edit_source(doc, SourceUse::OnAJob), edit = std::move(edit), context = std::move(context), reading = std::move(reading),
-                  fill = std::move(fill), content = content_reading_inputs(doc),
+                  fill = std::move(fill), content = std::move(content),
                   page_count = doc.summary.page_count()](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
         auto done = carry_out(source, edit, std::move(context));
         if (!done) return std::unexpected(done.error());
@@ -519,8 +523,9 @@ JobOrder edit_job(DocumentState& doc, DocId id, Edit edit, EditContext context) 
         if ((*done)->kind != ChangeKind::Anything && !(*done)->ran_form_scripts) {
             TreeReading pages;
             if ((*done)->kind == ChangeKind::PageContent) {
-                if (auto read = read_changed_content((*done)->working, &(*done)->edit, content))
-                    pages.content = std::move(*read);
+                if (content)
+                    if (auto read = read_changed_content((*done)->working, &(*done)->edit, std::move(*content)))
+                        pages.content = std::move(*read);
             } else if (auto read = read_changed_pages((*done)->working, reading.password, page_count,
                                                       changed_pages_of((*done)->edit))) {
                 pages.changed_pages = std::move(*read);
@@ -567,6 +572,9 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
     record_success(doc, done.xfa_lines, std::move(done.notices), std::move(done.effects));
     record_form_scripts(doc, done.form_datasets_stream, done.scripts_stopped);
     record_redaction(doc, done.redaction_summary);
+    // Freed beside the frame: a batch of thousands of steps, or a picture file's bytes,
+    // take milliseconds to free.
+    base::release_beside(std::move(done.edit));
     return {};
 }
 

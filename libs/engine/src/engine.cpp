@@ -429,16 +429,6 @@ render::RenderConfig opening_render_config(const std::optional<std::string>& pas
     return config;
 }
 
-bool same_layers(const render::LayerList& a, const render::LayerList& b) {
-    if (!a || !b) return !a == !b;
-    return *a == *b;
-}
-
-bool same_password(const std::shared_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b) {
-    if (!a || !b) return !a == !b;
-    return *a == *b;
-}
-
 // Render workers started before the open ended, on the bytes as read, with the page the
 // interface asks for first already wished.
 struct EarlyWorkers {
@@ -451,9 +441,7 @@ struct EarlyWorkers {
 // buffer of bytes (no rewrite, no display copy) and the same settings.
 bool draws_as(const EarlyWorkers& early, const base::SharedBytes& bytes, const render::RenderConfig& config) {
     return early.pool && early.bytes.view().data() == bytes.view().data() &&
-           early.bytes.size() == bytes.size() && same_password(early.config.password, config.password) &&
-           same_layers(early.config.layers, config.layers) && early.config.reading == config.reading &&
-           early.config.comments_hidden == config.comments_hidden && early.config.strict_scale == config.strict_scale;
+           early.bytes.size() == bytes.size() && same_render_config(early.config, config);
 }
 
 // The render workers draw the display copy of what the page reader reads; early

@@ -4,6 +4,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "changed_copy.hpp"
 #include "document_state.hpp"
@@ -38,18 +39,38 @@ std::size_t render_worker_count(unsigned parallelism) noexcept {
 
 namespace {
 
-// The bytes the workers draw from: `bytes`, or a copy in which the comments without
-// an appearance got one (made into `cache`); `drawn_from_copy` tells which.
-base::SharedBytes display_bytes_of(const cos::Document& tree, annot::AppearanceCache& cache,
-                                   const std::vector<CommentEntry>* comments, base::SharedBytes bytes,
-                                   bool& drawn_from_copy) {
+// The bytes the workers draw from: `bytes`, or the display copy saved; `drawn_from_copy`
+// tells which.
+base::SharedBytes saved_display_copy(const std::optional<cos::Document>& copy, base::SharedBytes bytes,
+                                     bool& drawn_from_copy) {
     drawn_from_copy = false;
-    auto copy = services::display_copy(tree, cache, comments);
     if (!copy) return bytes;
     auto saved = services::save_document(*copy, cos::SaveOptions{});
     if (!saved) return bytes;
     drawn_from_copy = true;
     return base::SharedBytes(std::move(*saved));
+}
+
+// `bytes`, or a copy in which the comments without an appearance got one (made into
+// `cache`).
+base::SharedBytes display_bytes_of(const cos::Document& tree, annot::AppearanceCache& cache,
+                                   const std::vector<CommentEntry>* comments, base::SharedBytes bytes,
+                                   bool& drawn_from_copy) {
+    return saved_display_copy(services::display_copy(tree, cache, comments), std::move(bytes), drawn_from_copy);
+}
+
+// The same for the listed comments, or every page's without a list.
+base::SharedBytes display_bytes_of(const cos::Document& tree, annot::AppearanceCache& cache,
+                                   const std::optional<std::vector<cos::ObjectId>>& comments, base::SharedBytes bytes,
+                                   bool& drawn_from_copy) {
+    std::optional<cos::Document> copy = comments ? annot::display_copy(tree, cache, *comments)
+                                                 : annot::display_copy(tree, cache);
+    return saved_display_copy(copy, std::move(bytes), drawn_from_copy);
+}
+
+bool same_list(const auto& a, const auto& b) {
+    if (!a || !b) return !a == !b;
+    return *a == *b;
 }
 
 }  // namespace
@@ -97,6 +118,11 @@ std::unique_ptr<render::RenderPool> new_render_pool(const base::SharedBytes& byt
 }
 
 void DocumentState::restart_workers() { render = new_render_pool(render_bytes, render_params); }
+
+bool same_render_config(const render::RenderConfig& a, const render::RenderConfig& b) {
+    return same_list(a.password, b.password) && same_list(a.layers, b.layers) && a.reading == b.reading &&
+           a.comments_hidden == b.comments_hidden && a.strict_scale == b.strict_scale;
+}
 
 void DocumentState::update_drawing_options() {
     if (render) render->set_drawing_options(render_params.drawing_options());
@@ -324,6 +350,7 @@ std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind ki
     FieldsRef fields = fields_after_change(d, how, std::move(given));
     if (kind == ChangeKind::Comments) {
         d.summary.comments = services::list_comments(doc);
+        d.summary.redaction_marks = count_redaction_marks(d.summary.comments);
         // Deleting or adding comments moves the links that follow them in Annots.
         d.summary.links = services::join_link_lists(d.summary.links, doc);
     } else {
@@ -468,13 +495,31 @@ std::expected<void, EngineError> refresh_after_value_step(DocumentState& documen
     return refresh_changed(document, ChangeKind::FieldValues, FieldsReading::Given, std::move(fields));
 }
 
-ContentReadingInputs content_reading_inputs(const DocumentState& document) {
-    return ContentReadingInputs{document.password, document.summary.page_count(), document.reads_rewrite,
-                                document.xfa_layout_summary.has_value()};
+ContentReadingInputs content_reading_inputs(DocumentState& document) {
+    ContentReadingInputs inputs{document.password,
+                                document.summary.page_count(),
+                                document.reads_rewrite,
+                                document.xfa_layout_summary.has_value(),
+                                !document.signature_reports->empty(),
+                                document.trusted_certificates,
+                                document.validation_cache,
+                                std::nullopt,
+                                {},
+                                document.render_params};
+    // The summary's comments carry the object tree's numbers unless the page reader
+    // reads a rewrite of the tree.
+    if (!document.reads_rewrite) {
+        std::vector<cos::ObjectId>& ids = inputs.comments.emplace();
+        ids.reserve(document.summary.comments.size());
+        for (const CommentEntry& c : document.summary.comments)
+            if (c.id) ids.push_back(*c.id);
+    }
+    if (document.editor) inputs.comment_cache = std::exchange(document.editor->comment_cache, {});
+    return inputs;
 }
 
 std::expected<ContentReading, EngineError> read_changed_content(const cos::Document& tree, const Edit* edit,
-                                                                const ContentReadingInputs& inputs) {
+                                                                ContentReadingInputs inputs) {
     ContentReading reading;
     if (inputs.reads_xfa_layout) reading.xfa_layout_summary = services::read_xfa_layout_summary(tree);
     auto fresh = current_bytes(tree);
@@ -487,8 +532,15 @@ std::expected<ContentReading, EngineError> read_changed_content(const cos::Docum
     reading.items = !edit || part == AddedItemsPart::Items;
     reading.decorations = !edit || part == AddedItemsPart::Decorations;
     if (reading.items || reading.decorations) reading.added = services::collect_added_items(tree);
+    if (inputs.has_signatures)
+        reading.signature_reports = services::validate_signatures(tree, *fresh, inputs.trusted_certificates,
+                                                                  *inputs.validation_cache, inputs.password);
+    reading.comment_cache = std::move(inputs.comment_cache);
+    reading.render_bytes = display_bytes_of(tree, reading.comment_cache, inputs.comments, std::move(*for_reader),
+                                            reading.draws_display_copy);
+    reading.render_params = std::move(inputs.render_params);
+    reading.render = new_render_pool(reading.render_bytes, reading.render_params);
     reading.bytes = std::move(*fresh);
-    reading.for_reader = std::move(*for_reader);
     return reading;
 }
 
@@ -499,9 +551,18 @@ void take_content_reading(DocumentState& doc, ContentReading reading) {
     if (reading.items) doc.added_items.items = std::move(reading.added.items);
     if (reading.decorations) doc.added_items.decorations = std::move(reading.added.decorations);
     doc.summary.file_size = reading.bytes.size();
-    revalidate(doc, reading.bytes);
-    doc.render_bytes = display_bytes(doc, std::move(reading.for_reader));
-    doc.restart_workers();
+    if (reading.signature_reports && !doc.signature_reports->empty())
+        doc.signature_reports =
+            std::make_shared<const std::vector<SignatureReport>>(std::move(*reading.signature_reports));
+    doc.editor->comment_cache = std::move(reading.comment_cache);
+    doc.render_bytes = std::move(reading.render_bytes);
+    doc.draws_display_copy = reading.draws_display_copy;
+    // The workers the reading started draw what the document's own would, unless its
+    // drawing options changed meanwhile.
+    if (reading.render && same_render_config(reading.render_params, doc.render_params))
+        doc.render = std::move(reading.render);
+    else
+        doc.restart_workers();
     doc.bytes = std::move(reading.bytes);
     doc.layout_stale = true;
 }
@@ -624,16 +685,16 @@ std::optional<std::string_view> DocumentState::last_undo_label() const {
     return std::string_view(editor->undo.back().label.text);
 }
 
-// Marks are Redact annotations referenced from Annots that yield an area, the way
-// applying reads them: from QuadPoints, else from the Rect.
-std::uint64_t DocumentState::redaction_mark_count() const {
+std::uint64_t count_redaction_marks(const std::vector<CommentEntry>& comments) noexcept {
     std::uint64_t n = 0;
-    for (const CommentEntry& c : summary.comments) {
+    for (const CommentEntry& c : comments) {
         const bool has_rect = c.rect[0] != c.rect[2] || c.rect[1] != c.rect[3];
         if (c.subtype == "Redact" && c.id && (!c.quad_points.empty() || has_rect)) n = checked_increment(n);
     }
     return n;
 }
+
+std::uint64_t DocumentState::redaction_mark_count() const { return summary.redaction_marks; }
 
 std::optional<annot::Comment> DocumentState::comment(std::uint64_t page, std::uint64_t position) const {
     if (!editor) return std::nullopt;

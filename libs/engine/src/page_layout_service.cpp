@@ -74,6 +74,7 @@ PageLayout from_summary(render::DocumentSummary&& s) {
         c.fill_sign = a.fill_sign_item;
         layout.comments.push_back(std::move(c));
     }
+    layout.redaction_marks = count_redaction_marks(layout.comments);
     for (render::LayerInfo& l : s.layers) layout.layers.push_back(LayerRecord{object_id(l.id), std::move(l.name), l.visible});
     for (const auto& group : s.layer_radio_groups) {
         std::vector<cos::ObjectId> ids;

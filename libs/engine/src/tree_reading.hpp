@@ -15,6 +15,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/render/pool.hpp"
 
 namespace zantorel::engine {
 
@@ -51,6 +52,9 @@ struct CarriedOutEdit {
     bool ran_form_scripts = false;
     // What applying redaction marks removed, when the edit applied them.
     std::optional<redact::RedactionSummary> redaction_summary;
+    // The passwords the edit leaves, when it changes them (passwords_after, read where
+    // the edit was carried out: a batch is not walked again in the frame).
+    std::optional<PasswordPair> passwords;
 };
 
 // The pages a change of page geometry changed, read again from the tree's bytes.
@@ -61,12 +65,19 @@ struct PageReading {
 };
 
 // What the refresh after a change of page content reads of the edited tree, as
-// DocumentState::refresh_content does: the current bytes, those the page reader reads
-// (their page count checked), the part of the added items the edit changed and the
-// XFA layout's summary where the document shows one. Made on the edit job.
+// DocumentState::refresh_content does: the current bytes, what the workers draw (those
+// the page reader reads, their page count checked, or the display copy of them) with
+// the workers already started on them, the signatures' verdicts where the document has
+// signatures, the part of the added items the edit changed and the XFA layout's summary
+// where the document shows one. Made on the edit job; taking it swaps it in.
 struct ContentReading {
     base::SharedBytes bytes;
-    base::SharedBytes for_reader;
+    base::SharedBytes render_bytes;
+    bool draws_display_copy = false;
+    annot::AppearanceCache comment_cache;  // the appearances made for render_bytes
+    std::unique_ptr<render::RenderPool> render;  // over render_bytes with `render_params`
+    render::RenderConfig render_params;
+    std::optional<std::vector<SignatureReport>> signature_reports;
     bool items = false;        // `added.items` read again
     bool decorations = false;  // `added.decorations` read again
     PageAdditions added;
@@ -140,11 +151,23 @@ struct ContentReadingInputs {
     std::uint64_t page_count = 0;
     bool reads_rewrite = false;
     bool reads_xfa_layout = false;
+    bool has_signatures = false;  // their verdicts are read again
+    TrustedList trusted_certificates;
+    std::shared_ptr<ValidationCache> validation_cache;
+    // The comments the display copy looks at (the summary's, unless the page reader
+    // reads a rewrite: then every page's), and the appearances made for them before,
+    // which the reading hands back with its own.
+    std::optional<std::vector<cos::ObjectId>> comments;
+    annot::AppearanceCache comment_cache;
+    render::RenderConfig render_params;
 };
-ContentReadingInputs content_reading_inputs(const DocumentState& document);
+// What the reading needs of the document; the document's appearance cache moves into
+// the inputs (the reading hands it back, and the document makes new appearances where
+// it is lost).
+ContentReadingInputs content_reading_inputs(DocumentState& document);
 // `edit` is the change made, or none for any change of content.
 std::expected<ContentReading, EngineError> read_changed_content(const cos::Document& tree, const Edit* edit,
-                                                                const ContentReadingInputs& inputs);
+                                                                ContentReadingInputs inputs);
 // The document continues with the content reading, as refresh_content ends.
 void take_content_reading(DocumentState& document, ContentReading reading);
 

@@ -139,6 +139,69 @@ TEST(AddedItemArms, PicturesAddedOnTheEditJobAreReadAgainOnTheJob) {
     EXPECT_EQ(o.doc().added_items().items.size(), 2u);
 }
 
+// A signed page with a square comment that has no appearance of its own: the display
+// draws a copy with one made for it.
+base::SharedBytes signed_page_with_a_bare_comment() {
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 6 0 R] >>",
+                     "<< /FT /Sig /T (Signature1) /V 5 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R >>",
+                     "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached "
+                     "/ByteRange [0 10 20 30] /Contents <0000> >>",
+                     "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /C [1 0 0] /P 3 0 R >>"});
+}
+
+// The job of a picture also checks the signatures again, makes the display copy and
+// starts the workers on it; the frame that takes it swaps them in, and the document
+// then draws and reports what a full read gives.
+TEST(AddedItemArms, APictureJobPreparesWhatTheDocumentDrawsAndItsSignatureVerdicts) {
+    ASSERT_TRUE(have_tool("convert"));
+    TempDir dir;
+    run_command("convert -size 100x50 xc:red " + dir.file("a.png").string());
+    Opened o(signed_page_with_a_bare_comment());
+    ASSERT_EQ(o.doc().signature_reports()->size(), 1u);
+    ASSERT_NE(o.doc().render_bytes().view().data(), o.doc().bytes().view().data()) << "drawn from a display copy";
+
+    auto job = o.engine.apply_edit_job(o.id, edits::AddImageItem{0, "a.png", read_bytes(dir.file("a.png")), std::nullopt});
+    ASSERT_TRUE(job) << job.error().message();
+    ASSERT_TRUE(*job);
+    JobResult result = run_job(std::move(**job));
+    ASSERT_TRUE(result.outcome);
+    const auto* read = std::get_if<ReadLayout>(&*result.outcome);
+    ASSERT_TRUE(read && read->reading && read->reading->content);
+    const ContentReading& content = *read->reading->content;
+    ASSERT_TRUE(content.signature_reports);
+    EXPECT_EQ(content.signature_reports->size(), 1u);
+    EXPECT_TRUE(content.draws_display_copy);
+    ASSERT_TRUE(content.render);
+    const render::RenderPool* workers = content.render.get();
+    // The square's appearance made at the opening went along with the job.
+    EXPECT_EQ(content.comment_cache.entries.size(), 1u);
+    EXPECT_EQ(content.comment_cache.hits, 1u);
+    const std::uint64_t lookups = content.comment_cache.misses + content.comment_cache.hits;
+    ASSERT_TRUE(o.engine.finish_edit(std::move(result)));
+
+    const DocumentState& state = state_of(o.engine, o.id);
+    EXPECT_EQ(o.doc().render(), workers) << "the job's workers draw the document";
+    EXPECT_EQ(state.editor->comment_cache.misses + state.editor->comment_cache.hits, lookups)
+        << "the frame made no display copy";
+    ASSERT_EQ(o.doc().added_items().items.size(), 1u);
+    const std::string drawn(base::as_chars(o.doc().render_bytes().view()));
+    const std::vector<SignatureReport> verdicts = *o.doc().signature_reports();
+
+    ASSERT_TRUE(state_of(o.engine, o.id).refresh());
+    EXPECT_TRUE(state.draws_display_copy);
+    EXPECT_EQ(drawn, std::string(base::as_chars(o.doc().render_bytes().view())));
+    const std::vector<SignatureReport>& full = *o.doc().signature_reports();
+    ASSERT_EQ(verdicts.size(), full.size());
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        EXPECT_EQ(verdicts[i].field_name, full[i].field_name);
+        EXPECT_EQ(verdicts[i].has_signature, full[i].has_signature);
+        EXPECT_EQ(verdicts[i].status, full[i].status);
+        EXPECT_EQ(verdicts[i].messages.size(), full[i].messages.size());
+    }
+}
+
 TEST(AddedItemArms, DecorationsTheMarkAvailabilityAndTheirRemoval) {
     Opened o(two_pages());
     EXPECT_EQ(o.doc().added_items().decorations, (std::vector<DecorationKind>{DecorationKind::Watermark}));

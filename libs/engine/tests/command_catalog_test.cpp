@@ -19,6 +19,12 @@ CommentEntry comment_entry(std::string subtype) {
     return c;
 }
 
+// The comment listed in the summary, which keeps its count of marks with the list.
+void list_comment(PageLayout& summary, CommentEntry c) {
+    summary.comments.push_back(std::move(c));
+    summary.redaction_marks = count_redaction_marks(summary.comments);
+}
+
 using namespace testing;
 using enum AvailabilityKind;
 
@@ -221,10 +227,10 @@ TEST(CommandAvailability, ContentConditionsFollowTheDocument) {
     DocumentState& doc = state_of(engine, *id);
     auto enabled = [&](std::string_view command) { return find_command(command)->is_enabled(engine, *id); };
 
-    doc.summary.comments.push_back(comment_entry("Text"));
+    list_comment(doc.summary, comment_entry("Text"));
     EXPECT_TRUE(enabled("comment.flatten"));
     EXPECT_FALSE(enabled("redact.apply"));
-    doc.summary.comments.push_back(comment_entry("Redact"));
+    list_comment(doc.summary, comment_entry("Redact"));
     EXPECT_TRUE(enabled("redact.apply"));
 
     EXPECT_FALSE(enabled("form.clear"));
@@ -289,7 +295,7 @@ protected:
 
 TEST_F(EncryptedAvailability, UserPasswordWithoutModifyRights) {
     const DocId id = open_with("user");
-    state_of(engine_, id).summary.comments.push_back(comment_entry("Redact"));
+    list_comment(state_of(engine_, id).summary, comment_entry("Redact"));
     auto enabled = [&](std::string_view command) { return find_command(command)->is_enabled(engine_, id); };
     EXPECT_FALSE(enabled("redact.apply"));
     EXPECT_FALSE(enabled("edit.text"));
@@ -302,7 +308,7 @@ TEST_F(EncryptedAvailability, UserPasswordWithoutModifyRights) {
 
 TEST_F(EncryptedAvailability, OwnerPasswordEnablesEveryPermission) {
     const DocId id = open_with("owner");
-    state_of(engine_, id).summary.comments.push_back(comment_entry("Redact"));
+    list_comment(state_of(engine_, id).summary, comment_entry("Redact"));
     const auto on = enabled_ids(engine_, id);
     for (std::string_view command : ids_of_kinds({Assemble, Modify, Annotate, Copy, Encrypted, RedactionMarks}))
         EXPECT_TRUE(on.contains(command)) << command;

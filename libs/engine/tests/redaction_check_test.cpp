@@ -1,5 +1,7 @@
 // The check after applied redactions: text still under a mark in the written and
 // re-read document refuses the edit; overlays drawn over the marks don't count.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
@@ -251,6 +253,80 @@ TEST(RedactionArms, RefusalsAndClearing) {
     EXPECT_EQ(engine.document(*id)->redaction_mark_count(), 0u);
     EXPECT_EQ(engine.document(*id)->last_undo_label(), "Remove redaction marks");
     EXPECT_FALSE(engine.apply_edit(*id, edits::RemoveRedactionMarks{}));
+}
+
+// A redaction mark, or a note, at (x, 100) on the first page.
+Edit new_mark(float x) {
+    annot::CommentKind::Redact redact;
+    redact.quads = {annot::Quad{x, 110, x + 20, 110, x, 100, x + 20, 100}};
+    annot::NewComment comment;
+    comment.kind = std::move(redact);
+    comment.style = annot::CommentStyle::for_kind(comment.kind);
+    return edits::AddComment{std::move(comment)};
+}
+
+Edit new_note(float x) {
+    annot::NewComment comment;
+    comment.kind = annot::CommentKind::Note{annot::NoteIcon::Key, {x, 300}};
+    comment.style = annot::CommentStyle::for_kind(comment.kind);
+    comment.contents = "note";
+    return edits::AddComment{std::move(comment)};
+}
+
+// The count of marks is kept with the comment list: after every kind of change of
+// the list (in place, on a job, by undo and redo) it is the count of the list as it
+// now is.
+TEST(RedactionArms, TheMarkCountFollowsEveryChangeOfTheComments) {
+    Engine engine;
+    auto opened = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, marked_pdf("/IC [0 0 0]"), std::nullopt));
+    ASSERT_TRUE(opened);
+    const DocId id = *opened;
+    const OpenDocument& doc = *engine.document(id);
+    const auto first_mark = [&]() -> AnnotRef {
+        for (const CommentEntry& c : doc.summary().comments)
+            if (c.subtype == "Redact") return AnnotRef{c.id, c.index, c.subtype};
+        return {};
+    };
+    const auto on_a_job = [&](Edit edit) -> std::expected<void, EngineError> {
+        auto job = engine.apply_edit_job(id, std::move(edit));
+        if (!job) return std::unexpected(job.error());
+        if (!*job) return {};
+        return engine.finish_edit(testing::run_job(std::move(**job)));
+    };
+    const auto undo = [&]() -> std::expected<void, EngineError> {
+        if (auto undone = engine.undo(id); !undone) return std::unexpected(undone.error());
+        return {};
+    };
+    const auto redo = [&]() -> std::expected<void, EngineError> {
+        if (auto redone = engine.redo(id); !redone) return std::unexpected(redone.error());
+        return {};
+    };
+    edits::Batch batch{"Mark for redaction", {}};
+    for (int i = 0; i < 150; ++i) batch.edits.push_back(new_mark(static_cast<float>(i)));
+    const struct {
+        std::string_view step;
+        std::function<std::expected<void, EngineError>()> run;
+        std::uint64_t marks;
+    } steps[] = {
+        {"a mark added", [&] { return engine.apply_edit(id, new_mark(300)); }, 2},
+        {"a note added", [&] { return engine.apply_edit(id, new_note(300)); }, 2},
+        {"a mark added on a job", [&] { return on_a_job(new_mark(400)); }, 3},
+        {"a batch of marks on a job", [&] { return on_a_job(batch); }, 153},
+        {"the batch undone", undo, 3},
+        {"the batch redone", redo, 153},
+        {"a mark deleted", [&] { return engine.apply_edit(id, edits::DeleteComment{0, first_mark()}); }, 152},
+        {"the deletion undone", undo, 153},
+        {"the deletion redone", redo, 152},
+        {"the marks removed", [&] { return engine.apply_edit(id, edits::RemoveRedactionMarks{}); }, 0},
+        {"their removal undone", undo, 152},
+    };
+    EXPECT_EQ(doc.redaction_mark_count(), 1u);
+    for (const auto& s : steps) {
+        auto done = s.run();
+        ASSERT_TRUE(done) << s.step << ": " << done.error().message();
+        EXPECT_EQ(doc.redaction_mark_count(), s.marks) << s.step;
+        EXPECT_EQ(doc.redaction_mark_count(), count_redaction_marks(doc.summary().comments)) << s.step;
+    }
 }
 
 TEST(RedactionArms, HiddenInformationIsListedRemovedAndSanitised) {

@@ -179,6 +179,9 @@ struct PageLayout {
     std::vector<std::string> xfa_warnings;
     std::vector<OutlineRecord> outline;
     std::vector<CommentEntry> comments;
+    // How many of `comments` are redaction marks (count_redaction_marks), set with them:
+    // whoever writes the list writes the count, so asking for it walks nothing.
+    std::uint64_t redaction_marks = 0;
     std::vector<LayerRecord> layers;
     std::vector<std::vector<cos::ObjectId>> radio_groups;
     std::vector<FieldValueEntry> field_values;
@@ -196,6 +199,10 @@ struct PageLayout {
 
     std::uint64_t page_count() const noexcept { return pages.size(); }
 };
+
+// The redaction marks among the comments: Redact annotations referenced from Annots
+// that yield an area, the way applying reads them (from QuadPoints, else the Rect).
+std::uint64_t count_redaction_marks(const std::vector<CommentEntry>& comments) noexcept;
 
 // ---------------------------------------------------------------------------
 // Records of the feature libraries kept per document.

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "zantorel/base/release_beside.hpp"
 #include "zantorel/gui/comments/tools.hpp"
 #include "zantorel/gui/edits/upkeep.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -207,8 +208,11 @@ bool start_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, std::
     order.operation = i18n::tr_edit_label(kept->label());
     // Kept to take the step back should the runner refuse the job.
     engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
-    auto started = start_job(app, std::move(order), [kept, before, settled](app::App& a, engine::JobResult result) {
+    auto started = start_job(app, std::move(order), [kept, before, settled](app::App& a, engine::JobResult result) mutable {
         finish_edit_job(a, *kept, before, std::move(result), settled);
+        // Freed beside the frame: the copy of a batch of thousands of steps, or of a
+        // picture file's bytes, takes milliseconds to free.
+        base::release_beside(std::move(kept));
     });
     if (started) {
         job = *started;
