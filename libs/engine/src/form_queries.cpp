@@ -36,6 +36,11 @@ std::vector<DocumentScript> DocumentState::document_scripts() const {
 
 std::vector<forms::FieldActionEntry> DocumentState::field_actions(std::string_view field_name) const {
     if (!editor) return {};
+    // The kept form model names the field's widgets: the whole form is not read again for
+    // one field's actions.
+    if (form_fields)
+        if (const FormField* field = first_field_named(*form_fields, field_name))
+            return forms::list_field_actions(editor->document, *field);
     forms::FormResult<std::vector<forms::FieldActionEntry>> actions =
         forms::list_field_actions(editor->document, field_name);
     return actions ? std::move(*actions) : std::vector<forms::FieldActionEntry>{};

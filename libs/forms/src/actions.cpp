@@ -218,9 +218,13 @@ FormResult<std::vector<FieldActionEntry>> list_field_actions(const cos::Document
     const std::vector<FormField> fields = read_form_fields(document);
     const FormField* field = detail::field_named(fields, name);
     if (!field) return std::unexpected(FormError::no_such_field(std::string(name)));
-    if (field->widgets.empty()) return std::vector<FieldActionEntry>{};
+    return list_field_actions(document, *field);
+}
+
+std::vector<FieldActionEntry> list_field_actions(const cos::Document& document, const FormField& field) {
+    if (field.widgets.empty()) return {};
     const std::vector<cos::ObjectId> pages = form_page_ids(document);
-    const cos::Dictionary widget = detail::dictionary_of(document, field->widgets.front().id);
+    const cos::Dictionary widget = detail::dictionary_of(document, field.widgets.front().id);
     const cos::Dictionary additional = detail::entry_dictionary(document, widget, "AA").value_or(cos::Dictionary{});
     std::vector<FieldActionEntry> entries;
     for (const ActionTrigger trigger : kActionTriggers) {

@@ -83,6 +83,8 @@ struct FieldActionEntry {
 std::string describe_action(const FieldAction& action);
 // The first widget's actions in trigger order, at most one per trigger.
 FormResult<std::vector<FieldActionEntry>> list_field_actions(const cos::Document& document, std::string_view name);
+// The same for a field already read from `document` (its widgets name the objects read).
+std::vector<FieldActionEntry> list_field_actions(const cos::Document& document, const FormField& field);
 // Rewrites the actions of every widget: the first entry of a trigger is written as a
 // new action, an Other entry leaves its trigger untouched, a trigger without an
 // entry loses its action. Chains (Next) are not kept.
