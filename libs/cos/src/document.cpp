@@ -193,7 +193,7 @@ std::shared_ptr<const crypt::SecurityHandler> Document::save_security_handler() 
 std::optional<ObjectId> Document::add_object(Object object) {
     if (next_object_number_ > kMaxObjectNumber) return std::nullopt;
     const auto number = static_cast<std::uint32_t>(next_object_number_);
-    overlay_[number] = OverlayEntry{OverlayEntry::Kind::Changed, 0, make_ref(compact_stream_data(std::move(object)))};
+    overlay_.set(number, OverlayEntry{OverlayEntry::Kind::Changed, 0, make_ref(compact_stream_data(std::move(object)))});
     next_object_number_ = std::uint64_t(number) + 1;
     return ObjectId{number, 0};
 }
@@ -203,8 +203,8 @@ std::optional<ObjectId> Document::add_dictionary(Dictionary dict) {
 }
 
 void Document::set_object(std::uint32_t number, std::uint16_t generation, Object object) {
-    overlay_[number] =
-        OverlayEntry{OverlayEntry::Kind::Changed, generation, make_ref(compact_stream_data(std::move(object)))};
+    overlay_.set(number,
+                 OverlayEntry{OverlayEntry::Kind::Changed, generation, make_ref(compact_stream_data(std::move(object)))});
     if (number >= next_object_number_) next_object_number_ = std::uint64_t(number) + 1;
 }
 
@@ -219,7 +219,7 @@ CosResult<void> Document::edit_in_place(ObjectId id, const DictionaryEdit& edit)
 
 void Document::remove_object(std::uint32_t number, std::uint16_t generation) {
     const std::uint16_t g = generation == 65535 ? 65535 : std::uint16_t(generation + 1);
-    overlay_[number] = OverlayEntry{OverlayEntry::Kind::Deleted, g, nullptr};
+    overlay_.set(number, OverlayEntry{OverlayEntry::Kind::Deleted, g, nullptr});
 }
 
 Object Document::compact_stream_data(Object object) const {
@@ -245,7 +245,7 @@ void Document::remove_encryption() {
     if (const Object* value = trailer_.get("Encrypt")) {
         if (auto id = value->as_reference()) {
             const std::uint16_t g = id->generation == 65535 ? 65535 : std::uint16_t(id->generation + 1);
-            overlay_[id->number] = OverlayEntry{OverlayEntry::Kind::Deleted, g, nullptr};
+            overlay_.set(id->number, OverlayEntry{OverlayEntry::Kind::Deleted, g, nullptr});
         }
     }
     trailer_.remove("Encrypt");

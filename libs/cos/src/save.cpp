@@ -1,5 +1,7 @@
 // Document::save: an incremental update appended to the loaded bytes when
 // possible, else a full rewrite.
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -8,7 +10,9 @@
 
 #include "save_internal.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/cos/changes.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/cos/update_chain.hpp"
 #include "zantorel/cos/writer.hpp"
 #include "zantorel/cos/xref.hpp"
 
@@ -96,7 +100,37 @@ std::optional<base::ByteView> written_before(const WrittenUpdate* last, std::siz
     return base::ByteView(last->body).subspan(w.begin, w.end - w.begin);
 }
 
-CosResult<base::ByteVec> write_incremental(const Document& document, const SaveOptions& options) {
+// Ends an update whose objects are in `body`: the cross-reference section of `entries`
+// (a stream numbered `size` when the file's newest section is one) and the trailer;
+// the /Size written.
+CosResult<std::uint64_t> end_update(base::ByteVec& body, std::uint64_t base, Dictionary& trailer, XrefEntryMap entries,
+                                    std::uint64_t size, bool as_stream) {
+    if (as_stream) {
+        if (size > kMaxObjectNumber) return std::unexpected(CosError::syntax("too many objects to save", 0));
+        write_xref_stream(body, base, trailer, std::move(entries), static_cast<std::uint32_t>(size));
+        return size + 1;
+    }
+    trailer.set("Size", Object::from_i64(static_cast<std::int64_t>(size)));
+    const std::uint64_t xref_offset = base + body.size();
+    write_xref_table(body, entries, false);
+    put(body, "trailer\n");
+    write_dictionary(trailer, body);
+    put(body, "\nstartxref\n");
+    put_decimal(body, xref_offset);
+    put(body, "\n%%EOF\n");
+    return size;
+}
+
+// An incremental update written: the new file, and where its cross-reference section
+// starts (as /Prev names it) with the /Size it gives, for an update written on it.
+struct WrittenFile {
+    base::ByteVec bytes;
+    std::uint64_t xref_offset = 0;
+    std::uint64_t size = 0;
+    std::uint64_t shift = 0;  // the offsets count from the header: its offset
+};
+
+CosResult<WrittenFile> write_incremental(const Document& document, const SaveOptions& options) {
     // A copy (sharing the bytes, the index and the caches) only when the date goes in:
     // copying the changes costs as much as writing them again.
     std::optional<Document> dated;
@@ -156,21 +190,15 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
     std::uint64_t size = work.next_object_number();
     if (auto old = old_size(trailer)) size = std::max<std::uint64_t>(size, *old);
 
-    if (newest.is_stream) {
-        if (size > kMaxObjectNumber) return std::unexpected(CosError::syntax("too many objects to save", 0));
-        write_xref_stream(body, base, trailer, std::move(entries), static_cast<std::uint32_t>(size));
-    } else {
-        trailer.set("Size", Object::from_i64(static_cast<std::int64_t>(size)));
-        const std::uint64_t xref_offset = base + body.size();
-        write_xref_table(body, entries, false);
-        put(body, "trailer\n");
-        write_dictionary(trailer, body);
-        put(body, "\nstartxref\n");
-        put_decimal(body, xref_offset);
-        put(body, "\n%%EOF\n");
-    }
+    WrittenFile file;
+    file.shift = shift;
+    file.xref_offset = base + body.size();
+    if (auto ended = end_update(body, base, trailer, std::move(entries), size, newest.is_stream); !ended)
+        return std::unexpected(ended.error());
+    else
+        file.size = *ended;
 
-    base::ByteVec result;
+    base::ByteVec& result = file.bytes;
     result.reserve(length + 1 + body.size());
     result.insert(result.end(), loaded.begin(), loaded.end());
     if (separator) result.push_back('\n');
@@ -179,15 +207,161 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
         written->body = std::move(body);
         last_update().keep(std::move(written));
     }
-    return result;
+    return file;
+}
+
+// The bytes of a state of a document and what an update written on them needs.
+struct ChainLink {
+    base::SharedBytes bytes;
+    ChangeMark state;
+    Dictionary trailer;  // the document's trailer at that state
+    std::uint64_t xref_offset = 0;
+    std::uint64_t size = 0;
+    std::uint64_t shift = 0;
+    std::size_t updates = 0;  // written on the whole update
+};
+
+// The links last written, newest first: a document being edited asks for the one it
+// was given last. They hold their bytes, so no other bytes can take their address.
+class Chains {
+public:
+    std::shared_ptr<const ChainLink> find(const base::SharedBytes& bytes) {
+        std::lock_guard lock(mutex_);
+        for (const auto& link : links_)
+            if (link->bytes.same_buffer(bytes)) return link;
+        return nullptr;
+    }
+    // Keeps the link first; the one it was written on (when given) goes, as the
+    // document moved on from those bytes.
+    void keep(std::shared_ptr<const ChainLink> link, const ChainLink* written_on = nullptr) {
+        std::vector<std::shared_ptr<const ChainLink>> gone;
+        std::lock_guard lock(mutex_);
+        for (auto at = links_.begin(); written_on && at != links_.end(); ++at)
+            if (at->get() == written_on) {
+                gone.push_back(std::move(*at));
+                links_.erase(at);
+                break;
+            }
+        links_.insert(links_.begin(), std::move(link));
+        while (links_.size() > kKept) {
+            gone.push_back(std::move(links_.back()));
+            links_.pop_back();
+        }
+    }
+
+private:
+    // Two documents edited in turn keep theirs.
+    static constexpr std::size_t kKept = 2;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<const ChainLink>> links_;
+};
+
+Chains& chains() {
+    static auto* kept = new Chains;  // lives as long as the program
+    return *kept;
+}
+
+// Links of bytes larger than this are not kept (they would keep the bytes alive).
+constexpr std::size_t kKeptLinkBytes = std::size_t{64} << 20;
+
+// The objects changed between the link's state and the document, ascending; none
+// when one of them was deleted or is no longer changed (the earlier state's change
+// taken back): an update can't say that.
+std::optional<std::vector<std::uint32_t>> chained_numbers(const ChainLink& link, const Document& document) {
+    const std::optional<ObjectChanges> changes = changes_since(link.state, document);
+    if (!changes) return std::nullopt;
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(changes->earlier.size() + changes->added.size());
+    std::merge(changes->earlier.begin(), changes->earlier.end(), changes->added.begin(), changes->added.end(),
+               std::back_inserter(numbers));
+    const Overlay& overlay = document.overlay();
+    for (const std::uint32_t number : numbers) {
+        const auto found = overlay.find(number);
+        if (found == overlay.end() || found->second.is_deleted()) return std::nullopt;
+    }
+    return numbers;
+}
+
+// The link's bytes with one more update: the objects `numbers` names and the trailer.
+CosResult<ChainLink> write_on(const ChainLink& link, const Document& document, const std::vector<std::uint32_t>& numbers) {
+    const base::ByteView earlier = link.bytes.view();
+    const bool separator = earlier.empty() || (earlier.back() != '\n' && earlier.back() != '\r');
+    const std::uint64_t base = earlier.size() + (separator ? 1 : 0) - link.shift;
+    base::ByteVec body;
+    XrefEntryMap entries;
+    const Overlay& overlay = document.overlay();
+    for (const std::uint32_t number : numbers) {
+        const OverlayEntry& entry = overlay.find(number)->second;
+        entries.emplace_hint(entries.end(), number, XrefEntry::in_file(entry.generation, base + body.size()));
+        save_detail::put_indirect(body, number, entry.generation, *entry.object);
+    }
+    Dictionary trailer = document.trailer();
+    ensure_document_id(trailer, SaveOptions{}, document.file_bytes().view());
+    trailer.set("Prev", Object::from_i64(static_cast<std::int64_t>(link.xref_offset)));
+    std::uint64_t size = std::max<std::uint64_t>(document.next_object_number(), link.size);
+    if (auto old = old_size(trailer)) size = std::max<std::uint64_t>(size, *old);
+    ChainLink next;
+    next.xref_offset = base + body.size();
+    auto ended = end_update(body, base, trailer, std::move(entries), size, document.xref_sections().back().is_stream);
+    if (!ended) return std::unexpected(ended.error());
+    next.size = *ended;
+    base::ByteVec bytes;
+    bytes.reserve(earlier.size() + 1 + body.size());
+    bytes.insert(bytes.end(), earlier.begin(), earlier.end());
+    if (separator) bytes.push_back('\n');
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    next.bytes = base::SharedBytes(std::move(bytes));
+    next.state = change_mark(document);
+    next.trailer = document.trailer();
+    next.shift = link.shift;
+    next.updates = link.updates + 1;
+    return next;
+}
+
+bool can_chain(const Document& document) {
+    return document.decode_limit() >= kMaxDecodeLimit && !document.saves_in_full() && !document.security_handler() &&
+           !document.save_security_handler();
 }
 
 }  // namespace
 
+CosResult<base::SharedBytes> save_on(const Document& document, const base::SharedBytes& earlier) {
+    if (!can_chain(document)) {
+        auto saved = document.save(SaveOptions{});
+        if (!saved) return std::unexpected(saved.error());
+        return base::SharedBytes(std::move(*saved));
+    }
+    const std::shared_ptr<const ChainLink> link = chains().find(earlier);
+    if (link && link->state.identity == document.identity_token() && link->updates < kMaxChainedUpdates)
+        if (const auto numbers = chained_numbers(*link, document)) {
+            if (numbers->empty() && link->trailer == document.trailer()) return link->bytes;
+            auto next = write_on(*link, document, *numbers);
+            if (!next) return std::unexpected(next.error());
+            base::SharedBytes bytes = next->bytes;
+            if (bytes.size() <= kKeptLinkBytes)
+                chains().keep(std::make_shared<const ChainLink>(std::move(*next)), link.get());
+            return bytes;
+        }
+    auto whole = write_incremental(document, SaveOptions{});
+    if (!whole) return std::unexpected(whole.error());
+    ChainLink first;
+    first.bytes = base::SharedBytes(std::move(whole->bytes));
+    first.state = change_mark(document);
+    first.trailer = document.trailer();
+    first.xref_offset = whole->xref_offset;
+    first.size = whole->size;
+    first.shift = whole->shift;
+    base::SharedBytes bytes = first.bytes;
+    if (bytes.size() <= kKeptLinkBytes) chains().keep(std::make_shared<const ChainLink>(std::move(first)));
+    return bytes;
+}
+
 CosResult<base::ByteVec> Document::save(const SaveOptions& options) const {
     if (decode_limit() < kMaxDecodeLimit) return std::unexpected(CosError::read_only());
     if (saves_in_full()) return write_full(*this, options);
-    return write_incremental(*this, options);
+    auto written = write_incremental(*this, options);
+    if (!written) return std::unexpected(written.error());
+    return std::move(written->bytes);
 }
 
 }  // namespace zantorel::cos

@@ -95,7 +95,7 @@ DispatchResult fill_field(cos::Document& document, const edits::FillField& fill,
     auto filled = forms::set_field_value_in(document, *context.form_fields, fill.name, fill.value,
                                             forms::text_for_appearance());
     if (!filled) return refused(filled.error());
-    context.form_fields_after = std::make_shared<const std::vector<FormField>>(std::move(*filled));
+    context.form_fields_after = forms::shared_reading(std::move(*filled));
     return {};
 }
 

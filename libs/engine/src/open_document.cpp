@@ -15,6 +15,7 @@
 #include "text_util.hpp"
 #include "zantorel/cos/changes.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/cos/update_chain.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 
@@ -146,6 +147,16 @@ std::expected<base::SharedBytes, EngineError> current_bytes(const cos::Document&
     auto saved = services::save_document(document, cos::SaveOptions{});
     if (!saved) return std::unexpected(EngineError::write_failed(saved.error().message()));
     return base::SharedBytes(std::move(*saved));
+}
+
+// The current bytes after a change of field values, written on `earlier`, the bytes of
+// the state before: only what the change changed is written when they are.
+std::expected<base::SharedBytes, EngineError> bytes_after_values(const cos::Document& document,
+                                                                 const base::SharedBytes& earlier) {
+    if (!has_changes(document)) return document.file_bytes();
+    auto saved = cos::save_on(document, earlier);
+    if (!saved) return std::unexpected(EngineError::write_failed(saved.error().message()));
+    return std::move(*saved);
 }
 
 std::optional<std::string> read_info_entry(const cos::Document& document, std::string_view key) {
@@ -332,10 +343,13 @@ std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind ki
     if (kind == ChangeKind::Info) d.redrawn_pages = PageList{};
     else d.redrawn_pages.reset();
     const bool drawn_differently = kind == ChangeKind::Comments || kind == ChangeKind::FieldValues;
+    const base::SharedBytes earlier = d.bytes;  // parking the workers sets the source bytes
     if (drawn_differently) d.park_rendering();
     if (!d.editor) return {};
     if (drawn_differently) d.editor->comment_cache.clear();
-    auto fresh = current_bytes(d.editor->document);
+    // Signatures are checked against the bytes as a save writes them.
+    const bool on_earlier = kind == ChangeKind::FieldValues && d.signature_reports->empty();
+    auto fresh = on_earlier ? bytes_after_values(d.editor->document, earlier) : current_bytes(d.editor->document);
     if (!fresh) return std::unexpected(fresh.error());
     const cos::Document& doc = d.editor->document;
     if (kind == ChangeKind::Info) {
@@ -383,13 +397,14 @@ FillReadingInputs fill_reading_inputs(const DocumentState& doc, cos::Document tr
                              !doc.signature_reports->empty(),
                              doc.trusted_certificates,
                              doc.validation_cache,
-                             doc.password};
+                             doc.password,
+                             doc.bytes};
 }
 
 std::expected<std::optional<FillReading>, EngineError> read_after_fill(FillReadingInputs inputs) {
     const cos::Document& tree = inputs.tree;
     if (inputs.encrypted != (tree.save_security_handler() != nullptr)) return std::nullopt;
-    auto fresh = current_bytes(tree);
+    auto fresh = inputs.has_signatures ? current_bytes(tree) : bytes_after_values(tree, inputs.earlier_bytes);
     if (!fresh) return std::unexpected(fresh.error());
     auto for_reader = reader_bytes(tree, inputs.reads_rewrite, *fresh);
     if (!for_reader) return std::unexpected(for_reader.error());

@@ -101,6 +101,7 @@ struct FillReadingInputs {
     TrustedList trusted_certificates;
     std::shared_ptr<ValidationCache> validation_cache;
     std::optional<std::string> password;
+    base::SharedBytes earlier_bytes;  // the bytes before the fill, which the new ones are written on
 };
 
 struct FillReading {

@@ -43,33 +43,16 @@ bool unchanged(const cos::Document& before, const cos::ObjectId& id, const cos::
     return same_ap && fonts::recorded_undrawn_char(*dict) == character;
 }
 
-bool same_entry(const cos::OverlayEntry& a, const cos::OverlayEntry& b) {
-    return a.kind == b.kind && a.generation == b.generation && a.object == b.object;
-}
-
 // The object numbers `after` holds otherwise than `before`, when `after` is a later
 // state of `before`: an annotation object outside them is the same object in both.
-// Both overlays are ordered by number: one merge of them, without a copy of either,
-// finds the entries added, removed or replaced.
+// The two overlays share the blocks of entries neither changed: one walk over the
+// blocks that differ finds the entries added, removed or replaced.
 std::optional<std::unordered_set<std::uint32_t>> changed_objects(const cos::Document& before,
                                                                  const cos::Document& after) {
     if (!before.identity_token() || before.identity_token() != after.identity_token()) return std::nullopt;
     std::unordered_set<std::uint32_t> numbers;
-    const cos::Overlay& old = before.overlay();
-    const cos::Overlay& now = after.overlay();
-    auto a = old.begin();
-    auto b = now.begin();
-    while (a != old.end() || b != now.end()) {
-        if (b == now.end() || (a != old.end() && a->first < b->first)) {
-            numbers.insert((a++)->first);
-        } else if (a == old.end() || b->first < a->first) {
-            numbers.insert((b++)->first);
-        } else {
-            if (!same_entry(a->second, b->second)) numbers.insert(a->first);
-            ++a;
-            ++b;
-        }
-    }
+    cos::Overlay::for_each_difference(before.overlay(), after.overlay(),
+                                      [&](std::uint32_t number) { numbers.insert(number); });
     return numbers;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine_fixture.hpp"
+#include "large_form_fixture.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/forms/model.hpp"
@@ -217,6 +218,69 @@ TEST(FormRevisions, AnIncrementalSaveAfterAFillWritesOnlyWhatTheFillChanged) {
         EXPECT_EQ(made.size(), c.faces);
         const cos::Document& tree = opened.doc().editor()->document;
         for (std::uint32_t widget : c.shown) EXPECT_TRUE(made.contains(normal_face(tree, widget))) << widget;
+    }
+}
+
+// The fields the document's current bytes hold, read afresh from them.
+std::vector<FormField> fields_of_bytes(const OpenDocument& doc) {
+    auto reread = cos::Document::open(doc.bytes(), std::nullopt);
+    EXPECT_TRUE(reread) << reread.error().message();
+    return reread ? forms::read_form_fields(*reread) : std::vector<FormField>{};
+}
+
+// Each fill writes the document's bytes on those before it: after every step, in the
+// frame and on the edit job, past the point where the bytes are written whole again
+// and across undo and redo, the bytes read as the object tree does, and the reading a
+// step returns to is the one that state had. The bytes pass qpdf --check.
+TEST(FormRevisions, TheBytesAfterEachFillReadAsTheTree) {
+    testing::TempDir dir;
+    std::vector<Step> many;
+    for (int i = 0; i < 40; ++i) many.push_back(fill(i % 3 ? "a" : "b", FieldValue::Text{std::to_string(i)}));
+    for (int i = 0; i < 5; ++i) many.push_back(undo());
+    many.push_back(fill("ok", FieldValue::Check{true}));
+    many.push_back(fill("a", FieldValue::Text{"x"}, true));
+    many.push_back(undo());
+    many.push_back(redo());
+    std::vector<Step> large;
+    for (int i = 0; i < 6; ++i) large.push_back(fill("n" + std::to_string(i * 7), FieldValue::Text{std::to_string(i)}));
+    large.insert(large.end(), {undo(), undo(), redo(), fill("n1", FieldValue::Text{"9"}), undo(), undo()});
+    const struct {
+        const char* name;
+        base::SharedBytes form;
+        std::vector<Step> steps;
+        bool on_job;
+    } cases[] = {
+        {"forty fills of a small form", revisions_form(), many, false},
+        {"a form of 260 fields", testing::large_number_form(260), large, false},
+        {"a form of 260 fields on the job", testing::large_number_form(260), large, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::OpenedEngine opened(c.form);
+        // The reading of each state the history holds, by its depth in the undo list.
+        std::vector<std::vector<FormField>> readings{*opened.doc().form_fields()};
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE(std::to_string(i) + ": " + step_text(step));
+            std::expected<void, EngineError> taken;
+            if (c.on_job && step.op == Op::Fill) {
+                auto job = opened.engine.apply_edit_job(opened.id, edits::FillField{step.field, step.value});
+                ASSERT_TRUE(job && *job);
+                taken = opened.engine.finish_edit(testing::run_job(std::move(**job)));
+            } else {
+                taken = take(opened, step);
+            }
+            ASSERT_EQ(taken.has_value(), !step.refused);
+            const std::size_t depth = opened.doc().editor()->undo.size();
+            if (step.op != Op::Fill) {
+                EXPECT_EQ(*opened.doc().form_fields(), readings.at(depth));
+            } else if (taken) {
+                readings.resize(depth);
+                readings.push_back(*opened.doc().form_fields());
+            }
+            EXPECT_EQ(fields_of_bytes(opened.doc()), *opened.doc().form_fields());
+        }
+        EXPECT_EQ(testing::qpdf_check(dir, opened.doc().bytes()).status, 0);
     }
 }
 

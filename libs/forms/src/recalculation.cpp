@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,11 +31,17 @@ bool takes_part(const FormField& field) {
 // finds the names below another is made the first time one is asked for.
 class FieldNames {
 public:
-    explicit FieldNames(const std::vector<FormField>& fields) : fields_(fields) {
+    explicit FieldNames(const std::vector<FormField>& fields) : fields_(fields), next_(fields.size(), kNone) {
         named_.reserve(fields.size());
+        std::vector<std::size_t> last(fields.size(), kNone);  // the last field of each first field's name
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const std::string_view name = fields[i].name;
-            named_[name].push_back(i);
+            const auto [found, inserted] = named_.try_emplace(name, i);
+            if (!inserted) {
+                std::size_t& tail = last[found->second];
+                next_[tail == kNone ? found->second : tail] = i;
+                tail = i;
+            }
             // Every shorter name this one lies below: "a.b.c" lies below "a.b" and "a".
             for (std::size_t end = name.size(); end > 0;) {
                 const std::size_t dot = name.rfind('.', end - 1);
@@ -46,7 +54,7 @@ public:
     std::optional<std::size_t> first(std::string_view name) const {
         const auto found = named_.find(name);
         if (found == named_.end()) return std::nullopt;
-        return found->second.front();
+        return found->second;
     }
 
     // The first value of the field with the name and of each field below it, in
@@ -55,7 +63,7 @@ public:
         std::vector<std::string> values;
         if (!above_.contains(name)) {
             if (const auto found = named_.find(name); found != named_.end())
-                for (std::size_t i : found->second)
+                for (std::size_t i = found->second; i != kNone; i = next_[i])
                     if (!fields_[i].value.empty()) values.push_back(fields_[i].value.front());
             return values;
         }
@@ -89,10 +97,14 @@ private:
                          [&](std::size_t a, std::size_t b) { return fields_[a].name < fields_[b].name; });
     }
 
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
     const std::vector<FormField>& fields_;
-    // Names of `fields_`, which outlives this: the fields of each name in field order,
-    // and the names other names lie below.
-    std::unordered_map<std::string_view, std::vector<std::size_t>> named_;
+    // Names of `fields_`, which outlives this: the first field of each name, the next
+    // field of the same name after each field (kNone after the last), and the names
+    // other names lie below.
+    std::unordered_map<std::string_view, std::size_t> named_;
+    std::vector<std::size_t> next_;
     std::unordered_set<std::string_view> above_;
     mutable std::vector<std::size_t> sorted_;  // made when a name with names below it is asked for
     mutable std::string prefix_;               // the group's prefix, kept for its buffer
@@ -242,6 +254,32 @@ FormResult<void> apply_named_value(cos::Document& document, const std::vector<Fo
     return apply_field_value(document, *found, value, hook);
 }
 
+// The fields of the reading last let go, kept to be copied over.
+class SpareReading {
+public:
+    void keep(std::unique_ptr<std::vector<FormField>> fields) {
+        std::lock_guard lock(mutex_);
+        std::swap(spare_, fields);  // the one kept before goes outside the lock
+    }
+    std::vector<FormField> take() {
+        std::unique_ptr<std::vector<FormField>> taken;
+        {
+            std::lock_guard lock(mutex_);
+            taken = std::move(spare_);
+        }
+        return taken ? std::move(*taken) : std::vector<FormField>();
+    }
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<std::vector<FormField>> spare_;
+};
+
+SpareReading& spare_reading() {
+    static auto* spare = new SpareReading;  // lives as long as the program
+    return *spare;
+}
+
 // Readings from this size on are copied on a kept thread while the value is set:
 // the copy of a form of thousands of fields takes about as long as setting a value.
 constexpr std::size_t kReadingCopiedBeside = 256;
@@ -252,6 +290,7 @@ class ReadingCopy {
 public:
     ReadingCopy(const std::vector<FormField>& reading, std::vector<FormField>& into) {
         if (reading.size() >= kReadingCopiedBeside) {
+            into = spare_reading().take();
             try {
                 copied_ = base::run_on_kept_thread([&reading, &into] { into = reading; });
                 return;
@@ -276,6 +315,15 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<const std::vector<FormField>> shared_reading(std::vector<FormField> fields) {
+    // Made here, not const: the fields let go are kept to be written over.
+    return std::shared_ptr<const std::vector<FormField>>(new std::vector<FormField>(std::move(fields)),
+                                                         [](const std::vector<FormField>* let_go) {
+                                                             spare_reading().keep(std::unique_ptr<std::vector<FormField>>(
+                                                                 const_cast<std::vector<FormField>*>(let_go)));
+                                                         });
+}
 
 FormResult<void> set_field_value(cos::Document& document, std::string_view name, const FieldValue& value) {
     return set_field_value_with(document, name, value, text_for_appearance());

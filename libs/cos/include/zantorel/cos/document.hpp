@@ -22,6 +22,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/object.hpp"
+#include "zantorel/cos/overlay.hpp"
 
 namespace zantorel::crypt {
 class SecurityHandler;
@@ -141,16 +142,7 @@ struct XrefAnomaly {
 // ---------------------------------------------------------------------------
 // Overlay
 
-struct OverlayEntry {
-    enum class Kind : std::uint16_t { Changed = 0, Deleted = 1 };
-    Kind kind = Kind::Changed;
-    std::uint16_t generation = 0;  // Deleted: the generation a free entry must carry
-    ObjectRef object;              // Changed only
-
-    bool is_deleted() const noexcept { return kind == Kind::Deleted; }
-};
-
-using Overlay = std::map<std::uint32_t, OverlayEntry>;
+// Overlay and OverlayEntry: overlay.hpp.
 
 // ---------------------------------------------------------------------------
 // Object streams

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,6 +150,11 @@ FormResult<void> set_field_value_with(cos::Document& document, std::string_view 
 FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, const std::vector<FormField>& fields,
                                                       std::string_view name, const FieldValue& value,
                                                       FieldTextHook& hook);
+// A reading to share between the holders of one state of a document. Once the last
+// holder lets it go, its fields are kept for the next set_field_value_in to copy its
+// reading into: copying over fields reuses their storage, where a new copy allocates
+// all of it and the reading let go frees all of it.
+std::shared_ptr<const std::vector<FormField>> shared_reading(std::vector<FormField> fields);
 // set_field_value_in for a caller that sets many values one after another: `fields`
 // itself is brought up to date, and also when the setting fails (then it is left as
 // the document stands after what was applied). No copy of the reading is made.
