@@ -209,39 +209,43 @@ def frames_between(start_ns, end_ns):
     return [frame for frame in frames if start_ns <= frame["swap_monotonic_ns"] <= end_ns]
 
 
-def save_at_once(c, pdf, click_field):
-    """A value typed into Name and Ctrl+S pressed at once, without leaving the field: the
-    saved file holds the value, and no frame meanwhile took more than 50 ms of the
-    interface thread's time (the commit and the save run off the frame)."""
-    def saved_name():
+def typed_and_saved_at_once(c, pdf, name, value, what):
+    """`value` typed over the focused field `name` and Ctrl+S pressed at once, without
+    leaving the field: the saved file holds the value, and no frame meanwhile took more
+    than 50 ms of the interface thread's time (the commit and the save run off the frame)."""
+    def saved_value():
         try:
-            return field_values(pdf).get("Name")
+            return field_values(pdf).get(name)
         except (ValueError, KeyError):  # read while the file is being replaced
             return None
 
-    click_field("Name")
-    c.wait_until(lambda s: box_value(c, "Café Größe"))
     c.key("A", ["ctrl"])
-    c.type("Saved at once")
-    c.wait_until(lambda s: box_value(c, "Saved at once"))
+    c.type(value)
+    c.wait_until(lambda s: box_value(c, value))
     start = time.monotonic_ns()
     c.key("S", ["ctrl"])
-    c.wait_until(lambda s: saved_name() == "Saved at once", timeout=60)
+    c.wait_until(lambda s: saved_value() == value, timeout=120)
     end = time.monotonic_ns()
-    c.wait_until(lambda s: (s["notice"] or "") == "Saved controls.pdf", timeout=30)
-    check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check controls.pdf failed after Ctrl+S")
+    file = os.path.basename(pdf)
+    c.wait_until(lambda s: (s["notice"] or "") == "Saved " + file, timeout=60)
+    check(tool("qpdf", "--check", pdf).returncode == 0, f"qpdf --check {file} failed after Ctrl+S")
     drawn = frames_between(start, end)
-    check(drawn, "no frame was drawn while Ctrl+S saved")
+    check(drawn, f"no frame was drawn while Ctrl+S saved {what}")
     longest = max(frame["cpu_ns"] for frame in drawn) / 1e6
-    print(f"form filling: Ctrl+S at once: {len(drawn)} frames, the longest {longest:.1f} ms of the interface thread")
-    check(longest <= 50, f"a frame took {longest:.1f} ms of the interface thread while Ctrl+S saved")
+    print(f"{what}: Ctrl+S at once: {len(drawn)} frames, the longest {longest:.1f} ms of the interface thread")
+    check(longest <= 50, f"a frame took {longest:.1f} ms of the interface thread while Ctrl+S saved {what}")
     c.key("Escape")
 
 
+def save_at_once(c, pdf, click_field):
+    """Name of the LibreOffice form typed over and saved at once."""
+    click_field("Name")
+    c.wait_until(lambda s: box_value(c, "Café Größe"))
+    typed_and_saved_at_once(c, pdf, "Name", "Saved at once", "the filled form")
+
+
 def large_form_save_at_once(c, root):
-    """A value typed into a field of a generated 2,000-field form and Ctrl+S pressed at
-    once: the saved file holds the value, and no frame meanwhile took more than 50 ms of
-    the interface thread's time."""
+    """A field of a generated 2,000-field form typed over and saved at once."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztforms"))
     from large_form import large_form
     pdf = os.path.join(root, "large-form.pdf")
@@ -250,33 +254,11 @@ def large_form_save_at_once(c, root):
     check(len(acroform(pdf)) >= 2000, "the generated form has fewer than 2,000 fields")
     check(c.request("ui.open", {"path": pdf}) is not None, "ui.open large-form.pdf")
     c.wait_until(lambda s: any(d["active"] and d["name"] == "large-form.pdf" for d in s["documents"]), timeout=120)
-    size = page_size(pdf)
     rect, page = widget_rect(pdf, "p0_text3")
-    at = on_screen(c, rect, page, size)
+    at = on_screen(c, rect, page, page_size(pdf))
     c.click(x=at[0], y=at[1])
     c.wait_until(lambda s: box_value(c, "21"), timeout=30)
-    c.key("A", ["ctrl"])
-    c.type("4242")
-    c.wait_until(lambda s: box_value(c, "4242"))
-
-    def saved_value():
-        try:
-            return field_values(pdf).get("p0_text3")
-        except (ValueError, KeyError):  # read while the file is being replaced
-            return None
-
-    start = time.monotonic_ns()
-    c.key("S", ["ctrl"])
-    c.wait_until(lambda s: saved_value() == "4242", timeout=120)
-    end = time.monotonic_ns()
-    c.wait_until(lambda s: (s["notice"] or "") == "Saved large-form.pdf", timeout=60)
-    check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check large-form.pdf failed after Ctrl+S")
-    drawn = frames_between(start, end)
-    check(drawn, "no frame was drawn while Ctrl+S saved the large form")
-    longest = max(frame["cpu_ns"] for frame in drawn) / 1e6
-    print(f"large form: Ctrl+S at once: {len(drawn)} frames, the longest {longest:.1f} ms of the interface thread")
-    check(longest <= 50, f"a frame took {longest:.1f} ms of the interface thread while Ctrl+S saved the large form")
-    c.key("Escape")
+    typed_and_saved_at_once(c, pdf, "p0_text3", "4242", "the 2,000-field form")
     run(c, "file.close")
     c.wait_until(lambda s: not any(d["name"] == "large-form.pdf" for d in s["documents"]), timeout=30)
 
