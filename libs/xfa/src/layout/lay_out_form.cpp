@@ -49,9 +49,15 @@ XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* dat
 }
 
 XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* data, LayoutCounters& counters) {
+    return lay_out_form_with(form, data, counters, MeasureReuse::Remembered);
+}
+
+XfaResult<LaidOutForm> lay_out_form_with(const XfaTemplate& form, const DataNode* data, LayoutCounters& counters,
+                                         MeasureReuse reuse) {
     const std::vector<PageArea> fallback = default_page_set();
     const SubformNode& root = form.root;
     LayoutState state;
+    state.reuse_measures = reuse == MeasureReuse::Remembered;
     state.form = &form;
     state.data_root = data;
     state.page_set = root.page_areas && !root.page_areas->empty() ? &*root.page_areas : &fallback;

@@ -1,6 +1,8 @@
 // Natural sizes of template nodes, with the measure cache and the step counter.
 #include "layout/measure.hpp"
 
+#include "layout/measure_memo.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -20,10 +22,6 @@ namespace {
 double fmax0(double a, double b) { return std::fmax(a, b); }
 
 bool is_positioned(LayoutKind kind) { return kind == LayoutKind::Position; }
-
-bool same_settings(const MeasureEntry& entry, const LayoutContext& context) {
-    return entry.font == context.font && entry.para == context.para;
-}
 
 TextStyle style_of(const XfaFont& font) { return TextStyle::from_font(font); }
 
@@ -46,6 +44,30 @@ bool empty_caption_value(const XfaValue& value) {
         return true;
     }
     return value.is_none();
+}
+
+// A multi-line text field without a height grows with the text it is bound to.
+bool grows_with_its_text(const FieldNode& field) {
+    return field.widget == WidgetKind::TextEdit && field.multi_line && !field.common.h && field.common.name;
+}
+
+// Whether measuring the node looks up data by its path: containers do (their children's
+// occurrences and texts), a field only when it grows with its text, a draw never.
+bool reads_data_below(const LayoutState& state, NodeRef node) {
+    if (!state.data_root) return false;
+    if (const FieldNode* field = node.field()) return grows_with_its_text(*field);
+    return !node.draw();
+}
+
+// The text a growing field is measured with: its bound data, else its own non-blank value.
+std::optional<std::string> growing_field_text(const LayoutState& state, const FieldNode& field,
+                                              std::string_view som_path) {
+    std::optional<std::string> text = state.data_root ? bound_text(state, som_path) : std::nullopt;
+    if (!text) {
+        std::optional<std::string> own = field.value.text();
+        if (own && !blank(*own)) text = std::move(own);
+    }
+    return text;
 }
 
 struct Measurer {
@@ -156,13 +178,8 @@ struct Measurer {
         const std::optional<CaptionReserve> reserve = caption_reserve(field, u, ctx);
         if (field.widget != WidgetKind::CheckButton) {
             double text_height = 0;
-            if (field.widget == WidgetKind::TextEdit && field.multi_line && !field.common.h && field.common.name) {
-                std::optional<std::string> text = state.data_root ? bound_text(state, ctx.som_path) : std::nullopt;
-                if (!text) {
-                    const std::optional<std::string> own = field.value.text();
-                    if (own && !blank(*own)) text = own;
-                }
-                if (text) {
+            if (grows_with_its_text(field)) {
+                if (const std::optional<std::string> text = growing_field_text(state, field, ctx.som_path)) {
                     const double side = reserve && (reserve->placement == CaptionPlacement::Left ||
                                                     reserve->placement == CaptionPlacement::Right)
                                             ? reserve->room
@@ -246,22 +263,78 @@ LayoutContext context_over(const LayoutContext& context, NodeRef node, std::uint
     return child;
 }
 
-MeasuredSize measure_node(LayoutState& state, NodeRef node, double available, const LayoutContext& context,
-                          std::size_t depth) {
-    if (state.measure_steps < UINT64_MAX) ++state.measure_steps;
-    const TemplateCommon& common = node.common();
-    if (depth > kMaxMeasureDepth || state.measure_steps > kMaxMeasureSteps)
-        return {common.w.value_or(available), common.h.value_or(0)};
-    const bool cached_kind = node.kind == TemplateNodeKind::Subform || node.kind == TemplateNodeKind::Area;
-    const MeasureKey key{node.record, std::bit_cast<std::uint64_t>(available), depth};
-    if (cached_kind) {
-        if (const auto found = state.measure_cache.find(key);
-            found != state.measure_cache.end() && same_settings(found->second, context)) {
-            ++state.measure_cache_hits;
-            return {found->second.width, found->second.height};
+namespace {
+
+// A caption or text value as far as its measure goes; false for values whose shown text
+// depends on the run (embedded references) or is too long to remember.
+bool write_value(MemoKey& key, const XfaValue& value) {
+    key.count(value.content.index());
+    if (const std::string* text = value.as_text()) {
+        if (text->size() > kMaxMemoText) return false;
+        key.text(*text);
+    } else if (const XfaValue::Rich* rich = value.as_rich()) {
+        std::size_t length = 0;
+        key.count(rich->size());
+        for (const RichParagraph& paragraph : *rich) {
+            key.flag(paragraph.align.has_value());
+            if (paragraph.align) key.choice(*paragraph.align);
+            key.count(paragraph.runs.size());
+            for (const RichRun& run : paragraph.runs) {
+                if (run.embed) return false;
+                length += run.text.size();
+                key.number(run.style.size).flag(run.style.bold).flag(run.style.italic).flag(run.style.underline).text(run.text);
+            }
         }
+        if (length > kMaxMemoText) return false;
     }
-    const LayoutContext ctx = context_over(context, node, 0);
+    return true;
+}
+
+void write_common(MemoKey& key, const TemplateCommon& common, const LayoutContext& context) {
+    key.number(common.w).number(common.h).number(common.min_w).number(common.max_w).number(common.min_h).number(
+        common.max_h);
+    key.margin(common.margin).font(context.font).para(context.para).font_settings(common.font).para_settings(
+        common.para);
+}
+
+// Everything a field's size follows from: its box, margins and fonts, its widget, its
+// caption and, when it grows with its text, that text. False when it is not remembered.
+bool write_field_key(const LayoutState& state, MemoKey& key, const FieldNode& field, double available,
+                     const LayoutContext& context) {
+    key.clear();
+    key.choice(TemplateNodeKind::Field).number(available);
+    write_common(key, field.common, context);
+    key.choice(field.widget).flag(field.multi_line).number(field.button_size).margin(field.widget_margin);
+    key.flag(field.caption.has_value());
+    if (const std::optional<XfaCaption>& caption = field.caption) {
+        key.number(caption->reserve).choice(caption->placement).choice(caption->presence);
+        key.font_settings(caption->font).para_settings(caption->para);
+        if (!write_value(key, caption->value)) return false;
+    }
+    key.flag(grows_with_its_text(field));
+    if (grows_with_its_text(field)) {
+        const std::string path = child_som_path(context.som_path, field.common.name, 0);
+        const std::optional<std::string> text = growing_field_text(state, field, path);
+        if (text && text->size() > kMaxMemoText) return false;
+        key.maybe_text(text);
+    }
+    return true;
+}
+
+// A subform or area is remembered by the node itself, the width and depth it is measured
+// at, the settings it inherits and, when data is bound, the path its children read data by.
+void write_container_key(const LayoutState& state, MemoKey& key, NodeRef node, double available,
+                         const LayoutContext& context, std::size_t depth) {
+    key.clear();
+    key.choice(node.kind).count(reinterpret_cast<std::uintptr_t>(node.record)).count(depth).number(available);
+    key.font(context.font).para(context.para);
+    if (state.data_root) key.text(context.som_path);
+}
+
+MeasuredSize measure_afresh(LayoutState& state, NodeRef node, double available, const LayoutContext& context,
+                            std::size_t depth) {
+    const TemplateCommon& common = node.common();
+    const LayoutContext ctx = reads_data_below(state, node) ? context_over(context, node, 0) : settings_over(context, node);
     Measurer measurer{state};
     const XfaMargin& margin = common.margin;
 
@@ -309,8 +382,53 @@ MeasuredSize measure_node(LayoutState& state, NodeRef node, double available, co
     if (common.max_h && *common.max_h > 0) height = std::fmin(height, *common.max_h);
     height = std::fmax(height, 0.0);
 
-    if (cached_kind) state.measure_cache[key] = {context.font, context.para, width, height};
     return {width, height};
+}
+
+}  // namespace
+
+MeasureMemo* measure_memo(const LayoutState& state) {
+    if (!state.reuse_measures) return nullptr;
+    if (!state.measure_memo) state.measure_memo = std::make_shared<MeasureMemo>();
+    return state.measure_memo.get();
+}
+
+LayoutContext settings_over(const LayoutContext& context, NodeRef node) {
+    const TemplateCommon& common = node.common();
+    LayoutContext child;
+    child.font = XfaFont::apply(context.font, common.font);
+    child.para = XfaPara::apply(context.para, common.para);
+    return child;
+}
+
+MeasuredSize measure_node(LayoutState& state, NodeRef node, double available, const LayoutContext& context,
+                          std::size_t depth) {
+    if (state.measure_steps < UINT64_MAX) ++state.measure_steps;
+    const TemplateCommon& common = node.common();
+    if (depth > kMaxMeasureDepth || state.measure_steps > kMaxMeasureSteps)
+        return {common.w.value_or(available), common.h.value_or(0)};
+    MeasureMemo* memo = measure_memo(state);
+    Memo<MeasuredSize>* kept_in = nullptr;
+    std::string key;
+    if (memo) {
+        if (const FieldNode* field = node.field()) {
+            if (write_field_key(state, memo->key, *field, available, context)) kept_in = &memo->fields;
+        } else if (node.subform() || node.area()) {
+            write_container_key(state, memo->key, node, available, context, depth);
+            kept_in = &memo->containers;
+        }
+        if (kept_in) {
+            if (const MeasuredSize* found = kept_in->find(memo->key.bytes())) {
+                ++state.measure_cache_hits;
+                return *found;
+            }
+            // Measuring the children writes their own keys.
+            key = memo->key.bytes();
+        }
+    }
+    const MeasuredSize size = measure_afresh(state, node, available, context, depth);
+    if (kept_in) kept_in->keep(key, size);
+    return size;
 }
 
 namespace {
