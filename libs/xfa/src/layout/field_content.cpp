@@ -230,8 +230,7 @@ std::optional<WidgetAction> click_action(const FieldNode& field) {
 XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, LayoutRect rect,
                               const LayoutContext& context, std::uint64_t occurrence_index,
                               const GroupMemberFacts* member) {
-    const NodeRef ref = NodeRef::of(field);
-    const LayoutContext ctx = context_over(context, ref, 0);
+    const LayoutContext ctx = settings_over(context, NodeRef::of(field));
     const bool button = field.widget == WidgetKind::Button;
     if (field.common.border && !button)
         if (auto drawn = draw_border(state, *field.common.border, rect); !drawn) return drawn;

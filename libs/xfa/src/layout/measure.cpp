@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 
 #include "data/data_lookup.hpp"
@@ -579,11 +580,30 @@ const BoundContainer& bound_container(const LayoutState& state, std::string_view
     return by_path.emplace(std::string(som_path), std::move(container)).first->second;
 }
 
-// The last part of a path as one step of its container; none when it gives no step.
-std::optional<DataStep> last_step(std::string_view part) {
-    DataPath steps = som_path_steps(part);
-    if (steps.empty()) return std::nullopt;
-    return std::move(steps.front());
+// The last part of a path as one step of its container ("name[index]", read as
+// som_path_steps reads a step); none when it gives no step.
+struct LastStep {
+    std::string_view name;
+    std::uint64_t occurrence = 0;
+};
+
+std::uint64_t step_index(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return 0;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return 0;
+    return std::min(value, kMaxPathIndex);
+}
+
+std::optional<LastStep> last_step(std::string_view part) {
+    part = base::trim_white_space(part);
+    if (part.empty() || part.front() == '#' || part.front() == '$') return std::nullopt;
+    const std::size_t open = part.find('[');
+    if (open == std::string_view::npos) return LastStep{part, 0};
+    std::string_view index = part.substr(open + 1);
+    if (const std::size_t close = index.find(']'); close != std::string_view::npos) index = index.substr(0, close);
+    return LastStep{part.substr(0, open), step_index(index)};
 }
 
 }  // namespace
@@ -592,7 +612,7 @@ const DataNode* bound_data(const LayoutState& state, std::string_view som_path) 
     if (!state.data_root || !state.form) return nullptr;
     const auto [parent, part] = split_last_part(som_path);
     const BoundContainer& container = bound_container(state, parent);
-    const std::optional<DataStep> step = last_step(part);
+    const std::optional<LastStep> step = last_step(part);
     if (!step || !container.data) return container.data;
     if (!som_step_outcome(*state.form, container.resolution, step->name).kept) return container.data;
     return child_named(*container.data, step->name, step->occurrence);
@@ -602,7 +622,8 @@ DataPath bound_data_path(const LayoutState& state, std::string_view som_path) {
     if (!state.form) return som_path_steps(som_path);
     const auto [parent, part] = split_last_part(som_path);
     SomResolution resolution = bound_container(state, parent).resolution;
-    if (std::optional<DataStep> step = last_step(part)) resolve_som_step(*state.form, resolution, std::move(*step));
+    if (const std::optional<LastStep> step = last_step(part))
+        resolve_som_step(*state.form, resolution, DataStep{std::string(step->name), step->occurrence});
     return std::move(resolution.path);
 }
 
@@ -617,7 +638,7 @@ std::uint64_t occurrence_count(const LayoutState& state, NodeRef node, std::stri
         const std::string first = child_som_path(parent_path, *subform->common.name, 0);
         const auto [container_path, part] = split_last_part(first);
         const BoundContainer& container = bound_container(state, container_path);
-        const std::optional<DataStep> step = last_step(part);
+        const std::optional<LastStep> step = last_step(part);
         if (step && som_step_outcome(*state.form, container.resolution, step->name).kept) {
             const std::uint64_t found = container.data ? count_named(*container.data, step->name) : 0;
             if (found > 0) count = found;

@@ -3,13 +3,16 @@
 // alike nodes, rows and texts share one entry and nodes that differ in any such value never do.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "layout/measure.hpp"
 
@@ -21,8 +24,8 @@ inline constexpr std::size_t kMaxMemoText = 1024;
 
 class MemoKey {
 public:
-    void clear() { bytes_.clear(); }
-    const std::string& bytes() const { return bytes_; }
+    void clear() { used_ = 0; }
+    std::string_view bytes() const { return {bytes_.data(), used_}; }
 
     MemoKey& number(double value) { return raw(std::bit_cast<std::uint64_t>(value)); }
     MemoKey& number(const std::optional<double>& value) {
@@ -32,11 +35,11 @@ public:
     MemoKey& count(std::uint64_t value) { return raw(value); }
     template <class Enum>
     MemoKey& choice(Enum value) {
-        bytes_.push_back(static_cast<char>(value));
+        *room(1) = static_cast<char>(value);
         return *this;
     }
     MemoKey& flag(bool value) {
-        bytes_.push_back(value ? '\1' : '\0');
+        *room(1) = value ? '\1' : '\0';
         return *this;
     }
     MemoKey& flag(const std::optional<bool>& value) {
@@ -45,7 +48,7 @@ public:
     }
     MemoKey& text(std::string_view value) {
         count(value.size());
-        bytes_.append(value);
+        if (!value.empty()) std::memcpy(room(value.size()), value.data(), value.size());
         return *this;
     }
     MemoKey& maybe_text(const std::optional<std::string>& value) {
@@ -90,13 +93,19 @@ public:
 
 private:
     MemoKey& raw(std::uint64_t value) {
-        char bytes[sizeof value];
-        for (std::size_t i = 0; i < sizeof value; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
-        bytes_.append(bytes, sizeof value);
+        std::memcpy(room(sizeof value), &value, sizeof value);
         return *this;
     }
+    // The next `length` bytes of the key, to be written.
+    char* room(std::size_t length) {
+        if (used_ + length > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), used_ + length + 256));
+        char* at = bytes_.data() + used_;
+        used_ += length;
+        return at;
+    }
 
-    std::string bytes_;
+    std::vector<char> bytes_;
+    std::size_t used_ = 0;
 };
 
 struct MemoHash {
