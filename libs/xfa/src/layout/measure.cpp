@@ -552,6 +552,9 @@ struct BoundPathHash {
 
 struct BoundContainers {
     std::unordered_map<std::string, BoundContainer, BoundPathHash, std::equal_to<>> by_path;
+    // The last one asked for: the fields of a row ask for the same container in turn.
+    const std::string* last_path = nullptr;
+    const BoundContainer* last = nullptr;
 };
 
 namespace {
@@ -563,10 +566,7 @@ std::pair<std::string_view, std::string_view> split_last_part(std::string_view s
     return {som_path.substr(0, dot), som_path.substr(dot + 1)};
 }
 
-const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path) {
-    if (!state.bound_containers) state.bound_containers = std::make_shared<BoundContainers>();
-    auto& by_path = state.bound_containers->by_path;
-    if (const auto found = by_path.find(som_path); found != by_path.end()) return found->second;
+BoundContainer resolve_container(const LayoutState& state, std::string_view som_path) {
     BoundContainer container;
     container.data = state.data_root;
     for (DataStep& step : som_path_steps(som_path)) {
@@ -577,7 +577,19 @@ const BoundContainer& bound_container(const LayoutState& state, std::string_view
             container.data = child_named(*container.data, kept.name, kept.occurrence);
         }
     }
-    return by_path.emplace(std::string(som_path), std::move(container)).first->second;
+    return container;
+}
+
+const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path) {
+    if (!state.bound_containers) state.bound_containers = std::make_shared<BoundContainers>();
+    BoundContainers& containers = *state.bound_containers;
+    if (containers.last && *containers.last_path == som_path) return *containers.last;
+    auto& by_path = containers.by_path;
+    auto found = by_path.find(som_path);
+    if (found == by_path.end()) found = by_path.emplace(std::string(som_path), resolve_container(state, som_path)).first;
+    containers.last_path = &found->first;
+    containers.last = &found->second;
+    return found->second;
 }
 
 // The last part of a path as one step of its container ("name[index]", read as
@@ -653,18 +665,33 @@ std::uint64_t occurrence_count(const LayoutState& state, NodeRef node, std::stri
     return std::clamp<std::uint64_t>(count, 1, kMaxOccurrences);
 }
 
+namespace {
+
+// Printable ASCII without dots: a name that cleaning leaves as it is.
+bool clean_already(std::string_view name) {
+    return std::ranges::all_of(name, [](char c) { return c >= 0x20 && c <= 0x7E && c != '.'; });
+}
+
+}  // namespace
+
 std::string unique_field_name(LayoutState& state, std::string_view name) {
     std::string cleaned;
-    base::for_each_utf8(name, [&](char32_t c) {
-        if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return;
-        if (c == '.') c = '_';
-        base::append_utf8(cleaned, c);
-    });
-    std::string trimmed(base::trim_white_space(cleaned));
+    if (clean_already(name)) {
+        cleaned = name;
+    } else {
+        base::for_each_utf8(name, [&](char32_t c) {
+            if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return;
+            if (c == '.') c = '_';
+            base::append_utf8(cleaned, c);
+        });
+    }
+    std::string_view trimmed = base::trim_white_space(cleaned);
     if (trimmed.empty()) trimmed = "field";
-    const std::uint64_t uses = ++state.field_name_uses[trimmed];
-    if (uses == 1) return trimmed;
-    return trimmed + "_" + std::to_string(uses);
+    auto found = state.field_name_uses.find(trimmed);
+    if (found == state.field_name_uses.end()) found = state.field_name_uses.emplace(std::string(trimmed), 0).first;
+    const std::uint64_t uses = ++found->second;
+    if (uses == 1) return std::string(trimmed);
+    return std::string(trimmed) + "_" + std::to_string(uses);
 }
 
 std::optional<std::string> bound_text(const LayoutState& state, std::string_view som_path) {
