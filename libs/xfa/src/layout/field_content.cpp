@@ -236,7 +236,7 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
         if (auto drawn = draw_border(state, *field.common.border, rect); !drawn) return drawn;
 
     LayoutRect box = inset_by(rect, field.common.margin);
-    const std::string som_path = field_som_path(context, field, occurrence_index);
+    std::string som_path = field_som_path(context, field, occurrence_index);
     const DataNode* data = bound_data(state, som_path);
     if (auto captioned = lay_out_caption(state, field, box, ctx, context); !captioned) return captioned;
     const LayoutRect widget_box = box;
@@ -261,7 +261,7 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
     widget->font = widget_font(font);
     widget->h_align = para.h_align;
     widget->partial_name = unique_field_name(state, field.common.name.value_or("field"));
-    widget->som_path = som_path;
+    widget->som_path = std::move(som_path);
     widget->read_only = field.access == Access::ReadOnly || field.access == Access::Protected;
     widget->multi_line = field.multi_line;
     widget->tool_tip = member && member->tool_tip ? member->tool_tip : field.tool_tip;

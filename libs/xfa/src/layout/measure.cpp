@@ -566,32 +566,6 @@ std::pair<std::string_view, std::string_view> split_last_part(std::string_view s
     return {som_path.substr(0, dot), som_path.substr(dot + 1)};
 }
 
-BoundContainer resolve_container(const LayoutState& state, std::string_view som_path) {
-    BoundContainer container;
-    container.data = state.data_root;
-    for (DataStep& step : som_path_steps(som_path)) {
-        const std::size_t before = container.resolution.path.size();
-        resolve_som_step(*state.form, container.resolution, std::move(step));
-        if (container.data && container.resolution.path.size() != before) {
-            const DataStep& kept = container.resolution.path.back();
-            container.data = child_named(*container.data, kept.name, kept.occurrence);
-        }
-    }
-    return container;
-}
-
-const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path) {
-    if (!state.bound_containers) state.bound_containers = std::make_shared<BoundContainers>();
-    BoundContainers& containers = *state.bound_containers;
-    if (containers.last && *containers.last_path == som_path) return *containers.last;
-    auto& by_path = containers.by_path;
-    auto found = by_path.find(som_path);
-    if (found == by_path.end()) found = by_path.emplace(std::string(som_path), resolve_container(state, som_path)).first;
-    containers.last_path = &found->first;
-    containers.last = &found->second;
-    return found->second;
-}
-
 // The last part of a path as one step of its container ("name[index]", read as
 // som_path_steps reads a step); none when it gives no step.
 struct LastStep {
@@ -616,6 +590,48 @@ std::optional<LastStep> last_step(std::string_view part) {
     std::string_view index = part.substr(open + 1);
     if (const std::size_t close = index.find(']'); close != std::string_view::npos) index = index.substr(0, close);
     return LastStep{part.substr(0, open), step_index(index)};
+}
+
+// Paths with more parts than this are resolved step by step from the root.
+constexpr std::size_t kMaxContainerChain = 64;
+
+const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path);
+
+void resolve_step(const LayoutState& state, BoundContainer& container, DataStep step) {
+    const std::size_t before = container.resolution.path.size();
+    resolve_som_step(*state.form, container.resolution, std::move(step));
+    if (container.data && container.resolution.path.size() != before) {
+        const DataStep& kept = container.resolution.path.back();
+        container.data = child_named(*container.data, kept.name, kept.occurrence);
+    }
+}
+
+// A container is its parent container, resolved once, and one step more.
+BoundContainer resolve_container(const LayoutState& state, std::string_view som_path) {
+    if (som_path.find('.') != std::string_view::npos &&
+        static_cast<std::size_t>(std::ranges::count(som_path, '.')) <= kMaxContainerChain) {
+        const auto [parent, part] = split_last_part(som_path);
+        BoundContainer container = bound_container(state, parent);
+        if (const std::optional<LastStep> step = last_step(part))
+            resolve_step(state, container, DataStep{std::string(step->name), step->occurrence});
+        return container;
+    }
+    BoundContainer container;
+    container.data = state.data_root;
+    for (DataStep& step : som_path_steps(som_path)) resolve_step(state, container, std::move(step));
+    return container;
+}
+
+const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path) {
+    if (!state.bound_containers) state.bound_containers = std::make_shared<BoundContainers>();
+    BoundContainers& containers = *state.bound_containers;
+    if (containers.last && *containers.last_path == som_path) return *containers.last;
+    auto& by_path = containers.by_path;
+    auto found = by_path.find(som_path);
+    if (found == by_path.end()) found = by_path.emplace(std::string(som_path), resolve_container(state, som_path)).first;
+    containers.last_path = &found->first;
+    containers.last = &found->second;
+    return found->second;
 }
 
 }  // namespace

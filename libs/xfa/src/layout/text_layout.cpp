@@ -273,8 +273,11 @@ double text_block_height(const TextParagraphs& paragraphs, double width, const X
     return break_lines(paragraphs, std::fmax(width, 1.0), para, base, resolver).height;
 }
 
-XfaResult<void> emit_text_runs(LayoutState& state, const std::vector<TextRun>& runs) {
-    for (const TextRun& run : runs) {
+namespace {
+
+// Each run's underline, then the run itself when it is not blank; the runs are moved onto the page.
+XfaResult<void> emit_runs(LayoutState& state, std::vector<TextRun>&& runs) {
+    for (TextRun& run : runs) {
         if (run.style.underline) {
             const double y = run.y + 0.1 * run.style.size;
             PageItem::Line line{run.x, y, run.x + text_run_width(run.style, run.text), y,
@@ -282,9 +285,15 @@ XfaResult<void> emit_text_runs(LayoutState& state, const std::vector<TextRun>& r
             if (auto pushed = push_page_item(state, {line}); !pushed) return pushed;
         }
         if (base::trim_white_space(run.text).empty()) continue;
-        if (auto pushed = push_page_item(state, {run}); !pushed) return pushed;
+        if (auto pushed = push_page_item(state, {std::move(run)}); !pushed) return pushed;
     }
     return {};
+}
+
+}  // namespace
+
+XfaResult<void> emit_text_runs(LayoutState& state, const std::vector<TextRun>& runs) {
+    return emit_runs(state, std::vector<TextRun>(runs));
 }
 
 namespace {
@@ -327,7 +336,7 @@ XfaResult<void> emit_placed_lines(LayoutState& state, const PlacedLines& placed,
             run.style.size *= f;
         }
     }
-    return emit_text_runs(state, laid.runs);
+    return emit_runs(state, std::move(laid.runs));
 }
 
 }  // namespace
