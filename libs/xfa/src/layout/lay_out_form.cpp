@@ -69,7 +69,7 @@ XfaResult<LaidOutForm> lay_out_form_with(const XfaTemplate& form, const DataNode
         for (const PageArea& area : *root.page_areas) collect_field_values(area.nodes, 1, state.field_values);
 
     const auto count = [&] {
-        counters = {state.measure_steps, state.measure_cache_hits, state.items_added};
+        counters = {state.measure_steps, state.measure_cache_hits, state.items_added, state.text_cache_hits};
     };
     if (auto started = start_page(state); !started) return count(), std::unexpected(started.error());
     if (root.common.presence == Presence::Visible || root.common.presence == Presence::Invisible)

@@ -332,6 +332,18 @@ void write_container_key(const LayoutState& state, MemoKey& key, NodeRef node, d
     if (state.data_root) key.text(context.som_path);
 }
 
+// A node whose width and height are both given: its size follows from them and its limits
+// alone, as measure_afresh would find it.
+MeasuredSize fixed_size(const TemplateCommon& common) {
+    double width = *common.w;
+    if (common.min_w) width = std::fmax(width, *common.min_w);
+    if (common.max_w && *common.max_w > 0) width = std::fmin(width, *common.max_w);
+    double height = *common.h;
+    if (common.min_h) height = std::fmax(height, *common.min_h);
+    if (common.max_h && *common.max_h > 0) height = std::fmin(height, *common.max_h);
+    return {std::fmax(width, 0.0), std::fmax(height, 0.0)};
+}
+
 MeasuredSize measure_afresh(LayoutState& state, NodeRef node, double available, const LayoutContext& context,
                             std::size_t depth) {
     const TemplateCommon& common = node.common();
@@ -408,6 +420,7 @@ MeasuredSize measure_node(LayoutState& state, NodeRef node, double available, co
     const TemplateCommon& common = node.common();
     if (depth > kMaxMeasureDepth || state.measure_steps > kMaxMeasureSteps)
         return {common.w.value_or(available), common.h.value_or(0)};
+    if (common.w && common.h) return fixed_size(common);
     MeasureMemo* memo = measure_memo(state);
     Memo<MeasuredSize>* kept_in = nullptr;
     std::string key;

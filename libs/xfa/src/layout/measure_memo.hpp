@@ -92,17 +92,19 @@ public:
     }
 
 private:
-    MemoKey& raw(std::uint64_t value) {
+    [[gnu::always_inline]] MemoKey& raw(std::uint64_t value) {
         std::memcpy(room(sizeof value), &value, sizeof value);
         return *this;
     }
     // The next `length` bytes of the key, to be written.
-    char* room(std::size_t length) {
-        if (used_ + length > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), used_ + length + 256));
+    [[gnu::always_inline]] char* room(std::size_t length) {
+        if (used_ + length > bytes_.size()) [[unlikely]]
+            grow(length);
         char* at = bytes_.data() + used_;
         used_ += length;
         return at;
     }
+    [[gnu::noinline]] void grow(std::size_t length) { bytes_.resize(std::max(2 * bytes_.size(), used_ + length + 256)); }
 
     std::vector<char> bytes_;
     std::size_t used_ = 0;

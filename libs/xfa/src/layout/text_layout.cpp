@@ -360,8 +360,10 @@ XfaResult<void> place_text(LayoutState& state, const XfaValue& value, LayoutRect
         TextBreaks& memo = *state.text_breaks;
         memo.key.clear();
         memo.key.text(*text).number(box.w).number(box.h).font(font).para(para);
-        if (const PlacedLines* placed = memo.placed.find(memo.key.bytes()))
+        if (const PlacedLines* placed = memo.placed.find(memo.key.bytes())) {
+            ++state.text_cache_hits;
             return emit_placed_lines(state, *placed, box, para);
+        }
         PlacedLines fresh = break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font), resolver);
         if (const PlacedLines* placed = memo.placed.keep(memo.key.bytes(), fresh))
             return emit_placed_lines(state, *placed, box, para);

@@ -304,6 +304,7 @@ struct LayoutState {
     std::uint64_t picture_bytes = 0;
     std::uint64_t measure_steps = 0;
     std::uint64_t measure_cache_hits = 0;
+    std::uint64_t text_cache_hits = 0;  // texts placed with lines broken before
     // Off: every node and text is measured afresh (the memos are never made).
     bool reuse_measures = true;
     mutable std::shared_ptr<MeasureMemo> measure_memo;
@@ -328,6 +329,7 @@ struct LayoutCounters {
     std::uint64_t measure_steps = 0;
     std::uint64_t measure_cache_hits = 0;
     std::uint64_t items = 0;
+    std::uint64_t text_cache_hits = 0;
 };
 XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* data, LayoutCounters& counters);
 
