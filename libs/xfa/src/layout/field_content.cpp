@@ -254,7 +254,8 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
     if (!long_text) return std::unexpected(long_text.error());
     if (*long_text) return {};
 
-    auto widget = std::make_shared<XfaWidget>();
+    // Every member of a widget record has its own initialiser: no zeroing first.
+    auto widget = std::make_shared_for_overwrite<XfaWidget>();
     const bool caption_font = button && field.caption;
     const XfaFont font = caption_font ? XfaFont::apply(context.font, field.caption->font) : ctx.font;
     const XfaPara para = caption_font ? XfaPara::apply(context.para, field.caption->para) : ctx.para;

@@ -78,7 +78,7 @@ XfaResult<LaidOutForm> lay_out_form_with(const XfaTemplate& form, const DataNode
             return count(), std::unexpected(flowed.error());
     count();
     if (auto checked = check_layout_steps(state); !checked) return std::unexpected(checked.error());
-    fill_in_page_count(state.pages);
+    if (state.page_count_shown) fill_in_page_count(state.pages);
     LaidOutForm laid;
     laid.pages = std::move(state.pages);
     laid.warnings = std::move(state.warnings);

@@ -301,6 +301,7 @@ struct LayoutState {
 
     std::uint64_t field_count = 0;
     std::uint64_t items_added = 0;
+    bool page_count_shown = false;  // some text item holds the page-count placeholder
     std::uint64_t picture_bytes = 0;
     std::uint64_t measure_steps = 0;
     std::uint64_t measure_cache_hits = 0;
