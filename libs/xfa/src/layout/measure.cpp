@@ -565,9 +565,12 @@ struct BoundPathHash {
 
 struct BoundContainers {
     std::unordered_map<std::string, BoundContainer, BoundPathHash, std::equal_to<>> by_path;
-    // The last one asked for: the fields of a row ask for the same container in turn.
+    // The last one asked for and its parent: the fields of a row ask for the same container
+    // in turn, and a new row for the parent of the last.
     const std::string* last_path = nullptr;
     const BoundContainer* last = nullptr;
+    const std::string* last_parent_path = nullptr;
+    const BoundContainer* last_parent = nullptr;
 };
 
 namespace {
@@ -639,12 +642,20 @@ const BoundContainer& bound_container(const LayoutState& state, std::string_view
     if (!state.bound_containers) state.bound_containers = std::make_shared<BoundContainers>();
     BoundContainers& containers = *state.bound_containers;
     if (containers.last && *containers.last_path == som_path) return *containers.last;
-    auto& by_path = containers.by_path;
-    auto found = by_path.find(som_path);
-    if (found == by_path.end()) found = by_path.emplace(std::string(som_path), resolve_container(state, som_path)).first;
-    containers.last_path = &found->first;
-    containers.last = &found->second;
-    return found->second;
+    // The rows of one container come in turn: each asks for the parent the last one had.
+    if (containers.last_parent && *containers.last_parent_path == som_path) return *containers.last_parent;
+    const auto [at, added] = containers.by_path.try_emplace(std::string(som_path));
+    // Iterators go stale as others are added, the entries themselves stay where they are.
+    auto& [path, container] = *at;
+    if (added) {
+        container = resolve_container(state, som_path);
+        // Resolving asked for the parent last (when it went by the parent).
+        containers.last_parent_path = containers.last_path;
+        containers.last_parent = containers.last;
+    }
+    containers.last_path = &path;
+    containers.last = &container;
+    return container;
 }
 
 }  // namespace
