@@ -164,7 +164,9 @@ TEST(LayoutMemo, FieldsThatDifferInOneSizingValueAreNotMerged) {
         for (const bool second_first : {false, true}) {
             LayoutState state;
             state.form = &form;
-            if (second_first) EXPECT_EQ(measure(state, 1), second);
+            if (second_first) {
+                EXPECT_EQ(measure(state, 1), second);
+            }
             EXPECT_EQ(measure(state, 0), first);
             EXPECT_EQ(measure(state, 1), second);
             EXPECT_EQ(measure(state, 0), first);

@@ -269,8 +269,10 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
     widget->max_length = field.max_chars;
 
     std::optional<std::string> data_value;
-    if (data)
-        if (const std::string text = field_text(*data); !blank(text)) data_value = trimmed(text);
+    if (data) {
+        const std::string text = field_text(*data);
+        if (const std::string_view kept = base::trim_white_space(text); !kept.empty()) data_value = std::string(kept);
+    }
     std::optional<std::string> default_value;
     if (auto own = field.value.text()) {
         std::string saved = field_saved_value(field, trimmed(*own));
