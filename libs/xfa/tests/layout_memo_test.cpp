@@ -20,12 +20,21 @@ std::string captioned(std::string_view name, std::string_view caption, std::stri
 
 // Alike rows (tb, lr-tb, positioned, table rows) and unlike ones: captions without room that
 // wrap, a top caption, a check box, a growing multi-line field whose text comes from the
-// data and differs between the groups, rich and plain draws, a page-number draw.
+// data and differs between the groups, rich and plain draws, a text shrunk to fit its box,
+// one text in boxes of other widths, heights, fonts and paragraphs, a page-number draw.
 constexpr std::string_view kRows = R"(
 <pageSet><pageArea name="Page"><contentArea x="36pt" y="36pt" w="540pt" h="300pt"/>
 <medium short="612pt" long="792pt"/></pageArea></pageSet>
 <subform name="group" layout="tb"><occur max="-1"/>
   <draw name="title" w="300pt" h="20pt"><value><text>Group title</text></value><font typeface="Times" size="14pt"/></draw>
+  <draw name="small" w="90pt" h="14pt"><value><text>A text too long for its small box shrinks</text></value></draw>
+  <subform name="same" layout="tb">
+    <draw name="d" w="200pt" h="40pt"><value><text>The same words in boxes of other sizes</text></value></draw>
+    <draw name="d" w="60pt" h="40pt"><value><text>The same words in boxes of other sizes</text></value></draw>
+    <draw name="d" w="60pt" h="14pt"><value><text>The same words in boxes of other sizes</text></value></draw>
+    <draw name="d" w="60pt" h="40pt"><value><text>The same words in boxes of other sizes</text></value><font size="8pt"/></draw>
+    <draw name="d" w="60pt" h="40pt"><value><text>The same words in boxes of other sizes</text></value><para spaceAbove="3pt" hAlign="right"/></draw>
+  </subform>
   <subform name="row" layout="tb"><occur max="-1"/>
     <field name="item" w="240pt" h="20pt"><caption reserve="60pt"><value><text>Item</text></value></caption>
       <font typeface="Arial" size="9pt"/><border><edge/></border></field>
@@ -105,6 +114,12 @@ TEST(LayoutMemo, AlikeAndUnlikeRowsLayOutAsWhenMeasuredAfresh) {
         EXPECT_GT(remembered.counters.measure_cache_hits, 0u);
         EXPECT_EQ(afresh.counters.measure_cache_hits, 0u);
         EXPECT_GT(remembered.form.pages.size(), 1u);
+        std::size_t shrunk = 0;
+        for (const LaidOutPage& page : remembered.form.pages)
+            for (const PageItem& item : page.items)
+                if (const auto* text = item.as_text(); text && text->text.starts_with("A text") && text->style.size < 10)
+                    ++shrunk;
+        EXPECT_EQ(shrunk, bound ? 3u : 1u);  // one each group
         expect_same_items(remembered.form, afresh.form);
     }
 }
