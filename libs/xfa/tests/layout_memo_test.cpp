@@ -143,7 +143,7 @@ TEST(LayoutMemo, FieldsThatDifferInOneSizingValueAreNotMerged) {
          "<field name=\"f\"><ui><textEdit><margin bottomInset=\"2pt\"/></textEdit></ui></field>"},
         {"multi-line", "<field name=\"f\"><ui><textEdit multiLine=\"0\"/></ui></field>",
          "<field name=\"f\"><ui><textEdit multiLine=\"1\"/></ui></field>"},
-        {"widget kind", "<field name=\"f\"><ui><checkButton size=\"30pt\"/></ui></field>",
+        {"widget kind", "<field name=\"f\"><ui><checkButton/></ui></field>",
          "<field name=\"f\"><ui><textEdit/></ui></field>"},
         {"check box size", "<field name=\"f\"><ui><checkButton size=\"30pt\"/></ui></field>",
          "<field name=\"f\"><ui><checkButton size=\"31pt\"/></ui></field>"},
