@@ -24,12 +24,11 @@ int main(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     const auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     const auto start = clock::now();
-    auto form = xfa::parse_template(text);
+    const auto form = xfa::read_xfa_form(text);
     if (!form) return std::fprintf(stderr, "%s\n", form.error().message().c_str()), 1;
-    const auto data = xfa::read_xfa_data(text);
     const auto read = clock::now();
     xfa::LayoutCounters counters;
-    const auto laid = xfa::lay_out_form(*form, data ? &*data : nullptr, counters);
+    const auto laid = xfa::lay_out_form(form->form_template, form->data ? &*form->data : nullptr, counters);
     if (!laid) return std::fprintf(stderr, "%s\n", laid.error().message().c_str()), 1;
     const auto done = clock::now();
     std::printf("read %.1f ms, layout %.1f ms: pages %zu fields %llu items %llu measure steps %llu cache hits %llu "
