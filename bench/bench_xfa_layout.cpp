@@ -1,6 +1,7 @@
 // links: zt_xfa zt_base
 // An XDP file read as the form model reads it and laid out into pages: prints the pages,
-// fields, measure steps and cache hits. bench/xfa_layout.sh times it against xmllint.
+// fields, measure steps, measure cache hits and texts placed with lines broken before.
+// bench/xfa_layout.sh times it against xmllint.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -23,18 +24,19 @@ int main(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     const auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     const auto start = clock::now();
-    auto form = xfa::parse_template(text);
+    const auto form = xfa::read_xfa_form(text);
     if (!form) return std::fprintf(stderr, "%s\n", form.error().message().c_str()), 1;
-    const auto data = xfa::read_xfa_data(text);
     const auto read = clock::now();
     xfa::LayoutCounters counters;
-    const auto laid = xfa::lay_out_form(*form, data ? &*data : nullptr, counters);
+    const auto laid = xfa::lay_out_form(form->form_template, form->data ? &*form->data : nullptr, counters);
     if (!laid) return std::fprintf(stderr, "%s\n", laid.error().message().c_str()), 1;
     const auto done = clock::now();
-    std::printf("read %.1f ms, layout %.1f ms: pages %zu fields %llu items %llu measure steps %llu cache hits %llu\n",
+    std::printf("read %.1f ms, layout %.1f ms: pages %zu fields %llu items %llu measure steps %llu cache hits %llu "
+                "text reuses %llu\n",
                 ms(read - start), ms(done - read), laid->pages.size(),
                 static_cast<unsigned long long>(laid->field_count), static_cast<unsigned long long>(counters.items),
                 static_cast<unsigned long long>(counters.measure_steps),
-                static_cast<unsigned long long>(counters.measure_cache_hits));
+                static_cast<unsigned long long>(counters.measure_cache_hits),
+                static_cast<unsigned long long>(counters.text_cache_hits));
     return 0;
 }

@@ -3,7 +3,7 @@
 # fields, about 300 pages) in the same run as the peer: the whole bench_xfa_layout
 # process (read, parse, lay out) against xmllint --noout --huge on the same XDP, wall
 # time (hyperfine) and peak RSS (GNU time), aim <= 4 for both. Prints the pages, measure
-# steps and cache hits of the layout.
+# steps and cache hits of the layout, and how many texts were placed with lines broken before.
 set -euo pipefail
 build=${1:?build dir}
 bench="$build/bench/bench_xfa_layout"

@@ -783,9 +783,9 @@ std::expected<LoadedForm, std::string> load_form(const std::string& path) {
     } else {
         text = base::to_string(*bytes);
     }
-    auto parsed = parse_template(text);
+    auto parsed = read_xfa_form(text);
     if (!parsed) return std::unexpected(parsed.error().message());
-    return LoadedForm{std::move(*parsed), read_xfa_data(text)};
+    return LoadedForm{std::move(parsed->form_template), std::move(parsed->data)};
 }
 
 int layout(const std::string& path, const Options& options) {

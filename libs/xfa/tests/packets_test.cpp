@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "xfa_fixture.hpp"
+#include "zantorel/xfa/layout.hpp"
 #include "zantorel/xfa/packets.hpp"
 
 using namespace zantorel;
@@ -236,4 +237,110 @@ TEST(ReadXfaData, StopsAtDepthSixtyFour) {
     at = &*shallow;
     while (!at->children.empty()) at = &at->children.front();
     EXPECT_EQ(at->value, "t");
+}
+
+namespace {
+
+constexpr std::string_view kTemplatePacket =
+    "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" layout=\"tb\">"
+    "<field name=\"name\" w=\"100pt\" h=\"20pt\"/><subform name=\"row\" layout=\"tb\"><occur max=\"-1\"/>"
+    "<field name=\"item\" w=\"100pt\" h=\"20pt\"/></subform></subform></template>";
+constexpr std::string_view kDataPacket =
+    "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1><name>Ann</name>"
+    "<row><item>1</item></row><row><item>2</item></row><row><item>3</item></row></form1></xfa:data></xfa:datasets>";
+
+std::string xdp(std::string_view packets) {
+    return "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\">" + std::string(packets) + "</xdp:xdp>";
+}
+
+void expect_same_layout(const XfaTemplate& once, const std::optional<DataNode>& once_data, const XfaTemplate& apart,
+                        const std::optional<DataNode>& apart_data) {
+    const auto got = lay_out_form(once, once_data ? &*once_data : nullptr);
+    const auto want = lay_out_form(apart, apart_data ? &*apart_data : nullptr);
+    ASSERT_EQ(got.has_value(), want.has_value());
+    ASSERT_TRUE(want) << want.error().message();
+    ASSERT_EQ(got->pages.size(), want->pages.size());
+    for (std::size_t p = 0; p < want->pages.size(); ++p)
+        EXPECT_TRUE(got->pages[p].items == want->pages[p].items) << "page " << p;
+    EXPECT_FALSE(want->pages.empty() || want->pages.front().items.empty());
+    EXPECT_EQ(got->warnings, want->warnings);
+    EXPECT_EQ(got->field_count, want->field_count);
+}
+
+}  // namespace
+
+TEST(ReadXfaForm, GivesWhatTheTemplateAndDataReadersGiveApart) {
+    const std::string both = std::string(kTemplatePacket) + std::string(kDataPacket);
+    const std::string saved_state =
+        std::string(kTemplatePacket) +
+        "<form xmlns=\"http://www.xfa.org/schema/xfa-form/2.8/\"><subform name=\"form1\">"
+        "<field name=\"name\" presence=\"hidden\"/></subform></form>" + std::string(kDataPacket);
+    const std::string root_namespaces =
+        "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\" xmlns:t=\"http://www.xfa.org/schema/xfa-template/3.3/\" "
+        "xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><t:template><t:subform name=\"form1\" layout=\"tb\">"
+        "<t:field name=\"name\" w=\"100pt\" h=\"20pt\"/></t:subform></t:template><xfa:datasets><xfa:data><form1>"
+        "<name>Bo</name></form1></xfa:data></xfa:datasets></xdp:xdp>";
+    const struct {
+        std::string_view label;
+        std::string text;
+        bool has_data;
+    } cases[] = {
+        {"template, then data", xdp(both), true},
+        {"data before the template", xdp(std::string(kDataPacket) + std::string(kTemplatePacket)), true},
+        {"namespaces declared on the root", root_namespaces, true},
+        {"no data packet", xdp(kTemplatePacket), false},
+        {"datasets without data",
+         xdp(std::string(kTemplatePacket) + "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"/>"),
+         false},
+        {"a saved form state between the packets", xdp(saved_state), true},
+        {"comments and instructions around the packets",
+         "<?xml version=\"1.0\"?><!--a--><?xfa generator=\"x\"?>" + xdp("<!--b-->" + both + "<?c?>"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto once = read_xfa_form(c.text);
+        const auto apart = parse_template(c.text);
+        const auto apart_data = read_xfa_data(c.text);
+        ASSERT_TRUE(once) << once.error().message();
+        ASSERT_TRUE(apart);
+        EXPECT_EQ(once->data.has_value(), c.has_data);
+        EXPECT_EQ(once->data, apart_data);
+        EXPECT_EQ(once->form_template.warnings, apart->warnings);
+        EXPECT_EQ(once->form_template.page_number_fields, apart->page_number_fields);
+        expect_same_layout(once->form_template, once->data, *apart, apart_data);
+    }
+
+    std::string too_deep = xdp(kTemplatePacket);
+    for (int i = 0; i < 1100; ++i) too_deep.insert(too_deep.size() - 10, "<n>");
+    const std::string refused[] = {xdp("<template><subform></template>"), too_deep, "<!DOCTYPE x>" + xdp(both),
+                                   xdp(kDataPacket)};
+    for (const std::string& text : refused) {
+        const auto once = read_xfa_form(text);
+        const auto apart = parse_template(text);
+        ASSERT_FALSE(once);
+        ASSERT_FALSE(apart);
+        EXPECT_EQ(once.error().message(), apart.error().message());
+    }
+}
+
+// The template may hold twice as many nodes as any other text: one reading for both keeps
+// the data reader's own limit.
+TEST(ReadXfaForm, KeepsTheDataReadersNodeLimit) {
+    // The document node, xdp, template, subform, datasets and data, then the rows.
+    constexpr std::size_t kOwnNodes = 6;
+    for (const std::size_t rows : {kXmlNodeLimit + 1 - kOwnNodes, kXmlNodeLimit + 2 - kOwnNodes}) {
+        std::string text = "<xdp><template><subform name=\"f\"/></template><datasets><data>";
+        text.reserve(text.size() + rows * 4 + 32);
+        for (std::size_t i = 0; i < rows; ++i) text += "<a/>";
+        text += "</data></datasets></xdp>";
+        const bool within = rows + kOwnNodes <= kXmlNodeLimit + 1;
+        SCOPED_TRACE(rows);
+        const auto once = read_xfa_form(text);
+        ASSERT_TRUE(once) << once.error().message();
+        EXPECT_EQ(once->data.has_value(), within);
+        EXPECT_EQ(read_xfa_data(text).has_value(), within);
+        if (once->data) {
+            EXPECT_EQ(once->data->children.size(), rows);
+        }
+    }
 }

@@ -38,6 +38,12 @@ XfaResult<void> place_positioned_child(LayoutState& state, NodeRef node, LayoutR
 XfaResult<void> place_row(LayoutState& state, const SubformNode& row, std::span<const double> columns,
                           LayoutRect rect, const LayoutContext& context, std::size_t depth,
                           std::uint64_t occurrence_index);
+// Whether a run keeps the sizes and broken lines it measured for alike nodes and texts
+// (what lay_out_form does), or measures every one afresh.
+enum class MeasureReuse : std::uint8_t { Remembered, Afresh };
+XfaResult<LaidOutForm> lay_out_form_with(const XfaTemplate& form, const DataNode* data, LayoutCounters& counters,
+                                         MeasureReuse reuse);
+
 void warn_truncated_rows(LayoutState& state, NodeRef node, const LayoutContext& context, std::uint64_t laid_out);
 
 }  // namespace zantorel::xfa

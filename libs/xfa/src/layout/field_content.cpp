@@ -230,14 +230,13 @@ std::optional<WidgetAction> click_action(const FieldNode& field) {
 XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, LayoutRect rect,
                               const LayoutContext& context, std::uint64_t occurrence_index,
                               const GroupMemberFacts* member) {
-    const NodeRef ref = NodeRef::of(field);
-    const LayoutContext ctx = context_over(context, ref, 0);
+    const LayoutContext ctx = settings_over(context, NodeRef::of(field));
     const bool button = field.widget == WidgetKind::Button;
     if (field.common.border && !button)
         if (auto drawn = draw_border(state, *field.common.border, rect); !drawn) return drawn;
 
     LayoutRect box = inset_by(rect, field.common.margin);
-    const std::string som_path = field_som_path(context, field, occurrence_index);
+    std::string som_path = field_som_path(context, field, occurrence_index);
     const DataNode* data = bound_data(state, som_path);
     if (auto captioned = lay_out_caption(state, field, box, ctx, context); !captioned) return captioned;
     const LayoutRect widget_box = box;
@@ -255,22 +254,25 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
     if (!long_text) return std::unexpected(long_text.error());
     if (*long_text) return {};
 
-    auto widget = std::make_shared<XfaWidget>();
+    // Every member of a widget record has its own initialiser: no zeroing first.
+    auto widget = std::make_shared_for_overwrite<XfaWidget>();
     const bool caption_font = button && field.caption;
     const XfaFont font = caption_font ? XfaFont::apply(context.font, field.caption->font) : ctx.font;
     const XfaPara para = caption_font ? XfaPara::apply(context.para, field.caption->para) : ctx.para;
     widget->font = widget_font(font);
     widget->h_align = para.h_align;
     widget->partial_name = unique_field_name(state, field.common.name.value_or("field"));
-    widget->som_path = som_path;
+    widget->som_path = std::move(som_path);
     widget->read_only = field.access == Access::ReadOnly || field.access == Access::Protected;
     widget->multi_line = field.multi_line;
     widget->tool_tip = member && member->tool_tip ? member->tool_tip : field.tool_tip;
     widget->max_length = field.max_chars;
 
     std::optional<std::string> data_value;
-    if (data)
-        if (const std::string text = field_text(*data); !blank(text)) data_value = trimmed(text);
+    if (data) {
+        const std::string text = field_text(*data);
+        if (const std::string_view kept = base::trim_white_space(text); !kept.empty()) data_value = std::string(kept);
+    }
     std::optional<std::string> default_value;
     if (auto own = field.value.text()) {
         std::string saved = field_saved_value(field, trimmed(*own));

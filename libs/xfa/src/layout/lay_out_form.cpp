@@ -49,9 +49,15 @@ XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* dat
 }
 
 XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* data, LayoutCounters& counters) {
+    return lay_out_form_with(form, data, counters, MeasureReuse::Remembered);
+}
+
+XfaResult<LaidOutForm> lay_out_form_with(const XfaTemplate& form, const DataNode* data, LayoutCounters& counters,
+                                         MeasureReuse reuse) {
     const std::vector<PageArea> fallback = default_page_set();
     const SubformNode& root = form.root;
     LayoutState state;
+    state.reuse_measures = reuse == MeasureReuse::Remembered;
     state.form = &form;
     state.data_root = data;
     state.page_set = root.page_areas && !root.page_areas->empty() ? &*root.page_areas : &fallback;
@@ -63,7 +69,7 @@ XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* dat
         for (const PageArea& area : *root.page_areas) collect_field_values(area.nodes, 1, state.field_values);
 
     const auto count = [&] {
-        counters = {state.measure_steps, state.measure_cache_hits, state.items_added};
+        counters = {state.measure_steps, state.measure_cache_hits, state.items_added, state.text_cache_hits};
     };
     if (auto started = start_page(state); !started) return count(), std::unexpected(started.error());
     if (root.common.presence == Presence::Visible || root.common.presence == Presence::Invisible)
@@ -72,7 +78,7 @@ XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* dat
             return count(), std::unexpected(flowed.error());
     count();
     if (auto checked = check_layout_steps(state); !checked) return std::unexpected(checked.error());
-    fill_in_page_count(state.pages);
+    if (state.page_count_shown) fill_in_page_count(state.pages);
     LaidOutForm laid;
     laid.pages = std::move(state.pages);
     laid.warnings = std::move(state.warnings);

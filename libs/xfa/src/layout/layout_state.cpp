@@ -68,7 +68,10 @@ XfaResult<void> push_page_item(LayoutState& state, PageItem item) {
     if (auto checked = check_layout_steps(state); !checked) return checked;
     if (state.items_added >= kMaxLayoutItems) return std::unexpected(layout_error(kTooManyItems));
     ++state.items_added;
-    if (!state.pages.empty()) state.pages.back().items.push_back(std::move(item));
+    if (state.pages.empty()) return {};
+    if (const PageItem::Text* text = item.as_text(); text && text->text.find(kPageCountPlaceholder) != std::string::npos)
+        state.page_count_shown = true;
+    state.pages.back().items.push_back(std::move(item));
     return {};
 }
 

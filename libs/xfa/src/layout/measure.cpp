@@ -1,8 +1,11 @@
 // Natural sizes of template nodes, with the measure cache and the step counter.
 #include "layout/measure.hpp"
 
+#include "layout/measure_memo.hpp"
+
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 
 #include "data/data_lookup.hpp"
@@ -20,10 +23,6 @@ namespace {
 double fmax0(double a, double b) { return std::fmax(a, b); }
 
 bool is_positioned(LayoutKind kind) { return kind == LayoutKind::Position; }
-
-bool same_settings(const MeasureEntry& entry, const LayoutContext& context) {
-    return entry.font == context.font && entry.para == context.para;
-}
 
 TextStyle style_of(const XfaFont& font) { return TextStyle::from_font(font); }
 
@@ -46,6 +45,30 @@ bool empty_caption_value(const XfaValue& value) {
         return true;
     }
     return value.is_none();
+}
+
+// A multi-line text field without a height grows with the text it is bound to.
+bool grows_with_its_text(const FieldNode& field) {
+    return field.widget == WidgetKind::TextEdit && field.multi_line && !field.common.h && field.common.name;
+}
+
+// Whether measuring the node looks up data by its path: containers do (their children's
+// occurrences and texts), a field only when it grows with its text, a draw never.
+bool reads_data_below(const LayoutState& state, NodeRef node) {
+    if (!state.data_root) return false;
+    if (const FieldNode* field = node.field()) return grows_with_its_text(*field);
+    return !node.draw();
+}
+
+// The text a growing field is measured with: its bound data, else its own non-blank value.
+std::optional<std::string> growing_field_text(const LayoutState& state, const FieldNode& field,
+                                              std::string_view som_path) {
+    std::optional<std::string> text = state.data_root ? bound_text(state, som_path) : std::nullopt;
+    if (!text) {
+        std::optional<std::string> own = field.value.text();
+        if (own && !blank(*own)) text = std::move(own);
+    }
+    return text;
 }
 
 struct Measurer {
@@ -156,13 +179,8 @@ struct Measurer {
         const std::optional<CaptionReserve> reserve = caption_reserve(field, u, ctx);
         if (field.widget != WidgetKind::CheckButton) {
             double text_height = 0;
-            if (field.widget == WidgetKind::TextEdit && field.multi_line && !field.common.h && field.common.name) {
-                std::optional<std::string> text = state.data_root ? bound_text(state, ctx.som_path) : std::nullopt;
-                if (!text) {
-                    const std::optional<std::string> own = field.value.text();
-                    if (own && !blank(*own)) text = own;
-                }
-                if (text) {
+            if (grows_with_its_text(field)) {
+                if (const std::optional<std::string> text = growing_field_text(state, field, ctx.som_path)) {
                     const double side = reserve && (reserve->placement == CaptionPlacement::Left ||
                                                     reserve->placement == CaptionPlacement::Right)
                                             ? reserve->room
@@ -246,22 +264,90 @@ LayoutContext context_over(const LayoutContext& context, NodeRef node, std::uint
     return child;
 }
 
-MeasuredSize measure_node(LayoutState& state, NodeRef node, double available, const LayoutContext& context,
-                          std::size_t depth) {
-    if (state.measure_steps < UINT64_MAX) ++state.measure_steps;
-    const TemplateCommon& common = node.common();
-    if (depth > kMaxMeasureDepth || state.measure_steps > kMaxMeasureSteps)
-        return {common.w.value_or(available), common.h.value_or(0)};
-    const bool cached_kind = node.kind == TemplateNodeKind::Subform || node.kind == TemplateNodeKind::Area;
-    const MeasureKey key{node.record, std::bit_cast<std::uint64_t>(available), depth};
-    if (cached_kind) {
-        if (const auto found = state.measure_cache.find(key);
-            found != state.measure_cache.end() && same_settings(found->second, context)) {
-            ++state.measure_cache_hits;
-            return {found->second.width, found->second.height};
+namespace {
+
+// A caption or text value as far as its measure goes; false for values whose shown text
+// depends on the run (embedded references) or is too long to remember.
+bool write_value(MemoKey& key, const XfaValue& value) {
+    key.count(value.content.index());
+    if (const std::string* text = value.as_text()) {
+        if (text->size() > kMaxMemoText) return false;
+        key.text(*text);
+    } else if (const XfaValue::Rich* rich = value.as_rich()) {
+        std::size_t length = 0;
+        key.count(rich->size());
+        for (const RichParagraph& paragraph : *rich) {
+            key.flag(paragraph.align.has_value());
+            if (paragraph.align) key.choice(*paragraph.align);
+            key.count(paragraph.runs.size());
+            for (const RichRun& run : paragraph.runs) {
+                if (run.embed) return false;
+                length += run.text.size();
+                key.number(run.style.size).flag(run.style.bold).flag(run.style.italic).flag(run.style.underline).text(run.text);
+            }
         }
+        if (length > kMaxMemoText) return false;
     }
-    const LayoutContext ctx = context_over(context, node, 0);
+    return true;
+}
+
+void write_common(MemoKey& key, const TemplateCommon& common, const LayoutContext& context) {
+    key.number(common.w).number(common.h).number(common.min_w).number(common.max_w).number(common.min_h).number(
+        common.max_h);
+    key.margin(common.margin).font(context.font).para(context.para).font_settings(common.font).para_settings(
+        common.para);
+}
+
+// Everything a field's size follows from: its box, margins and fonts, its widget, its
+// caption and, when it grows with its text, that text. False when it is not remembered.
+bool write_field_key(const LayoutState& state, MemoKey& key, const FieldNode& field, double available,
+                     const LayoutContext& context) {
+    key.clear();
+    key.choice(TemplateNodeKind::Field).number(available);
+    write_common(key, field.common, context);
+    key.choice(field.widget).flag(field.multi_line).number(field.button_size).margin(field.widget_margin);
+    key.flag(field.caption.has_value());
+    if (const std::optional<XfaCaption>& caption = field.caption) {
+        key.number(caption->reserve).choice(caption->placement).choice(caption->presence);
+        key.font_settings(caption->font).para_settings(caption->para);
+        if (!write_value(key, caption->value)) return false;
+    }
+    key.flag(grows_with_its_text(field));
+    if (grows_with_its_text(field)) {
+        const std::string path = child_som_path(context.som_path, field.common.name, 0);
+        const std::optional<std::string> text = growing_field_text(state, field, path);
+        if (text && text->size() > kMaxMemoText) return false;
+        key.maybe_text(text);
+    }
+    return true;
+}
+
+// A subform or area is remembered by the node itself, the width and depth it is measured
+// at, the settings it inherits and, when data is bound, the path its children read data by.
+void write_container_key(const LayoutState& state, MemoKey& key, NodeRef node, double available,
+                         const LayoutContext& context, std::size_t depth) {
+    key.clear();
+    key.choice(node.kind).count(reinterpret_cast<std::uintptr_t>(node.record)).count(depth).number(available);
+    key.font(context.font).para(context.para);
+    if (state.data_root) key.text(context.som_path);
+}
+
+// A node whose width and height are both given: its size follows from them and its limits
+// alone, as measure_afresh would find it.
+MeasuredSize fixed_size(const TemplateCommon& common) {
+    double width = *common.w;
+    if (common.min_w) width = std::fmax(width, *common.min_w);
+    if (common.max_w && *common.max_w > 0) width = std::fmin(width, *common.max_w);
+    double height = *common.h;
+    if (common.min_h) height = std::fmax(height, *common.min_h);
+    if (common.max_h && *common.max_h > 0) height = std::fmin(height, *common.max_h);
+    return {std::fmax(width, 0.0), std::fmax(height, 0.0)};
+}
+
+MeasuredSize measure_afresh(LayoutState& state, NodeRef node, double available, const LayoutContext& context,
+                            std::size_t depth) {
+    const TemplateCommon& common = node.common();
+    const LayoutContext ctx = reads_data_below(state, node) ? context_over(context, node, 0) : settings_over(context, node);
     Measurer measurer{state};
     const XfaMargin& margin = common.margin;
 
@@ -309,8 +395,54 @@ MeasuredSize measure_node(LayoutState& state, NodeRef node, double available, co
     if (common.max_h && *common.max_h > 0) height = std::fmin(height, *common.max_h);
     height = std::fmax(height, 0.0);
 
-    if (cached_kind) state.measure_cache[key] = {context.font, context.para, width, height};
     return {width, height};
+}
+
+}  // namespace
+
+MeasureMemo* measure_memo(const LayoutState& state) {
+    if (!state.reuse_measures) return nullptr;
+    if (!state.measure_memo) state.measure_memo = std::make_shared<MeasureMemo>();
+    return state.measure_memo.get();
+}
+
+LayoutContext settings_over(const LayoutContext& context, NodeRef node) {
+    const TemplateCommon& common = node.common();
+    LayoutContext child;
+    child.font = XfaFont::apply(context.font, common.font);
+    child.para = XfaPara::apply(context.para, common.para);
+    return child;
+}
+
+MeasuredSize measure_node(LayoutState& state, NodeRef node, double available, const LayoutContext& context,
+                          std::size_t depth) {
+    if (state.measure_steps < UINT64_MAX) ++state.measure_steps;
+    const TemplateCommon& common = node.common();
+    if (depth > kMaxMeasureDepth || state.measure_steps > kMaxMeasureSteps)
+        return {common.w.value_or(available), common.h.value_or(0)};
+    if (common.w && common.h) return fixed_size(common);
+    MeasureMemo* memo = measure_memo(state);
+    Memo<MeasuredSize>* kept_in = nullptr;
+    std::string key;
+    if (memo) {
+        if (const FieldNode* field = node.field()) {
+            if (write_field_key(state, memo->key, *field, available, context)) kept_in = &memo->fields;
+        } else if (node.subform() || node.area()) {
+            write_container_key(state, memo->key, node, available, context, depth);
+            kept_in = &memo->containers;
+        }
+        if (kept_in) {
+            if (const MeasuredSize* found = kept_in->find(memo->key.bytes())) {
+                ++state.measure_cache_hits;
+                return *found;
+            }
+            // Measuring the children writes their own keys.
+            key = memo->key.bytes();
+        }
+    }
+    const MeasuredSize size = measure_afresh(state, node, available, context, depth);
+    if (kept_in) kept_in->keep(key, size);
+    return size;
 }
 
 namespace {
@@ -433,6 +565,12 @@ struct BoundPathHash {
 
 struct BoundContainers {
     std::unordered_map<std::string, BoundContainer, BoundPathHash, std::equal_to<>> by_path;
+    // The last one asked for and its parent: the fields of a row ask for the same container
+    // in turn, and a new row for the parent of the last.
+    const std::string* last_path = nullptr;
+    const BoundContainer* last = nullptr;
+    const std::string* last_parent_path = nullptr;
+    const BoundContainer* last_parent = nullptr;
 };
 
 namespace {
@@ -444,28 +582,80 @@ std::pair<std::string_view, std::string_view> split_last_part(std::string_view s
     return {som_path.substr(0, dot), som_path.substr(dot + 1)};
 }
 
-const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path) {
-    if (!state.bound_containers) state.bound_containers = std::make_shared<BoundContainers>();
-    auto& by_path = state.bound_containers->by_path;
-    if (const auto found = by_path.find(som_path); found != by_path.end()) return found->second;
-    BoundContainer container;
-    container.data = state.data_root;
-    for (DataStep& step : som_path_steps(som_path)) {
-        const std::size_t before = container.resolution.path.size();
-        resolve_som_step(*state.form, container.resolution, std::move(step));
-        if (container.data && container.resolution.path.size() != before) {
-            const DataStep& kept = container.resolution.path.back();
-            container.data = child_named(*container.data, kept.name, kept.occurrence);
-        }
-    }
-    return by_path.emplace(std::string(som_path), std::move(container)).first->second;
+// The last part of a path as one step of its container ("name[index]", read as
+// som_path_steps reads a step); none when it gives no step.
+struct LastStep {
+    std::string_view name;
+    std::uint64_t occurrence = 0;
+};
+
+std::uint64_t step_index(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return 0;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return 0;
+    return std::min(value, kMaxPathIndex);
 }
 
-// The last part of a path as one step of its container; none when it gives no step.
-std::optional<DataStep> last_step(std::string_view part) {
-    DataPath steps = som_path_steps(part);
-    if (steps.empty()) return std::nullopt;
-    return std::move(steps.front());
+std::optional<LastStep> last_step(std::string_view part) {
+    part = base::trim_white_space(part);
+    if (part.empty() || part.front() == '#' || part.front() == '$') return std::nullopt;
+    const std::size_t open = part.find('[');
+    if (open == std::string_view::npos) return LastStep{part, 0};
+    std::string_view index = part.substr(open + 1);
+    if (const std::size_t close = index.find(']'); close != std::string_view::npos) index = index.substr(0, close);
+    return LastStep{part.substr(0, open), step_index(index)};
+}
+
+// Paths with more parts than this are resolved step by step from the root.
+constexpr std::size_t kMaxContainerChain = 64;
+
+const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path);
+
+void resolve_step(const LayoutState& state, BoundContainer& container, DataStep step) {
+    const std::size_t before = container.resolution.path.size();
+    resolve_som_step(*state.form, container.resolution, std::move(step));
+    if (container.data && container.resolution.path.size() != before) {
+        const DataStep& kept = container.resolution.path.back();
+        container.data = child_named(*container.data, kept.name, kept.occurrence);
+    }
+}
+
+// A container is its parent container, resolved once, and one step more.
+BoundContainer resolve_container(const LayoutState& state, std::string_view som_path) {
+    if (som_path.find('.') != std::string_view::npos &&
+        static_cast<std::size_t>(std::ranges::count(som_path, '.')) <= kMaxContainerChain) {
+        const auto [parent, part] = split_last_part(som_path);
+        BoundContainer container = bound_container(state, parent);
+        if (const std::optional<LastStep> step = last_step(part))
+            resolve_step(state, container, DataStep{std::string(step->name), step->occurrence});
+        return container;
+    }
+    BoundContainer container;
+    container.data = state.data_root;
+    for (DataStep& step : som_path_steps(som_path)) resolve_step(state, container, std::move(step));
+    return container;
+}
+
+const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path) {
+    if (!state.bound_containers) state.bound_containers = std::make_shared<BoundContainers>();
+    BoundContainers& containers = *state.bound_containers;
+    if (containers.last && *containers.last_path == som_path) return *containers.last;
+    // The rows of one container come in turn: each asks for the parent the last one had.
+    if (containers.last_parent && *containers.last_parent_path == som_path) return *containers.last_parent;
+    const auto [at, added] = containers.by_path.try_emplace(std::string(som_path));
+    // Iterators go stale as others are added, the entries themselves stay where they are.
+    auto& [path, container] = *at;
+    if (added) {
+        container = resolve_container(state, som_path);
+        // Resolving asked for the parent last (when it went by the parent).
+        containers.last_parent_path = containers.last_path;
+        containers.last_parent = containers.last;
+    }
+    containers.last_path = &path;
+    containers.last = &container;
+    return container;
 }
 
 }  // namespace
@@ -474,7 +664,7 @@ const DataNode* bound_data(const LayoutState& state, std::string_view som_path) 
     if (!state.data_root || !state.form) return nullptr;
     const auto [parent, part] = split_last_part(som_path);
     const BoundContainer& container = bound_container(state, parent);
-    const std::optional<DataStep> step = last_step(part);
+    const std::optional<LastStep> step = last_step(part);
     if (!step || !container.data) return container.data;
     if (!som_step_outcome(*state.form, container.resolution, step->name).kept) return container.data;
     return child_named(*container.data, step->name, step->occurrence);
@@ -484,7 +674,8 @@ DataPath bound_data_path(const LayoutState& state, std::string_view som_path) {
     if (!state.form) return som_path_steps(som_path);
     const auto [parent, part] = split_last_part(som_path);
     SomResolution resolution = bound_container(state, parent).resolution;
-    if (std::optional<DataStep> step = last_step(part)) resolve_som_step(*state.form, resolution, std::move(*step));
+    if (const std::optional<LastStep> step = last_step(part))
+        resolve_som_step(*state.form, resolution, DataStep{std::string(step->name), step->occurrence});
     return std::move(resolution.path);
 }
 
@@ -499,7 +690,7 @@ std::uint64_t occurrence_count(const LayoutState& state, NodeRef node, std::stri
         const std::string first = child_som_path(parent_path, *subform->common.name, 0);
         const auto [container_path, part] = split_last_part(first);
         const BoundContainer& container = bound_container(state, container_path);
-        const std::optional<DataStep> step = last_step(part);
+        const std::optional<LastStep> step = last_step(part);
         if (step && som_step_outcome(*state.form, container.resolution, step->name).kept) {
             const std::uint64_t found = container.data ? count_named(*container.data, step->name) : 0;
             if (found > 0) count = found;
@@ -514,18 +705,33 @@ std::uint64_t occurrence_count(const LayoutState& state, NodeRef node, std::stri
     return std::clamp<std::uint64_t>(count, 1, kMaxOccurrences);
 }
 
+namespace {
+
+// Printable ASCII without dots: a name that cleaning leaves as it is.
+bool clean_already(std::string_view name) {
+    return std::ranges::all_of(name, [](char c) { return c >= 0x20 && c <= 0x7E && c != '.'; });
+}
+
+}  // namespace
+
 std::string unique_field_name(LayoutState& state, std::string_view name) {
     std::string cleaned;
-    base::for_each_utf8(name, [&](char32_t c) {
-        if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return;
-        if (c == '.') c = '_';
-        base::append_utf8(cleaned, c);
-    });
-    std::string trimmed(base::trim_white_space(cleaned));
+    if (clean_already(name)) {
+        cleaned = name;
+    } else {
+        base::for_each_utf8(name, [&](char32_t c) {
+            if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return;
+            if (c == '.') c = '_';
+            base::append_utf8(cleaned, c);
+        });
+    }
+    std::string_view trimmed = base::trim_white_space(cleaned);
     if (trimmed.empty()) trimmed = "field";
-    const std::uint64_t uses = ++state.field_name_uses[trimmed];
-    if (uses == 1) return trimmed;
-    return trimmed + "_" + std::to_string(uses);
+    auto found = state.field_name_uses.find(trimmed);
+    if (found == state.field_name_uses.end()) found = state.field_name_uses.emplace(std::string(trimmed), 0).first;
+    const std::uint64_t uses = ++found->second;
+    if (uses == 1) return std::string(trimmed);
+    return std::string(trimmed) + "_" + std::to_string(uses);
 }
 
 std::optional<std::string> bound_text(const LayoutState& state, std::string_view som_path) {

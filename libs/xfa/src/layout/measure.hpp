@@ -72,6 +72,8 @@ struct CaptionReserve {
 
 // The context of a node's children over its own font and paragraph settings.
 LayoutContext context_over(const LayoutContext& context, NodeRef node, std::uint64_t occurrence_index);
+// The same font and paragraph settings without the path, for what looks up no data.
+LayoutContext settings_over(const LayoutContext& context, NodeRef node);
 
 MeasuredSize measure_node(LayoutState& state, NodeRef node, double available, const LayoutContext& context,
                           std::size_t depth);

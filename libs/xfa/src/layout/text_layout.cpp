@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "zantorel/base/utf8.hpp"
+#include "layout/measure_memo.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 
 namespace zantorel::xfa {
@@ -27,6 +28,7 @@ struct Line {
     double largest = 0;
     bool first = false;  // the first line of its paragraph
     std::size_t paragraph = 0;
+    std::optional<HAlign> align;  // its paragraph's own alignment
 };
 
 TextStyle run_style(const RunStyle& run, const TextStyle& base) {
@@ -146,6 +148,7 @@ BrokenText break_lines(const TextParagraphs& paragraphs, double width, const Xfa
         filler.end_paragraph(p + 1 == paragraphs.size());
     }
     BrokenText broken{filler.take(), 0};
+    for (Line& line : broken.lines) line.align = paragraphs[line.paragraph].align;
     for (const Line& line : broken.lines) broken.height += line_height(line, para);
     broken.height += static_cast<double>(paragraphs.size()) * (para.space_above + para.space_below);
     return broken;
@@ -238,8 +241,7 @@ TextParagraphs plain_text_paragraphs(std::string_view text) {
 
 namespace {
 
-LaidOutText place_lines(const BrokenText& broken, const TextParagraphs& paragraphs, LayoutRect box,
-                        const XfaPara& para) {
+LaidOutText place_lines(const BrokenText& broken, LayoutRect box, const XfaPara& para) {
     const double available = std::fmax(box.w - para.margin_left - para.margin_right, 1.0);
     const double indent = std::fmax(para.text_indent, 0.0);
     LaidOutText out;
@@ -251,7 +253,7 @@ LaidOutText place_lines(const BrokenText& broken, const TextParagraphs& paragrap
         const double baseline = bottom - 0.5 * std::fmax(height - 0.8 * line.largest, 0.0) - 0.08 * line.largest;
         const double line_indent = line.first ? indent : 0;
         const double free_room = available - line_indent - (line.width - trailing_space_width(line));
-        const HAlign align = paragraphs[line.paragraph].align.value_or(para.h_align);
+        const HAlign align = line.align.value_or(para.h_align);
         const double start = box.x + para.margin_left + line_indent + horizontal_offset(free_room, align);
         add_line_runs(line, start, baseline, out.runs);
         top = bottom;
@@ -263,7 +265,7 @@ LaidOutText place_lines(const BrokenText& broken, const TextParagraphs& paragrap
 
 LaidOutText lay_out_text_lines(const TextParagraphs& paragraphs, LayoutRect box, const XfaPara& para,
                                const TextStyle& base, const TextResolver& resolver) {
-    return place_lines(break_lines(paragraphs, box.w, para, base, resolver), paragraphs, box, para);
+    return place_lines(break_lines(paragraphs, box.w, para, base, resolver), box, para);
 }
 
 double text_block_height(const TextParagraphs& paragraphs, double width, const XfaPara& para, const TextStyle& base,
@@ -271,8 +273,11 @@ double text_block_height(const TextParagraphs& paragraphs, double width, const X
     return break_lines(paragraphs, std::fmax(width, 1.0), para, base, resolver).height;
 }
 
-XfaResult<void> emit_text_runs(LayoutState& state, const std::vector<TextRun>& runs) {
-    for (const TextRun& run : runs) {
+namespace {
+
+// Each run's underline, then the run itself when it is not blank; the runs are moved onto the page.
+XfaResult<void> emit_runs(LayoutState& state, std::vector<TextRun>&& runs) {
+    for (TextRun& run : runs) {
         if (run.style.underline) {
             const double y = run.y + 0.1 * run.style.size;
             PageItem::Line line{run.x, y, run.x + text_run_width(run.style, run.text), y,
@@ -280,9 +285,15 @@ XfaResult<void> emit_text_runs(LayoutState& state, const std::vector<TextRun>& r
             if (auto pushed = push_page_item(state, {line}); !pushed) return pushed;
         }
         if (base::trim_white_space(run.text).empty()) continue;
-        if (auto pushed = push_page_item(state, {run}); !pushed) return pushed;
+        if (auto pushed = push_page_item(state, {std::move(run)}); !pushed) return pushed;
     }
     return {};
+}
+
+}  // namespace
+
+XfaResult<void> emit_text_runs(LayoutState& state, const std::vector<TextRun>& runs) {
+    return emit_runs(state, std::vector<TextRun>(runs));
 }
 
 namespace {
@@ -297,23 +308,27 @@ double shrink_factor(const TextParagraphs& paragraphs, LayoutRect box, const Xfa
 
 }  // namespace
 
-XfaResult<void> place_text(LayoutState& state, const XfaValue& value, LayoutRect box, const XfaFont& font,
-                           const XfaPara& para) {
-    TextParagraphs paragraphs;
-    if (const std::string* text = value.as_text())
-        paragraphs = plain_text_paragraphs(*text);
-    else if (const XfaValue::Rich* rich = value.as_rich())
-        paragraphs = *rich;
-    else
-        return {};
-    const TextStyle style = TextStyle::from_font(font);
-    const TextResolver resolver = text_resolver(state);
+namespace {
+
+// The lines a text is placed with in a box, and the factor it is shrunk by to fit.
+struct PlacedLines {
+    BrokenText lines;
+    double shrink = 1;
+};
+
+PlacedLines break_to_fit(const TextParagraphs& paragraphs, LayoutRect box, const XfaPara& para, const TextStyle& style,
+                         const TextResolver& resolver) {
     // The lines at full size serve both the fit test and, when nothing shrinks, the layout.
-    const BrokenText full = break_lines(paragraphs, std::fmax(box.w, 1.0), para, style, resolver);
+    BrokenText full = break_lines(paragraphs, std::fmax(box.w, 1.0), para, style, resolver);
     const double f = shrink_factor(paragraphs, box, para, style, resolver, full.height);
+    if (f == 1 && box.w >= 1) return {std::move(full), f};
+    return {break_lines(paragraphs, box.w / f, para, style, resolver), f};
+}
+
+XfaResult<void> emit_placed_lines(LayoutState& state, const PlacedLines& placed, LayoutRect box, const XfaPara& para) {
+    const double f = placed.shrink;
     const LayoutRect scaled{box.x, box.y, box.w / f, std::fmax(box.h / f, 0.0)};
-    LaidOutText laid = f == 1 && box.w >= 1 ? place_lines(full, paragraphs, scaled, para)
-                                            : lay_out_text_lines(paragraphs, scaled, para, style, resolver);
+    LaidOutText laid = place_lines(placed.lines, scaled, para);
     if (f < 1) {
         for (TextRun& run : laid.runs) {
             run.x = (run.x - box.x) * f + box.x;
@@ -321,7 +336,42 @@ XfaResult<void> place_text(LayoutState& state, const XfaValue& value, LayoutRect
             run.style.size *= f;
         }
     }
-    return emit_text_runs(state, laid.runs);
+    return emit_runs(state, std::move(laid.runs));
+}
+
+}  // namespace
+
+// Plain texts placed in boxes of one size with one font and paragraph: the lines they
+// break into and their shrink, kept for the run.
+struct TextBreaks {
+    MemoKey key;
+    Memo<PlacedLines> placed;
+};
+
+XfaResult<void> place_text(LayoutState& state, const XfaValue& value, LayoutRect box, const XfaFont& font,
+                           const XfaPara& para) {
+    const TextResolver resolver = text_resolver(state);
+    if (const std::string* text = value.as_text()) {
+        if (!state.reuse_measures || text->size() > kMaxMemoText)
+            return emit_placed_lines(
+                state, break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font), resolver), box,
+                para);
+        if (!state.text_breaks) state.text_breaks = std::make_shared<TextBreaks>();
+        TextBreaks& memo = *state.text_breaks;
+        memo.key.clear();
+        memo.key.text(*text).number(box.w).number(box.h).font(font).para(para);
+        if (const PlacedLines* placed = memo.placed.find(memo.key.bytes())) {
+            ++state.text_cache_hits;
+            return emit_placed_lines(state, *placed, box, para);
+        }
+        PlacedLines fresh = break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font), resolver);
+        if (const PlacedLines* placed = memo.placed.keep(memo.key.bytes(), fresh))
+            return emit_placed_lines(state, *placed, box, para);
+        return emit_placed_lines(state, fresh, box, para);
+    }
+    const XfaValue::Rich* rich = value.as_rich();
+    if (!rich) return {};
+    return emit_placed_lines(state, break_to_fit(*rich, box, para, TextStyle::from_font(font), resolver), box, para);
 }
 
 std::string resolve_text_reference(const LayoutState& state, std::string_view reference) {

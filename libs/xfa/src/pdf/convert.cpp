@@ -28,8 +28,7 @@ XfaResult<std::string> packet_text(const cos::Document& document) {
 }
 
 XfaResult<LaidOutForm> lay_out_with_overrides(const cos::Document& document, const XfaTemplate& form_template,
-                                              const std::string& text) {
-    const std::optional<DataNode> data = read_xfa_data(text);
+                                              const std::optional<DataNode>& data) {
     const XfaTemplate overridden = apply_xfa_overrides(form_template, read_xfa_overrides(document));
     auto laid_out = lay_out_form(overridden, data ? &*data : nullptr);
     if (!laid_out) return laid_out;
@@ -45,11 +44,11 @@ XfaResult<XfaLayoutSummary> convert_xfa(cos::Document& document) {
     if (!text) return std::unexpected(text.error());
     if (base::trim_white_space(*text).empty())
         return std::unexpected(XfaError::template_error("the XFA packets hold no template"));
-    auto form_template = parse_template(*text);
-    if (!form_template) return std::unexpected(form_template.error());
-    auto laid_out = lay_out_with_overrides(document, *form_template, *text);
+    auto form = read_xfa_form(*text);
+    if (!form) return std::unexpected(form.error());
+    auto laid_out = lay_out_with_overrides(document, form->form_template, form->data);
     if (!laid_out) return std::unexpected(laid_out.error());
-    std::vector<std::string> warnings = form_template->warnings;
+    std::vector<std::string> warnings = form->form_template.warnings;
     warnings.insert(warnings.end(), laid_out->warnings.begin(), laid_out->warnings.end());
 
     cos::Document working = document;
@@ -63,7 +62,7 @@ XfaResult<XfaLayoutSummary> convert_xfa(cos::Document& document) {
 XfaResult<XfaLayoutSummary> relayout_xfa_form(cos::Document& document, const XfaTemplate& form_template) {
     auto text = packet_text(document);
     if (!text) return std::unexpected(text.error());
-    auto laid_out = lay_out_with_overrides(document, form_template, *text);
+    auto laid_out = lay_out_with_overrides(document, form_template, read_xfa_data(*text));
     if (!laid_out) return std::unexpected(laid_out.error());
     if (!document.catalog_id()) return std::unexpected(XfaError::not_xfa());
 

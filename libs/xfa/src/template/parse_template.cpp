@@ -205,18 +205,26 @@ SubformNode parse_subform(XmlNode element, Warnings& warnings, std::size_t depth
     return subform;
 }
 
-XfaResult<XfaTemplate> parse_template(std::string_view text) {
+XfaResult<XmlDocument> read_template_xml(std::string_view text) {
     auto document = read_xml(text, XmlReadLimits{kMaxXmlDepth, kTemplateNodeLimit});
-    if (!document) {
-        const XmlError& error = document.error();
-        if (error.kind == XmlError::Kind::TooDeep)
-            return std::unexpected(XfaError::template_error("the template nests XML elements " +
-                                                            std::to_string(error.depth) + " deep, past the " +
-                                                            std::to_string(kMaxXmlDepth) + " the reader accepts"));
-        return std::unexpected(XfaError::template_error("template XML: " + error.text));
-    }
-    XmlNode template_element = document->root_element();
-    if (!is_template_element(template_element)) template_element = find_element(*document, is_template_element);
+    if (document) return std::move(*document);
+    const XmlError& error = document.error();
+    if (error.kind == XmlError::Kind::TooDeep)
+        return std::unexpected(XfaError::template_error("the template nests XML elements " +
+                                                        std::to_string(error.depth) + " deep, past the " +
+                                                        std::to_string(kMaxXmlDepth) + " the reader accepts"));
+    return std::unexpected(XfaError::template_error("template XML: " + error.text));
+}
+
+XfaResult<XfaTemplate> parse_template(std::string_view text) {
+    auto document = read_template_xml(text);
+    if (!document) return std::unexpected(document.error());
+    return parse_template(*document);
+}
+
+XfaResult<XfaTemplate> parse_template(const XmlDocument& document) {
+    XmlNode template_element = document.root_element();
+    if (!is_template_element(template_element)) template_element = find_element(document, is_template_element);
     if (!template_element) return std::unexpected(XfaError::template_error("no <template> element"));
     XmlNode root_subform;
     for (XmlNode child : template_element.child_elements())
@@ -232,7 +240,7 @@ XfaResult<XfaTemplate> parse_template(std::string_view text) {
         if (const XmlNode page_set = template_element.child_element("pageSet"))
             result.root.page_areas = parse_page_set(page_set, result.warnings, 0);
 
-    const XmlNode form = find_element(*document, [](XmlNode e) {
+    const XmlNode form = find_element(document, [](XmlNode e) {
         return e.local_name() == "form" && e.namespace_name().find("xfa-form") != std::string_view::npos;
     });
     if (const XmlNode form_subform = form ? form.child_element("subform") : XmlNode()) {

@@ -1,6 +1,9 @@
 // SOM paths over the template and their data paths.
 #include "zantorel/xfa/paths.hpp"
 
+#include <charconv>
+#include <iterator>
+
 #include "template/som_steps.hpp"
 
 namespace zantorel::xfa {
@@ -16,11 +19,15 @@ std::uint64_t sibling_occurrence_index(std::span<const TemplateNode> children, s
 
 std::string child_som_path(std::string_view parent, std::optional<std::string_view> name, std::uint64_t index) {
     if (!name) return std::string(parent);
-    std::string path(parent);
+    char digits[20];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+    std::string path;
+    path.reserve(parent.size() + 1 + name->size() + 2 + static_cast<std::size_t>(written - digits));
+    path.append(parent);
     if (!path.empty()) path.push_back('.');
     path.append(*name);
     path.push_back('[');
-    path += std::to_string(index);
+    path.append(digits, written);
     path.push_back(']');
     return path;
 }

@@ -57,15 +57,17 @@ std::size_t max_element_depth(std::string_view text) noexcept {
         const void* found = std::memchr(text.data() + at, '<', text.size() - at);
         if (!found) break;
         at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        if (starts_at(text, at, "<!--")) {
+        // The byte after "<" tells markup from start tags, which are by far the most.
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (next == '!' && starts_at(text, at, "<!--")) {
             at = past(text, at + 4, "-->");
-        } else if (starts_at(text, at, "<![CDATA[")) {
+        } else if (next == '!' && starts_at(text, at, "<![CDATA[")) {
             at = past(text, at + 9, "]]>");
-        } else if (starts_at(text, at, "<?")) {
+        } else if (next == '?') {
             at = past(text, at + 2, "?>");
-        } else if (starts_at(text, at, "<!")) {
+        } else if (next == '!') {
             at = past(text, at + 2, ">");
-        } else if (starts_at(text, at, "</")) {
+        } else if (next == '/') {
             if (depth > 0) --depth;
             at = past(text, at + 2, ">");
         } else {

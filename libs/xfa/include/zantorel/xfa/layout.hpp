@@ -243,31 +243,6 @@ struct KeepSpan {
     friend bool operator==(const KeepSpan&, const KeepSpan&) = default;
 };
 
-// A measured size, kept per subform or area, available width (its exact bits) and depth,
-// and used only for the same font and paragraph settings.
-struct MeasureKey {
-    const void* node = nullptr;
-    std::uint64_t width_bits = 0;
-    std::size_t depth = 0;
-    friend bool operator==(const MeasureKey&, const MeasureKey&) = default;
-};
-
-struct MeasureKeyHash {
-    std::size_t operator()(const MeasureKey& key) const noexcept {
-        std::size_t h = std::hash<const void*>{}(key.node);
-        h ^= std::hash<std::uint64_t>{}(key.width_bits) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        h ^= std::hash<std::size_t>{}(key.depth) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        return h;
-    }
-};
-
-struct MeasureEntry {
-    XfaFont font;
-    XfaPara para;
-    double width = 0;
-    double height = 0;
-};
-
 enum class LayoutPhase : std::uint8_t { NoPage = 0, Fresh = 1, Used = 2 };
 
 struct LayoutRect {
@@ -295,11 +270,14 @@ struct LayoutContext {
     static LayoutContext root() { return {}; }
 };
 
-// The containers' data bindings one run has resolved (kept by the measuring code).
+// The containers' data bindings one run has resolved, the sizes and the broken lines of
+// texts it has measured (kept by the measuring and text code).
 struct BoundContainers;
+struct MeasureMemo;
+struct TextBreaks;
 
 // One layout run. The template it reads stays borrowed, unchanged and in place for the
-// whole run: the measure cache is keyed by node address.
+// whole run.
 struct LayoutState {
     const XfaTemplate* form = nullptr;
     const DataNode* data_root = nullptr;  // none: nothing is bound
@@ -323,10 +301,15 @@ struct LayoutState {
 
     std::uint64_t field_count = 0;
     std::uint64_t items_added = 0;
+    bool page_count_shown = false;  // some text item holds the page-count placeholder
     std::uint64_t picture_bytes = 0;
     std::uint64_t measure_steps = 0;
     std::uint64_t measure_cache_hits = 0;
-    std::unordered_map<MeasureKey, MeasureEntry, MeasureKeyHash> measure_cache;
+    std::uint64_t text_cache_hits = 0;  // texts placed with lines broken before
+    // Off: every node and text is measured afresh (the memos are never made).
+    bool reuse_measures = true;
+    mutable std::shared_ptr<MeasureMemo> measure_memo;
+    mutable std::shared_ptr<TextBreaks> text_breaks;
     // The containers resolved so far: each field then resolves its own last step only.
     mutable std::shared_ptr<BoundContainers> bound_containers;
 
@@ -347,6 +330,7 @@ struct LayoutCounters {
     std::uint64_t measure_steps = 0;
     std::uint64_t measure_cache_hits = 0;
     std::uint64_t items = 0;
+    std::uint64_t text_cache_hits = 0;
 };
 XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* data, LayoutCounters& counters);
 

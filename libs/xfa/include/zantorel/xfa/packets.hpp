@@ -14,6 +14,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/xfa/data.hpp"
 #include "zantorel/xfa/error.hpp"
+#include "zantorel/xfa/template.hpp"
 
 namespace zantorel::xfa {
 
@@ -87,6 +88,17 @@ std::string decode_packet_text_lenient(base::ByteView bytes);
 // The data tree of the joined packet text: the first `data` element inside the first
 // `datasets` element; none when there is none or the text cannot be read.
 std::optional<DataNode> read_xfa_data(std::string_view text);
+// The same for a text already read; none when it holds more nodes than the reader of
+// read_xfa_data(text) would read.
+std::optional<DataNode> read_xfa_data(const XmlDocument& document);
+
+// The template and the data of the joined packet text from one reading of it: what
+// parse_template(text) and read_xfa_data(text) give, or parse_template's error.
+struct XfaTemplateAndData {
+    XfaTemplate form_template;
+    std::optional<DataNode> data;
+};
+XfaResult<XfaTemplateAndData> read_xfa_form(std::string_view text);
 
 // The summary a layout stored under the AcroForm's `ZTXfaLayout`, or none.
 std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document& document);

@@ -18,6 +18,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/xfa/error.hpp"
+#include "zantorel/xfa/xml.hpp"
 
 namespace zantorel::xfa {
 
@@ -379,6 +380,11 @@ inline constexpr std::size_t kMaxTemplateDepth = 64;
 // (in the XFA template namespace, or with a `subform` child), its first `subform` child as
 // the root, the form packet's saved state applied, and the page-number fields.
 XfaResult<XfaTemplate> parse_template(std::string_view text);
+// The text read under the template's limits, its faults given as parse_template gives them.
+XfaResult<XmlDocument> read_template_xml(std::string_view text);
+// The template of a text already read: parse_template(text) is
+// parse_template(*read_template_xml(text)) when the text can be read.
+XfaResult<XfaTemplate> parse_template(const XmlDocument& document);
 
 // A field's value in its saved form: for choice lists, display texts replaced by the save
 // texts at the same place (a multi-select list one value a line, without repeats).
