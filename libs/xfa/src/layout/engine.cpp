@@ -372,8 +372,10 @@ XfaResult<void> start_page(LayoutState& state) {
     }
     const PageArea& page_area = page_set[chosen];
     ++state.page_area_uses[chosen];
-    // Pages of one form tend to hold alike numbers of items.
-    const std::size_t expected = state.pages.empty() ? 0 : state.pages.back().items.size();
+    // Pages of one form tend to hold alike numbers of items: a new page has room for an
+    // eighth more than the last one held, so one a few items longer does not grow twice as large.
+    const std::size_t last = state.pages.empty() ? 0 : state.pages.back().items.size();
+    const std::size_t expected = last + last / 8;
     state.pages.push_back({{}, page_area.width, page_area.height});
     state.pages.back().items.reserve(expected);
     state.page_area_index = chosen;

@@ -261,7 +261,8 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
     const XfaPara para = caption_font ? XfaPara::apply(context.para, field.caption->para) : ctx.para;
     widget->font = widget_font(font);
     widget->h_align = para.h_align;
-    widget->partial_name = unique_field_name(state, field.common.name.value_or("field"));
+    widget->partial_name =
+        unique_field_name(state, field.common.name ? std::string_view(*field.common.name) : std::string_view("field"));
     widget->som_path = std::move(som_path);
     widget->read_only = field.access == Access::ReadOnly || field.access == Access::Protected;
     widget->multi_line = field.multi_line;
@@ -270,7 +271,10 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
 
     std::optional<std::string> data_value;
     if (data) {
-        const std::string text = field_text(*data);
+        // A node without children holds its field text as its value: read in place.
+        std::string joined;
+        if (!data->children.empty()) joined = field_text(*data);
+        const std::string_view text = data->children.empty() ? std::string_view(data->value) : std::string_view(joined);
         if (const std::string_view kept = base::trim_white_space(text); !kept.empty()) data_value = std::string(kept);
     }
     std::optional<std::string> default_value;

@@ -350,12 +350,12 @@ struct TextBreaks {
 
 XfaResult<void> place_text(LayoutState& state, const XfaValue& value, LayoutRect box, const XfaFont& font,
                            const XfaPara& para) {
-    const TextResolver resolver = text_resolver(state);
     if (const std::string* text = value.as_text()) {
         if (!state.reuse_measures || text->size() > kMaxMemoText)
-            return emit_placed_lines(
-                state, break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font), resolver), box,
-                para);
+            return emit_placed_lines(state,
+                                     break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font),
+                                                  text_resolver(state)),
+                                     box, para);
         if (!state.text_breaks) state.text_breaks = std::make_shared<TextBreaks>();
         TextBreaks& memo = *state.text_breaks;
         memo.key.clear();
@@ -364,14 +364,16 @@ XfaResult<void> place_text(LayoutState& state, const XfaValue& value, LayoutRect
             ++state.text_cache_hits;
             return emit_placed_lines(state, *placed, box, para);
         }
-        PlacedLines fresh = break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font), resolver);
+        PlacedLines fresh =
+            break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font), text_resolver(state));
         if (const PlacedLines* placed = memo.placed.keep(memo.key.bytes(), fresh))
             return emit_placed_lines(state, *placed, box, para);
         return emit_placed_lines(state, fresh, box, para);
     }
     const XfaValue::Rich* rich = value.as_rich();
     if (!rich) return {};
-    return emit_placed_lines(state, break_to_fit(*rich, box, para, TextStyle::from_font(font), resolver), box, para);
+    return emit_placed_lines(state, break_to_fit(*rich, box, para, TextStyle::from_font(font), text_resolver(state)),
+                             box, para);
 }
 
 std::string resolve_text_reference(const LayoutState& state, std::string_view reference) {
