@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "data/data_lookup.hpp"
+#include "layout/white_space.hpp"
 #include "zantorel/base/base64.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/dates.hpp"
@@ -20,8 +21,8 @@ namespace {
 constexpr std::size_t kMaxPictureText = 44'739'245;
 constexpr std::string_view kDefaultDatePattern = "yyyy-mm-dd";
 
-bool blank(std::string_view text) { return base::trim_white_space(text).empty(); }
-std::string trimmed(std::string_view text) { return std::string(base::trim_white_space(text)); }
+bool blank(std::string_view text) { return trim_white_space_fast(text).empty(); }
+std::string trimmed(std::string_view text) { return std::string(trim_white_space_fast(text)); }
 
 bool is_ascii_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -188,7 +189,7 @@ std::string widget_date_pattern(const std::optional<std::string>& picture) {
         if (const std::size_t close = text.find('}', open + 1); close != std::string_view::npos)
             text = text.substr(open + 1, close - open - 1);
     }
-    text = base::trim_white_space(text);
+    text = trim_white_space_fast(text);
     constexpr std::string_view kAllowed = "YMDEJ-/.,: ";
     if (text.empty() || text.find_first_not_of(kAllowed) != std::string_view::npos)
         return std::string(kDefaultDatePattern);
@@ -206,7 +207,7 @@ std::optional<WidgetAction> click_action(const FieldNode& field) {
         }
     if (!click) return std::nullopt;
     const std::string& source = click->source;
-    std::string_view t = base::trim_white_space(source);
+    std::string_view t = trim_white_space_fast(source);
     while (t.ends_with(';')) t.remove_suffix(1);
     auto run_script = [&]() -> std::optional<WidgetAction> {
         if (blank(source)) return std::nullopt;
@@ -275,7 +276,7 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
         std::string joined;
         if (!data->children.empty()) joined = field_text(*data);
         const std::string_view text = data->children.empty() ? std::string_view(data->value) : std::string_view(joined);
-        if (const std::string_view kept = base::trim_white_space(text); !kept.empty()) data_value = std::string(kept);
+        if (const std::string_view kept = trim_white_space_fast(text); !kept.empty()) data_value = std::string(kept);
     }
     std::optional<std::string> default_value;
     if (auto own = field.value.text()) {

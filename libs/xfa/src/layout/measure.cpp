@@ -2,6 +2,7 @@
 #include "layout/measure.hpp"
 
 #include "layout/measure_memo.hpp"
+#include "layout/white_space.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -34,7 +35,7 @@ TextParagraphs paragraphs_of(const XfaValue& value) {
     return plain_text_paragraphs(value.text().value_or(""));
 }
 
-bool blank(std::string_view text) { return base::trim_white_space(text).empty(); }
+bool blank(std::string_view text) { return trim_white_space_fast(text).empty(); }
 
 // A caption value that shows nothing: blank text, no value, rich text without text or references.
 bool empty_caption_value(const XfaValue& value) {
@@ -606,7 +607,7 @@ std::uint64_t step_index(std::string_view text) {
 }
 
 std::optional<LastStep> last_step(std::string_view part) {
-    part = base::trim_white_space(part);
+    part = trim_white_space_fast(part);
     if (part.empty() || part.front() == '#' || part.front() == '$') return std::nullopt;
     const std::size_t open = part.find('[');
     if (open == std::string_view::npos) return LastStep{part, 0};
@@ -759,7 +760,7 @@ std::string unique_field_name(LayoutState& state, std::string_view name) {
             base::append_utf8(cleaned, c);
         });
     }
-    std::string_view trimmed = base::trim_white_space(clean ? name : std::string_view(cleaned));
+    std::string_view trimmed = trim_white_space_fast(clean ? name : std::string_view(cleaned));
     if (trimmed.empty()) trimmed = "field";
     auto found = state.field_name_uses.find(trimmed);
     if (found == state.field_name_uses.end()) found = state.field_name_uses.emplace(std::string(trimmed), 0).first;
@@ -779,7 +780,7 @@ std::optional<std::string> bound_text(const LayoutState& state, std::string_view
     if (!node) return std::nullopt;
     const std::string text = field_text(*node);
     if (blank(text)) return std::nullopt;
-    return std::string(base::trim_white_space(text));
+    return std::string(trim_white_space_fast(text));
 }
 
 }  // namespace zantorel::xfa

@@ -7,6 +7,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "layout/measure_memo.hpp"
+#include "layout/white_space.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 
 namespace zantorel::xfa {
@@ -284,7 +285,7 @@ XfaResult<void> emit_runs(LayoutState& state, std::vector<TextRun>&& runs) {
                                 std::fmax(0.06 * run.style.size, 0.3), run.style.r, run.style.g, run.style.b, false};
             if (auto pushed = push_page_item(state, {line}); !pushed) return pushed;
         }
-        if (base::trim_white_space(run.text).empty()) continue;
+        if (trim_white_space_fast(run.text).empty()) continue;
         if (auto pushed = push_page_item(state, {std::move(run)}); !pushed) return pushed;
     }
     return {};
