@@ -255,8 +255,10 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
     if (!long_text) return std::unexpected(long_text.error());
     if (*long_text) return {};
 
-    // Every member of a widget record has its own initialiser: no zeroing first.
-    auto widget = std::make_shared_for_overwrite<XfaWidget>();
+    // Every member of a widget record has its own initialiser: no zeroing first. The record
+    // is allocated apart from its count: together they would pass 512 bytes, and the
+    // allocator would give each a 640-byte block.
+    std::shared_ptr<XfaWidget> widget(new XfaWidget);
     const bool caption_font = button && field.caption;
     const XfaFont font = caption_font ? XfaFont::apply(context.font, field.caption->font) : ctx.font;
     const XfaPara para = caption_font ? XfaPara::apply(context.para, field.caption->para) : ctx.para;
