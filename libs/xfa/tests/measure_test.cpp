@@ -207,8 +207,8 @@ TEST(MeasureNames, TrimmedAsTheBaseTrimTrims) {
     // space, Unicode spaces (NEL, NBSP, U+3000), a lone continuation byte, a cut sequence.
     const std::string_view cases[] = {
         "", "a", " ", "item", " item", "item ", "\titem\n", "\x1Fitem\x7F", "\x0Bx\x0C", "\x0Ex\x08",
-        "\xC2\x85x", "x\xC2\x85", "\xC2\xA0x\xC2\xA0", "x\xE3\x80\x80", "\xE3\x80\x80", "a\x85", "\x85a",
-        "a\xC2", "\xC2a", "a \xC2\xA0", "\xC2\xA0 a b",
+        "\xC2\x85x", "x\xC2\x85", "\xC2\xA0x\xC2\xA0", "x\xE3\x80\x80", "\xE3\x80\x80", "a\x85", "\x85" "a",
+        "a\xC2", "\xC2" "a", "a \xC2\xA0", "\xC2\xA0 a b",
     };
     for (const std::string_view text : cases) {
         const std::string_view fast = trim_white_space_fast(text);

@@ -14,9 +14,14 @@ constexpr bool kept_ascii(char c) noexcept {
     return byte < 0x80 && byte != 0x20 && (byte < 0x09 || byte > 0x0D);
 }
 
+// The decoding trim, kept out of line so that the shortcut stays small enough to inline.
+[[gnu::noinline]] inline std::string_view trim_white_space_decoding(std::string_view text) noexcept {
+    return base::trim_white_space(text);
+}
+
 inline std::string_view trim_white_space_fast(std::string_view text) noexcept {
     if (!text.empty() && kept_ascii(text.front()) && kept_ascii(text.back())) return text;
-    return base::trim_white_space(text);
+    return trim_white_space_decoding(text);
 }
 
 }  // namespace zantorel::xfa
