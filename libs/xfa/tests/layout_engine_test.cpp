@@ -1,7 +1,12 @@
 // Forms laid out into pages: content areas and page areas, breaks, blocks split across
 // areas, leader rows, mirrored lines, repeated rows, hidden roots, page numbers and the
-// page and depth limits.
+// page and depth limits, and repeated subforms bound to their own data nodes.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "layout/engine.hpp"
 #include "layout_fixture.hpp"
@@ -290,4 +295,50 @@ TEST(LayoutEngine, RepeatedBlocksInFlowsAndInBlocks) {
     for (const PageItem& item : laid.pages.at(0).items)
         if (const auto* t = item.as_text(); t && t->text == "rep") ++reps;
     EXPECT_EQ(reps, 1u + 3u);
+}
+
+TEST(LayoutEngine, RepeatedSubformsFindTheirOwnDataNodes) {
+    // Groups of two repeated subforms, a and b, whose data nodes come in any order among
+    // other nodes: every instance shows its own node's value, whatever was found before.
+    const auto row = [](std::string_view name) {
+        return "<subform name=\"" + std::string(name) +
+               "\" layout=\"tb\"><occur max=\"-1\"/><field name=\"v\" w=\"100pt\" h=\"12pt\"/></subform>";
+    };
+    const XfaTemplate form = form_of(
+        "layout=\"tb\"", "<subform name=\"g\" layout=\"tb\"><occur max=\"-1\"/>" + row("a") + row("b") + "</subform>");
+    // Each group's children in data order: a and b are rows, x is another node.
+    const std::vector<std::vector<std::string>> cases = {
+        {"ababa"},
+        {"bbaaa"},
+        {"axaxxab", "xbxa"},
+        {"aaab", "baba", "ab"},
+        {"ba", "aaaab", "bbba"},
+    };
+    for (const std::vector<std::string>& groups : cases) {
+        std::string body;
+        std::map<std::string, std::string> expected;  // SOM path -> value
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            body += "<g>";
+            std::map<char, int> seen;
+            for (char c : groups[g]) {
+                if (c == 'x') {
+                    body += "<x><v>other</v></x>";
+                    continue;
+                }
+                const std::string index = std::to_string(seen[c]++);
+                const std::string value = "g" + std::to_string(g) + c + index;
+                body += std::string("<") + c + "><v>" + value + "</v></" + c + ">";
+                expected["form1[0].g[" + std::to_string(g) + "]." + c + "[" + index + "].v[0]"] = value;
+            }
+            body += "</g>";
+        }
+        const DataNode data = data_of("<form1>" + body + "</form1>");
+        const LaidOutForm laid = laid_out(form, &data);
+        std::map<std::string, std::string> shown;
+        for (const LaidOutPage& page : laid.pages)
+            for (const PageItem& item : page.items)
+                if (const auto* field = item.as_field(); field && field->widget)
+                    shown[field->widget->som_path] = field->widget->value.value_or("(none)");
+        EXPECT_EQ(shown, expected) << body;
+    }
 }

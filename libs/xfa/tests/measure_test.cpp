@@ -1,10 +1,12 @@
 // Natural sizes of template nodes: widths, growing heights, line flow, tables, caption
-// room, occurrences, unique names, the cache and the limits.
+// room, occurrences, unique names, the cache and the limits; white space trimmed with a
+// shortcut as the base trim trims it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "layout/measure.hpp"
+#include "layout/white_space.hpp"
 #include "layout_fixture.hpp"
 #include "zantorel/base/detached_thread.hpp"
 #include "zantorel/xfa/paths.hpp"
@@ -198,6 +200,22 @@ TEST(MeasureNames, UniqueAndClean) {
         {"\x01\x7F", "field_2"}, {" x ", "x"}, {"t\xC2\x85" "ab", "tab"}, {"x", "x_2"},
     };
     for (const auto& [name, unique] : cases) EXPECT_EQ(unique_field_name(state, name), unique) << name;
+}
+
+TEST(MeasureNames, TrimmedAsTheBaseTrimTrims) {
+    // Ends of every kind: visible ASCII, ASCII white space, control bytes that are not white
+    // space, Unicode spaces (NEL, NBSP, U+3000), a lone continuation byte, a cut sequence.
+    const std::string_view cases[] = {
+        "", "a", " ", "item", " item", "item ", "\titem\n", "\x1Fitem\x7F", "\x0Bx\x0C", "\x0Ex\x08",
+        "\xC2\x85x", "x\xC2\x85", "\xC2\xA0x\xC2\xA0", "x\xE3\x80\x80", "\xE3\x80\x80", "a\x85", "\x85" "a",
+        "a\xC2", "\xC2" "a", "a \xC2\xA0", "\xC2\xA0 a b",
+    };
+    for (const std::string_view text : cases) {
+        const std::string_view fast = trim_white_space_fast(text);
+        const std::string_view base = base::trim_white_space(text);
+        EXPECT_EQ(fast, base) << testing::PrintToString(std::string(text));
+        EXPECT_EQ(fast.data() - text.data(), base.data() - text.data()) << testing::PrintToString(std::string(text));
+    }
 }
 
 TEST(MeasureCache, HitsForTheSameSettingsOnly) {

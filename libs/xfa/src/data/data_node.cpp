@@ -51,8 +51,15 @@ std::uint64_t count_children_named(const std::vector<DataNode>& children, std::s
 DataNode DataNode::from_element(XmlNode element, std::size_t depth) {
     DataNode node;
     node.name = std::string(element.local_name());
-    if (depth < kMaxDataDepth)
+    if (depth < kMaxDataDepth) {
+        std::size_t count = 0;
+        for (XmlNode child : element.child_elements()) {
+            static_cast<void>(child);
+            ++count;
+        }
+        node.children.reserve(count);
         for (XmlNode child : element.child_elements()) node.children.push_back(from_element(child, depth + 1));
+    }
     if (node.children.empty()) node.value = leaf_value(element);
     return node;
 }

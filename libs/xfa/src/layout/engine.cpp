@@ -7,6 +7,7 @@
 
 #include "data/data_lookup.hpp"
 #include "layout/field_content.hpp"
+#include "layout/white_space.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/paths.hpp"
 #include "zantorel/xfa/text_layout.hpp"
@@ -308,7 +309,7 @@ XfaResult<void> place_excl_group(LayoutState& state, const ExclGroupNode& group,
     const LayoutContext ctx = context_over(context, node, occurrence_index);
     std::optional<std::string> bound;
     if (const DataNode* data = bound_data(state, ctx.som_path))
-        if (auto trimmed = base::trim_white_space(data->value); !trimmed.empty()) bound = std::string(trimmed);
+        if (auto trimmed = trim_white_space_fast(data->value); !trimmed.empty()) bound = std::string(trimmed);
     const LayoutRect box = inset_by(rect, group.common.margin);
     const std::string group_name = unique_field_name(state, group.common.name.value_or("group"));
     std::vector<LinePlacement> places;
@@ -338,7 +339,7 @@ XfaResult<void> place_excl_group(LayoutState& state, const ExclGroupNode& group,
         GroupMemberFacts facts;
         facts.tool_tip = member.tool_tip ? member.tool_tip : group.tool_tip;
         facts.group_name = group_name;
-        facts.on_value = !member.display_items.empty() && !base::trim_white_space(member.display_items[0]).empty()
+        facts.on_value = !member.display_items.empty() && !trim_white_space_fast(member.display_items[0]).empty()
                              ? member.display_items[0]
                              : std::to_string(place.child + 1);
         facts.selected = bound && *bound == facts.on_value;
@@ -372,8 +373,10 @@ XfaResult<void> start_page(LayoutState& state) {
     }
     const PageArea& page_area = page_set[chosen];
     ++state.page_area_uses[chosen];
-    // Pages of one form tend to hold alike numbers of items.
-    const std::size_t expected = state.pages.empty() ? 0 : state.pages.back().items.size();
+    // Pages of one form tend to hold alike numbers of items: a new page has room for an
+    // eighth more than the last one held, so one a few items longer does not grow twice as large.
+    const std::size_t last = state.pages.empty() ? 0 : state.pages.back().items.size();
+    const std::size_t expected = last + last / 8;
     state.pages.push_back({{}, page_area.width, page_area.height});
     state.pages.back().items.reserve(expected);
     state.page_area_index = chosen;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "data/data_lookup.hpp"
+#include "layout/white_space.hpp"
 #include "zantorel/base/base64.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/dates.hpp"
@@ -20,8 +21,8 @@ namespace {
 constexpr std::size_t kMaxPictureText = 44'739'245;
 constexpr std::string_view kDefaultDatePattern = "yyyy-mm-dd";
 
-bool blank(std::string_view text) { return base::trim_white_space(text).empty(); }
-std::string trimmed(std::string_view text) { return std::string(base::trim_white_space(text)); }
+bool blank(std::string_view text) { return trim_white_space_fast(text).empty(); }
+std::string trimmed(std::string_view text) { return std::string(trim_white_space_fast(text)); }
 
 bool is_ascii_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -188,7 +189,7 @@ std::string widget_date_pattern(const std::optional<std::string>& picture) {
         if (const std::size_t close = text.find('}', open + 1); close != std::string_view::npos)
             text = text.substr(open + 1, close - open - 1);
     }
-    text = base::trim_white_space(text);
+    text = trim_white_space_fast(text);
     constexpr std::string_view kAllowed = "YMDEJ-/.,: ";
     if (text.empty() || text.find_first_not_of(kAllowed) != std::string_view::npos)
         return std::string(kDefaultDatePattern);
@@ -206,7 +207,7 @@ std::optional<WidgetAction> click_action(const FieldNode& field) {
         }
     if (!click) return std::nullopt;
     const std::string& source = click->source;
-    std::string_view t = base::trim_white_space(source);
+    std::string_view t = trim_white_space_fast(source);
     while (t.ends_with(';')) t.remove_suffix(1);
     auto run_script = [&]() -> std::optional<WidgetAction> {
         if (blank(source)) return std::nullopt;
@@ -254,14 +255,17 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
     if (!long_text) return std::unexpected(long_text.error());
     if (*long_text) return {};
 
-    // Every member of a widget record has its own initialiser: no zeroing first.
-    auto widget = std::make_shared_for_overwrite<XfaWidget>();
+    // Every member of a widget record has its own initialiser: no zeroing first. The record
+    // is allocated apart from its count: together they would pass 512 bytes, and the
+    // allocator would give each a 640-byte block.
+    std::shared_ptr<XfaWidget> widget(new XfaWidget);
     const bool caption_font = button && field.caption;
     const XfaFont font = caption_font ? XfaFont::apply(context.font, field.caption->font) : ctx.font;
     const XfaPara para = caption_font ? XfaPara::apply(context.para, field.caption->para) : ctx.para;
     widget->font = widget_font(font);
     widget->h_align = para.h_align;
-    widget->partial_name = unique_field_name(state, field.common.name.value_or("field"));
+    widget->partial_name =
+        unique_field_name(state, field.common.name ? std::string_view(*field.common.name) : std::string_view("field"));
     widget->som_path = std::move(som_path);
     widget->read_only = field.access == Access::ReadOnly || field.access == Access::Protected;
     widget->multi_line = field.multi_line;
@@ -270,8 +274,11 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
 
     std::optional<std::string> data_value;
     if (data) {
-        const std::string text = field_text(*data);
-        if (const std::string_view kept = base::trim_white_space(text); !kept.empty()) data_value = std::string(kept);
+        // A node without children holds its field text as its value: read in place.
+        std::string joined;
+        if (!data->children.empty()) joined = field_text(*data);
+        const std::string_view text = data->children.empty() ? std::string_view(data->value) : std::string_view(joined);
+        if (const std::string_view kept = trim_white_space_fast(text); !kept.empty()) data_value = std::string(kept);
     }
     std::optional<std::string> default_value;
     if (auto own = field.value.text()) {

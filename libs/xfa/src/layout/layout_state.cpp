@@ -64,11 +64,31 @@ XfaResult<void> check_layout_steps(const LayoutState& state) {
     return {};
 }
 
-XfaResult<void> push_page_item(LayoutState& state, PageItem item) {
-    if (auto checked = check_layout_steps(state); !checked) return checked;
+namespace {
+
+// The limits every added item counts against; false when it is dropped before the first page.
+XfaResult<bool> count_page_item(LayoutState& state) {
+    if (auto checked = check_layout_steps(state); !checked) return std::unexpected(checked.error());
     if (state.items_added >= kMaxLayoutItems) return std::unexpected(layout_error(kTooManyItems));
     ++state.items_added;
-    if (state.pages.empty()) return {};
+    return !state.pages.empty();
+}
+
+// A fill or line, made in place on the last page.
+template <class Shape>
+XfaResult<void> push_shape(LayoutState& state, const Shape& shape) {
+    const XfaResult<bool> counted = count_page_item(state);
+    if (!counted) return std::unexpected(counted.error());
+    if (*counted) state.pages.back().items.emplace_back(shape);
+    return {};
+}
+
+}  // namespace
+
+XfaResult<void> push_page_item(LayoutState& state, PageItem item) {
+    const XfaResult<bool> counted = count_page_item(state);
+    if (!counted) return std::unexpected(counted.error());
+    if (!*counted) return {};
     if (const PageItem::Text* text = item.as_text(); text && text->text.find(kPageCountPlaceholder) != std::string::npos)
         state.page_count_shown = true;
     state.pages.back().items.push_back(std::move(item));
@@ -98,15 +118,15 @@ void record_keep_span(LayoutState& state, std::size_t first, LayoutRect rect) {
 XfaResult<void> draw_border(LayoutState& state, const XfaBorder& border, LayoutRect rect) {
     if (border.presence != Presence::Visible) return {};
     if (border.fill)
-        if (auto pushed = push_page_item(state, {PageItem::Fill{rect.x, rect.y, rect.w, rect.h, border.fill->red,
-                                                                border.fill->green, border.fill->blue}});
+        if (auto pushed = push_shape(state, PageItem::Fill{rect.x, rect.y, rect.w, rect.h, border.fill->red,
+                                                            border.fill->green, border.fill->blue});
             !pushed)
             return pushed;
     const double x = rect.x, y = rect.y, w = rect.w, h = rect.h;
     auto edge = [&](const XfaEdge& e, double x0, double y0, double x1, double y1) -> XfaResult<void> {
         const Rgb color = e.stroke == StrokeKind::Raised ? kRaisedGrey : Rgb{e.color.red, e.color.green, e.color.blue};
-        return push_page_item(state, {PageItem::Line{x0, y0, x1, y1, edge_width(e), color.r, color.g, color.b,
-                                                     e.stroke == StrokeKind::Dashed || e.stroke == StrokeKind::Dotted}});
+        return push_shape(state, PageItem::Line{x0, y0, x1, y1, edge_width(e), color.r, color.g, color.b,
+                                                 e.stroke == StrokeKind::Dashed || e.stroke == StrokeKind::Dotted});
     };
     if (edge_drawn(border.top)) {
         const double half = edge_width(border.top) / 2;

@@ -2,11 +2,13 @@
 #include "layout/measure.hpp"
 
 #include "layout/measure_memo.hpp"
+#include "layout/white_space.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "data/data_lookup.hpp"
 #include "template/som_steps.hpp"
@@ -33,7 +35,7 @@ TextParagraphs paragraphs_of(const XfaValue& value) {
     return plain_text_paragraphs(value.text().value_or(""));
 }
 
-bool blank(std::string_view text) { return base::trim_white_space(text).empty(); }
+bool blank(std::string_view text) { return trim_white_space_fast(text).empty(); }
 
 // A caption value that shows nothing: blank text, no value, rich text without text or references.
 bool empty_caption_value(const XfaValue& value) {
@@ -571,6 +573,12 @@ struct BoundContainers {
     const BoundContainer* last = nullptr;
     const std::string* last_parent_path = nullptr;
     const BoundContainer* last_parent = nullptr;
+    // Where the last container found its data among its parent's children: the next
+    // occurrence of the same name is looked for after it (the data stays unchanged for the run).
+    const DataNode* found_in = nullptr;
+    std::string found_name;
+    std::uint64_t found_occurrence = 0;
+    std::size_t found_at = 0;
 };
 
 namespace {
@@ -599,7 +607,7 @@ std::uint64_t step_index(std::string_view text) {
 }
 
 std::optional<LastStep> last_step(std::string_view part) {
-    part = base::trim_white_space(part);
+    part = trim_white_space_fast(part);
     if (part.empty() || part.front() == '#' || part.front() == '$') return std::nullopt;
     const std::size_t open = part.find('[');
     if (open == std::string_view::npos) return LastStep{part, 0};
@@ -613,12 +621,34 @@ constexpr std::size_t kMaxContainerChain = 64;
 
 const BoundContainer& bound_container(const LayoutState& state, std::string_view som_path);
 
+// The (occurrence+1)-th child of that name, as child_named finds it; a later occurrence
+// than the last one found in the same node is looked for after that one.
+const DataNode* next_child_named(BoundContainers& containers, const DataNode& node, std::string_view name,
+                                 std::uint64_t occurrence) {
+    const std::vector<DataNode>& children = node.children;
+    std::size_t from = 0;
+    std::uint64_t skip = occurrence;
+    if (containers.found_in == &node && occurrence > containers.found_occurrence && containers.found_name == name) {
+        from = containers.found_at + 1;
+        skip = occurrence - containers.found_occurrence - 1;
+    }
+    for (std::size_t i = from; i < children.size(); ++i) {
+        if (children[i].name != name || skip-- != 0) continue;
+        containers.found_in = &node;
+        containers.found_name = name;
+        containers.found_occurrence = occurrence;
+        containers.found_at = i;
+        return &children[i];
+    }
+    return nullptr;
+}
+
 void resolve_step(const LayoutState& state, BoundContainer& container, DataStep step) {
     const std::size_t before = container.resolution.path.size();
     resolve_som_step(*state.form, container.resolution, std::move(step));
     if (container.data && container.resolution.path.size() != before) {
         const DataStep& kept = container.resolution.path.back();
-        container.data = child_named(*container.data, kept.name, kept.occurrence);
+        container.data = next_child_named(*state.bound_containers, *container.data, kept.name, kept.occurrence);
     }
 }
 
@@ -627,7 +657,13 @@ BoundContainer resolve_container(const LayoutState& state, std::string_view som_
     if (som_path.find('.') != std::string_view::npos &&
         static_cast<std::size_t>(std::ranges::count(som_path, '.')) <= kMaxContainerChain) {
         const auto [parent, part] = split_last_part(som_path);
-        BoundContainer container = bound_container(state, parent);
+        const BoundContainer& parent_container = bound_container(state, parent);
+        BoundContainer container;
+        // Room for the step to come, so that taking it does not move the path.
+        container.resolution.path.reserve(parent_container.resolution.path.size() + 1);
+        container.resolution.path = parent_container.resolution.path;
+        container.resolution.children = parent_container.resolution.children;
+        container.data = parent_container.data;
         if (const std::optional<LastStep> step = last_step(part))
             resolve_step(state, container, DataStep{std::string(step->name), step->occurrence});
         return container;
@@ -716,22 +752,27 @@ bool clean_already(std::string_view name) {
 
 std::string unique_field_name(LayoutState& state, std::string_view name) {
     std::string cleaned;
-    if (clean_already(name)) {
-        cleaned = name;
-    } else {
+    const bool clean = clean_already(name);
+    if (!clean) {
         base::for_each_utf8(name, [&](char32_t c) {
             if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return;
             if (c == '.') c = '_';
             base::append_utf8(cleaned, c);
         });
     }
-    std::string_view trimmed = base::trim_white_space(cleaned);
+    std::string_view trimmed = trim_white_space_fast(clean ? name : std::string_view(cleaned));
     if (trimmed.empty()) trimmed = "field";
     auto found = state.field_name_uses.find(trimmed);
     if (found == state.field_name_uses.end()) found = state.field_name_uses.emplace(std::string(trimmed), 0).first;
     const std::uint64_t uses = ++found->second;
     if (uses == 1) return std::string(trimmed);
-    return std::string(trimmed) + "_" + std::to_string(uses);
+    char digits[20];
+    const char* const digits_end = std::to_chars(std::begin(digits), std::end(digits), uses).ptr;
+    std::string unique;
+    unique.reserve(trimmed.size() + 1 + static_cast<std::size_t>(digits_end - digits));
+    unique.append(trimmed).push_back('_');
+    unique.append(digits, static_cast<std::size_t>(digits_end - digits));
+    return unique;
 }
 
 std::optional<std::string> bound_text(const LayoutState& state, std::string_view som_path) {
@@ -739,7 +780,7 @@ std::optional<std::string> bound_text(const LayoutState& state, std::string_view
     if (!node) return std::nullopt;
     const std::string text = field_text(*node);
     if (blank(text)) return std::nullopt;
-    return std::string(base::trim_white_space(text));
+    return std::string(trim_white_space_fast(text));
 }
 
 }  // namespace zantorel::xfa

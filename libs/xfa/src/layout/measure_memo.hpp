@@ -110,9 +110,25 @@ private:
     std::size_t used_ = 0;
 };
 
+// Keys are long byte strings (texts, then numbers by their bits): hashed eight bytes at a
+// time. Only where an entry is looked for follows from it; keys still compare whole.
 struct MemoHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    std::size_t operator()(std::string_view key) const noexcept {
+        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
+        const char* at = key.data();
+        std::size_t left = key.size();
+        for (; left >= 8; at += 8, left -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        std::uint64_t tail = 0;
+        if (left > 0) std::memcpy(&tail, at, left);
+        hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
 };
 
 template <class Value>

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "unicode_text.hpp"
 #include "zantorel/fonts/standard_text.hpp"
@@ -43,13 +44,34 @@ TextStyle TextStyle::from_font(const XfaFont& font) {
     return style;
 }
 
-StandardFamily standard_family(std::string_view typeface) {
+namespace {
+
+StandardFamily family_of(std::string_view typeface) {
     const std::string lower = unicode_lower(typeface);
     if (contains(lower, "courier") || contains(lower, "mono")) return StandardFamily::Courier;
     if (contains(lower, "times") || contains(lower, "georgia") || contains(lower, "garamond") ||
         contains(lower, "minion") || (contains(lower, "serif") && !contains(lower, "sans")))
         return StandardFamily::Times;
     return StandardFamily::Helvetica;
+}
+
+// The last typeface asked for on this thread and its family: a form names few typefaces,
+// each for many fields in turn.
+struct LastFamily {
+    std::string typeface;
+    StandardFamily family = StandardFamily::Helvetica;
+    bool known = false;
+};
+
+}  // namespace
+
+StandardFamily standard_family(std::string_view typeface) {
+    thread_local LastFamily last;
+    if (last.known && last.typeface == typeface) return last.family;
+    last.family = family_of(typeface);
+    last.typeface = typeface;
+    last.known = true;
+    return last.family;
 }
 
 StandardFontResource standard_font_resource(StandardFamily family, bool bold, bool italic) {

@@ -7,6 +7,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "layout/measure_memo.hpp"
+#include "layout/white_space.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 
 namespace zantorel::xfa {
@@ -284,7 +285,7 @@ XfaResult<void> emit_runs(LayoutState& state, std::vector<TextRun>&& runs) {
                                 std::fmax(0.06 * run.style.size, 0.3), run.style.r, run.style.g, run.style.b, false};
             if (auto pushed = push_page_item(state, {line}); !pushed) return pushed;
         }
-        if (base::trim_white_space(run.text).empty()) continue;
+        if (trim_white_space_fast(run.text).empty()) continue;
         if (auto pushed = push_page_item(state, {std::move(run)}); !pushed) return pushed;
     }
     return {};
@@ -350,12 +351,12 @@ struct TextBreaks {
 
 XfaResult<void> place_text(LayoutState& state, const XfaValue& value, LayoutRect box, const XfaFont& font,
                            const XfaPara& para) {
-    const TextResolver resolver = text_resolver(state);
     if (const std::string* text = value.as_text()) {
         if (!state.reuse_measures || text->size() > kMaxMemoText)
-            return emit_placed_lines(
-                state, break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font), resolver), box,
-                para);
+            return emit_placed_lines(state,
+                                     break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font),
+                                                  text_resolver(state)),
+                                     box, para);
         if (!state.text_breaks) state.text_breaks = std::make_shared<TextBreaks>();
         TextBreaks& memo = *state.text_breaks;
         memo.key.clear();
@@ -364,14 +365,16 @@ XfaResult<void> place_text(LayoutState& state, const XfaValue& value, LayoutRect
             ++state.text_cache_hits;
             return emit_placed_lines(state, *placed, box, para);
         }
-        PlacedLines fresh = break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font), resolver);
+        PlacedLines fresh =
+            break_to_fit(plain_text_paragraphs(*text), box, para, TextStyle::from_font(font), text_resolver(state));
         if (const PlacedLines* placed = memo.placed.keep(memo.key.bytes(), fresh))
             return emit_placed_lines(state, *placed, box, para);
         return emit_placed_lines(state, fresh, box, para);
     }
     const XfaValue::Rich* rich = value.as_rich();
     if (!rich) return {};
-    return emit_placed_lines(state, break_to_fit(*rich, box, para, TextStyle::from_font(font), resolver), box, para);
+    return emit_placed_lines(state, break_to_fit(*rich, box, para, TextStyle::from_font(font), text_resolver(state)),
+                             box, para);
 }
 
 std::string resolve_text_reference(const LayoutState& state, std::string_view reference) {

@@ -297,7 +297,11 @@ struct LayoutState {
 
     // Field ids to the text of their template values, for references in rich text.
     std::map<std::string, std::string, std::less<>> field_values;
-    std::map<std::string, std::uint64_t, std::less<>> field_name_uses;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>> field_name_uses;
 
     std::uint64_t field_count = 0;
     std::uint64_t items_added = 0;
