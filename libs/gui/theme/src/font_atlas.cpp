@@ -23,6 +23,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/language.hpp"
+#include "zantorel/gui/i18n/rtl.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui {
@@ -111,8 +112,13 @@ std::set<char32_t> catalogue_glyphs(std::string_view language_code) {
     std::set<char32_t> out;
     const i18n::Language* language = i18n::Language::from_code(language_code);
     if (!language) return out;
-    for (char32_t c : base::decode_utf8(language->catalogue_text()))
-        if (c >= 0x80 && c <= 0xFFFF && c != 0xFFFD) out.insert(c);
+    auto take = [&](std::string_view text) {
+        for (char32_t c : base::decode_utf8(text))
+            if (c >= 0x80 && c <= 0xFFFF && c != 0xFFFD) out.insert(c);
+    };
+    take(language->catalogue_text());
+    // A right-to-left catalogue is drawn in its letters' joined forms.
+    if (language->right_to_left()) take(i18n::shape_arabic(language->catalogue_text()));
     return out;
 }
 

@@ -122,7 +122,9 @@ std::vector<WrappedLine> wrap_rtl_text(std::string_view input, float width, bool
     }
     if (single_line) w -= measure(ellipsis);
     std::vector<WrappedLine> out;
-    const fonts::BidiText bidi = fonts::BidiText::analyse(text);
+    // Arabic letters are joined in typing order; the lines are broken and reordered after.
+    const std::string shaped = i18n::shape_arabic(text);
+    const fonts::BidiText bidi = fonts::BidiText::analyse(shaped);
     const std::string_view analysed = bidi.text();
     for (std::size_t p = 0; p < bidi.paragraph_count(); ++p) {
         const fonts::BidiText::Paragraph para = bidi.paragraph(p);
