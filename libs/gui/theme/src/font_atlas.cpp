@@ -24,6 +24,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
+#include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui {
@@ -682,6 +683,8 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
         look_up_set(ctx, kind, make_set);
     }
     take_ready_lookup(ctx);
+    // What the last language drew without a glyph says nothing of the new one.
+    if (language_code != language_) forget_glyphs_missing(ctx);
     take_language(language_code);
     wanted_.pixels_per_point = ctx.pixels_per_point();
     wanted_.light_gamma = !palette_or_light(ctx).dark;

@@ -10,6 +10,7 @@
 #include "zantorel/crypt/primitives.hpp"
 #include "zantorel/fonts/bidi.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
+#include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -190,9 +191,11 @@ Response rtl_wrapped_label(Context& ctx, std::string_view text, const FontId& fo
         const ImVec2 size = f->CalcTextSizeA(font.size, FLT_MAX, wrap, shown.data(), shown.data() + shown.size());
         Response r = allocate(ctx, {size.x, size.y}, Sense::Hover, id);
         report_widget(ctx, r, WidgetRole::Label, text);
-        if (r.visible)
+        if (r.visible) {
             list->AddText(f, font.size, to_toolkit(r.rect.min), to_toolkit(colour), shown.data(), shown.data() + shown.size(),
                           wrap);
+            note_painted_text(ctx, {r.rect.min, r.rect.min + Vec2{size.x, size.y}}, shown);
+        }
         if (elided && r.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
         return r;
     }
