@@ -159,6 +159,11 @@ TEST(DisplayRtl, ArabicIsShapedAndOrderedAsFribidiShowsIt) {
         EXPECT_EQ(shown(phrase), fribidi(phrase, false)) << phrase;
         EXPECT_EQ(display_rtl_entry(phrase), fribidi(phrase, true)) << phrase;
     }
+    // Back to typing order, for searching what is shown.
+    for (const std::string phrase : {"مرحبا بالعالم", "لا توجد صفحات", "تصدير إلى PDF", "الصفحة 12 من 340", "محدّد",
+                                     "السطر الأول PDF/A"})
+        EXPECT_EQ(typing_order(display_rtl_entry(phrase)), phrase) << phrase;
+    EXPECT_EQ(typing_order("plain (text)"), "plain (text)");
     // The oracle's forms are the joined ones: alef-lam-meem of "الملف" do not show isolated.
     EXPECT_EQ(shown("لا"), "\uFEFB");
     EXPECT_EQ(shape_arabic("لا"), "\uFEFB");
