@@ -259,7 +259,7 @@ TEST(FontAtlas, ACharacterOutsideTheFirstAtlasIsBakedAndDrawn) {
     const Case cases[] = {
         {"an arrow of the base ranges", InterfaceFontKind::General, "en", register_fonts, "\xE2\x86\x92", {0x2192}},
         {"Cyrillic, beyond the base ranges", InterfaceFontKind::General, "en", register_fonts, "\xD0\x96", {0x416}},
-        {"typed Chinese", InterfaceFontKind::SimplifiedChinese, "zh-hans", set_with_cjk, "\xE5\xAD\x97", {0x5B57}},
+        {"typed Chinese that no translation has", InterfaceFontKind::SimplifiedChinese, "zh-hans", set_with_cjk, "\xE9\x91\xAB", {0x946B}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
