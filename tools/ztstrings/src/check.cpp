@@ -46,7 +46,7 @@ void list(std::ostream& out, std::string_view what, const std::vector<Key>& keys
 
 }  // namespace
 
-bool check_catalogues(const Harvest& harvest, std::ostream& out, bool list_keys,
+bool check_catalogues(const Harvest& harvest, const Tree& tree, std::ostream& out, bool list_keys,
                       const std::vector<std::string>& only_languages) {
     const std::set<Key> harvested(harvest.keys.begin(), harvest.keys.end());
     out << "harvested: " << harvest.count(Key::Kind::Plain) << " plain, " << harvest.count(Key::Kind::Context)
@@ -59,7 +59,8 @@ bool check_catalogues(const Harvest& harvest, std::ostream& out, bool list_keys,
             continue;
         const gui::i18n::Language* language = gui::i18n::Language::from_code(finished.code);
         if (!language) continue;
-        const auto parsed = gui::i18n::parse_catalog(language->catalogue_text(), language->form_count());
+        const auto text = read_file(tree.catalogue(finished.code)).value_or("");
+        const auto parsed = gui::i18n::parse_catalog(text, language->form_count());
         const std::set<Key> present = catalogue_keys(parsed.catalog);
         std::vector<Key> missing, stale;
         for (const Key& k : harvest.keys)
@@ -80,6 +81,18 @@ bool check_catalogues(const Harvest& harvest, std::ostream& out, bool list_keys,
         }
     }
     return clean;
+}
+
+bool print_worklist(const Harvest&, const Tree&, std::string_view, std::ostream&) { return false; }
+bool print_plurals(const Tree&, std::string_view, std::ostream&) { return false; }
+std::filesystem::path Tree::catalogue(std::string_view code) const {
+    return root / "libs" / "gui" / "i18n" / "catalogs" / (std::string(code) + ".tsv");
+}
+std::filesystem::path Tree::kept(std::string_view code) const {
+    return root / "tools" / "ztstrings" / "kept" / (std::string(code) + ".tsv");
+}
+std::filesystem::path Tree::glossary(std::string_view code) const {
+    return root / "tools" / "ztstrings" / "glossary" / (std::string(code) + ".tsv");
 }
 
 }  // namespace zantorel::ztstrings

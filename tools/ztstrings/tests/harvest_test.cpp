@@ -121,7 +121,7 @@ TEST(Check, EmptyCataloguesMissEveryHarvestedKey) {
     h.add({"@id", "file.save"});
     h.add({"@plural", "{n} page|{n} pages"});
     std::ostringstream out;
-    EXPECT_FALSE(check_catalogues(h, out, true, {"de"}));
+    EXPECT_FALSE(check_catalogues(h, Tree{ZT_SOURCE_DIR}, out, true, {"de"}));
     const std::string text = out.str();
     EXPECT_NE(text.find("de (Deutsch): 0 rejected lines, 2 missing keys, 0 stale keys"), std::string::npos) << text;
     EXPECT_NE(text.find("finished product 2305 / 16 / 5"), std::string::npos);
