@@ -976,6 +976,9 @@ private:
             if (depth == 0 && (t[i].is(";") || t[i].is("{") || t[i].is("}"))) return use;
         }
         if (i >= t.size() || !t[i].is("(") || i == 0 || t[i - 1].kind != Token::Kind::Identifier) return use;
+        // `const std::string label(tr(...))`: a variable, not a call.
+        if (i >= 2 && !starts_expression(t[i - 2]) && !t[i - 2].is("::") && !t[i - 2].is(".") && !t[i - 2].is("->"))
+            return use;
         use.outer = t[i - 1].text;
         const std::size_t outer_close = f.match(i);
         // A width: `ImVec2(80, ...)` or `{80, ...}` among the outer call's arguments.
