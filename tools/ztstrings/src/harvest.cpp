@@ -959,51 +959,68 @@ private:
     }
 
     // The call the translated text goes into, and the fixed width it gives.
+    // A width written as a number, or as a constant of the file (`constexpr float kWidth = 120;`).
+    static std::optional<double> width_value(const SourceFile& f, std::size_t at) {
+        const std::vector<Token>& t = f.tokens();
+        auto number = [](const Token& tok) -> std::optional<double> {
+            if (tok.kind != Token::Kind::Number) return std::nullopt;
+            try {
+                const double w = std::stod(tok.text);
+                if (w > 0) return w;
+            } catch (...) {
+            }
+            return std::nullopt;
+        };
+        if (at >= t.size()) return std::nullopt;
+        if (auto w = number(t[at])) return w;
+        if (t[at].kind != Token::Kind::Identifier) return std::nullopt;
+        for (std::size_t k = 0; k + 2 < t.size(); ++k)
+            if (t[k].is(t[at].text) && (t[k + 1].is("=") || t[k + 1].is("{")) && k > 0 &&
+                (t[k - 1].is("float") || t[k - 1].is("double") || t[k - 1].is(",")))
+                return number(t[k + 2]);
+        return std::nullopt;
+    }
+
     Use use_at(const SourceFile& f, std::size_t name, std::size_t close) const {
         const std::vector<Token>& t = f.tokens();
         Use use{f.name() + ":" + std::to_string(t[name].line), t[name].text, "", std::nullopt};
         std::size_t start = name;
-        while (start >= 2 && t[start - 1].is("::")) start -= 2;
-        // The unmatched "(" before the call: the outer call.
-        int depth = 0;
-        std::size_t i = start;
-        while (i-- > 0) {
-            if (is_closer(t[i])) ++depth;
-            if (is_opener(t[i])) {
-                if (depth == 0) break;
-                --depth;
+        std::size_t i = 0;
+        for (;;) {
+            while (start >= 2 && t[start - 1].is("::")) start -= 2;
+            // The unmatched "(" before the call: the outer call.
+            int depth = 0;
+            i = start;
+            while (i-- > 0) {
+                if (is_closer(t[i])) ++depth;
+                if (is_opener(t[i])) {
+                    if (depth == 0) break;
+                    --depth;
+                }
+                if (depth == 0 && (t[i].is(";") || t[i].is("{") || t[i].is("}"))) return use;
             }
-            if (depth == 0 && (t[i].is(";") || t[i].is("{") || t[i].is("}"))) return use;
+            if (i >= t.size() || !t[i].is("(") || i == 0 || t[i - 1].kind != Token::Kind::Identifier) return use;
+            // `std::string(tr(...))` only converts: the call around it is the one.
+            if (!(t[i - 1].is("string") || t[i - 1].is("string_view"))) break;
+            start = i - 1;
         }
-        if (i >= t.size() || !t[i].is("(") || i == 0 || t[i - 1].kind != Token::Kind::Identifier) return use;
         // `const std::string label(tr(...))`: a variable, not a call.
         if (i >= 2 && !starts_expression(t[i - 2]) && !t[i - 2].is("::") && !t[i - 2].is(".") && !t[i - 2].is("->"))
             return use;
         use.outer = t[i - 1].text;
         const std::size_t outer_close = f.match(i);
-        // A width: `ImVec2(80, ...)` or `{80, ...}` among the outer call's arguments.
+        // A width: `ImVec2(80, ...)` or `ImVec2{kWidth, ...}` among the outer call's arguments.
         for (std::size_t k = i + 1; k + 2 < outer_close && k < t.size(); ++k) {
             if (k > name && k <= close) continue;
-            const bool vec = t[k].is("ImVec2") && (t[k + 1].is("(") || t[k + 1].is("{"));
-            if (!vec) continue;
-            if (t[k + 2].kind == Token::Kind::Number) {
-                try {
-                    const double w = std::stod(t[k + 2].text);
-                    if (w > 0) use.width = w;
-                } catch (...) {
-                }
-            }
+            if (!(t[k].is("ImVec2") && (t[k + 1].is("(") || t[k + 1].is("{")))) continue;
+            use.width = width_value(f, k + 2);
             break;
         }
         // Or the item width set just before: SetNextItemWidth(120) on the two lines above.
         if (!use.width) {
             for (std::size_t k = i; k-- > 0 && t[k].line + 2 >= t[name].line;) {
-                if (t[k].is("SetNextItemWidth") && k + 3 < t.size() && t[k + 2].kind == Token::Kind::Number &&
-                    t[k + 3].is(")")) {
-                    try {
-                        use.width = std::stod(t[k + 2].text);
-                    } catch (...) {
-                    }
+                if (t[k].is("SetNextItemWidth") && k + 3 < t.size() && t[k + 3].is(")")) {
+                    use.width = width_value(f, k + 2);
                     break;
                 }
             }
