@@ -410,14 +410,35 @@ void EntryChecker::calendar_faults(const std::string& context, const std::string
             out.push_back("calendar weekday: the source is not an English weekday abbreviation");
             return;
         }
-        // The engine's abbreviation, with or without its full stop, or the start of the
-        // weekday's name or its end ("日" of "星期日").
-        std::string abbreviation = case_folded(row->short_weekdays[i]);
+        // The engine's abbreviation, with or without its full stop; the start or the end
+        // of the weekday's name ("日" of "星期日"); or letters of the name in their order,
+        // from its first letter ("Pn" of "poniedziałek", "Πε" of "Πέμπτη"), in Arabic
+        // from any letter of the name without its article ("ر" of "الأربعاء").
+        static const Transliteration unmarked("NFD; [:Nonspacing Mark:] Remove; NFC");
+        auto loose = [&](std::string_view text) {
+            std::string out = case_folded(unmarked.available() ? unmarked(text) : std::string(text));
+            if (code_ == "ar" && out.starts_with("\xD8\xA7\xD9\x84")) out.erase(0, 4);  // the article
+            return base::decode_utf8(out);
+        };
+        const std::string abbreviation = case_folded(row->short_weekdays[i]);
         const std::string full = case_folded(row->weekdays[i]);
+        const std::u32string wanted = loose(translation), name = loose(row->weekdays[i]);
+        auto in_order = [&] {
+            if (wanted.empty() || name.empty()) return false;
+            if (code_ != "ar" && wanted.front() != name.front()) return false;
+            std::size_t at = 0;
+            for (char32_t c : wanted) {
+                at = name.find(c, at);
+                if (at == std::u32string::npos) return false;
+                ++at;
+            }
+            return true;
+        };
         const bool ok = folded == abbreviation ||
                         (abbreviation.ends_with(".") && folded == abbreviation.substr(0, abbreviation.size() - 1)) ||
                         (!folded.empty() && (full.starts_with(folded) || abbreviation.starts_with(folded) ||
-                                             full.ends_with(folded) || abbreviation.ends_with(folded)));
+                                             full.ends_with(folded) || abbreviation.ends_with(folded))) ||
+                        in_order();
         if (!ok)
             out.push_back("calendar weekday: the engine's abbreviation is \"" + std::string(row->short_weekdays[i]) + "\"");
     }
