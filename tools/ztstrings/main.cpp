@@ -2,7 +2,8 @@
 // catalogues of a source tree.
 //   ztstrings harvest [--root DIR] [--wrappers]    catalogue keys of the code, one per line
 //                                                  (--wrappers: the translating functions found;
-//                                                  --uses: each key's first use)
+//                                                  --uses: each key's first use; --table-reads: the
+//                                                  calls taken as reading the engine's tables)
 //   ztstrings check [--root DIR] [--keys] [LANG]   per language: rejected lines, missing and
 //                                                  stale keys, the faults of each entry
 //   ztstrings worklist [--root DIR] LANG           the missing keys with their kind, first use,
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     bool keys = false;
     bool wrappers = false;
     bool uses = false;
+    bool table_reads = false;
     std::vector<std::string> languages;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
             wrappers = true;
         else if (arg == "--uses")
             uses = true;
+        else if (arg == "--table-reads")
+            table_reads = true;
         else if (arg.starts_with("--"))
             return usage();
         else
@@ -80,6 +84,10 @@ int main(int argc, char** argv) {
     if (command == "harvest") {
         if (!languages.empty() || keys) return usage();
         print_reports(harvest);
+        if (table_reads) {
+            for (const Report& r : harvest.table_reads) std::cout << r.where << "\t" << r.call << "\t" << r.argument << "\n";
+            return 0;
+        }
         if (wrappers) {
             for (const Wrapper& w : harvest.wrappers)
                 std::cout << w.name << "\t" << w.index << "\t" << w.context << "\t" << w.file << "\n";

@@ -564,6 +564,7 @@ public:
             if (wrappers_.size() == before || round == 7) {
                 for (Key& k : pass.keys) into.add(k, pass.uses[k]);
                 into.reports.insert(into.reports.end(), pass.reports.begin(), pass.reports.end());
+                into.table_reads.insert(into.table_reads.end(), pass.table_reads.begin(), pass.table_reads.end());
                 for (const Wrapper& w : wrappers_) into.wrappers.push_back(w);
                 return;
             }
@@ -1091,7 +1092,7 @@ private:
             report(f, rule, name, r, into);
             return;
         }
-        if (reads_table_text(t, r) || is_marked(f, t, r, name) || is_translation(t, r)) return;
+        if (is_marked(f, t, r, name) || is_translation(t, r)) return;
         // The body of one of the translation calls translates what its callers pass.
         if (const Body* body = f.body_at(name); body && is_builtin(body->name) && r.second == r.first + 1 &&
             std::find(body->parameters.begin(), body->parameters.end(), t[r.first].text) != body->parameters.end())
@@ -1104,7 +1105,11 @@ private:
             }
         // A wrapper called without the argument: its default is in force.
         if (r.first >= r.second && !is_builtin(rule.name)) return;
-        if (parameter_wrapper(f, name, r, context)) return;
+        if (reads_table_text(t, r)) {
+            into.table_reads.push_back({f.name(), f.name() + ":" + std::to_string(t[name].line), std::string(rule.name),
+                                        written(f.text(), t, r)});
+            return;
+        }
         report(f, rule, name, r, into);
     }
 

@@ -72,6 +72,9 @@ struct Harvest {
     std::map<Key, Use> uses;
     std::vector<Report> reports;    // not explained by runtime_texts.tsv
     std::vector<Report> explained;  // explained by a line of runtime_texts.tsv
+    // Calls that read a member named like the engine tables' texts (`x.label`, `t.title`):
+    // taken as the engine's own, harvested from its tables.
+    std::vector<Report> table_reads;
     std::vector<Wrapper> wrappers;
     std::vector<RuntimeText> unused_explanations;  // lines of runtime_texts.tsv no report matches
     std::vector<std::string> explanation_errors;   // faulty lines of runtime_texts.tsv
