@@ -63,19 +63,20 @@ TEST(SourceScan, ReportsTextsThatAreNotLiterals) {
     scan_source("panel.cpp", R"cpp(
         std::string_view tr(std::string_view english);
         std::string_view App::show_toast(std::string_view text) { return {}; }
-        void draw(const std::string& message, std::string_view context) {
-            label(tr(message));
-            label(tr("Fixed " + message));
+        void draw(const State& state, std::string_view context) {
+            // A parameter would make draw a translating wrapper; a member is reported.
+            label(tr(state.message));
+            label(tr("Fixed " + state.message));
             label(tr_ctx(context, "Word"));
             label(tr_plural(lang, n, one, other));
         }
     )cpp",
                 h);
     ASSERT_EQ(h.reports.size(), 4u);
-    EXPECT_EQ(h.reports[0].where, "panel.cpp:5");
+    EXPECT_EQ(h.reports[0].where, "panel.cpp:6");
     EXPECT_EQ(h.reports[0].call, "tr");
-    EXPECT_EQ(h.reports[0].argument, "message");
-    EXPECT_EQ(h.reports[1].argument, "\"Fixed \" + message");
+    EXPECT_EQ(h.reports[0].argument, "state.message");
+    EXPECT_EQ(h.reports[1].argument, "\"Fixed \" + state.message");
     EXPECT_EQ(h.reports[2].argument, "context");
     EXPECT_EQ(h.reports[3].argument, "one, other");
     EXPECT_TRUE(h.keys.empty());
@@ -115,13 +116,86 @@ TEST(Harvest, TheTreeYieldsTablesAndUndoLabels) {
     EXPECT_EQ(h.count(Key::Kind::Id), 196u);
 }
 
+TEST(SourceScan, WrappersTablesAndMarkers) {
+    Harvest h;
+    scan_sources({{"libs/gui/a/include/zantorel/gui/a/texts.hpp", R"cpp(
+        inline constexpr std::string_view kBusy = i18n::tr_noop("Already running");
+        struct Tab { int id; std::string_view label; };
+        inline constexpr Tab kTabs[] = {{1, i18n::tr_noop("General")}, {2, i18n::tr_noop("Security")}};
+    )cpp"},
+                  {"libs/gui/a/src/view.cpp", R"cpp(
+        namespace {
+        std::string tr_text(std::string_view english) { return std::string(i18n::tr(english)); }
+        constexpr std::array<std::string_view, 2> kModes{"Fit Page", "Fit Width"};
+        std::string_view side_title(Side s) {
+            switch (s) { case Side::Left: return "Left panel"; }
+            return s == Side::Top ? "Top panel" : kModes[0];
+        }
+        }  // namespace
+        std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
+            return n == 1 ? std::string(i18n::tr(one)) : i18n::tr_string(many);
+        }
+        void draw(App& app, int n, const Document& doc) {
+            label(tr_text("Compress images"));
+            label(counted(n, "Exported 1 image", "Exported {n} images"));
+            label(i18n::tr(kModes[n]));
+            label(i18n::tr(side_title(side)));
+            const std::string_view message = n > 1 ? "Saved copies" : "Saved a copy";
+            app.show_toast(message);
+            for (std::string_view s : {"None", "Accepted"}) label(i18n::tr(s));
+            app.show_toast(kBusy);
+            for (const Tab& t : kTabs) label(i18n::tr(t.label));
+            label(i18n::tr(doc.file_name));
+            label(i18n::tr_ctx("calendar date", kModes[n]));
+        }
+    )cpp"}},
+                 h);
+    for (std::string_view text : {"Already running", "General", "Security", "Compress images", "Exported 1 image",
+                                  "Exported {n} images", "Fit Page", "Fit Width", "Left panel", "Top panel",
+                                  "Saved copies", "Saved a copy", "None", "Accepted"})
+        EXPECT_TRUE(has(h, "", text)) << text;
+    EXPECT_TRUE(has(h, "calendar date", "Fit Width"));
+    EXPECT_FALSE(has(h, "", "english"));
+    // Only the document's file name is left to explain.
+    ASSERT_EQ(h.reports.size(), 1u);
+    EXPECT_EQ(h.reports[0].where, "libs/gui/a/src/view.cpp:23");
+    EXPECT_EQ(h.reports[0].argument, "doc.file_name");
+    const Use* use = h.use_of({"", "Compress images"});
+    ASSERT_NE(use, nullptr);
+    EXPECT_EQ(use->where, "libs/gui/a/src/view.cpp:14");
+    EXPECT_EQ(use->call, "tr_text");
+    EXPECT_EQ(use->outer, "label");
+
+    explain_reports("# reasons\nlibs/gui/a/src/view.cpp\ttr\tdoc.file_name\tthe document's file name\n"
+                    "libs/gui/a/src/view.cpp\ttr\tgone\tno such call\n"
+                    "libs/gui/a/src/view.cpp\ttr\n",
+                    h);
+    EXPECT_TRUE(h.reports.empty());
+    ASSERT_EQ(h.explained.size(), 1u);
+    ASSERT_EQ(h.unused_explanations.size(), 1u);
+    EXPECT_EQ(h.unused_explanations[0].line, 3u);
+    ASSERT_EQ(h.explanation_errors.size(), 1u);
+    EXPECT_EQ(h.explanation_errors[0], "runtime_texts.tsv line 4: expected file<TAB>call<TAB>argument<TAB>reason");
+}
+
+TEST(Harvest, TheTreeLeavesNothingUnexplained) {
+    const Harvest h = harvest_tree(ZT_SOURCE_DIR);
+    for (const Report& r : h.reports) ADD_FAILURE() << r.where << ": " << r.call << " " << r.argument;
+    EXPECT_TRUE(h.unused_explanations.empty());
+    EXPECT_TRUE(h.explanation_errors.empty());
+    EXPECT_TRUE(has(h, "calendar date", "March"));
+    EXPECT_TRUE(has(h, "calendar weekday", "Mo"));
+    EXPECT_TRUE(has(h, "key", "Tab"));
+}
+
 TEST(Check, EmptyCataloguesMissEveryHarvestedKey) {
     Harvest h;
     h.add({"", "Save"});
     h.add({"@id", "file.save"});
     h.add({"@plural", "{n} page|{n} pages"});
     std::ostringstream out;
-    EXPECT_FALSE(check_catalogues(h, out, true, {"de"}));
+    // A tree without catalogue files: every catalogue is empty.
+    EXPECT_FALSE(check_catalogues(h, Tree{std::filesystem::temp_directory_path() / "ztstrings-no-tree"}, out, true, {"de"}));
     const std::string text = out.str();
     EXPECT_NE(text.find("de (Deutsch): 0 rejected lines, 2 missing keys, 0 stale keys"), std::string::npos) << text;
     EXPECT_NE(text.find("finished product 2305 / 16 / 5"), std::string::npos);

@@ -151,7 +151,7 @@ void show_notice_bar(Context& ui, const ThemePalette& palette, NoticeBar& bar) {
 }
 
 void show_signature_bar(Context& ui, const ThemePalette& palette, SignatureBar& bar) {
-    const RowButton buttons[] = {{false, "Signature panel", {}, false}};
+    const RowButton buttons[] = {{false, i18n::tr_noop("Signature panel"), {}, false}};
     const float width = ImGui::CalcItemWidth();
     if (bar_row(ui, palette, width, buttons,
                 [&](float w) { message_in_width(ui, bar.icon, bar.icon_tint, bar.message, palette, w); }))
@@ -159,7 +159,7 @@ void show_signature_bar(Context& ui, const ThemePalette& palette, SignatureBar& 
 }
 
 void file_changed_bar(Context& ui, const ThemePalette& palette, bool& dismiss, bool& reload) {
-    const RowButton buttons[] = {{true, "x", "Dismiss", false}, {false, "Reload", {}, false}};
+    const RowButton buttons[] = {{true, "x", i18n::tr_noop("Dismiss"), false}, {false, i18n::tr_noop("Reload"), {}, false}};
     const float width = ImGui::CalcItemWidth();
     const auto clicked = bar_row(ui, palette, width, buttons, [&](float w) {
         message_in_width(ui, "rotate-cw", role(palette, Role::StrongAccent),

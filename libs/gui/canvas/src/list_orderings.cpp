@@ -8,6 +8,7 @@
 
 #include "zantorel/gui/i18n/case.hpp"
 #include "zantorel/gui/i18n/natural.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -68,13 +69,13 @@ void sort_commands_for_shortcuts(std::vector<const engine::Command*>& commands) 
 }
 
 std::string comment_kind_name(const annot::CommentListEntry& comment) {
-    if (comment.intent == "FreeTextTypeWriter") return "Typewriter";
-    if (comment.intent == "FreeTextCallout") return "Callout";
-    if (comment.intent == "PolygonCloud") return "Cloud";
+    if (comment.intent == "FreeTextTypeWriter") return std::string(i18n::tr_noop("Typewriter"));
+    if (comment.intent == "FreeTextCallout") return std::string(i18n::tr_noop("Callout"));
+    if (comment.intent == "PolygonCloud") return std::string(i18n::tr_noop("Cloud"));
     static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {"Text", "Note"},           {"FreeText", "Text box"},  {"Square", "Rectangle"},
-        {"Circle", "Oval"},         {"StrikeOut", "Strikethrough"}, {"Ink", "Drawing"},
-        {"PolyLine", "Polyline"},   {"Caret", "Insert text"},  {"FileAttachment", "Attachment"},
+        {"Text", i18n::tr_noop("Note")},           {"FreeText", i18n::tr_noop("Text box")},  {"Square", i18n::tr_noop("Rectangle")},
+        {"Circle", i18n::tr_noop("Oval")},         {"StrikeOut", i18n::tr_noop("Strikethrough")}, {"Ink", i18n::tr_noop("Drawing")},
+        {"PolyLine", i18n::tr_noop("Polyline")},   {"Caret", i18n::tr_noop("Insert text")},  {"FileAttachment", i18n::tr_noop("Attachment")},
     };
     for (const auto& [subtype, name] : kNames)
         if (comment.subtype == subtype) return std::string(name);

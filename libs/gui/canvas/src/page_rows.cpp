@@ -195,11 +195,11 @@ std::optional<SelectionAction> selection_row_area(Context& ui, const ThemePalett
             std::string_view label;
             SelectionAction action;
         };
-        constexpr Entry comment_entries[]{{"Add comment", SelectionAction::AddComment},
-                                          {"Highlight", SelectionAction::Highlight},
-                                          {"Underline", SelectionAction::Underline},
-                                          {"Strikethrough", SelectionAction::Strikethrough},
-                                          {"Replace text", SelectionAction::ReplaceText}};
+        constexpr Entry comment_entries[]{{i18n::tr_noop("Add comment"), SelectionAction::AddComment},
+                                          {i18n::tr_noop("Highlight"), SelectionAction::Highlight},
+                                          {i18n::tr_noop("Underline"), SelectionAction::Underline},
+                                          {i18n::tr_noop("Strikethrough"), SelectionAction::Strikethrough},
+                                          {i18n::tr_noop("Replace text"), SelectionAction::ReplaceText}};
         ImGui::BeginDisabled(!annotate_allowed);
         for (const Entry& e : comment_entries) {
             if (action_button(ui, tr(e.label), false, palette)) chosen = e.action;

@@ -57,10 +57,10 @@ void more_options_menu(Context& ctx, PanelState& state, bool hidden, PanelOutcom
     }
     ImGui::Separator();
     const std::pair<std::string_view, std::string_view> entries[] = {
-        {hidden ? "Show all comments" : "Hide all comments", "comment.hide_all"},
-        {"Create PDF comment summary\xE2\x80\xA6", "comment.summarize"},
-        {"Export all to data file\xE2\x80\xA6", "comment.export"},
-        {"Import comments\xE2\x80\xA6", "comment.import"},
+        {hidden ? i18n::tr_noop("Show all comments") : i18n::tr_noop("Hide all comments"), "comment.hide_all"},
+        {i18n::tr_noop("Create PDF comment summary\xE2\x80\xA6"), "comment.summarize"},
+        {i18n::tr_noop("Export all to data file\xE2\x80\xA6"), "comment.export"},
+        {i18n::tr_noop("Import comments\xE2\x80\xA6"), "comment.import"},
     };
     for (const auto& [text, command] : entries) {
         const std::string label(i18n::tr(text));

@@ -132,9 +132,9 @@ PropertiesClicks comment_properties_card(Context& ctx, CommentPropertiesState& s
         painted_label(ctx, heading, semibold_font(18), colour(p, Swatch::Text));
         vertical_space(6);
         constexpr std::array<std::pair<PropertiesTab, std::string_view>, 3> kTabs{{
-            {PropertiesTab::Appearance, "Appearance"},
-            {PropertiesTab::General, "General"},
-            {PropertiesTab::ReviewHistory, "Review History"},
+            {PropertiesTab::Appearance, i18n::tr_noop("Appearance")},
+            {PropertiesTab::General, i18n::tr_noop("General")},
+            {PropertiesTab::ReviewHistory, i18n::tr_noop("Review History")},
         }};
         for (std::size_t i = 0; i < kTabs.size(); ++i) {
             if (i > 0) ImGui::SameLine(0, 0);

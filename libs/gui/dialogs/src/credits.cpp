@@ -20,16 +20,16 @@ struct SortKeyTexts {
 };
 
 constexpr std::array<SortKeyTexts, kCreditsSortCount> kSortKeys{{
-    {"Name (A\xE2\x80\x93Z)", "Name", true},
-    {"Merged PRs", "PRs", false},
-    {"Commits", "Commits", false},
-    {"Lines added", "+LOC", false},
-    {"Lines deleted", "\xE2\x88\x92LOC", false},
-    {"Line delta", "\xCE\x94LOC", false},
-    {"Binary assets added", "+Bin", false},
-    {"Binary assets removed", "\xE2\x88\x92" "Bin", false},
-    {"First commit", "First", true},
-    {"Last commit", "Last", true},
+    {i18n::tr_noop("Name (A\xE2\x80\x93Z)"), i18n::tr_noop("Name"), true},
+    {i18n::tr_noop("Merged PRs"), i18n::tr_noop("PRs"), false},
+    {i18n::tr_noop("Commits"), i18n::tr_noop("Commits"), false},
+    {i18n::tr_noop("Lines added"), i18n::tr_noop("+LOC"), false},
+    {i18n::tr_noop("Lines deleted"), i18n::tr_noop("\xE2\x88\x92LOC"), false},
+    {i18n::tr_noop("Line delta"), i18n::tr_noop("\xCE\x94LOC"), false},
+    {i18n::tr_noop("Binary assets added"), i18n::tr_noop("+Bin"), false},
+    {i18n::tr_noop("Binary assets removed"), i18n::tr_noop("\xE2\x88\x92" "Bin"), false},
+    {i18n::tr_noop("First commit"), i18n::tr_noop("First"), true},
+    {i18n::tr_noop("Last commit"), i18n::tr_noop("Last"), true},
 }};
 
 constexpr std::string_view kMinus = "\xE2\x88\x92";

@@ -218,9 +218,9 @@ void shared_tab_row(Context& ctx, SharedFieldProperties& d) {
         SharedTab tab;
         std::string_view label;
     };
-    constexpr std::array<TabEntry, 3> kTabs{{{SharedTab::General, "General"},
-                                             {SharedTab::Appearance, "Appearance"},
-                                             {SharedTab::Options, "Options"}}};
+    constexpr std::array<TabEntry, 3> kTabs{{{SharedTab::General, i18n::tr_noop("General")},
+                                             {SharedTab::Appearance, i18n::tr_noop("Appearance")},
+                                             {SharedTab::Options, i18n::tr_noop("Options")}}};
     bool first = true;
     for (const TabEntry& t : kTabs) {
         if (t.tab == SharedTab::Options && !shared_options_tab(d)) continue;

@@ -116,7 +116,7 @@ std::span<const LabelStyleChoice> label_style_choices() {
     static constexpr LabelStyleChoice kChoices[] = {
         {LabelStyle::Decimal, "1, 2, 3"},      {LabelStyle::LowerRoman, "i, ii, iii"},
         {LabelStyle::UpperRoman, "I, II, III"}, {LabelStyle::LowerLetters, "a, b, c"},
-        {LabelStyle::UpperLetters, "A, B, C"},  {LabelStyle::NoNumber, "None (prefix only)"},
+        {LabelStyle::UpperLetters, "A, B, C"},  {LabelStyle::NoNumber, i18n::tr_noop("None (prefix only)")},
     };
     return kChoices;
 }
@@ -184,7 +184,7 @@ ReplaceLimits clamp_replace_range(ReplaceFields& f, std::uint64_t page_count) {
 
 std::span<const RotateDirection> rotate_directions() {
     static constexpr RotateDirection kDirections[] = {
-        {90, "Clockwise 90 degrees"}, {270, "Counterclockwise 90 degrees"}, {180, "180 degrees"}};
+        {90, i18n::tr_noop("Clockwise 90 degrees")}, {270, i18n::tr_noop("Counterclockwise 90 degrees")}, {180, i18n::tr_noop("180 degrees")}};
     return kDirections;
 }
 

@@ -29,8 +29,8 @@ struct SectionEntry {
 };
 
 constexpr SectionEntry kEntries[] = {
-    {"signature", "sign.fill.signature", "sign.fill.signature.change", "sign.fill.signature.remove"},
-    {"initials", "sign.fill.initials", "sign.fill.initials.change", "sign.fill.initials.remove"},
+    {i18n::tr_noop("signature"), "sign.fill.signature", "sign.fill.signature.change", "sign.fill.signature.remove"},
+    {i18n::tr_noop("initials"), "sign.fill.initials", "sign.fill.initials.change", "sign.fill.initials.remove"},
 };
 
 std::string with_what(std::string_view english, std::string_view what) {

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::optimize {
 
 namespace {
 
 constexpr std::array<QualityPreset, 5> kPresets{{
-    {"Minimum", 25},
-    {"Low", 45},
-    {"Medium", 60},
-    {"High", 80},
-    {"Maximum", 95},
+    {i18n::tr_noop("Minimum"), 25},
+    {i18n::tr_noop("Low"), 45},
+    {i18n::tr_noop("Medium"), 60},
+    {i18n::tr_noop("High"), 80},
+    {i18n::tr_noop("Maximum"), 95},
 }};
 
 }  // namespace

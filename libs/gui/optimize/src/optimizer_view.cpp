@@ -152,10 +152,10 @@ void clean_up_tab(Context& ctx, OptimizeDialogState& state) {
 
 void tab_row(Context& ctx, OptimizeDialogState& state) {
     static constexpr std::array<std::pair<OptimizeTab, std::string_view>, 4> kTabs{{
-        {OptimizeTab::Images, "Images"},
-        {OptimizeTab::DiscardObjects, "Discard Objects"},
-        {OptimizeTab::DiscardUserData, "Discard User Data"},
-        {OptimizeTab::CleanUp, "Clean Up"},
+        {OptimizeTab::Images, i18n::tr_noop("Images")},
+        {OptimizeTab::DiscardObjects, i18n::tr_noop("Discard Objects")},
+        {OptimizeTab::DiscardUserData, i18n::tr_noop("Discard User Data")},
+        {OptimizeTab::CleanUp, i18n::tr_noop("Clean Up")},
     }};
     for (std::size_t i = 0; i < kTabs.size(); ++i) {
         if (i > 0) ImGui::SameLine(0, 0);

@@ -303,8 +303,8 @@ void booklet_row(Context& ctx, BookletSubset& subset, BookletBinding& binding) {
 void orientation_row(Context& ctx, PrintOrientation& orientation) {
     label(ctx, i18n::tr("Orientation:"));
     constexpr std::pair<PrintOrientation, std::string_view> kChoices[] = {
-        {PrintOrientation::Auto, "Auto portrait/landscape"}, {PrintOrientation::Portrait, "Portrait"},
-        {PrintOrientation::Landscape, "Landscape"}};
+        {PrintOrientation::Auto, i18n::tr_noop("Auto portrait/landscape")}, {PrintOrientation::Portrait, i18n::tr_noop("Portrait")},
+        {PrintOrientation::Landscape, i18n::tr_noop("Landscape")}};
     for (const auto& [value, text] : kChoices) {
         ImGui::SameLine();
         if (radio_button(ctx, i18n::tr(text), orientation == value)) orientation = value;

@@ -65,27 +65,27 @@ std::string key_usage_names(std::uint16_t bits) {
 }
 
 std::vector<CertificateRow> certificate_summary_rows(const zs::Certificate& c) {
-    return {{"Issued to", c.subject.full_text()},
-            {"Issued by", c.issuer.full_text()},
-            {"Valid from", time_display(c.not_before)},
-            {"Valid to", time_display(c.not_after)},
-            {"Intended usage", c.key_usage ? key_usage_names(*c.key_usage) : std::string(i18n::tr("Any"))}};
+    return {{i18n::tr_noop_ctx("certificate", "Issued to"), c.subject.full_text()},
+            {i18n::tr_noop_ctx("certificate", "Issued by"), c.issuer.full_text()},
+            {i18n::tr_noop_ctx("certificate", "Valid from"), time_display(c.not_before)},
+            {i18n::tr_noop_ctx("certificate", "Valid to"), time_display(c.not_after)},
+            {i18n::tr_noop_ctx("certificate", "Intended usage"), c.key_usage ? key_usage_names(*c.key_usage) : std::string(i18n::tr("Any"))}};
 }
 
 std::vector<CertificateRow> certificate_detail_rows(const zs::Certificate& c) {
     const zs::DigestAlgorithm sha1(zs::DigestAlgorithm::Sha1), sha256(zs::DigestAlgorithm::Sha256);
-    return {{"Version", "3"},
-            {"Serial number", c.serial_hex()},
-            {"Issuer", c.issuer.full_text()},
-            {"Subject", c.subject.full_text()},
-            {"Validity starts", time_display(c.not_before)},
-            {"Validity ends", time_display(c.not_after)},
-            {"Public key", c.public_key.name()},
-            {"Basic constraints", std::string(i18n::tr(c.is_ca ? "Certificate authority" : "End entity"))},
-            {"Key usage", c.key_usage ? key_usage_names(*c.key_usage) : std::string(i18n::tr("Not present"))},
-            {"Self-signed", std::string(i18n::tr(c.is_self_signed() ? "Yes" : "No"))},
-            {"SHA-1 digest", spaced_hex(sha1.digest({base::ByteView(c.der)}))},
-            {"SHA-256 digest", spaced_hex(sha256.digest({base::ByteView(c.der)}))}};
+    return {{i18n::tr_noop_ctx("certificate", "Version"), "3"},
+            {i18n::tr_noop_ctx("certificate", "Serial number"), c.serial_hex()},
+            {i18n::tr_noop_ctx("certificate", "Issuer"), c.issuer.full_text()},
+            {i18n::tr_noop_ctx("certificate", "Subject"), c.subject.full_text()},
+            {i18n::tr_noop_ctx("certificate", "Validity starts"), time_display(c.not_before)},
+            {i18n::tr_noop_ctx("certificate", "Validity ends"), time_display(c.not_after)},
+            {i18n::tr_noop_ctx("certificate", "Public key"), c.public_key.name()},
+            {i18n::tr_noop_ctx("certificate", "Basic constraints"), std::string(i18n::tr(c.is_ca ? "Certificate authority" : "End entity"))},
+            {i18n::tr_noop_ctx("certificate", "Key usage"), c.key_usage ? key_usage_names(*c.key_usage) : std::string(i18n::tr("Not present"))},
+            {i18n::tr_noop_ctx("certificate", "Self-signed"), std::string(i18n::tr(c.is_self_signed() ? "Yes" : "No"))},
+            {i18n::tr_noop_ctx("certificate", "SHA-1 digest"), spaced_hex(sha1.digest({base::ByteView(c.der)}))},
+            {i18n::tr_noop_ctx("certificate", "SHA-256 digest"), spaced_hex(sha256.digest({base::ByteView(c.der)}))}};
 }
 
 CertificateTrust certificate_trust(std::span<const zs::Certificate> certificates, std::size_t index,

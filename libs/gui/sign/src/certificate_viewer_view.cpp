@@ -95,7 +95,9 @@ void certificate_chain_row(Context& ctx, std::size_t depth, std::size_t& selecte
 
 void certificate_view_tabs(Context& ctx, CertificateTab& tab) {
     constexpr std::pair<CertificateTab, std::string_view> kTabs[] = {
-        {CertificateTab::Summary, "Summary"}, {CertificateTab::Details, "Details"}, {CertificateTab::Trust, "Trust"}};
+        {CertificateTab::Summary, i18n::tr_noop("Summary")},
+        {CertificateTab::Details, i18n::tr_noop("Details")},
+        {CertificateTab::Trust, i18n::tr_noop("Trust")}};
     bool first = true;
     for (const auto& [kind, label] : kTabs) {
         if (!first) ImGui::SameLine();

@@ -6,6 +6,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/open/file_names.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::sign {
 
@@ -19,9 +20,9 @@ constexpr std::array<KeyAlgorithmRow, 4> kKeyRows{{
 }};
 
 constexpr std::array<PermissionRow, 3> kPermissions{{
-    {1, "No changes allowed"},
-    {2, "Form fill-in and digital signatures"},
-    {3, "Annotations, form fill-in, and digital signatures"},
+    {1, i18n::tr_noop("No changes allowed")},
+    {2, i18n::tr_noop("Form fill-in and digital signatures")},
+    {3, i18n::tr_noop("Annotations, form fill-in, and digital signatures")},
 }};
 
 std::optional<std::string> trimmed_or_none(std::string_view text) {

@@ -17,16 +17,16 @@ namespace zantorel::gui {
 namespace {
 
 constexpr std::array<NamedColour, 10> kPresets{{
-    {"Yellow", {1.0, 0.94, 0.0}},
-    {"Orange", {1.0, 0.54, 0.0}},
-    {"Red", {0.89, 0.13, 0.13}},
-    {"Pink", {1.0, 0.37, 0.64}},
-    {"Purple", {0.54, 0.25, 0.82}},
-    {"Blue", {0.0, 0.47, 0.84}},
-    {"Light blue", {0.36, 0.75, 0.98}},
-    {"Green", {0.18, 0.62, 0.36}},
-    {"Gray", {0.5, 0.5, 0.5}},
-    {"Black", {0.0, 0.0, 0.0}},
+    {i18n::tr_noop("Yellow"), {1.0, 0.94, 0.0}},
+    {i18n::tr_noop("Orange"), {1.0, 0.54, 0.0}},
+    {i18n::tr_noop("Red"), {0.89, 0.13, 0.13}},
+    {i18n::tr_noop("Pink"), {1.0, 0.37, 0.64}},
+    {i18n::tr_noop("Purple"), {0.54, 0.25, 0.82}},
+    {i18n::tr_noop("Blue"), {0.0, 0.47, 0.84}},
+    {i18n::tr_noop("Light blue"), {0.36, 0.75, 0.98}},
+    {i18n::tr_noop("Green"), {0.18, 0.62, 0.36}},
+    {i18n::tr_noop("Gray"), {0.5, 0.5, 0.5}},
+    {i18n::tr_noop("Black"), {0.0, 0.0, 0.0}},
 }};
 
 constexpr float kSwatch = 22;

@@ -9,6 +9,7 @@
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -49,9 +50,9 @@ void mode_bar(Context& ctx, Rect& area, const ChromeView& view, ChromeActions& a
         struct DocButton {
             std::string_view icon, tip, command;
         };
-        constexpr std::array<DocButton, 3> buttons{{{"printer", "Print ({key})", "print.dialog"},
-                                                    {"save", "Save ({key})", "file.save"},
-                                                    {"info", "Document properties ({key})", "file.properties"}}};
+        constexpr std::array<DocButton, 3> buttons{{{"printer", i18n::tr_noop("Print ({key})"), "print.dialog"},
+                                                    {"save", i18n::tr_noop("Save ({key})"), "file.save"},
+                                                    {"info", i18n::tr_noop("Document properties ({key})"), "file.properties"}}};
         for (const DocButton& b : buttons) {
             const std::string tip = command_hover_text(tr(b.tip), b.command);
             r -= 32;

@@ -62,8 +62,8 @@ void pdf_page_row(Context& ctx, MatchPageFields fields, std::span<const content:
 
 void sizing_mode_selector(Context& ctx, SizingMode& mode, std::size_t& sheet) {
     constexpr std::pair<SizingMode, std::string_view> kModes[] = {
-        {SizingMode::Size, "Size"}, {SizingMode::Poster, "Poster"}, {SizingMode::Multiple, "Multiple"},
-        {SizingMode::Booklet, "Booklet"}};
+        {SizingMode::Size, i18n::tr_noop("Size")}, {SizingMode::Poster, i18n::tr_noop("Poster")}, {SizingMode::Multiple, i18n::tr_noop("Multiple")},
+        {SizingMode::Booklet, i18n::tr_noop("Booklet")}};
     bool first = true;
     for (const auto& [value, label] : kModes) {
         if (!first) ImGui::SameLine(0, 0);
@@ -77,8 +77,8 @@ void sizing_mode_selector(Context& ctx, SizingMode& mode, std::size_t& sheet) {
 
 void size_mode_scaling(Context& ctx, ScalingChoice& scaling) {
     constexpr std::pair<ScalingChoice, std::string_view> kChoices[] = {
-        {ScalingChoice::Fit, "Fit"}, {ScalingChoice::ActualSize, "Actual size"},
-        {ScalingChoice::ShrinkOversized, "Shrink oversized pages"}};
+        {ScalingChoice::Fit, i18n::tr_noop("Fit")}, {ScalingChoice::ActualSize, i18n::tr_noop("Actual size")},
+        {ScalingChoice::ShrinkOversized, i18n::tr_noop("Shrink oversized pages")}};
     for (const auto& [value, label] : kChoices)
         if (radio_button(ctx, i18n::tr(label), scaling == value)) scaling = value;
 }

@@ -149,10 +149,10 @@ void add_files_menu(Context& ctx, const ThemePalette& palette, CombineViewOutput
         int effect;
     };
     const Entry entries[] = {
-        {"Add files\u2026", "file-plus", "", 0},
-        {"Add folder\u2026", "folder", "Every PDF, image and text file in the folder", 1},
-        {"Add folder and subfolders\u2026", "folder-open",
-         "Every PDF, image and text file in the folder and the folders inside it", 2},
+        {i18n::tr_noop("Add files\u2026"), "file-plus", "", 0},
+        {i18n::tr_noop("Add folder\u2026"), "folder", i18n::tr_noop("Every PDF, image and text file in the folder"), 1},
+        {i18n::tr_noop("Add folder and subfolders\u2026"), "folder-open",
+         i18n::tr_noop("Every PDF, image and text file in the folder and the folders inside it"), 2},
     };
     const Color32 text_colour = colour(palette, Swatch::Text);
     for (const Entry& e : entries) {

@@ -76,7 +76,7 @@ void bookmark_options_menu(InspectorContext& ic, PanelMemory& memory, bool struc
     }
     if (entries == 0) return;
     const std::pair<std::string_view, int> choices[] = {
-        {"Expand all bookmarks", -1}, {"Expand top-level bookmarks", 1}, {"Collapse all bookmarks", 0}};
+        {i18n::tr_noop("Expand all bookmarks"), -1}, {i18n::tr_noop("Expand top-level bookmarks"), 1}, {i18n::tr_noop("Collapse all bookmarks"), 0}};
     for (const auto& [text, depth] : choices)
         if (ImGui::Selectable(tr(text).data())) {
             memory.expand = depth;

@@ -11,6 +11,7 @@
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -22,17 +23,17 @@ struct ArrangeMenuEntry {
     std::uint8_t operation = 0;
 };
 inline constexpr std::array<ArrangeMenuEntry, 11> kArrangeMenu{{
-    {"Align", "Left", 0},
-    {"Align", "Right", 1},
-    {"Align", "Top", 2},
-    {"Align", "Bottom", 3},
-    {"Align", "Center vertically", 5},
-    {"Align", "Center horizontally", 4},
-    {"Distribute", "Horizontally", 6},
-    {"Distribute", "Vertically", 7},
-    {"Set Fields to Same Size", "Height", 9},
-    {"Set Fields to Same Size", "Width", 8},
-    {"Set Fields to Same Size", "Both", 10},
+    {i18n::tr_noop("Align"), i18n::tr_noop("Left"), 0},
+    {i18n::tr_noop("Align"), i18n::tr_noop("Right"), 1},
+    {i18n::tr_noop("Align"), i18n::tr_noop("Top"), 2},
+    {i18n::tr_noop("Align"), i18n::tr_noop("Bottom"), 3},
+    {i18n::tr_noop("Align"), i18n::tr_noop("Center vertically"), 5},
+    {i18n::tr_noop("Align"), i18n::tr_noop("Center horizontally"), 4},
+    {i18n::tr_noop("Distribute"), i18n::tr_noop("Horizontally"), 6},
+    {i18n::tr_noop("Distribute"), i18n::tr_noop("Vertically"), 7},
+    {i18n::tr_noop("Set Fields to Same Size"), i18n::tr_noop("Height"), 9},
+    {i18n::tr_noop("Set Fields to Same Size"), i18n::tr_noop("Width"), 8},
+    {i18n::tr_noop("Set Fields to Same Size"), i18n::tr_noop("Both"), 10},
 }};
 
 void request_arrangement(Context& ui, engine::DocId doc, std::uint8_t operation);

@@ -14,6 +14,7 @@
 
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -36,8 +37,8 @@ bool page_drawn_in_tiles(const PageGeometry& page, float scale, std::uint32_t ma
 std::optional<RasterRequest> first_page_request(DocumentTab& tab, std::span<const PageGeometry> pages, Vec2 view_size,
                                                 float pixels_per_point, std::uint32_t max_texture_side);
 
-inline constexpr std::string_view kRenderingText = "Rendering\xE2\x80\xA6";
-inline constexpr std::string_view kStillRenderingText = "Still rendering \xE2\x80\x94 this page is unusually complex\xE2\x80\xA6";
+inline constexpr std::string_view kRenderingText = i18n::tr_noop("Rendering\xE2\x80\xA6");
+inline constexpr std::string_view kStillRenderingText = i18n::tr_noop("Still rendering \xE2\x80\x94 this page is unusually complex\xE2\x80\xA6");
 
 // One page as the raster step sees it.
 struct PageRasterInput {

@@ -9,6 +9,7 @@
 #include "zantorel/gui/input/style.hpp"
 #include "zantorel/gui/chrome/actions.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -19,9 +20,9 @@ struct AppearanceModeEntry {
     ThemePreference choice;
 };
 inline constexpr std::array<AppearanceModeEntry, 3> kAppearanceModes{{
-    {"Use system setting", "view.theme.system", ThemePreference::System},
-    {"Light", "view.theme.light", ThemePreference::Light},
-    {"Dark", "view.theme.dark", ThemePreference::Dark},
+    {i18n::tr_noop("Use system setting"), "view.theme.system", ThemePreference::System},
+    {i18n::tr_noop("Light"), "view.theme.light", ThemePreference::Light},
+    {i18n::tr_noop("Dark"), "view.theme.dark", ThemePreference::Dark},
 }};
 
 // The label the closed drop-down shows for a choice (English).

@@ -8,6 +8,7 @@
 
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/dialogs/secret.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui {
 
@@ -28,10 +29,10 @@ struct PasswordPromptTexts {
     std::string_view button;
 };
 inline constexpr PasswordPromptTexts open_password_texts{
-    "password", "Password required", "\xE2\x80\x9C{name}\xE2\x80\x9D is protected. Enter a password to open it.", "Open"};
+    "password", i18n::tr_noop("Password required"), i18n::tr_noop("\xE2\x80\x9C{name}\xE2\x80\x9D is protected. Enter a password to open it."), i18n::tr_noop("Open")};
 inline constexpr PasswordPromptTexts unlock_password_texts{
-    "unlockdialog", "Permissions password",
-    "\xE2\x80\x9C{name}\xE2\x80\x9D has security restrictions. Enter its permissions password to lift them.", "Unlock"};
-inline constexpr std::string_view wrong_password_error = "Incorrect password. Try again.";
+    "unlockdialog", i18n::tr_noop("Permissions password"),
+    i18n::tr_noop("\xE2\x80\x9C{name}\xE2\x80\x9D has security restrictions. Enter its permissions password to lift them."), i18n::tr_noop("Unlock")};
+inline constexpr std::string_view wrong_password_error = i18n::tr_noop("Incorrect password. Try again.");
 
 }  // namespace zantorel::gui

@@ -34,6 +34,12 @@ std::string_view tr(S&&) = delete;
 // The same as an owned text.
 std::string tr_string(std::string_view english);
 
+// Marks a literal as a catalogue key where it is written but translated later, through
+// a variable: a constant, a table entry, a function's result. Returns its argument.
+constexpr std::string_view tr_noop(std::string_view english) noexcept { return english; }
+// The same for a text translated later in `context` (through tr_ctx).
+constexpr std::string_view tr_noop_ctx(std::string_view, std::string_view english) noexcept { return english; }
+
 // The translation of `english` in `context`, else its plain translation, else itself.
 std::string_view tr_ctx(std::string_view context, std::string_view english);
 template <detail::TemporaryString S>
