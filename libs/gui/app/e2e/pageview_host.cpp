@@ -67,7 +67,7 @@ public:
         DocumentTab& t = tabs.front();
         t.begin_frame();
         gui::canvas::handle_view_keys(t, ui);
-        const gui::canvas::PageViewRequests requests = gui::canvas::page_view(*this, 0, ui);
+        gui::canvas::PageViewRequests requests = gui::canvas::page_view(*this, 0, ui);
         gui::canvas::apply_view_requests(t, requests);
         follow_page_link(t, requests);
         const gui::canvas::RasterServices services{*textures, ui.repainter().get(), {}, warn_on_stderr};

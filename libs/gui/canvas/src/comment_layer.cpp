@@ -65,7 +65,7 @@ comments::PageInput comment_input(const PageFrame& f) {
 
 bool comment_input_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& f, PagePassOut& out) {
     if (!f.allowed) return false;
-    const comments::ToolAnswer answer = comments::comment_tool_input(page, comment_input(f), {tab.comments, tab.pending_edit});
+    const comments::ToolAnswer answer = comments::comment_tool_input(page, comment_input(f), {tab.comments, f.edit});
     if (answer.shape) out.shape = answer.shape;
     return answer.handled;
 }
@@ -92,7 +92,7 @@ std::array<float, 4> fraction_box(const DrawnPage& drawn, const Rect& screen) {
 void paint_drag_picture(ImDrawList* painter, const DocumentTab& tab, const comments::PageContext& page,
                         const PageFrame& f, const DrawnPage& drawn) {
     const std::optional<comments::DragPicture> picture =
-        comments::drag_picture(page, f.pointer.position, tab.comments, tab.pending_edit);
+        comments::drag_picture(page, f.pointer.position, tab.comments, f.edit);
     const CachedRaster* held = tab.page_rasters.find(page.layer.page);
     if (!picture || !held || !held->texture || !page.layer.geometry) return;
     const std::array<float, 4> from = fraction_box(*page.layer.geometry, drawn, picture->from);
@@ -113,7 +113,7 @@ void comment_markup_on_page(DocumentTab& tab, const comments::PageContext& page,
     for (const DocumentTab::Quad& q : quads->second)
         selection.push_back({{{q[0].first, q[0].second}, {q[1].first, q[1].second}, {q[2].first, q[2].second},
                               {q[3].first, q[3].second}}});
-    if (comments::markup_from_selection(page, comment_input(f), selection, {tab.comments, tab.pending_edit}))
+    if (comments::markup_from_selection(page, comment_input(f), selection, {tab.comments, f.edit}))
         tab.text_selection.reset();
 }
 
@@ -121,14 +121,15 @@ void comment_menu_items(Context& ui, DocumentTab& tab, const PageFrame& f, bool 
     if (after_rows) ImGui::Separator();
     comments::MenuOutcome outcome = comments::comment_context_menu(ui, tab.comments, f.document.summary().comments,
                                                                    f.state.author, f.document.can_annotate());
-    if (outcome.edit) tab.pending_edit = std::move(outcome.edit);
+    if (outcome.edit) f.edit = std::move(outcome.edit);
     if (outcome.properties) tab.comments.properties_request = outcome.properties;
     if (outcome.show_panel) out.comments.show_panel = true;
     if (outcome.copy_text) out.comments.copy_text = std::move(outcome.copy_text);
 }
 
 void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& state, const engine::OpenDocument& doc,
-                          std::span<const PageGeometry> pages, const Rect&, bool allowed, CommentRequests&) {
+                          std::span<const PageGeometry> pages, const Rect&, bool allowed, CommentRequests&,
+                          std::optional<engine::Edit>& pending) {
     const comments::PointerMode mode = comment_mode(state);
     if (allowed) {
         const ImGuiIO& io = ImGui::GetIO();
@@ -138,13 +139,13 @@ void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& st
         keys.delete_key = key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace);
         keys.primary_held = io.MouseDown[ImGuiMouseButton_Left] && !io.KeyCtrl && !io.KeyShift && !io.KeyAlt && !io.KeySuper;
         keys.widget_focus = any_widget_has_focus(ui);
-        comments::comment_keys(keys, mode, doc.can_annotate(), doc.summary().comments, {tab.comments, tab.pending_edit});
+        comments::comment_keys(keys, mode, doc.can_annotate(), doc.summary().comments, {tab.comments, pending});
     }
     std::vector<std::pair<std::size_t, comments::PagePlacement>> drawn;
     for (const auto& [page, on_screen] : tab.pages_on_screen) drawn.emplace_back(page, placement_of(on_screen));
     const comments::ComposerPages composer{drawn, pages, doc.summary().comments, tab.doc_id.value};
     if (std::optional<engine::Edit> edit = comments::comment_composer(ui, tab.comments, composer, state.comment_styles, state.author))
-        tab.pending_edit = std::move(edit);
+        pending = std::move(edit);
 }
 
 }  // namespace zantorel::gui::canvas

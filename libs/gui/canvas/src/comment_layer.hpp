@@ -27,8 +27,10 @@ void paint_drag_picture(ImDrawList* painter, const DocumentTab& tab, const comme
                         const PageFrame& frame, const DrawnPage& drawn);
 // The comment items of the open context menu, after the others.
 void comment_menu_items(Context& ui, DocumentTab& tab, const PageFrame& frame, bool after_rows, PagePassOut& out);
-// Once a frame after the pages: keys, composer and the style bar of the comment tool.
+// Once a frame after the pages: keys, composer and the style bar of the comment tool;
+// the edits of the keys and the composer go into the one-edit slot `edit`.
 void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& state, const engine::OpenDocument& doc,
-                          std::span<const PageGeometry> pages, const Rect& view, bool allowed, CommentRequests& out);
+                          std::span<const PageGeometry> pages, const Rect& view, bool allowed, CommentRequests& out,
+                          std::optional<engine::Edit>& edit);
 
 }  // namespace zantorel::gui::canvas

@@ -83,7 +83,8 @@ std::optional<std::size_t> image_under_menu(DocumentTab& tab, const engine::Open
     return tab.image_under_menu->image;
 }
 
-void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optional<std::size_t> image,
+void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optional<engine::Edit>& pending,
+                             std::optional<std::size_t> image,
                              ObjectMenuRequests& out, std::optional<ArrangeTarget> arrange) {
     switch (item) {
         case Item::SendToBack:
@@ -97,7 +98,7 @@ void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optiona
             if (tab.field_selection.primary) out.field = FieldMenuRequest{FieldMenuRequest::Duplicate{tab.field_selection.primary->name}};
             break;
         case Item::DeleteFields:
-            if (std::optional<engine::Edit> edit = delete_selected_fields_edit(tab)) tab.pending_edit = std::move(*edit);
+            if (std::optional<engine::Edit> edit = delete_selected_fields_edit(tab)) pending = std::move(*edit);
             break;
         case Item::LinkProperties: tab.link_edit_request = tab.link_target; break;
         case Item::DeleteLink:
@@ -105,12 +106,12 @@ void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optiona
                 engine::AnnotRef ref;
                 ref.index = tab.link_target->link;
                 ref.subtype = "Link";
-                tab.pending_edit = engine::Edit(engine::edits::DeleteLink{tab.link_target->page, ref});
+                pending = engine::Edit(engine::edits::DeleteLink{tab.link_target->page, ref});
             }
             drop_link(tab);
             break;
         case Item::RemoveAllLinks:
-            tab.pending_edit = engine::Edit(engine::edits::RemoveAllLinks{});
+            pending = engine::Edit(engine::edits::RemoveAllLinks{});
             drop_link(tab);
             break;
         case Item::CopyImage:

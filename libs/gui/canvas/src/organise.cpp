@@ -213,7 +213,7 @@ void apply_typed_range(DocumentTab& tab, std::span<const std::size_t> pages) {
     if (!tab.selected_pages.empty()) tab.current_page = *tab.selected_pages.begin();
 }
 
-void apply_organise_keys(DocumentTab& tab, const OrganiseKeys& keys, bool editable) {
+void apply_organise_keys(DocumentTab& tab, const OrganiseKeys& keys, bool editable, std::optional<engine::Edit>& edit) {
     if (!editable) return;
     if (keys.paste)
         tab.page_command = PageCommand{PageCommandCode::Paste, false, 0};
@@ -221,11 +221,11 @@ void apply_organise_keys(DocumentTab& tab, const OrganiseKeys& keys, bool editab
         tab.page_command = PageCommand{PageCommandCode::CopyOrCut, keys.cut, 0};
     const std::vector<std::size_t> chosen = tab.selected_or_current_pages();
     if (keys.delete_pressed && chosen.size() < tab.page_count)
-        tab.pending_edit = engine::edits::DeletePages{engine::PageList(chosen.begin(), chosen.end())};
+        edit = engine::edits::DeletePages{engine::PageList(chosen.begin(), chosen.end())};
     if (keys.escape) tab.selected_pages.clear();
 }
 
-void drop_dragged_pages(DocumentTab& tab, std::optional<std::size_t> insert_index) {
+void drop_dragged_pages(DocumentTab& tab, std::optional<std::size_t> insert_index, std::optional<engine::Edit>& edit) {
     if (!tab.dragged_pages || tab.dragged_from != PageDragOrigin::Grid) return;
     const std::vector<std::size_t> dragged = std::move(*tab.dragged_pages);
     tab.dragged_pages.reset();
@@ -233,7 +233,7 @@ void drop_dragged_pages(DocumentTab& tab, std::optional<std::size_t> insert_inde
     const std::optional<engine::edits::MovePages> move = drop_move(dragged, *insert_index);
     if (!move) return;
     const std::size_t to = static_cast<std::size_t>(move->target);
-    tab.pending_edit = *move;
+    edit = *move;
     tab.selected_pages.clear();
     for (std::size_t i = 0; i < dragged.size(); ++i) tab.selected_pages.insert(to + i);
 }

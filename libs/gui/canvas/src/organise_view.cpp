@@ -169,7 +169,7 @@ std::optional<engine::Edit> blank_page_after(const engine::OpenDocument& documen
 }
 
 void organize_toolbar(Context& ui, DocumentTab& tab, const engine::OpenDocument& document, bool editable,
-                      const ThemePalette& palette) {
+                      const ThemePalette& palette, std::optional<engine::Edit>& edit) {
     const std::vector<std::size_t> chosen = tab.selected_or_current_pages();
     const engine::PageList list(chosen.begin(), chosen.end());
     const std::size_t first = chosen.front(), last = chosen.back();
@@ -178,11 +178,11 @@ void organize_toolbar(Context& ui, DocumentTab& tab, const engine::OpenDocument&
         ImGui::SameLine();
         return tool_button(ui, icon, kToolButton, tooltip, editable && enabled, palette);
     };
-    if (button("rotate-ccw", tr("Rotate counterclockwise"), true)) tab.pending_edit = edits::RotatePages{list, -90};
-    if (button("rotate-cw", tr("Rotate clockwise"), true)) tab.pending_edit = edits::RotatePages{list, 90};
-    if (button("trash-2", tr("Delete pages (Delete)"), chosen.size() < count)) tab.pending_edit = edits::DeletePages{list};
+    if (button("rotate-ccw", tr("Rotate counterclockwise"), true)) edit = edits::RotatePages{list, -90};
+    if (button("rotate-cw", tr("Rotate clockwise"), true)) edit = edits::RotatePages{list, 90};
+    if (button("trash-2", tr("Delete pages (Delete)"), chosen.size() < count)) edit = edits::DeletePages{list};
     if (button("file-plus", tr("Insert a blank page after the selection"), true))
-        if (auto blank = blank_page_after(document, last)) tab.pending_edit = std::move(*blank);
+        if (auto blank = blank_page_after(document, last)) edit = std::move(*blank);
     if (button("file-input", tr("Insert pages from a file\u2026"), true))
         tab.page_command = PageCommand{PageCommandCode::InsertFiles, false, 0};
     if (button("replace", tr("Replace pages\u2026"), true)) tab.page_command = PageCommand{PageCommandCode::ReplacePages, false, 0};
@@ -195,8 +195,8 @@ void organize_toolbar(Context& ui, DocumentTab& tab, const engine::OpenDocument&
         ImGui::EndPopup();
     }
     ImGui::SameLine(0, kToolGroupSpace);
-    if (button("chevron-left", tr("Move earlier"), first > 0)) tab.pending_edit = move_earlier(chosen);
-    if (button("chevron-right", tr("Move later"), last + 1 < count)) tab.pending_edit = move_later(chosen);
+    if (button("chevron-left", tr("Move earlier"), first > 0)) edit = move_earlier(chosen);
+    if (button("chevron-right", tr("Move later"), last + 1 < count)) edit = move_later(chosen);
 }
 
 float close_button_width(Context& ui) { return action_button_width(ui, tr("Close")) + kToolButton * 0.5f; }
@@ -265,7 +265,7 @@ void organize_top_bar(Context& ui, DocumentTab& tab, bool modified, float right,
 }
 
 void organise_header(Context& ui, DocumentTab& tab, const engine::OpenDocument& document, bool editable,
-                     const ThemePalette& palette, float width) {
+                     const ThemePalette& palette, float width, std::optional<engine::Edit>& edit) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const std::string status = organise_status_text(tab);
@@ -275,7 +275,7 @@ void organise_header(Context& ui, DocumentTab& tab, const engine::OpenDocument& 
                                         to_toolkit(role(palette, Role::MutedText)), status.c_str());
     describe(ui, WidgetRole::Label, status, true);
     ImGui::PushID("toolbar");
-    organize_toolbar(ui, tab, document, editable, palette);
+    organize_toolbar(ui, tab, document, editable, palette, edit);
     ImGui::PopID();
     const float toolbar_end = ImGui::GetItemRectMax().x;
     ImGui::PushID("top-bar");
@@ -438,15 +438,15 @@ void card_actions(Context& ui, DocumentTab& tab, const GridPass& pass, std::size
     if (tool_button(ui, "rotate-ccw", kActionButton,
                     fill_placeholders(tr("Rotate page {label} counterclockwise"), {{"label", label}}), pass.editable,
                     pass.in.palette))
-        tab.pending_edit = edits::RotatePages{one, -90};
+        pass.in.edit = edits::RotatePages{one, -90};
     at(1);
     if (tool_button(ui, "rotate-cw", kActionButton, fill_placeholders(tr("Rotate page {label} clockwise"), {{"label", label}}),
                     pass.editable, pass.in.palette))
-        tab.pending_edit = edits::RotatePages{one, 90};
+        pass.in.edit = edits::RotatePages{one, 90};
     at(2);
     if (tool_button(ui, "trash-2", kActionButton, fill_placeholders(tr("Delete page {label}"), {{"label", label}}),
                     pass.editable && pass.in.pages.size() > 1, pass.in.palette))
-        tab.pending_edit = edits::DeletePages{one};
+        pass.in.edit = edits::DeletePages{one};
     ImGui::PopID();
 }
 
@@ -587,7 +587,8 @@ void organize_grid(Context& ui, DocumentTab& tab, GridPass& pass, Vec2 pan) {
     drop_marker_and_badge(ui, tab, pass);
     if (pass.pointer_released) drop_dragged_pages(tab, ui.input().pointer.latest
                                                            ? drop_insert_index(pass.cards, *ui.input().pointer.latest)
-                                                           : std::nullopt);
+                                                           : std::nullopt,
+                                                  pass.in.edit);
     ImGui::SetCursorScreenPos(origin_at);
     ImGui::Dummy(ImVec2(width, static_cast<float>(rows.rows) * pass.card.y));
     if (pass.middle_in_use) {
@@ -664,10 +665,10 @@ void organise_view(Context& ui, DocumentTab& tab, const OrganiseInput& in) {
     filled_frame(surface, {kRangeMarginX, kRangeMarginY}, 0, [&](float) { apply_page_range(ui, in.allowed, tab); });
     filled_frame(surface, {kHeaderMarginX, kHeaderMarginY}, kToolButton, [&](float width) {
         ImGui::BeginDisabled(!in.allowed);
-        organise_header(ui, tab, in.document, pass.editable, in.palette, width);
+        organise_header(ui, tab, in.document, pass.editable, in.palette, width, in.edit);
         ImGui::EndDisabled();
     });
-    if (in.allowed && !text_field_has_focus()) apply_organise_keys(tab, read_organise_keys(ui.input()), pass.editable);
+    if (in.allowed && !text_field_has_focus()) apply_organise_keys(tab, read_organise_keys(ui.input()), pass.editable, in.edit);
 
     const Rect view = remaining_rect();
     tab.viewport = view;

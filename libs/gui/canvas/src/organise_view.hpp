@@ -17,7 +17,8 @@ struct OrganiseInput {
     std::span<const PageGeometry> pages;
     const ThemePalette& palette;
     const PageViewState& state;
-    bool allowed = true;  // input reaches the view
+    std::optional<engine::Edit>& edit;  // the frame's one-edit slot
+    bool allowed = true;                // input reaches the view
 };
 
 // Draws the organise view into the rest of the current toolkit window.

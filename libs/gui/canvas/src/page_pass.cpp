@@ -72,7 +72,7 @@ std::optional<Vec2> pointer_on(const PageFrame& f, const DrawnPage& drawn) {
 }
 
 // The standard stamp of the Stamp tool, centred under a click.
-void place_stamp(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out) {
+void place_stamp(const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out) {
     const std::optional<Vec2> at = pointer_on(f, drawn);
     if (!at) return;
     out.shape = PointerShape::Crosshair;
@@ -81,13 +81,12 @@ void place_stamp(DocumentTab& tab, const PageFrame& f, std::size_t page, const D
     const std::optional<engine::Edit> edit = stamp_edit(stamp, page, screen_to_page_point(drawn, *at), f.pages,
                                                         f.state.stamp_byline, f.state.author);
     if (!edit) return;
-    tab.pending_edit = *edit;
+    f.edit = *edit;
     out.edit_queued = true;
 }
 
 // The Custom stamp tool's stamp, centred on the clicked point of the page.
-void place_custom_stamp(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn,
-                        PagePassOut& out) {
+void place_custom_stamp(const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out) {
     const std::optional<Vec2> at = pointer_on(f, drawn);
     if (!at || page >= f.pages.size()) return;
     out.shape = PointerShape::Crosshair;
@@ -96,7 +95,7 @@ void place_custom_stamp(DocumentTab& tab, const PageFrame& f, std::size_t page, 
     engine::edits::AddStamp stamp = *f.state.custom_stamp;
     stamp.page = page;
     stamp.rect = engine::Rect{x, y, x, y};  // a point: the stamp keeps its own size
-    tab.pending_edit = engine::Edit(std::move(stamp));
+    f.edit = engine::Edit(std::move(stamp));
     out.edit_queued = true;
 }
 
@@ -104,10 +103,10 @@ void tool_step(DocumentTab& tab, const PageFrame& f, std::size_t page, const Dra
                ImDrawList* painter) {
     switch (f.state.tool) {
         case PageTool::Stamp:
-            if (f.document.can_annotate()) place_stamp(tab, f, page, drawn, out);
+            if (f.document.can_annotate()) place_stamp(f, page, drawn, out);
             break;
         case PageTool::CustomStamp:
-            if (f.document.can_annotate()) place_custom_stamp(tab, f, page, drawn, out);
+            if (f.document.can_annotate()) place_custom_stamp(f, page, drawn, out);
             break;
         case PageTool::Link:
             if (f.document.can_modify() && f.allowed) {
@@ -481,7 +480,7 @@ void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, Page
         const bool chosen = ImGui::MenuItem(label.c_str(), nullptr, false, row.enabled);
         describe_menu_entry(ui, label, row.enabled);
         if (!chosen) continue;
-        choose_object_menu_item(*row.item, tab, image, out.menu, facts.arrange);
+        choose_object_menu_item(*row.item, tab, f.edit, image, out.menu, facts.arrange);
         ImGui::CloseCurrentPopup();
         chose = true;
     }
@@ -529,7 +528,7 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
     pick_and_frame_image(painter, tab, f, page, drawn, taken);
     if (!taken) hover_links(f, page, drawn, out);
     paint_drag_picture(painter, tab, comment_context, f, drawn);
-    comments::draw_comment_overlays(painter, comment_context, f.pointer.position, tab.comments, tab.pending_edit);
+    comments::draw_comment_overlays(painter, comment_context, f.pointer.position, tab.comments, f.edit);
     paint_regions_and_flash(painter, tab, f, page, drawn, out);
 }
 

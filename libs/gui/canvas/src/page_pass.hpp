@@ -25,6 +25,9 @@ struct PageFrame {
     bool allowed = true;  // nothing blocks the view's input
     double now = 0;
     Context* ui = nullptr;  // the fonts of the labels painted on the pages
+    // The frame's one-edit slot (`PageViewRequests::edit`): what the page tools queue, and
+    // what the comment drags draw from.
+    std::optional<engine::Edit>& edit;
 };
 
 struct PagePassOut {

@@ -175,6 +175,7 @@ struct DrawContext {
     const ThemePalette& palette;
     const PageViewState& state;
     const engine::OpenDocument& document;
+    std::optional<engine::Edit>& edit;  // the frame's one-edit slot
     bool allowed = true;
     double now = 0;
 };
@@ -276,7 +277,7 @@ PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoi
     drag_with_hand(dc.state, offset);
     offset = clamped(offset, limit);
     const PageFrame frame{dc.state, dc.document, dc.pages, read_page_area(tab, ui.input()), read_pointer(ui),
-                          dc.allowed && !blocked, dc.now, &ui};
+                          dc.allowed && !blocked, dc.now, &ui, dc.edit};
     begin_page_pass(tab, frame);
 
     const Rect margin = visible.expanded(kDrawMargin);
@@ -465,13 +466,13 @@ NoticeAnswer show_document_notices(Context& ui, const ThemePalette& palette, con
 }
 
 // The keys of the link tool and of form preparation; another tool drops the selected link.
-void run_tool_keys(Context& ui, DocumentTab& tab, const PageViewState& state) {
+void run_tool_keys(Context& ui, DocumentTab& tab, const PageViewState& state, std::optional<engine::Edit>& edit) {
     const bool focus = any_widget_has_focus(ui);
     if (state.tool == PageTool::Link)
-        link_tool_keys(ui.input(), focus, tab);
+        link_tool_keys(ui.input(), focus, tab, edit);
     else
         tab.selected_link.reset();
-    if (state.form_preparation) form_field_keys(ui.input(), focus, tab);
+    if (state.form_preparation) form_field_keys(ui.input(), focus, tab, edit);
 }
 
 void note_frame_counters(const DocumentTab& tab) {
@@ -483,7 +484,8 @@ void note_frame_counters(const DocumentTab& tab) {
 
 }  // namespace
 
-void apply_view_requests(DocumentTab& tab, const PageViewRequests& requests) {
+void apply_view_requests(DocumentTab& tab, PageViewRequests& requests) {
+    tab.pending_edit = std::exchange(requests.edit, std::nullopt);
     if (requests.find_to_bar && tab.find) tab.find->in_search_panel = false;
     if (requests.camera.result) tab.camera_result = *requests.camera.result;
     if (requests.camera.command) tab.page_command = *requests.camera.command;
@@ -503,6 +505,7 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     DocumentTab* tab_ptr = app.tab(tab_index);
     if (!tab_ptr) return requests;
     DocumentTab& tab = *tab_ptr;
+    requests.edit = tab.pending_edit;
     const ThemePalette palette = palette_or_light(ui);
     const float scroll_delta = std::exchange(tab.scroll_delta, 0.0f);
     const PageViewState state = app.state();
@@ -520,7 +523,7 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     requests.notices = show_document_notices(ui, palette, tab, *document);
     const bool allowed = input_allowed(state);
     if (tab.organize) {
-        organise_view(ui, tab, OrganiseInput{*document, pages, palette, state, allowed});
+        organise_view(ui, tab, OrganiseInput{*document, pages, palette, state, requests.edit, allowed});
         note_frame_counters(tab);
         ImGui::PopID();
         return requests;
@@ -528,7 +531,7 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
 
     const Prepared prepared = prepare(ui, tab, pages, state, allowed);
     if (!tab.laid_out) app.before_first_pages(tab, pages);
-    DrawContext dc{prepared, pages, palette, state, *document, allowed, ui.time()};
+    DrawContext dc{prepared, pages, palette, state, *document, requests.edit, allowed, ui.time()};
     Rect visible;
     ContentPoint offset;
     PassResult pass = page_scroll_area(ui, tab, dc, scroll_delta, visible, offset);
@@ -545,14 +548,14 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     // start of a zoom that went on) may be all that was pending.
     if (held_until)
         ui.request_repaint_after(milliseconds(static_cast<int>(std::ceil((*held_until - ui.time()) * 1000.0)) + 1));
-    run_tool_keys(ui, tab, state);
+    run_tool_keys(ui, tab, state, requests.edit);
     if (pass.tools.repaint) ui.request_repaint_after(milliseconds(16));
     show_pointer_shape(pass.tools.shape);
     if (pass.tools.note) show_hover_note(*pass.tools.note);
     requests.find = find_bar_area(ui, palette, tab, state.search_panel_shown, prepared.view_rect);
     if (state.quick_bar && allowed) requests.quick_bar = quick_bar_area(ui, palette, *state.quick_bar, prepared.view_rect);
     requests.comments = std::move(pass.tools.comments);
-    comments_after_pages(ui, tab, state, *document, pages, prepared.view_rect, allowed, requests.comments);
+    comments_after_pages(ui, tab, state, *document, pages, prepared.view_rect, allowed, requests.comments, requests.edit);
     if (state.camera_corners_tool)
         requests.camera = camera_bar_area(ui, palette, tab, prepared.view_rect, allowed && document->can_modify());
     const bool annotate = document->can_annotate() && !document->comments_hidden();

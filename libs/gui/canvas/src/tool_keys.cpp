@@ -6,20 +6,20 @@
 
 namespace zantorel::gui::canvas {
 
-void link_tool_keys(const FrameInput& in, bool widget_has_focus, DocumentTab& tab) {
+void link_tool_keys(const FrameInput& in, bool widget_has_focus, DocumentTab& tab, std::optional<engine::Edit>& edit) {
     if (!tab.selected_link || widget_has_focus) return;
     if (key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace)) {
         const PageLink link = *std::exchange(tab.selected_link, std::nullopt);
         engine::AnnotRef ref;
         ref.index = link.link;
         ref.subtype = "Link";
-        tab.pending_edit = engine::Edit(engine::edits::DeleteLink{link.page, ref});
+        edit = engine::Edit(engine::edits::DeleteLink{link.page, ref});
         return;
     }
     if (key_pressed(in, Key::Escape)) tab.selected_link.reset();
 }
 
-void form_field_keys(FrameInput& in, bool text_field_has_focus, DocumentTab& tab) {
+void form_field_keys(FrameInput& in, bool text_field_has_focus, DocumentTab& tab, std::optional<engine::Edit>& edit) {
     if (text_field_has_focus) return;
     if (tab.saved_field_selection && consume_key(in, Modifiers::none(), Key::Escape)) {
         cancel_field_gesture(tab);
@@ -27,7 +27,7 @@ void form_field_keys(FrameInput& in, bool text_field_has_focus, DocumentTab& tab
     }
     if (!tab.field_selection.primary) return;
     if (key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace)) {
-        tab.pending_edit = delete_selected_fields_edit(tab);
+        edit = delete_selected_fields_edit(tab);
     } else if (key_pressed(in, Key::Escape)) {
         tab.field_selection.clear();
     }

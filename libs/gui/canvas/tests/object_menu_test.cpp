@@ -66,12 +66,12 @@ TEST(ObjectMenu, LinkItemsQueueTheirEditsAndDropTheLink) {
     DocumentTab tab = tab_of();
     tab.link_target = PageLink{2, 7};
     ObjectMenuRequests out;
-    choose_object_menu_item(ObjectMenuItem::LinkProperties, tab, std::nullopt, out);
+    choose_object_menu_item(ObjectMenuItem::LinkProperties, tab, tab.pending_edit, std::nullopt, out);
     EXPECT_EQ(tab.link_edit_request, (PageLink{2, 7}));
     EXPECT_FALSE(tab.pending_edit);
 
     tab.selected_link = PageLink{2, 7};
-    choose_object_menu_item(ObjectMenuItem::DeleteLink, tab, std::nullopt, out);
+    choose_object_menu_item(ObjectMenuItem::DeleteLink, tab, tab.pending_edit, std::nullopt, out);
     ASSERT_TRUE(tab.pending_edit);
     const auto* del = tab.pending_edit->get_if<engine::edits::DeleteLink>();
     ASSERT_TRUE(del);
@@ -82,7 +82,7 @@ TEST(ObjectMenu, LinkItemsQueueTheirEditsAndDropTheLink) {
     EXPECT_FALSE(tab.selected_link) << "the link armed for Delete goes too";
 
     tab.link_target = PageLink{0, 1};
-    choose_object_menu_item(ObjectMenuItem::RemoveAllLinks, tab, std::nullopt, out);
+    choose_object_menu_item(ObjectMenuItem::RemoveAllLinks, tab, tab.pending_edit, std::nullopt, out);
     const auto* all = tab.pending_edit->get_if<engine::edits::RemoveAllLinks>();
     ASSERT_TRUE(all);
     EXPECT_FALSE(all->pages) << "every page";
@@ -97,13 +97,13 @@ TEST(ObjectMenu, FieldItemsAskForPropertiesTheDuplicateDialogOrOneDeletionPerFie
     tab.field_selection.primary = FieldKey{"address", 0};
     tab.field_selection.others = {{"address", 1}, {"city", 0}};  // a second widget of the focused field
     ObjectMenuRequests out;
-    choose_object_menu_item(ObjectMenuItem::FieldProperties, tab, std::nullopt, out);
+    choose_object_menu_item(ObjectMenuItem::FieldProperties, tab, tab.pending_edit, std::nullopt, out);
     ASSERT_TRUE(out.field);
     EXPECT_TRUE(std::holds_alternative<FieldMenuRequest::OpenProperties>(out.field->value));
-    choose_object_menu_item(ObjectMenuItem::DuplicateField, tab, std::nullopt, out);
+    choose_object_menu_item(ObjectMenuItem::DuplicateField, tab, tab.pending_edit, std::nullopt, out);
     EXPECT_EQ(std::get<FieldMenuRequest::Duplicate>(out.field->value).field, "address");
 
-    choose_object_menu_item(ObjectMenuItem::DeleteFields, tab, std::nullopt, out);
+    choose_object_menu_item(ObjectMenuItem::DeleteFields, tab, tab.pending_edit, std::nullopt, out);
     ASSERT_TRUE(tab.pending_edit);
     const auto* batch = tab.pending_edit->get_if<engine::edits::Batch>();
     ASSERT_TRUE(batch);
@@ -114,7 +114,7 @@ TEST(ObjectMenu, FieldItemsAskForPropertiesTheDuplicateDialogOrOneDeletionPerFie
     DocumentTab one = tab_of();
     one.field_selection.primary = FieldKey{"address", 0};
     one.field_selection.others = {{"address", 1}};
-    choose_object_menu_item(ObjectMenuItem::DeleteFields, one, std::nullopt, out);
+    choose_object_menu_item(ObjectMenuItem::DeleteFields, one, one.pending_edit, std::nullopt, out);
     ASSERT_TRUE(one.pending_edit);
     ASSERT_TRUE(one.pending_edit->get_if<engine::edits::DeleteField>());
     EXPECT_EQ(one.pending_edit->label().text, "Delete field");
@@ -124,10 +124,10 @@ TEST(ObjectMenu, ImageItemsAskForTheAnchoredPicture) {
     DocumentTab tab = tab_of();
     tab.menu_anchor = MenuAnchor{3, 20, 30};
     ObjectMenuRequests out;
-    choose_object_menu_item(ObjectMenuItem::CopyImage, tab, 1, out);
+    choose_object_menu_item(ObjectMenuItem::CopyImage, tab, tab.pending_edit, 1, out);
     ASSERT_TRUE(out.request);
     EXPECT_EQ(std::get<PageViewRequest::CopyImage>(out.request->value), (PageViewRequest::CopyImage{{3, 1}}));
-    choose_object_menu_item(ObjectMenuItem::CopyImageAsStored, tab, 1, out);
+    choose_object_menu_item(ObjectMenuItem::CopyImageAsStored, tab, tab.pending_edit, 1, out);
     EXPECT_EQ(std::get<PageViewRequest::CopyImageAsStored>(out.request->value),
               (PageViewRequest::CopyImageAsStored{{3, 1}}));
 }
@@ -158,7 +158,7 @@ TEST(ObjectMenu, ArrangeItemsMoveTheSelectedAddedItemToTheBackOrFront) {
     for (const auto& [item, to_back, label] : {std::tuple{ObjectMenuItem::SendToBack, true, "Send to Back"},
                                                std::tuple{ObjectMenuItem::BringToFront, false, "Bring to Front"}}) {
         ObjectMenuRequests out;
-        choose_object_menu_item(item, tab, std::nullopt, out, facts.arrange);
+        choose_object_menu_item(item, tab, tab.pending_edit, std::nullopt, out, facts.arrange);
         ASSERT_TRUE(out.request);
         const auto& edit = std::get<engine::Edit>(out.request->value);
         const auto* arrange = edit.get_if<engine::edits::ArrangeAddedItem>();

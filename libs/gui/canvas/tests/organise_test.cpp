@@ -223,18 +223,18 @@ TEST(OrganiseSelection, TheRangeFieldFollowsTheSelectionAndReadsTypedRanges) {
 
 TEST(OrganiseKeysTest, CopyCutPasteDeleteAndEscape) {
     DocumentTab tab = tab_of(3);
-    apply_organise_keys(tab, {.copy = true, .paste = true}, true);
+    apply_organise_keys(tab, {.copy = true, .paste = true}, true, tab.pending_edit);
     EXPECT_EQ(tab.page_command, (PageCommand{PageCommandCode::Paste, false, 0}));
-    apply_organise_keys(tab, {.cut = true}, true);
+    apply_organise_keys(tab, {.cut = true}, true, tab.pending_edit);
     EXPECT_EQ(tab.page_command, (PageCommand{PageCommandCode::CopyOrCut, true, 0}));
-    apply_organise_keys(tab, {.copy = true}, true);
+    apply_organise_keys(tab, {.copy = true}, true, tab.pending_edit);
     EXPECT_EQ(tab.page_command, (PageCommand{PageCommandCode::CopyOrCut, false, 0}));
 
     tab.selected_pages = {0, 1, 2};
-    apply_organise_keys(tab, {.delete_pressed = true}, true);
+    apply_organise_keys(tab, {.delete_pressed = true}, true, tab.pending_edit);
     EXPECT_FALSE(tab.pending_edit);
     tab.selected_pages = {0, 2};
-    apply_organise_keys(tab, {.delete_pressed = true, .escape = true}, true);
+    apply_organise_keys(tab, {.delete_pressed = true, .escape = true}, true, tab.pending_edit);
     ASSERT_TRUE(tab.pending_edit);
     ASSERT_TRUE(tab.pending_edit->get_if<engine::edits::DeletePages>());
     EXPECT_EQ(tab.pending_edit->get_if<engine::edits::DeletePages>()->pages, (engine::PageList{0, 2}));
@@ -243,7 +243,7 @@ TEST(OrganiseKeysTest, CopyCutPasteDeleteAndEscape) {
     // Pages that may not be assembled take no keys.
     DocumentTab locked = tab_of(3);
     locked.selected_pages = {1};
-    apply_organise_keys(locked, {.copy = true, .delete_pressed = true, .escape = true}, false);
+    apply_organise_keys(locked, {.copy = true, .delete_pressed = true, .escape = true}, false, locked.pending_edit);
     EXPECT_EQ(locked.page_command.command, PageCommandCode::None);
     EXPECT_FALSE(locked.pending_edit);
     EXPECT_EQ(locked.selected_pages, (std::set<std::size_t>{1}));
@@ -253,7 +253,7 @@ TEST(OrganiseGrid, ADropQueuesOneMoveAndSelectsWhereThePagesLand) {
     DocumentTab tab = tab_of(10);
     tab.dragged_pages = Pages{3, 4, 5};
     tab.current_page = 4;
-    drop_dragged_pages(tab, 1);
+    drop_dragged_pages(tab, 1, tab.pending_edit);
     EXPECT_FALSE(tab.dragged_pages);
     ASSERT_TRUE(tab.pending_edit);
     EXPECT_EQ(tab.pending_edit->get_if<engine::edits::MovePages>()->target, 1u);
@@ -263,11 +263,11 @@ TEST(OrganiseGrid, ADropQueuesOneMoveAndSelectsWhereThePagesLand) {
     // Nowhere to go, or no place at all: the drag ends and nothing is queued.
     DocumentTab still = tab_of(10);
     still.dragged_pages = Pages{3, 4, 5};
-    drop_dragged_pages(still, 6);
+    drop_dragged_pages(still, 6, still.pending_edit);
     EXPECT_FALSE(still.dragged_pages);
     EXPECT_FALSE(still.pending_edit);
     still.dragged_pages = Pages{3};
-    drop_dragged_pages(still, std::nullopt);
+    drop_dragged_pages(still, std::nullopt, still.pending_edit);
     EXPECT_FALSE(still.dragged_pages);
     EXPECT_FALSE(still.pending_edit);
 
@@ -275,7 +275,7 @@ TEST(OrganiseGrid, ADropQueuesOneMoveAndSelectsWhereThePagesLand) {
     DocumentTab panel = tab_of(10);
     panel.dragged_pages = Pages{2};
     panel.dragged_from = PageDragOrigin::PagesPanel;
-    drop_dragged_pages(panel, 0);
+    drop_dragged_pages(panel, 0, panel.pending_edit);
     EXPECT_TRUE(panel.dragged_pages);
     EXPECT_FALSE(panel.pending_edit);
 

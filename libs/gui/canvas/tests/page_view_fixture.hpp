@@ -74,7 +74,7 @@ struct PageViewRun {
                 tab().begin_frame();
                 central_area(ui, [&](Context& c) {
                     // What the bars asked for is applied after the drawing, as the App does.
-                    const PageViewRequests requests = page_view(app, 0, c);
+                    PageViewRequests requests = page_view(app, 0, c);
                     apply_view_requests(tab(), requests);
                     const NoticeAnswer& notices = requests.notices;
                     apply_notice_answer(tab(), notices);

@@ -307,6 +307,39 @@ TEST(PageView, TheCameraBarsCommandReachesTheTab) {
     EXPECT_EQ(run.tab().page_command.command, PageCommandCode::CancelOperation);
 }
 
+// The tab's one edit goes through the page view: an edit queued before the frame stays
+// unless a tool of the view queues another, and of two tools in one frame the later wins.
+TEST(PageView, TheLastEditQueuedInAFrameIsTheOneLeftInTheTab) {
+    PageViewRun run(uniform_pages(2, kLetterWidth, kLetterHeight), at_zoom(1));
+    run.frames(2);
+    run.tab().pending_edit = engine::Edit(engine::edits::RotatePages{{0}, 90});
+    run.frame();
+    ASSERT_TRUE(run.tab().pending_edit) << "nothing in the view asked for another";
+    EXPECT_TRUE(run.tab().pending_edit->get_if<engine::edits::RotatePages>());
+
+    run.app.view_state.tool = PageTool::Link;
+    run.tab().selected_link = PageLink{1, 4};
+    run.harness.press(Key::Delete);
+    run.frames(2);
+    ASSERT_TRUE(run.tab().pending_edit);
+    const auto* link = run.tab().pending_edit->get_if<engine::edits::DeleteLink>();
+    ASSERT_TRUE(link) << "the link tool's edit replaces the one queued before";
+    EXPECT_EQ(link->page, 1u);
+
+    // One Delete for the link tool's link and for the selected fields: the link's
+    // deletion is queued first, the fields' after it.
+    run.app.view_state.form_preparation = true;
+    run.tab().selected_link = PageLink{1, 4};
+    run.tab().field_selection.primary = FieldKey{"name", 0};
+    run.harness.press(Key::Delete);
+    run.frames(2);
+    EXPECT_FALSE(run.tab().selected_link) << "the link tool took the key as well";
+    ASSERT_TRUE(run.tab().pending_edit);
+    const auto* field = run.tab().pending_edit->get_if<engine::edits::DeleteField>();
+    ASSERT_TRUE(field) << "the later writer wins";
+    EXPECT_EQ(field->name, "name");
+}
+
 TEST(PageView, TheHandToolAndTheScrollBarMoveTheView) {
     PageViewRun run(uniform_pages(5, kLetterWidth, kLetterHeight), at_zoom(1));
     run.app.view_state.hand_tool = true;

@@ -20,10 +20,10 @@ DocumentTab tab_of() { return DocumentTab(DocId{1}, pages_of(4), ViewOptions{});
 TEST(ToolKeys, LinkToolDeletesOrDropsTheSelectedLink) {
     DocumentTab tab = tab_of();
     tab.selected_link = PageLink{2, 5};
-    link_tool_keys(pressed(Key::Delete), true, tab);
+    link_tool_keys(pressed(Key::Delete), true, tab, tab.pending_edit);
     EXPECT_TRUE(tab.selected_link) << "a focused field keeps the key";
     EXPECT_FALSE(tab.pending_edit);
-    link_tool_keys(pressed(Key::Backspace), false, tab);
+    link_tool_keys(pressed(Key::Backspace), false, tab, tab.pending_edit);
     EXPECT_FALSE(tab.selected_link);
     ASSERT_TRUE(tab.pending_edit);
     const auto* del = tab.pending_edit->get_if<engine::edits::DeleteLink>();
@@ -33,9 +33,9 @@ TEST(ToolKeys, LinkToolDeletesOrDropsTheSelectedLink) {
 
     DocumentTab esc = tab_of();
     esc.selected_link = PageLink{0, 1};
-    link_tool_keys(pressed(Key::Escape), false, esc);
+    link_tool_keys(pressed(Key::Escape), false, esc, esc.pending_edit);
     EXPECT_FALSE(esc.selected_link);
-    link_tool_keys(pressed(Key::Delete), false, esc);
+    link_tool_keys(pressed(Key::Delete), false, esc, esc.pending_edit);
     EXPECT_FALSE(esc.pending_edit);
 }
 
@@ -44,7 +44,7 @@ TEST(ToolKeys, DeleteSelectedFieldsOnceEach) {
     tab.field_selection.primary = FieldKey{"a", 0};
     tab.field_selection.others = {{"b", 0}, {"a", 1}, {"c", 0}, {"b", 1}};
     FrameInput in = pressed(Key::Delete);
-    form_field_keys(in, false, tab);
+    form_field_keys(in, false, tab, tab.pending_edit);
     ASSERT_TRUE(tab.pending_edit);
     const auto* batch = tab.pending_edit->get_if<engine::edits::Batch>();
     ASSERT_TRUE(batch);
@@ -64,7 +64,7 @@ TEST(ToolKeys, DeleteSelectedFieldsOnceEach) {
     DocumentTab typing = tab_of();
     typing.field_selection.primary = FieldKey{"a", 0};
     FrameInput backspace = pressed(Key::Backspace);
-    form_field_keys(backspace, true, typing);
+    form_field_keys(backspace, true, typing, typing.pending_edit);
     EXPECT_FALSE(typing.pending_edit) << "Backspace in a text field never deletes fields";
 }
 
@@ -74,16 +74,16 @@ TEST(ToolKeys, EscapeCancelsAGestureThenClears) {
     tab.saved_field_selection = FieldSelection{FieldKey{"a", 0}, {{"b", 0}}};
     tab.field_gesture = FieldGesture::Draw;
     FrameInput in = pressed(Key::Escape);
-    form_field_keys(in, false, tab);
+    form_field_keys(in, false, tab, tab.pending_edit);
     EXPECT_EQ(tab.field_selection, (FieldSelection{FieldKey{"a", 0}, {{"b", 0}}}));
     EXPECT_EQ(tab.field_gesture, std::nullopt);
     EXPECT_TRUE(tab.ignore_pointer_until_release);
     EXPECT_FALSE(tab.saved_field_selection);
     FrameInput again = pressed(Key::Escape);
-    form_field_keys(again, false, tab);
+    form_field_keys(again, false, tab, tab.pending_edit);
     EXPECT_TRUE(tab.field_selection.empty());
     FrameInput third = pressed(Key::Escape);
-    form_field_keys(third, false, tab);
+    form_field_keys(third, false, tab, tab.pending_edit);
     EXPECT_FALSE(tab.pending_edit);
 }
 

@@ -96,9 +96,10 @@ std::vector<ObjectMenuRow> object_menu_rows(ObjectMenuSection section, const Obj
 std::optional<std::size_t> image_under_menu(DocumentTab& tab, const engine::OpenDocument& document,
                                             bool comment_selected);
 
-// What choosing `item` does: a request, or the tab's `pending_edit` and link slots. The
-// arrange items move `arrange` to the back or the front of its page.
-void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optional<std::size_t> image,
+// What choosing `item` does: a request, an edit for the one-edit slot `edit`, or the
+// tab's link slots. The arrange items move `arrange` to the back or the front of its page.
+void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optional<engine::Edit>& edit,
+                             std::optional<std::size_t> image,
                              ObjectMenuRequests& out, std::optional<ArrangeTarget> arrange = std::nullopt);
 
 }  // namespace zantorel::gui::canvas

@@ -108,12 +108,13 @@ struct OrganiseKeys {
     bool delete_pressed = false;  // Delete or Backspace without modifiers
     bool escape = false;
 };
-// Turns the keys into a page command or edit, or empties the selection on Escape; only
-// for a document whose pages may be assembled.
-void apply_organise_keys(DocumentTab& tab, const OrganiseKeys& keys, bool editable);
+// Turns the keys into a page command or an edit for the one-edit slot `edit`, or empties
+// the selection on Escape; only for a document whose pages may be assembled.
+void apply_organise_keys(DocumentTab& tab, const OrganiseKeys& keys, bool editable, std::optional<engine::Edit>& edit);
 
-// A drop of dragged pages: takes the drag out of the tab and queues the move, selecting
-// where the pages land. A drag that began elsewhere is left for its own view.
-void drop_dragged_pages(DocumentTab& tab, std::optional<std::size_t> insert_index);
+// A drop of dragged pages: takes the drag out of the tab and queues the move in the
+// one-edit slot `edit`, selecting where the pages land. A drag that began elsewhere is
+// left for its own view.
+void drop_dragged_pages(DocumentTab& tab, std::optional<std::size_t> insert_index, std::optional<engine::Edit>& edit);
 
 }  // namespace zantorel::gui::canvas

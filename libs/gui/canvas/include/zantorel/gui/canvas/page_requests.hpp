@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "zantorel/engine/edit.hpp"
 #include "zantorel/gui/canvas/find_bar.hpp"
 #include "zantorel/gui/canvas/link_actions.hpp"
 #include "zantorel/gui/canvas/notices.hpp"
@@ -53,7 +54,12 @@ struct PageViewRequests {
     std::optional<LinkAction> link_to_follow;
     std::optional<HoverNote> hover_note;
     std::optional<SelectionAction> selection_action;
-    bool edit_queued = false;  // the tab's `pending_edit` was given an edit by a page tool
+    bool edit_queued = false;  // a page tool queued `edit`
+    // The tab's one-edit slot as the view leaves it: it starts as the tab's `pending_edit`
+    // and each tool that queues an edit replaces what an earlier one left, in the order
+    // the view runs them (the pages' tools, the context menu, the tool keys, the comment
+    // keys and composer). It goes back into the tab right after drawing.
+    std::optional<engine::Edit> edit;
     std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
     ObjectMenuRequests menu;                         // the page area's context menu
     QuickBarRequests quick_bar;

@@ -76,11 +76,11 @@ public:
 // Draws tab `tab_index` into the current toolkit window's remaining area; what the bars
 // above the pages were asked for comes back in the requests (`notices`, `find`).
 PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui);
-// Carries out what the page view asked of the tab it drew: the find's return to the find
-// bar, the camera bar's treatment and command, what the find bar asked for, then the
-// search of a changed query. The App calls it
-// right after the page view, before anything else reads the tab.
-void apply_view_requests(DocumentTab& tab, const PageViewRequests& requests);
+// Carries out what the page view asked of the tab it drew: the one-edit slot as the view
+// left it (taken out of `requests`), the find's return to the find bar, the camera bar's
+// treatment and command, what the find bar asked for, then the search of a changed query.
+// The App calls it right after the page view, before anything else reads the tab.
+void apply_view_requests(DocumentTab& tab, PageViewRequests& requests);
 
 // The message the page view shows for a document without pages.
 void no_pages_message(Context& ui);
