@@ -12,6 +12,7 @@
 #include <unicode/uscript.h>
 
 #include "faults.hpp"
+#include "tsv_lines.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/dates.hpp"
 #include "zantorel/fonts/system_fonts.hpp"
@@ -179,29 +180,14 @@ struct Entry {
 
 std::vector<Entry> entries_of(std::string_view text) {
     std::vector<Entry> out;
-    std::size_t number = 0, start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
-        std::vector<std::string> cols;
-        std::size_t from = 0;
-        for (;;) {
-            const std::size_t tab = line.find('\t', from);
-            cols.emplace_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
-            if (tab == std::string_view::npos) break;
-            from = tab + 1;
-        }
-        if (cols.size() != 3) continue;
+    for_each_tsv_line(text, [&](std::size_t number, std::string_view line) {
+        const std::vector<std::string> cols = split_tabs(line);
+        if (cols.size() != 3) return;
         auto c = gui::i18n::unescape_column(cols[0]), s = gui::i18n::unescape_column(cols[1]),
              t = gui::i18n::unescape_column(cols[2]);
-        if (!c || !s || !t) continue;
+        if (!c || !s || !t) return;
         out.push_back({number, *c, *s, *t});
-    }
+    });
     return out;
 }
 
@@ -281,44 +267,28 @@ std::vector<std::string> catalogue_codes() {
 
 KeptList read_kept(std::string_view text, std::vector<std::string>& faults) {
     KeptList kept;
-    std::size_t number = 0, start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
+    for_each_tsv_line(text, [&](std::size_t number, std::string_view line) {
         const std::size_t a = line.find('\t');
         const std::size_t b = a == std::string_view::npos ? a : line.find('\t', a + 1);
         if (b == std::string_view::npos || line.find('\t', b + 1) != std::string_view::npos || b + 1 >= line.size()) {
             faults.push_back("kept line " + std::to_string(number) + ": expected context<TAB>source<TAB>reason");
-            continue;
+            return;
         }
         auto context = gui::i18n::unescape_column(line.substr(0, a));
         auto source = gui::i18n::unescape_column(line.substr(a + 1, b - a - 1));
         if (!context || !source || source->empty()) {
             faults.push_back("kept line " + std::to_string(number) + ": " +
                              (!context ? context.error() : !source ? source.error() : std::string("empty source")));
-            continue;
+            return;
         }
         kept.insert({*context, *source});
-    }
+    });
     return kept;
 }
 
 std::vector<std::string> glossary_faults(std::string_view text) {
     std::vector<std::string> faults;
-    std::size_t number = 0, start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
+    for_each_tsv_line(text, [&](std::size_t number, std::string_view line) {
         const std::size_t a = line.find('\t');
         const std::size_t b = a == std::string_view::npos ? a : line.find('\t', a + 1);
         // The note may be empty, with or without its TAB.
@@ -327,7 +297,7 @@ std::vector<std::string> glossary_faults(std::string_view text) {
             faults.push_back("glossary line " + std::to_string(number) + ": expected term<TAB>translation<TAB>note");
         else if (a == 0 || stop == a + 1)
             faults.push_back("glossary line " + std::to_string(number) + ": term and translation must be nonempty");
-    }
+    });
     return faults;
 }
 

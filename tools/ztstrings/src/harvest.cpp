@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "lexer.hpp"
+#include "tsv_lines.hpp"
 #include "zantorel/a11y/checker.hpp"
 #include "zantorel/engine/actions.hpp"
 #include "zantorel/engine/command_catalog.hpp"
@@ -1202,17 +1203,6 @@ std::vector<std::filesystem::path> sources_below(const std::filesystem::path& di
     return out;
 }
 
-std::vector<std::string> split_tabs(std::string_view line) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        out.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return out;
-        start = tab + 1;
-    }
-}
-
 }  // namespace
 
 Key::Kind Key::kind() const {
@@ -1302,27 +1292,14 @@ void add_table_keys(Harvest& into) {
 
 void explain_reports(std::string_view runtime_texts, Harvest& harvest) {
     std::vector<RuntimeText> lines;
-    std::size_t number = 0;
-    std::size_t start = 0;
-    while (start <= runtime_texts.size()) {
-        std::size_t end = runtime_texts.find('\n', start);
-        if (end == std::string_view::npos) end = runtime_texts.size();
-        std::string_view line = runtime_texts.substr(start, end - start);
-        ++number;
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') {
-            if (end == runtime_texts.size()) break;
-            continue;
-        }
+    for_each_tsv_line(runtime_texts, [&](std::size_t number, std::string_view line) {
         const std::vector<std::string> cols = split_tabs(line);
         if (cols.size() != 4 || cols[0].empty() || cols[1].empty() || cols[2].empty() || cols[3].empty())
             harvest.explanation_errors.push_back("runtime_texts.tsv line " + std::to_string(number) +
                                                  ": expected file<TAB>call<TAB>argument<TAB>reason");
         else
             lines.push_back({cols[0], cols[1], one_line(cols[2]), cols[3], number});
-        if (end == runtime_texts.size()) break;
-    }
+    });
     std::vector<bool> used(lines.size(), false);
     std::vector<Report> open;
     for (Report& r : harvest.reports) {

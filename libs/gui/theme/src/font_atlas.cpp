@@ -23,7 +23,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/language.hpp"
-#include "zantorel/gui/i18n/rtl.hpp"
+#include "zantorel/gui/i18n/catalog.hpp"
 #include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 
@@ -109,8 +109,9 @@ ImVector<ImWchar> document_glyph_ranges(const std::set<char32_t>& glyphs) {
     return ranges;
 }
 
-// The characters a language's translations add to their English sources: a character
-// the English text has too is drawn in English as well, and baked when it is drawn there.
+// The characters a language's translations add to their English sources, as they are drawn
+// (a right-to-left catalogue holds its letters' joined forms): a character the English text
+// has too is drawn in English as well, and baked when it is drawn there.
 std::set<char32_t> catalogue_glyphs(std::string_view language_code) {
     std::set<char32_t> out;
     const i18n::Language* language = i18n::Language::from_code(language_code);
@@ -120,21 +121,13 @@ std::set<char32_t> catalogue_glyphs(std::string_view language_code) {
         for (char32_t c : base::decode_utf8(translation))
             if (c >= 0x80 && c <= 0xFFFF && c != 0xFFFD && english.find(c) == std::u32string::npos) out.insert(c);
     };
-    std::string_view text = language->catalogue_text();
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        if (line.empty() || line.front() == '#') continue;
-        const std::size_t first_tab = line.find('\t');
-        const std::size_t second_tab = first_tab == std::string_view::npos ? first_tab : line.find('\t', first_tab + 1);
-        if (second_tab == std::string_view::npos) continue;
-        const std::string_view source = line.substr(first_tab + 1, second_tab - first_tab - 1);
-        const std::string_view translation = line.substr(second_tab + 1);
-        take(translation, source);
-        // A right-to-left catalogue is drawn in its letters' joined forms.
-        if (language->right_to_left()) take(i18n::shape_arabic(translation), source);
-    }
+    const i18n::Catalog& catalog = language->catalog();
+    for (const auto& [source, translation] : catalog.plain) take(translation, source);
+    for (const auto& [context, entries] : catalog.contexts)
+        for (const auto& [source, translation] : entries) take(translation, source);
+    for (const auto& [id, label] : catalog.ids) take(label, {});
+    for (const auto& [sources, forms] : catalog.plurals)
+        for (const std::string& form : forms) take(form, sources);
     return out;
 }
 

@@ -338,7 +338,7 @@ TEST(FontAtlas, TheArabicCatalogueIsBakedInItsJoinedForms) {
     f.language = "ar";
     f.frames();
     const std::set<char32_t>& glyphs = f.fonts.wanted().glyphs;
-    // "العربية" of the catalogue's header: lam initial, ain medial, yeh medial.
+    // Joined forms the catalogue's translations use: lam initial, ain medial, yeh medial.
     for (char32_t c : {char32_t{0xFEDF}, char32_t{0xFECC}, char32_t{0xFEF4}}) EXPECT_TRUE(glyphs.contains(c)) << static_cast<unsigned>(c);
 }
 
