@@ -117,7 +117,9 @@ void DocumentState::sync_password() {
 }
 
 std::unique_ptr<render::RenderPool> new_render_pool(const base::SharedBytes& bytes, const render::RenderConfig& config) {
-    return std::make_unique<render::RenderPool>(bytes, render_worker_count(std::thread::hardware_concurrency()), config);
+    // Asked once: the answer reads a system file, and a pool is made again after every edit.
+    static const unsigned cores = std::thread::hardware_concurrency();
+    return std::make_unique<render::RenderPool>(bytes, render_worker_count(cores), config);
 }
 
 void DocumentState::restart_workers() { render = new_render_pool(render_bytes, render_params); }
