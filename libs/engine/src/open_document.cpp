@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -115,7 +117,9 @@ void DocumentState::sync_password() {
 }
 
 std::unique_ptr<render::RenderPool> new_render_pool(const base::SharedBytes& bytes, const render::RenderConfig& config) {
-    return std::make_unique<render::RenderPool>(bytes, render_worker_count(std::thread::hardware_concurrency()), config);
+    // Asked once: the answer reads a system file, and a pool is made again after every edit.
+    static const unsigned cores = std::thread::hardware_concurrency();
+    return std::make_unique<render::RenderPool>(bytes, render_worker_count(cores), config);
 }
 
 void DocumentState::restart_workers() { render = new_render_pool(render_bytes, render_params); }
@@ -312,26 +316,97 @@ FieldsRef fields_after_change(const DocumentState& doc, FieldsReading how, Field
     return fields_after(doc.editor->document, doc.form_fields, how, std::move(given));
 }
 
+// Which field each entry of the summary's field values takes its value from: the
+// first field of the entry's name. Made once for the names of a form and its entries,
+// which a change of values leaves as they are, and kept for the next change.
+class EntrySources {
+public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    EntrySources(const std::vector<FieldValueEntry>& entries, const std::vector<FormField>& fields) {
+        std::unordered_map<std::string_view, std::size_t> by_name;
+        by_name.reserve(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) by_name.try_emplace(fields[i].name, i);
+        field_names_.reserve(fields.size());
+        for (const FormField& field : fields) field_names_.push_back(field.name);
+        entry_names_.reserve(entries.size());
+        sources_.reserve(entries.size());
+        for (const FieldValueEntry& entry : entries) {
+            entry_names_.push_back(entry.name);
+            const auto found = by_name.find(entry.name);
+            sources_.push_back(found == by_name.end() ? kNone : found->second);
+        }
+    }
+
+    bool fits(const std::vector<FieldValueEntry>& entries, const std::vector<FormField>& fields) const {
+        return entries.size() == entry_names_.size() && fields.size() == field_names_.size() &&
+               std::ranges::equal(entries, entry_names_, {}, &FieldValueEntry::name) &&
+               std::ranges::equal(fields, field_names_, {}, &FormField::name);
+    }
+
+    std::size_t source(std::size_t entry) const { return sources_[entry]; }
+
+private:
+    std::vector<std::string> field_names_;
+    std::vector<std::string> entry_names_;
+    std::vector<std::size_t> sources_;
+};
+
+// The sources of the form last updated; a caller takes them out while it uses them.
+class KeptEntrySources {
+public:
+    std::unique_ptr<EntrySources> take(const std::vector<FieldValueEntry>& entries, const std::vector<FormField>& fields) {
+        std::unique_ptr<EntrySources> taken;
+        {
+            std::lock_guard lock(mutex_);
+            taken = std::move(kept_);
+        }
+        if (taken && taken->fits(entries, fields)) return taken;
+        return std::make_unique<EntrySources>(entries, fields);
+    }
+    void give_back(std::unique_ptr<EntrySources> sources) {
+        std::lock_guard lock(mutex_);
+        std::swap(kept_, sources);  // one kept meanwhile goes outside the lock
+    }
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<EntrySources> kept_;
+};
+
+KeptEntrySources& kept_entry_sources() {
+    static auto* kept = new KeptEntrySources;  // lives as long as the program
+    return *kept;
+}
+
+// An entry's value from its field: the state of a check box or radio group (Off
+// without one), else the values joined with ", ", none without values. An entry that
+// already reads so is left alone.
+void take_value(FieldValueEntry& entry, const FormField& field) {
+    const auto set = [&](std::string_view value) {
+        if (!entry.value || *entry.value != value) entry.value = std::string(value);
+    };
+    if (field.kind == FieldKind::CheckBox || field.kind == FieldKind::Radio) {
+        set(field.value.empty() ? std::string_view("Off") : std::string_view(field.value.front()));
+    } else if (field.value.empty()) {
+        entry.value.reset();
+    } else if (field.value.size() == 1) {
+        set(field.value.front());
+    } else {
+        std::string joined;
+        for (std::size_t i = 0; i < field.value.size(); ++i) joined += (i ? ", " : "") + field.value[i];
+        set(joined);
+    }
+}
+
 // The summary's field values after a change of values: each entry takes the value of
 // the first field of its name.
 void update_field_values(std::vector<FieldValueEntry>& entries, const std::vector<FormField>& fields) {
-    std::unordered_map<std::string_view, const FormField*> by_name;
-    by_name.reserve(fields.size());
-    for (const FormField& field : fields) by_name.try_emplace(field.name, &field);
-    for (FieldValueEntry& entry : entries) {
-        const auto found = by_name.find(entry.name);
-        if (found == by_name.end()) continue;
-        const FormField& field = *found->second;
-        if (field.kind == FieldKind::CheckBox || field.kind == FieldKind::Radio) {
-            entry.value = field.value.empty() ? std::string("Off") : field.value.front();
-        } else if (field.value.empty()) {
-            entry.value.reset();
-        } else {
-            std::string joined;
-            for (std::size_t i = 0; i < field.value.size(); ++i) joined += (i ? ", " : "") + field.value[i];
-            entry.value = joined;
-        }
-    }
+    std::unique_ptr<EntrySources> sources = kept_entry_sources().take(entries, fields);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (const std::size_t source = sources->source(i); source != EntrySources::kNone)
+            take_value(entries[i], fields[source]);
+    kept_entry_sources().give_back(std::move(sources));
 }
 
 std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind kind, FieldsReading how,

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "calculation_plans.hpp"
 #include "field_faces.hpp"
 #include "listed_value.hpp"
 #include "objects.hpp"
@@ -110,19 +111,32 @@ private:
     mutable std::string prefix_;               // the group's prefix, kept for its buffer
 };
 
+// The fields CO lists, in its order (entries that are no reference left out).
+std::vector<cos::ObjectId> listed_calculation_order(const cos::Document& document) {
+    std::vector<cos::ObjectId> listed;
+    const std::optional<cos::ObjectId> catalog_id = document.catalog_id();
+    if (!catalog_id) return listed;
+    const detail::Held catalog = detail::fetch(document, *catalog_id);
+    if (!catalog.dict()) return listed;
+    // Looked up where it stands: a copy of the form's dictionary copies its Fields.
+    const detail::Resolved acroform = detail::entry(document, *catalog.dict(), "AcroForm");
+    if (!acroform.dictionary()) return listed;
+    const detail::Resolved entry = detail::entry(document, *acroform.dictionary(), "CO");
+    if (const cos::Array* array = entry.array())
+        for (const cos::Object& item : *array)
+            if (const auto id = item.as_reference()) listed.push_back(*id);
+    return listed;
+}
+
 // The names in calculation order: CO's fields first (as often as CO lists them),
 // then every other field that takes part, in form order.
-std::vector<std::string> calculation_order(const cos::Document& document, const std::vector<FormField>& fields) {
+std::vector<std::string> calculation_order(const std::vector<cos::ObjectId>& listed,
+                                           const std::vector<FormField>& fields) {
     std::vector<std::string> order;
     std::unordered_map<cos::ObjectId, std::size_t> by_id;
     for (std::size_t i = 0; i < fields.size(); ++i) by_id.try_emplace(fields[i].id, i);
-    if (const std::optional<cos::Dictionary> acroform = acroform_dictionary(document)) {
-        const detail::Resolved listed = detail::entry(document, *acroform, "CO");
-        if (const cos::Array* array = listed.array())
-            for (const cos::Object& item : *array)
-                if (const auto id = item.as_reference())
-                    if (const auto found = by_id.find(*id); found != by_id.end()) order.push_back(fields[found->second].name);
-    }
+    for (const cos::ObjectId& id : listed)
+        if (const auto found = by_id.find(id); found != by_id.end()) order.push_back(fields[found->second].name);
     std::unordered_set<std::string> held(order.begin(), order.end());
     for (const FormField& field : fields)
         if (takes_part(field) && held.insert(field.name).second) order.push_back(field.name);
@@ -192,24 +206,257 @@ FormResult<void> store_calculated_values(cos::Document& document, std::vector<Ca
     return {};
 }
 
+// The first value of a field as a pass reads it; none for a field without values.
+std::optional<std::string_view> first_value(const FormField& field) {
+    if (field.value.empty()) return std::nullopt;
+    return std::string_view(field.value.front());
+}
+
+// A pass without field scripts over one form, made once for the form's names, ids,
+// kinds, calculations and CO, and kept while they stay: each step's field, the groups
+// its calculation reads and the fields in them. A step's value is a function of the
+// first values of those fields and of its own field, nothing else.
+//
+// Once a pass over a reading changed nothing, the first values of that reading are
+// kept (a settled reading). A later pass over another reading of the same form then
+// evaluates only the steps some of whose fields differ from the settled reading or
+// were changed by an earlier step of the pass: every other step would find what it
+// found on the settled reading, no change. So it changes exactly what evaluating
+// every step changes, in the same order. After the pass, the reading is settled again
+// unless a step read a field that a later step (or the step itself, through its own
+// groups) changed; then the next pass evaluates every step.
+class CalculationPlan {
+public:
+    CalculationPlan(std::vector<cos::ObjectId> listed, const std::vector<FormField>& fields)
+        : listed_(std::move(listed)), settled_(fields.size()) {
+        names_.reserve(fields.size());
+        ids_.reserve(fields.size());
+        kinds_.reserve(fields.size());
+        calculations_.reserve(fields.size());
+        for (const FormField& field : fields) {
+            names_.push_back(field.name);
+            ids_.push_back(field.id);
+            kinds_.push_back(field.kind);
+            calculations_.push_back(field.scripts.calculation);
+        }
+        make_steps(fields);
+    }
+
+    // Whether the plan was made for a form of these fields and this CO.
+    bool fits(const std::vector<cos::ObjectId>& listed, const std::vector<FormField>& fields) const {
+        if (fields.size() != names_.size() || listed != listed_) return false;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const FormField& field = fields[i];
+            if (field.kind != kinds_[i] || field.id != ids_[i] || field.name != names_[i] ||
+                field.scripts.calculation != calculations_[i])
+                return false;
+        }
+        return true;
+    }
+
+    // One pass over `working` (a reading of this form): the values found go into
+    // `working` and `calculated`, in calculation order; the number of values changed.
+    std::size_t run(std::vector<FormField>& working, std::vector<CalculatedValue>& calculated) {
+        std::vector<char> dirty(working.size(), 0);
+        const bool every_step = !settled_known_;
+        if (!every_step)
+            for (std::size_t i : involved_)
+                if (first_value(working[i]) != settled_[i]) dirty[i] = 1;
+        constexpr std::size_t kUnchanged = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> changed_at(working.size(), kUnchanged);
+        std::vector<std::size_t> changed_fields;
+        std::size_t changed = 0;
+        for (std::size_t s = 0; s < steps_.size(); ++s) {
+            const Step& step = steps_[s];
+            if (!every_step && !std::any_of(step.inputs.begin(), step.inputs.end(), [&](std::size_t i) { return dirty[i]; }))
+                continue;
+            FormField& field = working[step.field];
+            const std::string current = field.value.empty() ? std::string() : field.value.front();
+            const std::optional<std::string> result = evaluate_calculation(
+                field.scripts.calculation, [&](std::string_view group) { return group_values(step, working, group); });
+            if (!result || *result == current) continue;
+            if (field.kind != FieldKind::Text && field.kind != FieldKind::Combo) continue;
+            calculated.push_back(CalculatedValue{field, *result, std::nullopt, {}});
+            field.value = {*result};
+            dirty[step.field] = 1;
+            if (changed_at[step.field] == kUnchanged) changed_fields.push_back(step.field);
+            changed_at[step.field] = s;
+            ++changed;
+        }
+        settle(working, dirty, changed_at, every_step);
+        return changed;
+    }
+
+private:
+    struct Group {
+        std::string name;
+        std::vector<std::size_t> members;  // in field order
+    };
+    struct Step {
+        std::size_t field;
+        std::vector<Group> groups;
+        std::vector<std::size_t> inputs;  // the members of every group, then the field itself
+    };
+
+    void make_steps(const std::vector<FormField>& fields) {
+        const FieldNames names(fields);
+        std::vector<std::size_t> sorted(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) sorted[i] = i;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](std::size_t a, std::size_t b) { return fields[a].name < fields[b].name; });
+        std::vector<char> involved(fields.size(), 0);
+        for (const std::string& name : calculation_order(listed_, fields)) {
+            const std::optional<std::size_t> index = names.first(name);
+            if (!index || fields[*index].scripts.calculation.holds<FieldCalculation::None>()) continue;
+            Step step{*index, {}, {}};
+            // Which groups a calculation reads follows from its text alone.
+            evaluate_calculation(fields[*index].scripts.calculation, [&](std::string_view group) {
+                if (std::none_of(step.groups.begin(), step.groups.end(), [&](const Group& g) { return g.name == group; }))
+                    step.groups.push_back(Group{std::string(group), members(fields, sorted, group)});
+                return std::vector<std::string>();
+            });
+            for (const Group& group : step.groups)
+                step.inputs.insert(step.inputs.end(), group.members.begin(), group.members.end());
+            step.inputs.push_back(step.field);
+            for (std::size_t i : step.inputs) involved[i] = 1;
+            steps_.push_back(std::move(step));
+        }
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (involved[i]) involved_.push_back(i);
+    }
+
+    // The fields of a group: the name itself and every name below it, in field order.
+    static std::vector<std::size_t> members(const std::vector<FormField>& fields, const std::vector<std::size_t>& sorted,
+                                            std::string_view group) {
+        const auto less_than = [&](std::size_t i, std::string_view name) { return fields[i].name < name; };
+        const std::string prefix = std::string(group) + '.';
+        std::vector<std::size_t> found;
+        for (auto it = std::lower_bound(sorted.begin(), sorted.end(), group, less_than);
+             it != sorted.end() && fields[*it].name == group; ++it)
+            found.push_back(*it);
+        for (auto it = std::lower_bound(sorted.begin(), sorted.end(), std::string_view(prefix), less_than);
+             it != sorted.end() && std::string_view(fields[*it].name).starts_with(prefix); ++it)
+            found.push_back(*it);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    // The first value of each field of the group that has one, in field order.
+    std::vector<std::string> group_values(const Step& step, const std::vector<FormField>& working,
+                                          std::string_view group) const {
+        std::vector<std::string> values;
+        const auto found =
+            std::find_if(step.groups.begin(), step.groups.end(), [&](const Group& g) { return g.name == group; });
+        if (found == step.groups.end()) return FieldNames(working).group_values(group);
+        for (std::size_t i : found->members)
+            if (!working[i].value.empty()) values.push_back(working[i].value.front());
+        return values;
+    }
+
+    // Keeps the reading's first values when a pass over it would change nothing.
+    void settle(const std::vector<FormField>& working, const std::vector<char>& dirty,
+                const std::vector<std::size_t>& changed_at, bool every_step) {
+        constexpr std::size_t kUnchanged = static_cast<std::size_t>(-1);
+        bool settles = true;
+        for (std::size_t s = 0; s < steps_.size() && settles; ++s) {
+            const Step& step = steps_[s];
+            for (std::size_t k = 0; k + 1 < step.inputs.size() && settles; ++k)
+                if (changed_at[step.inputs[k]] != kUnchanged && changed_at[step.inputs[k]] >= s) settles = false;
+            if (changed_at[step.field] != kUnchanged && changed_at[step.field] > s) settles = false;
+        }
+        settled_known_ = settles;
+        if (!settles) return;
+        for (std::size_t i : involved_) {
+            if (!every_step && !dirty[i]) continue;
+            const std::optional<std::string_view> value = first_value(working[i]);
+            settled_[i] = value ? std::optional<std::string>(*value) : std::nullopt;
+        }
+    }
+
+    // The form the plan was made for.
+    std::vector<cos::ObjectId> listed_;
+    std::vector<std::string> names_;
+    std::vector<cos::ObjectId> ids_;
+    std::vector<FieldKind> kinds_;
+    std::vector<FieldCalculation> calculations_;
+    // The steps in calculation order, and every field some step reads.
+    std::vector<Step> steps_;
+    std::vector<std::size_t> involved_;
+    // The first values of the involved fields in the settled reading, when one is known.
+    std::vector<std::optional<std::string>> settled_;
+    bool settled_known_ = false;
+};
+
+// The plans of the last few forms recalculated. A pass takes its plan out while it
+// runs and gives it back after, so passes on other threads make their own.
+class KeptPlans {
+public:
+    std::unique_ptr<CalculationPlan> take(const std::vector<cos::ObjectId>& listed, const std::vector<FormField>& fields) {
+        std::lock_guard lock(mutex_);
+        for (auto it = plans_.begin(); it != plans_.end(); ++it)
+            if ((*it)->fits(listed, fields)) {
+                std::unique_ptr<CalculationPlan> plan = std::move(*it);
+                plans_.erase(it);
+                return plan;
+            }
+        return nullptr;
+    }
+    void give_back(std::unique_ptr<CalculationPlan> plan) {
+        std::unique_ptr<CalculationPlan> dropped;
+        std::lock_guard lock(mutex_);
+        plans_.insert(plans_.begin(), std::move(plan));
+        if (plans_.size() > kKept) {
+            dropped = std::move(plans_.back());
+            plans_.pop_back();
+        }
+    }
+    void forget() {
+        std::vector<std::unique_ptr<CalculationPlan>> dropped;
+        std::lock_guard lock(mutex_);
+        dropped.swap(plans_);
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<CalculationPlan>> plans_;  // the last used first
+};
+
+KeptPlans& kept_plans() {
+    static auto* plans = new KeptPlans;  // lives as long as the program
+    return *plans;
+}
+
+// A pass without field scripts: every value is found first through the form's plan,
+// then the fields' objects and faces are made and stored.
+FormResult<std::size_t> recalculate_values_first(cos::Document& document, std::vector<FormField>& working) {
+    std::vector<cos::ObjectId> listed = listed_calculation_order(document);
+    std::unique_ptr<CalculationPlan> plan = kept_plans().take(listed, working);
+    if (!plan) plan = std::make_unique<CalculationPlan>(std::move(listed), working);
+    std::vector<CalculatedValue> calculated;
+    const std::size_t changed = plan->run(working, calculated);
+    kept_plans().give_back(std::move(plan));
+    make_calculated_values(document, calculated);
+    if (auto stored = store_calculated_values(document, calculated); !stored) return std::unexpected(stored.error());
+    return changed;
+}
+
 // One pass of recalculation over `working`, a reading of the document as it stands;
 // the values it sets go into the reading too. Without field scripts in the pass no
-// value depends on the document, only on the reading: every value is found first, then
-// the fields' objects and faces are made and stored.
+// value depends on the document, only on the reading (recalculate_values_first). With
+// them each value is stored and shown as soon as it is found, before the next script.
 FormResult<std::size_t> recalculate_from(cos::Document& document, FieldTextHook& hook,
                                          std::vector<FormField>& working) {
     if (std::none_of(working.begin(), working.end(), takes_part)) return 0;
-    const bool values_first = !runs_field_scripts(working);
-    std::vector<CalculatedValue> calculated;
-    const std::vector<std::string> order = calculation_order(document, working);
+    if (!runs_field_scripts(working)) return recalculate_values_first(document, working);
+    const std::vector<std::string> order = calculation_order(listed_calculation_order(document), working);
     std::optional<FieldNames> names(std::in_place, working);
     std::size_t changed = 0;
     for (const std::string& name : order) {
         const std::optional<std::size_t> index = names->first(name);
         if (!index) continue;
-        // A script may read the form again into `working`: the field is then a copy.
-        std::optional<FormField> copied;
-        const FormField& field = values_first ? working[*index] : copied.emplace(working[*index]);
+        // A script may read the form again into `working`: the field is a copy.
+        const FormField field = working[*index];
         const std::string current = field.value.empty() ? std::string() : field.value.front();
         std::optional<std::string> result;
         if (field.scripts.custom_calculate) {
@@ -229,18 +476,12 @@ FormResult<std::size_t> recalculate_from(cos::Document& document, FieldTextHook&
         }
         if (!result || *result == current) continue;
         if (field.kind != FieldKind::Text && field.kind != FieldKind::Combo) continue;
-        if (values_first) {
-            calculated.push_back(CalculatedValue{field, *result, std::nullopt, {}});
-        } else {
-            if (auto set = set_calculated_value(document, field, *result); !set) return std::unexpected(set.error());
-            if (auto shown = refresh_field_appearances(document, field, {*result}, hook); !shown)
-                return std::unexpected(shown.error());
-        }
+        if (auto set = set_calculated_value(document, field, *result); !set) return std::unexpected(set.error());
+        if (auto shown = refresh_field_appearances(document, field, {*result}, hook); !shown)
+            return std::unexpected(shown.error());
         if (const std::optional<std::size_t> now = names->first(name)) working[*now].value = {*result};
         ++changed;
     }
-    make_calculated_values(document, calculated);
-    if (auto stored = store_calculated_values(document, calculated); !stored) return std::unexpected(stored.error());
     return changed;
 }
 
@@ -280,6 +521,15 @@ SpareReading& spare_reading() {
     return *spare;
 }
 
+// Copies `reading` over `into`, leaving the fields that already read alike: `into` is
+// mostly a reading of an earlier state of the same form, which differs in a few values.
+void copy_over(const std::vector<FormField>& reading, std::vector<FormField>& into) {
+    if (into.size() > reading.size()) into.erase(into.begin() + static_cast<std::ptrdiff_t>(reading.size()), into.end());
+    for (std::size_t i = 0; i < into.size(); ++i)
+        if (!(into[i] == reading[i])) into[i] = reading[i];
+    into.insert(into.end(), reading.begin() + static_cast<std::ptrdiff_t>(into.size()), reading.end());
+}
+
 // Readings from this size on are copied on a kept thread while the value is set:
 // the copy of a form of thousands of fields takes about as long as setting a value.
 constexpr std::size_t kReadingCopiedBeside = 256;
@@ -292,7 +542,7 @@ public:
         if (reading.size() >= kReadingCopiedBeside) {
             into = spare_reading().take();
             try {
-                copied_ = base::run_on_kept_thread([&reading, &into] { into = reading; });
+                copied_ = base::run_on_kept_thread([&reading, &into] { copy_over(reading, into); });
                 return;
             } catch (const std::system_error&) {
                 // No thread to be had: copied here.
@@ -380,6 +630,8 @@ FormResult<void> set_field_value_in_place(cos::Document& document, std::vector<F
     }
     return recalculate_after_value(document, before_value, fields, hook);
 }
+
+void detail::forget_calculation_plans() { kept_plans().forget(); }
 
 FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook) {
     std::vector<FormField> working = read_form_fields(document);

@@ -6,6 +6,7 @@
 
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/forms/values.hpp"
+#include "calculation_plans.hpp"
 
 namespace zt_forms_test {
 namespace {
@@ -484,6 +485,118 @@ TEST(Recalculation, ManyTotalsEndAsWhenEachIsWrittenInTurn) {
     }
     EXPECT_EQ(read_form_fields(values_first).size() + 1, read_form_fields(in_turn).size());
     EXPECT_EQ(recalculate_form(values_first), 0u);
+}
+
+// A pass evaluates only the calculations some of whose fields changed since a reading
+// it left unchanged: after every fill the document is byte for byte what a pass that
+// evaluates every calculation leaves, through chains in and against the calculation
+// order, fields on other pages, cycles, groups, notations, CO listing a field twice,
+// a calculated field filled by hand, and fills of the same form in two documents and
+// of an earlier state (as undo leaves it).
+TEST(Recalculation, OnlyChangedCalculationsRunAndEndAsEvaluatingAll) {
+    const auto notation = [](const std::string& expression) {
+        return custom("C", "/** BVCALC " + expression + " EVCALC **/ AFSimple_Calculate\\('SUM', 'none'\\);");
+    };
+    const auto simple = [](const std::string& op, const std::string& names) {
+        return custom("C", "AFSimple_Calculate\\(\"" + op + "\", new Array\\(" + names + "\\)\\);");
+    };
+    const auto kid = [](int parent, const std::string& name, const std::string& value) {
+        return "<< /Parent " + std::to_string(parent) + " 0 R /T (" + name + ") /FT /Tx " + value +
+               " /Subtype /Widget /Rect [0 0 90 20] >>";
+    };
+    struct Form {
+        const char* what;
+        std::vector<std::string> fields;  // objects 5 on (4 is the second page)
+        std::string acroform_extra;
+        std::size_t on_first_page;        // the fields after these are on the second page
+        std::vector<std::pair<std::string, std::string>> fills;
+    };
+    const Form forms[] = {
+        {"a chain over two pages",
+         {widget("Tx", "In1", "/V (1)"), widget("Tx", "In2"), widget("Tx", "In3", "/V (7)"),
+          widget("Tx", "T1", simple("SUM", "\"In1\", \"In2\"")), widget("Tx", "T2", simple("SUM", "\"T1\", \"In3\"")),
+          widget("Tx", "T3", simple("PRD", "\"T2\", \"In1\"")), widget("Tx", "Apart", simple("MAX", "\"In3\""))},
+         "", 3,
+         {{"In2", "4"}, {"In1", "2.5"}, {"In3", "x"}, {"In1", ""}, {"In2", "4"}, {"T1", "99"}, {"In3", "-1"}}},
+        {"a chain against the calculation order",
+         {widget("Tx", "In", "/V (4)"), widget("Tx", "Mid", simple("SUM", "\"In\"")),
+          widget("Tx", "Out", simple("SUM", "\"Mid\"")), widget("Tx", "Other", simple("SUM", "\"In\""))},
+         "/CO [7 0 R 6 0 R]", 2, {{"In", "5"}, {"In", "6"}, {"Out", "1"}, {"Mid", "3"}, {"In", "6"}}},
+        {"cycles",
+         {widget("Tx", "In", "/V (1)"), widget("Tx", "X", simple("SUM", "\"Y\", \"In\"")),
+          widget("Tx", "Y", simple("SUM", "\"X\"")), widget("Tx", "Self", simple("SUM", "\"Self\", \"In\"")),
+          widget("Tx", "Calm", simple("MIN", "\"In\""))},
+         "", 1, {{"In", "2"}, {"In", "2"}, {"X", "0"}, {"Self", "5"}, {"In", "0"}}},
+        {"groups and notations",
+         {"<< /T (g) /Kids [6 0 R 7 0 R] >>", kid(5, "a", "/V (1)"), kid(5, "b", ""), widget("Tx", "gx", "/V (50)"),
+          widget("Tx", "Avg", simple("AVG", "\"g\"")), widget("Tx", "N", notation("\\(g.a + gx\\) * 2 - Avg")),
+          widget("Tx", "Bad", notation("gx +")), widget("Ch", "Pick", "/Ff 131072 " + simple("SUM", "\"g.a\""))},
+         "", 4, {{"g.b", "3"}, {"gx", "10"}, {"g.a", ""}, {"g.b", ""}, {"Avg", "7"}, {"g.a", "1e3"}}},
+        {"CO listing a field twice, a check box and an uncalculated entry",
+         {widget("Tx", "In", "/V (2)"), widget("Tx", "Twice", simple("SUM", "\"In\", \"Later\"")),
+          widget("Tx", "Later", simple("SUM", "\"Twice\"")), widget("Btn", "Box", simple("SUM", "\"In\"")),
+          widget("Tx", "Plain", "/V (p)")},
+         "/CO [6 0 R 7 0 R 6 0 R 9 0 R 8 0 R]", 2, {{"In", "3"}, {"Plain", "q"}, {"In", "3"}, {"Later", "8"}}},
+    };
+    for (const Form& form : forms) {
+        const auto make = [&] {
+            std::string refs;
+            std::string first_page;
+            std::string second_page;
+            for (std::size_t i = 0; i < form.fields.size(); ++i) {
+                const std::string ref = std::to_string(5 + i) + " 0 R ";
+                // Kids are listed through their parent.
+                if (form.fields[i].find("/Parent") == std::string::npos) refs += ref;
+                if (form.fields[i].find("/Kids") != std::string::npos) continue;
+                (i < form.on_first_page ? first_page : second_page) += ref;
+            }
+            std::vector<std::string> bodies = form_bodies("/AcroForm << /Fields [" + refs + "] " + form.acroform_extra + " >>",
+                                                          {first_page, second_page}, form.fields);
+            return open_pdf(bodies);
+        };
+        const auto saved = [](const cos::Document& doc) {
+            return doc.save(cos::SaveOptions::defaults()).value_or(base::ByteVec{});
+        };
+        // Filled with the kept plans, the same form in a second document filled in turn
+        // with it, and every fill evaluating every calculation.
+        cos::Document kept = make();
+        cos::Document beside = make();
+        cos::Document every = make();
+        zantorel::forms::detail::forget_calculation_plans();
+        std::vector<FormField> reading = read_form_fields(kept);
+        std::vector<std::pair<cos::Document, std::vector<FormField>>> earlier;
+        for (const auto& [name, text] : form.fills) {
+            const std::string step = std::string(form.what) + ", " + name + " = " + text;
+            earlier.emplace_back(kept, reading);
+            auto filled = set_field_value_in(kept, reading, name, FieldValue::Text{text}, text_for_appearance());
+            ASSERT_TRUE(filled) << step;
+            reading = std::move(*filled);
+            ASSERT_TRUE(set_field_value(beside, name, FieldValue::Text{text})) << step;
+            zantorel::forms::detail::forget_calculation_plans();
+            ASSERT_TRUE(set_field_value(every, name, FieldValue::Text{text})) << step;
+            EXPECT_EQ(reading, read_form_fields(every)) << step;
+            EXPECT_EQ(saved(kept), saved(every)) << step;
+            EXPECT_EQ(saved(beside), saved(every)) << step;
+        }
+        // Each earlier state filled again, against the plans the later fills left.
+        for (std::size_t i = earlier.size(); i-- > 0;) {
+            const auto& [name, text] = form.fills[i];
+            const std::string step = std::string(form.what) + ", again " + name + " = " + text;
+            cos::Document again = earlier[i].first;
+            cos::Document whole = earlier[i].first;
+            auto filled = set_field_value_in(again, earlier[i].second, name, FieldValue::Text{text + "1"},
+                                             text_for_appearance());
+            ASSERT_TRUE(filled) << step;
+            zantorel::forms::detail::forget_calculation_plans();
+            ASSERT_TRUE(set_field_value(whole, name, FieldValue::Text{text + "1"})) << step;
+            EXPECT_EQ(*filled, read_form_fields(whole)) << step;
+            EXPECT_EQ(saved(again), saved(whole)) << step;
+            // The plan the whole pass left, on the state before it.
+            cos::Document after_whole = earlier[i].first;
+            ASSERT_TRUE(set_field_value(after_whole, name, FieldValue::Text{text + "1"})) << step;
+            EXPECT_EQ(saved(after_whole), saved(whole)) << step;
+        }
+    }
 }
 
 TEST(Recalculation, OrderFromCoThenTheForm) {
