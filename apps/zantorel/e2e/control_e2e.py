@@ -229,6 +229,49 @@ def tools_checks(c):
     c.wait_until(lambda s: s["left_panel"] == "AllTools" and s["mode"] == "AllTools")
 
 
+def text_fit_checks(c, shot_dir):
+    """The text-fit probe: every widget record tells "overflow" and "elided", the state lists the characters
+    drawn without a glyph. Japanese typed into the palette has no glyph in the general faces; in Japanese the
+    interface takes a face with kana and kanji and the record empties. Screenshots in German, Arabic and Japanese
+    go to SHOT_DIR when one is given."""
+    widgets = c.request("ui.inspect")["widgets"]
+    check(widgets and all(isinstance(w.get("overflow"), bool) and isinstance(w.get("elided"), bool) for w in widgets),
+          f"widget records without the text-fit probe: {widgets[:3]}")
+    overflowing = [w.get("label") for w in widgets if w["overflow"]]
+    check(not overflowing, f"English texts past their widget's edge: {overflowing}")
+    check(c.state()["glyphs_missing"] == [], "English drew characters without a glyph")
+
+    japanese = "日本語のテキスト"
+    c.request("ui.command", {"id": "view.palette"})
+    c.wait_until(lambda s: s["palette_open"])
+    c.type(japanese)
+    missing = c.wait_until(lambda s: "U+65E5" in s["glyphs_missing"])["glyphs_missing"]
+    check(set(missing) == {f"U+{ord(ch):04X}" for ch in japanese}, f"drawn without a glyph: {missing}")
+    c.key("Escape")
+    c.wait_until(lambda s: not s["palette_open"])
+
+    for language in ("de", "ar", "ja"):
+        c.request("ui.set", {"key": "language", "value": language})
+        c.wait_until(lambda s: s["language"] == language and s["glyphs_missing"] == [])
+        if language == "ja":
+            c.request("ui.command", {"id": "view.palette"})
+            c.wait_until(lambda s: s["palette_open"])
+            c.type(japanese)
+            c.wait_until(lambda s: s["glyphs_missing"] == [], timeout=20)
+        widgets = c.request("ui.inspect")["widgets"]
+        check(all(isinstance(w.get("overflow"), bool) for w in widgets), f"{language}: records without overflow")
+        if shot_dir:
+            import base64
+            shot = c.request("ui.screenshot")
+            with open(os.path.join(shot_dir, f"control-{language}.png"), "wb") as f:
+                f.write(base64.b64decode(shot["png_base64"]))
+        if language == "ja":
+            c.key("Escape")
+            c.wait_until(lambda s: not s["palette_open"])
+    c.request("ui.set", {"key": "language", "value": "en"})
+    c.wait_until(lambda s: s["language"] == "en")
+
+
 def main():
     program = sys.argv[1]
     shot_out = sys.argv[2] if len(sys.argv) > 2 else None
@@ -258,6 +301,7 @@ def main():
         part, (pw, ph, _) = c.screenshot([0, 0, 10, 10])
         check((pw, ph) == (round(10 * part["pixels_per_point"]),) * 2, f"region screenshot {pw}x{ph}")
         tools_checks(c)
+        text_fit_checks(c, os.environ.get("ZT_E2E_SHOTS"))
 
         check(c.request("ui.quit") == {"needs_confirmation": False, "quitting": True}, "quit")
         code = proc.wait(timeout=30)

@@ -63,7 +63,7 @@ std::optional<std::uint64_t> id_from_text(std::string_view text) {
 
 }  // namespace
 
-Json widget_record(std::uint64_t id, const AccessNode& node, std::uint64_t depth, bool focused) {
+Json widget_record(std::uint64_t id, const AccessNode& node, std::uint64_t depth, bool focused, const TextFit* fit) {
     Json r = Json::object();
     r["id"] = std::to_string(id);
     r["role"] = std::string(role_name(node.role));
@@ -80,10 +80,16 @@ Json widget_record(std::uint64_t id, const AccessNode& node, std::uint64_t depth
     if (node.toggled) r["toggled"] = std::string(toggled_word(*node.toggled));
     if (node.selected) r["selected"] = *node.selected;
     if (focused) r["focused"] = true;
+#ifdef ZT_TEST_HOOKS
+    r["overflow"] = fit && fit->overflow;
+    r["elided"] = fit && fit->elided;
+#else
+    (void)fit;
+#endif
     return r;
 }
 
-Json inspect_widgets(ControlPluginState& state, const Json& params) {
+Json inspect_widgets(ControlPluginState& state, const Json& params, const TextFits* fits) {
     const InspectFilter filter = read_filter(params.is_object() ? params : Json::object());
     auto lock = state.lock();
     if (lock.abandoned()) return Json{{"widgets", Json::array()}};
@@ -104,7 +110,10 @@ Json inspect_widgets(ControlPluginState& state, const Json& params) {
         if (!matches(filter, node, focused)) continue;
         ++matched;
         if (listed < filter.limit) {
-            widgets.push_back(widget_record(id, node, depth, focused));
+            const TextFit* fit = nullptr;
+            if (fits)
+                if (auto found = fits->find(id); found != fits->end()) fit = &found->second;
+            widgets.push_back(widget_record(id, node, depth, focused, fit));
             ++listed;
         }
     }

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include <unicode/uchar.h>
+#include <unicode/ushape.h>
+
 #include "zantorel/base/utf8.hpp"
 
 namespace zantorel::gui::i18n {
 
 namespace {
-
-bool is_joiner(char32_t c) noexcept { return c == 0x200C || c == 0x200D; }
 
 bool is_direction_mark(char32_t c) noexcept {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
@@ -49,23 +50,29 @@ std::vector<Char> chars_of(std::string_view text) {
     return out;
 }
 
-// Puts every run of right-to-left letters and joiners back into typing order.
-std::string restore_rtl_words(std::string_view visual) {
-    std::u32string cps = base::decode_utf8(visual);
-    for (std::size_t i = 0; i < cps.size();) {
-        if (!fonts::is_rtl_letter(cps[i]) && !is_joiner(cps[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < cps.size() && (fonts::is_rtl_letter(cps[j]) || is_joiner(cps[j]))) ++j;
-        std::reverse(cps.begin() + std::ptrdiff_t(i), cps.begin() + std::ptrdiff_t(j));
-        i = j;
+// Letters of the Arabic blocks that take a form by their neighbours.
+bool is_arabic_to_shape(char32_t c) noexcept { return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF); }
+
+// The shaper gives the vowel marks spacing forms of their own (U+FE70-U+FE7F); they are
+// drawn over their letter only as the marks themselves.
+char16_t unshaped_mark(char16_t c) noexcept {
+    switch (c) {
+        case 0xFE70: case 0xFE71: return 0x064B;
+        case 0xFE72: return 0x064C;
+        case 0xFE74: return 0x064D;
+        case 0xFE76: case 0xFE77: return 0x064E;
+        case 0xFE78: case 0xFE79: return 0x064F;
+        case 0xFE7A: case 0xFE7B: return 0x0650;
+        case 0xFE7C: case 0xFE7D: return 0x0651;
+        case 0xFE7E: case 0xFE7F: return 0x0652;
+        default: return c;
     }
-    std::string out;
-    out.reserve(visual.size());
-    for (char32_t c : cps) base::append_utf8(out, c);
-    return out;
+}
+
+// A character drawn over the one before it (bidirectional class NSM): it stays behind
+// its letter when a run is written backwards.
+bool is_nonspacing_mark(char32_t c) noexcept {
+    return c >= 0x0300 && u_charDirection(static_cast<UChar32>(c)) == U_DIR_NON_SPACING_MARK;
 }
 
 void append_without_marks(std::string_view run, std::string& out) {
@@ -95,10 +102,48 @@ bool contains_rtl(std::string_view text) noexcept {
     return false;
 }
 
+std::string shape_arabic(std::string_view text) {
+    bool any = false;
+    base::for_each_utf8_char(base::as_bytes(text), [&](char32_t c) { any = any || is_arabic_to_shape(c); });
+    if (!any) return std::string(text);
+    std::u16string units;
+    units.reserve(text.size());
+    base::for_each_utf8_char(base::as_bytes(text), [&](char32_t c) {
+        const base::Utf16Units u = base::utf16_units(c);
+        for (std::size_t i = 0; i < u.count; ++i) units.push_back(u.unit[i]);
+    });
+    std::u16string shaped(units.size(), u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t length =
+        u_shapeArabic(reinterpret_cast<const UChar*>(units.data()), static_cast<std::int32_t>(units.size()),
+                      reinterpret_cast<UChar*>(shaped.data()), static_cast<std::int32_t>(shaped.size()),
+                      U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL | U_SHAPE_LAMALEF_RESIZE, &status);
+    if (U_FAILURE(status) || length < 0 || static_cast<std::size_t>(length) > shaped.size()) return std::string(text);
+    shaped.resize(static_cast<std::size_t>(length));
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < shaped.size(); ++i) {
+        char32_t c = unshaped_mark(shaped[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < shaped.size() && shaped[i + 1] >= 0xDC00 && shaped[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (shaped[i + 1] - 0xDC00);
+            ++i;
+        }
+        base::append_utf8(out, c);
+    }
+    return out;
+}
+
 void append_rtl_run_reversed(std::string_view run, std::string& out) {
     const std::u32string cps = base::decode_utf8(run);
-    for (auto it = cps.rbegin(); it != cps.rend(); ++it)
-        if (!is_direction_mark(*it)) base::append_utf8(out, fonts::mirrored_char(*it));
+    // From the last letter to the first, each followed by the marks over it.
+    std::size_t end = cps.size();
+    while (end > 0) {
+        std::size_t start = end - 1;
+        while (start > 0 && is_nonspacing_mark(cps[start])) --start;
+        for (std::size_t i = start; i < end; ++i)
+            if (!is_direction_mark(cps[i])) base::append_utf8(out, i == start ? fonts::mirrored_char(cps[i]) : cps[i]);
+        end = start;
+    }
 }
 
 std::string reorder_line(const fonts::BidiText& bidi, std::size_t paragraph, std::size_t start, std::size_t end,
@@ -115,7 +160,7 @@ std::string reorder_line(const fonts::BidiText& bidi, std::size_t paragraph, std
         else
             visual += piece;
     }
-    return restore_rtl_words(visual);
+    return visual;
 }
 
 void reorder_paragraph(std::string& out, const fonts::BidiText& bidi, std::size_t paragraph) {
@@ -128,7 +173,8 @@ void reorder_paragraph(std::string& out, const fonts::BidiText& bidi, std::size_
 
 std::string_view display_rtl(std::string_view text, std::string& storage) {
     if (!contains_rtl(text)) return text;
-    const fonts::BidiText bidi = fonts::BidiText::analyse(text);
+    const std::string shaped = shape_arabic(text);
+    const fonts::BidiText bidi = fonts::BidiText::analyse(shaped);
     const std::string_view analysed = bidi.text();
     storage.clear();
     bool first_line = true;
@@ -254,7 +300,8 @@ std::string entry_line_display_order(std::string_view line) {
     const Protected guarded = protect_units(core);
     std::string reordered;
     if (!guarded.text.empty()) {
-        const fonts::BidiText bidi = fonts::BidiText::analyse(guarded.text, std::uint8_t{1});
+        const std::string shaped = shape_arabic(guarded.text);
+        const fonts::BidiText bidi = fonts::BidiText::analyse(shaped, std::uint8_t{1});
         for (std::size_t i = 0; i < bidi.paragraph_count(); ++i) reorder_paragraph(reordered, bidi, i);
     }
     std::string out(leading);

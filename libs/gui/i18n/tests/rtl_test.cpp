@@ -1,24 +1,57 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <unistd.h>
+
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/catalog.hpp"
+#include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::i18n {
 namespace {
 
-// Words of right-to-left letters; in display order each keeps its typing order.
-const std::string R1 = "مرحبا";
-const std::string R2 = "عالم";
-const std::string R3 = "كتاب";
-const std::string R4 = "شمس";
+// Hebrew words (no letter joins), each with its spelling from the last letter to the first,
+// the order in which a line drawn from left to right shows it.
+const std::string H1 = "שלום", H1v = "םולש";
+const std::string H2 = "עולם", H2v = "םלוע";
+const std::string H3 = "ספר", H3v = "רפס";
+const std::string H4 = "דף", H4v = "ףד";
 const std::string kRlm = "\u200F";
 const std::string kLrm = "\u200E";
 
 std::string shown(std::string_view text) {
     std::string storage;
     return std::string(display_rtl(text, storage));
+}
+
+// GNU FriBidi's visual form of each line of a text, lines joined by line feeds: Arabic
+// shaped, marks after their letters. `entry`: a right-to-left paragraph with the direction
+// marks removed, as catalogue entries are shown. FriBidi keeps a zero-width U+FEFF where a
+// lam-alef ligature took two letters' places; the interface leaves the place out.
+std::string fribidi(const std::string& text, bool entry) {
+    char name[] = "/tmp/zt-fribidi-XXXXXX";
+    const int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    const std::string input = text + "\n";
+    EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(fd);
+    const std::string command =
+        std::string("fribidi --nopad --nobreak --reordernsm") + (entry ? " --rtl --clean" : "") + " < " + name;
+    FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    EXPECT_EQ(pclose(p), 0) << command;
+    std::remove(name);
+    if (out.ends_with('\n')) out.pop_back();
+    std::string result;
+    base::for_each_utf8_char(base::as_bytes(out), [&](char32_t c) {
+        if (c != 0xFEFF) base::append_utf8(result, c);
+    });
+    return result;
 }
 
 TEST(RtlLetters, WhichCharactersCount) {
@@ -40,7 +73,8 @@ TEST(RtlRuns, ReversedWithMirrorsAndWithoutMarks) {
                                                     {"«a»", "«a»"},
                                                     {"a" + kRlm + "b\u202Bc\u2066d\u061C", "dcba"},
                                                     {"\"a'", "'a\""},
-                                                    {"x\U00010900y", "y\U00010900x"}}) {
+                                                    {"x\U00010900y", "y\U00010900x"},
+                                                    {"\u05D0\u05D1\u05BC(\u05B8", ")\u05B8\u05D1\u05BC\u05D0"}}) {
         std::string out = "<";
         append_rtl_run_reversed(c.run, out);
         EXPECT_EQ(out, "<" + c.expected) << c.run;
@@ -61,27 +95,54 @@ TEST(DisplayRtl, Lines) {
         std::string text, expected;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {R1 + " " + R2, R2 + " " + R1},
-             {R1 + " (" + R2 + ")", "(" + R2 + ") " + R1},
-             {R1 + " «" + R2 + "»", "«" + R2 + "» " + R1},
-             {R1 + kRlm + " " + R2, R2 + " " + R1},
-             {R1 + " PDF " + R2, R2 + " PDF " + R1},
-             {R1 + " abc" + kLrm + "def", "abc" + kLrm + "def " + R1},
-             {"  " + R1 + " " + R2 + " ", R2 + " " + R1},
-             {R1 + "\r\n" + R2, R1 + "\n" + R2},
-             {R1 + " " + R2 + "\nabc (x)", R2 + " " + R1 + "\nabc (x)"},
-             {R1 + "\n\n" + R2, R1 + "\n\n" + R2},
-             {"\U00010900\U00010901 \U00010902", "\U00010902 \U00010900\U00010901"},
-             {R1 + " 123 " + R2, R2 + " 123 " + R1},
+             {H1 + " " + H2, H2v + " " + H1v},
+             {H1 + " (" + H2 + ")", "(" + H2v + ") " + H1v},
+             {H1 + " «" + H2 + "»", "«" + H2v + "» " + H1v},
+             {H1 + kRlm + " " + H2, H2v + " " + H1v},
+             {H1 + " PDF " + H2, H2v + " PDF " + H1v},
+             {H1 + " abc" + kLrm + "def", "abc" + kLrm + "def " + H1v},
+             {"  " + H1 + " " + H2 + " ", H2v + " " + H1v},
+             {H1 + "\r\n" + H2, H1v + "\n" + H2v},
+             {H1 + " " + H2 + "\nabc (x)", H2v + " " + H1v + "\nabc (x)"},
+             {H1 + "\n\n" + H2, H1v + "\n\n" + H2v},
+             {"\U00010900\U00010901 \U00010902", "\U00010902 \U00010901\U00010900"},
+             {H1 + " 123 " + H2, H2v + " 123 " + H1v},
+             {"\u05D1\u05BC\u05D0", "\u05D0\u05D1\u05BC"},  // the dagesh stays after its letter
          }) {
         EXPECT_EQ(shown(c.text), c.expected) << c.text;
     }
 }
 
+// Arabic phrases of our own: joined letters, the lam-alef ligature, brackets, a Latin word,
+// digits, a vowel mark, two lines; each shown as GNU FriBidi shows it.
+const std::string kArabicPhrases[] = {
+    "مرحبا بالعالم",
+    "لا توجد صفحات",
+    "إغلاق الملف (بدون حفظ)",
+    "تصدير إلى PDF",
+    "الصفحة 12 من 340",
+    "حفظ باسم «تقرير» في المجلد",
+    "محدّد",
+    "تعليقات [3] على الصفحة",
+    "السطر الأول\nالسطر الثاني مع PDF/A",
+    "افتح المستند ثم اختر الأداة.",
+};
+
+TEST(DisplayRtl, ArabicIsShapedAndOrderedAsFribidiShowsIt) {
+    for (const std::string& phrase : kArabicPhrases) {
+        EXPECT_EQ(shown(phrase), fribidi(phrase, false)) << phrase;
+        EXPECT_EQ(display_rtl_entry(phrase), fribidi(phrase, true)) << phrase;
+    }
+    // The oracle's forms are the joined ones: alef-lam-meem of "الملف" do not show isolated.
+    EXPECT_EQ(shown("لا"), "\uFEFB");
+    EXPECT_EQ(shape_arabic("لا"), "\uFEFB");
+    EXPECT_EQ(shape_arabic(H1 + " abc"), H1 + " abc");
+}
+
 TEST(DisplayRtl, FaultyUtf8IsRepairedNotCarried) {
-    const std::string out = shown(R1 + " \xFF " + R2);
+    const std::string out = shown(H1 + " \xFF " + H2);
     EXPECT_TRUE(base::is_valid_utf8(out));
-    EXPECT_NE(out.find(R1), std::string::npos);
+    EXPECT_NE(out.find(H1v), std::string::npos);
 }
 
 TEST(DisplayRtlEntry, CatalogueEntries) {
@@ -90,20 +151,23 @@ TEST(DisplayRtlEntry, CatalogueEntries) {
     };
     for (const Case& c : std::initializer_list<Case>{
              {"Latin 123 (x) {name}:", "Latin 123 (x) {name}:"},
-             {R1 + " " + R2, R2 + " " + R1},
-             {R1 + " {name} " + R2, R2 + " {name} " + R1},
-             {R1 + " {name}:", "{name} " + R1 + ":"},
-             {R1 + " " + R2 + " " + R3 + " " + R4 + ":", ":" + R4 + " " + R3 + " " + R2 + " " + R1},
-             {"  " + R1 + " " + R2 + " ", "  " + R2 + " " + R1 + " "},
-             {R1 + " ⌘⇧S " + R2, R2 + " ⌘⇧S " + R1},
-             {R1 + " Ctrl+⇧+S " + R2, R2 + " Ctrl+⇧+S " + R1},
-             {R1 + " (⌘S)", "(⌘S) " + R1},
-             {R1 + " {⌘}", "{⌘} " + R1},
-             {R1 + " {a}⌘", "{a}⌘ " + R1},
-             {R1 + " {a " + R2, R2 + " a} " + R1},
-             {R1 + " abc" + kLrm + "def " + R2, R2 + " abcdef " + R1},
-             {R1 + "\n\n" + R2 + "\n", R1 + "\n\n" + R2 + "\n"},
-             {R1 + " \uE000 (x)", "\uE000 (x) " + R1},
+             {H1 + " " + H2, H2v + " " + H1v},
+             {H1 + " {name} " + H2, H2v + " {name} " + H1v},
+             {H1 + " {name}:", "{name} " + H1v + ":"},
+             {H1 + " " + H2 + " " + H3 + " " + H4 + ":", ":" + H4v + " " + H3v + " " + H2v + " " + H1v},
+             {"  " + H1 + " " + H2 + " ", "  " + H2v + " " + H1v + " "},
+             {H1 + " ⌘⇧S " + H2, H2v + " ⌘⇧S " + H1v},
+             {H1 + " Ctrl+⇧+S " + H2, H2v + " Ctrl+⇧+S " + H1v},
+             {H1 + " (⌘S)", "(⌘S) " + H1v},
+             {H1 + " {⌘}", "{⌘} " + H1v},
+             {H1 + " {a}⌘", "{a}⌘ " + H1v},
+             {H1 + " {a " + H2, H2v + " a} " + H1v},
+             {H1 + " abc" + kLrm + "def " + H2, H2v + " abcdef " + H1v},
+             {H1 + "\n\n" + H2 + "\n", H1v + "\n\n" + H2v + "\n"},
+             {H1 + " \uE000 (x)", "\uE000 (x) " + H1v},
+             // A placeholder moves unchanged and the Arabic beside it is shaped as beside a space.
+             {"ملف {name}", "{name} " + fribidi("ملف", true)},
+             {"حذف {n} صفحة:", fribidi("صفحة", true) + " {n} " + fribidi("حذف", true) + ":"},
          }) {
         EXPECT_EQ(display_rtl_entry(c.text), c.expected) << c.text;
     }
@@ -112,36 +176,65 @@ TEST(DisplayRtlEntry, CatalogueEntries) {
 TEST(DisplayRtlEntry, AtMostSixtyFourProtectedUnits) {
     // Placeholders holding a right-to-left word show whether they were protected:
     // protected ones come back as written, others are reordered like text.
-    std::string text = R1 + " {b" + R3 + "}";
+    std::string text = H1 + " {b" + H3 + "}";
     for (int i = 1; i < 64; ++i) text += " {p" + std::to_string(i) + "}";
-    text += " {a" + R2 + "}";
+    text += " {a" + H2 + "}";
     const std::string out = display_rtl_entry(text);
-    EXPECT_NE(out.find("{b" + R3 + "}"), std::string::npos) << out;
+    EXPECT_NE(out.find("{b" + H3 + "}"), std::string::npos) << out;
     for (int i = 1; i < 64; ++i) EXPECT_NE(out.find("{p" + std::to_string(i) + "}"), std::string::npos) << i;
-    EXPECT_EQ(out.find("{a" + R2 + "}"), std::string::npos) << out;
-    EXPECT_NE(out.find("{" + R2 + "a}"), std::string::npos) << out;
-    EXPECT_TRUE(out.ends_with(R1));
+    EXPECT_EQ(out.find("{a" + H2 + "}"), std::string::npos) << out;
+    EXPECT_NE(out.find("{" + H2v + "a}"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with(H1v));
 }
 
 TEST(DisplayRtlEntry, ArabicCatalogueLoadsInDisplayOrder) {
-    const std::string text = "\tOpen {name}\t" + R1 + " {name}\n" + "key\tHome\t" + R1 + " " + R2 + "\n" +
-                             "@id\tfile.open\t" + R2 + " " + R1 + "…\n" + "@plural\t{n} page|{n} pages\t" + R1 +
-                             " {n}|" + R2 + " {n}|" + R3 + " {n}|" + R4 + " {n}|" + R1 + " " + R2 + " {n}|{n} " + R3 +
-                             "\n" + "\tFile:\t" + R1 + ":\n";
+    const std::string text = "\tOpen {name}\t" + H1 + " {name}\n" + "key\tHome\t" + H1 + " " + H2 + "\n" +
+                             "@id\tfile.open\t" + H2 + " " + H1 + "…\n" + "@plural\t{n} page|{n} pages\t" + H1 +
+                             " {n}|" + H2 + " {n}|" + H3 + " {n}|" + H4 + " {n}|" + H1 + " " + H2 + " {n}|{n} " + H3 +
+                             "\n" + "\tFile:\t" + H1 + ":\n" + "\tClose\tإغلاق\n";
     const Language arabic("ar", "العربية", text, plural_ar, true);
     const Catalog& catalog = arabic.catalog();
-    EXPECT_EQ(catalog.lookup("Open {name}"), "{name} " + R1);
-    EXPECT_EQ(catalog.lookup_ctx("key", "Home"), R2 + " " + R1);
-    EXPECT_EQ(catalog.lookup_id("file.open"), "…" + R1 + " " + R2);
-    EXPECT_EQ(catalog.plural_form("{n} page", "{n} pages", 0), "{n} " + R1);
-    EXPECT_EQ(catalog.plural_form("{n} page", "{n} pages", 4), "{n} " + R2 + " " + R1);
-    EXPECT_EQ(catalog.plural_form("{n} page", "{n} pages", 5), R3 + " {n}");
-    EXPECT_EQ(catalog.lookup("File:"), R1 + ":");
+    EXPECT_EQ(catalog.lookup("Open {name}"), "{name} " + H1v);
+    EXPECT_EQ(catalog.lookup_ctx("key", "Home"), H2v + " " + H1v);
+    EXPECT_EQ(catalog.lookup_id("file.open"), "…" + H1v + " " + H2v);
+    EXPECT_EQ(catalog.plural_form("{n} page", "{n} pages", 0), "{n} " + H1v);
+    EXPECT_EQ(catalog.plural_form("{n} page", "{n} pages", 4), "{n} " + H2v + " " + H1v);
+    EXPECT_EQ(catalog.plural_form("{n} page", "{n} pages", 5), H3v + " {n}");
+    EXPECT_EQ(catalog.lookup("File:"), H1v + ":");
+    EXPECT_EQ(catalog.lookup("Close"), fribidi("إغلاق", true));
 
     set_current_language(arabic);
-    EXPECT_EQ(tr_plural(arabic, 100, "{n} page", "{n} pages"), R3 + " 100");
-    EXPECT_EQ(fill_placeholders(tr("Open {name}"), {{"name", "a.pdf"}}), "a.pdf " + R1);
+    EXPECT_EQ(tr_plural(arabic, 100, "{n} page", "{n} pages"), H3v + " 100");
+    EXPECT_EQ(fill_placeholders(tr("Open {name}"), {{"name", "a.pdf"}}), "a.pdf " + H1v);
     set_current_language(english());
+}
+
+// Each entry of the compiled-in Arabic catalogue that is a plain text (no placeholder, no
+// white space at its ends, no final colon) shows as GNU FriBidi shows it.
+TEST(DisplayRtlEntry, TheArabicCatalogueShowsAsFribidiShowsIt) {
+    const Language* arabic = Language::from_code("ar");
+    ASSERT_NE(arabic, nullptr);
+    const ParsedCatalog typed = parse_catalog(arabic->catalogue_text(), 6);
+    EXPECT_TRUE(typed.errors.empty());
+    const Catalog& shown_catalog = arabic->catalog();
+    auto plain_text = [](std::string_view t) {
+        if (t.empty() || !placeholders(t).empty() || t.ends_with(':') || t.ends_with("：")) return false;
+        const char first = t.front(), last = t.back();
+        return first != ' ' && first != '\n' && last != ' ' && last != '\n';
+    };
+    for (const auto& [source, translation] : typed.catalog.plain) {
+        if (!plain_text(translation)) continue;
+        EXPECT_EQ(shown_catalog.lookup(source), fribidi(translation, true)) << source;
+    }
+    for (const auto& [context, entries] : typed.catalog.contexts)
+        for (const auto& [source, translation] : entries) {
+            if (!plain_text(translation)) continue;
+            EXPECT_EQ(shown_catalog.lookup_ctx(context, source), fribidi(translation, true)) << context << " " << source;
+            }
+    for (const auto& [id, label] : typed.catalog.ids) {
+        if (!plain_text(label)) continue;
+        EXPECT_EQ(shown_catalog.lookup_id(id), fribidi(label, true)) << id;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 
 namespace zantorel::gui {
@@ -182,6 +183,7 @@ const WidgetDescription* access_node(Context& ctx, WidgetId id) {
 void begin_access_frame(Context& ctx) {
     AccessTree* tree = access_detail::tree(ctx);
     if (tree) *tree = AccessTree{};
+    if (tree) text_fit_detail::begin_frame(ctx);
     for (const Event& e : ctx.input().events) {
         const auto* action = std::get_if<AccessActionEvent>(&e);
         if (!action || action->target == 0) continue;
@@ -197,7 +199,20 @@ void begin_access_frame(Context& ctx) {
     }
 }
 
+namespace {
+
+void finish_text_fits(Context& ctx, const AccessTree& tree) {
+    std::vector<text_fit_detail::Placed> widgets;
+    widgets.reserve(tree.places.size());
+    for (const auto& [id, place] : tree.places)
+        if (place.bounds) widgets.push_back({id, place.window, *place.bounds});
+    text_fit_detail::finish_frame(ctx, std::move(widgets));
+}
+
+}  // namespace
+
 void end_access_frame(Context& ctx, WidgetId focused) {
+    if (const AccessTree* tree = access_tree(ctx)) finish_text_fits(ctx, *tree);
     if (ctx.plugins().empty()) return;
     FrameOutput output;
     std::optional<AccessUpdate> update;

@@ -5,6 +5,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/text_fit.hpp"
 
 namespace zantorel::gui {
 
@@ -72,9 +73,10 @@ void Context::note_text(std::string_view text) {
     if (!font) return;  // nothing of ours is baked
     // Called for most texts of every frame: the characters are read in place.
     base::for_each_utf8_char(base::as_bytes(text), [&](char32_t c) {
-        if (c < 0x80 || c > 0xFFFF || c == 0xFFFD) return;
-        if (font->FindGlyphNoFallback(static_cast<ImWchar>(c))) return;
-        if (glyphs_seen_missing_.insert(c).second) missing_glyphs_.push_back(c);
+        if (c < 0x80 || c == 0xFFFD) return;
+        if (c <= 0xFFFF && font->FindGlyphNoFallback(static_cast<ImWchar>(c))) return;
+        text_fit_detail::drawn_without_glyph(*this, c);
+        if (c <= 0xFFFF && glyphs_seen_missing_.insert(c).second) missing_glyphs_.push_back(c);
     });
 }
 

@@ -23,6 +23,8 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/language.hpp"
+#include "zantorel/gui/i18n/rtl.hpp"
+#include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui {
@@ -111,8 +113,13 @@ std::set<char32_t> catalogue_glyphs(std::string_view language_code) {
     std::set<char32_t> out;
     const i18n::Language* language = i18n::Language::from_code(language_code);
     if (!language) return out;
-    for (char32_t c : base::decode_utf8(language->catalogue_text()))
-        if (c >= 0x80 && c <= 0xFFFF && c != 0xFFFD) out.insert(c);
+    auto take = [&](std::string_view text) {
+        for (char32_t c : base::decode_utf8(text))
+            if (c >= 0x80 && c <= 0xFFFF && c != 0xFFFD) out.insert(c);
+    };
+    take(language->catalogue_text());
+    // A right-to-left catalogue is drawn in its letters' joined forms.
+    if (language->right_to_left()) take(i18n::shape_arabic(language->catalogue_text()));
     return out;
 }
 
@@ -676,6 +683,8 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
         look_up_set(ctx, kind, make_set);
     }
     take_ready_lookup(ctx);
+    // What the last language drew without a glyph says nothing of the new one.
+    if (language_code != language_) forget_glyphs_missing(ctx);
     take_language(language_code);
     wanted_.pixels_per_point = ctx.pixels_per_point();
     wanted_.light_gamma = !palette_or_light(ctx).dark;

@@ -13,6 +13,7 @@ FallbackScript script_of(InterfaceFontKind kind) {
         case InterfaceFontKind::General: return FallbackScript::Arabic;
         case InterfaceFontKind::SimplifiedChinese: return FallbackScript::SimplifiedChinese;
         case InterfaceFontKind::TraditionalChinese: return FallbackScript::TraditionalChinese;
+        case InterfaceFontKind::Japanese: return FallbackScript::Japanese;
     }
     return FallbackScript::Arabic;
 }
@@ -28,6 +29,7 @@ void append_system_face(FontSet& set, std::string name, const std::optional<Font
 InterfaceFontKind interface_font_kind(std::string_view language_code) {
     if (language_code == "zh-hans") return InterfaceFontKind::SimplifiedChinese;
     if (language_code == "zh-hant") return InterfaceFontKind::TraditionalChinese;
+    if (language_code == "ja") return InterfaceFontKind::Japanese;
     return InterfaceFontKind::General;
 }
 

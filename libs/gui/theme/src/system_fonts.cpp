@@ -23,6 +23,7 @@ constexpr std::string_view simplified_files[] = {"msyh.ttc", "msjh.ttc", "simsun
 constexpr std::string_view traditional_files[] = {"msjh.ttc", "msyh.ttc", "mingliu.ttc", "simsun.ttc"};
 constexpr std::string_view telugu_files[] = {"Nirmala.ttc", "Nirmala.ttf", "gautami.ttf"};
 constexpr std::string_view devanagari_files[] = {"Nirmala.ttf", "NirmalaB.ttf", "mangal.ttf", "aparaj.ttf", "utsah.ttf"};
+constexpr std::string_view japanese_files[] = {"YuGothR.ttc", "meiryo.ttc", "msgothic.ttc"};
 
 const FallbackCandidates candidate_table[] = {
     {0x0627, fallback_limit, arabic_files, "ar"},
@@ -30,6 +31,7 @@ const FallbackCandidates candidate_table[] = {
     {0x8AAA, chinese_fallback_limit, traditional_files, "zh-tw"},
     {0x0C15, fallback_limit, telugu_files, "te"},
     {0x0915, fallback_limit, devanagari_files, "hi"},
+    {0x3042, chinese_fallback_limit, japanese_files, "ja"},  // U+3042 HIRAGANA LETTER A
 };
 
 // One FreeType library per call: faces are opened only while fonts are searched.

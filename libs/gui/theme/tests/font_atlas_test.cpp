@@ -11,6 +11,7 @@
 
 #include <imgui.h>
 
+#include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
 #include "zantorel/gui/theme/palette.hpp"
@@ -322,6 +323,23 @@ TEST(FontAtlas, CharactersDrawnAreBakedWhenAFaceHasThem) {
     // Drawing them again asks for nothing more.
     f.frames([](Context& ctx) { ctx.note_text("\xE4\xB8\xAD \xE0\xAE\x95"); });
     EXPECT_EQ(f.h.font_atlas_rebuilds(), 2);
+    // The probe's record: drawn and still without a glyph; the baked one is not listed.
+    EXPECT_EQ(glyphs_missing(f.h.ui()), (std::vector<char32_t>{0x0B95, 0x1F600}));
+    // A language switch starts the record afresh.
+    f.language = "de";
+    f.frames();
+    EXPECT_TRUE(glyphs_missing(f.h.ui()).empty());
+}
+
+// Arabic is drawn in its joined forms: the atlas holds the presentation forms of the
+// catalogue's letters, not only the letters.
+TEST(FontAtlas, TheArabicCatalogueIsBakedInItsJoinedForms) {
+    Fixture f;
+    f.language = "ar";
+    f.frames();
+    const std::set<char32_t>& glyphs = f.fonts.wanted().glyphs;
+    // "العربية" of the catalogue's header: lam initial, ain medial, yeh medial.
+    for (char32_t c : {char32_t{0xFEDF}, char32_t{0xFECC}, char32_t{0xFEF4}}) EXPECT_TRUE(glyphs.contains(c)) << static_cast<unsigned>(c);
 }
 
 TEST(FontAtlas, TheLanguageCatalogueCharactersAreBaked) {

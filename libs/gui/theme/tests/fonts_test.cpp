@@ -120,8 +120,32 @@ TEST(InterfaceFonts, SystemFacesEndEveryFamilyInTheirOrder) {
 TEST(InterfaceFonts, KindFromTheLanguageCode) {
     EXPECT_EQ(interface_font_kind("zh-hans"), InterfaceFontKind::SimplifiedChinese);
     EXPECT_EQ(interface_font_kind("zh-hant"), InterfaceFontKind::TraditionalChinese);
-    for (std::string_view other : {"en", "ar", "ja", "zh", "zh-HANS", "te"})
+    EXPECT_EQ(interface_font_kind("ja"), InterfaceFontKind::Japanese);
+    for (std::string_view other : {"en", "ar", "zh", "zh-HANS", "JA", "ja-jp", "te"})
         EXPECT_EQ(interface_font_kind(other), InterfaceFontKind::General) << other;
+}
+
+// Japanese needs kana and kanji, which the general face lacks: its own kind finds the
+// Japanese face of the system's CJK collection through fontconfig (fonts-noto-cjk).
+TEST(FontFile, JapaneseHasAFaceWithKanaAndKanji) {
+    const std::optional<FontData> general = find_system_fallback(InterfaceFontKind::General, env({}));
+    ASSERT_TRUE(general);
+    EXPECT_FALSE(face_has_char(*general->bytes, general->face_index, 0x3042)) << general->path;
+
+    const std::optional<FontData> japanese = find_system_fallback(InterfaceFontKind::Japanese, env({}));
+    ASSERT_TRUE(japanese) << "fonts-noto-cjk is needed";
+    const std::string family = run("fc-query -i " + std::to_string(japanese->face_index) + " -f '%{family[0]}' '" +
+                                   japanese->path.string() + "'");
+    EXPECT_EQ(family, "Noto Sans CJK JP") << japanese->path;
+    EXPECT_EQ(fallback_candidates(FallbackScript::Japanese).limit, chinese_fallback_limit);
+    // Hiragana, katakana, kanji and the full-width punctuation of Japanese menus.
+    const std::u32string sample = U"ファイルを開く… 印刷（P） 署名：　「注釈」";
+    const std::vector<char32_t> chars(sample.begin(), sample.end());
+    EXPECT_EQ(chars_in_face(*japanese->bytes, japanese->face_index, chars).size(), chars.size());
+    // The set for "ja" ends every family with it.
+    const FontSet set = add_system_fallback_fonts(SystemFaces{std::nullopt, std::nullopt, japanese});
+    EXPECT_EQ(set.family("semibold")->faces.back(), "system-fallback");
+    EXPECT_EQ(set.face("system-fallback")->face_index, japanese->face_index);
 }
 
 TEST(FontFile, ChecksOfOneCandidate) {
@@ -231,7 +255,8 @@ TEST(FontFile, FontconfigFindsTheFacesFcListLists) {
                           {FallbackScript::Telugu, "0c15"},
                           {FallbackScript::Arabic, "0627"},
                           {FallbackScript::SimplifiedChinese, "6b22"},
-                          {FallbackScript::TraditionalChinese, "8aaa"}};
+                          {FallbackScript::TraditionalChinese, "8aaa"},
+                          {FallbackScript::Japanese, "3042"}};
     for (const Case& c : cases) {
         std::set<fs::path> listed;
         const std::string out = run(std::string("fc-list ':charset=") + c.charset + "' file");

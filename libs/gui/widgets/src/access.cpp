@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
 namespace zantorel::gui {
@@ -17,6 +18,7 @@ void report_widget(Context& ctx, const Response& response, WidgetRole role, std:
         d.label = std::string(label);
         return d;
     });
+    note_widget_rect(ctx, response.id, response.rect);
 }
 
 void report_text_field(Context& ctx, WidgetId id, bool enabled, std::string_view text, std::string_view hint,

@@ -10,6 +10,7 @@
 #include "zantorel/crypt/primitives.hpp"
 #include "zantorel/fonts/bidi.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
+#include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -122,7 +123,9 @@ std::vector<WrappedLine> wrap_rtl_text(std::string_view input, float width, bool
     }
     if (single_line) w -= measure(ellipsis);
     std::vector<WrappedLine> out;
-    const fonts::BidiText bidi = fonts::BidiText::analyse(text);
+    // Arabic letters are joined in typing order; the lines are broken and reordered after.
+    const std::string shaped = i18n::shape_arabic(text);
+    const fonts::BidiText bidi = fonts::BidiText::analyse(shaped);
     const std::string_view analysed = bidi.text();
     for (std::size_t p = 0; p < bidi.paragraph_count(); ++p) {
         const fonts::BidiText::Paragraph para = bidi.paragraph(p);
@@ -188,9 +191,11 @@ Response rtl_wrapped_label(Context& ctx, std::string_view text, const FontId& fo
         const ImVec2 size = f->CalcTextSizeA(font.size, FLT_MAX, wrap, shown.data(), shown.data() + shown.size());
         Response r = allocate(ctx, {size.x, size.y}, Sense::Hover, id);
         report_widget(ctx, r, WidgetRole::Label, text);
-        if (r.visible)
+        if (r.visible) {
             list->AddText(f, font.size, to_toolkit(r.rect.min), to_toolkit(colour), shown.data(), shown.data() + shown.size(),
                           wrap);
+            note_painted_text(ctx, {r.rect.min, r.rect.min + Vec2{size.x, size.y}}, shown);
+        }
         if (elided && r.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
         return r;
     }

@@ -1,11 +1,13 @@
 #include "zantorel/gui/widgets/text.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <imgui.h>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
@@ -43,6 +45,10 @@ void paint_text(Context& ctx, ImDrawList* list, Vec2 pos, const FontId& font, Co
     ImFont* f = ctx.font_for(font);
     if (!f) f = ImGui::GetFont();
     list->AddText(f, font.size, to_toolkit(pos), to_toolkit(colour), text.data(), text.data() + text.size());
+    if (text_fit_recording(ctx)) {
+        const ImVec2 size = f->CalcTextSizeA(font.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+        note_painted_text(ctx, {pos, {pos.x + size.x, pos.y + size.y}}, text);
+    }
 }
 
 std::size_t char_count(std::string_view text) {
@@ -90,6 +96,7 @@ std::optional<std::string> elide_to_width(Context& ctx, const FontId& font, std:
     if (lo == 0 && !fits_with(0)) return std::nullopt;
     std::string out(first_chars(text, lo));
     out += ellipsis;
+    note_elided_text(ctx, out);
     return out;
 }
 

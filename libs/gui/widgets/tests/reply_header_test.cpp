@@ -48,8 +48,8 @@ using Labels = std::vector<std::string>;
 TEST(ReplyHeader, TheAuthorInDisplayOrderOrReply) {
     EXPECT_EQ(reply_author_text(std::nullopt), "Reply");
     EXPECT_EQ(reply_author_text(std::string("Ada Lovelace")), "Ada Lovelace");
-    // The words of a Hebrew name come right to left; each keeps its typing order.
-    EXPECT_EQ(reply_author_text(std::string("דוד לוי")), "לוי דוד");
+    // A Hebrew name is drawn from its last letter to its first.
+    EXPECT_EQ(reply_author_text(std::string("דוד לוי")), "יול דוד");
 }
 
 TEST(ReplyHeader, TheDateFollowsTheAuthorOnOneLineInTheMutedColour) {

@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <limits>
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include "window.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/fonts/bidi.hpp"
@@ -35,11 +32,11 @@ std::vector<std::string> texts(const std::vector<WrappedLine>& lines) {
 }
 
 TEST(RtlWrap, LineBreaksAndParagraphs) {
-    // Words "אב" and "גד": two words in a right-to-left line come out second word first.
-    const std::string ab = alef + bet, gd = gimel + dalet;
+    // Words "אב" and "גד": a right-to-left line is drawn from its last letter to its first.
+    const std::string ab = alef + bet, gd = gimel + dalet, ba = bet + alef, dg = dalet + gimel;
     auto lines = wrap_rtl_text(ab + " " + gd, 100, false, one_per_char);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, gd + " " + ab);
+    EXPECT_EQ(lines[0].text, dg + " " + ba);
     EXPECT_TRUE(lines[0].right_to_left);
 
     // "\r\n" ends one line; "\n\n" leaves an empty line between two paragraphs.
@@ -51,7 +48,7 @@ TEST(RtlWrap, LineBreaksAndParagraphs) {
     // A right-to-left paragraph's lines are right to left even when a line holds digits
     // or Latin only; a left-to-right paragraph of the same text stays left to right.
     lines = wrap_rtl_text(ab + " 12345 PDF\nhello " + ab, 6, false, one_per_char);
-    EXPECT_EQ(texts(lines), (std::vector<std::string>{ab, "12345", "PDF", "hello", ab}));
+    EXPECT_EQ(texts(lines), (std::vector<std::string>{ba, "12345", "PDF", "hello", ba}));
     for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(lines[i].right_to_left) << i;
     for (std::size_t i = 3; i < 5; ++i) EXPECT_FALSE(lines[i].right_to_left) << i;
 }
@@ -72,15 +69,15 @@ TEST(RtlWrap, WordsTooWideAreSplitBetweenCharacters) {
 }
 
 TEST(RtlWrap, SingleLineMode) {
-    const std::string ab = alef + bet, gd = gimel + dalet;
+    const std::string ab = alef + bet, gd = gimel + dalet, ba = bet + alef, dg = dalet + gimel;
     // A text that fits is unchanged, without "…".
     auto lines = wrap_rtl_text(ab + " " + gd, 100, true, one_per_char);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, gd + " " + ab);
+    EXPECT_EQ(lines[0].text, dg + " " + ba);
     // A longer one shows its first line with "…" at its left end.
     lines = wrap_rtl_text(ab + " " + gd, 4, true, one_per_char);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, std::string(ellipsis) + ab);
+    EXPECT_EQ(lines[0].text, std::string(ellipsis) + ba);
     // 2,000 characters are wrapped from their first 1,024 only, ending in "…".
     std::string long_text;
     for (int i = 0; i < 1000; ++i) long_text += ab;
@@ -90,6 +87,9 @@ TEST(RtlWrap, SingleLineMode) {
     EXPECT_TRUE(lines[0].text.starts_with(ellipsis));
 }
 
+// GNU FriBidi's visual line: Arabic shaped, marks after their letters, brackets mirrored.
+// It keeps a zero-width U+FEFF where a lam-alef ligature took two letters' places; the
+// interface leaves the place out.
 std::string run_fribidi(const std::string& line) {
     char name[] = "/tmp/zt-bidi-XXXXXX";
     const int fd = mkstemp(name);
@@ -98,46 +98,22 @@ std::string run_fribidi(const std::string& line) {
     std::fputc('\n', f);
     std::fclose(f);
     std::string out;
-    FILE* p = popen((std::string("fribidi --nopad --nobreak < ") + name).c_str(), "r");
+    FILE* p = popen((std::string("fribidi --nopad --nobreak --reordernsm < ") + name).c_str(), "r");
     std::array<char, 4096> buf{};
     while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
     pclose(p);
     std::remove(name);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
-// fribidi shapes Arabic into presentation forms; the interface draws the letters.
-std::string unshaped(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-    icu::UnicodeString out = nfkc->normalize(icu::UnicodeString::fromUTF8(text), status);
-    std::string utf8;
-    return U_SUCCESS(status) ? out.toUTF8String(utf8) : text;
-}
-
-// fribidi writes right-to-left letters backwards; the interface keeps each run of them
-// in typing order, so the oracle's runs are turned back before comparing.
-std::string letters_in_typing_order(const std::string& visual) {
-    const std::u32string chars = base::decode_utf8(unshaped(visual));
-    std::string out;
-    std::size_t i = 0;
-    while (i < chars.size()) {
-        if (!fonts::is_rtl_letter(chars[i]) && chars[i] != 0x200C && chars[i] != 0x200D) {
-            base::append_utf8(out, chars[i++]);
-            continue;
-        }
-        std::size_t j = i;
-        while (j < chars.size() && (fonts::is_rtl_letter(chars[j]) || chars[j] == 0x200C || chars[j] == 0x200D)) ++j;
-        for (std::size_t k = j; k-- > i;) base::append_utf8(out, chars[k]);
-        i = j;
-    }
-    return out;
+    std::string without_fillers;
+    base::for_each_utf8_char(base::as_bytes(out), [&](char32_t c) {
+        if (c != 0xFEFF) base::append_utf8(without_fillers, c);
+    });
+    return without_fillers;
 }
 
 TEST(RtlWrap, DisplayOrderAgreesWithFribidi) {
     const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";
-    const std::string kitab = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";  // a word without the lam-alef ligature
+    const std::string kitab = "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8";
     const std::string lines[] = {
         shalom + " " + olam,
         shalom + " PDF 123 " + olam,
@@ -146,11 +122,12 @@ TEST(RtlWrap, DisplayOrderAgreesWithFribidi) {
         kitab + " [1] " + kitab + " 2024",
         "Report " + kitab + " page 3",
         kitab + " \xC2\xAB" + shalom + "\xC2\xBB " + kitab,
+        "\xD9\x84\xD8\xA7 \xD8\xB5\xD9\x81\xD8\xAD\xD8\xA9",  // "لا صفحة": a lam-alef ligature
     };
     for (const std::string& line : lines) {
         const std::vector<WrappedLine> wrapped = wrap_rtl_text(line, 1e6f, false, one_per_char);
         ASSERT_EQ(wrapped.size(), 1u) << line;
-        EXPECT_EQ(wrapped[0].text, letters_in_typing_order(run_fribidi(line))) << line;
+        EXPECT_EQ(wrapped[0].text, run_fribidi(line)) << line;
     }
 }
 

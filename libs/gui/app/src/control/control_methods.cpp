@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "zantorel/base/base64.hpp"
@@ -22,6 +23,7 @@
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
 #include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/text_fit.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/settings/words.hpp"
 #include "zantorel/gui/app/control/start_options.hpp"
@@ -301,7 +303,7 @@ void ControlState::answer_timed_out_inputs(std::vector<Pending>& kept) {
 ControlState::Handled ControlState::handle(app::App& app, Context& ctx, const std::string& method,
                                            const Json& params) {
     if (method == "ui.state") return state(app, ctx);
-    if (method == "ui.inspect") return value(inspect_widgets(*plugin_, params));
+    if (method == "ui.inspect") return value(inspect_widgets(*plugin_, params, &last_text_fits(ctx)));
     if (method == "ui.click") return click(params);
     if (method == "ui.focus") return focus(params);
     if (method == "ui.resize") return resize(ctx, params);
@@ -338,6 +340,16 @@ ControlState::Handled ControlState::state(app::App& app, Context& ctx) {
     s["window"] = Json{{"height", float_json(screen.height())},
                        {"pixels_per_point", float_json(ppp)},
                        {"width", float_json(screen.width())}};
+#ifdef ZT_TEST_HOOKS
+    // The text-fit probe: characters drawn without a glyph, as "U+XXXX".
+    Json missing = Json::array();
+    for (char32_t c : glyphs_missing(ctx)) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+        missing.push_back(std::string(name));
+    }
+    s["glyphs_missing"] = std::move(missing);
+#endif
     return value(std::move(s));
 }
 

@@ -12,13 +12,15 @@
 #include "zantorel/gui/control/json.hpp"
 #include "zantorel/gui/control/params.hpp"
 #include "zantorel/gui/control/plugin.hpp"
+#include "zantorel/gui/input/text_fit.hpp"
 
 namespace zantorel::gui::control {
 
 inline constexpr std::string_view kPoisoned = "control state poisoned";
 
-// The reply of "ui.inspect": {"count", "truncated", "widgets"}.
-Json inspect_widgets(ControlPluginState& state, const Json& params);
+// The reply of "ui.inspect": {"count", "truncated", "widgets"}. Builds with test hooks
+// add the text-fit probe's "overflow" and "elided" to each record, from `fits`.
+Json inspect_widgets(ControlPluginState& state, const Json& params, const TextFits* fits = nullptr);
 
 // A widget found for an action.
 struct FoundWidget {
@@ -41,6 +43,7 @@ std::expected<FoundWidget, std::string> find_widget_by_label(ControlPluginState:
                                                              LabelRule rule, std::string_view method);
 
 // The widget record of "ui.inspect" for one node.
-Json widget_record(std::uint64_t id, const AccessNode& node, std::uint64_t depth, bool focused);
+Json widget_record(std::uint64_t id, const AccessNode& node, std::uint64_t depth, bool focused,
+                   const TextFit* fit = nullptr);
 
 }  // namespace zantorel::gui::control

@@ -1,11 +1,13 @@
-// Right-to-left display order. The interface draws every text from left to right,
-// so texts holding letters of right-to-left scripts are rearranged first: the
-// Unicode Bidirectional Algorithm gives the runs of a line in visual order, each
-// right-to-left run is written backwards (brackets mirrored, direction marks left
-// out), and then every run of right-to-left letters is put back into typing order.
+// Right-to-left display order. The interface draws every text code point by code
+// point from left to right and neither joins nor reorders letters itself, so texts
+// holding letters of right-to-left scripts are prepared first: Arabic letters are
+// given the forms they take in their words (presentation forms, lam-alef ligatures)
+// while the text is still in typing order, then the Unicode Bidirectional Algorithm
+// gives the runs of a line in visual order and each right-to-left run is written
+// backwards, letter by letter (a mark stays behind its letter, brackets are
+// mirrored, direction marks left out). Hebrew is reordered the same way, unshaped.
 //
-// The drawing has two limits nothing here lifts: no glyph above U+FFFF is drawn, and
-// Arabic letters are not shaped, so they show in their isolated forms.
+// The drawing keeps one limit nothing here lifts: no glyph above U+FFFF is drawn.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +23,14 @@ namespace zantorel::gui::i18n {
 // Whether the text holds at least one right-to-left letter.
 bool contains_rtl(std::string_view text) noexcept;
 
-// Appends the characters of a right-to-left run in reverse order, leaving out the
-// invisible direction marks and mirroring ( ) < > [ ] { } « ».
+// The text in typing order with its Arabic letters in their joined forms (the
+// presentation forms of U+FB50-U+FEFC, lam and alef as one ligature, vowel marks
+// kept as marks). A text without Arabic letters comes back as it is.
+std::string shape_arabic(std::string_view text);
+
+// Appends the characters of a right-to-left run in reverse order, each non-spacing
+// mark after the letter it sits on, leaving out the invisible direction marks and
+// mirroring ( ) < > [ ] { } « ».
 void append_rtl_run_reversed(std::string_view run, std::string& out);
 
 // What happens to the direction marks U+061C, U+200E, U+200F, U+202A-U+202E and
@@ -30,7 +38,8 @@ void append_rtl_run_reversed(std::string_view run, std::string& out);
 enum class LtrRunMarks : std::uint8_t { Keep, Drop };
 
 // The display order of one line: the byte range [start, end) of the analysed text,
-// inside the given paragraph (the analysis is the fonts library's).
+// inside the given paragraph (the analysis is the fonts library's). Shaping is the
+// caller's: analyse the text `shape_arabic` gave.
 std::string reorder_line(const fonts::BidiText& bidi, std::size_t paragraph, std::size_t start, std::size_t end,
                          LtrRunMarks marks = LtrRunMarks::Keep);
 
@@ -38,7 +47,8 @@ std::string reorder_line(const fonts::BidiText& bidi, std::size_t paragraph, std
 // every run.
 void reorder_paragraph(std::string& out, const fonts::BidiText& bidi, std::size_t paragraph);
 
-// The display order of a text whose paragraph directions come from the text itself;
+// The display order (shaped, then reordered) of a text whose paragraph directions
+// come from the text itself;
 // line ends are trimmed of white space and every paragraph break becomes a line feed.
 // A text without right-to-left letters is returned as it is, without any work;
 // otherwise the result is written into `storage` and views it.
@@ -47,7 +57,9 @@ std::string_view display_rtl(std::string_view text, std::string& storage);
 // The display order of one catalogue translation of a right-to-left language:
 // line by line in a right-to-left paragraph, keeping white space at each end of a
 // line at that end, the colon of a short label ("R1 R2:") at its right end, and
-// placeholders ("{name}") and key-symbol clusters ("⌘⇧S") as unchanged units.
+// placeholders ("{name}") and key-symbol clusters ("⌘⇧S") as unchanged units. A
+// letter beside a placeholder takes the form it has beside a space; the value filled
+// in later is neither shaped nor reordered.
 std::string display_rtl_entry(std::string_view text);
 
 }  // namespace zantorel::gui::i18n

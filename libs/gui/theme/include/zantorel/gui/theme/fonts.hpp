@@ -16,8 +16,9 @@
 namespace zantorel::gui {
 
 // Which system face joins the set, from the interface language: "zh-hans" Simplified
-// Chinese, "zh-hant" Traditional Chinese, every other language General (Arabic).
-enum class InterfaceFontKind : std::uint8_t { General, SimplifiedChinese, TraditionalChinese };
+// Chinese, "zh-hant" Traditional Chinese, "ja" Japanese (kana and kanji: the general
+// face has neither), every other language General (Arabic).
+enum class InterfaceFontKind : std::uint8_t { General, SimplifiedChinese, TraditionalChinese, Japanese };
 InterfaceFontKind interface_font_kind(std::string_view language_code);
 
 struct FontFace {
@@ -68,7 +69,7 @@ FontSet add_system_fallback_fonts(const SystemFaces& faces);
 // The same with the process's system faces for `kind` (each searched once per process).
 FontSet add_system_fallback_fonts(InterfaceFontKind kind);
 
-// The system face of a kind: Arabic for General, else the Chinese face of that kind.
+// The system face of a kind: Arabic for General, else the Chinese or Japanese face of that kind.
 std::optional<FontData> load_system_fallback(InterfaceFontKind kind);
 std::optional<FontData> find_system_fallback(InterfaceFontKind kind, const EnvironmentLookup& environment);
 

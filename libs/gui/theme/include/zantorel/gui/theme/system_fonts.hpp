@@ -1,5 +1,5 @@
 // Fonts borrowed from the system for scripts the interface's own faces lack: Arabic,
-// Simplified and Traditional Chinese, Telugu and Devanagari.
+// Simplified and Traditional Chinese, Japanese, Telugu and Devanagari.
 //
 // When WINDIR or SystemRoot is set, candidates are the named files of the Windows font
 // folder, tried in order. Otherwise fontconfig lists the faces that cover the script's
@@ -38,7 +38,7 @@ std::optional<FontData> read_font_file(const std::filesystem::path& path, char32
 bool face_has_char(base::ByteView file, std::uint32_t index, char32_t c);
 std::vector<char32_t> chars_in_face(base::ByteView file, std::uint32_t index, std::span<const char32_t> chars);
 
-enum class FallbackScript : std::uint8_t { Arabic, SimplifiedChinese, TraditionalChinese, Telugu, Devanagari };
+enum class FallbackScript : std::uint8_t { Arabic, SimplifiedChinese, TraditionalChinese, Telugu, Devanagari, Japanese };
 
 struct FallbackCandidates {
     char32_t probe = 0;
@@ -49,7 +49,7 @@ struct FallbackCandidates {
 const FallbackCandidates& fallback_candidates(FallbackScript script);
 
 inline constexpr std::uint64_t fallback_limit = 33'554'432;          // 32 MiB
-inline constexpr std::uint64_t chinese_fallback_limit = 100'663'296;  // 96 MiB
+inline constexpr std::uint64_t chinese_fallback_limit = 100'663'296;  // 96 MiB, also for Japanese
 
 using i18n::EnvironmentLookup;
 
