@@ -15,10 +15,11 @@ German: no widget's text overflows its widget anywhere; texts cut with "…" are
 data only (file names, titles, authors, dates, bookmarks); the same number of widgets as
 in English at each stop of the tour. German, Arabic and Japanese: Tesseract (deu, ara,
 jpn) reads at least four of the five menus and of five dialog titles in 2x crops of the
-screenshots, as the catalogue in CATALOG_DIR translates them. The five Arabic menu words
-drawn wrongly on purpose by PIL (each word's letters unjoined, once in typing order left
-to right as a toolkit without shaping draws them, once reversed) read as none of them,
-while the same words drawn right by PIL read. Japanese: no character drawn without a
+screenshots, as the catalogue in CATALOG_DIR translates them. The Arabic menus' labels are
+their words' joined forms in visual order; drawn by PIL as the window shows them they
+read, drawn wrongly on purpose (the joined forms backwards, or the letters unjoined in
+typing order from left to right, as a toolkit without shaping draws them) they read as
+none of the words. Japanese: no character drawn without a
 glyph after the tour, nor after the menus, palette, panels and Tools pages in Simplified
 and Traditional Chinese, switched to over the control channel in the same start.
 """
@@ -330,17 +331,28 @@ class Tour:
             check(word == expected, f"{self.language}: {command} opened {word}, in English {expected}")
         if word is None:
             return None
-        # The dialog's window is the container that was not there before.
-        widgets = self.widgets_until(lambda ws: [w for w in ws if w["depth"] == 1 and w["id"] not in before],
-                                     f"the dialog of {command}")
-        window = next(w for w in widgets if w["depth"] == 1 and w["id"] not in before)
+        titled = command in dict(TITLED_DIALOGS)
+
+        def contents(ws):
+            """The widgets of the dialog's window, the container that was not there before (its own window's
+            first frame only measures it)."""
+            inside, depth = [], None
+            for w in ws:
+                if depth is not None:
+                    if w["depth"] <= depth:
+                        break
+                    inside.append(w)
+                elif w["depth"] == 1 and w["id"] not in before:
+                    depth = w["depth"]
+            labels = [w for w in inside if w["role"] == "Label" and w.get("rect") and w.get("label")]
+            return inside if inside and (labels or not titled) else None
+
+        self.widgets_until(contents, f"the dialog of {command}")
         image, scale = self.stop(f"dialog-{command}")
-        wx0, wy0, wx1, wy1 = window.get("rect") or (0, 0, 1e9, 1e9)
-        inside = [w for w in self.stops[f"dialog-{command}"] if w["role"] == "Label" and w.get("rect")
-                  and w.get("label") and wx0 <= w["rect"][0] and w["rect"][3] <= wy1 and wy0 <= w["rect"][1]
-                  and w["rect"][2] <= wx1]
-        if inside:
-            self.titles[command] = (min(inside, key=lambda w: (w["rect"][1], w["rect"][0])), image, scale)
+        labels = [w for w in contents(self.stops[f"dialog-{command}"]) or []
+                  if w["role"] == "Label" and w.get("rect") and w.get("label")]
+        if labels:
+            self.titles[command] = (min(labels, key=lambda w: (w["rect"][1], w["rect"][0])), image, scale)
         self.c.key("Escape")
         self.wait(lambda s: s["dialog"] is None, f"{command}'s dialog closed by Escape")
         self.dialogs[command] = word
@@ -428,42 +440,58 @@ def arabic_font():
     return path
 
 
-def arabic_drawn_wrongly(words, height, folder):
-    """Each word drawn by PIL three ways at the menu's text size: shaped and in visual order (the control), its
-    letters unjoined left to right in typing order, and unjoined in reversed order."""
-    face = arabic_font()
-    font_size = max(12, round(height * 0.7))
+ARABIC_FORMS = range(0xFB50, 0xFF00)
+
+
+def logical_text(shown):
+    """The typing order of a shown right-to-left word: its presentation forms read from the right, as base letters."""
+    return "".join(unicodedata.normalize("NFKC", ch) for ch in reversed(shown))
+
+
+def arabic_drawn_wrongly(shown, words, height, folder):
+    """The menus' words drawn by PIL, each glyph where its code point is, at the menu's text size: as the window
+    shows them (its labels: joined forms in visual order), the control; the joined forms backwards; the letters
+    unjoined left to right in typing order, as a toolkit without shaping draws them; and the letters unjoined in
+    visual order."""
+    font = ImageFont.truetype(arabic_font(), max(12, round(height * 0.7)), layout_engine=ImageFont.Layout.BASIC)
     ways = {
-        "right": (ImageFont.Layout.RAQM, lambda w: w),
-        "unjoined": (ImageFont.Layout.BASIC, lambda w: w),
-        "reversed": (ImageFont.Layout.BASIC, lambda w: w[::-1]),
+        "as shown": lambda label, word: label,
+        "joined, backwards": lambda label, word: label[::-1],
+        "unjoined, backwards": lambda label, word: word,
+        "unjoined, in visual order": lambda label, word: word[::-1],
     }
     results = {}
-    for way, (layout, order) in ways.items():
-        font = ImageFont.truetype(face, font_size, layout_engine=layout)
+    for n, (way, order) in enumerate(ways.items()):
         read = []
-        for k, word in enumerate(words):
-            text = order(word)
+        for k, (label, word) in enumerate(zip(shown, words)):
+            text = order(label, word)
             left, top, right, bottom = font.getbbox(text)
             image = Image.new("L", (right - left + 12, bottom - top + 12), 255)
             ImageDraw.Draw(image).text((6 - left, 6 - top), text, font=font, fill=0)
             image = image.resize((image.width * 2, image.height * 2), Image.LANCZOS)
-            got = tesseract(image, "ar", folder, f"drawn-{way}-{k}")
+            got = tesseract(image, "ar", folder, f"drawn-{n}-{k}")
             read.append((word, got, reads(got, word, "ar")))
         results[way] = read
     return results
 
 
-def arabic_wrong_checks(tour, catalog, figures):
+def arabic_checks(tour, catalog, figures):
+    """The menus' labels are joined forms in visual order; drawn backwards or unjoined and backwards, they read as
+    none of the words. Tesseract reads most Arabic words whose letters stand unjoined in visual order, so the
+    joining is shown by the labels, which are what the window draws."""
     words = [catalog[group] for group in MENU_GROUPS]
+    shown = [entry["label"] for entry in tour.menu_entries]
+    for word, label in zip(words, shown):
+        check(all(ord(ch) in ARABIC_FORMS for ch in label if not ch.isspace()) and logical_text(label) == word,
+              f"ar: the menu {word!r} is shown as {label!r}, not as its joined forms in visual order")
     height = tour.menu_entries[0]["rect"][3] - tour.menu_entries[0]["rect"][1]
-    results = arabic_drawn_wrongly(words, height, tour.shots)
+    results = arabic_drawn_wrongly(shown, words, height, tour.shots)
     figures["ar-drawn"] = results
     for way, read in results.items():
         print(f"ar: PIL draws the menus {way}: tesseract reads {sum(ok for _, _, ok in read)} of 5: "
               + "; ".join(f"{want!r} as {got!r}" for want, got, _ in read))
-    check(sum(ok for _, _, ok in results["right"]) >= 4, f"ar: the menus drawn right by PIL do not read: {results}")
-    for way in ("unjoined", "reversed"):
+    check(sum(ok for _, _, ok in results["as shown"]) >= 4, f"ar: the menus drawn by PIL do not read: {results}")
+    for way in ("joined, backwards", "unjoined, backwards"):
         check(not any(ok for _, _, ok in results[way]), f"ar: the menus drawn {way} still read: {results[way]}")
 
 
@@ -523,11 +551,14 @@ def report_fit(tour):
 def chinese_checks(tour):
     """In the Japanese start: the interface switched to Simplified and then Traditional Chinese, its menus, palette,
     panels and Tools pages drawn, and no character without a glyph."""
+    kept = (tour.language, tour.shots, tour.stops, tour.menu_entries, tour.menu_image)
     for code in ("zh-hans", "zh-hant"):
         tour.c.request("ui.set", {"key": "language", "value": code})
         tour.wait(lambda s: s["language"] == code, code)
         tour.fonts_settled()
-        tour.language = code
+        tour.language, tour.stops = code, {}
+        tour.shots = os.path.join(os.path.dirname(kept[1]), code)
+        os.makedirs(tour.shots, exist_ok=True)
         tour.menus()
         tour.palette()
         tour.panels(shots=False)
@@ -535,7 +566,7 @@ def chinese_checks(tour):
         missing = tour.state()["glyphs_missing"]
         check(missing == [], f"{code}: characters drawn without a glyph: {missing}")
         print(f"{code}: menus, palette, panels and Tools pages drawn with every glyph")
-    tour.language = "ja"
+    tour.language, tour.shots, tour.stops, tour.menu_entries, tour.menu_image = kept
 
 
 def main():
@@ -579,7 +610,7 @@ def main():
                 catalog = read_catalog(catalogs, language)
                 ocr_checks(tour, catalog, figures)
                 if language == "ar":
-                    arabic_wrong_checks(tour, catalog, figures)
+                    arabic_checks(tour, catalog, figures)
             print(f"languages: {language} done after {time.monotonic() - began:.0f} s")
         with open(os.path.join(shots, "tesseract.json"), "w") as f:
             json.dump(figures, f, ensure_ascii=False, indent=1)
