@@ -284,7 +284,7 @@ class Tour:
                 self.stop(f"tool-{page}")
             else:
                 self.c.request("ui.screenshot", {"region": [0, 0, 8, 8]})
-        # Back on the document with the tools list, as the tour began.
+        # Back on the document's tab, out of the Combine Files view the combine page may show.
         self.c.request("ui.set", {"key": "mode", "value": "all"})
         self.c.request("ui.set", {"key": "home", "value": "1"})
         self.wait(lambda s: s["home"], "Home")
