@@ -252,7 +252,11 @@ def text_fit_checks(c, shot_dir):
 
     for language in ("de", "ar", "ja"):
         c.request("ui.set", {"key": "language", "value": language})
-        c.wait_until(lambda s: s["language"] == language and s["glyphs_missing"] == [])
+        c.wait_until(lambda s: s["language"] == language)
+        # A frame drawn in the new language notes what the atlas in use lacks; the atlas with
+        # the language's characters follows a few frames later.
+        c.screenshot()
+        c.wait_until(lambda s: s["glyphs_missing"] == [], timeout=20)
         if language == "ja":
             c.request("ui.command", {"id": "view.palette"})
             c.wait_until(lambda s: s["palette_open"])

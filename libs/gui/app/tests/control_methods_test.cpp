@@ -231,11 +231,17 @@ TEST(ControlExecutor, TheStateHasEveryMemberInByteOrder) {
     const Json state = host.result("ui.state");
     std::vector<std::string> keys;
     for (const auto& [k, v] : state.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"active", "close_prompt", "combine", "default_mode", "dialog", "docking",
-                                              "documents", "home", "language", "left_panel", "mode", "notice",
-                                              "palette_open", "password_prompt", "pending_opens", "progress",
-                                              "quick_tool", "right_panel", "theme", "theme_preference", "tools_side",
-                                              "window"}));
+    std::vector<std::string> expected{"active", "close_prompt", "combine", "default_mode", "dialog", "docking",
+                                      "documents", "home", "language", "left_panel", "mode", "notice",
+                                      "palette_open", "password_prompt", "pending_opens", "progress",
+                                      "quick_tool", "right_panel", "theme", "theme_preference", "tools_side",
+                                      "window"};
+#ifdef ZT_TEST_HOOKS
+    // The text-fit probe's member.
+    expected.insert(expected.begin() + 7, "glyphs_missing");
+    EXPECT_EQ(state["glyphs_missing"], Json::array());
+#endif
+    EXPECT_EQ(keys, expected);
     EXPECT_EQ(state["window"], (Json{{"height", 920.0}, {"pixels_per_point", 1.0}, {"width", 1440.0}}));
     EXPECT_EQ(state["documents"], Json::array());
     EXPECT_EQ(state["dialog"], nullptr);

@@ -7,6 +7,7 @@
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/tool_catalog.hpp"
 #include "zantorel/gui/i18n/language.hpp"
+#include "zantorel/gui/i18n/rtl.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/render/search_fold.hpp"
 
@@ -54,6 +55,12 @@ bool is_subsequence(std::string_view folded, std::string_view query) {
     return true;
 }
 
+// What a shown text is searched as: a right-to-left one as it would be typed (it is shown
+// in display order, its Arabic letters joined), folded.
+std::string search_form(std::string_view shown) {
+    return render::search_fold(i18n::contains_rtl(shown) ? i18n::typing_order(shown) : std::string(shown));
+}
+
 std::optional<std::uint64_t> match_folded(std::string_view folded, std::string_view query, bool right_to_left) {
     if (query.empty()) return 0;
     if (const std::size_t at = folded.find(query); at != std::string_view::npos) return at;
@@ -81,7 +88,7 @@ std::string command_detail(const engine::Command& command, bool mac_style) {
 
 PaletteTexts::Texts texts_of(std::string label, std::string_view english, std::string_view id, std::string detail) {
     PaletteTexts::Texts texts;
-    texts.folded = render::search_fold(label);
+    texts.folded = search_form(label);
     texts.label = std::move(label);
     texts.english_folded = render::search_fold(english);
     texts.id_folded = render::search_fold(id);
@@ -105,7 +112,7 @@ std::string fold_palette_query(std::string_view query) { return render::search_f
 std::optional<std::uint64_t> palette_filter_match(std::string_view text, std::string_view folded_query,
                                                   bool right_to_left) {
     if (folded_query.empty()) return 0;
-    return match_folded(render::search_fold(text), folded_query, right_to_left);
+    return match_folded(search_form(text), folded_query, right_to_left);
 }
 
 void PaletteTexts::refresh(bool mac_style) {
@@ -144,7 +151,7 @@ std::vector<PaletteEntry> palette_entries(const PaletteTexts& texts, std::string
             if (std::string english = command.menu_label(*context.engine, context.active_document);
                 english != command.label) {
                 candidate.history_label = i18n::tr_label(english);
-                score = match_texts(render::search_fold(candidate.history_label), render::search_fold(english),
+                score = match_texts(search_form(candidate.history_label), render::search_fold(english),
                                     row.texts.id_folded, query, right_to_left);
             }
         }

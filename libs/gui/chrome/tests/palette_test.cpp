@@ -6,6 +6,7 @@
 #include "zantorel/engine/tool_catalog.hpp"
 #include "zantorel/gui/chrome/palette.hpp"
 #include "zantorel/gui/i18n/language.hpp"
+#include "zantorel/gui/i18n/rtl.hpp"
 
 namespace zantorel::gui::chrome {
 namespace {
@@ -112,6 +113,15 @@ TEST_F(Palette, FoldedLettersAndRightToLeftWords) {
     EXPECT_EQ(palette_filter_match("add a stamp to the page", "page stamp", true), 6u);
     EXPECT_EQ(palette_filter_match("stamp page", "page stamp", false), std::nullopt);
     EXPECT_EQ(palette_filter_match("stamp page", "page sign", true), std::nullopt);
+
+    // An Arabic label is shown in display order with its letters joined; what the user types
+    // is in typing order with plain letters, and finds it.
+    const std::string shown = i18n::display_rtl_entry("تصدير ملف PDF");
+    EXPECT_NE(shown.find("PDF"), std::string::npos);
+    EXPECT_EQ(palette_filter_match(shown, fold_palette_query("ملف"), true), 11u);
+    EXPECT_TRUE(palette_filter_match(shown, fold_palette_query("ملف PDF"), true));
+    EXPECT_TRUE(palette_filter_match(i18n::display_rtl_entry("لا توجد صفحات"), fold_palette_query("لا توجد"), true));
+    EXPECT_EQ(palette_filter_match(shown, fold_palette_query("فلم"), true), std::nullopt) << "a word typed backwards";
 }
 
 TEST_F(Palette, ToolPagesAndItems) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/ushape.h>
 
 #include "zantorel/base/utf8.hpp"
@@ -326,6 +328,69 @@ std::string display_rtl_entry(std::string_view text) {
         out += '\n';
         start = nl + 1;
     }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Back to typing order
+
+namespace {
+
+bool is_presentation_form(char32_t c) noexcept { return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF); }
+
+// The letters a presentation form stands for (its compatibility decomposition).
+void append_letters_of(char32_t c, std::u32string& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status) || !is_presentation_form(c)) {
+        out.push_back(c);
+        return;
+    }
+    const icu::UnicodeString letters = nfkc->normalize(icu::UnicodeString(static_cast<UChar32>(c)), status);
+    if (U_FAILURE(status) || letters.isEmpty()) {
+        out.push_back(c);
+        return;
+    }
+    for (std::int32_t i = 0; i < letters.length(); i = letters.moveIndex32(i, 1))
+        out.push_back(static_cast<char32_t>(letters.char32At(i)));
+}
+
+}  // namespace
+
+std::string typing_order(std::string_view displayed) {
+    if (!contains_rtl(displayed)) return std::string(displayed);
+    const std::u32string shown = base::decode_utf8(displayed);
+    // Backwards letter by letter (a mark stays behind its letter): right-to-left words read
+    // in typing order again, everything else backwards.
+    std::u32string back;
+    back.reserve(shown.size());
+    std::size_t end = shown.size();
+    while (end > 0) {
+        std::size_t start = end - 1;
+        while (start > 0 && is_nonspacing_mark(shown[start])) --start;
+        back.append(shown, start, end - start);
+        end = start;
+    }
+    // Each stretch without right-to-left letters turned round again, the white space at its ends kept there.
+    for (std::size_t i = 0; i < back.size();) {
+        if (fonts::is_rtl_letter(back[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < back.size() && !fonts::is_rtl_letter(back[j])) ++j;
+        std::size_t lo = i, hi = j;
+        while (lo < hi && is_white_space(back[lo])) ++lo;
+        while (hi > lo && is_white_space(back[hi - 1])) --hi;
+        std::reverse(back.begin() + std::ptrdiff_t(lo), back.begin() + std::ptrdiff_t(hi));
+        i = j;
+    }
+    std::u32string letters;
+    letters.reserve(back.size());
+    for (char32_t c : back) append_letters_of(c, letters);
+    std::string out;
+    out.reserve(displayed.size());
+    for (char32_t c : letters) base::append_utf8(out, c);
     return out;
 }
 

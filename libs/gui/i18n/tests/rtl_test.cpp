@@ -27,6 +27,29 @@ std::string shown(std::string_view text) {
     return std::string(display_rtl(text, storage));
 }
 
+// FriBidi forms the lam-alef ligature only when nothing stands between the two letters; the
+// ligature is obligatory, also with a vowel mark on the lam between them ("أولًا"), and the
+// interface forms it then too. In the visual line: final alef, initial or medial lam, marks.
+std::u32string with_lam_alef_over_marks(const std::u32string& visual) {
+    auto ligature = [](char32_t alef, char32_t lam) -> char32_t {
+        const char32_t isolated = alef == 0xFE82 ? 0xFEF5 : alef == 0xFE84 ? 0xFEF7 : alef == 0xFE88 ? 0xFEF9 : 0xFEFB;
+        return lam == 0xFEDF ? isolated : isolated + 1;
+    };
+    auto is_mark = [](char32_t c) { return c >= 0x064B && c <= 0x0652; };
+    std::u32string out;
+    for (std::size_t i = 0; i < visual.size(); ++i) {
+        const char32_t c = visual[i];
+        const bool alef = c == 0xFE82 || c == 0xFE84 || c == 0xFE88 || c == 0xFE8E;
+        if (alef && i + 2 < visual.size() && (visual[i + 1] == 0xFEDF || visual[i + 1] == 0xFEE0) && is_mark(visual[i + 2])) {
+            out.push_back(ligature(c, visual[i + 1]));
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
 // GNU FriBidi's visual form of each line of a text, lines joined by line feeds: Arabic
 // shaped, marks after their letters. `entry`: a right-to-left paragraph with the direction
 // marks removed, as catalogue entries are shown. FriBidi keeps a zero-width U+FEFF where a
@@ -47,10 +70,12 @@ std::string fribidi(const std::string& text, bool entry) {
     EXPECT_EQ(pclose(p), 0) << command;
     std::remove(name);
     if (out.ends_with('\n')) out.pop_back();
-    std::string result;
+    std::u32string visual;
     base::for_each_utf8_char(base::as_bytes(out), [&](char32_t c) {
-        if (c != 0xFEFF) base::append_utf8(result, c);
+        if (c != 0xFEFF) visual.push_back(c);
     });
+    std::string result;
+    for (char32_t c : with_lam_alef_over_marks(visual)) base::append_utf8(result, c);
     return result;
 }
 
@@ -126,6 +151,7 @@ const std::string kArabicPhrases[] = {
     "تعليقات [3] على الصفحة",
     "السطر الأول\nالسطر الثاني مع PDF/A",
     "افتح المستند ثم اختر الأداة.",
+    "احفظ المستند أولًا",
 };
 
 TEST(DisplayRtl, ArabicIsShapedAndOrderedAsFribidiShowsIt) {
@@ -133,6 +159,11 @@ TEST(DisplayRtl, ArabicIsShapedAndOrderedAsFribidiShowsIt) {
         EXPECT_EQ(shown(phrase), fribidi(phrase, false)) << phrase;
         EXPECT_EQ(display_rtl_entry(phrase), fribidi(phrase, true)) << phrase;
     }
+    // Back to typing order, for searching what is shown.
+    for (const std::string phrase : {"مرحبا بالعالم", "لا توجد صفحات", "تصدير إلى PDF", "الصفحة 12 من 340", "محدّد",
+                                     "السطر الأول PDF/A"})
+        EXPECT_EQ(typing_order(display_rtl_entry(phrase)), phrase) << phrase;
+    EXPECT_EQ(typing_order("plain (text)"), "plain (text)");
     // The oracle's forms are the joined ones: alef-lam-meem of "الملف" do not show isolated.
     EXPECT_EQ(shown("لا"), "\uFEFB");
     EXPECT_EQ(shape_arabic("لا"), "\uFEFB");
@@ -209,8 +240,9 @@ TEST(DisplayRtlEntry, ArabicCatalogueLoadsInDisplayOrder) {
     set_current_language(english());
 }
 
-// Each entry of the compiled-in Arabic catalogue that is a plain text (no placeholder, no
-// white space at its ends, no final colon) shows as GNU FriBidi shows it.
+// Each Arabic entry of the compiled-in Arabic catalogue that is a plain text (no placeholder,
+// no white space at its ends, no final colon) shows as GNU FriBidi shows it. An entry
+// without right-to-left letters ("PDF/A…", a page range "1, 12, 16-18") stays as typed.
 TEST(DisplayRtlEntry, TheArabicCatalogueShowsAsFribidiShowsIt) {
     const Language* arabic = Language::from_code("ar");
     ASSERT_NE(arabic, nullptr);
@@ -218,7 +250,7 @@ TEST(DisplayRtlEntry, TheArabicCatalogueShowsAsFribidiShowsIt) {
     EXPECT_TRUE(typed.errors.empty());
     const Catalog& shown_catalog = arabic->catalog();
     auto plain_text = [](std::string_view t) {
-        if (t.empty() || !placeholders(t).empty() || t.ends_with(':') || t.ends_with("：")) return false;
+        if (!contains_rtl(t) || !placeholders(t).empty() || t.ends_with(':') || t.ends_with("：")) return false;
         const char first = t.front(), last = t.back();
         return first != ' ' && first != '\n' && last != ' ' && last != '\n';
     };

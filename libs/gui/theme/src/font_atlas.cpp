@@ -384,11 +384,16 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
     const float ppp = bake.pixels_per_point > 0 && std::isfinite(bake.pixels_per_point) ? bake.pixels_per_point : 1.0f;
     auto data = std::make_shared<AtlasRanges>();
     result.keep_alive = data;
-    for (bool with_glyphs : {true, false}) {
-        if (!with_glyphs && bake.glyphs.empty()) break;
-        data->ranges = glyph_ranges(with_glyphs ? bake.glyphs : std::set<char32_t>{}, bake.ranges);
+    // All the extra characters, else the drawn ones alone, else none of them.
+    enum class Extra { All, Drawn, None };
+    for (Extra extra : {Extra::All, Extra::Drawn, Extra::None}) {
+        if (extra != Extra::All && bake.glyphs.empty()) break;
+        if (extra == Extra::Drawn && (bake.drawn.empty() || bake.drawn.size() >= bake.glyphs.size())) continue;
+        const std::set<char32_t> none;
+        const std::set<char32_t>& chosen = extra == Extra::All ? bake.glyphs : extra == Extra::Drawn ? bake.drawn : none;
+        data->ranges = glyph_ranges(chosen, bake.ranges);
         data->document_ranges = document_glyph_ranges(bake.document_glyphs);
-        const int desired_width = bake.glyphs.size() > 2000 ? std::min(4096, max_texture_size) : 0;
+        const int desired_width = chosen.size() > 2000 ? std::min(4096, max_texture_size) : 0;
         const BakeGlyphs ranges{data->ranges.Data, data->document_ranges.Data};
         if (!bake_side_by_side(atlas, set, bake.fonts, ppp, ranges, desired_width, max_texture_size,
                                result.fonts) ||
@@ -398,10 +403,11 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
             break;
         }
         for (ImFont* font : atlas.Fonts) end_lookup_before_replacement(*font);
-        result.glyphs_dropped = !with_glyphs;
+        result.glyphs_dropped = extra != Extra::All;
+        result.drawn_only = extra == Extra::Drawn;
         if (fits(atlas, max_texture_size)) break;
-        base::log_warn(log_target, "the interface fonts with " + std::to_string(bake.glyphs.size()) +
-                                       " further characters exceed the largest texture; baked without them");
+        base::log_warn(log_target, "the interface fonts with " + std::to_string(chosen.size()) +
+                                       " further characters exceed the largest texture; baked with fewer");
     }
     if (!result.fonts.empty() && bake.light_gamma) apply_glyph_gamma(atlas, light_glyph_gamma);
     result.width = atlas.TexWidth;
@@ -627,6 +633,7 @@ void InterfaceFonts::take_set(Context& ctx, std::shared_ptr<const FontSet> set, 
     kind_ = kind;
     built_in_only_ = false;
     drawn_glyphs_.clear();
+    catalogue_too_large_ = false;
     ctx.forget_missing_glyphs();
     // The atlas is baked again from the new faces, even for the same sizes and characters.
     requested_.reset();
@@ -691,8 +698,10 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
     if (wanted_.fonts.empty()) wanted_.fonts = default_font_sizes();
     take_document_fonts(ctx);
     take_misses(ctx);
-    wanted_.glyphs = language_glyphs_;
+    take_last_bake();
+    wanted_.glyphs = catalogue_too_large_ ? std::set<char32_t>{} : language_glyphs_;
     wanted_.glyphs.insert(drawn_glyphs_.begin(), drawn_glyphs_.end());
+    wanted_.drawn = drawn_glyphs_;
     if (rest_waits_for_first_frame(ctx)) {
         ctx.request_repaint();  // the frame after the first takes the rest in hand
         return;
@@ -729,6 +738,17 @@ void InterfaceFonts::take_language(std::string_view language_code) {
     if (language_code == language_) return;
     language_ = std::string(language_code);
     language_glyphs_ = catalogue_glyphs(language_code);
+    catalogue_too_large_ = false;
+}
+
+// A bake that had to leave the language's characters out says so for the bakes after it:
+// they ask for the drawn characters only, instead of trying the whole set again each time.
+void InterfaceFonts::take_last_bake() {
+    if (!last_made_ || !baking_ || !baking_->is_ready()) return;
+    const std::shared_ptr<MadeAtlas> made = std::move(last_made_);
+    if (made->baked.glyphs_dropped && made->bake.pixels_per_point == wanted_.pixels_per_point &&
+        made->bake.glyphs.size() > made->bake.drawn.size())
+        catalogue_too_large_ = true;
 }
 
 void InterfaceFonts::take_misses(Context& ctx) {
@@ -887,6 +907,7 @@ void InterfaceFonts::request_build(Context& ctx) {
         base::log_debug(log_target, "a size asked for: " + wanted_.fonts[i].family + " " +
                                         std::to_string(wanted_.fonts[i].size));
     baking_ = run_off_thread([made] { make_atlas(*made); }, ctx.repainter(), bake_runner_);
+    last_made_ = made;
     request_install(ctx, std::move(made), *baking_);
 }
 

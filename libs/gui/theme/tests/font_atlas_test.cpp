@@ -383,9 +383,23 @@ TEST(FontAtlas, ExtraCharactersThatDoNotFitTheLargestTextureAreLeftOut) {
     EXPECT_GT(big.width * big.height, 1024 * 1024);
     const BakedFonts small = bake_fonts(atlas, set, bake, 1024);
     EXPECT_TRUE(small.glyphs_dropped);
+    EXPECT_FALSE(small.drawn_only);
     EXPECT_LE(small.height, 1024);
     EXPECT_LE(small.width, 1024);
     EXPECT_EQ(small.fonts.size(), 2u);
+
+    // Of characters that do not fit, those texts drew are baked all the same.
+    bake.drawn = {0x4E01, 0x4E00 + 4000};
+    const BakedFonts drawn = bake_fonts(atlas, set, bake, 1024);
+    EXPECT_TRUE(drawn.glyphs_dropped);
+    EXPECT_TRUE(drawn.drawn_only);
+    EXPECT_LE(drawn.height, 1024);
+    ASSERT_FALSE(drawn.fonts.empty());
+    for (const auto& [id, font] : drawn.fonts) {
+        EXPECT_NE(font->FindGlyphNoFallback(0x4E01), nullptr) << id.size;
+        EXPECT_NE(font->FindGlyphNoFallback(0x4E00 + 4000), nullptr) << id.size;
+        EXPECT_EQ(font->FindGlyphNoFallback(0x4E00 + 2000), nullptr) << id.size;
+    }
 }
 
 // A glyph's coverage pixels in its atlas, row by row.

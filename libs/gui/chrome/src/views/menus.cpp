@@ -41,8 +41,13 @@ void command_menu(Context& ctx, const ChromeView& view, std::string_view group, 
                 // Each entry shows its name, with the path as its id and its tooltip.
                 for (const settings::RecentFile& file : view.recent) {
                     ImGui::PushID(file.path.c_str());
+                    // A file's name may hold characters the atlas lacks: noted, they are baked.
+                    ctx.note_text(file.name);
                     if (ImGui::MenuItem(file.name.c_str())) actions.push_back(OpenRecentFile{file.path});
-                    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", file.path.c_str());
+                    if (ImGui::IsItemHovered()) {
+                        ctx.note_text(file.path);
+                        ImGui::SetTooltip("%s", file.path.c_str());
+                    }
                     ImGui::PopID();
                 }
                 ImGui::Separator();

@@ -62,4 +62,10 @@ std::string_view display_rtl(std::string_view text, std::string& storage);
 // in later is neither shaped nor reordered.
 std::string display_rtl_entry(std::string_view text);
 
+// A displayed right-to-left text (`display_rtl`, `display_rtl_entry`) as it would be
+// typed, for matching what a user types against what is shown: right-to-left letters back
+// in typing order, each left-to-right stretch as it reads, joined forms back to their
+// letters (a lam-alef ligature to lam and alef). Brackets are left as shown.
+std::string typing_order(std::string_view displayed);
+
 }  // namespace zantorel::gui::i18n

@@ -44,6 +44,9 @@ struct FontBake {
     bool light_gamma = false;       // glyph coverage turned into alpha with a gamma of 0.75
     std::vector<FontId> fonts;      // the (family, size) pairs, in order
     std::set<char32_t> glyphs;      // characters beyond the ranges
+    // Those of `glyphs` that texts drew (the rest: the language's catalogue, baked ahead).
+    // When all of `glyphs` would pass the largest texture, these alone are baked.
+    std::set<char32_t> drawn;
     BakeRanges ranges = BakeRanges::Base;
     // What the document's own faces (those named "pdf-source-" and a number) hold: only
     // these characters, the text their page shows; their families' other faces fill in.
@@ -58,12 +61,14 @@ std::vector<FontId> default_font_sizes();
 struct BakedFonts {
     std::vector<std::pair<FontId, ImFont*>> fonts;
     bool glyphs_dropped = false;  // the extra characters did not fit the largest texture
+    bool drawn_only = false;      // of them, only the drawn ones were baked
     int width = 0;
     int height = 0;
     std::shared_ptr<const void> keep_alive;  // what the atlas refers to: keep it while the atlas lives
 };
 // Clears `atlas` and bakes `set` into it as `bake` says; textures larger than
-// `max_texture_size` are avoided by leaving the extra characters out.
+// `max_texture_size` are avoided by baking only the drawn characters of the extra ones,
+// and when even those pass it, none of them.
 BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& bake, int max_texture_size);
 // Whether the built-in faces alone draw every character of `bake` as the full set would:
 // each family's built-in faces come before the system's, and each character is drawn from
@@ -169,6 +174,7 @@ public:
 private:
     void take_language(std::string_view language_code);
     void take_misses(Context& ctx);
+    void take_last_bake();
     void take_document_fonts(Context& ctx);
     void add_document_fonts();
     void request_build(Context& ctx);
@@ -190,6 +196,10 @@ private:
     std::string language_;
     std::set<char32_t> language_glyphs_;
     std::set<char32_t> drawn_glyphs_;
+    // The language's characters with the drawn ones passed the largest texture for this
+    // set and scale: only the drawn ones are asked for, each baked when a text needs it.
+    bool catalogue_too_large_ = false;
+    std::shared_ptr<MadeAtlas> last_made_;
     std::shared_ptr<const DocumentFontOffer> document_fonts_;  // the document faces in the set
     FontBake wanted_;
     std::optional<FontBake> requested_;
