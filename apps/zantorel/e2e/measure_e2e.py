@@ -355,8 +355,8 @@ def check_tools_under_dialogs(c, x0, y0, sx):
     c.request("ui.move", resting)
     time.sleep(0.5)
     before = measure_blue_pixels(c)
-    # The main menu's entries are not described: without the menu the click below would
-    # add a point, which the count after it would show.
+    # The click below lands beside the main menu's entries: without the menu it would add
+    # a point, which the count after it would show.
     click_widget(c, "Menu")
     time.sleep(0.8)
     shot(c, "measure-under-menu.png")

@@ -172,6 +172,11 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         }
     }
 
+    // The notices of the start are written in the interface language, which a start option
+    // may name; the options are all applied, in their order, further on.
+    for (const StartOption& option : args.start_options)
+        if (option.name == "language") apply_start_option(*app, option.name, option.value);
+    app->select_language();
     report_renderer(*app, context.renderer);
     if (const auto& fallback = gui::recovery::portable_state().fallback)
         app->show_toast_fmt(

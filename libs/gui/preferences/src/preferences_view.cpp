@@ -10,6 +10,7 @@
 #include "zantorel/gui/input/modal.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/i18n/language.hpp"
+#include "zantorel/gui/i18n/rtl.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/preferences/preferences.hpp"
@@ -85,6 +86,13 @@ std::optional<std::size_t> combo(Context& ctx, std::string_view id, std::string_
     return text_combo(ctx, id, shown, entries, current, width);
 }
 
+// A language's own name as the window draws it: Arabic's in display order, like the
+// translations.
+std::string shown_name(const i18n::Language& language) {
+    std::string storage;
+    return std::string(i18n::display_rtl(language.native_name(), storage));
+}
+
 void language_row(Context& ctx, PreferenceValues& v) {
     row_label(ctx, "Interface language");
     const i18n::Language* chosen = i18n::Language::from_code(v.language);
@@ -92,10 +100,10 @@ void language_row(Context& ctx, PreferenceValues& v) {
     std::optional<std::size_t> current = chosen ? std::nullopt : std::optional<std::size_t>(0);
     for (const i18n::Language& language : i18n::languages()) {
         if (&language == chosen) current = entries.size();
-        entries.emplace_back(language.native_name());
+        entries.emplace_back(shown_name(language));
     }
     const std::string before = v.language;
-    if (auto picked = combo(ctx, "interface-language", chosen ? std::string(chosen->native_name()) : entries[0],
+    if (auto picked = combo(ctx, "interface-language", chosen ? shown_name(*chosen) : entries[0],
                             entries, current))
         v.language = *picked == 0 ? std::string("auto") : std::string(i18n::languages()[*picked - 1].code());
     // The rest of the frame is drawn in the new language already.
@@ -256,16 +264,16 @@ void date_rows(Context& ctx, PreferencesInput& in, PreferenceActions& actions) {
 
     row_label(ctx, "Language");
     const std::string same = i18n::fill_placeholders(i18n::tr("Same as interface ({language})"),
-                                                     {{"language", std::string(i18n::current_language().native_name())}});
+                                                     {{"language", shown_name(i18n::current_language())}});
     std::vector<std::string> languages{same};
     std::optional<std::size_t> chosen = engine.date_language() ? std::nullopt : std::optional<std::size_t>(0);
     std::string shown = same;
     for (const i18n::Language& l : i18n::languages()) {
         if (engine.date_language() && *engine.date_language() == l.code()) {
             chosen = languages.size();
-            shown = std::string(l.native_name());
+            shown = shown_name(l);
         }
-        languages.emplace_back(l.native_name());
+        languages.emplace_back(shown_name(l));
     }
     if (auto picked = combo(ctx, "date-language", shown, languages, chosen, 240))
         actions.date_language = *picked == 0 ? std::nullopt

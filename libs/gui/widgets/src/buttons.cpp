@@ -18,6 +18,7 @@
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/logo.hpp"
 #include "zantorel/gui/widgets/text.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui {
 
@@ -420,9 +421,12 @@ std::optional<std::string_view> brand_mark(Context& ctx) {
 }
 
 bool menu_item_with_shortcut(Context& ctx, std::string_view label, std::string_view shortcut, bool enabled) {
-    (void)ctx;
     const std::string l(label), s(shortcut);
-    return ImGui::MenuItem(l.c_str(), s.empty() ? nullptr : s.c_str(), false, enabled);
+    ctx.note_text(l);
+    ctx.note_text(s);
+    const bool clicked = ImGui::MenuItem(l.c_str(), s.empty() ? nullptr : s.c_str(), false, enabled);
+    report_widget(ctx, last_item_response(enabled), WidgetRole::Button, label);
+    return clicked;
 }
 
 std::array<Rect, 8> resize_handle_rects(const std::array<Vec2, 8>& centres) {

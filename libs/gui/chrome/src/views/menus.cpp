@@ -7,13 +7,28 @@
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/chrome/context_items.hpp"
 #include "zantorel/gui/chrome/menus.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/themed_choices.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::chrome {
 
 namespace {
+
+// A submenu's entry with its contents; the entry is described to the accessibility tree
+// like the command entries. Once the submenu's own window has ended, the toolkit's last
+// item is the entry again.
+template <class Contents>
+void submenu(Context& ctx, const std::string& label, Contents contents) {
+    ctx.note_text(label);
+    if (ImGui::BeginMenu(label.c_str())) {
+        contents();
+        ImGui::EndMenu();
+    }
+    report_last_item(ctx, WidgetRole::Button, label);
+}
 
 void command_menu(Context& ctx, const ChromeView& view, std::string_view group, ChromeActions& actions) {
     for (const MenuItem& item : command_menu_items(view.commands, group, !view.recent.empty())) {
@@ -22,7 +37,7 @@ void command_menu(Context& ctx, const ChromeView& view, std::string_view group, 
                 menu_item_with_shortcut(ctx, item.label, "", false);
                 continue;
             }
-            if (ImGui::BeginMenu(item.label.c_str())) {
+            submenu(ctx, item.label, [&] {
                 // Each entry shows its name, with the path as its id and its tooltip.
                 for (const settings::RecentFile& file : view.recent) {
                     ImGui::PushID(file.path.c_str());
@@ -38,8 +53,7 @@ void command_menu(Context& ctx, const ChromeView& view, std::string_view group, 
                 ImGui::Separator();
                 if (ImGui::MenuItem(std::string(tr("Clear Recent Files")).c_str()))
                     actions.push_back(RunCommand{"file.clear_recent"});
-                ImGui::EndMenu();
-            }
+            });
             continue;
         }
         if (menu_item_with_shortcut(ctx, item.label, item.shortcut, item.enabled)) {
@@ -109,14 +123,8 @@ void view_menu(Context& ctx, const ChromeView& view, Color32 heading, ChromeActi
         ImGui::Separator();
     }
     command_menu(ctx, view, "View", actions);
-    if (ImGui::BeginMenu(std::string(tr("Display theme")).c_str())) {
-        display_theme_entries(view, actions);
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu(std::string(tr("Side panels")).c_str())) {
-        side_panels_menu(view, actions);
-        ImGui::EndMenu();
-    }
+    submenu(ctx, std::string(tr("Display theme")), [&] { display_theme_entries(view, actions); });
+    submenu(ctx, std::string(tr("Side panels")), [&] { side_panels_menu(view, actions); });
 }
 
 }  // namespace
@@ -156,12 +164,12 @@ std::optional<std::string_view> page_display_section(Context& ctx, const canvas:
 void main_menu(Context& ctx, const ChromeView& view, Color32 heading, ChromeActions& actions) {
     ImGui::Dummy(ImVec2(230, 0));
     for (std::string_view group : kMenuGroups) {
-        if (!ImGui::BeginMenu(std::string(tr(group)).c_str())) continue;
-        if (group == "View")
-            view_menu(ctx, view, heading, actions);
-        else
-            command_menu(ctx, view, group, actions);
-        ImGui::EndMenu();
+        submenu(ctx, std::string(tr(group)), [&] {
+            if (group == "View")
+                view_menu(ctx, view, heading, actions);
+            else
+                command_menu(ctx, view, group, actions);
+        });
     }
 }
 
