@@ -23,6 +23,7 @@
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/app/frame/settings_record.hpp"
+#include "zantorel/gui/app/control/number_text.hpp"
 #include "zantorel/gui/app/control/start_options.hpp"
 #include "file_watcher.hpp"
 #include "update/install.hpp"
@@ -234,8 +235,21 @@ void finish_start_open(StartArgs& args) {
     if (args.early_open && args.early_open->result.valid()) args.early_open->result.wait();
 }
 
+std::string_view first_frames_language(const StartArgs& args) {
+    for (auto option = args.start_options.rbegin(); option != args.start_options.rend(); ++option) {
+        if (option->name != "language") continue;
+        if (const gui::i18n::Language* language = gui::i18n::Language::from_code(option->value)) return language->code();
+        if (gui::app::equals_ignoring_case(option->value, "auto")) return gui::i18n::system_language().code();
+        break;
+    }
+    if (args.early_app)
+        if (const gui::i18n::Language* language = gui::i18n::Language::from_code(args.early_app->language))
+            return language->code();
+    return gui::i18n::system_language().code();
+}
+
 void begin_start_fonts(StartArgs& args) {
-    if (!args.early_fonts) args.early_fonts = gui::begin_early_fonts(gui::i18n::system_language().code());
+    if (!args.early_fonts) args.early_fonts = gui::begin_early_fonts(first_frames_language(args));
 }
 
 void finish_start_fonts(StartArgs& args) {

@@ -53,7 +53,11 @@ void begin_start_app(StartArgs& args, const gui::shell::Storage* storage);
 void begin_start_open(StartArgs& args, std::optional<gui::Vec2> window_points = std::nullopt);
 // Waits until the open begun by begin_start_open has ended (its document is kept).
 void finish_start_open(StartArgs& args);
-// Begins making the interface fonts for the system's language, unless begun already;
+// The language the first frames are drawn in: the last --language start option, else the
+// stored setting of the early App, else the system's ("auto" gives the system's; an unknown
+// code falls through to the setting).
+std::string_view first_frames_language(const StartArgs& args);
+// Begins making the interface fonts for the language of the first frames, unless begun already;
 // finish_start_fonts waits until that work has ended (what it made is kept).
 void begin_start_fonts(StartArgs& args);
 void finish_start_fonts(StartArgs& args);

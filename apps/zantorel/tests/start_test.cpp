@@ -14,6 +14,7 @@
 #include "folders.hpp"
 #include "motion.hpp"
 #include "start.hpp"
+#include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::app {
@@ -27,6 +28,34 @@ std::filesystem::path fresh_dir(const std::string& name) {
 }
 
 void touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
+
+TEST(StartFonts, AreMadeForTheLanguageTheFirstFramesUse) {
+    const std::string system(gui::i18n::system_language().code());
+    struct Case {
+        std::vector<StartOption> options;
+        std::optional<std::string> stored;  // the early App's setting, when it is made
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, system},
+        {{}, "auto", system},
+        {{}, "de", "de"},
+        {{{"language", "ja"}}, "de", "ja"},
+        {{{"language", "AR"}}, std::nullopt, "ar"},
+        {{{"language", "ja"}, {"theme", "dark"}, {"language", "zh-hans"}}, "de", "zh-hans"},
+        {{{"language", "Auto"}}, "de", system},
+        {{{"language", "xx"}}, "de", "de"},
+    };
+    for (const Case& c : cases) {
+        StartArgs args;
+        args.start_options = c.options;
+        if (c.stored) {
+            args.early_app = std::make_unique<gui::app::App>();
+            args.early_app->language = *c.stored;
+        }
+        EXPECT_EQ(first_frames_language(args), c.expected) << (c.stored ? *c.stored : "no early App");
+    }
+}
 
 TEST(CommandLine, SwitchesOptionsAndFiles) {
     auto cl = parse_command_line({"--theme", "dark", "report.pdf"});
