@@ -133,7 +133,7 @@ def dense_page(program, root):
         first = s.at(36 + 27 * 0.4, 756 - 28.8 * 0.6 + 28.8 * 0.25)
         c.click(x=first[0], y=first[1])
         c.wait_until(lambda st: len(selected(c)) == 1, timeout=30)
-        time.sleep(0.3)
+        time.sleep(0.6)  # past the double-click time: the drag's press is a new click
         start = time.monotonic_ns()
         c.request("ui.drag", {"from": list(first), "to": [first[0] + 80, first[1] + 40], "steps": 10})
         c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=60)

@@ -241,8 +241,10 @@ TEST_F(CommentPanels, MakingALookTheDefaultStoresAMissingToolAndSkipsWhatHasNoTo
     i18n::set_current_language(*i18n::Language::from_code("de"));
     make_default_comment_style(app, comments_panel::ref_of(rectangle));
     const std::string german = toast();
+    const std::string german_rectangle(i18n::tr("Rectangle"));
     i18n::set_current_language(i18n::english());
-    EXPECT_NE(german.find(std::string(i18n::tr("Rectangle"))), std::string::npos) << "German keeps the capital: " << german;
+    EXPECT_NE(german_rectangle, "Rectangle");
+    EXPECT_NE(german.find(german_rectangle), std::string::npos) << "German keeps the capital: " << german;
     ASSERT_EQ(app.comment_styles.back().first, settings::CommentTool::Square);
     EXPECT_EQ(app.comment_styles.back().second.color, (settings::RgbFraction{0, 0, 1}));
     EXPECT_EQ(app.comment_styles.back().second.opacity, 0.8);
