@@ -113,14 +113,8 @@ std::pair<std::vector<Range>, std::size_t> arguments(const std::vector<Token>& t
     return {args, t.size()};
 }
 
-// The texts an argument can take: a literal (adjacent literals joined), a choice
-// between literals (c ? "a" : "b"), or none when it is anything else.
-std::optional<std::vector<std::string>> literal_texts(const std::vector<Token>& t, Range r) {
-    if (r.first >= r.second) return std::nullopt;
-    while (t[r.first].is("(") && t[r.second - 1].is(")") && arguments(t, r.first).second == r.second - 1) {
-        ++r.first;
-        --r.second;
-    }
+// `c ? a : b` at the top level of the range: the two branches.
+std::optional<std::pair<Range, Range>> choice_of(const std::vector<Token>& t, Range r) {
     int depth = 0;
     std::optional<std::size_t> question, colon;
     for (std::size_t i = r.first; i < r.second; ++i) {
@@ -130,9 +124,21 @@ std::optional<std::vector<std::string>> literal_texts(const std::vector<Token>& 
         if (t[i].is("?") && !question) question = i;
         if (t[i].is(":") && question && !colon) colon = i;
     }
-    if (question && colon) {
-        auto yes = literal_texts(t, {*question + 1, *colon});
-        auto no = literal_texts(t, {*colon + 1, r.second});
+    if (!question || !colon) return std::nullopt;
+    return std::pair<Range, Range>{{*question + 1, *colon}, {*colon + 1, r.second}};
+}
+
+// The texts an argument can take: a literal (adjacent literals joined), a choice
+// between literals (c ? "a" : "b"), or none when it is anything else.
+std::optional<std::vector<std::string>> literal_texts(const std::vector<Token>& t, Range r) {
+    if (r.first >= r.second) return std::nullopt;
+    while (t[r.first].is("(") && t[r.second - 1].is(")") && arguments(t, r.first).second == r.second - 1) {
+        ++r.first;
+        --r.second;
+    }
+    if (const auto choice = choice_of(t, r)) {
+        auto yes = literal_texts(t, choice->first);
+        auto no = literal_texts(t, choice->second);
         if (!yes || !no) return std::nullopt;
         yes->insert(yes->end(), no->begin(), no->end());
         return yes;
@@ -838,21 +844,6 @@ private:
             return expression_texts(f, {k + 2, end});
         }
         return std::nullopt;
-    }
-
-    // `c ? a : b` at the top level of the range: the two branches.
-    static std::optional<std::pair<Range, Range>> choice_of(const std::vector<Token>& t, Range r) {
-        int depth = 0;
-        std::optional<std::size_t> question, colon;
-        for (std::size_t i = r.first; i < r.second; ++i) {
-            if (is_opener(t[i])) ++depth;
-            if (is_closer(t[i])) --depth;
-            if (depth != 0) continue;
-            if (t[i].is("?") && !question) question = i;
-            if (t[i].is(":") && question && !colon) colon = i;
-        }
-        if (!question || !colon) return std::nullopt;
-        return std::pair<Range, Range>{{*question + 1, *colon}, {*colon + 1, r.second}};
     }
 
     // The texts a range-for variable takes, for the innermost loop around the call that
