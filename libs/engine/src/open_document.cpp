@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -13,6 +12,7 @@
 #include "repaired_reading.hpp"
 #include "services.hpp"
 #include "tree_reading.hpp"
+#include "zantorel/base/kept_objects.hpp"
 #include "zantorel/edit/added.hpp"
 #include "text_util.hpp"
 #include "zantorel/cos/changes.hpp"
@@ -353,29 +353,8 @@ private:
 };
 
 // The sources of the form last updated; a caller takes them out while it uses them.
-class KeptEntrySources {
-public:
-    std::unique_ptr<EntrySources> take(const std::vector<FieldValueEntry>& entries, const std::vector<FormField>& fields) {
-        std::unique_ptr<EntrySources> taken;
-        {
-            std::lock_guard lock(mutex_);
-            taken = std::move(kept_);
-        }
-        if (taken && taken->fits(entries, fields)) return taken;
-        return std::make_unique<EntrySources>(entries, fields);
-    }
-    void give_back(std::unique_ptr<EntrySources> sources) {
-        std::lock_guard lock(mutex_);
-        std::swap(kept_, sources);  // one kept meanwhile goes outside the lock
-    }
-
-private:
-    std::mutex mutex_;
-    std::unique_ptr<EntrySources> kept_;
-};
-
-KeptEntrySources& kept_entry_sources() {
-    static auto* kept = new KeptEntrySources;  // lives as long as the program
+base::KeptObjects<EntrySources>& kept_entry_sources() {
+    static auto* kept = new base::KeptObjects<EntrySources>;  // lives as long as the program
     return *kept;
 }
 
@@ -402,7 +381,9 @@ void take_value(FieldValueEntry& entry, const FormField& field) {
 // The summary's field values after a change of values: each entry takes the value of
 // the first field of its name.
 void update_field_values(std::vector<FieldValueEntry>& entries, const std::vector<FormField>& fields) {
-    std::unique_ptr<EntrySources> sources = kept_entry_sources().take(entries, fields);
+    std::unique_ptr<EntrySources> sources =
+        kept_entry_sources().take_if([&](const EntrySources& kept) { return kept.fits(entries, fields); });
+    if (!sources) sources = std::make_unique<EntrySources>(entries, fields);
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (const std::size_t source = sources->source(i); source != EntrySources::kNone)
             take_value(entries[i], fields[source]);

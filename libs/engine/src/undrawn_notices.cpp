@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "services.hpp"
+#include "zantorel/base/kept_objects.hpp"
 #include "zantorel/cos/changes.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/content/page.hpp"
@@ -180,24 +180,8 @@ bool walk_serves(const AnnotationWalk& walk, const cos::Document& before, const 
 }
 
 // The walk kept from the last change; a caller takes it out while it uses it.
-class KeptWalk {
-public:
-    std::unique_ptr<AnnotationWalk> take() {
-        std::lock_guard lock(mutex_);
-        return std::move(kept_);
-    }
-    void give_back(std::unique_ptr<AnnotationWalk> walk) {
-        std::lock_guard lock(mutex_);
-        std::swap(kept_, walk);  // one kept meanwhile goes outside the lock
-    }
-
-private:
-    std::mutex mutex_;
-    std::unique_ptr<AnnotationWalk> kept_;
-};
-
-KeptWalk& kept_walk() {
-    static auto* kept = new KeptWalk;  // lives as long as the program
+base::KeptObjects<AnnotationWalk>& kept_walk() {
+    static auto* kept = new base::KeptObjects<AnnotationWalk>;  // lives as long as the program
     return *kept;
 }
 

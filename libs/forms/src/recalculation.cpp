@@ -14,6 +14,7 @@
 #include "listed_value.hpp"
 #include "objects.hpp"
 #include "writes.hpp"
+#include "zantorel/base/kept_objects.hpp"
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/forms/calculation.hpp"
 #include "zantorel/forms/values.hpp"
@@ -389,41 +390,8 @@ private:
 
 // The plans of the last few forms recalculated. A pass takes its plan out while it
 // runs and gives it back after, so passes on other threads make their own.
-class KeptPlans {
-public:
-    std::unique_ptr<CalculationPlan> take(const std::vector<cos::ObjectId>& listed, const std::vector<FormField>& fields) {
-        std::lock_guard lock(mutex_);
-        for (auto it = plans_.begin(); it != plans_.end(); ++it)
-            if ((*it)->fits(listed, fields)) {
-                std::unique_ptr<CalculationPlan> plan = std::move(*it);
-                plans_.erase(it);
-                return plan;
-            }
-        return nullptr;
-    }
-    void give_back(std::unique_ptr<CalculationPlan> plan) {
-        std::unique_ptr<CalculationPlan> dropped;
-        std::lock_guard lock(mutex_);
-        plans_.insert(plans_.begin(), std::move(plan));
-        if (plans_.size() > kKept) {
-            dropped = std::move(plans_.back());
-            plans_.pop_back();
-        }
-    }
-    void forget() {
-        std::vector<std::unique_ptr<CalculationPlan>> dropped;
-        std::lock_guard lock(mutex_);
-        dropped.swap(plans_);
-    }
-
-private:
-    static constexpr std::size_t kKept = 4;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<CalculationPlan>> plans_;  // the last used first
-};
-
-KeptPlans& kept_plans() {
-    static auto* plans = new KeptPlans;  // lives as long as the program
+base::KeptObjects<CalculationPlan, 4>& kept_plans() {
+    static auto* plans = new base::KeptObjects<CalculationPlan, 4>;  // lives as long as the program
     return *plans;
 }
 
@@ -431,7 +399,8 @@ KeptPlans& kept_plans() {
 // then the fields' objects and faces are made and stored.
 FormResult<std::size_t> recalculate_values_first(cos::Document& document, std::vector<FormField>& working) {
     std::vector<cos::ObjectId> listed = listed_calculation_order(document);
-    std::unique_ptr<CalculationPlan> plan = kept_plans().take(listed, working);
+    std::unique_ptr<CalculationPlan> plan =
+        kept_plans().take_if([&](const CalculationPlan& kept) { return kept.fits(listed, working); });
     if (!plan) plan = std::make_unique<CalculationPlan>(std::move(listed), working);
     std::vector<CalculatedValue> calculated;
     const std::size_t changed = plan->run(working, calculated);
