@@ -84,7 +84,10 @@ static void quiet(void *user, const char *message) { (void)user; (void)message; 
    Drawing a page allocates a few page-sized buffers (transparency groups,
    masks) and frees them again. Fresh memory from the system costs a page
    fault per 4 KiB, and with several drawing threads those faults contend in
-   the kernel, so a handful of large freed blocks are kept for reuse. */
+   the kernel, so large freed blocks are kept for reuse: enough for a page-sized
+   group or two on each of the render workers drawing at once (at most 128 MiB,
+   some fifteen A4 pages at 150 dpi). The workers give them back once they stand
+   idle. */
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZT_KEEP_BLOCKS 0 /* the sanitizers should see every free */
@@ -94,13 +97,13 @@ static void quiet(void *user, const char *message) { (void)user; (void)message; 
 #endif
 #endif
 #ifndef ZT_KEEP_BLOCKS
-#define ZT_KEEP_BLOCKS 8
+#define ZT_KEEP_BLOCKS 24
 #endif
 
 enum { ZT_BIG_BLOCK = 1 << 20 };
 
 #if ZT_KEEP_BLOCKS > 0
-static const size_t ZT_KEPT_BYTES_MAX = (size_t)96 << 20;
+static const size_t ZT_KEPT_BYTES_MAX = (size_t)128 << 20;
 static pthread_mutex_t g_kept_mutex = PTHREAD_MUTEX_INITIALIZER;
 static void *g_kept[ZT_KEEP_BLOCKS];
 static size_t g_kept_size[ZT_KEEP_BLOCKS];
