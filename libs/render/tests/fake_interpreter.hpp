@@ -27,7 +27,6 @@ public:
     std::atomic<int> draws{0};
     std::atomic<int> hanging{0};
     std::atomic<int> drawn_without_comments{0};  // drawings asked to hide comments
-    std::atomic<int> spares_released{0};  // calls that gave up a parse's spare readings
 
     void release() {
         {
@@ -103,8 +102,6 @@ public:
         t.space_before.push_back(0);
         return std::optional<PageText>(std::move(t));
     }
-
-    void release_spare_readings() override { ++owner_.spares_released; }
 
 private:
     std::shared_ptr<FakeInterpreter> keep_;

@@ -485,8 +485,8 @@ TEST(MupdfRendering, FontQueriesReachTheResolverExceptForStandardFonts) {
 
 // A thread that draws while another holds the parse's reading (here stopped inside its
 // font look-up, in the middle of recording its page) does not wait for it: it opens a
-// reading of its own. Both draw what one drawing alone draws, and the extra reading is
-// closed once nobody uses it.
+// reading of its own. Both draw what one drawing alone draws. The extra reading stays
+// for the next drawing until render workers of the same bytes stand idle.
 TEST(MupdfRendering, AThreadDrawingWhileTheReadingIsInUseOpensAnotherAndDrawsTheSame) {
     auto interp = mupdf_interpreter();
     const base::SharedBytes bytes = bytes_of(pdf_with_unembedded_font("KozGoPr6N-Bold"));
@@ -537,8 +537,24 @@ TEST(MupdfRendering, AThreadDrawingWhileTheReadingIsInUseOpensAnotherAndDrawsThe
         ASSERT_TRUE(raster) << std::get<DrawFailure>(*out).message;
         EXPECT_TRUE(raster->pixels == alone.pixels);
     }
-    (*doc)->release_spare_readings();
-    EXPECT_EQ(parse_readings(bytes), 1u);
+    EXPECT_EQ(parse_readings(bytes), 2u);
+
+    RenderPool pool(bytes, 1, {});
+    pool.submit({req(0, 1.0f)});
+    std::optional<RenderOutput> drawn;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!drawn && std::chrono::steady_clock::now() < deadline) {
+        drawn = pool.poll();
+        if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(drawn && !drawn->error);
+    EXPECT_TRUE(drawn->pixels == alone.pixels);
+    // The pool's parse and this one, with one reading each.
+    while (parse_readings(bytes) != 2u && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(parse_readings(bytes), 2u);
+    auto handles = std::move(pool).finish();
+    while (prune_finished_jobs(handles) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 TEST(MupdfRendering, TextRequestsThroughTheRendererMatchTheTextReader) {

@@ -81,21 +81,6 @@ TEST(RenderPool, WorkersShareOneParseAndDrawEveryPage) {
     wait_ended(handles);
 }
 
-// Workers whose queue stays dry a while give up the readings their parse kept for
-// drawing several pages at once.
-TEST(RenderPool, WorkersLeftIdleGiveUpTheSpareReadingsOfTheirParse) {
-    Fixture f;
-    RenderPool pool(f.bytes, 2, {}, f.options());
-    pool.submit(pages({0, 1, 2, 3}));
-    ASSERT_EQ(collect(pool, 4).size(), 4u);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (f.fake->spares_released.load() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_GT(f.fake->spares_released.load(), 0);
-    auto handles = std::move(pool).finish();
-    wait_ended(handles);
-}
-
 // A pool starts one worker when made, which settles that it draws on threads, and the
 // others only once a page is wanted: a pool replaced before it draws ends one thread.
 TEST(RenderPool, StartsItsOtherWorkersAtTheFirstWantedPage) {

@@ -311,7 +311,7 @@ public:
         }
     }
 
-    void release_spare_readings() override {
+    void release_spare_readings() {
         std::vector<std::unique_ptr<Reading>> closing;
         {
             std::lock_guard lock(state_mutex_);
@@ -517,6 +517,12 @@ std::size_t loaded_pages(const base::SharedBytes& bytes) {
     for (MupdfDocument* parse : live_parses().parses)
         if (parse->bytes_identity() == bytes.identity()) pages += parse->pages_loaded();
     return pages;
+}
+
+void release_spare_readings(const base::SharedBytes& bytes) {
+    std::lock_guard lock(live_parses().mutex);
+    for (MupdfDocument* parse : live_parses().parses)
+        if (parse->bytes_identity() == bytes.identity()) parse->release_spare_readings();
 }
 
 std::size_t parse_readings(const base::SharedBytes& bytes) {

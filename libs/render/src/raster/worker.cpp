@@ -5,6 +5,7 @@
 
 #include "zantorel/base/freed_memory.hpp"
 #include "mupdf/mupdf_glue.h"
+#include "zantorel/render/parsed_state.hpp"
 #include "zantorel/render/raster.hpp"
 
 namespace zantorel::render {
@@ -267,7 +268,7 @@ private:
         const WakeChannel::Recv woken = in_.wake->wait_for(kIdleBeforeGivingBack);
         if (woken != WakeChannel::Recv::empty) return woken;
         worked_ = false;
-        if (held_ && held_->document && *held_->document) (*held_->document)->release_spare_readings();
+        release_spare_readings(in_.bytes);
         zt_mu_release_kept_blocks();
         base::return_freed_memory_at_once();
         return WakeChannel::Recv::empty;

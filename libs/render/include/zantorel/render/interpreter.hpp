@@ -123,9 +123,6 @@ public:
     virtual std::expected<std::optional<PageText>, std::string> extract_text(DrawingContext& ctx,
                                                                              std::uint64_t page,
                                                                              const InterpreterSettings& settings) = 0;
-    // Gives up what the parse holds only so that several threads can draw at once, once
-    // none of them draws; the parse stays usable. Called when drawing has stopped a while.
-    virtual void release_spare_readings() {}
 };
 
 using ParsedDocument = std::shared_ptr<InterpretedDocument>;

@@ -18,6 +18,10 @@ void release_parsed_state(const base::SharedBytes& bytes);
 // The pages loaded in the parses of `bytes` now (their sum over the parses).
 std::size_t loaded_pages(const base::SharedBytes& bytes);
 
+// Closes the extra readings of the parses of `bytes` that no thread uses now (those made
+// to draw several pages at once); each parse keeps one. Never waits.
+void release_spare_readings(const base::SharedBytes& bytes);
+
 // The interpreter's readings open in the parses of `bytes` now: one per parse, and one
 // more for each thread that drew from a parse while its other readings were in use.
 std::size_t parse_readings(const base::SharedBytes& bytes);
