@@ -1,12 +1,14 @@
 // Drawing through MuPDF, checked against `mutool draw` on the same page and scale.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -49,6 +51,23 @@ std::string sample_pdf() {
         "<< /Type /OCG /Name (Layer one) >>",
         "<< /Type /Annot /Subtype /Square /Rect [150 60 190 95] /F 4 /AP << /N 8 0 R >> >>",
         stream("/Type /XObject /Subtype /Form /BBox [0 0 40 35]", "1 0 0 rg 0 0 40 35 re f"),
+    });
+}
+
+// One 100 x 50 page showing "Ab" in a TrueType font the file does not carry, so that
+// drawing it asks the font resolver.
+std::string pdf_with_unembedded_font(const std::string& base_font) {
+    return make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> >>",
+        stream("", "BT /F1 20 Tf 5 15 Td (Ab) Tj ET"),
+        "<< /Type /Font /Subtype /TrueType /BaseFont /" + base_font +
+            " /FirstChar 65 /LastChar 98 /FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /" + base_font +
+            " /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700"
+            " /StemV 80 >>",
     });
 }
 
@@ -440,20 +459,6 @@ TEST(MupdfRendering, PoolWorkersDrawFromOneParseLikeTheSynchronousRenderer) {
 }
 
 TEST(MupdfRendering, FontQueriesReachTheResolverExceptForStandardFonts) {
-    auto pdf_with_font = [](const std::string& base_font) {
-        return make_pdf({
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R"
-            " /Resources << /Font << /F1 5 0 R >> >> >>",
-            stream("", "BT /F1 20 Tf 5 15 Td (Ab) Tj ET"),
-            "<< /Type /Font /Subtype /TrueType /BaseFont /" + base_font +
-                " /FirstChar 65 /LastChar 98 /FontDescriptor 6 0 R >>",
-            "<< /Type /FontDescriptor /FontName /" + base_font +
-                " /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700"
-                " /StemV 80 >>",
-        });
-    };
     auto interp = mupdf_interpreter();
     struct Case {
         const char* font;
@@ -466,7 +471,7 @@ TEST(MupdfRendering, FontQueriesReachTheResolverExceptForStandardFonts) {
             queries.push_back(q);
             return std::nullopt;
         };
-        auto doc = parse_for_rendering(*interp, bytes_of(pdf_with_font(c.font)), nullptr);
+        auto doc = parse_for_rendering(*interp, bytes_of(pdf_with_unembedded_font(c.font)), nullptr);
         ASSERT_TRUE(doc);
         auto ctx = (*doc)->new_drawing_context();
         auto out = render_page_pixels(**doc, *ctx, s, false, std::nullopt, req(0, 1.0f));
@@ -476,6 +481,80 @@ TEST(MupdfRendering, FontQueriesReachTheResolverExceptForStandardFonts) {
             if (q.name == c.font && !q.standard) asked_for_it = true;
         EXPECT_EQ(asked_for_it, c.asked) << c.font;
     }
+}
+
+// A thread that draws while another holds the parse's reading (here stopped inside its
+// font look-up, in the middle of recording its page) does not wait for it: it opens a
+// reading of its own. Both draw what one drawing alone draws. The extra reading stays
+// for the next drawing until render workers of the same bytes stand idle.
+TEST(MupdfRendering, AThreadDrawingWhileTheReadingIsInUseOpensAnotherAndDrawsTheSame) {
+    auto interp = mupdf_interpreter();
+    const base::SharedBytes bytes = bytes_of(pdf_with_unembedded_font("KozGoPr6N-Bold"));
+    const RenderOutput alone = PageRenderer(bytes, {}).render_page(req(0, 1.0f));
+    ASSERT_FALSE(alone.error) << *alone.error;
+    auto doc = parse_for_rendering(*interp, bytes, nullptr);
+    ASSERT_TRUE(doc && *doc);
+    EXPECT_EQ(parse_readings(bytes), 1u);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool first_inside = false, second_done = false;
+    const InterpreterSettings plain = interpreter_settings(*interp, {});
+    InterpreterSettings stopping = plain;
+    stopping.font_resolver = [&](const FontQuery& q) {
+        std::unique_lock lock(mutex);
+        first_inside = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return second_done; });
+        return plain.font_resolver(q);
+    };
+    DrawOutcome first_out;
+    std::thread first([&] {
+        auto ctx = (*doc)->new_drawing_context();
+        first_out = render_page_pixels(**doc, *ctx, stopping, false, std::nullopt, req(0, 1.0f));
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return first_inside; });
+    }
+    // Waiting for the first thread would wait for ever: give up after a while instead.
+    const auto give_up_at = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    DrawHooks hooks;
+    hooks.abandon = [&] { return std::chrono::steady_clock::now() > give_up_at; };
+    auto ctx = (*doc)->new_drawing_context();
+    DrawOutcome second_out = render_page_pixels(**doc, *ctx, plain, false, std::nullopt, req(0, 1.0f), &hooks);
+    const std::size_t readings_meanwhile = parse_readings(bytes);
+    {
+        std::lock_guard lock(mutex);
+        second_done = true;
+    }
+    changed.notify_all();
+    first.join();
+
+    EXPECT_EQ(readings_meanwhile, 2u);
+    for (const DrawOutcome* out : {&first_out, &second_out}) {
+        const auto* raster = std::get_if<Raster>(out);
+        ASSERT_TRUE(raster) << std::get<DrawFailure>(*out).message;
+        EXPECT_TRUE(raster->pixels == alone.pixels);
+    }
+    EXPECT_EQ(parse_readings(bytes), 2u);
+
+    RenderPool pool(bytes, 1, {});
+    pool.submit({req(0, 1.0f)});
+    std::optional<RenderOutput> drawn;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!drawn && std::chrono::steady_clock::now() < deadline) {
+        drawn = pool.poll();
+        if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(drawn && !drawn->error);
+    EXPECT_TRUE(drawn->pixels == alone.pixels);
+    // The pool's parse and this one, with one reading each.
+    while (parse_readings(bytes) != 2u && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(parse_readings(bytes), 2u);
+    auto handles = std::move(pool).finish();
+    while (prune_finished_jobs(handles) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 TEST(MupdfRendering, TextRequestsThroughTheRendererMatchTheTextReader) {

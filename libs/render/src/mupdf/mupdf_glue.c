@@ -84,7 +84,10 @@ static void quiet(void *user, const char *message) { (void)user; (void)message; 
    Drawing a page allocates a few page-sized buffers (transparency groups,
    masks) and frees them again. Fresh memory from the system costs a page
    fault per 4 KiB, and with several drawing threads those faults contend in
-   the kernel, so a handful of large freed blocks are kept for reuse. */
+   the kernel, so large freed blocks are kept for reuse: enough for a page-sized
+   group or two on each of the render workers drawing at once (at most 128 MiB,
+   some fifteen A4 pages at 150 dpi). The workers give them back once they stand
+   idle. */
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZT_KEEP_BLOCKS 0 /* the sanitizers should see every free */
@@ -94,13 +97,13 @@ static void quiet(void *user, const char *message) { (void)user; (void)message; 
 #endif
 #endif
 #ifndef ZT_KEEP_BLOCKS
-#define ZT_KEEP_BLOCKS 8
+#define ZT_KEEP_BLOCKS 24
 #endif
 
 enum { ZT_BIG_BLOCK = 1 << 20 };
 
 #if ZT_KEEP_BLOCKS > 0
-static const size_t ZT_KEPT_BYTES_MAX = (size_t)96 << 20;
+static const size_t ZT_KEPT_BYTES_MAX = (size_t)128 << 20;
 static pthread_mutex_t g_kept_mutex = PTHREAD_MUTEX_INITIALIZER;
 static void *g_kept[ZT_KEEP_BLOCKS];
 static size_t g_kept_size[ZT_KEEP_BLOCKS];
@@ -108,18 +111,41 @@ static int g_nkept;
 static size_t g_kept_bytes;
 #endif
 
-/* Bytes the library holds (kept blocks not counted), for figures of what it keeps. */
-static atomic_size_t g_live_bytes;
+/* Bytes the library holds (kept blocks not counted), for figures of what it keeps. Every
+   allocation and free changes the count, on every drawing thread at once: each thread
+   counts on a line of its own (threads beyond the lines share them), and the figure is the
+   sum. A thread may free what another allocated, so one line alone may run below zero;
+   the sum, taken modulo the word as each line is, is right. */
+enum { ZT_COUNT_LINES = 16 };
+typedef struct {
+    _Alignas(64) atomic_size_t bytes;
+} zt_count_line;
+static zt_count_line g_live_bytes[ZT_COUNT_LINES];
+static atomic_uint g_count_lines_taken;
+static _Thread_local atomic_size_t *t_count_line;
+
+static atomic_size_t *count_line(void) {
+    if (!t_count_line)
+        t_count_line = &g_live_bytes[atomic_fetch_add_explicit(&g_count_lines_taken, 1, memory_order_relaxed) %
+                                     ZT_COUNT_LINES]
+                            .bytes;
+    return t_count_line;
+}
 
 static void count_allocated(void *p) {
-    if (p) atomic_fetch_add_explicit(&g_live_bytes, malloc_usable_size(p), memory_order_relaxed);
+    if (p) atomic_fetch_add_explicit(count_line(), malloc_usable_size(p), memory_order_relaxed);
 }
 
 static void count_freed(void *p) {
-    if (p) atomic_fetch_sub_explicit(&g_live_bytes, malloc_usable_size(p), memory_order_relaxed);
+    if (p) atomic_fetch_sub_explicit(count_line(), malloc_usable_size(p), memory_order_relaxed);
 }
 
-size_t zt_mu_live_bytes(void) { return atomic_load_explicit(&g_live_bytes, memory_order_relaxed); }
+size_t zt_mu_live_bytes(void) {
+    size_t sum = 0;
+    int i;
+    for (i = 0; i < ZT_COUNT_LINES; ++i) sum += atomic_load_explicit(&g_live_bytes[i].bytes, memory_order_relaxed);
+    return sum;
+}
 
 static void *take_block(size_t size) {
 #if ZT_KEEP_BLOCKS > 0
@@ -202,7 +228,7 @@ static void *zt_realloc(void *user, void *p, size_t size) {
     before = malloc_usable_size(p);
     q = realloc(p, size);
     if (!q) return NULL; /* p stays as it was */
-    atomic_fetch_sub_explicit(&g_live_bytes, before, memory_order_relaxed);
+    atomic_fetch_sub_explicit(count_line(), before, memory_order_relaxed);
     count_allocated(q);
     return q;
 }
@@ -244,28 +270,51 @@ static fz_font *system_cjk_font(fz_context *ctx, const char *name, int ordering,
     return font_from_hook(ctx, name, 0, 0, serif, ordering);
 }
 
-static void make_base(void) {
-    fz_locks_context locks;
+/* A context with the program's allocator and font look-up, its locks in `locks`. */
+static fz_context *new_context(zt_lock *locks) {
+    fz_locks_context lk;
     fz_alloc_context alloc;
-    locks.user = g_fast;
-    locks.lock = lock_fn;
-    locks.unlock = unlock_fn;
+    fz_context *ctx;
+    lk.user = locks;
+    lk.lock = lock_fn;
+    lk.unlock = unlock_fn;
     alloc.user = NULL;
     alloc.malloc = zt_alloc;
     alloc.realloc = zt_realloc;
     alloc.free = zt_free;
-    g_base = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
-    if (!g_base) return;
-    fz_set_warning_callback(g_base, quiet, NULL);
-    fz_set_error_callback(g_base, quiet, NULL);
-    fz_try(g_base) {
-        fz_register_document_handlers(g_base);
-        fz_install_load_system_font_funcs(g_base, system_font, system_cjk_font, NULL);
+    ctx = fz_new_context(&alloc, &lk, FZ_STORE_DEFAULT);
+    if (!ctx) return NULL;
+    fz_set_warning_callback(ctx, quiet, NULL);
+    fz_set_error_callback(ctx, quiet, NULL);
+    fz_try(ctx) {
+        fz_register_document_handlers(ctx);
+        fz_install_load_system_font_funcs(ctx, system_font, system_cjk_font, NULL);
     }
-    fz_catch(g_base) {
-        fz_drop_context(g_base);
-        g_base = NULL;
+    fz_catch(ctx) {
+        fz_drop_context(ctx);
+        ctx = NULL;
     }
+    return ctx;
+}
+
+static void make_base(void) { g_base = new_context(g_fast); }
+
+fz_context *zt_mu_new_own_context(void) {
+    fz_context *ctx;
+    zt_lock *locks = aligned_alloc(_Alignof(zt_lock), sizeof(zt_lock) * FZ_LOCK_MAX);
+    if (!locks) return NULL;
+    memset(locks, 0, sizeof(zt_lock) * FZ_LOCK_MAX);
+    ctx = new_context(locks);
+    if (!ctx) free(locks);
+    return ctx;
+}
+
+void zt_mu_drop_own_context(fz_context *ctx) {
+    void *locks;
+    if (!ctx) return;
+    locks = ctx->locks.user;
+    fz_drop_context(ctx);
+    free(locks);
 }
 
 fz_context *zt_mu_base_context(void) {
@@ -341,7 +390,7 @@ void zt_mu_drop_document(fz_context *ctx, fz_document *doc) {
     fz_drop_document(ctx, doc);
 }
 
-/* Every entry the shared store keeps for this document (decoded images, fonts, colour
+/* Every entry its context's store keeps for this document (decoded images, fonts, colour
    spaces, functions) leaves it; they are made again from the file when asked for. The
    caller has exclusive use of the document, which is whole, as for zt_mu_drop_document. */
 void zt_mu_empty_document_store(fz_context *ctx, fz_document *doc) {
@@ -351,8 +400,8 @@ void zt_mu_empty_document_store(fz_context *ctx, fz_document *doc) {
     fz_catch(ctx) { /* entries left behind are only memory */ }
 }
 
-/* The glyphs drawn so far leave the glyph cache, which every context cloned from the base
-   shares; they hold their fonts, so a document's fonts outlive its store entries until
+/* The glyphs drawn so far leave the glyph cache, which a context shares with its clones
+   (every context cloned from the base shares one); they hold their fonts, so a document's fonts outlive its store entries until
    they go. Safe while other threads draw: the cache has its own lock, and a glyph being
    drawn is kept by its user. */
 void zt_mu_purge_glyphs(fz_context *ctx) { fz_purge_glyph_cache(ctx); }

@@ -38,6 +38,12 @@ typedef int (*zt_mu_font_hook)(const char *name, int bold, int italic, int serif
 fz_context *zt_mu_base_context(void);
 void zt_mu_set_font_hook(zt_mu_font_hook hook);
 fz_context *zt_mu_clone_context(void);
+/* A context of its own (its own locks, store, glyph cache and document handlers, with the
+   base context's allocator, font look-up and quiet messages): what it parses and draws
+   never waits for another context's threads. NULL when it cannot be made. Drop it with
+   zt_mu_drop_own_context, after everything made in it. */
+fz_context *zt_mu_new_own_context(void);
+void zt_mu_drop_own_context(fz_context *ctx);
 /* Frees the large blocks that drawing left for reuse (see zt_alloc). */
 void zt_mu_release_kept_blocks(void);
 /* Bytes the library holds now in every context (the blocks kept for reuse not counted). */
@@ -48,9 +54,9 @@ void zt_mu_drop_context(fz_context *ctx);
    Returns 0, or 1 (password needed or wrong), 255 (nothing readable). */
 int zt_mu_open(fz_context *ctx, const unsigned char *data, size_t len, const char *password, fz_document **out);
 void zt_mu_drop_document(fz_context *ctx, fz_document *doc);
-/* Takes this document's entries out of the shared store (see the comment in the glue). */
+/* Takes this document's entries out of its context's store (see the comment in the glue). */
 void zt_mu_empty_document_store(fz_context *ctx, fz_document *doc);
-/* Empties the glyph cache shared by every context (see the glue). */
+/* Empties the glyph cache of the context and its clones (see the glue). */
 void zt_mu_purge_glyphs(fz_context *ctx);
 int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error *err);
 /* Loads a page and its bounds (rotation applied); drop it with zt_mu_drop_page. */

@@ -1,9 +1,10 @@
 // The page interpreter on MuPDF.
 //
-// MuPDF does not let two threads use one parsed document at once. The document
-// is held (under its own lock, with its own context) only while a page is
-// recorded into a display list; the list is then drawn on the drawing thread's
-// own cloned context, so several threads draw from one parse at the same time.
+// MuPDF does not let two threads use one parsed document at once, and the contexts
+// cloned from one context share its locks, taken for every allocation and every
+// reference count change. A parse is therefore a few MuPDF readings of the bytes,
+// each in a context of its own: a thread holds one reading while it records its page
+// and draws it, and a thread that finds every reading in use opens another.
 #include <cmath>
 #include <algorithm>
 #include <condition_variable>
@@ -62,13 +63,8 @@ int font_hook(const char* name, int bold, int italic, int serif, int ordering, c
     }
 }
 
-struct Context final : DrawingContext {
-    fz_context* ctx = nullptr;
-    Context() : ctx(zt_mu_clone_context()) {
-        if (!ctx) throw std::runtime_error("cannot create a drawing context");
-    }
-    ~Context() override { zt_mu_drop_context(ctx); }
-};
+// A drawing runs in the context of the reading it is drawn from; the thread keeps nothing.
+struct Context final : DrawingContext {};
 
 struct FilterState {
     const CancelFlag* cancel = nullptr;
@@ -125,23 +121,98 @@ LiveParses& live_parses() {
     return *parses;
 }
 
+// One reading of the document by MuPDF, in a context of its own (its own locks, store
+// and glyph cache): two threads drawing from two readings share nothing inside MuPDF.
+// One thread at a time uses a reading, from loading the page to the last pixel.
+struct Reading {
+    struct LoadedPage {
+        std::uint64_t index;
+        fz_page* page;
+        fz_rect bounds;
+    };
+    static constexpr std::size_t kLoadedPages = 16;
+
+    fz_context* ctx = nullptr;
+    fz_document* doc = nullptr;
+    std::vector<LoadedPage> loaded;     // least recently used first; while in use
+    ParsedObjectBound parsed_objects;   // a search reads every page's text; while in use
+    bool busy = false;                  // under the document's state mutex
+    bool release_wanted = false;        // under the document's state mutex: drop the kept state when let go
+    std::size_t loaded_count = 0;       // under the document's state mutex: loaded.size(), for figures
+
+    Reading(fz_context* c, fz_document* d) : ctx(c), doc(d) { loaded.reserve(kLoadedPages); }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    ~Reading() {
+        for (const auto& p : loaded) zt_mu_drop_page(ctx, p.page);
+        zt_mu_drop_document(ctx, doc);
+        zt_mu_drop_own_context(ctx);
+    }
+
+    // Loads a page through a small cache of loaded pages (a size query and the drawing
+    // that follows it use the same page).
+    fz_rect load(std::uint64_t page) {
+        for (std::size_t i = 0; i < loaded.size(); ++i) {
+            if (loaded[i].index != page) continue;
+            if (i + 1 != loaded.size()) std::rotate(loaded.begin() + i, loaded.begin() + i + 1, loaded.end());
+            return loaded.back().bounds;
+        }
+        if (loaded.size() >= kLoadedPages) {
+            zt_mu_drop_page(ctx, loaded.front().page);
+            loaded.erase(loaded.begin());
+        }
+        LoadedPage p{page, nullptr, {}};
+        zt_mu_error err{};
+        if (zt_mu_load_page(ctx, doc, static_cast<int>(page), &p.page, &p.bounds, &err) != ZT_MU_OK)
+            throw std::runtime_error(err.text);
+        loaded.push_back(p);
+        return p.bounds;
+    }
+
+    fz_page* loaded_page() const { return loaded.back().page; }
+
+    // The loaded pages, this document's store entries, then the objects nothing holds
+    // any more (the pages and the entries held most of them), and the glyphs, which hold
+    // the fonts.
+    void drop_kept_state() {
+        for (const auto& p : loaded) zt_mu_drop_page(ctx, p.page);
+        loaded.clear();
+        zt_mu_empty_document_store(ctx, doc);
+        zt_mu_forget_unused_objects(ctx, doc);
+        zt_mu_purge_glyphs(ctx);
+    }
+};
+
+// A reading of the bytes in a context of its own, or why there is none.
+std::expected<std::unique_ptr<Reading>, OpenFailure> open_reading(const base::SharedBytes& bytes,
+                                                                  const std::string& password) {
+    fz_context* ctx = zt_mu_new_own_context();
+    if (!ctx) throw std::runtime_error("cannot create an interpreter context");
+    fz_document* doc = nullptr;
+    const int code = zt_mu_open(ctx, bytes.data(), bytes.size(), password.c_str(), &doc);
+    if (code != 0) {
+        zt_mu_drop_own_context(ctx);
+        return std::unexpected(open_failure(code));
+    }
+    return std::make_unique<Reading>(ctx, doc);
+}
+
+// One parse of the document as the drawing code sees it. Underneath it holds one MuPDF
+// reading, and one more for each thread that draws while all the others are in use (up
+// to a few): several threads draw from one parse at once, none waiting for another's
+// page to be read. The extra readings are closed again once they stand unused.
 class MupdfDocument final : public InterpretedDocument {
 public:
-    MupdfDocument(base::SharedBytes bytes, fz_context* ctx, fz_document* doc, int pages)
-        : bytes_(std::move(bytes)), ctx_(ctx), doc_(doc), pages_(pages > 0 ? pages : 0) {
-        loaded_.reserve(kLoadedPages);
+    MupdfDocument(base::SharedBytes bytes, std::string password, std::unique_ptr<Reading> first, int pages)
+        : bytes_(std::move(bytes)), password_(std::move(password)), pages_(pages > 0 ? pages : 0) {
+        readings_.push_back(std::move(first));
         std::lock_guard lock(live_parses().mutex);
         live_parses().parses.push_back(this);
     }
 
     ~MupdfDocument() override {
-        {
-            std::lock_guard lock(live_parses().mutex);
-            std::erase(live_parses().parses, this);
-        }
-        for (const auto& p : loaded_) zt_mu_drop_page(ctx_, p.page);
-        zt_mu_drop_document(ctx_, doc_);
-        zt_mu_drop_context(ctx_);
+        std::lock_guard lock(live_parses().mutex);
+        std::erase(live_parses().parses, this);
     }
 
     std::uint64_t page_count() override { return pages_; }
@@ -149,28 +220,30 @@ public:
     std::expected<std::optional<PageSize>, std::string> page_size(std::uint64_t page,
                                                                   const DrawHooks* hooks) override {
         if (page >= pages_) return std::optional<PageSize>{};
-        auto lock = acquire(hooks);
-        if (!lock) return std::unexpected(lock.error());
-        auto known = sizes_.find(page);
-        if (known == sizes_.end()) {
-            fz_rect r;
-            try {
-                r = load(page);
-            } catch (const std::runtime_error& e) {
-                if (auto failure = page_tree_failure(e)) return std::unexpected(std::move(*failure));
-                throw;
-            }
-            known = sizes_.emplace(page, PageSize{r.x1 - r.x0, r.y1 - r.y0}).first;
+        {
+            std::lock_guard lock(state_mutex_);
+            if (auto known = sizes_.find(page); known != sizes_.end()) return std::optional<PageSize>(known->second);
         }
-        return std::optional<PageSize>(known->second);
+        auto hold = acquire(hooks);
+        if (!hold) return std::unexpected(hold.error());
+        fz_rect r;
+        try {
+            r = load(hold->reading(), page);
+        } catch (const std::runtime_error& e) {
+            if (auto failure = page_tree_failure(e)) return std::unexpected(std::move(*failure));
+            throw;
+        }
+        const PageSize size{r.x1 - r.x0, r.y1 - r.y0};
+        std::lock_guard lock(state_mutex_);
+        sizes_.emplace(page, size);
+        return std::optional<PageSize>(size);
     }
 
     std::unique_ptr<DrawingContext> new_drawing_context() override { return std::make_unique<Context>(); }
 
-    std::expected<void, std::string> draw(DrawingContext& dc, std::uint64_t page, const InterpreterSettings& settings,
+    std::expected<void, std::string> draw(DrawingContext&, std::uint64_t page, const InterpreterSettings& settings,
                                           const RenderSettings& render, std::span<std::uint8_t> pixels,
                                           const DrawHooks* hooks) override {
-        auto& context = static_cast<Context&>(dc);
         if (page >= pages_) throw std::runtime_error("page out of range");
         if (pixels.size() != std::size_t{render.width} * render.height * 4)
             throw std::runtime_error("pixel buffer of the wrong size");
@@ -182,35 +255,34 @@ public:
                 visible.push_back(l.visible ? 1 : 0);
             }
 
+        auto hold = acquire(hooks);
+        if (!hold) return std::unexpected(hold.error());
+        Reading& reading = hold->reading();
         FilterState record_state{&settings.cancel, hooks, nullptr, &settings.warning_callback};
         zt_mu_filter record_filter{filter_cancelled, nullptr, filter_warning, &record_state};
         fz_display_list* list = nullptr;
         fz_rect bounds{};
         zt_mu_error err{};
-        int rc;
-        {
-            auto lock = acquire(hooks);
-            if (!lock) return std::unexpected(lock.error());
-            load(page);
-            t_recording = &settings;
-            rc = zt_mu_record(ctx_, doc_, loaded_page(), settings.comments_hidden ? 1 : 0, nums.data(),
-                              visible.data(), static_cast<int>(nums.size()), &record_filter, &list, &bounds, &err);
-            t_recording = nullptr;
-            t_font_bytes = {};
-        }
+        load(reading, page);
+        t_recording = &settings;
+        int rc = zt_mu_record(reading.ctx, reading.doc, reading.loaded_page(), settings.comments_hidden ? 1 : 0,
+                              nums.data(), visible.data(), static_cast<int>(nums.size()), &record_filter, &list,
+                              &bounds, &err);
+        t_recording = nullptr;
+        t_font_bytes = {};
         if (rc == ZT_MU_ABORTED) return std::unexpected(std::string("the drawing was cancelled"));
         if (rc != ZT_MU_OK) throw std::runtime_error(err.text);
 
-        const ReadingParams* reading = render.reading ? &*render.reading : nullptr;
-        FilterState draw_state{&settings.cancel, hooks, reading, nullptr};
-        zt_mu_filter draw_filter{filter_cancelled, reading ? filter_recolour : nullptr, nullptr, &draw_state};
+        const ReadingParams* params = render.reading ? &*render.reading : nullptr;
+        FilterState draw_state{&settings.cancel, hooks, params, nullptr};
+        zt_mu_filter draw_filter{filter_cancelled, params ? filter_recolour : nullptr, nullptr, &draw_state};
         unsigned char bg[3];
         for (int i = 0; i < 3; ++i)
             bg[i] = static_cast<unsigned char>(std::lround(std::clamp(render.background[i], 0.0f, 1.0f) * 255.0f));
-        rc = zt_mu_rasterise(context.ctx, list, bounds, render.scale_x, render.offset_x, render.offset_y,
+        rc = zt_mu_rasterise(reading.ctx, list, bounds, render.scale_x, render.offset_x, render.offset_y,
                              static_cast<int>(render.width), static_cast<int>(render.height), pixels.data(), bg,
                              &draw_filter, &err);
-        zt_mu_drop_list(context.ctx, list);
+        zt_mu_drop_list(reading.ctx, list);
         if (rc == ZT_MU_ABORTED) return std::unexpected(std::string("the drawing was cancelled"));
         if (rc != ZT_MU_OK) throw std::runtime_error(err.text);
         return {};
@@ -219,8 +291,9 @@ public:
     std::expected<std::optional<PageText>, std::string> extract_text(DrawingContext&, std::uint64_t page,
                                                                      const InterpreterSettings& settings) override {
         if (page >= pages_) return std::optional<PageText>{};
-        auto lock = acquire(nullptr);
-        if (!lock) return std::unexpected(lock.error());
+        auto hold = acquire(nullptr);
+        if (!hold) return std::unexpected(hold.error());
+        Reading& reading = hold->reading();
         t_recording = &settings;
         struct Reset {
             ~Reset() {
@@ -229,8 +302,8 @@ public:
             }
         } reset;
         try {
-            auto text = mupdf_page_text(ctx_, doc_, page, settings);
-            parsed_objects_.page_read(ctx_, doc_);
+            auto text = mupdf_page_text(reading.ctx, reading.doc, page, settings);
+            reading.parsed_objects.page_read(reading.ctx, reading.doc);
             return text;
         } catch (const std::runtime_error& e) {
             if (auto failure = page_tree_failure(e)) return std::unexpected(std::move(*failure));
@@ -238,137 +311,173 @@ public:
         }
     }
 
-    const void* bytes_identity() const noexcept { return bytes_.identity(); }
-
-    // Drops what is kept between drawings now, or, when a thread uses the document,
-    // has that thread drop it as it lets the document go (the caller never waits).
-    void release_kept_state() {
+    void release_spare_readings() {
+        std::vector<std::unique_ptr<Reading>> closing;
         {
             std::lock_guard lock(state_mutex_);
-            if (busy_) {
-                release_wanted_ = true;
-                return;
-            }
-            busy_ = true;
+            take_free_spares(closing);
         }
-        drop_kept_state();
-        release();
+    }
+
+    const void* bytes_identity() const noexcept { return bytes_.identity(); }
+
+    // Closes the extra readings and drops what the first keeps between drawings, now, or,
+    // for a reading some thread uses, when that thread lets it go (the caller never waits).
+    void release_kept_state() {
+        std::vector<std::unique_ptr<Reading>> closing;
+        Reading* idle = nullptr;  // the first reading, when nobody uses it
+        {
+            std::lock_guard lock(state_mutex_);
+            take_free_spares(closing);
+            for (auto& r : readings_) {
+                if (r->busy) {
+                    r->release_wanted = true;
+                } else {
+                    r->busy = true;
+                    idle = r.get();
+                }
+            }
+        }
+        closing.clear();
+        if (!idle) return;
+        idle->drop_kept_state();
+        release(*idle);
     }
 
     std::size_t pages_loaded() {
         std::lock_guard lock(state_mutex_);
-        return loaded_count_;
+        std::size_t pages = 0;
+        for (const auto& r : readings_) pages += r->loaded_count;
+        return pages;
+    }
+
+    std::size_t reading_count() {
+        std::lock_guard lock(state_mutex_);
+        return readings_.size();
     }
 
 private:
-    // Exclusive use of the document, released when it goes out of scope.
+    // Most readings one parse opens: one for each of a pool's workers (seven at most) and
+    // one for another reader of the same parse.
+    static constexpr std::size_t kMaxReadings = 8;
+
+    // Exclusive use of one reading, given back when it goes out of scope.
     class Hold {
     public:
-        explicit Hold(MupdfDocument* doc) : doc_(doc) {}
-        Hold(Hold&& o) noexcept : doc_(std::exchange(o.doc_, nullptr)) {}
+        Hold(MupdfDocument* doc, Reading* reading) : doc_(doc), reading_(reading) {}
+        Hold(Hold&& o) noexcept : doc_(std::exchange(o.doc_, nullptr)), reading_(o.reading_) {}
         Hold& operator=(Hold&&) = delete;
         ~Hold() {
-            if (doc_) doc_->release();
+            if (doc_) doc_->release(*reading_);
         }
+        Reading& reading() const { return *reading_; }
 
     private:
         MupdfDocument* doc_;
+        Reading* reading_;
     };
 
-    // Takes the document. Waiting does not count as drawing time, and a waiter
-    // that is told to give up stops waiting.
+    // The first reading not in use (the first reading is the one most often warm).
+    Reading* free_reading() {
+        for (auto& r : readings_)
+            if (!r->busy) return r.get();
+        return nullptr;
+    }
+
+    // Moves the readings after the first that nobody uses into `out`, to be closed
+    // outside the lock; under state_mutex_.
+    void take_free_spares(std::vector<std::unique_ptr<Reading>>& out) {
+        for (auto it = readings_.begin() + 1; it != readings_.end();) {
+            if ((*it)->busy) {
+                ++it;
+                continue;
+            }
+            out.push_back(std::move(*it));
+            it = readings_.erase(it);
+        }
+    }
+
+    // Takes a reading: a free one, else one opened now while there is room for it, else
+    // the next one let go. Waiting does not count as drawing time, and a waiter that is
+    // told to give up stops waiting.
     std::expected<Hold, std::string> acquire(const DrawHooks* hooks) {
         std::unique_lock lock(state_mutex_);
-        if (busy_) {
-            if (hooks && hooks->wait_begin) hooks->wait_begin();
-            while (busy_) {
-                state_cv_.wait_for(lock, std::chrono::milliseconds(50));
-                if (busy_ && hooks && hooks->abandon && hooks->abandon()) {
-                    if (hooks->wait_end) hooks->wait_end();
-                    return std::unexpected(std::string("the drawing was given up while waiting for the document"));
-                }
+        if (Reading* r = free_reading()) return take(*r);
+        if (readings_.size() + opening_ < kMaxReadings && !open_failed_) {
+            ++opening_;
+            lock.unlock();
+            std::unique_ptr<Reading> fresh;
+            try {
+                if (auto opened = open_reading(bytes_, password_)) fresh = std::move(*opened);
+            } catch (const std::runtime_error&) {
             }
-            if (hooks && hooks->wait_end) hooks->wait_end();
+            lock.lock();
+            --opening_;
+            if (fresh) {
+                readings_.push_back(std::move(fresh));
+                return take(*readings_.back());
+            }
+            open_failed_ = true;  // the readings there are will do
+            if (Reading* r = free_reading()) return take(*r);
         }
-        busy_ = true;
-        return Hold(this);
+        if (hooks && hooks->wait_begin) hooks->wait_begin();
+        for (;;) {
+            state_cv_.wait_for(lock, std::chrono::milliseconds(50));
+            if (Reading* r = free_reading()) {
+                if (hooks && hooks->wait_end) hooks->wait_end();
+                return take(*r);
+            }
+            if (hooks && hooks->abandon && hooks->abandon()) {
+                if (hooks->wait_end) hooks->wait_end();
+                return std::unexpected(std::string("the drawing was given up while waiting for the document"));
+            }
+        }
     }
 
-    // Loads a page through a small cache of loaded pages (a size query and the
-    // drawing that follows it use the same page even when other threads load
-    // pages in between); only while the document is held.
-    fz_rect load(std::uint64_t page) {
-        for (std::size_t i = 0; i < loaded_.size(); ++i) {
-            if (loaded_[i].index != page) continue;
-            if (i + 1 != loaded_.size()) std::rotate(loaded_.begin() + i, loaded_.begin() + i + 1, loaded_.end());
-            return loaded_.back().bounds;
-        }
-        if (loaded_.size() >= kLoadedPages) {
-            zt_mu_drop_page(ctx_, loaded_.front().page);
-            loaded_.erase(loaded_.begin());
-        }
-        LoadedPage p{page, nullptr, {}};
-        zt_mu_error err{};
-        if (zt_mu_load_page(ctx_, doc_, static_cast<int>(page), &p.page, &p.bounds, &err) != ZT_MU_OK)
-            throw std::runtime_error(err.text);
-        loaded_.push_back(p);
-        count_loaded();
-        return p.bounds;
+    Hold take(Reading& r) {
+        r.busy = true;
+        return Hold(this, &r);
     }
 
-    void count_loaded() {
+    // Loads a page of a reading held by the caller.
+    fz_rect load(Reading& reading, std::uint64_t page) {
+        const fz_rect bounds = reading.load(page);
         std::lock_guard lock(state_mutex_);
-        loaded_count_ = loaded_.size();
+        reading.loaded_count = reading.loaded.size();
+        return bounds;
     }
 
-    // The loaded pages, this document's store entries, then the objects nothing holds
-    // any more (the pages and the entries held most of them), and the glyphs, which hold
-    // the fonts; only while held.
-    void drop_kept_state() {
-        for (const auto& p : loaded_) zt_mu_drop_page(ctx_, p.page);
-        loaded_.clear();
-        count_loaded();
-        zt_mu_empty_document_store(ctx_, doc_);
-        zt_mu_forget_unused_objects(ctx_, doc_);
-        zt_mu_purge_glyphs(ctx_);
-    }
-
-    fz_page* loaded_page() const { return loaded_.back().page; }
-
-    void release() {
-        bool drop = false;
+    // Gives a reading back. One asked to drop its kept state does so first, or, when it
+    // is an extra reading, is closed with the other extra readings nobody uses.
+    void release(Reading& reading) {
+        bool drop = false, extra = false;
         {
             std::lock_guard lock(state_mutex_);
-            drop = std::exchange(release_wanted_, false);
+            drop = std::exchange(reading.release_wanted, false);
+            extra = &reading != readings_.front().get();
         }
-        if (drop) drop_kept_state();
+        if (drop && !extra) reading.drop_kept_state();
+        std::vector<std::unique_ptr<Reading>> closing;
         {
             std::lock_guard lock(state_mutex_);
-            busy_ = false;
+            reading.busy = false;
+            reading.loaded_count = reading.loaded.size();
+            if (drop && extra) take_free_spares(closing);
         }
         state_cv_.notify_one();
     }
 
     base::SharedBytes bytes_;  // the document stream reads these bytes in place
+    std::string password_;     // opens the extra readings
+    std::uint64_t pages_;
     std::mutex state_mutex_;
     std::condition_variable state_cv_;
-    bool busy_ = false;  // under state_mutex_: someone uses ctx_ and doc_
-    bool release_wanted_ = false;  // under state_mutex_: the user drops the kept state as it lets go
-    std::size_t loaded_count_ = 0;  // under state_mutex_: loaded_.size(), for figures
-    fz_context* ctx_;
-    fz_document* doc_;
-    std::uint64_t pages_;
-    // Sizes of the pages asked for, while the document is held. Only those: the
-    // page count is the file's own claim and may be absurdly large.
-    std::unordered_map<std::uint64_t, PageSize> sizes_;
-    struct LoadedPage {
-        std::uint64_t index;
-        fz_page* page;
-        fz_rect bounds;
-    };
-    static constexpr std::size_t kLoadedPages = 16;
-    std::vector<LoadedPage> loaded_;  // least recently used first, while held
-    ParsedObjectBound parsed_objects_;  // a search reads every page's text; while held
+    std::vector<std::unique_ptr<Reading>> readings_;  // under state_mutex_; never empty, the first stays
+    std::size_t opening_ = 0;   // under state_mutex_: readings being opened now
+    bool open_failed_ = false;  // under state_mutex_: an extra reading could not be opened
+    // Sizes of the pages asked for. Only those: the page count is the file's own claim
+    // and may be absurdly large.
+    std::unordered_map<std::uint64_t, PageSize> sizes_;  // under state_mutex_
 };
 
 class MupdfInterpreter final : public PageInterpreter {
@@ -376,23 +485,14 @@ public:
     MupdfInterpreter() { zt_mu_set_font_hook(font_hook); }
 
     std::expected<ParsedDocument, OpenFailure> open(const base::SharedBytes& bytes, std::string_view password) override {
-        fz_context* ctx = zt_mu_clone_context();
-        if (!ctx) throw std::runtime_error("cannot create an interpreter context");
         std::string pw(password);
-        fz_document* doc = nullptr;
-        int code = zt_mu_open(ctx, bytes.data(), bytes.size(), pw.c_str(), &doc);
-        if (code != 0) {
-            zt_mu_drop_context(ctx);
-            return std::unexpected(open_failure(code));
-        }
+        auto first = open_reading(bytes, pw);
+        if (!first) return std::unexpected(first.error());
         int pages = 0;
         zt_mu_error err{};
-        if (zt_mu_count_pages(ctx, doc, &pages, &err) != ZT_MU_OK) {
-            zt_mu_drop_document(ctx, doc);
-            zt_mu_drop_context(ctx);
+        if (zt_mu_count_pages((*first)->ctx, (*first)->doc, &pages, &err) != ZT_MU_OK)
             return std::unexpected(OpenFailure::Unreadable);
-        }
-        return std::make_shared<MupdfDocument>(bytes, ctx, doc, pages);
+        return std::make_shared<MupdfDocument>(bytes, std::move(pw), std::move(*first), pages);
     }
 
     InterpreterSettings default_settings() override {
@@ -417,6 +517,20 @@ std::size_t loaded_pages(const base::SharedBytes& bytes) {
     for (MupdfDocument* parse : live_parses().parses)
         if (parse->bytes_identity() == bytes.identity()) pages += parse->pages_loaded();
     return pages;
+}
+
+void release_spare_readings(const base::SharedBytes& bytes) {
+    std::lock_guard lock(live_parses().mutex);
+    for (MupdfDocument* parse : live_parses().parses)
+        if (parse->bytes_identity() == bytes.identity()) parse->release_spare_readings();
+}
+
+std::size_t parse_readings(const base::SharedBytes& bytes) {
+    std::lock_guard lock(live_parses().mutex);
+    std::size_t readings = 0;
+    for (MupdfDocument* parse : live_parses().parses)
+        if (parse->bytes_identity() == bytes.identity()) readings += parse->reading_count();
+    return readings;
 }
 
 std::size_t interpreter_live_bytes() { return zt_mu_live_bytes(); }

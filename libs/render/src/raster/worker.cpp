@@ -5,6 +5,7 @@
 
 #include "zantorel/base/freed_memory.hpp"
 #include "mupdf/mupdf_glue.h"
+#include "zantorel/render/parsed_state.hpp"
 #include "zantorel/render/raster.hpp"
 
 namespace zantorel::render {
@@ -249,6 +250,7 @@ public:
                 continue;
             }
             worked_ = true;
+            if (next->kind == RequestKind::Text) read_text_ = true;
             if (handle(*next) == Step::Stop) return;
             give_back_while_busy();
         }
@@ -258,26 +260,32 @@ private:
     enum class Step : std::uint8_t { Next, Stop };
 
     // A worker whose queue stays dry for a while after drawing gives back what its pages
-    // freed, and the large blocks drawing keeps for reuse: it may wait long now. Within a
+    // freed, the parse's readings kept for drawing several pages at once and the large
+    // blocks drawing keeps for reuse: it may wait long now. Within a
     // scroll the queue runs dry between frames, and the memory is reused at once.
     WakeChannel::Recv wait_for_work() {
         if (!worked_) return in_.wake->wait();
         const WakeChannel::Recv woken = in_.wake->wait_for(kIdleBeforeGivingBack);
         if (woken != WakeChannel::Recv::empty) return woken;
         worked_ = false;
+        release_spare_readings(in_.bytes);
         zt_mu_release_kept_blocks();
         base::return_freed_memory_at_once();
         return WakeChannel::Recv::empty;
     }
 
-    // A worker that stays busy (a search reads every page's text) gives back what it
-    // freed now and then too: the texts it made are freed on the interface thread, and
-    // their memory returns to this worker's heap, where only the worker can hand it
-    // back. The large blocks drawing keeps stay, for the next page.
+    // A worker that stays busy reading text (a search reads every page's text) gives
+    // back what it freed now and then too: the texts it made are freed on the interface
+    // thread, and their memory returns to this worker's heap, where only the worker can
+    // hand it back. A worker that only draws reuses what it freed (the pixels the
+    // interface frees come back the same way) for its next page: handed back meanwhile,
+    // every page's pixels would be fresh memory, faulted in page by page.
     void give_back_while_busy() {
+        if (!read_text_) return;
         const Clock::time_point now = Clock::now();
         if (now - last_given_back_ < kBusyBeforeGivingBack) return;
         last_given_back_ = now;
+        read_text_ = false;
         base::return_freed_memory_at_once();
     }
 
@@ -434,6 +442,7 @@ private:
     std::optional<Held> held_;
     bool worked_ = false;  // requests handled since the worker last gave back freed memory
     Clock::time_point last_given_back_ = Clock::now();
+    bool read_text_ = false;  // a page's text was read since the worker last gave back freed memory
 };
 
 }  // namespace
