@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zantorel/gui/dock/commands.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/style.hpp"
 #include "zantorel/gui/input/types.hpp"
@@ -121,15 +122,15 @@ struct RailButton {
     std::string_view label;  // English
 };
 inline constexpr std::array<RailButton, 9> kRailButtons{{
-    {RightPanel::Comments, "message-square-text", "Comments"},
-    {RightPanel::Bookmarks, "bookmark", "Bookmarks"},
-    {RightPanel::Pages, "files", "Page thumbnails"},
-    {RightPanel::Fields, "text-cursor-input", "Form fields"},
-    {RightPanel::Layers, "layers", "Layers"},
-    {RightPanel::Attachments, "paperclip", "Attachments"},
-    {RightPanel::Signatures, "signature", "Signatures"},
-    {RightPanel::Accessibility, "accessibility", "Accessibility Checker"},
-    {RightPanel::Tags, "tag", "Tags"},
+    {RightPanel::Comments, "message-square-text", i18n::tr_noop("Comments")},
+    {RightPanel::Bookmarks, "bookmark", i18n::tr_noop("Bookmarks")},
+    {RightPanel::Pages, "files", i18n::tr_noop("Page thumbnails")},
+    {RightPanel::Fields, "text-cursor-input", i18n::tr_noop("Form fields")},
+    {RightPanel::Layers, "layers", i18n::tr_noop("Layers")},
+    {RightPanel::Attachments, "paperclip", i18n::tr_noop("Attachments")},
+    {RightPanel::Signatures, "signature", i18n::tr_noop("Signatures")},
+    {RightPanel::Accessibility, "accessibility", i18n::tr_noop("Accessibility Checker")},
+    {RightPanel::Tags, "tag", i18n::tr_noop("Tags")},
 }};
 
 // Whether a rail button shows as selected: its panel is the open one and either the mode
