@@ -90,9 +90,9 @@ struct ThemeEntry {
     ThemePreference choice;
 };
 inline constexpr std::array<ThemeEntry, 3> kThemeEntries{{
-    {"view.theme.system", "Use system setting", ThemePreference::System},
-    {"view.theme.light", "Light gray", ThemePreference::Light},
-    {"view.theme.dark", "Dark gray", ThemePreference::Dark},
+    {"view.theme.system", i18n::tr_noop("Use system setting"), ThemePreference::System},
+    {"view.theme.light", i18n::tr_noop("Light gray"), ThemePreference::Light},
+    {"view.theme.dark", i18n::tr_noop("Dark gray"), ThemePreference::Dark},
 }};
 
 // --- modes and side panels ----------------------------------------------------------------
@@ -104,11 +104,11 @@ struct ModeEntry {
     std::optional<std::string_view> tool_page;  // the page the mode selects
 };
 inline constexpr std::array<ModeEntry, 5> kModes{{
-    {Mode::All, "All tools", std::nullopt},
-    {Mode::Read, "Read", std::nullopt},
-    {Mode::Edit, "Edit", "edit"},
-    {Mode::Convert, "Convert", "export"},
-    {Mode::Sign, "E-Sign", "fill_sign"},
+    {Mode::All, i18n::tr_noop("All tools"), std::nullopt},
+    {Mode::Read, i18n::tr_noop("Read"), std::nullopt},
+    {Mode::Edit, i18n::tr_noop("Edit"), "edit"},
+    {Mode::Convert, i18n::tr_noop("Convert"), "export"},
+    {Mode::Sign, i18n::tr_noop("E-Sign"), "fill_sign"},
 }};
 
 // Stores the mode: entering Read puts the open side panel aside, leaving it brings that
@@ -143,17 +143,17 @@ bool toggle_rail_panel(DockSettings& settings, RightPanel panel, bool selected);
 
 // The side panels in their order with their English titles ("Side panels" menu).
 inline constexpr std::array<std::pair<RightPanel, std::string_view>, 11> kSidePanels{{
-    {RightPanel::Comments, "Comments"},
-    {RightPanel::Bookmarks, "Bookmarks"},
-    {RightPanel::Pages, "Pages"},
-    {RightPanel::Fields, "Fields"},
-    {RightPanel::Layers, "Layers"},
-    {RightPanel::Attachments, "Attachments"},
-    {RightPanel::Signatures, "Signatures"},
-    {RightPanel::Accessibility, "Accessibility Checker"},
-    {RightPanel::Tags, "Tags"},
-    {RightPanel::Search, "Search"},
-    {RightPanel::Compare, "Compare"},
+    {RightPanel::Comments, i18n::tr_noop("Comments")},
+    {RightPanel::Bookmarks, i18n::tr_noop("Bookmarks")},
+    {RightPanel::Pages, i18n::tr_noop("Pages")},
+    {RightPanel::Fields, i18n::tr_noop("Fields")},
+    {RightPanel::Layers, i18n::tr_noop("Layers")},
+    {RightPanel::Attachments, i18n::tr_noop("Attachments")},
+    {RightPanel::Signatures, i18n::tr_noop("Signatures")},
+    {RightPanel::Accessibility, i18n::tr_noop("Accessibility Checker")},
+    {RightPanel::Tags, i18n::tr_noop("Tags")},
+    {RightPanel::Search, i18n::tr_noop("Search")},
+    {RightPanel::Compare, i18n::tr_noop("Compare")},
 }};
 
 // What the rail's dots are shown for: the document has something in the panel.
