@@ -562,6 +562,7 @@ public:
 
     void run(Harvest& into) {
         find_marked_names();
+        find_text_tables();
         find_literal_sources();
         // Wrappers of wrappers: scan until no new wrapper turns up.
         for (int round = 0; round < 8; ++round) {
@@ -638,6 +639,44 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // Tables of the interface's own sources whose initialiser holds a literal among other
+    // values: `kRows[] = {{Kind::A, "Label"}, ...};`, `std::array<Row, 2> kRows{{...}};`.
+    void find_text_tables() {
+        for (const SourceFile& f : files_) {
+            const std::vector<Token>& t = f.tokens();
+            for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+                std::size_t name = i - 1;
+                std::size_t at = i;
+                if (t[name].kind != Token::Kind::Identifier || is_qualifier(t[name]) || t[name].is("return")) continue;
+                if (t[at].is("[")) {
+                    if (f.match(at) >= t.size()) continue;
+                    at = f.match(at) + 1;
+                }
+                if (at < t.size() && t[at].is("=")) ++at;
+                if (at >= t.size() || !t[at].is("{")) continue;
+                const std::size_t close = f.match(at);
+                if (close + 1 >= t.size() || !t[close + 1].is(";")) continue;
+                if (const Body* body = f.body_at(at + 1); body && body->open == at) continue;
+                bool text = false;
+                for (std::size_t k = at + 1; k < close && !text; ++k) text = t[k].kind == Token::Kind::String;
+                if (!text) continue;
+                const bool local = f.body_at(name) != nullptr || f.in_unnamed_namespace(name);
+                text_tables_.push_back({t[name].text, local ? f.name() : std::string()});
+            }
+        }
+    }
+
+    // Whether the argument reads a member of a row of such a table: through a range-for
+    // over it (`for (const Row& r : kRows) tr(r.label)`) or an element (`kRows[i].label`).
+    bool reads_interface_table(const SourceFile& f, std::size_t call, Range r) const {
+        const auto first = first_name(f.tokens(), r);
+        if (!first) return false;
+        const std::string table = loop_range_name(f, call, *first).value_or(*first);
+        return std::any_of(text_tables_.begin(), text_tables_.end(), [&](const MarkedName& m) {
+            return m.name == table && (m.file.empty() || m.file == f.name());
+        });
     }
 
     void find_literal_sources() {
@@ -1097,6 +1136,12 @@ private:
             }
         // A wrapper called without the argument: its default is in force.
         if (r.first >= r.second && !is_builtin(rule.name)) return;
+        // A row of a table the interface writes itself is no text of the engine's: its
+        // literals want a marker, else the call is reported.
+        if (reads_interface_table(f, name, r)) {
+            report(f, rule, name, r, into);
+            return;
+        }
         if (reads_table_text(t, r)) {
             into.table_reads.push_back({f.name(), f.name() + ":" + std::to_string(t[name].line), std::string(rule.name),
                                         written(f.text(), t, r)});
@@ -1158,6 +1203,7 @@ private:
     std::vector<MarkedName> marked_;
     std::vector<Wrapper> wrappers_;
     std::vector<PluralWrapper> plural_wrappers_;
+    std::vector<MarkedName> text_tables_;  // tables of the interface whose rows hold literals
 };
 
 std::string read_text(const std::filesystem::path& path) {

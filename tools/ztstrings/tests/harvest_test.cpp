@@ -178,6 +178,32 @@ TEST(SourceScan, WrappersTablesAndMarkers) {
     EXPECT_EQ(h.explanation_errors[0], "runtime_texts.tsv line 4: expected file<TAB>call<TAB>argument<TAB>reason");
 }
 
+TEST(SourceScan, RowsOfTheInterfacesOwnTablesAreNoEngineTexts) {
+    Harvest h;
+    scan_source("libs/gui/a/src/rail.cpp", R"cpp(
+        struct RailButton { Panel panel; std::string_view icon; std::string_view label; };
+        constexpr RailButton kRail[] = {{Panel::Pages, "files", "Page thumbnails"}};
+        constexpr RailButton kMarked[] = {{Panel::Tags, "tag", i18n::tr_noop("Tags")}};
+        void draw(const Engine& engine, std::size_t i) {
+            for (const RailButton& b : kRail) button(tr(b.label));
+            label(tr(kRail[i].label));
+            for (const RailButton& b : kMarked) button(tr(b.label));
+            for (const Command& c : engine.commands()) item(tr(c.label));
+        }
+    )cpp",
+                h);
+    // The unmarked table is reported at both reads; the marked one gives its key.
+    ASSERT_EQ(h.reports.size(), 2u);
+    EXPECT_EQ(h.reports[0].where, "libs/gui/a/src/rail.cpp:6");
+    EXPECT_EQ(h.reports[0].argument, "b.label");
+    EXPECT_EQ(h.reports[1].argument, "kRail[i].label");
+    EXPECT_TRUE(has(h, "", "Tags"));
+    EXPECT_FALSE(has(h, "", "Page thumbnails"));
+    // What the engine's tables hold is still taken as theirs.
+    ASSERT_EQ(h.table_reads.size(), 1u);
+    EXPECT_EQ(h.table_reads[0].argument, "c.label");
+}
+
 TEST(Harvest, TheTreeLeavesNothingUnexplained) {
     const Harvest h = harvest_tree(ZT_SOURCE_DIR);
     for (const Report& r : h.reports) ADD_FAILURE() << r.where << ": " << r.call << " " << r.argument;

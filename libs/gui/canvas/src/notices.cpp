@@ -152,16 +152,18 @@ DocumentBarChoice choose_document_bar(const NoticeFacts& facts, const DocumentTa
 }
 
 std::vector<BarButtonSpec> notice_bar_buttons(const NoticeBar& bar) {
-    std::vector<BarButtonSpec> buttons{{BarButton::Dismiss, "Dismiss", false}};
+    std::vector<BarButtonSpec> buttons{{BarButton::Dismiss, i18n::tr_noop("Dismiss"), false}};
     if (bar.show_highlight_toggle)
-        buttons.push_back({BarButton::HighlightFields,
-                           bar.highlight_fields ? "Hide field highlights" : "Highlight fields", bar.highlight_fields});
-    if (bar.show_console_button) buttons.push_back({BarButton::Console, "JavaScript Console", false});
+        buttons.push_back(
+            {BarButton::HighlightFields,
+             bar.highlight_fields ? i18n::tr_noop("Hide field highlights") : i18n::tr_noop("Highlight fields"),
+             bar.highlight_fields});
+    if (bar.show_console_button) buttons.push_back({BarButton::Console, i18n::tr_noop("JavaScript Console"), false});
     if (bar.secured) {
-        buttons.push_back({BarButton::SecuritySettings, "Security settings", false});
-        if (bar.restricted) buttons.push_back({BarButton::Unlock, "Unlock\xE2\x80\xA6", true});
+        buttons.push_back({BarButton::SecuritySettings, i18n::tr_noop("Security settings"), false});
+        if (bar.restricted) buttons.push_back({BarButton::Unlock, i18n::tr_noop("Unlock\xE2\x80\xA6"), true});
     } else if (bar.repaired && !bar.has_xfa_layout) {
-        buttons.push_back({BarButton::Details, "Details", false});
+        buttons.push_back({BarButton::Details, i18n::tr_noop("Details"), false});
     }
     return buttons;
 }

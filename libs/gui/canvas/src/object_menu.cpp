@@ -2,6 +2,7 @@
 
 #include "zantorel/engine/image_hits.hpp"
 #include "zantorel/gui/canvas/tool_keys.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -12,31 +13,33 @@ using Item = ObjectMenuItem;
 constexpr ObjectMenuRow kSeparator{};
 
 void arrange_rows(std::vector<ObjectMenuRow>& rows) {
-    rows.push_back({Item::SendToBack, "Send to Back", true});
-    rows.push_back({Item::BringToFront, "Bring to Front", true});
+    rows.push_back({Item::SendToBack, i18n::tr_noop("Send to Back"), true});
+    rows.push_back({Item::BringToFront, i18n::tr_noop("Bring to Front"), true});
 }
 
 void field_rows(std::vector<ObjectMenuRow>& rows, const ObjectMenuFacts& facts, const DocumentTab& tab) {
     // Aligning, distributing and sizing several fields come with the form preparation's
     // arrangement of fields.
-    rows.push_back({Item::FieldProperties, "Properties\u2026", true});
-    rows.push_back({Item::DuplicateField, "Duplicate\u2026", facts.can_modify});
+    rows.push_back({Item::FieldProperties, i18n::tr_noop("Properties\u2026"), true});
+    rows.push_back({Item::DuplicateField, i18n::tr_noop("Duplicate\u2026"), facts.can_modify});
     rows.push_back(kSeparator);
-    rows.push_back({Item::DeleteFields, tab.field_selection.names().size() < 2 ? "Delete" : "Delete selected fields",
-                    facts.can_modify});
+    rows.push_back(
+        {Item::DeleteFields,
+         tab.field_selection.names().size() < 2 ? i18n::tr_noop("Delete") : i18n::tr_noop("Delete selected fields"),
+         facts.can_modify});
 }
 
 void link_rows(std::vector<ObjectMenuRow>& rows, const ObjectMenuFacts& facts) {
-    rows.push_back({Item::LinkProperties, "Properties\u2026", true});
-    rows.push_back({Item::DeleteLink, "Delete", facts.can_modify});
+    rows.push_back({Item::LinkProperties, i18n::tr_noop("Properties\u2026"), true});
+    rows.push_back({Item::DeleteLink, i18n::tr_noop("Delete"), facts.can_modify});
     rows.push_back(kSeparator);
-    rows.push_back({Item::RemoveAllLinks, "Remove all links", facts.can_modify});
+    rows.push_back({Item::RemoveAllLinks, i18n::tr_noop("Remove all links"), facts.can_modify});
 }
 
 void image_rows(std::vector<ObjectMenuRow>& rows, std::optional<std::size_t> image) {
     if (!image) return;
-    rows.push_back({Item::CopyImage, "Copy Image", true});
-    rows.push_back({Item::CopyImageAsStored, "Copy Image in Original Format", true});
+    rows.push_back({Item::CopyImage, i18n::tr_noop("Copy Image"), true});
+    rows.push_back({Item::CopyImageAsStored, i18n::tr_noop("Copy Image in Original Format"), true});
     rows.push_back(kSeparator);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 
 namespace zantorel::gui::comments {
@@ -634,20 +635,24 @@ std::vector<MenuRow> comment_menu_rows(const CommentEntry* selected, std::span<c
     using I = MenuItem;
     std::vector<MenuRow> rows;
     if (!selected) {
-        if (has_context_point) rows.push_back({I::AddNoteHere, "Add a sticky note here", can_annotate});
-        rows.push_back({I::CommentsPanel, "Comments panel", true});
+        if (has_context_point) rows.push_back({I::AddNoteHere, i18n::tr_noop("Add a sticky note here"), can_annotate});
+        rows.push_back({I::CommentsPanel, i18n::tr_noop("Comments panel"), true});
         return rows;
     }
-    rows.push_back({I::EditText, "Edit text\u2026", true});
-    rows.push_back({I::Reply, "Reply", true});
-    rows.push_back({I::SetStatus, "Set status", can_annotate});
-    rows.push_back({I::Colour, "Colour", can_annotate});
-    rows.push_back({I::Checkmark, is_checked(*selected, comments) ? "Remove checkmark" : "Mark with checkmark", true});
-    rows.push_back({I::CopyText, "Copy text", true});
+    rows.push_back({I::EditText, i18n::tr_noop("Edit text\u2026"), true});
+    rows.push_back({I::Reply, i18n::tr_noop("Reply"), true});
+    rows.push_back({I::SetStatus, i18n::tr_noop("Set status"), can_annotate});
+    rows.push_back({I::Colour, i18n::tr_noop("Colour"), can_annotate});
+    rows.push_back(
+        {I::Checkmark,
+         is_checked(*selected, comments) ? i18n::tr_noop("Remove checkmark") : i18n::tr_noop("Mark with checkmark"),
+         true});
+    rows.push_back({I::CopyText, i18n::tr_noop("Copy text"), true});
     rows.push_back({std::nullopt, {}, true});
-    rows.push_back({I::Delete, "Delete", can_annotate && !selected->locked});
-    rows.push_back({I::Properties, "Properties\u2026", true});
-    rows.push_back({I::MakeDefault, "Make Current Properties Default", comment_tool_of(*selected).has_value()});
+    rows.push_back({I::Delete, i18n::tr_noop("Delete"), can_annotate && !selected->locked});
+    rows.push_back({I::Properties, i18n::tr_noop("Properties\u2026"), true});
+    rows.push_back(
+        {I::MakeDefault, i18n::tr_noop("Make Current Properties Default"), comment_tool_of(*selected).has_value()});
     return rows;
 }
 

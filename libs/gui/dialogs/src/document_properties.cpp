@@ -211,14 +211,14 @@ std::vector<PropertyRow> security_rows(const std::optional<engine::SecuritySumma
 std::vector<SecurityAction> security_actions(const std::optional<engine::SecuritySummary>& summary, bool full_access,
                                              bool restrictions) {
     if (!summary) {
-        if (full_access) return {{"Protect using password…", "protect.password"}};
+        if (full_access) return {{i18n::tr_noop("Protect using password…"), "protect.password"}};
         return {};
     }
     if (!full_access && !restrictions) return {};
     std::vector<SecurityAction> out;
-    if (restrictions) out.push_back({"Unlock…", "protect.unlock"});
-    out.push_back({"Change settings…", "protect.password"});
-    out.push_back({"Remove security", "protect.remove"});
+    if (restrictions) out.push_back({i18n::tr_noop("Unlock…"), "protect.unlock"});
+    out.push_back({i18n::tr_noop("Change settings…"), "protect.password"});
+    out.push_back({i18n::tr_noop("Remove security"), "protect.remove"});
     return out;
 }
 

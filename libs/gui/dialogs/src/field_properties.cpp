@@ -8,6 +8,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/forms/default_appearance.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui {
 
@@ -67,17 +68,17 @@ FieldDialogKind field_dialog_kind(forms::FieldKind kind) {
 }
 
 std::vector<FieldTabEntry> field_properties_tabs(FieldDialogKind kind) {
-    std::vector<FieldTabEntry> tabs{{FieldPropertiesTab::General, "General"},
-                                    {FieldPropertiesTab::Appearance, "Appearance"},
-                                    {FieldPropertiesTab::Position, "Position"}};
+    std::vector<FieldTabEntry> tabs{{FieldPropertiesTab::General, i18n::tr_noop("General")},
+                                    {FieldPropertiesTab::Appearance, i18n::tr_noop("Appearance")},
+                                    {FieldPropertiesTab::Position, i18n::tr_noop("Position")}};
     if (kind != FieldDialogKind::Button && kind != FieldDialogKind::Signature)
-        tabs.push_back({FieldPropertiesTab::Options, "Options"});
+        tabs.push_back({FieldPropertiesTab::Options, i18n::tr_noop("Options")});
     if (kind == FieldDialogKind::Text || kind == FieldDialogKind::Dropdown) {
-        tabs.push_back({FieldPropertiesTab::Format, "Format"});
-        tabs.push_back({FieldPropertiesTab::Validate, "Validate"});
-        tabs.push_back({FieldPropertiesTab::Calculate, "Calculate"});
+        tabs.push_back({FieldPropertiesTab::Format, i18n::tr_noop("Format")});
+        tabs.push_back({FieldPropertiesTab::Validate, i18n::tr_noop("Validate")});
+        tabs.push_back({FieldPropertiesTab::Calculate, i18n::tr_noop("Calculate")});
     }
-    tabs.push_back({FieldPropertiesTab::Actions, "Actions"});
+    tabs.push_back({FieldPropertiesTab::Actions, i18n::tr_noop("Actions")});
     return tabs;
 }
 
@@ -488,18 +489,18 @@ std::vector<SharedOptionRow> shared_option_rows(FieldSelection fields) {
         rows.push_back(row);
     };
     if (text) {
-        add("Scroll long text", 0x800000, true);
-        add("Check spelling", 0x400000, true);
-        add("Password", 0x2000, false);
-        add("Comb of characters", kCombBit, false);
-        add("Field is used for file selection", 0x100000, false);
+        add(i18n::tr_noop("Scroll long text"), 0x800000, true);
+        add(i18n::tr_noop("Check spelling"), 0x400000, true);
+        add(i18n::tr_noop("Password"), 0x2000, false);
+        add(i18n::tr_noop("Comb of characters"), kCombBit, false);
+        add(i18n::tr_noop("Field is used for file selection"), 0x100000, false);
     }
     if (choice) {
-        add("Sort items", 0x80000, false);
-        add("Commit selected value immediately", 0x4000000, false);
+        add(i18n::tr_noop("Sort items"), 0x80000, false);
+        add(i18n::tr_noop("Commit selected value immediately"), 0x4000000, false);
     }
-    if (lists) add("Multiple selection", 0x200000, false);
-    if (drops) add("Allow user to enter custom text", 0x40000, false);
+    if (lists) add(i18n::tr_noop("Multiple selection"), 0x200000, false);
+    if (drops) add(i18n::tr_noop("Allow user to enter custom text"), 0x40000, false);
     return rows;
 }
 

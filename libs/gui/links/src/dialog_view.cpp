@@ -39,24 +39,30 @@ void appearance_grid(Context& ctx, LinkDialogState& s) {
     }
     grid_row_label(ctx, "Link Type:");
     std::uint8_t visible = style.border ? 1 : 0;
-    static constexpr std::array<Choice, 2> kTypes{{{1, "Visible Rectangle"}, {0, "Invisible Rectangle"}}};
+    static constexpr std::array<Choice, 2> kTypes{
+        {{1, i18n::tr_noop("Visible Rectangle")}, {0, i18n::tr_noop("Invisible Rectangle")}}};
     choice_combo(ctx, "link-type", visible, kTypes, 200);
     style.border = visible == 1;
     grid_row_label(ctx, "Highlight Style:");
     std::uint8_t highlight = static_cast<std::uint8_t>(style.highlight);
-    static constexpr std::array<Choice, 4> kHighlights{{{0, "None"}, {1, "Invert"}, {2, "Outline"}, {3, "Inset"}}};
+    static constexpr std::array<Choice, 4> kHighlights{{{0, i18n::tr_noop("None")},
+                                                        {1, i18n::tr_noop("Invert")},
+                                                        {2, i18n::tr_noop("Outline")},
+                                                        {3, i18n::tr_noop("Inset")}}};
     choice_combo(ctx, "link-hl", highlight, kHighlights, 200);
     style.highlight = static_cast<annot::LinkHighlight>(highlight);
     if (style.border) {
         grid_row_label(ctx, "Line Thickness:");
         std::uint8_t width = style.width <= 1 ? 1 : style.width <= 2 ? 2 : 3;
-        static constexpr std::array<Choice, 3> kWidths{{{1, "Thin"}, {2, "Medium"}, {3, "Thick"}}};
+        static constexpr std::array<Choice, 3> kWidths{
+            {{1, i18n::tr_noop("Thin")}, {2, i18n::tr_noop("Medium")}, {3, i18n::tr_noop("Thick")}}};
         const std::uint8_t before = width;
         choice_combo(ctx, "link-w", width, kWidths, 200);
         if (width != before) style.width = width;
         grid_row_label(ctx, "Line Style:");
         std::uint8_t line = style.dashed ? 1 : style.underline ? 2 : 0;
-        static constexpr std::array<Choice, 3> kLines{{{0, "Solid"}, {1, "Dashed"}, {2, "Underline"}}};
+        static constexpr std::array<Choice, 3> kLines{
+            {{0, i18n::tr_noop("Solid")}, {1, i18n::tr_noop("Dashed")}, {2, i18n::tr_noop("Underline")}}};
         const std::uint8_t line_before = line;
         choice_combo(ctx, "link-s", line, kLines, 200);
         if (line != line_before) {

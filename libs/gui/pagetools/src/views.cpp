@@ -102,8 +102,9 @@ void number_box(const char* id, double& value, double low, double high, const st
 }
 
 void kind_row(const MeasurePanelView& view, MeasurePanelActions& actions) {
-    constexpr std::pair<MeasureKind, std::string_view> kinds[] = {
-        {MeasureKind::Distance, "Distance"}, {MeasureKind::Perimeter, "Perimeter"}, {MeasureKind::Area, "Area"}};
+    constexpr std::pair<MeasureKind, std::string_view> kinds[] = {{MeasureKind::Distance, i18n::tr_noop("Distance")},
+                                                                  {MeasureKind::Perimeter, i18n::tr_noop("Perimeter")},
+                                                                  {MeasureKind::Area, i18n::tr_noop("Area")}};
     bool first = true;
     for (const auto& [kind, label] : kinds) {
         if (!first) ImGui::SameLine();

@@ -277,8 +277,11 @@ void pages_per_sheet_row(Context& ctx, std::uint32_t& pages_per_sheet, PageOrder
     ImGui::SameLine();
     label(ctx, i18n::tr("Page order:"));
     ImGui::SameLine();
-    static constexpr Choice kOrders[] = {{0, "Horizontal"}, {1, "Horizontal reversed"}, {2, "Vertical"},
-                                         {3, "Vertical reversed"}, {4, "Cut and stack"}};
+    static constexpr Choice kOrders[] = {{0, i18n::tr_noop("Horizontal")},
+                                         {1, i18n::tr_noop("Horizontal reversed")},
+                                         {2, i18n::tr_noop("Vertical")},
+                                         {3, i18n::tr_noop("Vertical reversed")},
+                                         {4, i18n::tr_noop("Cut and stack")}};
     enum_combo(ctx, "order", order, kOrders, 150);
 }
 
@@ -291,12 +294,13 @@ void multiple_options_row(Context& ctx, bool& page_border, bool& auto_rotate) {
 void booklet_row(Context& ctx, BookletSubset& subset, BookletBinding& binding) {
     label(ctx, i18n::tr("Booklet subset:"));
     ImGui::SameLine();
-    static constexpr Choice kSubsets[] = {{0, "Both sides"}, {1, "Front side only"}, {2, "Back side only"}};
+    static constexpr Choice kSubsets[] = {
+        {0, i18n::tr_noop("Both sides")}, {1, i18n::tr_noop("Front side only")}, {2, i18n::tr_noop("Back side only")}};
     enum_combo(ctx, "booklet", subset, kSubsets, 130);
     ImGui::SameLine();
     label(ctx, i18n::tr("Binding:"));
     ImGui::SameLine();
-    static constexpr Choice kBindings[] = {{0, "Left"}, {1, "Right"}};
+    static constexpr Choice kBindings[] = {{0, i18n::tr_noop("Left")}, {1, i18n::tr_noop("Right")}};
     enum_combo(ctx, "binding", binding, kBindings, 80);
 }
 
@@ -367,8 +371,10 @@ void print_left_column(Context& ctx, PrintDialogState& state, std::span<const co
     orientation_row(ctx, state.orientation);
     space(6);
     heading(ctx, "Comments & Forms");
-    static constexpr Choice kContent[] = {{0, "Document"}, {1, "Document and markups"}, {2, "Document and stamps"},
-                                          {3, "Form fields only"}};
+    static constexpr Choice kContent[] = {{0, i18n::tr_noop("Document")},
+                                          {1, i18n::tr_noop("Document and markups")},
+                                          {2, i18n::tr_noop("Document and stamps")},
+                                          {3, i18n::tr_noop("Form fields only")}};
     enum_combo(ctx, "content", state.content, kContent, 220);
 }
 

@@ -114,7 +114,8 @@ std::string print_pages_hint(std::uint64_t page_count) { return "1-" + std::to_s
 // --- print and protection options ------------------------------------------------------------
 
 std::span<const Choice> duplex_choices() {
-    static constexpr std::array<Choice, 3> kChoices{{{0, "Off"}, {1, "Flip on long edge"}, {2, "Flip on short edge"}}};
+    static constexpr std::array<Choice, 3> kChoices{
+        {{0, i18n::tr_noop("Off")}, {1, i18n::tr_noop("Flip on long edge")}, {2, i18n::tr_noop("Flip on short edge")}}};
     return kChoices;
 }
 
@@ -129,11 +130,11 @@ std::vector<ChainRow> certificate_chain_rows(std::size_t certificates) {
 }
 
 std::span<const Choice> special_format_choices() {
-    static constexpr std::array<Choice, 5> kChoices{{{0, "Zip Code"},
-                                                     {1, "Zip Code + 4"},
-                                                     {2, "Phone Number"},
-                                                     {3, "Social Security Number"},
-                                                     {4, "Arbitrary Mask"}}};
+    static constexpr std::array<Choice, 5> kChoices{{{0, i18n::tr_noop("Zip Code")},
+                                                     {1, i18n::tr_noop("Zip Code + 4")},
+                                                     {2, i18n::tr_noop("Phone Number")},
+                                                     {3, i18n::tr_noop("Social Security Number")},
+                                                     {4, i18n::tr_noop("Arbitrary Mask")}}};
     return kChoices;
 }
 
@@ -177,7 +178,8 @@ std::string word_count_text(std::size_t entries) {
 // --- choice lists -----------------------------------------------------------------------------
 
 std::span<const Choice> bulk_align_choices() {
-    static constexpr std::array<Choice, 3> kChoices{{{0, "Left"}, {1, "Center"}, {2, "Right"}}};
+    static constexpr std::array<Choice, 3> kChoices{
+        {{0, i18n::tr_noop("Left")}, {1, i18n::tr_noop("Center")}, {2, i18n::tr_noop("Right")}}};
     return kChoices;
 }
 

@@ -239,7 +239,9 @@ void choice_combo(Context& ctx, std::string_view salt, std::uint8_t& value, std:
 }
 
 void print_subset_row(Context& ctx, std::uint8_t& subset, bool& reverse) {
-    static constexpr Choice kSubsets[] = {{0, "All pages in range"}, {1, "Odd pages only"}, {2, "Even pages only"}};
+    static constexpr Choice kSubsets[] = {{0, i18n::tr_noop("All pages in range")},
+                                          {1, i18n::tr_noop("Odd pages only")},
+                                          {2, i18n::tr_noop("Even pages only")}};
     text_label(ctx, i18n::tr("More options:"));
     ImGui::SameLine();
     choice_combo(ctx, "subset", subset, kSubsets, 150);
@@ -355,11 +357,11 @@ void find_options_row(Context& ctx, FindRedactFields& fields, bool enabled) {
 }
 
 void pattern_choice(Context& ctx, FindRedactFields& fields) {
-    static constexpr Choice kPatterns[] = {{0, "Phone Numbers"},
-                                           {1, "Email Addresses"},
-                                           {2, "Credit Cards"},
-                                           {3, "Social Security Numbers"},
-                                           {4, "Dates"}};
+    static constexpr Choice kPatterns[] = {{0, i18n::tr_noop("Phone Numbers")},
+                                           {1, i18n::tr_noop("Email Addresses")},
+                                           {2, i18n::tr_noop("Credit Cards")},
+                                           {3, i18n::tr_noop("Social Security Numbers")},
+                                           {4, i18n::tr_noop("Dates")}};
     ImGui::BeginDisabled(fields.mode != FindMode::Patterns);
     auto value = static_cast<std::uint8_t>(fields.pattern);
     choice_combo(ctx, "redact-pattern", value, kPatterns, 240);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "zantorel/gui/i18n/translate.hpp"
+
 namespace zantorel::gui::chrome {
 
 // The arrange operations of form fields.
@@ -52,11 +54,11 @@ inline constexpr std::array<ArrangeEntry, 3> kSameSizeEntries{{
 // The review states of a comment, in the order of the "Set status" submenu.
 enum class ReviewState : std::uint8_t { None, Accepted, Rejected, Cancelled, Completed };
 inline constexpr std::array<std::pair<ReviewState, std::string_view>, 5> kReviewStateEntries{{
-    {ReviewState::None, "None"},
-    {ReviewState::Accepted, "Accepted"},
-    {ReviewState::Cancelled, "Cancelled"},
-    {ReviewState::Completed, "Completed"},
-    {ReviewState::Rejected, "Rejected"},
+    {ReviewState::None, i18n::tr_noop("None")},
+    {ReviewState::Accepted, i18n::tr_noop("Accepted")},
+    {ReviewState::Cancelled, i18n::tr_noop("Cancelled")},
+    {ReviewState::Completed, i18n::tr_noop("Completed")},
+    {ReviewState::Rejected, i18n::tr_noop("Rejected")},
 }};
 
 // One entry of the open menu with the translated label; a click closes the menu.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zantorel/gui/dock/commands.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/style.hpp"
 #include "zantorel/gui/input/types.hpp"
@@ -89,9 +90,9 @@ struct ThemeEntry {
     ThemePreference choice;
 };
 inline constexpr std::array<ThemeEntry, 3> kThemeEntries{{
-    {"view.theme.system", "Use system setting", ThemePreference::System},
-    {"view.theme.light", "Light gray", ThemePreference::Light},
-    {"view.theme.dark", "Dark gray", ThemePreference::Dark},
+    {"view.theme.system", i18n::tr_noop("Use system setting"), ThemePreference::System},
+    {"view.theme.light", i18n::tr_noop("Light gray"), ThemePreference::Light},
+    {"view.theme.dark", i18n::tr_noop("Dark gray"), ThemePreference::Dark},
 }};
 
 // --- modes and side panels ----------------------------------------------------------------
@@ -103,11 +104,11 @@ struct ModeEntry {
     std::optional<std::string_view> tool_page;  // the page the mode selects
 };
 inline constexpr std::array<ModeEntry, 5> kModes{{
-    {Mode::All, "All tools", std::nullopt},
-    {Mode::Read, "Read", std::nullopt},
-    {Mode::Edit, "Edit", "edit"},
-    {Mode::Convert, "Convert", "export"},
-    {Mode::Sign, "E-Sign", "fill_sign"},
+    {Mode::All, i18n::tr_noop("All tools"), std::nullopt},
+    {Mode::Read, i18n::tr_noop("Read"), std::nullopt},
+    {Mode::Edit, i18n::tr_noop("Edit"), "edit"},
+    {Mode::Convert, i18n::tr_noop("Convert"), "export"},
+    {Mode::Sign, i18n::tr_noop("E-Sign"), "fill_sign"},
 }};
 
 // Stores the mode: entering Read puts the open side panel aside, leaving it brings that
@@ -121,15 +122,15 @@ struct RailButton {
     std::string_view label;  // English
 };
 inline constexpr std::array<RailButton, 9> kRailButtons{{
-    {RightPanel::Comments, "message-square-text", "Comments"},
-    {RightPanel::Bookmarks, "bookmark", "Bookmarks"},
-    {RightPanel::Pages, "files", "Page thumbnails"},
-    {RightPanel::Fields, "text-cursor-input", "Form fields"},
-    {RightPanel::Layers, "layers", "Layers"},
-    {RightPanel::Attachments, "paperclip", "Attachments"},
-    {RightPanel::Signatures, "signature", "Signatures"},
-    {RightPanel::Accessibility, "accessibility", "Accessibility Checker"},
-    {RightPanel::Tags, "tag", "Tags"},
+    {RightPanel::Comments, "message-square-text", i18n::tr_noop("Comments")},
+    {RightPanel::Bookmarks, "bookmark", i18n::tr_noop("Bookmarks")},
+    {RightPanel::Pages, "files", i18n::tr_noop("Page thumbnails")},
+    {RightPanel::Fields, "text-cursor-input", i18n::tr_noop("Form fields")},
+    {RightPanel::Layers, "layers", i18n::tr_noop("Layers")},
+    {RightPanel::Attachments, "paperclip", i18n::tr_noop("Attachments")},
+    {RightPanel::Signatures, "signature", i18n::tr_noop("Signatures")},
+    {RightPanel::Accessibility, "accessibility", i18n::tr_noop("Accessibility Checker")},
+    {RightPanel::Tags, "tag", i18n::tr_noop("Tags")},
 }};
 
 // Whether a rail button shows as selected: its panel is the open one and either the mode
@@ -142,17 +143,17 @@ bool toggle_rail_panel(DockSettings& settings, RightPanel panel, bool selected);
 
 // The side panels in their order with their English titles ("Side panels" menu).
 inline constexpr std::array<std::pair<RightPanel, std::string_view>, 11> kSidePanels{{
-    {RightPanel::Comments, "Comments"},
-    {RightPanel::Bookmarks, "Bookmarks"},
-    {RightPanel::Pages, "Pages"},
-    {RightPanel::Fields, "Fields"},
-    {RightPanel::Layers, "Layers"},
-    {RightPanel::Attachments, "Attachments"},
-    {RightPanel::Signatures, "Signatures"},
-    {RightPanel::Accessibility, "Accessibility Checker"},
-    {RightPanel::Tags, "Tags"},
-    {RightPanel::Search, "Search"},
-    {RightPanel::Compare, "Compare"},
+    {RightPanel::Comments, i18n::tr_noop("Comments")},
+    {RightPanel::Bookmarks, i18n::tr_noop("Bookmarks")},
+    {RightPanel::Pages, i18n::tr_noop("Pages")},
+    {RightPanel::Fields, i18n::tr_noop("Fields")},
+    {RightPanel::Layers, i18n::tr_noop("Layers")},
+    {RightPanel::Attachments, i18n::tr_noop("Attachments")},
+    {RightPanel::Signatures, i18n::tr_noop("Signatures")},
+    {RightPanel::Accessibility, i18n::tr_noop("Accessibility Checker")},
+    {RightPanel::Tags, i18n::tr_noop("Tags")},
+    {RightPanel::Search, i18n::tr_noop("Search")},
+    {RightPanel::Compare, i18n::tr_noop("Compare")},
 }};
 
 // What the rail's dots are shown for: the document has something in the panel.

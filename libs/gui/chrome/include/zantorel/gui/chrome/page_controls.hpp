@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "zantorel/gui/canvas/tab.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -42,17 +43,17 @@ struct ZoomMenuItem {
     std::string_view command;  // Kind::Command
 };
 inline constexpr ZoomMenuItem kZoomMenu[] = {
-    {ZoomMenuItem::Kind::Command, "Fit to width scrolling", "view.fit_width_scrolling"},
-    {ZoomMenuItem::Kind::Command, "Fit one full page", "view.fit_one_page"},
+    {ZoomMenuItem::Kind::Command, i18n::tr_noop("Fit to width scrolling"), "view.fit_width_scrolling"},
+    {ZoomMenuItem::Kind::Command, i18n::tr_noop("Fit one full page"), "view.fit_one_page"},
     {ZoomMenuItem::Kind::Separator, {}, {}},
-    {ZoomMenuItem::Kind::ActualSize, "Actual size", {}},
-    {ZoomMenuItem::Kind::ZoomToPageLevel, "Zoom to page level", {}},
-    {ZoomMenuItem::Kind::Command, "Fit visible", "view.fit_visible"},
+    {ZoomMenuItem::Kind::ActualSize, i18n::tr_noop("Actual size"), {}},
+    {ZoomMenuItem::Kind::ZoomToPageLevel, i18n::tr_noop("Zoom to page level"), {}},
+    {ZoomMenuItem::Kind::Command, i18n::tr_noop("Fit visible"), "view.fit_visible"},
     {ZoomMenuItem::Kind::Separator, {}, {}},
     {ZoomMenuItem::Kind::PageDisplay, {}, {}},
     {ZoomMenuItem::Kind::Separator, {}, {}},
-    {ZoomMenuItem::Kind::Command, "Read mode", "view.read_mode"},
-    {ZoomMenuItem::Kind::Command, "Full screen mode", "view.full_screen"},
+    {ZoomMenuItem::Kind::Command, i18n::tr_noop("Read mode"), "view.read_mode"},
+    {ZoomMenuItem::Kind::Command, i18n::tr_noop("Full screen mode"), "view.full_screen"},
 };
 
 // "Actual size": 100 % around the viewport's centre, or around (0, 0) while the
