@@ -368,21 +368,22 @@ using ListedLinksHandover = Handover<std::vector<annot::LinkInfo>>;
 // The object tree's initial view, handed over as soon as the tree is parsed.
 using InitialViewHandover = Handover<organize::InitialView>;
 
-// The links and then the form on this thread, the added items beside them and the
-// signatures beside the form, into the document's validation cache. The links and the
-// form both look at every widget: the link walk notes which annotations are no widgets
-// and keeps the widgets it loaded, so the form's read does not load them again. The
-// links go to `handover` as soon as they are listed.
+// The links and then the form on this thread, the signatures (into the document's
+// validation cache) and the added items beside them. The signatures come first: their
+// check reads every object of the document, the longest of these reads. The links and
+// the form both look at every widget: the link walk notes which annotations are no
+// widgets and keeps the widgets it loaded, so the form's read does not load them again.
+// The links go to `handover` as soon as they are listed.
 TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes,
                           const std::shared_ptr<const std::vector<Certificate>>& trusted, ValidationCache& cache,
                           const std::optional<std::string>& password, ListedLinksHandover& handover) {
+    auto signatures = read_beside([&] { return services::validate_signatures(d, bytes, trusted, cache, password); });
     auto added_items = read_beside([&] { return services::collect_added_items(d); });
     TreeLists lists;
     std::vector<bool> not_widgets;
     std::unordered_map<std::uint32_t, cos::ObjectRef> widgets;
     lists.links = annot::list_links(d, not_widgets, &widgets);
     handover.offer(lists.links);
-    auto signatures = read_beside([&] { return services::validate_signatures(d, bytes, trusted, cache, password); });
     lists.form = services::read_form(d, not_widgets, widgets);
     lists.signatures = signatures.get();
     // Some 2,000 parsed widgets on a large form: freed beside, not on the open's path.

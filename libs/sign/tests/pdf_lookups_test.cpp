@@ -1,4 +1,9 @@
-// The signature dictionary readers and shared lookups over small hand-written files.
+// The signature dictionary readers and shared lookups over hand-written files.
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "document_fixture.hpp"
@@ -49,6 +54,102 @@ TEST(SignatureDictionaries, DocumentTimestampsAmongCandidates) {
     bool all_read = true;
     std::vector<std::uint32_t> numbers = document.object_numbers();
     EXPECT_EQ(find_document_timestamps(document, numbers, all_read), (std::vector<ObjectId>{{3, 0}, {4, 0}}));
+    EXPECT_TRUE(all_read);
+}
+
+// A file of some five thousand objects, most in object streams, with document timestamps
+// spread over it (at the ends and where the scan's slices meet) and one object its table
+// lists in a stream that lacks it.
+struct ManyObjects {
+    std::string text;
+    std::vector<ObjectId> timestamps;
+    std::uint32_t missing = 0;
+};
+
+ManyObjects many_objects() {
+    constexpr std::uint32_t kPacked = 4800, kPlainEnd = 5000, kPerStream = 100, kFirstStream = 6000;
+    const std::set<std::uint32_t> stamped = {3, 1027, 1028, 2048, 3071, kPacked + 2, 4990};
+    ManyObjects file;
+    file.missing = 4000;
+    const auto body = [&](std::uint32_t n) {
+        return stamped.contains(n) ? std::string("<< /Type /DocTimeStamp /SubFilter /ETSI.RFC3161 /ByteRange [0 1 2 3] >>")
+                                   : "<< /Kind /Filler /N " + std::to_string(n) + " >>";
+    };
+    fixture::PdfBuilder b;
+    fixture::add_catalog(b);
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> packed;  // number: stream, index
+    for (std::uint32_t first = 3; first < kPacked + 3; first += kPerStream) {
+        const std::uint32_t stream = kFirstStream + (first - 3) / kPerStream;
+        std::vector<std::pair<std::uint32_t, std::string>> objects;
+        for (std::uint32_t n = first; n < first + kPerStream; ++n) {
+            packed[n] = {stream, static_cast<std::uint32_t>(objects.size())};
+            if (n != file.missing) objects.emplace_back(n, body(n));
+        }
+        b.objstm(stream, objects);
+    }
+    for (std::uint32_t n = kPacked + 3; n < kPlainEnd; ++n) b.obj(n, body(n));
+    for (std::uint32_t n : stamped) file.timestamps.push_back({n, 0});
+    const std::uint32_t xref = kFirstStream + kPacked / kPerStream;
+    const std::uint64_t xref_at = b.out.size();
+    fixture::XrefRows rows;
+    for (std::uint32_t n = 0; n < xref; ++n) {
+        if (const auto it = packed.find(n); it != packed.end())
+            rows.row(2, it->second.first, static_cast<std::uint32_t>(it->second.second));
+        else if (const auto at = b.offsets.find(n); at != b.offsets.end())
+            rows.row(1, at->second.first, 0);
+        else
+            rows.row(0, 0, n == 0 ? 65535 : 0);
+    }
+    rows.row(1, xref_at, 0);
+    file.text = b.out + std::to_string(xref) + " 0 obj\n<< /Type /XRef /W [1 4 2] /Size " + std::to_string(xref + 1) +
+                " /Root 1 0 R /Length " + std::to_string(rows.data.size()) + " >>\nstream\n" + rows.data +
+                "\nendstream\nendobj\nstartxref\n" + std::to_string(xref_at) + "\n%%EOF\n";
+    return file;
+}
+
+// What the scan answers, one object after another through the document's own loading.
+std::vector<ObjectId> timestamps_one_by_one(const cos::Document& document, const std::vector<std::uint32_t>& numbers,
+                                            bool& all_read) {
+    std::vector<ObjectId> found;
+    for (const std::uint32_t n : numbers) {
+        auto loaded = document.load_object(n);
+        if (!loaded || !*loaded) {
+            all_read = false;
+            continue;
+        }
+        const cos::Dictionary* dictionary = (*loaded)->as_dictionary();
+        if (dictionary && is_document_timestamp(*dictionary) && dictionary->contains_key("ByteRange"))
+            found.push_back({n, document.generation(n)});
+    }
+    return found;
+}
+
+TEST(SignatureDictionaries, AScanOfThousandsOfObjectsFindsWhatReadingEachFinds) {
+    const ManyObjects file = many_objects();
+    auto document = fixture::open(file.text);
+    ASSERT_TRUE(document) << document.error().message();
+    const std::vector<std::uint32_t> all = document->object_numbers();
+    ASSERT_GT(all.size(), 4900U);
+    std::vector<std::uint32_t> backwards(all.rbegin(), all.rend());
+    std::vector<std::uint32_t> without_missing;
+    std::ranges::copy_if(all, std::back_inserter(without_missing), [&](std::uint32_t n) { return n != file.missing; });
+    const std::vector<std::uint32_t> few = {4990, 12, 3, 1027};
+    struct Case {
+        const char* name;
+        const std::vector<std::uint32_t>& numbers;
+    };
+    for (const Case& c : {Case{"every object", all}, Case{"backwards", backwards},
+                          Case{"without the missing one", without_missing}, Case{"a few", few}}) {
+        bool read_here = true, read_each = true;
+        const std::vector<ObjectId> found = find_document_timestamps(*document, c.numbers, read_here);
+        EXPECT_EQ(found, timestamps_one_by_one(*document, c.numbers, read_each)) << c.name;
+        EXPECT_EQ(read_here, read_each) << c.name;
+    }
+    bool all_read = true;
+    EXPECT_EQ(find_document_timestamps(*document, all, all_read), file.timestamps);
+    EXPECT_FALSE(all_read) << "object " << file.missing << " is not in its stream";
+    all_read = true;
+    EXPECT_EQ(find_document_timestamps(*document, without_missing, all_read), file.timestamps);
     EXPECT_TRUE(all_read);
 }
 

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <span>
 
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/text.hpp"
+#include "zantorel/cos/reader_cache.hpp"
 #include "zantorel/sign/algorithms.hpp"
 #include "zantorel/sign/pdf_lookups.hpp"
 
@@ -23,13 +26,19 @@ FieldKids split_field_kids(const cos::Document& document, const cos::Array& kids
     return split;
 }
 
-std::vector<cos::ObjectId> find_document_timestamps(const cos::Document& document,
-                                                    const std::vector<std::uint32_t>& numbers, bool& all_read) {
-    std::vector<cos::ObjectId> found;
-    const cos::DocumentSnapshot snapshot = document.snapshot();
+namespace {
+
+// Objects a slice of the scan reads, and the slices read side by side at most: a
+// form of thousands of fields has some ten thousand objects, each parsed once here.
+constexpr std::size_t kScanSlice = 1024;
+constexpr std::size_t kScanSlices = 4;
+
+void scan_for_document_timestamps(const cos::Document& document, std::span<const std::uint32_t> numbers,
+                                  cos::ReaderStreamCache& streams, std::vector<cos::ObjectId>& found,
+                                  bool& all_read) {
     for (const std::uint32_t number : numbers) {
         const std::uint16_t generation = document.generation(number);
-        auto loaded = snapshot.load_object_cached(number);
+        auto loaded = cos::load_object_uncached(document, number, streams);
         if (!loaded || !*loaded) {
             all_read = false;
             continue;
@@ -38,7 +47,33 @@ std::vector<cos::ObjectId> find_document_timestamps(const cos::Document& documen
         if (dictionary && is_document_timestamp(*dictionary) && dictionary->contains_key("ByteRange"))
             found.push_back({number, generation});
     }
-    return found;
+}
+
+}  // namespace
+
+std::vector<cos::ObjectId> find_document_timestamps(const cos::Document& document,
+                                                    const std::vector<std::uint32_t>& numbers, bool& all_read) {
+    const std::size_t slices = std::clamp<std::size_t>(numbers.size() / kScanSlice, 1, kScanSlices);
+    std::vector<std::vector<cos::ObjectId>> found(slices);
+    // Plain flags, not vector<bool>: each slice writes its own from its own thread.
+    std::vector<char> read(slices, 1);
+    const std::span<const std::uint32_t> all(numbers);
+    // Each object is read once: past the document's object cache, which the walks
+    // beside this one use.
+    cos::ReaderStreamCache streams;
+    base::run_beside(slices, [&](std::size_t slice) {
+        const std::size_t begin = numbers.size() * slice / slices;
+        const std::size_t end = numbers.size() * (slice + 1) / slices;
+        bool slice_read = true;
+        scan_for_document_timestamps(document, all.subspan(begin, end - begin), streams, found[slice], slice_read);
+        read[slice] = slice_read ? 1 : 0;
+    });
+    std::vector<cos::ObjectId> joined;
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        joined.insert(joined.end(), found[slice].begin(), found[slice].end());
+        if (!read[slice]) all_read = false;
+    }
+    return joined;
 }
 
 std::optional<cos::Dictionary> docmdp_transform(const cos::Document& document, const cos::Object& reference) {

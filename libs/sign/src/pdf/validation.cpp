@@ -5,6 +5,7 @@
 #include <set>
 
 #include "zantorel/annot/pages.hpp"
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/sign/chain.hpp"
@@ -638,13 +639,25 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
                                                  const std::optional<std::string>& password) {
     const ValidationInput input{document, file, trusted, cache, password};
     std::vector<SignatureReport> reports;
-    const PageTable table = page_table(document);
+    // The fields and the objects that may be document timestamps are read side by
+    // side: the object scan reads every object of the document.
+    std::optional<PageTable> table;
+    std::vector<SignatureField> fields;
+    std::vector<cos::ObjectId> timestamps;
+    base::run_beside(2, [&](std::size_t part) {
+        if (part == 0) {
+            table = page_table(document);
+            fields = signature_fields(document);
+        } else {
+            timestamps = cache.discover_document_timestamps(document);
+        }
+    });
     std::set<std::pair<std::uint32_t, std::uint16_t>> referenced;
-    for (const SignatureField& field : signature_fields(document)) {
+    for (const SignatureField& field : fields) {
         if (auto v = field.dictionary.get_reference("V")) referenced.insert({v->number, v->generation});
         SignatureReport report;
         report.field_name = field.name;
-        place_report(document, table, field, report);
+        place_report(document, *table, field, report);
         const auto dictionary = field_signature_dictionary(document, field);
         report.has_signature = dictionary.has_value();
         if (dictionary) {
@@ -659,7 +672,7 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
         }
         reports.push_back(std::move(report));
     }
-    for (const cos::ObjectId& id : cache.discover_document_timestamps(document)) {
+    for (const cos::ObjectId& id : timestamps) {
         if (referenced.contains({id.number, id.generation})) continue;
         auto loaded = document.load_object(id.number);
         if (!loaded || !*loaded) continue;

@@ -55,8 +55,8 @@ struct FieldKids {
 FieldKids split_field_kids(const cos::Document& document, const cos::Array& kids);
 
 // The document timestamp dictionaries with a /ByteRange among the objects, in their
-// order, loaded through the shared object cache. An object that can't be loaded is
-// skipped and clears `all_read`.
+// order, each read once past the document's object cache; a long list is read in slices
+// side by side. An object that can't be loaded is skipped and clears `all_read`.
 std::vector<cos::ObjectId> find_document_timestamps(const cos::Document& document,
                                                     const std::vector<std::uint32_t>& numbers, bool& all_read);
 
