@@ -45,23 +45,24 @@ bool offsets_count_from_header(const Document& doc, const XrefSection& newest) {
         .has_value();
 }
 
-// The objects the last incremental update wrote in the clear, with their text. An
-// object in the overlay never changes, so the same object under the same number and
-// generation is written the same way again: the save that follows an edit's refresh
-// copies what the refresh wrote instead of writing every changed object once more.
-// The objects are held, so that no other object can take one's address meanwhile.
+// The objects the last incremental update wrote, with their text. An object in the
+// overlay never changes, so the same object under the same number and generation is
+// written the same way again: the save that follows an edit's refresh copies what the
+// refresh wrote instead of writing every changed object once more. The objects are
+// held, so that no other object can take one's address meanwhile.
 struct WrittenUpdate {
     struct Written {
         std::uint32_t number = 0;
         ObjectRef object;
         std::uint16_t generation = 0;
+        bool packed = false;  // its text is in `packed`, else in `body`
         std::size_t begin = 0;
         std::size_t end = 0;
     };
     base::ByteVec body;
+    base::ByteVec packed;          // the texts of the objects put in object streams
     std::vector<Written> objects;  // in number order, as the overlay gives them
 };
-
 // Updates larger than this are not kept.
 constexpr std::size_t kKeptUpdateBytes = std::size_t{16} << 20;
 
@@ -97,8 +98,113 @@ std::optional<base::ByteView> written_before(const WrittenUpdate* last, std::siz
     if (next == objects.size() || objects[next].number != number) return std::nullopt;
     const WrittenUpdate::Written& w = objects[next];
     if (w.object != entry.object || w.generation != entry.generation) return std::nullopt;
-    return base::ByteView(last->body).subspan(w.begin, w.end - w.begin);
+    return base::ByteView(w.packed ? last->packed : last->body).subspan(w.begin, w.end - w.begin);
 }
+
+// Whether an update object goes into an object stream: not a stream, generation 0
+// (what an object stream can hold), and not the catalog, which stays in the clear as
+// in a full rewrite.
+bool packable(std::uint32_t number, const OverlayEntry& entry, std::optional<ObjectId> catalog) {
+    return entry.generation == 0 && entry.object->kind() != ObjectKind::Stream && !(catalog && catalog->number == number);
+}
+
+// The objects of an update packed into object streams numbered from `first_number`
+// on, their texts kept in `texts` (each followed by a line end): a stream is written
+// into the update's body once it holds its most objects or bytes, and at the end. A
+// few small objects that compress no smaller than they stand are written in the
+// clear instead.
+class UpdatePacker {
+public:
+    UpdatePacker(base::ByteVec& body, base::ByteVec& texts, std::uint64_t base, XrefEntryMap& entries,
+                 std::uint64_t first_number)
+        : body_(body), texts_(texts), base_(base), entries_(entries), next_number_(first_number) {}
+
+    // Packs the object, whose text is `text` when given (else written here); where its
+    // text is in `texts`.
+    CosResult<std::pair<std::size_t, std::size_t>> add(std::uint32_t number, const Object& object,
+                                                       std::optional<base::ByteView> text) {
+        if (next_number_ > kMaxObjectNumber) return std::unexpected(CosError::syntax("too many objects to save", 0));
+        const std::size_t begin = texts_.size();
+        if (text) texts_.insert(texts_.end(), text->begin(), text->end());
+        else write_object(object, texts_);
+        const std::size_t end = texts_.size();
+        texts_.push_back('\n');
+        if (members_.empty()) first_ = begin;
+        members_.push_back({number, begin, end});
+        if (members_.size() >= kObjectStreamMaxObjects || texts_.size() - first_ >= kObjectStreamMaxBytes) flush();
+        return std::pair{begin, end};
+    }
+
+    // Writes the stream still being filled; the next free number after the streams.
+    std::uint64_t finish() {
+        flush();
+        return next_number_;
+    }
+
+private:
+    struct Member {
+        std::uint32_t number;
+        std::size_t begin;
+        std::size_t end;
+    };
+
+    void flush() {
+        if (members_.empty()) return;
+        std::string header;
+        for (const Member& m : members_) {
+            header += std::to_string(m.number);
+            header += ' ';
+            header += std::to_string(m.begin - first_);
+            header += ' ';
+        }
+        base::ByteVec data;
+        data.reserve(header.size() + texts_.size() - first_);
+        data.insert(data.end(), header.begin(), header.end());
+        data.insert(data.end(), texts_.begin() + static_cast<std::ptrdiff_t>(first_), texts_.end());
+        Dictionary dict;
+        dict.append_unchecked("Type", Object::name("ObjStm"));
+        dict.append_unchecked("N", Object::from_i64(static_cast<std::int64_t>(members_.size())));
+        dict.append_unchecked("First", Object::from_i64(static_cast<std::int64_t>(header.size())));
+        Stream stream = Stream::new_flate(std::move(dict), data);
+        // What the stream's dictionary and wrapping take, and what the objects take
+        // wrapped one by one in the clear.
+        constexpr std::size_t kStreamWrapping = 100;
+        constexpr std::size_t kObjectWrapping = 20;
+        if (stream.raw_data().size() + kStreamWrapping >= data.size() - header.size() + members_.size() * kObjectWrapping)
+            write_in_the_clear();
+        else
+            write_stream(std::move(stream));
+        members_.clear();
+    }
+
+    void write_stream(Stream stream) {
+        const auto number = static_cast<std::uint32_t>(next_number_);
+        for (std::size_t i = 0; i < members_.size(); ++i)
+            entries_.insert_or_assign(members_[i].number, XrefEntry::in_stream(number, static_cast<std::uint32_t>(i)));
+        entries_.insert_or_assign(number, XrefEntry::in_file(0, base_ + body_.size()));
+        save_detail::put_indirect(body_, number, 0, Object::stream(std::move(stream)));
+        ++next_number_;
+    }
+
+    void write_in_the_clear() {
+        for (const Member& m : members_) {
+            entries_.insert_or_assign(m.number, XrefEntry::in_file(0, base_ + body_.size()));
+            save_detail::put_decimal(body_, m.number);
+            put(body_, " 0 obj\n");
+            body_.insert(body_.end(), texts_.begin() + static_cast<std::ptrdiff_t>(m.begin),
+                         texts_.begin() + static_cast<std::ptrdiff_t>(m.end));
+            put(body_, "\nendobj\n");
+        }
+    }
+
+    base::ByteVec& body_;
+    base::ByteVec& texts_;
+    std::uint64_t base_;
+    XrefEntryMap& entries_;
+    std::uint64_t next_number_;
+    std::vector<Member> members_;
+    std::size_t first_ = 0;
+};
 
 // Ends an update whose objects are in `body`: the cross-reference section of `entries`
 // (a stream numbered `size` when the file's newest section is one) and the trailer;
@@ -155,12 +261,25 @@ CosResult<WrittenFile> write_incremental(const Document& document, const SaveOpt
         if (auto n = work.encrypt_dict_number()) clear_numbers.insert(*n);
     }
 
+    Dictionary trailer = work.trailer();
+    std::uint64_t size = work.next_object_number();
+    if (auto old = old_size(trailer)) size = std::max<std::uint64_t>(size, *old);
+
     const std::shared_ptr<const WrittenUpdate> last = handler ? nullptr : last_update().get();
     auto written = handler ? nullptr : std::make_shared<WrittenUpdate>();
     if (written) written->objects.reserve(work.overlay().size());
     base::ByteVec body;
-    if (last) body.reserve(last->body.size() + last->body.size() / 8);
+    base::ByteVec packed_texts;
+    if (last) {
+        body.reserve(last->body.size() + last->body.size() / 8);
+        packed_texts.reserve(last->packed.size() + last->packed.size() / 8);
+    }
     XrefEntryMap entries;
+    // Dictionaries and the like go into object streams after the file's own
+    // convention: only a file whose newest section is a stream can name them.
+    const bool packs = options.object_streams && newest.is_stream && !handler;
+    const std::optional<ObjectId> catalog = packs ? work.catalog_id() : std::nullopt;
+    UpdatePacker packer(body, packed_texts, base, entries, size);
     std::size_t last_next = 0;
     for (const auto& [number, entry] : work.overlay()) {
         // A deleted object keeps its old entry: its bytes stay in the file whatever
@@ -168,27 +287,36 @@ CosResult<WrittenFile> write_incremental(const Document& document, const SaveOpt
         // more may still name it, which a free entry would turn into a fault for
         // every reader that reads them.
         if (entry.is_deleted()) continue;
-        // The overlay is in number order: each entry goes at the end.
-        entries.emplace_hint(entries.end(), number, XrefEntry::in_file(entry.generation, base + body.size()));
         if (handler && !clear_numbers.contains(number)) {
+            entries.emplace_hint(entries.end(), number, XrefEntry::in_file(entry.generation, base + body.size()));
             auto enc = save_detail::encrypt_for_writing(*entry.object, *handler, number, entry.generation);
             if (!enc) return std::unexpected(enc.error());
             save_detail::put_indirect(body, number, entry.generation, *enc);
-        } else {
-            const std::size_t begin = body.size();
-            if (const auto text = written_before(last.get(), last_next, number, entry))
-                body.insert(body.end(), text->begin(), text->end());
-            else
-                save_detail::put_indirect(body, number, entry.generation, *entry.object);
-            if (written) written->objects.push_back({number, entry.object, entry.generation, begin, body.size()});
+            continue;
         }
+        const std::optional<base::ByteView> text = written_before(last.get(), last_next, number, entry);
+        if (packs && packable(number, entry, catalog)) {
+            auto at = packer.add(number, *entry.object, text);
+            if (!at) return std::unexpected(at.error());
+            if (written) written->objects.push_back({number, entry.object, entry.generation, true, at->first, at->second});
+            continue;
+        }
+        entries.emplace_hint(entries.end(), number, XrefEntry::in_file(entry.generation, base + body.size()));
+        save_detail::put_decimal(body, number);
+        body.push_back(' ');
+        save_detail::put_decimal(body, entry.generation);
+        put(body, " obj\n");
+        const std::size_t begin = body.size();
+        if (text) body.insert(body.end(), text->begin(), text->end());
+        else write_object(*entry.object, body);
+        const std::size_t end = body.size();
+        put(body, "\nendobj\n");
+        if (written) written->objects.push_back({number, entry.object, entry.generation, false, begin, end});
     }
+    size = packer.finish();
 
-    Dictionary trailer = work.trailer();
     if (!handler) ensure_document_id(trailer, options, loaded);
     trailer.set("Prev", Object::from_i64(static_cast<std::int64_t>(newest.offset)));
-    std::uint64_t size = work.next_object_number();
-    if (auto old = old_size(trailer)) size = std::max<std::uint64_t>(size, *old);
 
     WrittenFile file;
     file.shift = shift;
@@ -203,8 +331,9 @@ CosResult<WrittenFile> write_incremental(const Document& document, const SaveOpt
     result.insert(result.end(), loaded.begin(), loaded.end());
     if (separator) result.push_back('\n');
     result.insert(result.end(), body.begin(), body.end());
-    if (written && body.size() <= kKeptUpdateBytes) {
+    if (written && body.size() + packed_texts.size() <= kKeptUpdateBytes) {
         written->body = std::move(body);
+        written->packed = std::move(packed_texts);
         last_update().keep(std::move(written));
     }
     return file;

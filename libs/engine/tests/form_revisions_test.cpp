@@ -21,14 +21,14 @@ using testing::make_pdf;
 // One page: number fields "a" (4) and "b" (5) with a "sum" (6) of both in the
 // calculation order (their sum so far, 0, stored), a check box "ok" (7), a radio group "pick" (8) of two buttons
 // (9, 10), a combo "colour" (11) and a field "kids" (12) with two widgets (13, 14).
-base::SharedBytes revisions_form() {
+std::vector<std::string> revisions_form_objects() {
     const std::string number = "/AA << /K << /S /JavaScript /JS (AFNumber_Keystroke\\(2, 0, 0, 0, \"\", true\\);) >> "
                                "/F << /S /JavaScript /JS (AFNumber_Format\\(2, 0, 0, 0, \"\", true\\);) >> >>";
     const auto widget = [](const std::string& rect) {
         return "/Type /Annot /Subtype /Widget /P 3 0 R /Rect [" + rect + "] /DA (/Helv 10 Tf 0 g) ";
     };
     const std::string check_faces = "/AP << /N << /Yes 15 0 R /Off 15 0 R >> >> ";
-    return make_pdf({
+    return {
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 11 0 R 12 0 R] "
         "/CO [6 0 R] /DA (/Helv 10 Tf 0 g) >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -47,7 +47,34 @@ base::SharedBytes revisions_form() {
         "<< /Parent 12 0 R " + widget("40 520 160 534") + ">>",
         "<< /Parent 12 0 R " + widget("200 520 320 534") + ">>",
         "<< /Type /XObject /Subtype /Form /BBox [0 0 14 14] /Length 0 >>\nstream\n\nendstream",
-    });
+    };
+}
+
+base::SharedBytes revisions_form() { return make_pdf(revisions_form_objects()); }
+
+// A PDF as make_pdf makes it, with a cross-reference stream (object bodies.size() + 1, not
+// compressed) instead of a table.
+base::SharedBytes make_pdf_with_xref_stream(const std::vector<std::string>& bodies) {
+    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::string rows;
+    const auto row = [&rows](unsigned type, std::size_t field2, unsigned field3) {
+        rows += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>((field2 >> shift) & 0xFF);
+        rows += static_cast<char>(field3 >> 8);
+        rows += static_cast<char>(field3 & 0xFF);
+    };
+    row(0, 0, 65535);
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        row(1, out.size(), 0);
+        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    row(1, xref, 0);
+    const std::string size = std::to_string(bodies.size() + 2);
+    out += std::to_string(bodies.size() + 1) + " 0 obj\n<< /Type /XRef /Size " + size + " /W [1 4 2] /Root 1 0 R /Length " +
+           std::to_string(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return base::SharedBytes::copy_of(std::string_view(out));
 }
 
 enum class Op { Fill, Undo, Redo, Clear, Hide };
@@ -151,19 +178,34 @@ TEST(FormRevisions, TheKeptReadingIsAFreshReadingAfterEveryStep) {
     }
 }
 
-// The numbers of the objects qpdf finds at or after `offset` (uncompressed ones).
-std::set<std::uint32_t> objects_from(const std::string& xref_listing, std::uint64_t offset) {
-    std::set<std::uint32_t> numbers;
+// What qpdf's cross-reference listing says of the objects an update appended at or
+// after `offset`: those written there in the clear, and those packed into an object
+// stream written there.
+struct UpdateListing {
+    std::set<std::uint32_t> objects;
+    std::set<std::uint32_t> packed;
+};
+
+UpdateListing objects_from(const std::string& xref_listing, std::uint64_t offset) {
+    UpdateListing out;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> in_streams;  // (object, stream)
     std::istringstream lines(xref_listing);
     std::string line;
     while (std::getline(lines, line)) {
-        // "12/0: uncompressed; offset = 1234"
+        // "12/0: uncompressed; offset = 1234" or "12/0: compressed; stream = 20, index = 0"
         const std::size_t slash = line.find('/');
-        const std::size_t at = line.find("offset = ");
-        if (slash == std::string::npos || at == std::string::npos) continue;
-        if (std::stoull(line.substr(at + 9)) >= offset) numbers.insert(std::stoul(line.substr(0, slash)));
+        if (slash == std::string::npos) continue;
+        const auto number = static_cast<std::uint32_t>(std::stoul(line.substr(0, slash)));
+        if (const std::size_t at = line.find("offset = "); at != std::string::npos) {
+            if (std::stoull(line.substr(at + 9)) >= offset) out.objects.insert(number);
+        } else if (const std::size_t in = line.find("stream = "); in != std::string::npos) {
+            in_streams.emplace_back(number, static_cast<std::uint32_t>(std::stoul(line.substr(in + 9))));
+        }
     }
-    return numbers;
+    for (const auto& [number, stream] : in_streams)
+        if (out.objects.contains(stream)) out.packed.insert(number);
+    out.objects.insert(out.packed.begin(), out.packed.end());
+    return out;
 }
 
 std::uint32_t normal_face(const cos::Document& tree, std::uint32_t widget) {
@@ -173,9 +215,19 @@ std::uint32_t normal_face(const cos::Document& tree, std::uint32_t widget) {
     return normal && normal->as_reference() ? normal->as_reference()->number : 0;
 }
 
+// The type of a stream object the update wrote for its own sake (ObjStm, XRef).
+std::optional<std::string> writing_type(const cos::Document& reread, std::uint32_t number) {
+    const cos::Stream* stream = reread.get_object(number)->as_stream();
+    const std::optional<std::string_view> type = stream ? stream->dict.get_name("Type") : std::nullopt;
+    if (type == "ObjStm" || type == "XRef") return std::string(*type);
+    return std::nullopt;
+}
+
+// On a form with a cross-reference table and on the same form with a cross-reference
+// stream: the update holds the objects the fills changed and the faces they made (alike
+// widgets sharing one), and with a stream the dictionaries go into one object stream.
 TEST(FormRevisions, AnIncrementalSaveAfterAFillWritesOnlyWhatTheFillChanged) {
     testing::TempDir dir;
-    const base::SharedBytes form = revisions_form();
     constexpr std::uint32_t kFirstNew = 16;  // the form's objects are 1 to 15
     const struct {
         const char* name;
@@ -183,42 +235,67 @@ TEST(FormRevisions, AnIncrementalSaveAfterAFillWritesOnlyWhatTheFillChanged) {
         std::set<std::uint32_t> changed;  // the form's objects the update holds
         std::size_t faces;                // the appearance streams the fills made
         std::vector<std::uint32_t> shown;  // widgets whose new face the update holds
+        bool packed = true;                // in an object stream when the form has a stream
     } cases[] = {
-        // The sum changes with "a": both fields and their new faces.
+        // The sum changes with "a": both fields and their new faces ("12.50" and "12.5").
         {"a number and its sum", {fill("a", FieldValue::Text{"12.5"})}, {4, 6}, 2, {4, 6}},
-        {"a field of two widgets", {fill("kids", FieldValue::Text{"x"})}, {12, 13, 14}, 2, {13, 14}},
-        {"a check box", {fill("ok", FieldValue::Check{true})}, {7}, 0, {}},
+        // Its two widgets are alike: one face serves both.
+        {"a field of two widgets", {fill("kids", FieldValue::Text{"x"})}, {12, 13, 14}, 1, {13, 14}},
+        // The box and the Info dictionary compress no smaller than they stand: in the clear.
+        {"a check box", {fill("ok", FieldValue::Check{true})}, {7}, 0, {}, false},
         // Faces a later fill replaced stay with the document, unreferenced.
         {"one field filled twice", {fill("b", FieldValue::Text{"1"}), fill("b", FieldValue::Text{"2"})}, {5, 6}, 4,
          {5, 6}},
         {"a fill undone", {fill("a", FieldValue::Text{"1"}), fill("b", FieldValue::Text{"2"}), undo()}, {4, 6}, 2,
          {4, 6}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing::OpenedEngine opened(form);
-        for (const Step& step : c.steps) ASSERT_TRUE(take(opened, step));
-        const auto saved = opened.engine.save_bytes(opened.id, SaveMode::Incremental);
-        ASSERT_TRUE(saved) << saved.error().message();
-        ASSERT_EQ(testing::qpdf_check(dir, *saved).status, 0);
-        const auto path = dir.file("filled.pdf");
-        testing::write_file(path, *saved);
-        const auto listing = testing::run_command("qpdf --show-xref '" + path.string() + "'");
-        ASSERT_EQ(listing.status, 0) << listing.output;
-        const std::set<std::uint32_t> update = objects_from(listing.output, form.size());
-        // The save's own change: the modification date in a new Info dictionary.
-        const auto reread = cos::Document::open(*saved, std::nullopt);
-        ASSERT_TRUE(reread);
-        const cos::Object* info = reread->trailer().get("Info");
-        ASSERT_TRUE(info && info->as_reference());
-        std::set<std::uint32_t> changed, made;
-        for (std::uint32_t number : update)
-            if (number != info->as_reference()->number) (number < kFirstNew ? changed : made).insert(number);
-        EXPECT_EQ(changed, c.changed);
-        EXPECT_EQ(made.size(), c.faces);
-        const cos::Document& tree = opened.doc().editor()->document;
-        for (std::uint32_t widget : c.shown) EXPECT_TRUE(made.contains(normal_face(tree, widget))) << widget;
-    }
+    const struct {
+        const char* name;
+        base::SharedBytes form;
+        bool packs;
+    } forms[] = {
+        {"cross-reference table", revisions_form(), false},
+        {"cross-reference stream", make_pdf_with_xref_stream(revisions_form_objects()), true},
+    };
+    for (const auto& f : forms)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+            testing::OpenedEngine opened(f.form);
+            for (const Step& step : c.steps) ASSERT_TRUE(take(opened, step));
+            const auto saved = opened.engine.save_bytes(opened.id, SaveMode::Incremental);
+            ASSERT_TRUE(saved) << saved.error().message();
+            ASSERT_EQ(testing::qpdf_check(dir, *saved).status, 0);
+            const auto path = dir.file("filled.pdf");
+            testing::write_file(path, *saved);
+            const auto listing = testing::run_command("qpdf --show-xref '" + path.string() + "'");
+            ASSERT_EQ(listing.status, 0) << listing.output;
+            const UpdateListing update = objects_from(listing.output, f.form.size());
+            const auto reread = cos::Document::open(*saved, std::nullopt);
+            ASSERT_TRUE(reread);
+            // The save's own change: the modification date in a new Info dictionary.
+            const cos::Object* info = reread->trailer().get("Info");
+            ASSERT_TRUE(info && info->as_reference());
+            std::set<std::uint32_t> changed, made;
+            std::size_t object_streams = 0;
+            for (std::uint32_t number : update.objects) {
+                if (number == info->as_reference()->number) continue;
+                if (const auto type = writing_type(*reread, number)) {
+                    object_streams += type == "ObjStm";
+                    continue;
+                }
+                (number < kFirstNew ? changed : made).insert(number);
+            }
+            EXPECT_EQ(changed, c.changed);
+            EXPECT_EQ(made.size(), c.faces);
+            const bool packed = f.packs && c.packed;
+            EXPECT_EQ(object_streams, packed ? 1u : 0u);
+            // Packed, every changed dictionary is in the object stream; faces never are.
+            for (std::uint32_t number : changed) EXPECT_EQ(update.packed.contains(number), packed) << number;
+            for (std::uint32_t number : made) EXPECT_FALSE(update.packed.contains(number)) << number;
+            const cos::Document& tree = opened.doc().editor()->document;
+            for (std::uint32_t widget : c.shown) EXPECT_TRUE(made.contains(normal_face(tree, widget))) << widget;
+            EXPECT_EQ(forms::read_form_fields(*reread), *opened.doc().form_fields());
+        }
 }
 
 // The fields the document's current bytes hold, read afresh from them.

@@ -550,6 +550,7 @@ FormResult<void> set_field_value(cos::Document& document, std::string_view name,
 
 FormResult<void> set_field_value_with(cos::Document& document, std::string_view name, const FieldValue& value,
                                       FieldTextHook& hook) {
+    const detail::FaceSharing sharing;
     if (auto applied = apply_named_value(document, read_form_fields(document), name, value, hook); !applied)
         return applied;
     if (auto recalculated = recalculate_fields(document, hook); !recalculated)
@@ -579,6 +580,7 @@ FormResult<void> recalculate_after_value(cos::Document& document, const cos::Cha
 FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, const std::vector<FormField>& reading,
                                                       std::string_view name, const FieldValue& value,
                                                       FieldTextHook& hook) {
+    const detail::FaceSharing sharing;
     std::vector<FormField> fields;
     ReadingCopy copy(reading, fields);
     const cos::ChangeMark before_value = cos::change_mark(document);
@@ -592,6 +594,7 @@ FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, c
 
 FormResult<void> set_field_value_in_place(cos::Document& document, std::vector<FormField>& fields,
                                           std::string_view name, const FieldValue& value, FieldTextHook& hook) {
+    const detail::FaceSharing sharing;
     const cos::ChangeMark before_value = cos::change_mark(document);
     if (auto applied = apply_named_value(document, fields, name, value, hook); !applied) {
         reread_changed_field_values(document, before_value, fields);
@@ -603,6 +606,7 @@ FormResult<void> set_field_value_in_place(cos::Document& document, std::vector<F
 void detail::forget_calculation_plans() { kept_plans().forget(); }
 
 FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook) {
+    const detail::FaceSharing sharing;
     std::vector<FormField> working = read_form_fields(document);
     return recalculate_from(document, hook, working);
 }
@@ -621,6 +625,7 @@ FormResult<std::size_t> reset_fields(cos::Document& document, const std::optiona
             if (!known.first(name)) return std::unexpected(FormError::no_such_field(name));
         selected.insert(names->begin(), names->end());
     }
+    const detail::FaceSharing sharing;
     std::size_t count = 0;
     for (const FormField& field : fields) {
         if (names && !selected.contains(field.name)) continue;
@@ -639,6 +644,7 @@ FormResult<std::size_t> reset_fields(cos::Document& document, const std::optiona
 
 FormResult<void> apply_field_changes(cos::Document& document, const std::vector<ScriptFieldChange>& changes,
                                      FieldTextHook& hook) {
+    const detail::FaceSharing sharing;
     if (auto applied = apply_script_field_changes(document, changes, ""); !applied) return applied;
     if (auto recalculated = recalculate_fields(document, hook); !recalculated)
         return std::unexpected(recalculated.error());

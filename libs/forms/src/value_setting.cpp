@@ -9,6 +9,7 @@
 #include "writes.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/cos/writer.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/forms/appearance.hpp"
 #include "zantorel/forms/calculation.hpp"
@@ -257,6 +258,7 @@ FieldTextHook& text_for_appearance() {
 
 FormResult<void> apply_field_value(cos::Document& document, const FormField& field, const FieldValue& value,
                                    FieldTextHook& hook) {
+    const detail::FaceSharing sharing;
     switch (field.kind) {
         case FieldKind::Text: return apply_text(document, field, value, hook);
         case FieldKind::CheckBox: return apply_check_box(document, field, value);
@@ -351,13 +353,60 @@ std::vector<TextAppearance> detail::build_field_faces(const cos::Document& docum
     return faces;
 }
 
+namespace {
+
+thread_local detail::FaceSharing* current_sharing = nullptr;
+
+// A reference to the face's stream: one stored alike in the current sharing scope,
+// else the face stored anew.
+FormResult<cos::Object> face_reference(cos::Document& document, cos::Stream face) {
+    cos::Object stream = cos::Object::stream(std::move(face));
+    detail::FaceSharing* sharing = current_sharing;
+    if (!sharing) return detail::add_new_reference(document, std::move(stream));
+    base::ByteVec text;
+    cos::write_object(stream, text);
+    std::string key(base::as_chars(text));
+    if (const std::optional<cos::ObjectId> alike = sharing->find(document, key)) return cos::Object::reference(*alike);
+    FormResult<cos::ObjectId> id = detail::add_new_object(document, std::move(stream));
+    if (!id) return std::unexpected(id.error());
+    sharing->keep(document, *id, std::move(key));
+    return cos::Object::reference(*id);
+}
+
+}  // namespace
+
+detail::FaceSharing::FaceSharing() : outer_(current_sharing) {
+    if (!outer_) current_sharing = this;
+}
+
+detail::FaceSharing::~FaceSharing() {
+    if (!outer_) current_sharing = nullptr;
+}
+
+std::optional<cos::ObjectId> detail::FaceSharing::find(const cos::Document& document, const std::string& text) const {
+    const auto found = faces_.find(text);
+    if (found == faces_.end() || found->second.document != &document) return std::nullopt;
+    const Stored& stored = found->second;
+    const auto held = document.overlay().find(stored.id.number);
+    if (held == document.overlay().end() || held->second.object != stored.object ||
+        held->second.generation != stored.id.generation)
+        return std::nullopt;
+    return stored.id;
+}
+
+void detail::FaceSharing::keep(const cos::Document& document, cos::ObjectId id, std::string text) {
+    const auto held = document.overlay().find(id.number);
+    if (held == document.overlay().end()) return;
+    faces_.insert_or_assign(std::move(text), Stored{&document, id, held->second.object});
+}
+
 FormResult<void> detail::store_field_faces(cos::Document& document, const FormField& field,
                                            std::vector<TextAppearance> faces) {
     bool undrawn = false;
     for (std::size_t i = 0; i < faces.size() && i < field.widgets.size(); ++i) {
         const FieldWidget& widget = field.widgets[i];
         TextAppearance& face = faces[i];
-        FormResult<cos::Object> stream = detail::add_new_reference(document, cos::Object::stream(std::move(face.stream)));
+        FormResult<cos::Object> stream = face_reference(document, std::move(face.stream));
         if (!stream) return std::unexpected(stream.error());
         cos::Dictionary appearance;
         appearance.set("N", std::move(*stream));

@@ -31,7 +31,8 @@ struct SaveOptions {
     std::optional<std::string> mod_date;
     // Mixed into the digest a new /ID is made from.
     std::uint64_t id_seed = kDefaultIdSeed;
-    // Full rewrites only: object streams, a cross-reference stream, version >= 1.5.
+    // Object streams: in a full rewrite (with a cross-reference stream, version >= 1.5)
+    // and in an incremental update of a file whose newest section is a stream.
     bool object_streams = true;
 
     static SaveOptions defaults() { return SaveOptions{}; }
