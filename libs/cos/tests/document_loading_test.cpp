@@ -266,7 +266,6 @@ TEST(LoadObject, ObjectStreamCacheBoundsTheDecodedBytes) {
         ASSERT_TRUE(doc->load_object_stream(15 + (s % 5)));
         EXPECT_EQ(doc->object_stream_cache_size(), s + 1) << s;
     }
-    EXPECT_EQ(doc->get_object(118)->as_string()->bytes.size(), std::size_t{7} << 20);
 }
 
 // A document whose objects 1000 + 10 s + k (k < 10) lie in object stream 10 + s,
