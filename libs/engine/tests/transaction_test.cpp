@@ -207,14 +207,15 @@ TEST(SaveTest, RecoverySnapshotsOncePerRevision) {
 // shared and not copied, then the update; together they are the snapshot's bytes.
 TEST(SaveTest, RecoveryPiecesShareTheOpenedBytesAndMakeTheSnapshot) {
     Engine engine;
-    const DocId id = open(engine, simple_pdf());
+    const base::SharedBytes opened = simple_pdf();
+    const DocId id = open(engine, opened);
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "in the snapshot"}));
     auto due = recovery_pieces_due(engine);
     ASSERT_EQ(due.size(), 1u);
     auto pieces = due[0].current_pieces();
     ASSERT_TRUE(pieces);
     ASSERT_EQ(pieces->pieces().size(), 2u);
-    EXPECT_TRUE(pieces->pieces().front().same_buffer(due[0].snapshot.bytes));
+    EXPECT_TRUE(pieces->pieces().front().same_buffer(opened));
     auto whole = due[0].snapshot.current_bytes();
     ASSERT_TRUE(whole);
     EXPECT_EQ(base::to_string(pieces->joined().view()), base::to_string(whole->view()));
