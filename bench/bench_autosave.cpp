@@ -14,6 +14,7 @@
 #include <string>
 
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/recovery/store.hpp"
 
 using namespace zantorel;
@@ -50,15 +51,16 @@ int main(int argc, char** argv) {
         if (auto edited = eng.apply_edit(*id, engine::edits::RotatePages{{1}, 90}); !edited)
             return fail("edit", edited.error().message());
         const auto t0 = Clock::now();
-        std::vector<engine::RecoverySnapshot> due = eng.recovery_snapshots_due();
+        std::vector<engine::RecoveryPieces> due = engine::recovery_pieces_due(eng);
         const double frame_ms = ms_since(t0);
         if (due.size() != 1) return fail("autosave", "the turned document is not due");
         const auto t1 = Clock::now();
-        auto bytes = due.front().current_bytes();
+        auto bytes = due.front().current_pieces();
         if (!bytes) return fail("snapshot", bytes.error().message());
         const std::string key = gui::recovery::snapshot_key(0, static_cast<std::uint64_t>(::getpid()), id->value);
-        const gui::recovery::RecoveryMeta meta{key, due.front().name, due.front().path, 0, due.front().encrypted};
-        if (auto written = store.write_snapshot(meta, bytes->view()); !written)
+        const engine::RecoverySnapshot& listed = due.front().snapshot;
+        const gui::recovery::RecoveryMeta meta{key, listed.name, listed.path, 0, listed.encrypted};
+        if (auto written = store.write_snapshot(meta, *bytes); !written)
             return fail("write", written.error().message());
         const double job_ms = ms_since(t1);
         if (frame_ms + job_ms < best.frame_ms + best.job_ms) best = {frame_ms, job_ms, bytes->size()};

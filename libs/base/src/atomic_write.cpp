@@ -164,6 +164,23 @@ std::expected<fs::path, FileWriteError> write_temp_file_beside(const fs::path& f
     return std::move(temp->path);
 }
 
+std::expected<fs::path, FileWriteError> write_private_temp_file_beside(const fs::path& folder,
+                                                                      std::string_view base_name,
+                                                                      std::span<const ByteView> pieces) {
+    auto temp = create_temp_file_beside(folder, temp_base_name(base_name));
+    if (!temp) return std::unexpected(temp.error());
+    std::expected<void, FileWriteError> done;
+    for (const ByteView piece : pieces)
+        if (done) done = write_all(temp->fd, piece);
+    if (done && ::fsync(temp->fd) != 0) done = std::unexpected(system_error(errno));
+    if (::close(temp->fd) != 0 && done) done = std::unexpected(system_error(errno));
+    if (!done) {
+        ::unlink(temp->path.c_str());
+        return std::unexpected(done.error());
+    }
+    return std::move(temp->path);
+}
+
 std::expected<void, FileWriteError> move_into_place(const fs::path& temp, const fs::path& target) {
     if (::rename(temp.c_str(), target.c_str()) != 0) return std::unexpected(system_error(errno));
     sync_folder(folder_of(target));

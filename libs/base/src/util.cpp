@@ -43,11 +43,16 @@ std::expected<ByteVec, std::string> read_file(const std::filesystem::path& path)
     if (std::fseek(f, 0, SEEK_END) == 0) {
         // A folder opens too, and reports the largest offset as its length.
         long len = std::ftell(f);
-        if (len > 0 && len < std::numeric_limits<long>::max()) out.reserve(static_cast<std::size_t>(len));
         std::fseek(f, 0, SEEK_SET);
+        // The length the file has now is read straight into place; a file that is
+        // shorter by then ends early, one that grew goes on below.
+        if (len > 0 && len < std::numeric_limits<long>::max()) {
+            out.resize(static_cast<std::size_t>(len));
+            out.resize(std::fread(out.data(), 1, out.size(), f));
+        }
     }
     Byte chunk[1 << 16];
-    while (true) {
+    while (!std::ferror(f) && !std::feof(f)) {
         std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
         out.insert(out.end(), chunk, chunk + n);
         if (n < sizeof chunk) break;

@@ -30,6 +30,10 @@ struct ObjectStreamCache {
     bool poisoned = false;
     std::unordered_map<std::uint32_t, ObjectStreamRef> map;
     std::uint64_t count_seen = 0;  // snapshots: streams cached when last measured
+    // At least the size of what the map holds: entries are only added through
+    // load_object_stream, which adds their sizes, so the full sum is taken only once
+    // this passes the limit.
+    std::uint64_t size_bound = 0;
 };
 
 // Candidate positions of "N G obj" headers, built once per file on first need.

@@ -358,12 +358,16 @@ CosResult<ObjectStreamRef> Document::load_object_stream(std::uint32_t s) const {
     auto result = read_object_stream(**obj, s, decode_limit_);
     if (!result) return std::unexpected(result.error());
     ObjectStreamRef ref = std::move(*result);
-    auto inserted = with_cache(*object_stream_cache_, [&](auto& m) { m.insert_or_assign(s, ref); });
-    if (!inserted) return std::unexpected(inserted.error());
-    auto measured = with_cache(*object_stream_cache_, [](auto& m) {
-        std::uint64_t sum = 0;
-        for (const auto& [num, st] : m) sum = base::saturating_add(sum, DocumentInternals::objstm_size(*st));
-        return std::pair<std::uint64_t, std::size_t>(sum, m.size());
+    auto& cache = *object_stream_cache_;
+    auto measured = with_cache(cache, [&](auto& m) {
+        m.insert_or_assign(s, ref);
+        cache.size_bound = base::saturating_add(cache.size_bound, DocumentInternals::objstm_size(*ref));
+        if (cache.size_bound > kCacheBytes) {
+            std::uint64_t sum = 0;
+            for (const auto& [num, st] : m) sum = base::saturating_add(sum, DocumentInternals::objstm_size(*st));
+            cache.size_bound = sum;
+        }
+        return std::pair<std::uint64_t, std::size_t>(cache.size_bound, m.size());
     });
     if (!measured) return std::unexpected(measured.error());
     if (measured->first > kCacheBytes || measured->second > kStreamCacheEntries) {

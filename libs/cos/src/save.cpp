@@ -227,10 +227,11 @@ CosResult<std::uint64_t> end_update(base::ByteVec& body, std::uint64_t base, Dic
     return size;
 }
 
-// An incremental update written: the new file, and where its cross-reference section
-// starts (as /Prev names it) with the /Size it gives, for an update written on it.
+// An incremental update written: what goes after the loaded bytes (a line end first
+// when they lack one), and where its cross-reference section starts (as /Prev names
+// it) with the /Size it gives, for an update written on it.
 struct WrittenFile {
-    base::ByteVec bytes;
+    base::ByteVec appended;
     std::uint64_t xref_offset = 0;
     std::uint64_t size = 0;
     std::uint64_t shift = 0;  // the offsets count from the header: its offset
@@ -326,17 +327,26 @@ CosResult<WrittenFile> write_incremental(const Document& document, const SaveOpt
     else
         file.size = *ended;
 
-    base::ByteVec& result = file.bytes;
-    result.reserve(length + 1 + body.size());
-    result.insert(result.end(), loaded.begin(), loaded.end());
-    if (separator) result.push_back('\n');
-    result.insert(result.end(), body.begin(), body.end());
+    base::ByteVec& appended = file.appended;
+    appended.reserve(1 + body.size());
+    if (separator) appended.push_back('\n');
+    appended.insert(appended.end(), body.begin(), body.end());
     if (written && body.size() + packed_texts.size() <= kKeptUpdateBytes) {
         written->body = std::move(body);
         written->packed = std::move(packed_texts);
         last_update().keep(std::move(written));
     }
     return file;
+}
+
+// The loaded bytes with the update after them, in one buffer.
+base::ByteVec whole_file(const Document& document, const WrittenFile& file) {
+    const base::ByteView loaded = document.file_bytes().view();
+    base::ByteVec bytes;
+    bytes.reserve(loaded.size() + file.appended.size());
+    bytes.insert(bytes.end(), loaded.begin(), loaded.end());
+    bytes.insert(bytes.end(), file.appended.begin(), file.appended.end());
+    return bytes;
 }
 
 // The bytes of a state of a document and what an update written on them needs.
@@ -474,7 +484,7 @@ CosResult<base::SharedBytes> save_on(const Document& document, const base::Share
     auto whole = write_incremental(document, SaveOptions{});
     if (!whole) return std::unexpected(whole.error());
     ChainLink first;
-    first.bytes = base::SharedBytes(std::move(whole->bytes));
+    first.bytes = base::SharedBytes(whole_file(document, *whole));
     first.state = change_mark(document);
     first.trailer = document.trailer();
     first.xref_offset = whole->xref_offset;
@@ -490,7 +500,21 @@ CosResult<base::ByteVec> Document::save(const SaveOptions& options) const {
     if (saves_in_full()) return write_full(*this, options);
     auto written = write_incremental(*this, options);
     if (!written) return std::unexpected(written.error());
-    return std::move(written->bytes);
+    return whole_file(*this, *written);
+}
+
+CosResult<base::BytePieces> save_pieces(const Document& document, const SaveOptions& options) {
+    if (document.decode_limit() < kMaxDecodeLimit) return std::unexpected(CosError::read_only());
+    if (document.saves_in_full()) {
+        auto full = write_full(document, options);
+        if (!full) return std::unexpected(full.error());
+        return base::BytePieces(base::SharedBytes(std::move(*full)));
+    }
+    auto written = write_incremental(document, options);
+    if (!written) return std::unexpected(written.error());
+    base::BytePieces pieces(document.file_bytes());
+    pieces.append(base::SharedBytes(std::move(written->appended)));
+    return pieces;
 }
 
 }  // namespace zantorel::cos

@@ -18,6 +18,11 @@ constexpr std::uint64_t kMaxXrefStreamRows = 8388607ULL;
 // later one that differs makes the number an anomaly.
 void put_entry(XrefIndex& section, std::vector<std::uint32_t>& anomalies, std::uint32_t number,
                const XrefEntry& entry) {
+    // Sections mostly list numbers in ascending order: those go at the end unsearched.
+    if (section.empty() || section.rbegin()->first < number) {
+        section.emplace_hint(section.end(), number, entry);
+        return;
+    }
     auto [it, inserted] = section.try_emplace(number, entry);
     if (!inserted && !(it->second == entry)) anomalies.push_back(number);
 }

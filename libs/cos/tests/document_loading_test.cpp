@@ -245,6 +245,29 @@ TEST(LoadObject, ObjectStreamCacheBound) {
     EXPECT_EQ(doc->object_stream_cache_size(), 1u);
 }
 
+TEST(LoadObject, ObjectStreamCacheBoundsTheDecodedBytes) {
+    // Streams of 7 MiB each: the fifth passes the 32 MiB of decoded bytes kept and stays
+    // alone. A cache emptied meanwhile counts from what it holds again, not from what
+    // it held before.
+    fixture::PdfBuilder b;
+    fixture::add_catalog(b);
+    const std::string big = "(" + std::string(std::size_t{7} << 20, 'x') + ")";
+    for (std::uint32_t s = 0; s < 10; ++s) b.objstm(10 + s, {{100 + s, big}});
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc);
+    for (std::uint32_t s = 0; s < 4; ++s) {
+        ASSERT_TRUE(doc->load_object_stream(10 + s));
+        EXPECT_EQ(doc->object_stream_cache_size(), s + 1);
+    }
+    ASSERT_TRUE(doc->load_object_stream(14));
+    EXPECT_EQ(doc->object_stream_cache_size(), 1u);
+    forget_cached_objects(*doc);
+    for (std::uint32_t s = 0; s < 4; ++s) {
+        ASSERT_TRUE(doc->load_object_stream(15 + (s % 5)));
+        EXPECT_EQ(doc->object_stream_cache_size(), s + 1) << s;
+    }
+}
+
 // A document whose objects 1000 + 10 s + k (k < 10) lie in object stream 10 + s,
 // with object 3 in the file; `streams` object streams.
 CosResult<Document> packed_document(std::uint32_t streams) {

@@ -4,6 +4,7 @@
 #include "zantorel/organize/xmp.hpp"
 
 #include "zantorel/cos/security.hpp"
+#include "zantorel/cos/update_chain.hpp"
 
 namespace zantorel::engine::services {
 
@@ -23,6 +24,11 @@ std::optional<cos::Document> with_modify_date(const cos::Document& document, con
 cos::CosResult<base::ByteVec> save_document(const cos::Document& document, const cos::SaveOptions& options) {
     const std::optional<cos::Document> dated = with_modify_date(document, options);
     return (dated ? *dated : document).save(options);
+}
+
+cos::CosResult<base::BytePieces> save_document_pieces(const cos::Document& document, const cos::SaveOptions& options) {
+    const std::optional<cos::Document> dated = with_modify_date(document, options);
+    return cos::save_pieces(dated ? *dated : document, options);
 }
 
 cos::CosResult<base::ByteVec> write_full_document(const cos::Document& document, const cos::SaveOptions& options) {

@@ -94,25 +94,32 @@ std::optional<cos::Document> with_current_appearances(const cos::Document& tree)
     return settled;
 }
 
-// The bytes of the saved document: `tree` is the document's object tree, none
-// when it can't be edited.
-std::expected<base::SharedBytes, EngineError> saved_bytes(const SaveSnapshot& snapshot, const cos::Document* found) {
-    if (!found) return snapshot.bytes;
-    if (snapshot.plan.kind == SaveKind::Unchanged) return found->file_bytes();
+// The saved document as pieces (the loaded bytes and the update after them, or one
+// rewritten file): `tree` is the document's object tree, none when it can't be edited.
+std::expected<base::BytePieces, EngineError> saved_pieces(const SaveSnapshot& snapshot, const cos::Document* found) {
+    if (!found) return base::BytePieces(snapshot.bytes);
+    if (snapshot.plan.kind == SaveKind::Unchanged) return base::BytePieces(found->file_bytes());
     const std::optional<cos::Document> settled = with_current_appearances(*found);
     const cos::Document& tree = settled ? *settled : *found;
     if (snapshot.mode == SaveMode::Incremental && snapshot.plan.reason == FullRewriteReason::DamagedFile)
         return std::unexpected(EngineError::update_not_possible(snapshot.plan.breaks_signatures));
     auto pages = check_pages_before_save(snapshot.shown_pages, tree);
     if (!pages) return std::unexpected(pages.error());
-    auto saved = run_guarded([&] { return services::save_document(tree, snapshot.options); });
+    auto saved = run_guarded([&] { return services::save_document_pieces(tree, snapshot.options); });
     if (saved.crashed()) return std::unexpected(EngineError::write_failed(saved.crash_message()));
     if (!saved.result()) return std::unexpected(EngineError::write_failed(saved.result().error().message()));
-    base::SharedBytes bytes(std::move(*saved.result()));
+    base::BytePieces pieces = std::move(*saved.result());
     if (tree.saves_in_full())
-        if (auto reread = check_full_save(snapshot.reopen_password, *pages, bytes); !reread)
+        if (auto reread = check_full_save(snapshot.reopen_password, *pages, pieces.joined()); !reread)
             return std::unexpected(reread.error());
-    return bytes;
+    return pieces;
+}
+
+// The saved document's bytes in one buffer.
+std::expected<base::SharedBytes, EngineError> saved_bytes(const SaveSnapshot& snapshot, const cos::Document* found) {
+    auto pieces = saved_pieces(snapshot, found);
+    if (!pieces) return std::unexpected(pieces.error());
+    return pieces->joined();
 }
 
 // The file written with the saved bytes and read back: the tree an editable
@@ -138,19 +145,32 @@ std::expected<JobOutput, EngineError> write_and_reread(const SaveSnapshot& snaps
 
 }  // namespace
 
-std::vector<RecoverySnapshot> Engine::recovery_snapshots_due() {
-    std::vector<RecoverySnapshot> due;
-    for (OpenDocument& document : documents_) {
-        DocumentState& doc = document_state(document);
+std::vector<RecoveryPieces> recovery_pieces_due(Engine& engine) {
+    std::vector<RecoveryPieces> due;
+    for (const OpenDocument& listed : engine.documents()) {
+        DocumentState& doc = document_state(*registered_document(engine, listed.id()));
         if (!doc.modified || doc.revision == doc.snapshot_revision) continue;
         doc.snapshot_revision = doc.revision;
         const bool encrypted =
             doc.summary.encrypted || (doc.editor && doc.editor->document.security_handler() != nullptr);
-        auto snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(*this, doc, SaveMode::FullIfNeeded, true));
-        due.push_back(RecoverySnapshot{doc.id, doc.name, doc.path, doc.bytes, encrypted, [snapshot] {
-                                           return saved_bytes(*snapshot, snapshot->tree ? &*snapshot->tree : nullptr);
-                                       }});
+        auto snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(engine, doc, SaveMode::FullIfNeeded, true));
+        CurrentPieces pieces = [snapshot] {
+            return saved_pieces(*snapshot, snapshot->tree ? &*snapshot->tree : nullptr);
+        };
+        auto joined = [pieces]() -> std::expected<base::SharedBytes, EngineError> {
+            auto made = pieces();
+            if (!made) return std::unexpected(made.error());
+            return made->joined();
+        };
+        due.push_back({RecoverySnapshot{doc.id, doc.name, doc.path, doc.bytes, encrypted, std::move(joined)},
+                       std::move(pieces)});
     }
+    return due;
+}
+
+std::vector<RecoverySnapshot> Engine::recovery_snapshots_due() {
+    std::vector<RecoverySnapshot> due;
+    for (RecoveryPieces& listed : recovery_pieces_due(*this)) due.push_back(std::move(listed.snapshot));
     return due;
 }
 

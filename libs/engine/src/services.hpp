@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zantorel/base/byte_pieces.hpp"
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
@@ -26,6 +27,8 @@ namespace zantorel::engine::services {
 
 // --- object layer --------------------------------------------------------------
 cos::CosResult<base::ByteVec> save_document(const cos::Document& document, const cos::SaveOptions& options);
+// save_document's file as pieces (see cos::save_pieces).
+cos::CosResult<base::BytePieces> save_document_pieces(const cos::Document& document, const cos::SaveOptions& options);
 cos::CosResult<base::ByteVec> write_full_document(const cos::Document& document, const cos::SaveOptions& options);
 void apply_security(cos::Document& document, const crypt::SecurityOptions& options);
 // Gives the document owner access when the password checks out.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 
 namespace zantorel::engine {
 namespace {
@@ -200,6 +201,28 @@ TEST(SaveTest, RecoverySnapshotsOncePerRevision) {
     ASSERT_TRUE(reread);
     EXPECT_GT(current->size(), due[0].bytes.size());
     EXPECT_TRUE(engine.recovery_snapshots_due().empty());
+}
+
+// The autosave writes a snapshot as pieces: the bytes the document was opened from,
+// shared and not copied, then the update; together they are the snapshot's bytes.
+TEST(SaveTest, RecoveryPiecesShareTheOpenedBytesAndMakeTheSnapshot) {
+    Engine engine;
+    const base::SharedBytes opened = simple_pdf();
+    const DocId id = open(engine, opened);
+    ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "in the snapshot"}));
+    auto due = recovery_pieces_due(engine);
+    ASSERT_EQ(due.size(), 1u);
+    auto pieces = due[0].current_pieces();
+    ASSERT_TRUE(pieces);
+    ASSERT_EQ(pieces->pieces().size(), 2u);
+    EXPECT_TRUE(pieces->pieces().front().same_buffer(opened));
+    auto whole = due[0].snapshot.current_bytes();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(base::to_string(pieces->joined().view()), base::to_string(whole->view()));
+    Engine reader;
+    const DocId reread = open(reader, pieces->joined());
+    EXPECT_EQ(reader.document(reread)->summary().info.title, std::optional<std::string>("in the snapshot"));
+    EXPECT_TRUE(recovery_pieces_due(engine).empty());
 }
 
 // The snapshot of an encrypted document, whether its changes make an update or a

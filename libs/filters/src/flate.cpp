@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
 
 #include "internal.hpp"
+#include "zantorel/base/per_thread.hpp"
 
 namespace zantorel::filters {
 
@@ -25,6 +28,40 @@ struct Inflater {
     Inflater& operator=(const Inflater&) = delete;
 };
 
+// Where a thread inflates before the output's size is known: kept between calls up to
+// kKeptScratch bytes, so that decoding many small streams (object streams, a page's
+// contents) neither clears new memory nor copies it as it grows; the result is then
+// copied once into a buffer of its own size.
+constexpr std::size_t kKeptScratch = std::size_t{4} << 20;
+
+struct Scratch {
+    std::unique_ptr<Byte[]> bytes;
+    std::size_t capacity = 0;
+
+    // Room for at least `wanted` bytes, the first `used` of them kept.
+    void grow(std::size_t wanted, std::size_t used) {
+        if (wanted <= capacity) return;
+        std::unique_ptr<Byte[]> larger(new Byte[wanted]);
+        if (used) std::memcpy(larger.get(), bytes.get(), used);
+        bytes = std::move(larger);
+        capacity = wanted;
+    }
+    // Gives back memory that grew past what is kept.
+    void trim() {
+        if (capacity <= kKeptScratch) return;
+        bytes.reset();
+        capacity = 0;
+    }
+};
+
+base::PerThread<Scratch> g_scratch;
+
+// The scratch of this thread, trimmed again when the caller is done with it.
+struct ScratchUse {
+    Scratch& scratch = g_scratch.get();
+    ~ScratchUse() { scratch.trim(); }
+};
+
 // Inflates raw deflate data. The output grows in steps of at least 4 KiB and
 // never past limit + 1 bytes, so a hostile stream costs no more than the limit.
 DecodeResult inflate_raw(ByteView data, std::uint64_t limit) {
@@ -38,21 +75,25 @@ DecodeResult inflate_raw(ByteView data, std::uint64_t limit) {
     const std::size_t in_twice = data.size() > std::numeric_limits<std::size_t>::max() / 2
                                      ? std::numeric_limits<std::size_t>::max()
                                      : data.size() * 2;
-    ByteVec out;
+    ScratchUse use;
+    Scratch& out = use.scratch;
+    std::size_t room = std::min(out.capacity, cap);
     std::size_t len = 0;
     std::size_t in_pos = 0;
+    const auto taken = [&] { return ByteVec(out.bytes.get(), out.bytes.get() + len); };
 
     for (;;) {
-        if (len == out.size()) {
+        if (len == room) {
             if (len >= cap) return limit_failure(limit);
-            std::size_t step = std::max({std::size_t{4096}, out.size(), in_twice});
-            out.resize(len + std::min(cap - len, step));
+            std::size_t step = std::max({std::size_t{4096}, room, in_twice});
+            room = len + std::min(cap - len, step);
+            out.grow(room, len);
         }
         std::size_t in_avail = std::min(data.size() - in_pos, kMaxChunk);
-        std::size_t out_avail = std::min(out.size() - len, kMaxChunk);
+        std::size_t out_avail = std::min(room - len, kMaxChunk);
         s.next_in = const_cast<Bytef*>(data.data() + in_pos);
         s.avail_in = static_cast<uInt>(in_avail);
-        s.next_out = out.data() + len;
+        s.next_out = out.bytes.get() + len;
         s.avail_out = static_cast<uInt>(out_avail);
 
         int ret = inflate(&s, Z_NO_FLUSH);
@@ -62,18 +103,10 @@ DecodeResult inflate_raw(ByteView data, std::uint64_t limit) {
         in_pos += consumed;
         len += produced;
         if (len > limit) return limit_failure(limit);
-        if (ret == Z_STREAM_END) {
-            out.resize(len);
-            return out;
-        }
-        if (ret != Z_OK && ret != Z_BUF_ERROR) {
-            out.resize(len);
-            return corrupt(kFlateName, "deflate decompression error", std::move(out));
-        }
-        if (len < out.size() && ((consumed == 0 && produced == 0) || in_pos == data.size())) {
-            out.resize(len);
-            return corrupt(kFlateName, "unexpected end of deflate data", std::move(out));
-        }
+        if (ret == Z_STREAM_END) return taken();
+        if (ret != Z_OK && ret != Z_BUF_ERROR) return corrupt(kFlateName, "deflate decompression error", taken());
+        if (len < room && ((consumed == 0 && produced == 0) || in_pos == data.size()))
+            return corrupt(kFlateName, "unexpected end of deflate data", taken());
     }
 }
 

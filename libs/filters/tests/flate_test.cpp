@@ -98,6 +98,24 @@ TEST(Flate, OutputLimitIsExact) {
     }
 }
 
+// One thread decodes streams of very different sizes one after another (a document's
+// object streams, then a picture): each result is its own data only, whole or cut.
+TEST(Flate, StreamsDecodedInTurnGiveOnlyTheirOwnBytes) {
+    const std::size_t sizes[] = {6 << 20, 300, 70000, 5 << 20, 900, 200000};
+    for (const std::size_t size : sizes) {
+        const ByteVec data = random_bytes(size, static_cast<unsigned>(size), 16);
+        const ByteVec packed = flate_encode(data);
+        auto whole = flate_decode(packed, 16 << 20);
+        ASSERT_TRUE(whole) << size << ": " << whole.error().error;
+        EXPECT_EQ(*whole, data) << size;
+        auto cut = flate_decode(ByteView(packed).first(packed.size() / 2), 16 << 20);
+        ASSERT_FALSE(cut) << size;
+        const ByteVec& partial = cut.error().partial;
+        ASSERT_LT(partial.size(), data.size()) << size;
+        EXPECT_TRUE(std::equal(partial.begin(), partial.end(), data.begin())) << size << ": partial is no prefix";
+    }
+}
+
 TEST(Flate, BombStopsAtTheLimit) {
     // 64 MiB of zeros pack into about 64 KiB.
     ByteVec bomb;

@@ -12,11 +12,14 @@
 #include <cstring>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/program_path.hpp"
+#include "zantorel/base/release_beside.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
@@ -70,6 +73,36 @@ std::expected<RecoveryMeta, RecoveryError> read_meta_for(const fs::path& json, s
     if (meta->key != stem) return std::unexpected(RecoveryError{"snapshot key mismatch"});
     return meta;
 }
+
+RecoveryError write_failure(const fs::path& path, const base::FileWriteError& error) {
+    return {path.string() + ": " + error.message()};
+}
+
+// A plain file held open for reading. A file renamed over while held keeps its blocks
+// until the hold is let go: freeing a large snapshot's blocks takes a good part of
+// the time writing it took, so the snapshot being replaced is held across the rename
+// and let go beside the autosave.
+class HeldFile {
+public:
+    static HeldFile open_regular(const fs::path& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            return HeldFile(-1);
+        }
+        return HeldFile(fd);
+    }
+    HeldFile(HeldFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    HeldFile& operator=(HeldFile&&) = delete;
+    ~HeldFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    explicit HeldFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -208,12 +241,44 @@ std::expected<void, RecoveryError> RecoveryStore::ensure_folder() const {
 }
 
 std::expected<void, RecoveryError> RecoveryStore::write_snapshot(const RecoveryMeta& meta, base::ByteView bytes) const {
+    return write_snapshot(meta, std::span(&bytes, 1));
+}
+
+std::expected<void, RecoveryError> RecoveryStore::write_snapshot(const RecoveryMeta& meta,
+                                                                 const base::BytePieces& bytes) const {
+    std::vector<base::ByteView> pieces;
+    pieces.reserve(bytes.pieces().size());
+    for (const base::SharedBytes& piece : bytes.pieces()) pieces.push_back(piece.view());
+    return write_snapshot(meta, std::span<const base::ByteView>(pieces));
+}
+
+std::expected<void, RecoveryError> RecoveryStore::write_snapshot(const RecoveryMeta& meta,
+                                                                 std::span<const base::ByteView> pieces) const {
     if (auto ready = ensure_folder(); !ready) return ready;
-    if (auto pdf = base::write_file_private(pdf_path(meta.key), bytes); !pdf)
-        return std::unexpected(RecoveryError{pdf.error()});
+    const fs::path pdf = pdf_path(meta.key);
+    const fs::path json = json_path(meta.key);
+    auto pdf_temp = base::write_private_temp_file_beside(folder_, pdf.filename().native(), pieces);
+    if (!pdf_temp) return std::unexpected(write_failure(pdf, pdf_temp.error()));
     const std::string text = serialize_meta(meta);
-    if (auto json = base::write_file_private(json_path(meta.key), base::as_bytes(text)); !json)
-        return std::unexpected(RecoveryError{json.error()});
+    const base::ByteView text_bytes = base::as_bytes(text);
+    auto json_temp = base::write_private_temp_file_beside(folder_, json.filename().native(), std::span(&text_bytes, 1));
+    if (!json_temp) {
+        ::unlink(pdf_temp->c_str());
+        return std::unexpected(write_failure(json, json_temp.error()));
+    }
+    HeldFile replaced = HeldFile::open_regular(pdf);
+    if (::rename(pdf_temp->c_str(), pdf.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(pdf_temp->c_str());
+        ::unlink(json_temp->c_str());
+        return std::unexpected(write_failure(pdf, {error, std::strerror(error)}));
+    }
+    // The old snapshot's blocks are freed where its hold is let go.
+    base::release_beside(std::move(replaced));
+    if (auto placed = base::move_into_place(*json_temp, json); !placed) {
+        ::unlink(json_temp->c_str());
+        return std::unexpected(write_failure(json, placed.error()));
+    }
     return {};
 }
 

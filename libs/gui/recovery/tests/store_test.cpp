@@ -175,6 +175,21 @@ TEST_F(StoreTest, WritesPrivateFilesInAPrivateFolderAndReadsThemBack) {
     EXPECT_FALSE(store.read_snapshot("100-5-1"));
 }
 
+TEST_F(StoreTest, ASnapshotInPiecesIsWrittenAsThePiecesOneAfterAnother) {
+    const RecoveryStore store(folder);
+    const RecoveryMeta meta{"100-5-2", "a.pdf", std::nullopt, 100, false};
+    zantorel::base::BytePieces pieces(zantorel::base::SharedBytes::copy_of("%PDF-1.7 loaded\n"));
+    pieces.append(zantorel::base::SharedBytes());
+    pieces.append(zantorel::base::SharedBytes::copy_of("1 0 obj\nnull\nendobj\n"));
+    for (const char* round : {"first", "replacing"}) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(store.write_snapshot(meta, pieces));
+        EXPECT_EQ(zantorel::base::to_string(*store.read_snapshot("100-5-2")), "%PDF-1.7 loaded\n1 0 obj\nnull\nendobj\n");
+        EXPECT_EQ(mode_of(folder / "100-5-2.pdf"), 0600u);
+        EXPECT_EQ(parse_meta(read(folder / "100-5-2.json")), meta);
+    }
+}
+
 TEST_F(StoreTest, AFailedPdfWriteWritesNoMetadata) {
     put("placeholder", "");
     fs::create_directory(folder / "9-9-9.pdf");  // a folder where the PDF file goes

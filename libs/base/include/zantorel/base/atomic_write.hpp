@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,12 @@ std::expected<bool, FileWriteError> write_file_atomically_from(const std::filesy
 std::expected<std::filesystem::path, FileWriteError> write_temp_file_beside(const std::filesystem::path& folder,
                                                                             std::string_view base_name,
                                                                             ByteView bytes);
+
+// Writes the pieces, one after another, into a new temporary file in `folder` made by
+// create_temp_file_beside (mode 0600, for files only the user may read), flushed to disk
+// and closed. On failure nothing is left behind.
+std::expected<std::filesystem::path, FileWriteError> write_private_temp_file_beside(
+    const std::filesystem::path& folder, std::string_view base_name, std::span<const ByteView> pieces);
 
 // Renames a written temporary file to `target` (replacing a file there) and flushes
 // the folder. On failure the temporary file is still there.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "zantorel/base/byte_pieces.hpp"
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
 
@@ -23,5 +24,10 @@ inline constexpr std::size_t kMaxChainedUpdates = 32;
 // update, what Document::save writes without a date. Encrypted documents and those
 // saved in full are always written as Document::save writes them.
 CosResult<base::SharedBytes> save_on(const Document& document, const base::SharedBytes& earlier);
+
+// The file Document::save writes, as pieces: the loaded bytes themselves and the
+// update after them (one piece for a full rewrite), for a caller that only writes
+// the file out and so copies neither.
+CosResult<base::BytePieces> save_pieces(const Document& document, const SaveOptions& options);
 
 }  // namespace zantorel::cos

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "zantorel/base/byte_pieces.hpp"
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/jobs.hpp"
@@ -60,6 +61,18 @@ std::expected<OpeningJob, EngineError> revert_job(const Engine& engine, DocId id
 // possible), made by the returned work from a snapshot taken now, so that a job may run it.
 using CurrentBytes = std::function<std::expected<base::SharedBytes, EngineError>()>;
 std::expected<CurrentBytes, EngineError> current_bytes_work(const Engine& engine, DocId id);
+
+// A document due for a crash-recovery snapshot with work that makes its current bytes
+// as pieces: the bytes it was read from, shared, and the update after them (or one
+// piece, the whole file written again), so that writing the snapshot copies neither.
+// The snapshot's own current_bytes joins the same pieces.
+using CurrentPieces = std::function<std::expected<base::BytePieces, EngineError>()>;
+struct RecoveryPieces {
+    RecoverySnapshot snapshot;
+    CurrentPieces current_pieces;
+};
+// Engine::recovery_snapshots_due with the pieces work of each.
+std::vector<RecoveryPieces> recovery_pieces_due(Engine& engine);
 
 // Engine::bookmark_pages as work for another thread: the reading holds copies of what
 // it needs (the object tree, or the outline read at opening), so it may run while the

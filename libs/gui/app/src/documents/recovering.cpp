@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "zantorel/base/log.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
@@ -28,7 +29,7 @@ std::uint64_t unix_now() {
 // One document's snapshot as the job writes it.
 struct SnapshotWrite {
     recovery::RecoveryMeta meta;
-    std::function<std::expected<base::SharedBytes, engine::EngineError>()> current_bytes;
+    std::function<std::expected<base::BytePieces, engine::EngineError>()> current_bytes;
 };
 
 std::expected<engine::JobOutput, engine::EngineError> write_snapshots(const recovery::RecoveryStore& store,
@@ -41,7 +42,7 @@ std::expected<engine::JobOutput, engine::EngineError> write_snapshots(const reco
             base::log_warn(log_target, "autosave failed: " + bytes.error().message());
             continue;
         }
-        if (auto saved = store.write_snapshot(w.meta, bytes->view()); !saved) {
+        if (auto saved = store.write_snapshot(w.meta, *bytes); !saved) {
             base::log_warn(log_target, "autosave failed: " + saved.error().message());
             continue;
         }
@@ -101,18 +102,19 @@ void autosave_when_due(App& app, double now) {
 void autosave_recovery(App& app) {
     RecoveryState& r = app.recovery;
     if (!r.store) return;
-    std::vector<engine::RecoverySnapshot> due = app.engine.recovery_snapshots_due();
+    std::vector<engine::RecoveryPieces> due = engine::recovery_pieces_due(app.engine);
     if (due.empty()) return;
     const std::uint64_t now = unix_now();
     std::vector<SnapshotWrite> writes;
-    for (engine::RecoverySnapshot& s : due) {
+    for (engine::RecoveryPieces& listed : due) {
+        const engine::RecoverySnapshot& s = listed.snapshot;
         auto [entry, made] = r.keys.try_emplace(s.id);
         if (made) {
             entry->second = recovery::snapshot_key(now, static_cast<std::uint64_t>(::getpid()), s.id.value);
             r.live->add(entry->second);
         }
         writes.push_back(
-            {recovery::RecoveryMeta{entry->second, s.name, s.path, now, s.encrypted}, std::move(s.current_bytes)});
+            {recovery::RecoveryMeta{entry->second, s.name, s.path, now, s.encrypted}, std::move(listed.current_pieces)});
     }
     engine::JobOrder order;
     order.kind = engine::JobKind::Autosave;

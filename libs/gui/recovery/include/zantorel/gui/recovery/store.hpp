@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zantorel/base/byte_pieces.hpp"
 #include "zantorel/base/bytes.hpp"
 
 namespace zantorel::gui::recovery {
@@ -71,9 +73,13 @@ public:
     // readable metadata is listed with fallback values and a warning. Never fails.
     std::vector<RecoveryMeta> list_snapshots(const std::function<bool(pid_t)>& live = is_live_instance) const;
 
-    // The PDF file first, then the JSON file; the JSON file is not written when the PDF
-    // file failed.
+    // Both files are written beside their names and flushed to disk, then the PDF file
+    // is put in place, then the JSON file; the JSON file is not put in place when the
+    // PDF file failed. The pieces are written one after another as the file.
     std::expected<void, RecoveryError> write_snapshot(const RecoveryMeta& meta, base::ByteView bytes) const;
+    std::expected<void, RecoveryError> write_snapshot(const RecoveryMeta& meta, const base::BytePieces& bytes) const;
+    std::expected<void, RecoveryError> write_snapshot(const RecoveryMeta& meta,
+                                                      std::span<const base::ByteView> pieces) const;
     std::expected<base::ByteVec, RecoveryError> read_snapshot(std::string_view key) const;
     // Writes the metadata unless a valid file for this key is there already; failures
     // are logged.
