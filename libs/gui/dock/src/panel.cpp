@@ -1,5 +1,7 @@
 #include "zantorel/gui/dock/panel.hpp"
 
+#include "zantorel/gui/i18n/translate.hpp"
+
 namespace zantorel::gui {
 
 std::string_view panel_name(Panel panel) {
@@ -14,9 +16,9 @@ std::expected<Panel, std::string> panel_from_name(std::string_view name) {
 
 std::string_view panel_title(Panel panel) {
     switch (panel) {
-        case Panel::Canvas: return "Document";
-        case Panel::Tools: return "Tools";
-        case Panel::Inspector: return "Inspector";
+        case Panel::Canvas: return i18n::tr_noop("Document");
+        case Panel::Tools: return i18n::tr_noop("Tools");
+        case Panel::Inspector: return i18n::tr_noop("Inspector");
     }
     return "";
 }
