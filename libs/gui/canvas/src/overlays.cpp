@@ -159,14 +159,14 @@ std::vector<RegionPaint> region_paint(std::span<const RegionMark> marks, std::si
     return out;
 }
 
-std::optional<FlashPaint> flash_paint(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,
+std::optional<FlashPaint> flash_paint(PageViewRecord& view, std::size_t page, std::span<const PageGeometry> pages,
                                       const DrawnPage& drawn, double now) {
-    if (!tab.flash_highlight || tab.flash_highlight->page != page || page >= pages.size()) return std::nullopt;
-    FlashHighlight& flash = *tab.flash_highlight;
+    if (!view.flash_highlight || view.flash_highlight->page != page || page >= pages.size()) return std::nullopt;
+    FlashHighlight& flash = *view.flash_highlight;
     if (flash.started == 0) flash.started = now;
     const double elapsed = now - flash.started;
     if (!(elapsed < kFlashSeconds)) {
-        tab.flash_highlight.reset();
+        view.flash_highlight.reset();
         return std::nullopt;
     }
     const auto a = static_cast<std::uint8_t>(std::clamp((kFlashSeconds - elapsed) / kFlashSeconds * 255.0, 0.0, 255.0));

@@ -93,27 +93,27 @@ struct Prepared {
     float raster_scale = 0;
 };
 
-void zoom_by_wheel(Context& ui, DocumentTab& tab, const PageViewState& state, const Rect& view_rect) {
+void zoom_by_wheel(Context& ui, PageViewRecord& view, const PageViewState& state, const Rect& view_rect) {
     const FrameInput& in = ui.input();
     const float factor = frame_zoom_factor(ui);
     if (!std::isfinite(factor) || !(factor > 0) || factor == 1) return;
     if (!wheel_zoom_allowed(state, ui_enabled(), in.window_focused)) return;
-    const Rect hover = has_area(tab.viewport) ? intersection(tab.viewport, view_rect) : view_rect;
+    const Rect hover = has_area(view.viewport) ? intersection(view.viewport, view_rect) : view_rect;
     if (!pointer_over(in, hover)) return;
-    tab.zoom_to(factor * tab.zoom, in.pointer.latest->x, in.pointer.latest->y);
+    view.zoom_to(factor * view.zoom, in.pointer.latest->x, in.pointer.latest->y);
 }
 
 // Page-by-page reading turns pages on the wheel while the shown pages fit; whether it does.
-bool turn_pages_by_wheel(Context& ui, DocumentTab& tab, const PageViewLayout& layout, bool allowed,
+bool turn_pages_by_wheel(Context& ui, PageViewRecord& view, const PageViewLayout& layout, bool allowed,
                          const Rect& view_rect) {
-    if (tab.continuous) return false;
+    if (view.continuous) return false;
     FrameInput& in = ui.input();
-    const bool turn = shown_pages_fit(layout, view_rect.height()) && !tab.gesture.middle_in_use && allowed &&
+    const bool turn = shown_pages_fit(layout, view_rect.height()) && !view.gesture.middle_in_use && allowed &&
                       pointer_over(in, view_rect);
     feed_wheel_to_page_turner(
         in,
-        [&tab](WheelUnit unit, float dy, TouchPhase phase, double time, bool at_edge) {
-            tab.turn_page_on_scroll(unit, dy, phase, time, at_edge);
+        [&view](WheelUnit unit, float dy, TouchPhase phase, double time, bool at_edge) {
+            view.turn_page_on_scroll(unit, dy, phase, time, at_edge);
         },
         turn);
     if (turn) clear_vertical_scroll_delta(in);
@@ -122,46 +122,46 @@ bool turn_pages_by_wheel(Context& ui, DocumentTab& tab, const PageViewLayout& la
 
 // The wheel movement the view applies itself; while it does, the toolkit layer's own
 // wheel scrolling is taken away.
-Vec2 view_wheel_delta(Context& ui, DocumentTab& tab, bool turn, const Rect& view_rect) {
+Vec2 view_wheel_delta(Context& ui, PageViewRecord& view, bool turn, const Rect& view_rect) {
     FrameInput& in = ui.input();
     Vec2 delta;
     if (pointer_over(in, view_rect)) {
         const WheelSum sum = sum_view_wheel(in);
-        if (sum.zoom_seen) tab.wheel_scroll_until = 0;
+        if (sum.zoom_seen) view.wheel_scroll_until = 0;
         delta = sum.delta;
-        if (delta.x != 0 || delta.y != 0) tab.wheel_scroll_until = in.time + kWheelScrollSeconds;
+        if (delta.x != 0 || delta.y != 0) view.wheel_scroll_until = in.time + kWheelScrollSeconds;
     }
     if (turn) delta.y = 0;
-    if (in.time < tab.wheel_scroll_until) {
+    if (in.time < view.wheel_scroll_until) {
         clear_scroll_delta(in);
         return delta;
     }
     return {};
 }
 
-Prepared prepare(Context& ui, DocumentTab& tab, std::span<const PageGeometry> pages, const PageViewState& state,
+Prepared prepare(Context& ui, PageViewRecord& view, std::span<const PageGeometry> pages, const PageViewState& state,
                  bool allowed) {
     Prepared p;
     p.view_rect = available_rect();
     p.view_size = {p.view_rect.width(), p.view_rect.height()};
-    tab.viewport_size = p.view_size;
-    apply_fitted_zoom(tab, fitted_zoom(tab.fit, tab.layout, reference_page_size(tab, pages), p.view_size, tab.zoom),
+    view.viewport_size = p.view_size;
+    apply_fitted_zoom(view, fitted_zoom(view.fit, view.layout, reference_page_size(view, pages), p.view_size, view.zoom),
                       p.view_size);
-    zoom_by_wheel(ui, tab, state, p.view_rect);
-    tab.viewport = p.view_rect;
+    zoom_by_wheel(ui, view, state, p.view_rect);
+    view.viewport = p.view_rect;
     if (allowed)
-        p.pan = middle_button_pan(tab.gesture, ui, p.view_rect);
+        p.pan = middle_button_pan(view.gesture, ui, p.view_rect);
     else
-        tab.gesture.reset();
-    p.layout = lay_out_pages(tab, pages, p.view_size.x);
-    const std::size_t page_before = tab.current_page;
-    const bool turn = turn_pages_by_wheel(ui, tab, p.layout, allowed, p.view_rect);
+        view.gesture.reset();
+    p.layout = lay_out_pages(view, pages, p.view_size.x);
+    const std::size_t page_before = view.current_page;
+    const bool turn = turn_pages_by_wheel(ui, view, p.layout, allowed, p.view_rect);
     // A page turned by the wheel shows its own spread in this very frame.
-    if (tab.current_page != page_before) p.layout = lay_out_pages(tab, pages, p.view_size.x);
-    if (allowed) p.wheel_delta = view_wheel_delta(ui, tab, turn, p.view_rect);
+    if (view.current_page != page_before) p.layout = lay_out_pages(view, pages, p.view_size.x);
+    if (allowed) p.wheel_delta = view_wheel_delta(ui, view, turn, p.view_rect);
     p.pixels_per_point = pixels_per_point(ui);
-    p.raster_scale = raster_scale_of(p.pixels_per_point, tab.zoom);
-    if (update_raster_scale(tab, p.raster_scale, ui.time()))
+    p.raster_scale = raster_scale_of(p.pixels_per_point, view.zoom);
+    if (update_raster_scale(view, p.raster_scale, ui.time()))
         ui.request_repaint_after(milliseconds(static_cast<int>(kZoomSettleRepaintSeconds * 1000)));
     return p;
 }
@@ -253,10 +253,10 @@ ContentPoint clamped(ContentPoint offset, ContentPoint limit) {
     return {std::clamp(offset.x, 0.0, limit.x), std::clamp(offset.y, 0.0, limit.y)};
 }
 
-void update_current_page(Context& ui, DocumentTab& tab, std::size_t chosen) {
-    if (!tab.continuous) return;
-    tab.current_page = chosen;
-    if (!has_focus(ui, page_input_id())) tab.page_field = std::to_string(chosen + 1);
+void update_current_page(Context& ui, PageViewRecord& view, std::size_t chosen) {
+    if (!view.continuous) return;
+    view.current_page = chosen;
+    if (!has_focus(ui, page_input_id())) view.page_field = std::to_string(chosen + 1);
 }
 
 // The pages of the current layout near the visible part `visible` of the view,
@@ -486,6 +486,7 @@ void note_frame_counters(const DocumentTab& tab) {
 
 void apply_view_requests(DocumentTab& tab, PageViewRequests& requests) {
     tab.pending_edit = std::exchange(requests.edit, std::nullopt);
+    if (requests.print_previews_unused) tab.print_previews.clear();
     if (requests.find_to_bar && tab.find) tab.find->in_search_panel = false;
     if (requests.camera.result) tab.camera_result = *requests.camera.result;
     if (requests.camera.command) tab.page_command = *requests.camera.command;
@@ -504,21 +505,24 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     PageViewRequests requests;
     DocumentTab* tab_ptr = app.tab(tab_index);
     if (!tab_ptr) return requests;
+    // The steps of the view itself change only its own record; the page tools, the
+    // organise view and the comment layer still change the rest of the tab in place.
     DocumentTab& tab = *tab_ptr;
+    PageViewRecord& view = tab;
     requests.edit = tab.pending_edit;
     const ThemePalette palette = palette_or_light(ui);
-    const float scroll_delta = std::exchange(tab.scroll_delta, 0.0f);
+    const float scroll_delta = std::exchange(view.scroll_delta, 0.0f);
     const PageViewState state = app.state();
     requests.find_to_bar = tab.find && tab.find->in_search_panel && !state.search_panel_shown;
     const engine::OpenDocument* document = app.document(tab.doc_id);
     if (!document) return requests;
     const std::span<const PageGeometry> pages = app.page_geometry(tab.doc_id);
     if (pages.empty()) {
-        tab.gesture.reset();
+        view.gesture.reset();
         no_pages_message(ui);
         return requests;
     }
-    if (!state.print_dialog_open) tab.print_previews.clear();
+    requests.print_previews_unused = !state.print_dialog_open;
     ImGui::PushID(static_cast<int>(salted(id_of("document"), tab.doc_id.value)));
     requests.notices = show_document_notices(ui, palette, tab, *document);
     const bool allowed = input_allowed(state);
@@ -529,18 +533,18 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
         return requests;
     }
 
-    const Prepared prepared = prepare(ui, tab, pages, state, allowed);
+    const Prepared prepared = prepare(ui, view, pages, state, allowed);
     if (!tab.laid_out) app.before_first_pages(tab, pages);
     DrawContext dc{prepared, pages, palette, state, *document, requests.edit, allowed, ui.time()};
     Rect visible;
     ContentPoint offset;
     PassResult pass = page_scroll_area(ui, tab, dc, scroll_delta, visible, offset);
 
-    record_edge_state(tab, prepared.layout, offset.y, visible.height(),
+    record_edge_state(view, prepared.layout, offset.y, visible.height(),
                       pass.on_screen.empty() ? std::nullopt : std::optional(pass.on_screen.front()));
-    tab.viewport = visible;
-    show_pan_pointer(tab.gesture, ui, prepared.view_rect);
-    if (record_scroll_motion(tab, offset, ui.time()))
+    view.viewport = visible;
+    show_pan_pointer(view.gesture, ui, prepared.view_rect);
+    if (record_scroll_motion(view, offset, ui.time()))
         ui.request_repaint_after(milliseconds(static_cast<int>(kScrollSettleRepaintSeconds * 1000)));
     const std::optional<double> held_until = build_raster_demand(
         tab, DemandFrame{std::move(pass.wants), std::move(pass.on_screen), ui.time(), state.hand_tool, pages.size()});

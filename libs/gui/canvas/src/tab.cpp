@@ -16,8 +16,11 @@ std::size_t TileKeyHash::operator()(const TileKey& k) const noexcept {
 }
 
 DocumentTab::DocumentTab(DocId doc, std::span<const PageGeometry> pages, const ViewOptions& options)
-    : doc_id(doc), zoom(options.zoom), fit(options.fit), layout(options.layout), continuous(options.continuous),
-      highlight_fields(options.highlight_fields) {
+    : doc_id(doc), highlight_fields(options.highlight_fields) {
+    zoom = options.zoom;
+    fit = options.fit;
+    layout = options.layout;
+    continuous = options.continuous;
     take_page_list(pages);
 }
 

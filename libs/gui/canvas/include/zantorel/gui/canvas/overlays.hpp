@@ -103,7 +103,7 @@ struct FlashPaint {
     Rect rect;
     Color32 colour;
 };
-std::optional<FlashPaint> flash_paint(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,
+std::optional<FlashPaint> flash_paint(PageViewRecord& view, std::size_t page, std::span<const PageGeometry> pages,
                                       const DrawnPage& drawn, double now);
 
 }  // namespace zantorel::gui::canvas

@@ -71,6 +71,8 @@ struct PageViewRequests {
     // searches a changed query).
     std::optional<FindBarRequests> find;
     CameraBarRequests camera;
+    // The print dialog is not open: the page previews it drew from can go.
+    bool print_previews_unused = false;
 };
 
 }  // namespace zantorel::gui::canvas

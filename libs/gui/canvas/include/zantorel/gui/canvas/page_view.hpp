@@ -77,8 +77,9 @@ public:
 // above the pages were asked for comes back in the requests (`notices`, `find`).
 PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui);
 // Carries out what the page view asked of the tab it drew: the one-edit slot as the view
-// left it (taken out of `requests`), the find's return to the find bar, the camera bar's
-// treatment and command, what the find bar asked for, then the search of a changed query.
+// left it (taken out of `requests`), the unused print previews let go, the find's return
+// to the find bar, the camera bar's treatment and command, what the find bar asked for,
+// then the search of a changed query.
 // The App calls it right after the page view, before anything else reads the tab.
 void apply_view_requests(DocumentTab& tab, PageViewRequests& requests);
 
