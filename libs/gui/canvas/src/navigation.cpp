@@ -43,7 +43,7 @@ void PageViewRecord::go_to_page(std::size_t page) {
     set_current(target);
 }
 
-bool DocumentTab::view_change_waiting() const {
+bool PageViewRecord::view_change_waiting() const {
     return scroll_target || destination_target || zoom_anchor || scroll_delta != 0 || grid_zoom_request;
 }
 

@@ -20,6 +20,7 @@
 #include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/layout.hpp"
 #include "zantorel/gui/canvas/page_rasters.hpp"
+#include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/canvas/placement.hpp"
 #include "zantorel/gui/canvas/tool_keys.hpp"
 #include "zantorel/gui/canvas/view.hpp"
@@ -176,6 +177,8 @@ struct DrawContext {
     const PageViewState& state;
     const engine::OpenDocument& document;
     std::optional<engine::Edit>& edit;  // the frame's one-edit slot
+    PageViewRecord& view;               // what of the tab the view changes
+    PageToolRecord& tools;
     bool allowed = true;
     double now = 0;
 };
@@ -222,9 +225,9 @@ void paint_placeholder(Context& ui, ImDrawList* painter, const Rect& rect, std::
                      to_toolkit(role(palette, Role::MutedText)), text.data(), text.data() + text.size());
 }
 
-void show_page_rasters(Context& ui, ImDrawList* painter, DocumentTab& tab, const PageRasterInput& in,
-                       const ThemePalette& palette, std::vector<RasterWant>& wants) {
-    const PagePaint paint = plan_page_rasters(tab, in, wants);
+void show_page_rasters(Context& ui, ImDrawList* painter, const DocumentTab& tab, PageViewRecord& view,
+                       const PageRasterInput& in, const ThemePalette& palette, std::vector<RasterWant>& wants) {
+    const PagePaint paint = plan_page_rasters(tab, view, in, wants);
     if (paint.error) {
         paint_error_tile(ui, painter, in.drawn.rect, *paint.error);
         return;
@@ -261,12 +264,13 @@ void update_current_page(Context& ui, PageViewRecord& view, std::size_t chosen) 
 
 // The pages of the current layout near the visible part `visible` of the view,
 // placed for the scroll offset `offset` (which the Hand tool may move).
-PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoint& offset, const Rect& visible,
+PassResult draw_pages(Context& ui, const DocumentTab& tab, DrawContext& dc, ContentPoint& offset, const Rect& visible,
                       ContentPoint limit) {
     PassResult result;
     const Prepared& p = dc.prepared;
+    PageViewRecord& view = dc.view;
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    const bool blocked = tab.gesture.middle_in_use;
+    const bool blocked = view.gesture.middle_in_use;
     if (blocked) {
         ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, ImGui::GetStyle().Alpha);
         ImGui::BeginDisabled();
@@ -276,35 +280,35 @@ PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoi
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     drag_with_hand(dc.state, offset);
     offset = clamped(offset, limit);
-    const PageFrame frame{dc.state, dc.document, dc.pages, read_page_area(tab, ui.input()), read_pointer(ui),
-                          dc.allowed && !blocked, dc.now, &ui, dc.edit};
-    begin_page_pass(tab, frame);
+    const PageFrame frame{dc.state,    dc.document, dc.pages, read_page_area(view, dc.tools, ui.input()),
+                          read_pointer(ui), dc.allowed && !blocked, dc.now, &ui, dc.edit, view, dc.tools};
+    begin_page_pass(frame);
 
     const Rect margin = visible.expanded(kDrawMargin);
     const ContentPoint origin{visible.min.x - offset.x, visible.min.y - offset.y};
-    CurrentPageChooser chooser(tab.current_page);
-    tab.drawn_pages.clear();
-    tab.pages_on_screen.clear();
+    CurrentPageChooser chooser(view.current_page);
+    view.drawn_pages.clear();
+    view.pages_on_screen.clear();
     for (std::size_t page : p.layout.candidate_pages) {
         if (page >= p.layout.page_rects.size() || page >= dc.pages.size()) continue;
         const Rect rect = place_page(p.layout.page_rects[page], origin, p.layout.content_top, p.pixels_per_point);
         if (!rects_meet(rect, margin)) continue;
         const PageGeometry& g = dc.pages[page];
-        const DrawnPage drawn{rect, std::max(g.size[0], 1.0f), std::max(g.size[1], 1.0f), tab.rotation};
+        const DrawnPage drawn{rect, std::max(g.size[0], 1.0f), std::max(g.size[1], 1.0f), view.rotation};
         if (rects_meet(rect, visible)) {
             result.on_screen.push_back(page);
-            tab.drawn_pages.emplace_back(page, rect);
-            tab.pages_on_screen.emplace_back(page, drawn);
+            view.drawn_pages.emplace_back(page, rect);
+            view.pages_on_screen.emplace_back(page, drawn);
         }
         paint_page_frame(painter, rect, dc.palette);
-        const PageRasterInput in{page,        drawn,  p.raster_scale, tab.tile_key, p.pixels_per_point,
+        const PageRasterInput in{page,        drawn,  p.raster_scale, view.tile_key, p.pixels_per_point,
                                  dc.state.max_texture_side, dc.now, visible};
-        show_page_rasters(ui, painter, tab, in, dc.palette, result.wants);
+        show_page_rasters(ui, painter, tab, view, in, dc.palette, result.wants);
         paint_page_border(painter, rect, dc.palette);
         run_page_pass(painter, tab, frame, page, drawn, result.tools);
         chooser.add(page, rect, visible);
     }
-    update_current_page(ui, tab, chooser.chosen());
+    update_current_page(ui, view, chooser.chosen());
     if (blocked) {
         ImGui::EndDisabled();
         ImGui::PopStyleVar();
@@ -393,11 +397,11 @@ void paint_scroll_bar(ImDrawList* painter, const ScrollBar& bar) {
 // The scroll area "page-view": its offsets, the correction of this frame, its scroll
 // bars and the page drawing inside. The offset is the tab's, in double; the toolkit
 // scrolls nothing here.
-PassResult page_scroll_area(Context& ui, DocumentTab& tab, DrawContext& dc, float scroll_delta, Rect& visible,
+PassResult page_scroll_area(Context& ui, const DocumentTab& tab, DrawContext& dc, float scroll_delta, Rect& visible,
                             ContentPoint& offset) {
     const Prepared& p = dc.prepared;
-    offset = tab.last_scroll_offset;
-    const InitialOffsets initial = take_initial_offsets(tab, p.layout, p.view_size);
+    offset = dc.view.last_scroll_offset;
+    const InitialOffsets initial = take_initial_offsets(dc.view, p.layout, p.view_size);
     if (initial.x) offset.x = *initial.x;
     if (initial.y) offset.y = *initial.y;
     offset.x -= p.pan.x + p.wheel_delta.x;
@@ -417,7 +421,7 @@ PassResult page_scroll_area(Context& ui, DocumentTab& tab, DrawContext& dc, floa
     const double content_h = std::max(p.layout.content_height, double{kMinScrolledSide});
     const ContentPoint limit{std::max(content_w - visible.width(), 0.0), std::max(content_h - visible.height(), 0.0)};
     offset = clamped(offset, limit);
-    const BarShow show = tab.gesture.middle_in_use ? BarShow::Never
+    const BarShow show = dc.view.gesture.middle_in_use ? BarShow::Never
                          : dc.state.hand_tool     ? BarShow::Always
                                                   : BarShow::WhenNeeded;
     const bool both = show == BarShow::Always || (show == BarShow::WhenNeeded && limit.x > 0.5 && limit.y > 0.5);
@@ -466,13 +470,13 @@ NoticeAnswer show_document_notices(Context& ui, const ThemePalette& palette, con
 }
 
 // The keys of the link tool and of form preparation; another tool drops the selected link.
-void run_tool_keys(Context& ui, DocumentTab& tab, const PageViewState& state, std::optional<engine::Edit>& edit) {
+void run_tool_keys(Context& ui, PageToolRecord& tools, const PageViewState& state, std::optional<engine::Edit>& edit) {
     const bool focus = any_widget_has_focus(ui);
     if (state.tool == PageTool::Link)
-        link_tool_keys(ui.input(), focus, tab, edit);
+        link_tool_keys(ui.input(), focus, tools, edit);
     else
-        tab.selected_link.reset();
-    if (state.form_preparation) form_field_keys(ui.input(), focus, tab, edit);
+        tools.selected_link.reset();
+    if (state.form_preparation) form_field_keys(ui.input(), focus, tools, edit);
 }
 
 void note_frame_counters(const DocumentTab& tab) {
@@ -486,6 +490,9 @@ void note_frame_counters(const DocumentTab& tab) {
 
 void apply_view_requests(DocumentTab& tab, PageViewRequests& requests) {
     tab.pending_edit = std::exchange(requests.edit, std::nullopt);
+    if (requests.page_command) tab.page_command = *std::exchange(requests.page_command, std::nullopt);
+    if (requests.leave_organise) tab.organize = false;
+    drop_tiles(tab, requests.dropped_tiles);
     if (requests.print_previews_unused) tab.print_previews.clear();
     if (requests.find_to_bar && tab.find) tab.find->in_search_panel = false;
     if (requests.camera.result) tab.camera_result = *requests.camera.result;
@@ -503,13 +510,16 @@ void no_pages_message(Context&) {
 
 PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
     PageViewRequests requests;
-    DocumentTab* tab_ptr = app.tab(tab_index);
-    if (!tab_ptr) return requests;
-    // The steps of the view itself change only its own record; the page tools, the
-    // organise view and the comment layer still change the rest of the tab in place.
-    DocumentTab& tab = *tab_ptr;
-    PageViewRecord& view = tab;
+    const DocumentTab* tab_ptr = app.tab(tab_index);
+    const ViewParts parts = app.view_parts(tab_index);
+    if (!tab_ptr || !parts.view || !parts.tools) return requests;
+    // The view reads the tab and changes only its own record and the pointer tools'
+    // state; what it asks of the rest of the tab comes back in the requests.
+    const DocumentTab& tab = *tab_ptr;
+    PageViewRecord& view = *parts.view;
+    PageToolRecord& tools = *parts.tools;
     requests.edit = tab.pending_edit;
+    requests.page_command = tab.page_command;
     const ThemePalette palette = palette_or_light(ui);
     const float scroll_delta = std::exchange(view.scroll_delta, 0.0f);
     const PageViewState state = app.state();
@@ -527,15 +537,17 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     requests.notices = show_document_notices(ui, palette, tab, *document);
     const bool allowed = input_allowed(state);
     if (tab.organize) {
-        organise_view(ui, tab, OrganiseInput{*document, pages, palette, state, requests.edit, allowed});
+        organise_view(ui, view,
+                      OrganiseInput{tab, *document, pages, palette, state, requests.edit, *requests.page_command,
+                                    requests.leave_organise, allowed});
         note_frame_counters(tab);
         ImGui::PopID();
         return requests;
     }
 
     const Prepared prepared = prepare(ui, view, pages, state, allowed);
-    if (!tab.laid_out) app.before_first_pages(tab, pages);
-    DrawContext dc{prepared, pages, palette, state, *document, requests.edit, allowed, ui.time()};
+    if (!view.laid_out) app.before_first_pages(tab_index, pages);
+    DrawContext dc{prepared, pages, palette, state, *document, requests.edit, view, tools, allowed, ui.time()};
     Rect visible;
     ContentPoint offset;
     PassResult pass = page_scroll_area(ui, tab, dc, scroll_delta, visible, offset);
@@ -546,20 +558,23 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     show_pan_pointer(view.gesture, ui, prepared.view_rect);
     if (record_scroll_motion(view, offset, ui.time()))
         ui.request_repaint_after(milliseconds(static_cast<int>(kScrollSettleRepaintSeconds * 1000)));
-    const std::optional<double> held_until = build_raster_demand(
-        tab, DemandFrame{std::move(pass.wants), std::move(pass.on_screen), ui.time(), state.hand_tool, pages.size()});
+    RasterDemand demand = demand_rasters(
+        tab, view, DemandFrame{std::move(pass.wants), std::move(pass.on_screen), ui.time(), state.hand_tool, pages.size()});
+    requests.dropped_tiles = std::move(demand.dropped_tiles);
     // The frame that asks for the held-back pages; an earlier request for a frame (the
     // start of a zoom that went on) may be all that was pending.
-    if (held_until)
-        ui.request_repaint_after(milliseconds(static_cast<int>(std::ceil((*held_until - ui.time()) * 1000.0)) + 1));
-    run_tool_keys(ui, tab, state, requests.edit);
+    if (demand.held_until)
+        ui.request_repaint_after(
+            milliseconds(static_cast<int>(std::ceil((*demand.held_until - ui.time()) * 1000.0)) + 1));
+    run_tool_keys(ui, tools, state, requests.edit);
     if (pass.tools.repaint) ui.request_repaint_after(milliseconds(16));
     show_pointer_shape(pass.tools.shape);
     if (pass.tools.note) show_hover_note(*pass.tools.note);
     requests.find = find_bar_area(ui, palette, tab, state.search_panel_shown, prepared.view_rect);
     if (state.quick_bar && allowed) requests.quick_bar = quick_bar_area(ui, palette, *state.quick_bar, prepared.view_rect);
     requests.comments = std::move(pass.tools.comments);
-    comments_after_pages(ui, tab, state, *document, pages, prepared.view_rect, allowed, requests.comments, requests.edit);
+    comments_after_pages(ui, tab, tools, state, *document, pages, prepared.view_rect, allowed, requests.comments,
+                         requests.edit);
     if (state.camera_corners_tool)
         requests.camera = camera_bar_area(ui, palette, tab, prepared.view_rect, allowed && document->can_modify());
     const bool annotate = document->can_annotate() && !document->comments_hidden();

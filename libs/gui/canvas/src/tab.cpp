@@ -172,7 +172,7 @@ void DocumentTab::begin_frame() {
     std::erase_if(wanted, [](const RasterRequest& r) { return request_kind(r) != RequestKind::PrintPreview; });
 }
 
-void DocumentTab::flag_page(std::size_t p, bool visible) {
+void PageViewRecord::flag_page(std::size_t p, bool visible) {
     if (p >= page_count) return;
     if (bool* flag = thumbnail_demand.find(p)) {
         *flag = *flag || visible;
