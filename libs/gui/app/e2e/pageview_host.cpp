@@ -56,7 +56,10 @@ public:
     std::unique_ptr<gui::canvas::PoolRasterSource> source;
     std::string last_report;
 
-    DocumentTab* tab(std::size_t index) override { return index < tabs.size() ? &tabs[index] : nullptr; }
+    const DocumentTab* tab(std::size_t index) override { return index < tabs.size() ? &tabs[index] : nullptr; }
+    gui::canvas::ViewParts view_parts(std::size_t index) override {
+        return gui::canvas::view_parts_of(index < tabs.size() ? &tabs[index] : nullptr);
+    }
     const engine::OpenDocument* document(engine::DocId id) override { return engine.document(id); }
     std::span<const gui::canvas::PageGeometry> page_geometry(engine::DocId) override { return pages; }
     gui::canvas::PageViewState state() override {

@@ -63,9 +63,9 @@ comments::PageInput comment_input(const PageFrame& f) {
     return in;
 }
 
-bool comment_input_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& f, PagePassOut& out) {
+bool comment_input_on_page(const comments::PageContext& page, const PageFrame& f, PagePassOut& out) {
     if (!f.allowed) return false;
-    const comments::ToolAnswer answer = comments::comment_tool_input(page, comment_input(f), {tab.comments, f.edit});
+    const comments::ToolAnswer answer = comments::comment_tool_input(page, comment_input(f), {f.tools.comments, f.edit});
     if (answer.shape) out.shape = answer.shape;
     return answer.handled;
 }
@@ -105,7 +105,7 @@ void paint_drag_picture(ImDrawList* painter, const DocumentTab& tab, const comme
                           uvs[2], uvs[3]);
 }
 
-void comment_markup_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& f) {
+void comment_markup_on_page(const DocumentTab& tab, const comments::PageContext& page, const PageFrame& f) {
     if (!f.allowed || page.mode != comments::PointerMode::CommentTool) return;
     const auto quads = tab.text_selection_quads(f.pages);
     if (!quads || quads->first != page.layer.page) return;
@@ -113,21 +113,22 @@ void comment_markup_on_page(DocumentTab& tab, const comments::PageContext& page,
     for (const DocumentTab::Quad& q : quads->second)
         selection.push_back({{{q[0].first, q[0].second}, {q[1].first, q[1].second}, {q[2].first, q[2].second},
                               {q[3].first, q[3].second}}});
-    if (comments::markup_from_selection(page, comment_input(f), selection, {tab.comments, f.edit}))
-        tab.text_selection.reset();
+    if (comments::markup_from_selection(page, comment_input(f), selection, {f.tools.comments, f.edit}))
+        f.tools.text_selection.reset();
 }
 
-void comment_menu_items(Context& ui, DocumentTab& tab, const PageFrame& f, bool after_rows, PagePassOut& out) {
+void comment_menu_items(Context& ui, const PageFrame& f, bool after_rows, PagePassOut& out) {
     if (after_rows) ImGui::Separator();
-    comments::MenuOutcome outcome = comments::comment_context_menu(ui, tab.comments, f.document.summary().comments,
+    comments::MenuOutcome outcome = comments::comment_context_menu(ui, f.tools.comments, f.document.summary().comments,
                                                                    f.state.author, f.document.can_annotate());
     if (outcome.edit) f.edit = std::move(outcome.edit);
-    if (outcome.properties) tab.comments.properties_request = outcome.properties;
+    if (outcome.properties) f.tools.comments.properties_request = outcome.properties;
     if (outcome.show_panel) out.comments.show_panel = true;
     if (outcome.copy_text) out.comments.copy_text = std::move(outcome.copy_text);
 }
 
-void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& state, const engine::OpenDocument& doc,
+void comments_after_pages(Context& ui, const DocumentTab& tab, PageToolRecord& tools, const PageViewState& state,
+                          const engine::OpenDocument& doc,
                           std::span<const PageGeometry> pages, const Rect&, bool allowed, CommentRequests&,
                           std::optional<engine::Edit>& pending) {
     const comments::PointerMode mode = comment_mode(state);
@@ -139,12 +140,12 @@ void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& st
         keys.delete_key = key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace);
         keys.primary_held = io.MouseDown[ImGuiMouseButton_Left] && !io.KeyCtrl && !io.KeyShift && !io.KeyAlt && !io.KeySuper;
         keys.widget_focus = any_widget_has_focus(ui);
-        comments::comment_keys(keys, mode, doc.can_annotate(), doc.summary().comments, {tab.comments, pending});
+        comments::comment_keys(keys, mode, doc.can_annotate(), doc.summary().comments, {tools.comments, pending});
     }
     std::vector<std::pair<std::size_t, comments::PagePlacement>> drawn;
     for (const auto& [page, on_screen] : tab.pages_on_screen) drawn.emplace_back(page, placement_of(on_screen));
     const comments::ComposerPages composer{drawn, pages, doc.summary().comments, tab.doc_id.value};
-    if (std::optional<engine::Edit> edit = comments::comment_composer(ui, tab.comments, composer, state.comment_styles, state.author))
+    if (std::optional<engine::Edit> edit = comments::comment_composer(ui, tools.comments, composer, state.comment_styles, state.author))
         pending = std::move(edit);
 }
 

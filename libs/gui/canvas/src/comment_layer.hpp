@@ -17,19 +17,20 @@ comments::PageContext comment_page(const PageFrame& frame, std::size_t page, con
                                    const PageText* text, std::span<const Rect> links);
 comments::PageInput comment_input(const PageFrame& frame);
 // Whether the comment layer took the pointer on this page in this frame.
-bool comment_input_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& frame,
-                           PagePassOut& out);
+bool comment_input_on_page(const comments::PageContext& page, const PageFrame& frame, PagePassOut& out);
 // A finished text selection of the page with a text-markup tool or Replace text.
-void comment_markup_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& frame);
+void comment_markup_on_page(const DocumentTab& tab, const comments::PageContext& page, const PageFrame& frame);
 // The picture of the comment being moved or resized, drawn where it goes, cut from the
 // page's image (even a stale one) where that image shows it.
 void paint_drag_picture(ImDrawList* painter, const DocumentTab& tab, const comments::PageContext& page,
                         const PageFrame& frame, const DrawnPage& drawn);
 // The comment items of the open context menu, after the others.
-void comment_menu_items(Context& ui, DocumentTab& tab, const PageFrame& frame, bool after_rows, PagePassOut& out);
-// Once a frame after the pages: keys, composer and the style bar of the comment tool;
-// the edits of the keys and the composer go into the one-edit slot `edit`.
-void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& state, const engine::OpenDocument& doc,
+void comment_menu_items(Context& ui, const PageFrame& frame, bool after_rows, PagePassOut& out);
+// Once a frame after the pages: keys, composer and the style bar of the comment tool,
+// on the comment layer's state in `tools`; the edits of the keys and the composer go
+// into the one-edit slot `edit`.
+void comments_after_pages(Context& ui, const DocumentTab& tab, PageToolRecord& tools, const PageViewState& state,
+                          const engine::OpenDocument& doc,
                           std::span<const PageGeometry> pages, const Rect& view, bool allowed, CommentRequests& out,
                           std::optional<engine::Edit>& edit);
 

@@ -91,12 +91,12 @@ PageSize displayed_size(const PageGeometry& page, std::uint16_t view_rotation) {
     return size;
 }
 
-PageSize reference_page_size(const DocumentTab& tab, std::span<const PageGeometry> pages) {
-    if (!tab.continuous && tab.layout == PageLayout::Single && tab.current_page < pages.size())
-        return displayed_size(pages[tab.current_page], tab.rotation);
+PageSize reference_page_size(const PageViewRecord& view, std::span<const PageGeometry> pages) {
+    if (!view.continuous && view.layout == PageLayout::Single && view.current_page < pages.size())
+        return displayed_size(pages[view.current_page], view.rotation);
     PageSize largest{1, 1};
     for (const PageGeometry& page : pages) {
-        const PageSize size = displayed_size(page, tab.rotation);
+        const PageSize size = displayed_size(page, view.rotation);
         largest.width = std::fmax(largest.width, size.width);
         largest.height = std::fmax(largest.height, size.height);
     }
@@ -121,31 +121,31 @@ float fitted_zoom(FitMode fit, PageLayout layout, PageSize reference, Vec2 view_
     return static_cast<float>(std::clamp(fitted, static_cast<double>(kMinZoom), static_cast<double>(kMaxZoom)));
 }
 
-void apply_fitted_zoom(DocumentTab& tab, float fitted, Vec2 view_size) {
-    const bool keep_place = tab.laid_out && !tab.zoom_anchor && !tab.scroll_target && !tab.destination_target &&
-                            std::fabs(fitted - tab.zoom) > kFitZoomTolerance;
+void apply_fitted_zoom(PageViewRecord& view, float fitted, Vec2 view_size) {
+    const bool keep_place = view.laid_out && !view.zoom_anchor && !view.scroll_target && !view.destination_target &&
+                            std::fabs(fitted - view.zoom) > kFitZoomTolerance;
     if (keep_place) {
-        const float v = tab.viewport.min.y;
-        ZoomAnchor anchor{tab.current_page, 0.5f, 0, view_size.x / 2, static_cast<float>(kLayoutTopMargin)};
+        const float v = view.viewport.min.y;
+        ZoomAnchor anchor{view.current_page, 0.5f, 0, view_size.x / 2, static_cast<float>(kLayoutTopMargin)};
         auto spans = [v](const auto& e) { return e.second.min.y <= v && v < e.second.max.y; };
         auto below = [v](const auto& e) { return e.second.min.y >= v; };
-        if (auto it = std::ranges::find_if(tab.drawn_pages, spans); it != tab.drawn_pages.end()) {
+        if (auto it = std::ranges::find_if(view.drawn_pages, spans); it != view.drawn_pages.end()) {
             const float height = it->second.height();
             anchor.page = it->first;
             anchor.fy = height > 0 ? std::clamp((v - it->second.min.y) / height, 0.0f, 1.0f) : 0.0f;
             anchor.sy = 0;
-        } else if (auto next = std::ranges::find_if(tab.drawn_pages, below); next != tab.drawn_pages.end()) {
+        } else if (auto next = std::ranges::find_if(view.drawn_pages, below); next != view.drawn_pages.end()) {
             anchor.page = next->first;
             anchor.fy = 0;
             anchor.sy = std::max(next->second.min.y - v, 0.0f);
-        } else if (!tab.drawn_pages.empty()) {
-            anchor.page = tab.drawn_pages.back().first;
+        } else if (!view.drawn_pages.empty()) {
+            anchor.page = view.drawn_pages.back().first;
             anchor.fy = 1;
-            anchor.sy = std::max(tab.drawn_pages.back().second.max.y - v, 0.0f);
+            anchor.sy = std::max(view.drawn_pages.back().second.max.y - v, 0.0f);
         }
-        tab.zoom_anchor = anchor;
+        view.zoom_anchor = anchor;
     }
-    tab.zoom = fitted;
+    view.zoom = fitted;
 }
 
 std::vector<std::size_t> shown_page_indices(PageLayout layout, bool cover, std::size_t current_page,
@@ -164,34 +164,34 @@ std::vector<std::size_t> shown_page_indices(PageLayout layout, bool cover, std::
     return {s, s + 1};
 }
 
-PageViewLayout lay_out_pages(const DocumentTab& tab, std::span<const PageGeometry> pages, double view_width) {
+PageViewLayout lay_out_pages(const PageViewRecord& view, std::span<const PageGeometry> pages, double view_width) {
     PageViewLayout out;
-    const double per_point = static_cast<double>(tab.zoom) * kScreenPointsPerPdfPoint;
-    const bool single_page = !tab.continuous && tab.layout == PageLayout::Single;
+    const double per_point = static_cast<double>(view.zoom) * kScreenPointsPerPdfPoint;
+    const bool single_page = !view.continuous && view.layout == PageLayout::Single;
     std::vector<PageSize> drawn;
     drawn.reserve(pages.size());
     double widest = 0;
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        const PageSize size = displayed_size(pages[p], tab.rotation);
+        const PageSize size = displayed_size(pages[p], view.rotation);
         drawn.push_back({size.width * per_point, size.height * per_point});
-        if (!single_page || p == std::min(tab.current_page, pages.size() - 1))
+        if (!single_page || p == std::min(view.current_page, pages.size() - 1))
             widest = std::fmax(widest, size.width);
     }
-    const double columns = tab.layout == PageLayout::TwoUp ? 2 : 1;
+    const double columns = view.layout == PageLayout::TwoUp ? 2 : 1;
     out.content_width = std::max(view_width, widest * per_point * columns + kExtraContentWidth);
     out.page_rects.reserve(pages.size());
-    if (tab.layout == PageLayout::TwoUp)
-        lay_out_two_up(out, drawn, tab.cover);
+    if (view.layout == PageLayout::TwoUp)
+        lay_out_two_up(out, drawn, view.cover);
     else
         lay_out_single(out, drawn);
-    if (!tab.continuous) {
-        out.shown_pages = shown_page_indices(tab.layout, tab.cover, tab.current_page, pages.size());
+    if (!view.continuous) {
+        out.shown_pages = shown_page_indices(view.layout, view.cover, view.current_page, pages.size());
         out.candidate_pages = out.shown_pages;
     } else {
         out.candidate_pages.resize(pages.size());
         for (std::size_t p = 0; p < pages.size(); ++p) out.candidate_pages[p] = p;
     }
-    find_content_extent(out, tab.continuous);
+    find_content_extent(out, view.continuous);
     return out;
 }
 
@@ -205,26 +205,26 @@ bool shown_pages_fit(const PageViewLayout& layout, double view_height) {
     return bottom - top + kHeightFitMargin <= view_height + 1;
 }
 
-InitialOffsets take_initial_offsets(DocumentTab& tab, const PageViewLayout& layout, Vec2 view_size) {
+InitialOffsets take_initial_offsets(PageViewRecord& view, const PageViewLayout& layout, Vec2 view_size) {
     InitialOffsets out;
-    if (!tab.laid_out) {
+    if (!view.laid_out) {
         out.x = 0;
         out.y = 0;
-        tab.laid_out = true;
+        view.laid_out = true;
     }
     if (layout.page_rects.empty()) return out;
-    if (tab.zoom_anchor) {
-        const ZoomAnchor a = *std::exchange(tab.zoom_anchor, std::nullopt);
+    if (view.zoom_anchor) {
+        const ZoomAnchor a = *std::exchange(view.zoom_anchor, std::nullopt);
         const ContentRect& r = rect_of_page(layout, a.page);
         out.x = std::max(r.left + a.fx * r.width() - a.sx, 0.0);
         out.y = std::max(r.top - layout.content_top + a.fy * r.height() - a.sy, 0.0);
-    } else if (tab.scroll_target) {
-        const ScrollTarget t = *std::exchange(tab.scroll_target, std::nullopt);
+    } else if (view.scroll_target) {
+        const ScrollTarget t = *std::exchange(view.scroll_target, std::nullopt);
         const ContentRect& r = rect_of_page(layout, t.page);
         out.y = std::max(r.top - layout.content_top - kPageGap + t.fraction * r.height(), 0.0);
     }
-    if (tab.destination_target) {
-        const DestinationTarget d = *std::exchange(tab.destination_target, std::nullopt);
+    if (view.destination_target) {
+        const DestinationTarget d = *std::exchange(view.destination_target, std::nullopt);
         const ContentRect& r = rect_of_page(layout, d.page);
         const ContentPoint limit = max_scroll_offset(layout, view_size);
         if (d.has_x) out.x = std::min(std::max(r.left + d.x * r.width() - d.margin_x, 0.0), limit.x);
@@ -242,11 +242,11 @@ float raster_scale_of(float pixels_per_point, float zoom) {
     return static_cast<float>(static_cast<double>(pixels_per_point) * zoom * kScreenPointsPerPdfPoint);
 }
 
-bool update_raster_scale(DocumentTab& tab, float raster_scale, double now) {
-    tab.tile_key = scale_key(raster_scale);
-    if (!(std::fabs(raster_scale - tab.raster_scale) > FLT_EPSILON)) return false;
-    tab.raster_scale = raster_scale;
-    tab.zoom_settle_until = now + kZoomSettleSeconds;
+bool update_raster_scale(PageViewRecord& view, float raster_scale, double now) {
+    view.tile_key = scale_key(raster_scale);
+    if (!(std::fabs(raster_scale - view.raster_scale) > FLT_EPSILON)) return false;
+    view.raster_scale = raster_scale;
+    view.zoom_settle_until = now + kZoomSettleSeconds;
     return true;
 }
 
@@ -268,23 +268,23 @@ WheelSum sum_view_wheel(const FrameInput& in) {
     return sum;
 }
 
-void record_edge_state(DocumentTab& tab, const PageViewLayout& layout, double offset_y, double view_height,
+void record_edge_state(PageViewRecord& view, const PageViewLayout& layout, double offset_y, double view_height,
                        std::optional<std::size_t> first_on_screen) {
-    if (tab.continuous || !first_on_screen) {
-        tab.at_top.reset();
-        tab.at_bottom = false;
+    if (view.continuous || !first_on_screen) {
+        view.at_top.reset();
+        view.at_bottom = false;
         return;
     }
-    tab.edge_page = *first_on_screen;
-    tab.at_top = offset_y <= kAtTopOffset;
-    tab.at_bottom = offset_y >= std::max(layout.content_height - view_height, 0.0) - 1;
+    view.edge_page = *first_on_screen;
+    view.at_top = offset_y <= kAtTopOffset;
+    view.at_bottom = offset_y >= std::max(layout.content_height - view_height, 0.0) - 1;
 }
 
-bool record_scroll_motion(DocumentTab& tab, ContentPoint offset, double now) {
-    const double moved = std::hypot(offset.x - tab.last_scroll_offset.x, offset.y - tab.last_scroll_offset.y);
-    tab.last_scroll_offset = offset;
+bool record_scroll_motion(PageViewRecord& view, ContentPoint offset, double now) {
+    const double moved = std::hypot(offset.x - view.last_scroll_offset.x, offset.y - view.last_scroll_offset.y);
+    view.last_scroll_offset = offset;
     if (!(moved > kScrollMotion)) return false;
-    tab.scrolled_until = now + kScrollSettleSeconds;
+    view.scrolled_until = now + kScrollSettleSeconds;
     return true;
 }
 

@@ -24,12 +24,12 @@ std::size_t saturating_add2(std::size_t s) {
 
 }  // namespace
 
-void DocumentTab::set_current(std::size_t page) {
+void PageViewRecord::set_current(std::size_t page) {
     current_page = page;
     page_field = std::to_string(page + 1);
 }
 
-void DocumentTab::go_to_page(std::size_t page) {
+void PageViewRecord::go_to_page(std::size_t page) {
     const std::size_t target = std::min(page, last_page());
     if (target != current_page) {
         if (back.empty() || back.back() != current_page) {
@@ -43,11 +43,11 @@ void DocumentTab::go_to_page(std::size_t page) {
     set_current(target);
 }
 
-bool DocumentTab::view_change_waiting() const {
+bool PageViewRecord::view_change_waiting() const {
     return scroll_target || destination_target || zoom_anchor || scroll_delta != 0 || grid_zoom_request;
 }
 
-bool DocumentTab::go_back_or_forward(bool to_forward) {
+bool PageViewRecord::go_back_or_forward(bool to_forward) {
     std::vector<std::size_t>& from = to_forward ? forward : back;
     std::vector<std::size_t>& to = to_forward ? back : forward;
     if (from.empty()) return false;
@@ -59,7 +59,7 @@ bool DocumentTab::go_back_or_forward(bool to_forward) {
     return true;
 }
 
-std::size_t DocumentTab::step_target(bool to_forward) const {
+std::size_t PageViewRecord::step_target(bool to_forward) const {
     const std::size_t c = current_page;
     if (layout == PageLayout::Single) return to_forward ? c + 1 : (c == 0 ? 0 : c - 1);
     if (!cover) {
@@ -71,9 +71,9 @@ std::size_t DocumentTab::step_target(bool to_forward) const {
     return s < 2 ? 0 : s - 2;
 }
 
-void DocumentTab::step_page(bool to_forward) { go_to_page(step_target(to_forward)); }
+void PageViewRecord::step_page(bool to_forward) { go_to_page(step_target(to_forward)); }
 
-bool DocumentTab::turn_page_on_scroll(WheelUnit unit, float delta, TouchPhase phase, double time, bool at_edge) {
+bool PageViewRecord::turn_page_on_scroll(WheelUnit unit, float delta, TouchPhase phase, double time, bool at_edge) {
     if (continuous) return false;
     const PageTurn turn = classify_page_turn(page_turn, unit, delta, phase, time, at_edge);
     if (turn == PageTurn::None) return false;

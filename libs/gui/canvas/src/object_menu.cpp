@@ -46,9 +46,9 @@ void image_rows(std::vector<ObjectMenuRow>& rows, std::optional<std::size_t> ima
 // The comment tools' own items follow the picture's; they come with the comment layer.
 void comment_rows(std::vector<ObjectMenuRow>&) {}
 
-void drop_link(DocumentTab& tab) {
-    tab.link_target.reset();
-    tab.selected_link.reset();
+void drop_link(PageToolRecord& tools) {
+    tools.link_target.reset();
+    tools.selected_link.reset();
 }
 
 }  // namespace
@@ -77,16 +77,16 @@ std::vector<ObjectMenuRow> object_menu_rows(ObjectMenuSection section, const Obj
     return rows;
 }
 
-std::optional<std::size_t> image_under_menu(DocumentTab& tab, const engine::OpenDocument& document,
+std::optional<std::size_t> image_under_menu(PageToolRecord& tools, const engine::OpenDocument& document,
                                             bool comment_selected) {
-    if (comment_selected || !tab.menu_anchor) return std::nullopt;
-    const MenuAnchor& anchor = *tab.menu_anchor;
-    if (!tab.image_under_menu || !(tab.image_under_menu->anchor == anchor))
-        tab.image_under_menu = ImageUnderMenu{anchor, engine::image_at(document, anchor.page, anchor.x, anchor.y)};
-    return tab.image_under_menu->image;
+    if (comment_selected || !tools.menu_anchor) return std::nullopt;
+    const MenuAnchor& anchor = *tools.menu_anchor;
+    if (!tools.image_under_menu || !(tools.image_under_menu->anchor == anchor))
+        tools.image_under_menu = ImageUnderMenu{anchor, engine::image_at(document, anchor.page, anchor.x, anchor.y)};
+    return tools.image_under_menu->image;
 }
 
-void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optional<engine::Edit>& pending,
+void choose_object_menu_item(ObjectMenuItem item, PageToolRecord& tools, std::optional<engine::Edit>& pending,
                              std::optional<std::size_t> image,
                              ObjectMenuRequests& out, std::optional<ArrangeTarget> arrange) {
     switch (item) {
@@ -98,32 +98,32 @@ void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optiona
             break;
         case Item::FieldProperties: out.field = FieldMenuRequest{FieldMenuRequest::OpenProperties{}}; break;
         case Item::DuplicateField:
-            if (tab.field_selection.primary) out.field = FieldMenuRequest{FieldMenuRequest::Duplicate{tab.field_selection.primary->name}};
+            if (tools.field_selection.primary) out.field = FieldMenuRequest{FieldMenuRequest::Duplicate{tools.field_selection.primary->name}};
             break;
         case Item::DeleteFields:
-            if (std::optional<engine::Edit> edit = delete_selected_fields_edit(tab)) pending = std::move(*edit);
+            if (std::optional<engine::Edit> edit = delete_selected_fields_edit(tools)) pending = std::move(*edit);
             break;
-        case Item::LinkProperties: tab.link_edit_request = tab.link_target; break;
+        case Item::LinkProperties: tools.link_edit_request = tools.link_target; break;
         case Item::DeleteLink:
-            if (tab.link_target) {
+            if (tools.link_target) {
                 engine::AnnotRef ref;
-                ref.index = tab.link_target->link;
+                ref.index = tools.link_target->link;
                 ref.subtype = "Link";
-                pending = engine::Edit(engine::edits::DeleteLink{tab.link_target->page, ref});
+                pending = engine::Edit(engine::edits::DeleteLink{tools.link_target->page, ref});
             }
-            drop_link(tab);
+            drop_link(tools);
             break;
         case Item::RemoveAllLinks:
             pending = engine::Edit(engine::edits::RemoveAllLinks{});
-            drop_link(tab);
+            drop_link(tools);
             break;
         case Item::CopyImage:
-            if (image && tab.menu_anchor)
-                out.request = PageViewRequest{PageViewRequest::CopyImage{{tab.menu_anchor->page, *image}}};
+            if (image && tools.menu_anchor)
+                out.request = PageViewRequest{PageViewRequest::CopyImage{{tools.menu_anchor->page, *image}}};
             break;
         case Item::CopyImageAsStored:
-            if (image && tab.menu_anchor)
-                out.request = PageViewRequest{PageViewRequest::CopyImageAsStored{{tab.menu_anchor->page, *image}}};
+            if (image && tools.menu_anchor)
+                out.request = PageViewRequest{PageViewRequest::CopyImageAsStored{{tools.menu_anchor->page, *image}}};
             break;
     }
 }

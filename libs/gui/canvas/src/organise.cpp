@@ -142,9 +142,9 @@ bool card_image_serves(std::uint32_t have, float needed) {
 
 bool thumbnail_sharp(std::uint32_t have, float needed) { return static_cast<float>(have) >= kSharpEnough * needed; }
 
-void keep_needed_card_images(DocumentTab& tab, std::span<const PageGeometry> pages, float pixels_per_point,
+void keep_needed_card_images(PageViewRecord& view, std::span<const PageGeometry> pages, float pixels_per_point,
                              std::vector<CardDemand>& demand, std::vector<RasterRequest>& requests) {
-    const float s = thumbnail_factor(pixels_per_point, tab.thumbnail_demand.size());
+    const float s = thumbnail_factor(pixels_per_point, view.thumbnail_demand.size());
     std::erase_if(demand, [&](const CardDemand& d) {
         if (d.page >= pages.size()) return false;
         const auto& size = pages[d.page].size;
@@ -153,8 +153,8 @@ void keep_needed_card_images(DocumentTab& tab, std::span<const PageGeometry> pag
     std::set<std::size_t> wanted;
     for (const CardDemand& d : demand) wanted.insert(d.page);
     std::erase_if(requests, [&](const RasterRequest& r) { return !wanted.contains(static_cast<std::size_t>(r.page)); });
-    tab.grid_cards.erase_if([&](const std::size_t& page, const GridCard&) { return !wanted.contains(page); });
-    tab.wanted.insert(tab.wanted.end(), requests.begin(), requests.end());
+    view.grid_cards.erase_if([&](const std::size_t& page, const GridCard&) { return !wanted.contains(page); });
+    view.wanted.insert(view.wanted.end(), requests.begin(), requests.end());
 }
 
 RasterRequest card_request(std::size_t page, float needed_width, float page_width) {
@@ -162,26 +162,26 @@ RasterRequest card_request(std::size_t page, float needed_width, float page_widt
     return r;
 }
 
-std::string organise_status_text(const DocumentTab& tab) {
-    const std::size_t n = tab.selected_pages.size();
+std::string organise_status_text(const PageViewRecord& view) {
+    const std::size_t n = view.selected_pages.size();
     if (n == 0)
-        return i18n::fill_placeholders(i18n::tr("Page {p} of {n}"), {{"p", std::to_string(tab.current_page + 1)},
-                                                                   {"n", std::to_string(tab.page_count)}});
+        return i18n::fill_placeholders(i18n::tr("Page {p} of {n}"), {{"p", std::to_string(view.current_page + 1)},
+                                                                   {"n", std::to_string(view.page_count)}});
     if (n == 1) return std::string(i18n::tr("1 page selected"));
     return i18n::fill_placeholders(i18n::tr("{n} pages selected"), {{"n", std::to_string(n)}});
 }
 
-void select_page_subset(DocumentTab& tab, const std::vector<engine::PageRecord>& pages, PageSubsetChoice choice) {
+void select_page_subset(PageViewRecord& view, const std::vector<engine::PageRecord>& pages, PageSubsetChoice choice) {
     if (choice == PageSubsetChoice::None) {
-        tab.selected_pages.clear();
+        view.selected_pages.clear();
         return;
     }
     std::vector<std::uint64_t> all(pages.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     const std::vector<std::uint64_t> kept = engine::filter_page_subset(pages, all, parity_of(choice), orientation_of(choice));
-    tab.selected_pages.clear();
-    for (std::uint64_t p : kept) tab.selected_pages.insert(static_cast<std::size_t>(p));
-    if (!tab.selected_pages.empty()) tab.current_page = *tab.selected_pages.begin();
+    view.selected_pages.clear();
+    for (std::uint64_t p : kept) view.selected_pages.insert(static_cast<std::size_t>(p));
+    if (!view.selected_pages.empty()) view.current_page = *view.selected_pages.begin();
 }
 
 void resync_range_field(PageRangeField& field, const std::set<std::size_t>& selection) {
@@ -208,34 +208,35 @@ std::optional<std::vector<std::size_t>> confirm_range_field(PageRangeField& fiel
     return std::move(*parsed);
 }
 
-void apply_typed_range(DocumentTab& tab, std::span<const std::size_t> pages) {
-    tab.selected_pages = std::set<std::size_t>(pages.begin(), pages.end());
-    if (!tab.selected_pages.empty()) tab.current_page = *tab.selected_pages.begin();
+void apply_typed_range(PageViewRecord& view, std::span<const std::size_t> pages) {
+    view.selected_pages = std::set<std::size_t>(pages.begin(), pages.end());
+    if (!view.selected_pages.empty()) view.current_page = *view.selected_pages.begin();
 }
 
-void apply_organise_keys(DocumentTab& tab, const OrganiseKeys& keys, bool editable, std::optional<engine::Edit>& edit) {
+void apply_organise_keys(PageViewRecord& view, const OrganiseKeys& keys, bool editable, std::optional<engine::Edit>& edit,
+                         PageCommand& command) {
     if (!editable) return;
     if (keys.paste)
-        tab.page_command = PageCommand{PageCommandCode::Paste, false, 0};
+        command = PageCommand{PageCommandCode::Paste, false, 0};
     else if (keys.copy || keys.cut)
-        tab.page_command = PageCommand{PageCommandCode::CopyOrCut, keys.cut, 0};
-    const std::vector<std::size_t> chosen = tab.selected_or_current_pages();
-    if (keys.delete_pressed && chosen.size() < tab.page_count)
+        command = PageCommand{PageCommandCode::CopyOrCut, keys.cut, 0};
+    const std::vector<std::size_t> chosen = view.selected_or_current_pages();
+    if (keys.delete_pressed && chosen.size() < view.page_count)
         edit = engine::edits::DeletePages{engine::PageList(chosen.begin(), chosen.end())};
-    if (keys.escape) tab.selected_pages.clear();
+    if (keys.escape) view.selected_pages.clear();
 }
 
-void drop_dragged_pages(DocumentTab& tab, std::optional<std::size_t> insert_index, std::optional<engine::Edit>& edit) {
-    if (!tab.dragged_pages || tab.dragged_from != PageDragOrigin::Grid) return;
-    const std::vector<std::size_t> dragged = std::move(*tab.dragged_pages);
-    tab.dragged_pages.reset();
+void drop_dragged_pages(PageViewRecord& view, std::optional<std::size_t> insert_index, std::optional<engine::Edit>& edit) {
+    if (!view.dragged_pages || view.dragged_from != PageDragOrigin::Grid) return;
+    const std::vector<std::size_t> dragged = std::move(*view.dragged_pages);
+    view.dragged_pages.reset();
     if (!insert_index) return;
     const std::optional<engine::edits::MovePages> move = drop_move(dragged, *insert_index);
     if (!move) return;
     const std::size_t to = static_cast<std::size_t>(move->target);
     edit = *move;
-    tab.selected_pages.clear();
-    for (std::size_t i = 0; i < dragged.size(); ++i) tab.selected_pages.insert(to + i);
+    view.selected_pages.clear();
+    for (std::size_t i = 0; i < dragged.size(); ++i) view.selected_pages.insert(to + i);
 }
 
 }  // namespace zantorel::gui::canvas

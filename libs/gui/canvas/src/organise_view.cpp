@@ -130,22 +130,22 @@ std::optional<std::vector<std::size_t>> organize_range_field(Context& ui, PageRa
     return confirm_range_field(field, page_count);
 }
 
-void apply_page_range(Context& ui, bool allowed, DocumentTab& tab) {
+void apply_page_range(Context& ui, bool allowed, PageViewRecord& record) {
     ImGui::PushID("page-range");
     ImGui::BeginDisabled(!allowed);
-    const auto pages = organize_range_field(ui, tab.range_field, tab.selected_pages, tab.page_count, allowed);
+    const auto pages = organize_range_field(ui, record.range_field, record.selected_pages, record.page_count, allowed);
     ImGui::EndDisabled();
     ImGui::PopID();
-    if (pages) apply_typed_range(tab, *pages);
-    if (tab.range_field.error) {
-        ImGui::TextUnformatted(tab.range_field.error->c_str());
+    if (pages) apply_typed_range(record, *pages);
+    if (record.range_field.error) {
+        ImGui::TextUnformatted(record.range_field.error->c_str());
     }
 }
 
 // ---------------------------------------------------------------------------
 // The header: status, toolbar and top bar
 
-void select_pages_menu(Context& ui, DocumentTab& tab, const engine::OpenDocument& document) {
+void select_pages_menu(Context& ui, PageViewRecord& record, const engine::OpenDocument& document) {
     const std::pair<std::string_view, PageSubsetChoice> entries[] = {
         {tr("All pages"), PageSubsetChoice::All},         {tr("Odd pages"), PageSubsetChoice::Odd},
         {tr("Even pages"), PageSubsetChoice::Even},       {tr("Landscape pages"), PageSubsetChoice::Landscape},
@@ -154,7 +154,7 @@ void select_pages_menu(Context& ui, DocumentTab& tab, const engine::OpenDocument
     for (const auto& [label, choice] : entries) {
         const std::string text(label);
         if (ImGui::Selectable(text.c_str(), false)) {
-            select_page_subset(tab, document.summary().pages, choice);
+            select_page_subset(record, document.summary().pages, choice);
             ImGui::CloseCurrentPopup();
         }
         describe(ui, WidgetRole::Button, text, true);
@@ -168,12 +168,12 @@ std::optional<engine::Edit> blank_page_after(const engine::OpenDocument& documen
     return edits::InsertBlankPage{last + 1, std::max(1.0, std::abs(box.x1 - box.x0)), std::max(1.0, std::abs(box.y1 - box.y0))};
 }
 
-void organize_toolbar(Context& ui, DocumentTab& tab, const engine::OpenDocument& document, bool editable,
-                      const ThemePalette& palette, std::optional<engine::Edit>& edit) {
-    const std::vector<std::size_t> chosen = tab.selected_or_current_pages();
+void organize_toolbar(Context& ui, PageViewRecord& record, const engine::OpenDocument& document, bool editable,
+                      const ThemePalette& palette, std::optional<engine::Edit>& edit, PageCommand& command) {
+    const std::vector<std::size_t> chosen = record.selected_or_current_pages();
     const engine::PageList list(chosen.begin(), chosen.end());
     const std::size_t first = chosen.front(), last = chosen.back();
-    const std::size_t count = tab.page_count;
+    const std::size_t count = record.page_count;
     auto button = [&](std::string_view icon, std::string_view tooltip, bool enabled) {
         ImGui::SameLine();
         return tool_button(ui, icon, kToolButton, tooltip, editable && enabled, palette);
@@ -184,14 +184,14 @@ void organize_toolbar(Context& ui, DocumentTab& tab, const engine::OpenDocument&
     if (button("file-plus", tr("Insert a blank page after the selection"), true))
         if (auto blank = blank_page_after(document, last)) edit = std::move(*blank);
     if (button("file-input", tr("Insert pages from a file\u2026"), true))
-        tab.page_command = PageCommand{PageCommandCode::InsertFiles, false, 0};
-    if (button("replace", tr("Replace pages\u2026"), true)) tab.page_command = PageCommand{PageCommandCode::ReplacePages, false, 0};
+        command = PageCommand{PageCommandCode::InsertFiles, false, 0};
+    if (button("replace", tr("Replace pages\u2026"), true)) command = PageCommand{PageCommandCode::ReplacePages, false, 0};
     if (button("file-output", tr("Extract pages to a new document"), true))
-        tab.page_command = PageCommand{PageCommandCode::Extract, false, 0};
-    if (button("scissors", tr("Split into files\u2026"), true)) tab.page_command = PageCommand{PageCommandCode::Split, false, 0};
+        command = PageCommand{PageCommandCode::Extract, false, 0};
+    if (button("scissors", tr("Split into files\u2026"), true)) command = PageCommand{PageCommandCode::Split, false, 0};
     if (button("list", tr("Select pages"), true)) ImGui::OpenPopup("select-pages");
     if (ImGui::BeginPopup("select-pages")) {
-        select_pages_menu(ui, tab, document);
+        select_pages_menu(ui, record, document);
         ImGui::EndPopup();
     }
     ImGui::SameLine(0, kToolGroupSpace);
@@ -209,8 +209,8 @@ float top_bar_width(Context& ui) {
 }
 
 // The top bar, laid out from the right end of the row at `right`.
-void organize_top_bar(Context& ui, DocumentTab& tab, bool modified, float right, float top,
-                      const ThemePalette& palette) {
+void organize_top_bar(Context& ui, PageViewRecord& record, bool modified, float right, float top,
+                      const ThemePalette& palette, PageCommand& command, bool& leave) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     float x = right;
     auto place = [&](float width, float height) {
@@ -235,7 +235,7 @@ void organize_top_bar(Context& ui, DocumentTab& tab, bool modified, float right,
                          to_toolkit(role(palette, Role::Text)), close.c_str());
         if (close_hovered && tooltip_due(ui)) ImGui::SetTooltip("%s", std::string(tr("Back to the document")).c_str());
     }
-    if (close_clicked) tab.organize = false;
+    if (close_clicked) leave = true;
 
     const std::string save(tr("Save pages"));
     place(action_button_width(ui, save), 28);
@@ -245,43 +245,44 @@ void organize_top_bar(Context& ui, DocumentTab& tab, bool modified, float right,
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) && tooltip_due(ui))
         ImGui::SetTooltip("%s", std::string(modified ? tr("Save these pages as one PDF") : tr("No changes to save")).c_str());
-    if (saved && modified) tab.page_command = PageCommand{PageCommandCode::Save, false, 0};
+    if (saved && modified) command = PageCommand{PageCommandCode::Save, false, 0};
     x -= kToolGroupSpace;
 
     place(kToolButton, kToolButton);
-    if (tool_button(ui, "zoom-in", kToolButton, tr("Larger pages"), tab.grid_zoom < kMaxGridZoom, palette))
-        tab.grid_zoom_request = tab.grid_zoom * kGridZoomStep;
+    if (tool_button(ui, "zoom-in", kToolButton, tr("Larger pages"), record.grid_zoom < kMaxGridZoom, palette))
+        record.grid_zoom_request = record.grid_zoom * kGridZoomStep;
     place(kPercentWidth, kToolButton);
-    const std::string percent = std::to_string(static_cast<long>(std::lround(100.0 * tab.grid_zoom))) + "%";
+    const std::string percent = std::to_string(static_cast<long>(std::lround(100.0 * record.grid_zoom))) + "%";
     ImGui::PushFont(font_of(ui, kLabelFont));
     const bool reset = ImGui::Button((percent + "##grid-zoom").c_str(), ImVec2(kPercentWidth, kToolButton));
     ImGui::PopFont();
     describe(ui, WidgetRole::Button, std::string(tr("Reset page size")), true);
     if (ImGui::IsItemHovered() && tooltip_due(ui)) ImGui::SetTooltip("%s", std::string(tr("Reset page size")).c_str());
-    if (reset) tab.grid_zoom_request = 1.0f;
+    if (reset) record.grid_zoom_request = 1.0f;
     place(kToolButton, kToolButton);
-    if (tool_button(ui, "zoom-out", kToolButton, tr("Smaller pages"), tab.grid_zoom > kMinGridZoom, palette))
-        tab.grid_zoom_request = tab.grid_zoom / kGridZoomStep;
+    if (tool_button(ui, "zoom-out", kToolButton, tr("Smaller pages"), record.grid_zoom > kMinGridZoom, palette))
+        record.grid_zoom_request = record.grid_zoom / kGridZoomStep;
 }
 
-void organise_header(Context& ui, DocumentTab& tab, const engine::OpenDocument& document, bool editable,
-                     const ThemePalette& palette, float width, std::optional<engine::Edit>& edit) {
+void organise_header(Context& ui, PageViewRecord& record, const engine::OpenDocument& document, bool editable,
+                     const ThemePalette& palette, float width, std::optional<engine::Edit>& edit, PageCommand& command,
+                     bool& leave) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
     const ImVec2 start = ImGui::GetCursorScreenPos();
-    const std::string status = organise_status_text(tab);
+    const std::string status = organise_status_text(record);
     ImGui::InvisibleButton("status", ImVec2(kStatusWidth, kToolButton), ImGuiButtonFlags_None);
     ImGui::GetWindowDrawList()->AddText(font_of(ui, kStatusFont), kStatusFont.size,
                                         ImVec2(start.x, start.y + (kToolButton - kStatusFont.size) / 2),
                                         to_toolkit(role(palette, Role::MutedText)), status.c_str());
     describe(ui, WidgetRole::Label, status, true);
     ImGui::PushID("toolbar");
-    organize_toolbar(ui, tab, document, editable, palette, edit);
+    organize_toolbar(ui, record, document, editable, palette, edit, command);
     ImGui::PopID();
     const float toolbar_end = ImGui::GetItemRectMax().x;
     ImGui::PushID("top-bar");
     // On a narrow view the top bar follows the toolbar instead of covering it.
     const float right = std::max(start.x + width, toolbar_end + ImGui::GetStyle().ItemSpacing.x + top_bar_width(ui));
-    organize_top_bar(ui, tab, document.modified(), right, start.y, palette);
+    organize_top_bar(ui, record, document.modified(), right, start.y, palette, command, leave);
     ImGui::PopID();
     ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + kToolButton));
     ImGui::Dummy(ImVec2(0, 0));
@@ -340,32 +341,33 @@ bool rects_meet(const Rect& a, const ImVec2& min, const ImVec2& max) {
     return a.min.x < max.x && a.max.x > min.x && a.min.y < max.y && a.max.y > min.y;
 }
 
-void start_drag(DocumentTab& tab, std::size_t page) {
-    if (!tab.selected_pages.contains(page)) {
-        tab.selected_pages = {page};
-        tab.selection_anchor = page;
+void start_drag(PageViewRecord& record, std::size_t page) {
+    if (!record.selected_pages.contains(page)) {
+        record.selected_pages = {page};
+        record.selection_anchor = page;
     }
-    tab.dragged_pages = std::vector<std::size_t>(tab.selected_pages.begin(), tab.selected_pages.end());
-    tab.dragged_from = PageDragOrigin::Grid;
+    record.dragged_pages = std::vector<std::size_t>(record.selected_pages.begin(), record.selected_pages.end());
+    record.dragged_from = PageDragOrigin::Grid;
 }
 
-const Texture* card_texture(const DocumentTab& tab, GridPass& pass, std::size_t page, const Rect& image, bool visible,
+const Texture* card_texture(const PageViewRecord& record, GridPass& pass, std::size_t page, const Rect& image, bool visible,
                             float page_width) {
     const float needed = image.width() * pass.pixels_per_point;
-    const CachedRaster* thumb = tab.thumbnails.find(page);
+    const CachedRaster* thumb = pass.in.tab.thumbnails.find(page);
     const Texture* thumbnail = thumb && thumb->texture ? thumb->texture.get() : nullptr;
     if (thumbnail && thumbnail_sharp(thumbnail->width(), needed)) return thumbnail;
-    const GridCard* held = tab.grid_cards.find(page);
+    const GridCard* held = record.grid_cards.find(page);
     const Texture* card = held && held->texture ? held->texture.get() : nullptr;
     if (visible) {
         pass.demand.push_back({page, needed});
         const bool served = needed > 0 && held && card_image_serves(held->width, needed);
-        if (!served && !tab.page_errors.contains(page)) pass.requests.push_back(card_request(page, needed, page_width));
+        if (!served && !pass.in.tab.page_errors.contains(page))
+            pass.requests.push_back(card_request(page, needed, page_width));
     }
     return card ? card : thumbnail;
 }
 
-void paint_card(Context& ui, const DocumentTab& tab, GridPass& pass, std::size_t page, const Rect& rect, bool selected,
+void paint_card(Context& ui, const PageViewRecord& record, GridPass& pass, std::size_t page, const Rect& rect, bool selected,
                 bool hovered, bool visible) {
     const ThemePalette& palette = pass.in.palette;
     ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -381,7 +383,7 @@ void paint_card(Context& ui, const DocumentTab& tab, GridPass& pass, std::size_t
     painter->AddRectFilled(to_toolkit(image.min + Vec2{0, kShadowDrop}), to_toolkit(image.max + Vec2{0, kShadowDrop}),
                            to_toolkit(role(palette, Role::Shadow)), 1);
     painter->AddRectFilled(to_toolkit(image.min), to_toolkit(image.max), IM_COL32_WHITE);
-    if (const Texture* texture = card_texture(tab, pass, page, image, visible, g.size[0]))
+    if (const Texture* texture = card_texture(record, pass, page, image, visible, g.size[0]))
         painter->AddImage(toolkit_texture(texture->toolkit_id()), to_toolkit(image.min), to_toolkit(image.max));
     painter->AddRect(to_toolkit(image.min), to_toolkit(image.max), to_toolkit(role(palette, Role::Stroke)), 0, 0, 1);
     const float label_width = std::max(0.0f, rect.width() - kLabelSideSpace);
@@ -397,10 +399,10 @@ void paint_card(Context& ui, const DocumentTab& tab, GridPass& pass, std::size_t
     }
 }
 
-void card_check_box(Context& ui, DocumentTab& tab, const GridPass& pass, std::size_t page, const Rect& rect,
+void card_check_box(Context& ui, PageViewRecord& record, const GridPass& pass, std::size_t page, const Rect& rect,
                     const std::string& label) {
     const ThemePalette& palette = pass.in.palette;
-    const bool checked = tab.selected_pages.contains(page);
+    const bool checked = record.selected_pages.contains(page);
     const Vec2 at = rect.min + Vec2{kCheckOffset, kCheckOffset};
     ImGui::SetCursorScreenPos(to_toolkit(at));
     ImGui::PushID(static_cast<int>(salted(id_of("org-check"), page)));
@@ -421,13 +423,13 @@ void card_check_box(Context& ui, DocumentTab& tab, const GridPass& pass, std::si
         painter->AddLine(a, b, IM_COL32_WHITE, 1.75f);
         painter->AddLine(b, c, IM_COL32_WHITE, 1.75f);
     }
-    if (!toggled || page >= tab.page_count) return;
-    if (!tab.selected_pages.erase(page)) tab.selected_pages.insert(page);
-    tab.selection_anchor = page;
-    tab.current_page = page;
+    if (!toggled || page >= record.page_count) return;
+    if (!record.selected_pages.erase(page)) record.selected_pages.insert(page);
+    record.selection_anchor = page;
+    record.current_page = page;
 }
 
-void card_actions(Context& ui, DocumentTab& tab, const GridPass& pass, std::size_t page, const Rect& rect,
+void card_actions(Context& ui, PageViewRecord& record, const GridPass& pass, std::size_t page, const Rect& rect,
                   const std::string& label) {
     const float cx = (rect.min.x + rect.max.x) / 2, cy = rect.max.y - kActionRowAboveBottom;
     ImGui::PushID(static_cast<int>(salted(id_of("org-actions"), page)));
@@ -450,15 +452,15 @@ void card_actions(Context& ui, DocumentTab& tab, const GridPass& pass, std::size
     ImGui::PopID();
 }
 
-void page_card_context_menu(Context& ui, DocumentTab& tab, std::size_t page, bool editable) {
-    if (!tab.selected_pages.contains(page)) {
-        tab.selected_pages = {page};
-        tab.current_page = page;
+void page_card_context_menu(Context& ui, PageViewRecord& record, std::size_t page, bool editable, PageCommand& slot) {
+    if (!record.selected_pages.contains(page)) {
+        record.selected_pages = {page};
+        record.current_page = page;
     }
     auto item = [&](std::string_view label, bool enabled, PageCommand command) {
         const std::string text(label);
         if (ImGui::MenuItem(text.c_str(), nullptr, false, enabled)) {
-            tab.page_command = command;
+            slot = command;
             ImGui::CloseCurrentPopup();
         }
         describe(ui, WidgetRole::Button, text, enabled);
@@ -471,10 +473,10 @@ void page_card_context_menu(Context& ui, DocumentTab& tab, std::size_t page, boo
     item(tr("Paste after"), editable, {PageCommandCode::Paste, false, 0});
 }
 
-void grid_card(Context& ui, DocumentTab& tab, GridPass& pass, std::size_t page, const Rect& rect) {
+void grid_card(Context& ui, PageViewRecord& record, GridPass& pass, std::size_t page, const Rect& rect) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const bool visible = rects_meet(rect, painter->GetClipRectMin(), painter->GetClipRectMax());
-    tab.flag_page(page, visible);
+    record.flag_page(page, visible);
     ImGui::PushID(static_cast<int>(salted(id_of("org"), page)));
     ImGui::SetCursorScreenPos(to_toolkit(rect.min));
     const bool clicked = ImGui::InvisibleButton("card", to_toolkit(rect.max - rect.min),
@@ -483,54 +485,54 @@ void grid_card(Context& ui, DocumentTab& tab, GridPass& pass, std::size_t page, 
     const bool hovered = ImGui::IsItemHovered();
     // A press on one of the card's own buttons makes that button the active item; the
     // buttons stay while the pointer is over the card so that the release reaches them.
-    const bool pointer_on_card = !tab.dragged_pages && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    const bool pointer_on_card = !record.dragged_pages && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     const bool focused = ImGui::IsItemFocused();
     pass.cards.push_back({page, rect});
 
     bool drag_ended = false;
-    if (pass.editable && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left) && !tab.dragged_pages)
-        start_drag(tab, page);
-    if (tab.dragged_pages && tab.dragged_from == PageDragOrigin::Grid && ImGui::IsItemDeactivated()) {
+    if (pass.editable && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left) && !record.dragged_pages)
+        start_drag(record, page);
+    if (record.dragged_pages && record.dragged_from == PageDragOrigin::Grid && ImGui::IsItemDeactivated()) {
         pass.pointer_released = true;
         drag_ended = true;
     }
     const std::string& label = pass.in.pages[page].label;
-    const bool checked = tab.selected_pages.contains(page);
+    const bool checked = record.selected_pages.contains(page);
     describe(ui, WidgetRole::Checkbox, fill_placeholders(tr("Page {label}"), {{"label", label}}), true, checked);
 
-    const bool selected = checked || (tab.selected_pages.empty() && page == tab.current_page);
-    paint_card(ui, tab, pass, page, rect, selected, hovered, visible);
-    card_check_box(ui, tab, pass, page, rect, label);
-    if (selected || hovered || pointer_on_card || focused) card_actions(ui, tab, pass, page, rect, label);
+    const bool selected = checked || (record.selected_pages.empty() && page == record.current_page);
+    paint_card(ui, record, pass, page, rect, selected, hovered, visible);
+    card_check_box(ui, record, pass, page, rect, label);
+    if (selected || hovered || pointer_on_card || focused) card_actions(ui, record, pass, page, rect, label);
 
     if (clicked && !drag_ended) {
-        tab.click_page(page, ui.input().modifiers, false);
-        tab.current_page = page;
+        record.click_page(page, ui.input().modifiers, false);
+        record.current_page = page;
     }
     if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) pass.open_page = page;
     if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("card-menu");
     if (ImGui::BeginPopup("card-menu")) {
-        page_card_context_menu(ui, tab, page, pass.editable);
+        page_card_context_menu(ui, record, page, pass.editable, pass.in.command);
         ImGui::EndPopup();
     }
     ImGui::PopID();
 }
 
-void insertion_gaps(Context& ui, DocumentTab& tab, const GridPass& pass) {
-    if (!pass.editable || pass.middle_in_use || tab.dragged_pages || pass.cards.empty()) return;
+void insertion_gaps(Context& ui, PageViewRecord& record, const GridPass& pass) {
+    if (!pass.editable || pass.middle_in_use || record.dragged_pages || pass.cards.empty()) return;
     const float gap = pass.card.y - 88;
     for (const CardRect& c : pass.cards) {
         const Vec2 at{c.rect.min.x, c.rect.min.y + 16 + gap / 2};
         const std::string tip =
             fill_placeholders(tr("Insert a file before page {label}"), {{"label", pass.in.pages[c.page].label}});
         if (organise_gap_marker(ui, c.page, at, gap, tip, pass.in.palette))
-            tab.page_command = PageCommand{PageCommandCode::InsertFilesBefore, false, c.page};
+            pass.in.command = PageCommand{PageCommandCode::InsertFilesBefore, false, c.page};
     }
     const CardRect& last = pass.cards.back();
     if (last.page + 1 != pass.in.pages.size()) return;
     const Vec2 at{last.rect.max.x, last.rect.min.y + 16 + gap / 2};
     if (organise_gap_marker(ui, pass.in.pages.size(), at, gap, std::string(tr("Insert a file at the end")), pass.in.palette))
-        tab.page_command = PageCommand{PageCommandCode::InsertFilesBefore, false, pass.in.pages.size()};
+        pass.in.command = PageCommand{PageCommandCode::InsertFilesBefore, false, pass.in.pages.size()};
 }
 
 // The vertical line where pages or files would go in.
@@ -542,21 +544,21 @@ void paint_insertion_line(ImDrawList* painter, std::span<const CardRect> cards, 
     painter->AddLine(ImVec2(x, r.min.y + kDropLineEnds), ImVec2(x, r.max.y - kDropLineEnds), to_toolkit(accent), kDropLineWidth);
 }
 
-void drop_marker_and_badge(Context& ui, const DocumentTab& tab, const GridPass& pass) {
+void drop_marker_and_badge(Context& ui, const PageViewRecord& record, const GridPass& pass) {
     const std::optional<Vec2> pointer = ui.input().pointer.latest;
-    if (!tab.dragged_pages || tab.dragged_from != PageDragOrigin::Grid || !pointer) return;
+    if (!record.dragged_pages || record.dragged_from != PageDragOrigin::Grid || !pointer) return;
     const std::optional<std::size_t> index = drop_insert_index(pass.cards, *pointer);
     if (!index) return;
     ImDrawList* painter = ImGui::GetForegroundDrawList();
     paint_insertion_line(painter, pass.cards, *index, role(pass.in.palette, Role::Accent));
-    const std::size_t n = tab.dragged_pages->size();
+    const std::size_t n = record.dragged_pages->size();
     const std::string badge =
         n == 1 ? std::string(tr("1 page")) : fill_placeholders(tr("{n} pages"), {{"n", std::to_string(n)}});
     painter->AddText(font_of(ui, kLabelFont), kLabelFont.size, to_toolkit(*pointer + Vec2{kBadgeOffset, kBadgeOffset}),
                      to_toolkit(role(pass.in.palette, Role::StrongAccent)), badge.c_str());
 }
 
-void organize_grid(Context& ui, DocumentTab& tab, GridPass& pass, Vec2 pan) {
+void organize_grid(Context& ui, PageViewRecord& record, GridPass& pass, Vec2 pan) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (pass.middle_in_use) {
         ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, ImGui::GetStyle().Alpha);
@@ -581,11 +583,11 @@ void organize_grid(Context& ui, DocumentTab& tab, GridPass& pass, Vec2 pan) {
         for (std::size_t c = 0; c < rows.columns; ++c) {
             const std::size_t page = r * rows.columns + c;
             if (page >= count) break;
-            grid_card(ui, tab, pass, page, card_rect(rows, origin, pass.card, page));
+            grid_card(ui, record, pass, page, card_rect(rows, origin, pass.card, page));
         }
-    insertion_gaps(ui, tab, pass);
-    drop_marker_and_badge(ui, tab, pass);
-    if (pass.pointer_released) drop_dragged_pages(tab, ui.input().pointer.latest
+    insertion_gaps(ui, record, pass);
+    drop_marker_and_badge(ui, record, pass);
+    if (pass.pointer_released) drop_dragged_pages(record, ui.input().pointer.latest
                                                            ? drop_insert_index(pass.cards, *ui.input().pointer.latest)
                                                            : std::nullopt,
                                                   pass.in.edit);
@@ -610,17 +612,17 @@ OrganiseKeys read_organise_keys(const FrameInput& in) {
     return keys;
 }
 
-void file_drop_target(Context& ui, DocumentTab& tab, const GridPass& pass, const Rect& view) {
+void file_drop_target(Context& ui, PageViewRecord& record, const GridPass& pass, const Rect& view) {
     const std::optional<Vec2> pointer = ui.input().pointer.latest;
     const bool inside = pointer && view.contains(*pointer);
-    tab.file_drop_index = inside && pass.editable && !tab.dragged_pages ? drop_insert_index(pass.cards, *pointer)
+    record.file_drop_index = inside && pass.editable && !record.dragged_pages ? drop_insert_index(pass.cards, *pointer)
                                                                          : std::nullopt;
     if (!pass.editable || !ui.input().files_hovering) return;
     ImDrawList* painter = ImGui::GetForegroundDrawList();
     const ImU32 accent = to_toolkit(role(pass.in.palette, Role::Accent));
     const Rect outline = view.expanded(-kOutlineInset);
     painter->AddRect(to_toolkit(outline.min), to_toolkit(outline.max), accent, kOutlineRounding, 0, kOutlineWidth);
-    if (tab.file_drop_index) paint_insertion_line(painter, pass.cards, *tab.file_drop_index, role(pass.in.palette, Role::Accent));
+    if (record.file_drop_index) paint_insertion_line(painter, pass.cards, *record.file_drop_index, role(pass.in.palette, Role::Accent));
     if (!inside) return;
     const ImVec2 c = to_toolkit(*pointer + Vec2{kPlusBadgeOffset, kPlusBadgeOffset});
     painter->AddCircleFilled(c, kPlusBadgeRadius, accent);
@@ -628,21 +630,21 @@ void file_drop_target(Context& ui, DocumentTab& tab, const GridPass& pass, const
     painter->AddLine(ImVec2(c.x, c.y - kPlusArm), ImVec2(c.x, c.y + kPlusArm), IM_COL32_WHITE, kPlusStroke);
 }
 
-void zoom_grid_by_wheel(Context& ui, DocumentTab& tab, const Rect& view) {
+void zoom_grid_by_wheel(Context& ui, PageViewRecord& record, const Rect& view) {
     const float factor = frame_zoom_factor(ui);
     const std::optional<Vec2> pointer = ui.input().pointer.latest;
     if (!std::isfinite(factor) || std::abs(factor - 1) <= kZoomFactorEpsilon) return;
-    if (!pointer || !view.contains(*pointer) || tab.gesture.middle_in_use) return;
-    tab.grid_zoom_request = factor * tab.grid_zoom;
+    if (!pointer || !view.contains(*pointer) || record.gesture.middle_in_use) return;
+    record.grid_zoom_request = factor * record.grid_zoom;
 }
 
-void apply_grid_zoom(Context& ui, DocumentTab& tab, std::span<const CardRect> cards, const Rect& view) {
-    const std::optional<float> request = std::exchange(tab.grid_zoom_request, std::nullopt);
+void apply_grid_zoom(Context& ui, PageViewRecord& record, std::span<const CardRect> cards, const Rect& view) {
+    const std::optional<float> request = std::exchange(record.grid_zoom_request, std::nullopt);
     if (!request) return;
     const std::optional<float> zoom = clamped_grid_zoom(*request);
-    if (!zoom || *zoom == tab.grid_zoom) return;
-    tab.grid_zoom = *zoom;
-    tab.grid_scroll_anchor = grid_zoom_anchor(cards, ui.input().pointer.latest, view);
+    if (!zoom || *zoom == record.grid_zoom) return;
+    record.grid_zoom = *zoom;
+    record.grid_scroll_anchor = grid_zoom_anchor(cards, ui.input().pointer.latest, view);
     ui.request_repaint();
 }
 
@@ -654,46 +656,48 @@ Rect remaining_rect() {
 
 }  // namespace
 
-void organise_view(Context& ui, DocumentTab& tab, const OrganiseInput& in) {
+void organise_view(Context& ui, PageViewRecord& record, const OrganiseInput& in) {
     GridPass pass(in);
     pass.editable = in.document.can_assemble();
     pass.pixels_per_point = pixels_per_point(ui);
-    pass.card = card_size(tab.grid_zoom);
-    pass.anchor = std::exchange(tab.grid_scroll_anchor, std::nullopt);
+    pass.card = card_size(record.grid_zoom);
+    pass.anchor = std::exchange(record.grid_scroll_anchor, std::nullopt);
 
     const Color32 surface = role(in.palette, Role::Surface);
-    filled_frame(surface, {kRangeMarginX, kRangeMarginY}, 0, [&](float) { apply_page_range(ui, in.allowed, tab); });
+    filled_frame(surface, {kRangeMarginX, kRangeMarginY}, 0, [&](float) { apply_page_range(ui, in.allowed, record); });
     filled_frame(surface, {kHeaderMarginX, kHeaderMarginY}, kToolButton, [&](float width) {
         ImGui::BeginDisabled(!in.allowed);
-        organise_header(ui, tab, in.document, pass.editable, in.palette, width, in.edit);
+        organise_header(ui, record, in.document, pass.editable, in.palette, width, in.edit, in.command, in.leave);
         ImGui::EndDisabled();
     });
-    if (in.allowed && !text_field_has_focus()) apply_organise_keys(tab, read_organise_keys(ui.input()), pass.editable, in.edit);
+    if (in.allowed && !text_field_has_focus())
+        apply_organise_keys(record, read_organise_keys(ui.input()), pass.editable, in.edit, in.command);
 
     const Rect view = remaining_rect();
-    tab.viewport = view;
+    record.viewport = view;
     Vec2 pan;
     if (in.allowed)
-        pan = middle_button_pan(tab.gesture, ui, view);
+        pan = middle_button_pan(record.gesture, ui, view);
     else
-        tab.gesture.reset();
-    pass.middle_in_use = tab.gesture.middle_in_use;
-    pass.pointer_released = tab.dragged_pages && ui.input().pointer.was_released(PointerButton::Primary);
+        record.gesture.reset();
+    pass.middle_in_use = record.gesture.middle_in_use;
+    pass.pointer_released = record.dragged_pages && ui.input().pointer.was_released(PointerButton::Primary);
 
-    ImGui::BeginChild(static_cast<ImGuiID>(salted(id_of("organise-grid"), tab.doc_id.value)), to_toolkit(view.max - view.min));
+    ImGui::BeginChild(static_cast<ImGuiID>(salted(id_of("organise-grid"), in.tab.doc_id.value)),
+                      to_toolkit(view.max - view.min));
     ImGui::BeginDisabled(!in.allowed);
-    organize_grid(ui, tab, pass, pan);
+    organize_grid(ui, record, pass, pan);
     ImGui::EndDisabled();
     ImGui::EndChild();
 
-    file_drop_target(ui, tab, pass, view);
-    show_pan_pointer(tab.gesture, ui, view);
-    zoom_grid_by_wheel(ui, tab, view);
-    apply_grid_zoom(ui, tab, pass.cards, view);
-    keep_needed_card_images(tab, in.pages, pass.pixels_per_point, pass.demand, pass.requests);
+    file_drop_target(ui, record, pass, view);
+    show_pan_pointer(record.gesture, ui, view);
+    zoom_grid_by_wheel(ui, record, view);
+    apply_grid_zoom(ui, record, pass.cards, view);
+    keep_needed_card_images(record, in.pages, pass.pixels_per_point, pass.demand, pass.requests);
     if (pass.open_page) {
-        tab.organize = false;
-        tab.go_to_page(*pass.open_page);
+        in.leave = true;
+        record.go_to_page(*pass.open_page);
     }
 }
 

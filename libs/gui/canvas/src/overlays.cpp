@@ -83,11 +83,11 @@ std::optional<FieldWidgetHit> field_widget_at(std::span<const engine::FormField>
     return hit;
 }
 
-std::vector<FieldBox> field_boxes(std::span<const engine::FormField> fields, const DocumentTab& tab, std::size_t page,
+std::vector<FieldBox> field_boxes(std::span<const engine::FormField> fields, const PageToolRecord& tools, std::size_t page,
                                   std::span<const PageGeometry> pages, const DrawnPage& drawn) {
     std::vector<FieldBox> out;
     if (page >= pages.size()) return out;
-    const FieldSelection& chosen = tab.field_selection;
+    const FieldSelection& chosen = tools.field_selection;
     for (const engine::FormField& field : fields) {
         const std::size_t dot = field.name.rfind('.');
         const std::string label = dot == std::string::npos ? field.name : field.name.substr(dot + 1);
@@ -139,9 +139,9 @@ std::vector<LinkOutline> link_outlines(std::span<const engine::LinkRecord> links
     return out;
 }
 
-std::optional<Rect> link_drag_rect(const DocumentTab& tab, std::size_t page, std::optional<Vec2> pointer) {
-    if (!tab.link_drag.active || tab.link_drag.page != page || !pointer) return std::nullopt;
-    const Vec2 a = tab.link_drag.start;
+std::optional<Rect> link_drag_rect(const PageToolRecord& tools, std::size_t page, std::optional<Vec2> pointer) {
+    if (!tools.link_drag.active || tools.link_drag.page != page || !pointer) return std::nullopt;
+    const Vec2 a = tools.link_drag.start;
     return Rect{{std::min(a.x, pointer->x), std::min(a.y, pointer->y)},
                 {std::max(a.x, pointer->x), std::max(a.y, pointer->y)}};
 }
@@ -159,14 +159,14 @@ std::vector<RegionPaint> region_paint(std::span<const RegionMark> marks, std::si
     return out;
 }
 
-std::optional<FlashPaint> flash_paint(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,
+std::optional<FlashPaint> flash_paint(PageViewRecord& view, std::size_t page, std::span<const PageGeometry> pages,
                                       const DrawnPage& drawn, double now) {
-    if (!tab.flash_highlight || tab.flash_highlight->page != page || page >= pages.size()) return std::nullopt;
-    FlashHighlight& flash = *tab.flash_highlight;
+    if (!view.flash_highlight || view.flash_highlight->page != page || page >= pages.size()) return std::nullopt;
+    FlashHighlight& flash = *view.flash_highlight;
     if (flash.started == 0) flash.started = now;
     const double elapsed = now - flash.started;
     if (!(elapsed < kFlashSeconds)) {
-        tab.flash_highlight.reset();
+        view.flash_highlight.reset();
         return std::nullopt;
     }
     const auto a = static_cast<std::uint8_t>(std::clamp((kFlashSeconds - elapsed) / kFlashSeconds * 255.0, 0.0, 255.0));

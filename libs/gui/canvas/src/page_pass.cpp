@@ -99,8 +99,7 @@ void place_custom_stamp(const PageFrame& f, std::size_t page, const DrawnPage& d
     out.edit_queued = true;
 }
 
-void tool_step(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out,
-               ImDrawList* painter) {
+void tool_step(const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out, ImDrawList* painter) {
     switch (f.state.tool) {
         case PageTool::Stamp:
             if (f.document.can_annotate()) place_stamp(f, page, drawn, out);
@@ -110,14 +109,14 @@ void tool_step(DocumentTab& tab, const PageFrame& f, std::size_t page, const Dra
             break;
         case PageTool::Link:
             if (f.document.can_modify() && f.allowed) {
-                const LinkToolStep step = link_tool_on_page(tab, page, drawn, f.area, f.pointer,
+                const LinkToolStep step = link_tool_on_page(f.tools, page, drawn, f.area, f.pointer,
                                                             f.document.summary().links, f.pages);
                 if (step.on_page) out.shape = step.over_link ? PointerShape::PointingHand : PointerShape::Crosshair;
             }
             break;
         case PageTool::MarqueeZoom:
         case PageTool::Snapshot: {
-            const AreaDragStep step = area_drag_on_page(tab, page, drawn, f.area, f.pointer);
+            const AreaDragStep step = area_drag_on_page(f.tools, page, drawn, f.area, f.pointer);
             if (step.hovered) out.shape = PointerShape::Crosshair;
             if (step.outline) stroke_centred(painter, *step.outline, kLinkBlue, 1);
             break;
@@ -127,21 +126,21 @@ void tool_step(DocumentTab& tab, const PageFrame& f, std::size_t page, const Dra
 }
 
 // With the Select tool, a secondary click picks the link under the pointer.
-void pick_link_on_secondary_click(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn) {
+void pick_link_on_secondary_click(const PageFrame& f, std::size_t page, const DrawnPage& drawn) {
     if (f.state.tool != PageTool::Select || !f.area.secondary_clicked || !f.document.can_modify()) return;
     const std::optional<Vec2> at = pointer_on(f, drawn);
     if (!at) return;
     if (const std::optional<PageLink> hit = link_under(f.document.summary().links, page, f.pages, drawn, *at, 2))
-        tab.link_target = hit;
+        f.tools.link_target = hit;
 }
 
 // A secondary click on a page anchors the context menu at that point of the page.
-void anchor_menu_on_secondary_click(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn) {
+void anchor_menu_on_secondary_click(const PageFrame& f, std::size_t page, const DrawnPage& drawn) {
     if (!f.area.secondary_clicked || page >= f.pages.size()) return;
     const std::optional<Vec2> at = pointer_on(f, drawn);
     if (!at) return;
     const auto [x, y] = pointer_on_pdf_page(drawn, f.pages[page], *at);
-    tab.menu_anchor = MenuAnchor{page, x, y};
+    f.tools.menu_anchor = MenuAnchor{page, x, y};
 }
 
 // The camera tool's frame around the paper: the page dimmed outside the four corners,
@@ -187,17 +186,18 @@ void report_camera_corners(Context& ui, const CameraCapture& capture, const Draw
     }
 }
 
-void camera_step(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn,
-                 PagePassOut& out) {
+void camera_step(ImDrawList* painter, const DocumentTab& tab, const PageFrame& f, std::size_t page,
+                 const DrawnPage& drawn, PagePassOut& out) {
     const bool editable = f.document.can_modify();
+    std::optional<CameraCapture>& capture = f.tools.camera_capture;
     const std::optional<PointerShape> shape =
-        f.allowed ? camera_corner_handles(f.area, f.pointer, drawn, page, tab.current_page, tab.camera_capture,
+        f.allowed ? camera_corner_handles(f.area, f.pointer, drawn, page, tab.current_page, capture,
                                           tab.camera_result.has_value(), editable)
                   : std::nullopt;
     if (shape) out.shape = shape;
-    if (tab.camera_capture && tab.camera_capture->page == page && !tab.camera_result) {
-        paint_camera_corners(painter, *tab.camera_capture, drawn);
-        if (f.ui) report_camera_corners(*f.ui, *tab.camera_capture, drawn);
+    if (capture && capture->page == page && !tab.camera_result) {
+        paint_camera_corners(painter, *capture, drawn);
+        if (f.ui) report_camera_corners(*f.ui, *capture, drawn);
     }
 }
 
@@ -289,7 +289,7 @@ void paint_corner_handles(ImDrawList* painter, const Rect& box) {
 // Form preparation: every widget of the page as a labelled box, the selected ones
 // marked and the primary one with its four corner handles. The pointer's part (selecting,
 // placing, moving, resizing) runs over the drawn pages after the view.
-void paint_form_fields_on_page(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
+void paint_form_fields_on_page(ImDrawList* painter, const DocumentTab& tab, const PageFrame& f, std::size_t page,
                                const DrawnPage& drawn) {
     if (!f.ui) return;
     const std::vector<FieldBox> boxes = field_boxes(*f.document.form_fields(), tab, page, f.pages, drawn);
@@ -308,11 +308,11 @@ void hover_links(const PageFrame& f, std::size_t page, const DrawnPage& drawn, P
     if (hover.follow) out.follow = std::move(hover.follow);
 }
 
-void pick_and_frame_image(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
-                          const DrawnPage& drawn, bool taken) {
+void pick_and_frame_image(ImDrawList* painter, const PageFrame& f, std::size_t page, const DrawnPage& drawn,
+                          bool taken) {
     if (f.allowed && !taken && f.state.tool == PageTool::Select)
-        pick_image_at_pointer(f.area, drawn, page, f.pages, f.document, f.pointer.position, tab.picked_image);
-    const std::optional<Rect> frame = picked_image_frame(drawn, page, f.pages, tab.picked_image);
+        pick_image_at_pointer(f.area, drawn, page, f.pages, f.document, f.pointer.position, f.tools.picked_image);
+    const std::optional<Rect> frame = picked_image_frame(drawn, page, f.pages, f.tools.picked_image);
     if (!frame) return;
     fill(painter, *frame, kPickedImageFill, 0);
     stroke_centred(painter, *frame, kPickedImageStroke, kPickedImageStrokeWidth);
@@ -334,7 +334,7 @@ void report_page_mark(Context& ui, const MarkPaint& mark, std::size_t page, std:
     });
 }
 
-void paint_regions_and_flash(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
+void paint_regions_and_flash(ImDrawList* painter, const DocumentTab& tab, const PageFrame& f, std::size_t page,
                              const DrawnPage& drawn, PagePassOut& out) {
     for (const RegionPaint& r : region_paint(tab.region_marks, page, f.pages, drawn)) fill(painter, r.rect, r.colour, 2);
     std::size_t n = 0;
@@ -343,7 +343,7 @@ void paint_regions_and_flash(ImDrawList* painter, DocumentTab& tab, const PageFr
         stroke_outside(painter, m.rect, m.outline, 2);
         if (f.ui) report_page_mark(*f.ui, m, page, ++n);
     }
-    if (const std::optional<FlashPaint> flash = flash_paint(tab, page, f.pages, drawn, f.now)) {
+    if (const std::optional<FlashPaint> flash = flash_paint(f.view, page, f.pages, drawn, f.now)) {
         stroke_outside(painter, flash->rect, flash->colour, 2.5f, 3);
         out.repaint = true;
     }
@@ -351,7 +351,7 @@ void paint_regions_and_flash(ImDrawList* painter, DocumentTab& tab, const PageFr
 
 }  // namespace
 
-PageAreaResponse read_page_area(DocumentTab& tab, const FrameInput& in) {
+PageAreaResponse read_page_area(PageViewRecord& view, PageToolRecord& tools, const FrameInput& in) {
     PageAreaResponse r;
     const ImGuiIO& io = ImGui::GetIO();
     // A finger that made its long touch opened the context menu: its press drags and
@@ -364,8 +364,8 @@ PageAreaResponse read_page_area(DocumentTab& tab, const FrameInput& in) {
     r.double_clicked = count == 2;
     r.triple_clicked = count >= 3;
     r.dragged = active && ImGui::IsMouseDragging(ImGuiMouseButton_Left) && !long_touch_made;
-    r.drag_started = r.dragged && !tab.page_area_dragged;
-    r.drag_stopped = tab.page_area_dragged && !r.dragged;
+    r.drag_started = r.dragged && !view.page_area_dragged;
+    r.drag_stopped = view.page_area_dragged && !r.dragged;
     const float slop = io.MouseDragThreshold;
     r.clicked = ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) && r.hovered &&
                 io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < slop * slop && !long_touch_made;
@@ -376,18 +376,18 @@ PageAreaResponse read_page_area(DocumentTab& tab, const FrameInput& in) {
     // The release that ends a field's double click, or a press an Escape cancelled, is
     // no click; the next press counts again. A press that closes an open menu belongs to
     // the menu: nothing on the pages answers it, up to and with its release.
-    if (tab.ignore_pointer_until_release && (ImGui::IsMouseClicked(ImGuiMouseButton_Left) ||
+    if (tools.ignore_pointer_until_release && (ImGui::IsMouseClicked(ImGuiMouseButton_Left) ||
                                              !(ImGui::IsMouseDown(ImGuiMouseButton_Left) ||
                                                ImGui::IsMouseReleased(ImGuiMouseButton_Left))))
-        tab.ignore_pointer_until_release = false;
+        tools.ignore_pointer_until_release = false;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !active &&
         ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
-        tab.ignore_pointer_until_release = true;
-    if (tab.ignore_pointer_until_release) r.clicked = false;
-    tab.page_area_dragged = r.dragged;
+        tools.ignore_pointer_until_release = true;
+    if (tools.ignore_pointer_until_release) r.clicked = false;
+    view.page_area_dragged = r.dragged;
     // The page handlers after the view read the pointer themselves while it is free here.
-    tab.page_area_hovered = r.hovered && !tab.ignore_pointer_until_release;
-    if (!r.dragged) tab.text_selection_drag = false;
+    view.page_area_hovered = r.hovered && !tools.ignore_pointer_until_release;
+    if (!r.dragged) tools.text_selection_drag = false;
     return r;
 }
 
@@ -405,10 +405,10 @@ PagePointer read_pointer(Context& ui) {
     return p;
 }
 
-void begin_page_pass(DocumentTab& tab, const PageFrame& frame) {
+void begin_page_pass(const PageFrame& frame) {
     if (!frame.area.secondary_clicked) return;
-    tab.link_target.reset();
-    tab.menu_anchor.reset();
+    frame.tools.link_target.reset();
+    frame.tools.menu_anchor.reset();
 }
 
 namespace {
@@ -454,7 +454,7 @@ bool arrange_submenus(Context& ui, const DocumentTab& tab, bool can_modify) {
 
 }  // namespace
 
-void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, PagePassOut& out) {
+void object_context_menu(Context& ui, const DocumentTab& tab, const PageFrame& f, PagePassOut& out) {
     constexpr const char* kMenu = "object-menu";
     if (f.allowed && f.area.secondary_clicked && tab.menu_anchor) ImGui::OpenPopup(kMenu);
     if (!ImGui::BeginPopup(kMenu)) return;
@@ -462,7 +462,7 @@ void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, Page
                                 f.state.content_editing, f.state.arrange_target};
     const ObjectMenuSection section = object_menu_section(facts, tab);
     const std::optional<std::size_t> image =
-        section == ObjectMenuSection::ImageAndComments ? image_under_menu(tab, f.document, facts.comment_selected)
+        section == ObjectMenuSection::ImageAndComments ? image_under_menu(f.tools, f.document, facts.comment_selected)
                                                        : std::nullopt;
     const std::vector<ObjectMenuRow> rows = object_menu_rows(section, facts, tab, image);
     const bool comment_items = section == ObjectMenuSection::ImageAndComments;
@@ -480,30 +480,30 @@ void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, Page
         const bool chosen = ImGui::MenuItem(label.c_str(), nullptr, false, row.enabled);
         describe_menu_entry(ui, label, row.enabled);
         if (!chosen) continue;
-        choose_object_menu_item(*row.item, tab, f.edit, image, out.menu, facts.arrange);
+        choose_object_menu_item(*row.item, f.tools, f.edit, image, out.menu, facts.arrange);
         ImGui::CloseCurrentPopup();
         chose = true;
     }
-    if (comment_items && !chose) comment_menu_items(ui, tab, f, !rows.empty(), out);
+    if (comment_items && !chose) comment_menu_items(ui, f, !rows.empty(), out);
     ImGui::EndPopup();
 }
 
-void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
+void run_page_pass(ImDrawList* painter, const DocumentTab& tab, const PageFrame& f, std::size_t page,
                    const DrawnPage& drawn, PagePassOut& out) {
     const auto text = tab.page_texts.find(page);
     const PageText* page_text = text != tab.page_texts.end() && text->second ? text->second.get() : nullptr;
     const std::vector<Rect> links = link_rects_on_page(f.document.summary().links, page, f.pages, drawn);
     const comments::PageContext comment_context = comment_page(f, page, drawn, page_text, links);
     // The comment layer goes first: what it takes, the canvas's own tools leave alone.
-    const bool taken = comment_input_on_page(tab, comment_context, f, out);
+    const bool taken = comment_input_on_page(comment_context, f, out);
     if (f.allowed && !taken) {
-        tool_step(tab, f, page, drawn, out, painter);
-        if (f.state.tool == PageTool::Select) pick_link_on_secondary_click(tab, f, page, drawn);
+        tool_step(f, page, drawn, out, painter);
+        if (f.state.tool == PageTool::Select) pick_link_on_secondary_click(f, page, drawn);
     }
-    if (f.allowed) anchor_menu_on_secondary_click(tab, f, page, drawn);
+    if (f.allowed) anchor_menu_on_secondary_click(f, page, drawn);
     bool marking_area = false;
     if (f.allowed && !taken && f.state.tool == PageTool::RedactMarking && f.document.can_modify()) {
-        const RedactionDragStep step = redaction_area_drag(tab, page, drawn, f.area, f.pointer, f.pages, page_text);
+        const RedactionDragStep step = redaction_area_drag(f.tools, page, drawn, f.area, f.pointer, f.pages, page_text);
         if (step.crosshair) out.shape = PointerShape::Crosshair;
         marking_area = step.consumed;
         if (step.preview) paint_redaction_drag_preview(painter, *step.preview);
@@ -512,23 +512,23 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
         paint_find_hits(painter, tab, f, page, *page_text, drawn);
         paint_selection(painter, tab, page, *page_text, drawn);
         if (f.allowed && !taken && !marking_area) {
-            const TextSelectOutcome selected = select_text_on_page(tab, page, drawn, *page_text, f.area, f.pointer,
+            const TextSelectOutcome selected = select_text_on_page(f.tools, page, drawn, *page_text, f.area, f.pointer,
                                                                    links, selection_mode(f.state), false);
             if (selected.shape) out.shape = selected.shape;
         }
     }
     comment_markup_on_page(tab, comment_context, f);
     if (f.allowed && f.state.tool == PageTool::RedactMarking && f.document.can_modify() && !marking_area)
-        redact_text_selection(tab, page, f.pages, f.area);
+        redact_text_selection(tab, f.tools, page, f.pages, f.area);
     if (f.state.tool == PageTool::Link) paint_link_tool(painter, tab, f, page, drawn);
     if (f.state.camera_corners_tool) camera_step(painter, tab, f, page, drawn, out);
     paint_field_highlights(painter, tab, f, page, drawn);
     if (f.state.form_preparation && (f.state.tool == PageTool::Select || f.state.tool == PageTool::FormField))
         paint_form_fields_on_page(painter, tab, f, page, drawn);
-    pick_and_frame_image(painter, tab, f, page, drawn, taken);
+    pick_and_frame_image(painter, f, page, drawn, taken);
     if (!taken) hover_links(f, page, drawn, out);
     paint_drag_picture(painter, tab, comment_context, f, drawn);
-    comments::draw_comment_overlays(painter, comment_context, f.pointer.position, tab.comments, f.edit);
+    comments::draw_comment_overlays(painter, comment_context, f.pointer.position, f.tools.comments, f.edit);
     paint_regions_and_flash(painter, tab, f, page, drawn, out);
 }
 

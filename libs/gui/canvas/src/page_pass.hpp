@@ -28,6 +28,10 @@ struct PageFrame {
     // The frame's one-edit slot (`PageViewRequests::edit`): what the page tools queue, and
     // what the comment drags draw from.
     std::optional<engine::Edit>& edit;
+    // The parts of the tab the pages change: the view's record (the flash highlight's
+    // clock) and the pointer tools' state.
+    PageViewRecord& view;
+    PageToolRecord& tools;
 };
 
 struct PagePassOut {
@@ -41,16 +45,16 @@ struct PagePassOut {
     CommentRequests comments;                        // what the comment layer's menu items asked for
 };
 
-// The page area's response, read right after its button; `tab` remembers whether the
+// The page area's response, read right after its button; `view` remembers whether the
 // area was dragged in the last frame.
-PageAreaResponse read_page_area(DocumentTab& tab, const FrameInput& input);
+PageAreaResponse read_page_area(PageViewRecord& view, PageToolRecord& tools, const FrameInput& input);
 PagePointer read_pointer(Context& ui);
 // Once a frame before the pages: a secondary click drops the link it picked last.
-void begin_page_pass(DocumentTab& tab, const PageFrame& frame);
-void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& frame, std::size_t page,
+void begin_page_pass(const PageFrame& frame);
+void run_page_pass(ImDrawList* painter, const DocumentTab& tab, const PageFrame& frame, std::size_t page,
                    const DrawnPage& drawn, PagePassOut& out);
 // The page area's context menu: opened by a secondary click on a page, drawn while open.
-void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& frame, PagePassOut& out);
+void object_context_menu(Context& ui, const DocumentTab& tab, const PageFrame& frame, PagePassOut& out);
 // Gives the pointer the shape the pages asked for.
 void show_pointer_shape(std::optional<PointerShape> shape);
 

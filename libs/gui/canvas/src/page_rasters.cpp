@@ -62,8 +62,8 @@ void paint_whole_page(const CachedRaster& held, const PageRasterInput& in, bool 
     }
 }
 
-void show_placeholder(DocumentTab& tab, const PageRasterInput& in, PagePaint& out) {
-    auto [entry, inserted] = tab.awaiting_rasters.try_emplace(in.page, in.now);
+void show_placeholder(PageViewRecord& view, const PageRasterInput& in, PagePaint& out) {
+    auto [entry, inserted] = view.awaiting_rasters.try_emplace(in.page, in.now);
     out.placeholder = in.now - entry->second > kSlowPageSeconds ? kStillRenderingText : kRenderingText;
 }
 
@@ -189,18 +189,19 @@ bool page_drawn_in_tiles(const PageGeometry& page, float scale, std::uint32_t ma
     return drawn_in_tiles(scale, longest, max_texture_side);
 }
 
-std::optional<RasterRequest> first_page_request(DocumentTab& tab, std::span<const PageGeometry> pages, Vec2 view_size,
+std::optional<RasterRequest> first_page_request(PageViewRecord& view, std::span<const PageGeometry> pages, Vec2 view_size,
                                                 float pixels_per_point, std::uint32_t max_texture_side) {
-    if (tab.laid_out || tab.current_page >= pages.size()) return std::nullopt;
-    tab.viewport_size = view_size;
-    apply_fitted_zoom(tab, fitted_zoom(tab.fit, tab.layout, reference_page_size(tab, pages), view_size, tab.zoom),
+    if (view.laid_out || view.current_page >= pages.size()) return std::nullopt;
+    view.viewport_size = view_size;
+    apply_fitted_zoom(view, fitted_zoom(view.fit, view.layout, reference_page_size(view, pages), view_size, view.zoom),
                       view_size);
-    const float scale = raster_scale_of(pixels_per_point, tab.zoom);
-    if (page_drawn_in_tiles(pages[tab.current_page], scale, max_texture_side)) return std::nullopt;
-    return page_request(tab.current_page, scale_key(scale), scale, std::nullopt, false);
+    const float scale = raster_scale_of(pixels_per_point, view.zoom);
+    if (page_drawn_in_tiles(pages[view.current_page], scale, max_texture_side)) return std::nullopt;
+    return page_request(view.current_page, scale_key(scale), scale, std::nullopt, false);
 }
 
-PagePaint plan_page_rasters(DocumentTab& tab, const PageRasterInput& in, std::vector<RasterWant>& wants) {
+PagePaint plan_page_rasters(const DocumentTab& tab, PageViewRecord& view, const PageRasterInput& in,
+                            std::vector<RasterWant>& wants) {
     PagePaint out;
     if (const auto error = tab.page_errors.find(in.page); error != tab.page_errors.end()) {
         out.error = error->second;
@@ -215,7 +216,7 @@ PagePaint plan_page_rasters(DocumentTab& tab, const PageRasterInput& in, std::ve
     if (const CachedRaster* held = tab.page_rasters.find(in.page))
         paint_whole_page(*held, in, !out.tiled && held->key == whole.scale_key, out);
     else
-        show_placeholder(tab, in, out);
+        show_placeholder(view, in, out);
 
     if (out.tiled && rects_meet(in.drawn.rect, in.viewport)) want_and_paint_tiles(tab, in, wants, out);
     return out;

@@ -52,29 +52,29 @@ std::array<float, 4> screen_rect_to_page_rect(const DrawnPage& drawn, const Rect
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-AreaDragStep area_drag_on_page(DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+AreaDragStep area_drag_on_page(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn,
                                const PageAreaResponse& area, const PagePointer& pointer) {
     AreaDragStep step;
     const Rect& r = drawn.rect;
     step.hovered = pointer.position && r.contains(*pointer.position);
     if (area.drag_started && pointer.press_origin && r.contains(*pointer.press_origin))
-        tab.area_drag = PageDrag{true, page, *pointer.press_origin};
-    if (tab.area_drag.active && tab.area_drag.page == page) {
+        tools.area_drag = PageDrag{true, page, *pointer.press_origin};
+    if (tools.area_drag.active && tools.area_drag.page == page) {
         if (pointer.position) {
-            const Rect dragged = spanning(tab.area_drag.start, clamp_to(r, *pointer.position));
+            const Rect dragged = spanning(tools.area_drag.start, clamp_to(r, *pointer.position));
             // Painted only while the button is held: a release outside the window leaves
             // no rectangle behind.
             if (area.dragged) step.outline = dragged;
             if (area.drag_stopped) {
                 const std::array<float, 4> screen{dragged.min.x, dragged.min.y, dragged.max.x, dragged.max.y};
-                tab.area_done = FinishedArea{screen, page, screen_rect_to_page_rect(drawn, dragged)};
+                tools.area_done = FinishedArea{screen, page, screen_rect_to_page_rect(drawn, dragged)};
             }
         }
-        if (area.drag_stopped) tab.area_drag.active = false;
+        if (area.drag_stopped) tools.area_drag.active = false;
     }
     if (area.clicked && step.hovered) {
         const Vec2 at = *pointer.position;
-        tab.area_done = FinishedArea{{at.x, at.y, at.x, at.y}, page, screen_rect_to_page_rect(drawn, {at, at})};
+        tools.area_done = FinishedArea{{at.x, at.y, at.x, at.y}, page, screen_rect_to_page_rect(drawn, {at, at})};
     }
     return step;
 }
@@ -91,40 +91,40 @@ std::optional<PageLink> link_under(std::span<const engine::LinkRecord> links, st
     return std::nullopt;
 }
 
-LinkToolStep link_tool_on_page(DocumentTab& tab, std::size_t page, const DrawnPage& drawn, const PageAreaResponse& area,
+LinkToolStep link_tool_on_page(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn, const PageAreaResponse& area,
                                const PagePointer& pointer, std::span<const engine::LinkRecord> links,
                                std::span<const PageGeometry> pages) {
     LinkToolStep step;
     const Rect& r = drawn.rect;
     if (page >= pages.size()) return step;
-    if (!tab.link_drag.active && pointer.position && r.contains(*pointer.position)) {
+    if (!tools.link_drag.active && pointer.position && r.contains(*pointer.position)) {
         step.on_page = true;
         const std::optional<PageLink> under = link_under(links, page, pages, drawn, *pointer.position, 2);
         step.over_link = under.has_value();
-        if (area.secondary_clicked && under) tab.selected_link = tab.link_target = under;
+        if (area.secondary_clicked && under) tools.selected_link = tools.link_target = under;
         if (area.clicked || area.double_clicked) {
             const std::optional<std::uint64_t> link = under ? std::optional(under->link) : std::nullopt;
-            switch (links::link_click(tab.link_last_click, page, link, area.double_clicked, pointer.time)) {
-                case links::ClickOutcome::Open: tab.selected_link = tab.link_edit_request = under; break;
-                case links::ClickOutcome::Select: tab.selected_link = under; break;
-                case links::ClickOutcome::Clear: tab.selected_link.reset(); break;
+            switch (links::link_click(tools.link_last_click, page, link, area.double_clicked, pointer.time)) {
+                case links::ClickOutcome::Open: tools.selected_link = tools.link_edit_request = under; break;
+                case links::ClickOutcome::Select: tools.selected_link = under; break;
+                case links::ClickOutcome::Clear: tools.selected_link.reset(); break;
             }
             return step;
         }
         if (area.drag_started) {
             const Vec2 start = pointer.press_origin && r.contains(*pointer.press_origin) ? *pointer.press_origin
                                                                                           : *pointer.position;
-            tab.link_drag = PageDrag{true, page, start};
+            tools.link_drag = PageDrag{true, page, start};
         }
     }
-    if (!tab.link_drag.active || tab.link_drag.page != page || !area.drag_stopped) return step;
-    tab.link_drag.active = false;
+    if (!tools.link_drag.active || tools.link_drag.page != page || !area.drag_stopped) return step;
+    tools.link_drag.active = false;
     if (!pointer.position) return step;
-    const Rect dragged = spanning(tab.link_drag.start, clamp_to(r, *pointer.position));
+    const Rect dragged = spanning(tools.link_drag.start, clamp_to(r, *pointer.position));
     if (!links::makes_link_area(dragged)) return step;
     const auto a = pointer_on_pdf_page(drawn, pages[page], dragged.min);
     const auto b = pointer_on_pdf_page(drawn, pages[page], dragged.max);
-    tab.link_area_request = LinkArea{page, engine::Rect{std::min(a[0], b[0]), std::min(a[1], b[1]),
+    tools.link_area_request = LinkArea{page, engine::Rect{std::min(a[0], b[0]), std::min(a[1], b[1]),
                                                         std::max(a[0], b[0]), std::max(a[1], b[1])}};
     return step;
 }
@@ -142,32 +142,32 @@ bool on_a_glyph(const render::PageText* text, const DrawnPage& drawn, Vec2 at) {
 
 }  // namespace
 
-RedactionDragStep redaction_area_drag(DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+RedactionDragStep redaction_area_drag(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn,
                                       const PageAreaResponse& area, const PagePointer& pointer,
                                       std::span<const PageGeometry> pages, const render::PageText* text) {
     RedactionDragStep step;
     const Rect& r = drawn.rect;
     if (page >= pages.size()) return step;
-    if (tab.area_drag.active && tab.area_drag.page == page) {
+    if (tools.area_drag.active && tools.area_drag.page == page) {
         step.consumed = true;
-        const Vec2 end = pointer.position ? clamp_to(r, *pointer.position) : tab.area_drag.start;
-        const Rect dragged = spanning(clamp_to(r, tab.area_drag.start), end);
+        const Vec2 end = pointer.position ? clamp_to(r, *pointer.position) : tools.area_drag.start;
+        const Rect dragged = spanning(clamp_to(r, tools.area_drag.start), end);
         if (!area.drag_stopped && area.dragged) {
             step.preview = dragged;
             return step;
         }
-        tab.area_drag.active = false;
+        tools.area_drag.active = false;
         if (dragged.width() < 3 || dragged.height() < 3) return step;
         const auto a = pointer_on_pdf_page(drawn, pages[page], dragged.min);
         const auto b = pointer_on_pdf_page(drawn, pages[page], dragged.max);
-        tab.pending_marks = PendingMarks{page, {{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
+        tools.pending_marks = PendingMarks{page, {{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
                                                  std::max(a[1], b[1])}}};
         return step;
     }
     if (!pointer.position || !r.contains(*pointer.position)) return step;
     if (area.drag_started && pointer.press_origin && r.contains(*pointer.press_origin)) {
         if (on_a_glyph(text, drawn, *pointer.press_origin)) return step;
-        tab.area_drag = PageDrag{true, page, *pointer.press_origin};
+        tools.area_drag = PageDrag{true, page, *pointer.press_origin};
         step.consumed = true;
         step.crosshair = true;
         step.preview = spanning(*pointer.press_origin, clamp_to(r, *pointer.position));
@@ -177,8 +177,8 @@ RedactionDragStep redaction_area_drag(DocumentTab& tab, std::size_t page, const 
     return step;
 }
 
-void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,
-                           const PageAreaResponse& area) {
+void redact_text_selection(const DocumentTab& tab, PageToolRecord& tools, std::size_t page,
+                           std::span<const PageGeometry> pages, const PageAreaResponse& area) {
     if (!area.drag_stopped && !area.double_clicked) return;
     const auto quads = tab.text_selection_quads(pages);
     if (!quads || quads->first != page) return;
@@ -194,8 +194,8 @@ void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const P
         marks.rects.push_back({static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
                                static_cast<float>(y1)});
     }
-    tab.text_selection.reset();
-    tab.pending_marks = std::move(marks);
+    tools.text_selection.reset();
+    tools.pending_marks = std::move(marks);
 }
 
 }  // namespace zantorel::gui::canvas

@@ -20,6 +20,7 @@
 #include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/layout.hpp"
 #include "zantorel/gui/canvas/page_rasters.hpp"
+#include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/canvas/placement.hpp"
 #include "zantorel/gui/canvas/tool_keys.hpp"
 #include "zantorel/gui/canvas/view.hpp"
@@ -93,27 +94,27 @@ struct Prepared {
     float raster_scale = 0;
 };
 
-void zoom_by_wheel(Context& ui, DocumentTab& tab, const PageViewState& state, const Rect& view_rect) {
+void zoom_by_wheel(Context& ui, PageViewRecord& view, const PageViewState& state, const Rect& view_rect) {
     const FrameInput& in = ui.input();
     const float factor = frame_zoom_factor(ui);
     if (!std::isfinite(factor) || !(factor > 0) || factor == 1) return;
     if (!wheel_zoom_allowed(state, ui_enabled(), in.window_focused)) return;
-    const Rect hover = has_area(tab.viewport) ? intersection(tab.viewport, view_rect) : view_rect;
+    const Rect hover = has_area(view.viewport) ? intersection(view.viewport, view_rect) : view_rect;
     if (!pointer_over(in, hover)) return;
-    tab.zoom_to(factor * tab.zoom, in.pointer.latest->x, in.pointer.latest->y);
+    view.zoom_to(factor * view.zoom, in.pointer.latest->x, in.pointer.latest->y);
 }
 
 // Page-by-page reading turns pages on the wheel while the shown pages fit; whether it does.
-bool turn_pages_by_wheel(Context& ui, DocumentTab& tab, const PageViewLayout& layout, bool allowed,
+bool turn_pages_by_wheel(Context& ui, PageViewRecord& view, const PageViewLayout& layout, bool allowed,
                          const Rect& view_rect) {
-    if (tab.continuous) return false;
+    if (view.continuous) return false;
     FrameInput& in = ui.input();
-    const bool turn = shown_pages_fit(layout, view_rect.height()) && !tab.gesture.middle_in_use && allowed &&
+    const bool turn = shown_pages_fit(layout, view_rect.height()) && !view.gesture.middle_in_use && allowed &&
                       pointer_over(in, view_rect);
     feed_wheel_to_page_turner(
         in,
-        [&tab](WheelUnit unit, float dy, TouchPhase phase, double time, bool at_edge) {
-            tab.turn_page_on_scroll(unit, dy, phase, time, at_edge);
+        [&view](WheelUnit unit, float dy, TouchPhase phase, double time, bool at_edge) {
+            view.turn_page_on_scroll(unit, dy, phase, time, at_edge);
         },
         turn);
     if (turn) clear_vertical_scroll_delta(in);
@@ -122,46 +123,46 @@ bool turn_pages_by_wheel(Context& ui, DocumentTab& tab, const PageViewLayout& la
 
 // The wheel movement the view applies itself; while it does, the toolkit layer's own
 // wheel scrolling is taken away.
-Vec2 view_wheel_delta(Context& ui, DocumentTab& tab, bool turn, const Rect& view_rect) {
+Vec2 view_wheel_delta(Context& ui, PageViewRecord& view, bool turn, const Rect& view_rect) {
     FrameInput& in = ui.input();
     Vec2 delta;
     if (pointer_over(in, view_rect)) {
         const WheelSum sum = sum_view_wheel(in);
-        if (sum.zoom_seen) tab.wheel_scroll_until = 0;
+        if (sum.zoom_seen) view.wheel_scroll_until = 0;
         delta = sum.delta;
-        if (delta.x != 0 || delta.y != 0) tab.wheel_scroll_until = in.time + kWheelScrollSeconds;
+        if (delta.x != 0 || delta.y != 0) view.wheel_scroll_until = in.time + kWheelScrollSeconds;
     }
     if (turn) delta.y = 0;
-    if (in.time < tab.wheel_scroll_until) {
+    if (in.time < view.wheel_scroll_until) {
         clear_scroll_delta(in);
         return delta;
     }
     return {};
 }
 
-Prepared prepare(Context& ui, DocumentTab& tab, std::span<const PageGeometry> pages, const PageViewState& state,
+Prepared prepare(Context& ui, PageViewRecord& view, std::span<const PageGeometry> pages, const PageViewState& state,
                  bool allowed) {
     Prepared p;
     p.view_rect = available_rect();
     p.view_size = {p.view_rect.width(), p.view_rect.height()};
-    tab.viewport_size = p.view_size;
-    apply_fitted_zoom(tab, fitted_zoom(tab.fit, tab.layout, reference_page_size(tab, pages), p.view_size, tab.zoom),
+    view.viewport_size = p.view_size;
+    apply_fitted_zoom(view, fitted_zoom(view.fit, view.layout, reference_page_size(view, pages), p.view_size, view.zoom),
                       p.view_size);
-    zoom_by_wheel(ui, tab, state, p.view_rect);
-    tab.viewport = p.view_rect;
+    zoom_by_wheel(ui, view, state, p.view_rect);
+    view.viewport = p.view_rect;
     if (allowed)
-        p.pan = middle_button_pan(tab.gesture, ui, p.view_rect);
+        p.pan = middle_button_pan(view.gesture, ui, p.view_rect);
     else
-        tab.gesture.reset();
-    p.layout = lay_out_pages(tab, pages, p.view_size.x);
-    const std::size_t page_before = tab.current_page;
-    const bool turn = turn_pages_by_wheel(ui, tab, p.layout, allowed, p.view_rect);
+        view.gesture.reset();
+    p.layout = lay_out_pages(view, pages, p.view_size.x);
+    const std::size_t page_before = view.current_page;
+    const bool turn = turn_pages_by_wheel(ui, view, p.layout, allowed, p.view_rect);
     // A page turned by the wheel shows its own spread in this very frame.
-    if (tab.current_page != page_before) p.layout = lay_out_pages(tab, pages, p.view_size.x);
-    if (allowed) p.wheel_delta = view_wheel_delta(ui, tab, turn, p.view_rect);
+    if (view.current_page != page_before) p.layout = lay_out_pages(view, pages, p.view_size.x);
+    if (allowed) p.wheel_delta = view_wheel_delta(ui, view, turn, p.view_rect);
     p.pixels_per_point = pixels_per_point(ui);
-    p.raster_scale = raster_scale_of(p.pixels_per_point, tab.zoom);
-    if (update_raster_scale(tab, p.raster_scale, ui.time()))
+    p.raster_scale = raster_scale_of(p.pixels_per_point, view.zoom);
+    if (update_raster_scale(view, p.raster_scale, ui.time()))
         ui.request_repaint_after(milliseconds(static_cast<int>(kZoomSettleRepaintSeconds * 1000)));
     return p;
 }
@@ -176,6 +177,8 @@ struct DrawContext {
     const PageViewState& state;
     const engine::OpenDocument& document;
     std::optional<engine::Edit>& edit;  // the frame's one-edit slot
+    PageViewRecord& view;               // what of the tab the view changes
+    PageToolRecord& tools;
     bool allowed = true;
     double now = 0;
 };
@@ -222,9 +225,9 @@ void paint_placeholder(Context& ui, ImDrawList* painter, const Rect& rect, std::
                      to_toolkit(role(palette, Role::MutedText)), text.data(), text.data() + text.size());
 }
 
-void show_page_rasters(Context& ui, ImDrawList* painter, DocumentTab& tab, const PageRasterInput& in,
-                       const ThemePalette& palette, std::vector<RasterWant>& wants) {
-    const PagePaint paint = plan_page_rasters(tab, in, wants);
+void show_page_rasters(Context& ui, ImDrawList* painter, const DocumentTab& tab, PageViewRecord& view,
+                       const PageRasterInput& in, const ThemePalette& palette, std::vector<RasterWant>& wants) {
+    const PagePaint paint = plan_page_rasters(tab, view, in, wants);
     if (paint.error) {
         paint_error_tile(ui, painter, in.drawn.rect, *paint.error);
         return;
@@ -253,20 +256,21 @@ ContentPoint clamped(ContentPoint offset, ContentPoint limit) {
     return {std::clamp(offset.x, 0.0, limit.x), std::clamp(offset.y, 0.0, limit.y)};
 }
 
-void update_current_page(Context& ui, DocumentTab& tab, std::size_t chosen) {
-    if (!tab.continuous) return;
-    tab.current_page = chosen;
-    if (!has_focus(ui, page_input_id())) tab.page_field = std::to_string(chosen + 1);
+void update_current_page(Context& ui, PageViewRecord& view, std::size_t chosen) {
+    if (!view.continuous) return;
+    view.current_page = chosen;
+    if (!has_focus(ui, page_input_id())) view.page_field = std::to_string(chosen + 1);
 }
 
 // The pages of the current layout near the visible part `visible` of the view,
 // placed for the scroll offset `offset` (which the Hand tool may move).
-PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoint& offset, const Rect& visible,
+PassResult draw_pages(Context& ui, const DocumentTab& tab, DrawContext& dc, ContentPoint& offset, const Rect& visible,
                       ContentPoint limit) {
     PassResult result;
     const Prepared& p = dc.prepared;
+    PageViewRecord& view = dc.view;
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    const bool blocked = tab.gesture.middle_in_use;
+    const bool blocked = view.gesture.middle_in_use;
     if (blocked) {
         ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, ImGui::GetStyle().Alpha);
         ImGui::BeginDisabled();
@@ -276,35 +280,35 @@ PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoi
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     drag_with_hand(dc.state, offset);
     offset = clamped(offset, limit);
-    const PageFrame frame{dc.state, dc.document, dc.pages, read_page_area(tab, ui.input()), read_pointer(ui),
-                          dc.allowed && !blocked, dc.now, &ui, dc.edit};
-    begin_page_pass(tab, frame);
+    const PageFrame frame{dc.state,    dc.document, dc.pages, read_page_area(view, dc.tools, ui.input()),
+                          read_pointer(ui), dc.allowed && !blocked, dc.now, &ui, dc.edit, view, dc.tools};
+    begin_page_pass(frame);
 
     const Rect margin = visible.expanded(kDrawMargin);
     const ContentPoint origin{visible.min.x - offset.x, visible.min.y - offset.y};
-    CurrentPageChooser chooser(tab.current_page);
-    tab.drawn_pages.clear();
-    tab.pages_on_screen.clear();
+    CurrentPageChooser chooser(view.current_page);
+    view.drawn_pages.clear();
+    view.pages_on_screen.clear();
     for (std::size_t page : p.layout.candidate_pages) {
         if (page >= p.layout.page_rects.size() || page >= dc.pages.size()) continue;
         const Rect rect = place_page(p.layout.page_rects[page], origin, p.layout.content_top, p.pixels_per_point);
         if (!rects_meet(rect, margin)) continue;
         const PageGeometry& g = dc.pages[page];
-        const DrawnPage drawn{rect, std::max(g.size[0], 1.0f), std::max(g.size[1], 1.0f), tab.rotation};
+        const DrawnPage drawn{rect, std::max(g.size[0], 1.0f), std::max(g.size[1], 1.0f), view.rotation};
         if (rects_meet(rect, visible)) {
             result.on_screen.push_back(page);
-            tab.drawn_pages.emplace_back(page, rect);
-            tab.pages_on_screen.emplace_back(page, drawn);
+            view.drawn_pages.emplace_back(page, rect);
+            view.pages_on_screen.emplace_back(page, drawn);
         }
         paint_page_frame(painter, rect, dc.palette);
-        const PageRasterInput in{page,        drawn,  p.raster_scale, tab.tile_key, p.pixels_per_point,
+        const PageRasterInput in{page,        drawn,  p.raster_scale, view.tile_key, p.pixels_per_point,
                                  dc.state.max_texture_side, dc.now, visible};
-        show_page_rasters(ui, painter, tab, in, dc.palette, result.wants);
+        show_page_rasters(ui, painter, tab, view, in, dc.palette, result.wants);
         paint_page_border(painter, rect, dc.palette);
         run_page_pass(painter, tab, frame, page, drawn, result.tools);
         chooser.add(page, rect, visible);
     }
-    update_current_page(ui, tab, chooser.chosen());
+    update_current_page(ui, view, chooser.chosen());
     if (blocked) {
         ImGui::EndDisabled();
         ImGui::PopStyleVar();
@@ -393,11 +397,11 @@ void paint_scroll_bar(ImDrawList* painter, const ScrollBar& bar) {
 // The scroll area "page-view": its offsets, the correction of this frame, its scroll
 // bars and the page drawing inside. The offset is the tab's, in double; the toolkit
 // scrolls nothing here.
-PassResult page_scroll_area(Context& ui, DocumentTab& tab, DrawContext& dc, float scroll_delta, Rect& visible,
+PassResult page_scroll_area(Context& ui, const DocumentTab& tab, DrawContext& dc, float scroll_delta, Rect& visible,
                             ContentPoint& offset) {
     const Prepared& p = dc.prepared;
-    offset = tab.last_scroll_offset;
-    const InitialOffsets initial = take_initial_offsets(tab, p.layout, p.view_size);
+    offset = dc.view.last_scroll_offset;
+    const InitialOffsets initial = take_initial_offsets(dc.view, p.layout, p.view_size);
     if (initial.x) offset.x = *initial.x;
     if (initial.y) offset.y = *initial.y;
     offset.x -= p.pan.x + p.wheel_delta.x;
@@ -417,7 +421,7 @@ PassResult page_scroll_area(Context& ui, DocumentTab& tab, DrawContext& dc, floa
     const double content_h = std::max(p.layout.content_height, double{kMinScrolledSide});
     const ContentPoint limit{std::max(content_w - visible.width(), 0.0), std::max(content_h - visible.height(), 0.0)};
     offset = clamped(offset, limit);
-    const BarShow show = tab.gesture.middle_in_use ? BarShow::Never
+    const BarShow show = dc.view.gesture.middle_in_use ? BarShow::Never
                          : dc.state.hand_tool     ? BarShow::Always
                                                   : BarShow::WhenNeeded;
     const bool both = show == BarShow::Always || (show == BarShow::WhenNeeded && limit.x > 0.5 && limit.y > 0.5);
@@ -466,13 +470,13 @@ NoticeAnswer show_document_notices(Context& ui, const ThemePalette& palette, con
 }
 
 // The keys of the link tool and of form preparation; another tool drops the selected link.
-void run_tool_keys(Context& ui, DocumentTab& tab, const PageViewState& state, std::optional<engine::Edit>& edit) {
+void run_tool_keys(Context& ui, PageToolRecord& tools, const PageViewState& state, std::optional<engine::Edit>& edit) {
     const bool focus = any_widget_has_focus(ui);
     if (state.tool == PageTool::Link)
-        link_tool_keys(ui.input(), focus, tab, edit);
+        link_tool_keys(ui.input(), focus, tools, edit);
     else
-        tab.selected_link.reset();
-    if (state.form_preparation) form_field_keys(ui.input(), focus, tab, edit);
+        tools.selected_link.reset();
+    if (state.form_preparation) form_field_keys(ui.input(), focus, tools, edit);
 }
 
 void note_frame_counters(const DocumentTab& tab) {
@@ -486,6 +490,10 @@ void note_frame_counters(const DocumentTab& tab) {
 
 void apply_view_requests(DocumentTab& tab, PageViewRequests& requests) {
     tab.pending_edit = std::exchange(requests.edit, std::nullopt);
+    if (requests.page_command) tab.page_command = *std::exchange(requests.page_command, std::nullopt);
+    if (requests.leave_organise) tab.organize = false;
+    drop_tiles(tab, requests.dropped_tiles);
+    if (requests.print_previews_unused) tab.print_previews.clear();
     if (requests.find_to_bar && tab.find) tab.find->in_search_panel = false;
     if (requests.camera.result) tab.camera_result = *requests.camera.result;
     if (requests.camera.command) tab.page_command = *requests.camera.command;
@@ -502,60 +510,71 @@ void no_pages_message(Context&) {
 
 PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
     PageViewRequests requests;
-    DocumentTab* tab_ptr = app.tab(tab_index);
-    if (!tab_ptr) return requests;
-    DocumentTab& tab = *tab_ptr;
+    const DocumentTab* tab_ptr = app.tab(tab_index);
+    const ViewParts parts = app.view_parts(tab_index);
+    if (!tab_ptr || !parts.view || !parts.tools) return requests;
+    // The view reads the tab and changes only its own record and the pointer tools'
+    // state; what it asks of the rest of the tab comes back in the requests.
+    const DocumentTab& tab = *tab_ptr;
+    PageViewRecord& view = *parts.view;
+    PageToolRecord& tools = *parts.tools;
     requests.edit = tab.pending_edit;
+    requests.page_command = tab.page_command;
     const ThemePalette palette = palette_or_light(ui);
-    const float scroll_delta = std::exchange(tab.scroll_delta, 0.0f);
+    const float scroll_delta = std::exchange(view.scroll_delta, 0.0f);
     const PageViewState state = app.state();
     requests.find_to_bar = tab.find && tab.find->in_search_panel && !state.search_panel_shown;
     const engine::OpenDocument* document = app.document(tab.doc_id);
     if (!document) return requests;
     const std::span<const PageGeometry> pages = app.page_geometry(tab.doc_id);
     if (pages.empty()) {
-        tab.gesture.reset();
+        view.gesture.reset();
         no_pages_message(ui);
         return requests;
     }
-    if (!state.print_dialog_open) tab.print_previews.clear();
+    requests.print_previews_unused = !state.print_dialog_open;
     ImGui::PushID(static_cast<int>(salted(id_of("document"), tab.doc_id.value)));
     requests.notices = show_document_notices(ui, palette, tab, *document);
     const bool allowed = input_allowed(state);
     if (tab.organize) {
-        organise_view(ui, tab, OrganiseInput{*document, pages, palette, state, requests.edit, allowed});
+        organise_view(ui, view,
+                      OrganiseInput{tab, *document, pages, palette, state, requests.edit, *requests.page_command,
+                                    requests.leave_organise, allowed});
         note_frame_counters(tab);
         ImGui::PopID();
         return requests;
     }
 
-    const Prepared prepared = prepare(ui, tab, pages, state, allowed);
-    if (!tab.laid_out) app.before_first_pages(tab, pages);
-    DrawContext dc{prepared, pages, palette, state, *document, requests.edit, allowed, ui.time()};
+    const Prepared prepared = prepare(ui, view, pages, state, allowed);
+    if (!view.laid_out) app.before_first_pages(tab_index, pages);
+    DrawContext dc{prepared, pages, palette, state, *document, requests.edit, view, tools, allowed, ui.time()};
     Rect visible;
     ContentPoint offset;
     PassResult pass = page_scroll_area(ui, tab, dc, scroll_delta, visible, offset);
 
-    record_edge_state(tab, prepared.layout, offset.y, visible.height(),
+    record_edge_state(view, prepared.layout, offset.y, visible.height(),
                       pass.on_screen.empty() ? std::nullopt : std::optional(pass.on_screen.front()));
-    tab.viewport = visible;
-    show_pan_pointer(tab.gesture, ui, prepared.view_rect);
-    if (record_scroll_motion(tab, offset, ui.time()))
+    view.viewport = visible;
+    show_pan_pointer(view.gesture, ui, prepared.view_rect);
+    if (record_scroll_motion(view, offset, ui.time()))
         ui.request_repaint_after(milliseconds(static_cast<int>(kScrollSettleRepaintSeconds * 1000)));
-    const std::optional<double> held_until = build_raster_demand(
-        tab, DemandFrame{std::move(pass.wants), std::move(pass.on_screen), ui.time(), state.hand_tool, pages.size()});
+    RasterDemand demand = demand_rasters(
+        tab, view, DemandFrame{std::move(pass.wants), std::move(pass.on_screen), ui.time(), state.hand_tool, pages.size()});
+    requests.dropped_tiles = std::move(demand.dropped_tiles);
     // The frame that asks for the held-back pages; an earlier request for a frame (the
     // start of a zoom that went on) may be all that was pending.
-    if (held_until)
-        ui.request_repaint_after(milliseconds(static_cast<int>(std::ceil((*held_until - ui.time()) * 1000.0)) + 1));
-    run_tool_keys(ui, tab, state, requests.edit);
+    if (demand.held_until)
+        ui.request_repaint_after(
+            milliseconds(static_cast<int>(std::ceil((*demand.held_until - ui.time()) * 1000.0)) + 1));
+    run_tool_keys(ui, tools, state, requests.edit);
     if (pass.tools.repaint) ui.request_repaint_after(milliseconds(16));
     show_pointer_shape(pass.tools.shape);
     if (pass.tools.note) show_hover_note(*pass.tools.note);
     requests.find = find_bar_area(ui, palette, tab, state.search_panel_shown, prepared.view_rect);
     if (state.quick_bar && allowed) requests.quick_bar = quick_bar_area(ui, palette, *state.quick_bar, prepared.view_rect);
     requests.comments = std::move(pass.tools.comments);
-    comments_after_pages(ui, tab, state, *document, pages, prepared.view_rect, allowed, requests.comments, requests.edit);
+    comments_after_pages(ui, tab, tools, state, *document, pages, prepared.view_rect, allowed, requests.comments,
+                         requests.edit);
     if (state.camera_corners_tool)
         requests.camera = camera_bar_area(ui, palette, tab, prepared.view_rect, allowed && document->can_modify());
     const bool annotate = document->can_annotate() && !document->comments_hidden();

@@ -51,7 +51,7 @@ std::optional<std::size_t> first_hit_from(const std::vector<FindHit>& hits, std:
 
 }  // namespace
 
-void DocumentTab::click_page(std::size_t page, Modifiers modifiers, bool add_current) {
+void PageViewRecord::click_page(std::size_t page, Modifiers modifiers, bool add_current) {
     if (page >= page_count) return;
     if (modifiers.shift) {
         const std::size_t a = selection_anchor.value_or(current_page);
@@ -69,7 +69,7 @@ void DocumentTab::click_page(std::size_t page, Modifiers modifiers, bool add_cur
     selection_anchor = page;
 }
 
-void DocumentTab::select_pages(std::span<const std::size_t> pages) {
+void PageViewRecord::select_pages(std::span<const std::size_t> pages) {
     selected_pages.clear();
     for (std::size_t p : pages)
         if (p < page_count) selected_pages.insert(p);
@@ -89,7 +89,7 @@ bool DocumentTab::select_all() {
     return true;
 }
 
-std::vector<std::size_t> DocumentTab::selected_or_current_pages() const {
+std::vector<std::size_t> PageViewRecord::selected_or_current_pages() const {
     if (selected_pages.empty()) return {current_page};
     return {selected_pages.begin(), selected_pages.end()};
 }

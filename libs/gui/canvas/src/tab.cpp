@@ -16,8 +16,11 @@ std::size_t TileKeyHash::operator()(const TileKey& k) const noexcept {
 }
 
 DocumentTab::DocumentTab(DocId doc, std::span<const PageGeometry> pages, const ViewOptions& options)
-    : doc_id(doc), zoom(options.zoom), fit(options.fit), layout(options.layout), continuous(options.continuous),
-      highlight_fields(options.highlight_fields) {
+    : doc_id(doc), highlight_fields(options.highlight_fields) {
+    zoom = options.zoom;
+    fit = options.fit;
+    layout = options.layout;
+    continuous = options.continuous;
     take_page_list(pages);
 }
 
@@ -169,7 +172,7 @@ void DocumentTab::begin_frame() {
     std::erase_if(wanted, [](const RasterRequest& r) { return request_kind(r) != RequestKind::PrintPreview; });
 }
 
-void DocumentTab::flag_page(std::size_t p, bool visible) {
+void PageViewRecord::flag_page(std::size_t p, bool visible) {
     if (p >= page_count) return;
     if (bool* flag = thumbnail_demand.find(p)) {
         *flag = *flag || visible;

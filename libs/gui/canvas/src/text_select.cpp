@@ -40,7 +40,7 @@ void count_press(ClickCounter& counter, const PagePointer& pointer, Vec2 at) {
 }
 
 // Word (2), line (3) or page (4 and more) around the glyph nearest to `point`.
-void select_by_count(DocumentTab& tab, std::size_t page, const PageText& text, Vec2 point, std::uint32_t count) {
+void select_by_count(PageToolRecord& tools, std::size_t page, const PageText& text, Vec2 point, std::uint32_t count) {
     const std::optional<std::size_t> glyph = text.glyph_near(point.x, point.y);
     if (!glyph) return;
     std::optional<render::GlyphSpan> span;
@@ -50,51 +50,51 @@ void select_by_count(DocumentTab& tab, std::size_t page, const PageText& text, V
         span = text.line_at(*glyph);
     else if (!text.glyphs.empty())
         span = render::GlyphSpan{0, text.glyphs.size() - 1};
-    if (span) tab.text_selection = PageTextSelection{page, GlyphRange{span->first, span->second}};
+    if (span) tools.text_selection = PageTextSelection{page, GlyphRange{span->first, span->second}};
 }
 
 std::uint32_t effective_count(std::uint32_t count, const TextSelectMode& mode) {
     return mode.select_tool || count < 3 ? count : 1;
 }
 
-GlyphRange* range_on(DocumentTab& tab, std::size_t page) {
-    if (!tab.text_selection || tab.text_selection->page != page) return nullptr;
-    return std::get_if<GlyphRange>(&tab.text_selection->selection);
+GlyphRange* range_on(PageToolRecord& tools, std::size_t page) {
+    if (!tools.text_selection || tools.text_selection->page != page) return nullptr;
+    return std::get_if<GlyphRange>(&tools.text_selection->selection);
 }
 
-void start_drag(DocumentTab& tab, std::size_t page, const DrawnPage& drawn, const PageText& text,
+void start_drag(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn, const PageText& text,
                 const PagePointer& pointer, bool column) {
-    tab.text_selection_drag = true;
+    tools.text_selection_drag = true;
     const std::optional<Vec2> from = pointer.press_origin ? pointer.press_origin : pointer.position;
-    if (!from || tab.click_counter.count >= 2) return;
+    if (!from || tools.click_counter.count >= 2) return;
     const Vec2 anchor = screen_to_page_point(drawn, *from);
     if (column) {
         const Vec2 now = pointer.position ? screen_to_page_point(drawn, *pointer.position) : anchor;
-        tab.text_selection = PageTextSelection{page, GlyphBox{{anchor.x, anchor.y, now.x, now.y}}};
+        tools.text_selection = PageTextSelection{page, GlyphBox{{anchor.x, anchor.y, now.x, now.y}}};
         return;
     }
     if (const std::optional<std::size_t> glyph = text.glyph_near(anchor.x, anchor.y))
-        tab.text_selection = PageTextSelection{page, GlyphRange{*glyph, *glyph}};
+        tools.text_selection = PageTextSelection{page, GlyphRange{*glyph, *glyph}};
     else
-        tab.text_selection.reset();
+        tools.text_selection.reset();
 }
 
-void follow_drag(DocumentTab& tab, std::size_t page, const DrawnPage& drawn, const PageText& text, Vec2 at) {
-    if (!tab.text_selection || tab.text_selection->page != page) return;
+void follow_drag(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn, const PageText& text, Vec2 at) {
+    if (!tools.text_selection || tools.text_selection->page != page) return;
     const Vec2 point = screen_to_page_point(drawn, at);
-    if (auto* range = std::get_if<GlyphRange>(&tab.text_selection->selection)) {
+    if (auto* range = std::get_if<GlyphRange>(&tools.text_selection->selection)) {
         if (const std::optional<std::size_t> glyph = text.glyph_near(point.x, point.y)) range->end = *glyph;
-    } else if (auto* box = std::get_if<GlyphBox>(&tab.text_selection->selection)) {
+    } else if (auto* box = std::get_if<GlyphBox>(&tools.text_selection->selection)) {
         box->rect[2] = point.x;
         box->rect[3] = point.y;
     }
 }
 
-void end_drag(DocumentTab& tab, std::size_t page, const PageText& text) {
-    if (!tab.text_selection || tab.text_selection->page != page) return;
-    if (std::holds_alternative<GlyphBox>(tab.text_selection->selection) &&
-        selection_text(text, tab.text_selection->selection).empty())
-        tab.text_selection.reset();
+void end_drag(PageToolRecord& tools, std::size_t page, const PageText& text) {
+    if (!tools.text_selection || tools.text_selection->page != page) return;
+    if (std::holds_alternative<GlyphBox>(tools.text_selection->selection) &&
+        selection_text(text, tools.text_selection->selection).empty())
+        tools.text_selection.reset();
 }
 
 // The toolkit's own multi-click report feeds the counter too.
@@ -105,30 +105,30 @@ void count_toolkit_clicks(ClickCounter& counter, const PageAreaResponse& area) {
         counter.count = 2;
 }
 
-void click(DocumentTab& tab, std::size_t page, const DrawnPage& drawn, const PageText& text,
+void click(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn, const PageText& text,
            const PageAreaResponse& area, const PagePointer& pointer, const TextSelectMode& mode, bool on_text,
            bool on_link) {
-    count_toolkit_clicks(tab.click_counter, area);
-    const std::uint32_t count = effective_count(tab.click_counter.count, mode);
+    count_toolkit_clicks(tools.click_counter, area);
+    const std::uint32_t count = effective_count(tools.click_counter.count, mode);
     const std::optional<Vec2> at = pointer.position;
     if (count >= 2) {
-        if (on_text && at && !tab.text_selection)
-            select_by_count(tab, page, text, screen_to_page_point(drawn, *at), count);
+        if (on_text && at && !tools.text_selection)
+            select_by_count(tools, page, text, screen_to_page_point(drawn, *at), count);
         return;
     }
     if (on_link) return;
-    GlyphRange* range = range_on(tab, page);
+    GlyphRange* range = range_on(tools, page);
     if (pointer.modifiers.shift && range && at) {
         const Vec2 point = screen_to_page_point(drawn, *at);
         if (const std::optional<std::size_t> glyph = text.glyph_near(point.x, point.y)) range->end = *glyph;
         return;
     }
-    tab.text_selection.reset();
+    tools.text_selection.reset();
 }
 
 }  // namespace
 
-TextSelectOutcome select_text_on_page(DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+TextSelectOutcome select_text_on_page(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn,
                                       const PageText& text, const PageAreaResponse& area,
                                       const PagePointer& pointer, std::span<const Rect> links,
                                       const TextSelectMode& mode, bool consumed) {
@@ -145,24 +145,24 @@ TextSelectOutcome select_text_on_page(DocumentTab& tab, std::size_t page, const 
 
     const bool press_here = pointer.press_origin && drawn.rect.contains(*pointer.press_origin);
     if (area.pressed && press_here && !on_link) {
-        count_press(tab.click_counter, pointer, at);
-        const std::uint32_t count = effective_count(tab.click_counter.count, mode);
-        if (on_text && count >= 2) select_by_count(tab, page, text, screen_to_page_point(drawn, at), count);
+        count_press(tools.click_counter, pointer, at);
+        const std::uint32_t count = effective_count(tools.click_counter.count, mode);
+        if (on_text && count >= 2) select_by_count(tools, page, text, screen_to_page_point(drawn, at), count);
     }
-    if (area.drag_started && press_here && !on_link) start_drag(tab, page, drawn, text, pointer, column);
-    if (area.dragged) follow_drag(tab, page, drawn, text, at);
-    if (area.drag_stopped) end_drag(tab, page, text);
-    if (area.clicked) click(tab, page, drawn, text, area, pointer, mode, on_text, on_link);
+    if (area.drag_started && press_here && !on_link) start_drag(tools, page, drawn, text, pointer, column);
+    if (area.dragged) follow_drag(tools, page, drawn, text, at);
+    if (area.drag_stopped) end_drag(tools, page, text);
+    if (area.clicked) click(tools, page, drawn, text, area, pointer, mode, on_text, on_link);
     return out;
 }
 
-SelectionPaint selection_paint(const DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+SelectionPaint selection_paint(const PageToolRecord& tools, std::size_t page, const DrawnPage& drawn,
                                const PageText& text) {
     SelectionPaint paint;
-    if (!tab.text_selection || tab.text_selection->page != page) return paint;
-    for (const render::TextRect& r : selection_rects(text, tab.text_selection->selection))
+    if (!tools.text_selection || tools.text_selection->page != page) return paint;
+    for (const render::TextRect& r : selection_rects(text, tools.text_selection->selection))
         paint.fills.push_back(page_units_rect_to_screen(drawn, r));
-    if (const auto* box = std::get_if<GlyphBox>(&tab.text_selection->selection); box && tab.text_selection_drag)
+    if (const auto* box = std::get_if<GlyphBox>(&tools.text_selection->selection); box && tools.text_selection_drag)
         paint.outline = page_units_rect_to_screen(drawn, box->rect);
     return paint;
 }

@@ -6,36 +6,36 @@
 
 namespace zantorel::gui::canvas {
 
-void link_tool_keys(const FrameInput& in, bool widget_has_focus, DocumentTab& tab, std::optional<engine::Edit>& edit) {
-    if (!tab.selected_link || widget_has_focus) return;
+void link_tool_keys(const FrameInput& in, bool widget_has_focus, PageToolRecord& tools, std::optional<engine::Edit>& edit) {
+    if (!tools.selected_link || widget_has_focus) return;
     if (key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace)) {
-        const PageLink link = *std::exchange(tab.selected_link, std::nullopt);
+        const PageLink link = *std::exchange(tools.selected_link, std::nullopt);
         engine::AnnotRef ref;
         ref.index = link.link;
         ref.subtype = "Link";
         edit = engine::Edit(engine::edits::DeleteLink{link.page, ref});
         return;
     }
-    if (key_pressed(in, Key::Escape)) tab.selected_link.reset();
+    if (key_pressed(in, Key::Escape)) tools.selected_link.reset();
 }
 
-void form_field_keys(FrameInput& in, bool text_field_has_focus, DocumentTab& tab, std::optional<engine::Edit>& edit) {
+void form_field_keys(FrameInput& in, bool text_field_has_focus, PageToolRecord& tools, std::optional<engine::Edit>& edit) {
     if (text_field_has_focus) return;
-    if (tab.saved_field_selection && consume_key(in, Modifiers::none(), Key::Escape)) {
-        cancel_field_gesture(tab);
+    if (tools.saved_field_selection && consume_key(in, Modifiers::none(), Key::Escape)) {
+        cancel_field_gesture(tools);
         return;
     }
-    if (!tab.field_selection.primary) return;
+    if (!tools.field_selection.primary) return;
     if (key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace)) {
-        edit = delete_selected_fields_edit(tab);
+        edit = delete_selected_fields_edit(tools);
     } else if (key_pressed(in, Key::Escape)) {
-        tab.field_selection.clear();
+        tools.field_selection.clear();
     }
 }
 
-std::optional<engine::Edit> delete_selected_fields_edit(DocumentTab& tab) {
-    if (!tab.field_selection.primary) return std::nullopt;
-    std::vector<std::string> names = std::exchange(tab.field_selection, {}).names();
+std::optional<engine::Edit> delete_selected_fields_edit(PageToolRecord& tools) {
+    if (!tools.field_selection.primary) return std::nullopt;
+    std::vector<std::string> names = std::exchange(tools.field_selection, {}).names();
     if (names.size() == 1) return engine::Edit(engine::edits::DeleteField{names.front()});
     std::vector<engine::Edit> edits;
     for (std::string& name : names) edits.emplace_back(engine::edits::DeleteField{std::move(name)});
@@ -43,11 +43,11 @@ std::optional<engine::Edit> delete_selected_fields_edit(DocumentTab& tab) {
     return engine::Edit(engine::edits::Batch{label, std::move(edits)});
 }
 
-void cancel_field_gesture(DocumentTab& tab) {
-    tab.field_gesture.reset();
-    tab.ignore_pointer_until_release = true;
-    std::optional<FieldSelection> saved = std::exchange(tab.saved_field_selection, std::nullopt);
-    if (saved) tab.field_selection = std::move(*saved);
+void cancel_field_gesture(PageToolRecord& tools) {
+    tools.field_gesture.reset();
+    tools.ignore_pointer_until_release = true;
+    std::optional<FieldSelection> saved = std::exchange(tools.saved_field_selection, std::nullopt);
+    if (saved) tools.field_selection = std::move(*saved);
 }
 
 }  // namespace zantorel::gui::canvas

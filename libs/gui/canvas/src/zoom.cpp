@@ -20,7 +20,7 @@ Vec2 viewport_centre(const Rect& viewport) {
 
 }  // namespace
 
-void DocumentTab::zoom_to(float z, float ax, float ay) {
+void PageViewRecord::zoom_to(float z, float ax, float ay) {
     if (!finite(z) || !finite(ax) || !finite(ay)) return;
     z = std::clamp(z, kMinZoom, kMaxZoom);
     if (z == zoom && fit == FitMode::None) return;
@@ -44,12 +44,12 @@ void DocumentTab::zoom_to(float z, float ax, float ay) {
                              ax - viewport.min.x, ay - viewport.min.y};
 }
 
-void DocumentTab::set_zoom(float z) {
+void PageViewRecord::set_zoom(float z) {
     const Vec2 c = viewport_centre(viewport);
     zoom_to(z, c.x, c.y);
 }
 
-void DocumentTab::zoom_step(bool zoom_in) {
+void PageViewRecord::zoom_step(bool zoom_in) {
     std::optional<float> target;
     if (zoom_in) {
         const float c = zoom * 1.01f;
@@ -71,7 +71,7 @@ void DocumentTab::zoom_step(bool zoom_in) {
     if (target) set_zoom(*target);
 }
 
-void DocumentTab::zoom_to_rect(const Rect& rect) {
+void PageViewRecord::zoom_to_rect(const Rect& rect) {
     const Vec2 centre = (rect.min + rect.max) * 0.5f;
     const auto anchor = std::ranges::find_if(drawn_pages, [&](const auto& e) { return e.second.contains(centre); });
     if (anchor == drawn_pages.end()) return;
@@ -89,7 +89,7 @@ void DocumentTab::zoom_to_rect(const Rect& rect) {
                              std::clamp((centre.y - r.min.y) / (r.max.y - r.min.y), 0.0f, 1.0f), vw / 2, vh / 2};
 }
 
-void DocumentTab::set_layout(PageLayout new_layout, bool new_continuous) {
+void PageViewRecord::set_layout(PageLayout new_layout, bool new_continuous) {
     bool changed = false;
     if (layout != new_layout) {
         layout = new_layout;

@@ -114,6 +114,29 @@ TEST(Demand, SlowPagesWaitWhileTheViewMoves) {
     EXPECT_EQ(d.tab.wanted.size(), 2u);
 }
 
+// The view chooses the tiles to let go while the tab stays as it is; the tab lets them go
+// after the drawing. The slow pages are held back as if those tiles were gone already.
+TEST(Demand, TheTilesToDropAreChosenWithoutTouchingTheTabAndHoldBackCountsThemGone) {
+    Demand d;
+    const std::uint64_t key = d.tab.tile_key;
+    d.tab.tiles.insert_or_assign(TileKey{9, key, 0, 0}, texture_of(d.factory, 4, 4));  // four pages away
+    d.tab.tiles.insert_or_assign(TileKey{6, key, 0, 0}, texture_of(d.factory, 4, 4));  // near: stays
+    d.tab.slow_pages = {6, 9};
+    d.tab.scrolled_until = 20.0;
+    const RasterDemand demand =
+        demand_rasters(d.tab, d.tab, d.frame({d.tile(6, 0), d.tile(9, 0)}, {6, 9}, 15.0));
+    EXPECT_EQ(demand.dropped_tiles, (std::vector<TileKey>{{9, key, 0, 0}}));
+    EXPECT_EQ(d.tab.tiles.size(), 2u) << "the tab keeps its tiles until the drawing is over";
+    // Page 6 has a tile to show and waits; page 9's only tile goes, so it is asked for.
+    ASSERT_EQ(d.tab.wanted.size(), 1u);
+    EXPECT_EQ(d.tab.wanted[0].page, 9u);
+    EXPECT_EQ(demand.held_until, std::optional<double>(20.0));
+    drop_tiles(d.tab, demand.dropped_tiles);
+    EXPECT_FALSE(d.tab.tiles.contains(TileKey{9, key, 0, 0}));
+    EXPECT_TRUE(d.tab.tiles.contains(TileKey{6, key, 0, 0}));
+    EXPECT_EQ(d.factory.live(), 1);
+}
+
 TEST(Demand, TextsForPagesOnScreenAndForASearch) {
     Demand d;
     d.tab.page_texts[5] = text_of({"x"});

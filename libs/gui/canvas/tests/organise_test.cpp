@@ -223,18 +223,18 @@ TEST(OrganiseSelection, TheRangeFieldFollowsTheSelectionAndReadsTypedRanges) {
 
 TEST(OrganiseKeysTest, CopyCutPasteDeleteAndEscape) {
     DocumentTab tab = tab_of(3);
-    apply_organise_keys(tab, {.copy = true, .paste = true}, true, tab.pending_edit);
+    apply_organise_keys(tab, {.copy = true, .paste = true}, true, tab.pending_edit, tab.page_command);
     EXPECT_EQ(tab.page_command, (PageCommand{PageCommandCode::Paste, false, 0}));
-    apply_organise_keys(tab, {.cut = true}, true, tab.pending_edit);
+    apply_organise_keys(tab, {.cut = true}, true, tab.pending_edit, tab.page_command);
     EXPECT_EQ(tab.page_command, (PageCommand{PageCommandCode::CopyOrCut, true, 0}));
-    apply_organise_keys(tab, {.copy = true}, true, tab.pending_edit);
+    apply_organise_keys(tab, {.copy = true}, true, tab.pending_edit, tab.page_command);
     EXPECT_EQ(tab.page_command, (PageCommand{PageCommandCode::CopyOrCut, false, 0}));
 
     tab.selected_pages = {0, 1, 2};
-    apply_organise_keys(tab, {.delete_pressed = true}, true, tab.pending_edit);
+    apply_organise_keys(tab, {.delete_pressed = true}, true, tab.pending_edit, tab.page_command);
     EXPECT_FALSE(tab.pending_edit);
     tab.selected_pages = {0, 2};
-    apply_organise_keys(tab, {.delete_pressed = true, .escape = true}, true, tab.pending_edit);
+    apply_organise_keys(tab, {.delete_pressed = true, .escape = true}, true, tab.pending_edit, tab.page_command);
     ASSERT_TRUE(tab.pending_edit);
     ASSERT_TRUE(tab.pending_edit->get_if<engine::edits::DeletePages>());
     EXPECT_EQ(tab.pending_edit->get_if<engine::edits::DeletePages>()->pages, (engine::PageList{0, 2}));
@@ -243,7 +243,8 @@ TEST(OrganiseKeysTest, CopyCutPasteDeleteAndEscape) {
     // Pages that may not be assembled take no keys.
     DocumentTab locked = tab_of(3);
     locked.selected_pages = {1};
-    apply_organise_keys(locked, {.copy = true, .delete_pressed = true, .escape = true}, false, locked.pending_edit);
+    apply_organise_keys(locked, {.copy = true, .delete_pressed = true, .escape = true}, false, locked.pending_edit,
+                        locked.page_command);
     EXPECT_EQ(locked.page_command.command, PageCommandCode::None);
     EXPECT_FALSE(locked.pending_edit);
     EXPECT_EQ(locked.selected_pages, (std::set<std::size_t>{1}));

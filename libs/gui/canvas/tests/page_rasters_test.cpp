@@ -76,7 +76,7 @@ struct Letter {
         const float w = 612 * s / ppp, h = 792 * s / ppp;
         DrawnPage page{{{0, 0}, rotation % 180 ? Vec2{h, w} : Vec2{w, h}}, 612, 792, rotation};
         wants.clear();
-        return plan_page_rasters(tab, PageRasterInput{0, page, s, scale_key(s), ppp, max_side, now, view}, wants);
+        return plan_page_rasters(tab, tab, PageRasterInput{0, page, s, scale_key(s), ppp, max_side, now, view}, wants);
     }
 };
 

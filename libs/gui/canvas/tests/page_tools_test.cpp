@@ -96,11 +96,11 @@ TEST(PageTools, RedactionMarksFromSelectedText) {
     DocumentTab tab(DocId{1}, pages, ViewOptions{});
     tab.page_texts[1] = text_of({"alpha beta"});
     tab.text_selection = PageTextSelection{1, GlyphRange{0, 4}};
-    redact_text_selection(tab, 1, pages, {.hovered = true});
+    redact_text_selection(tab, tab, 1, pages, {.hovered = true});
     EXPECT_TRUE(tab.text_selection) << "nothing before the drag ends";
-    redact_text_selection(tab, 0, pages, {.drag_stopped = true});
+    redact_text_selection(tab, tab, 0, pages, {.drag_stopped = true});
     EXPECT_TRUE(tab.text_selection) << "the selection lies on another page";
-    redact_text_selection(tab, 1, pages, {.drag_stopped = true});
+    redact_text_selection(tab, tab, 1, pages, {.drag_stopped = true});
     EXPECT_FALSE(tab.text_selection);
     ASSERT_TRUE(tab.pending_marks);
     EXPECT_EQ(tab.pending_marks->page, 1u);

@@ -34,7 +34,8 @@ public:
     PageViewState view_state{.max_texture_side = 16384};
     std::vector<NoticeRequest> requests;  // what the bars asked for, oldest first
 
-    DocumentTab* tab(std::size_t index) override { return index < tabs.size() ? &tabs[index] : nullptr; }
+    const DocumentTab* tab(std::size_t index) override { return index < tabs.size() ? &tabs[index] : nullptr; }
+    ViewParts view_parts(std::size_t index) override { return view_parts_of(index < tabs.size() ? &tabs[index] : nullptr); }
     const engine::OpenDocument* document(engine::DocId id) override {
         return document_open && !tabs.empty() && id == tabs.front().doc_id ? &open_document : nullptr;
     }

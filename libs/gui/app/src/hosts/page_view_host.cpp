@@ -84,7 +84,9 @@ void PageViewHost::draw(App& app, Context& ui) {
     }
 }
 
-void PageViewHost::before_first_pages(canvas::DocumentTab& tab, std::span<const canvas::PageGeometry> pages) {
+void PageViewHost::before_first_pages(std::size_t index, std::span<const canvas::PageGeometry> pages) {
+    if (!app_ || index >= app_->tabs.size()) return;
+    canvas::DocumentTab& tab = app_->tabs[index];
     const engine::OpenDocument* doc = document(tab.doc_id);
     if (!doc || !ui_) return;
     canvas::RasterSource* source = source_for(*doc, *ui_);
@@ -93,8 +95,12 @@ void PageViewHost::before_first_pages(canvas::DocumentTab& tab, std::span<const 
     canvas::take_first_page_ahead(tab, pages, max_texture_side_, *source, services);
 }
 
-canvas::DocumentTab* PageViewHost::tab(std::size_t index) {
+const canvas::DocumentTab* PageViewHost::tab(std::size_t index) {
     return app_ && index < app_->tabs.size() ? &app_->tabs[index] : nullptr;
+}
+
+canvas::ViewParts PageViewHost::view_parts(std::size_t index) {
+    return canvas::view_parts_of(app_ && index < app_->tabs.size() ? &app_->tabs[index] : nullptr);
 }
 
 const engine::OpenDocument* PageViewHost::document(engine::DocId id) { return app_ ? app_->engine.document(id) : nullptr; }

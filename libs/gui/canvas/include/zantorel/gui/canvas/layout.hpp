@@ -60,7 +60,7 @@ PageSize displayed_size(const PageGeometry& page, std::uint16_t view_rotation);
 
 // The size the fit modes fit: the current page in page-by-page single-page reading,
 // else the largest width and the largest height over all pages (each at least 1).
-PageSize reference_page_size(const DocumentTab& tab, std::span<const PageGeometry> pages);
+PageSize reference_page_size(const PageViewRecord& view, std::span<const PageGeometry> pages);
 
 // The zoom a fit mode gives in a view of `view_size` points (`zoom` itself for
 // `FitMode::None`), clamped to the zoom range.
@@ -69,7 +69,7 @@ float fitted_zoom(FitMode fit, PageLayout layout, PageSize reference, Vec2 view_
 // Takes the zoom a fit gives. When that moves the zoom of a tab laid out before, with
 // no navigation pending, the page point at the top edge of last frame's view is kept
 // there and centred horizontally (a zoom anchor).
-void apply_fitted_zoom(DocumentTab& tab, float fitted, Vec2 view_size);
+void apply_fitted_zoom(PageViewRecord& view, float fitted, Vec2 view_size);
 
 // Every page's place in the scroll content, the pages page-by-page reading shows, and
 // the extent of the content.
@@ -81,7 +81,7 @@ struct PageViewLayout {
     std::vector<std::size_t> shown_pages;    // page-by-page reading only
     std::vector<std::size_t> candidate_pages;  // the pages the drawing may draw
 };
-PageViewLayout lay_out_pages(const DocumentTab& tab, std::span<const PageGeometry> pages, double view_width);
+PageViewLayout lay_out_pages(const PageViewRecord& view, std::span<const PageGeometry> pages, double view_width);
 
 // The spread of page-by-page reading around `current_page`.
 std::vector<std::size_t> shown_page_indices(PageLayout layout, bool cover, std::size_t current_page,
@@ -92,22 +92,22 @@ std::vector<std::size_t> shown_page_indices(PageLayout layout, bool cover, std::
 bool shown_pages_fit(const PageViewLayout& layout, double view_height);
 
 // The scroll offsets pending navigation asks for in this frame, per axis; the zoom
-// anchor, scroll target and destination target used are taken out of the tab, and the
-// tab counts as laid out from now on. `view_size` is the scroll area's visible size.
+// anchor, scroll target and destination target used are taken out of the record, and the
+// view counts as laid out from now on. `view_size` is the scroll area's visible size.
 struct InitialOffsets {
     std::optional<double> x;
     std::optional<double> y;
 };
-InitialOffsets take_initial_offsets(DocumentTab& tab, const PageViewLayout& layout, Vec2 view_size);
+InitialOffsets take_initial_offsets(PageViewRecord& view, const PageViewLayout& layout, Vec2 view_size);
 
 // The largest scroll offsets of the content in a view of `view_size`.
 ContentPoint max_scroll_offset(const PageViewLayout& layout, Vec2 view_size);
 
-// Sets the tab's tile key for this frame's raster scale and, when the scale changed,
+// Sets the view's tile key for this frame's raster scale and, when the scale changed,
 // takes it and starts the zoom-settle window. Whether a frame is wanted when the
 // window ends.
-bool update_raster_scale(DocumentTab& tab, float raster_scale, double now);
-// Pixels per PDF point at the tab's zoom on a screen of `pixels_per_point`.
+bool update_raster_scale(PageViewRecord& view, float raster_scale, double now);
+// Pixels per PDF point at the view's zoom on a screen of `pixels_per_point`.
 float raster_scale_of(float pixels_per_point, float zoom);
 
 // The wheel movement of the frame that the view applies itself, in points: events
@@ -120,11 +120,11 @@ WheelSum sum_view_wheel(const FrameInput& in);
 
 // After drawing: the edge state of page-by-page reading from the scroll offset, with
 // `first_on_screen` the first page on screen (none without one).
-void record_edge_state(DocumentTab& tab, const PageViewLayout& layout, double offset_y, double view_height,
+void record_edge_state(PageViewRecord& view, const PageViewLayout& layout, double offset_y, double view_height,
                        std::optional<std::size_t> first_on_screen);
 // After drawing: starts the scroll-settle window when the offset moved more than 2
 // points, and keeps the offset. Whether a frame is wanted when the window ends.
-bool record_scroll_motion(DocumentTab& tab, ContentPoint offset, double now);
+bool record_scroll_motion(PageViewRecord& view, ContentPoint offset, double now);
 
 // Where the row of text-selection actions goes for the selection's last rectangle `b`
 // in the view `vis`: below the selection, or above it near the view's bottom.

@@ -90,15 +90,15 @@ struct ObjectMenuRow {
 std::vector<ObjectMenuRow> object_menu_rows(ObjectMenuSection section, const ObjectMenuFacts& facts,
                                             const DocumentTab& tab, std::optional<std::size_t> image);
 
-// The picture under the menu's anchor, looked up once per anchor: the cache in the tab is
+// The picture under the menu's anchor, looked up once per anchor: the tools' cache is
 // used while the anchor's page and point stay the same. None without an anchor, or with
 // a comment selected.
-std::optional<std::size_t> image_under_menu(DocumentTab& tab, const engine::OpenDocument& document,
+std::optional<std::size_t> image_under_menu(PageToolRecord& tools, const engine::OpenDocument& document,
                                             bool comment_selected);
 
 // What choosing `item` does: a request, an edit for the one-edit slot `edit`, or the
-// tab's link slots. The arrange items move `arrange` to the back or the front of its page.
-void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optional<engine::Edit>& edit,
+// tools' link slots. The arrange items move `arrange` to the back or the front of its page.
+void choose_object_menu_item(ObjectMenuItem item, PageToolRecord& tools, std::optional<engine::Edit>& edit,
                              std::optional<std::size_t> image,
                              ObjectMenuRequests& out, std::optional<ArrangeTarget> arrange = std::nullopt);
 

@@ -72,9 +72,9 @@ struct CardDemand {
     float width = 0;  // pixels
 };
 // Keeps the card images a regular thumbnail can't stand in for: drops the other entries
-// of `demand` and their requests, removes the tab's card images of pages no longer
-// asked for, and adds the remaining requests to the tab's wishes.
-void keep_needed_card_images(DocumentTab& tab, std::span<const PageGeometry> pages, float pixels_per_point,
+// of `demand` and their requests, removes the view's card images of pages no longer
+// asked for, and adds the remaining requests to the view's wishes.
+void keep_needed_card_images(PageViewRecord& view, std::span<const PageGeometry> pages, float pixels_per_point,
                              std::vector<CardDemand>& demand, std::vector<RasterRequest>& requests);
 
 // The request for a sharper card image of a page `page_width` points wide.
@@ -82,12 +82,12 @@ RasterRequest card_request(std::size_t page, float needed_width, float page_widt
 
 // The organise header's status: "Page {p} of {n}", "1 page selected" or "{n} pages
 // selected", translated and filled.
-std::string organise_status_text(const DocumentTab& tab);
+std::string organise_status_text(const PageViewRecord& view);
 
 // The entries of the "Select pages" menu.
 enum class PageSubsetChoice : std::uint8_t { All, Odd, Even, Landscape, Portrait, None };
-// Replaces the tab's selection by the subset; the current page becomes its first page.
-void select_page_subset(DocumentTab& tab, const std::vector<engine::PageRecord>& pages, PageSubsetChoice choice);
+// Replaces the page selection by the subset; the current page becomes its first page.
+void select_page_subset(PageViewRecord& view, const std::vector<engine::PageRecord>& pages, PageSubsetChoice choice);
 
 // The typed page-range field. Each frame starts by writing the text anew when the
 // selection changed by other means.
@@ -97,8 +97,8 @@ void restore_range_field(PageRangeField& field, const std::set<std::size_t>& sel
 // A confirmed text: the pages it names (and the field shows them in their shortest
 // form), or none with the reason in `error`.
 std::optional<std::vector<std::size_t>> confirm_range_field(PageRangeField& field, std::size_t page_count);
-// What a confirmed range does to the tab.
-void apply_typed_range(DocumentTab& tab, std::span<const std::size_t> pages);
+// What a confirmed range does to the page selection and the current page.
+void apply_typed_range(PageViewRecord& view, std::span<const std::size_t> pages);
 
 // The organise view's keys of one frame, as the toolkit reported them.
 struct OrganiseKeys {
@@ -108,13 +108,15 @@ struct OrganiseKeys {
     bool delete_pressed = false;  // Delete or Backspace without modifiers
     bool escape = false;
 };
-// Turns the keys into a page command or an edit for the one-edit slot `edit`, or empties
-// the selection on Escape; only for a document whose pages may be assembled.
-void apply_organise_keys(DocumentTab& tab, const OrganiseKeys& keys, bool editable, std::optional<engine::Edit>& edit);
+// Turns the keys into a command for the page-command slot `command` or an edit for the
+// one-edit slot `edit`, or empties the selection on Escape; only for a document whose
+// pages may be assembled.
+void apply_organise_keys(PageViewRecord& view, const OrganiseKeys& keys, bool editable, std::optional<engine::Edit>& edit,
+                         PageCommand& command);
 
-// A drop of dragged pages: takes the drag out of the tab and queues the move in the
+// A drop of dragged pages: takes the drag out of the view's record and queues the move in the
 // one-edit slot `edit`, selecting where the pages land. A drag that began elsewhere is
 // left for its own view.
-void drop_dragged_pages(DocumentTab& tab, std::optional<std::size_t> insert_index, std::optional<engine::Edit>& edit);
+void drop_dragged_pages(PageViewRecord& view, std::optional<std::size_t> insert_index, std::optional<engine::Edit>& edit);
 
 }  // namespace zantorel::gui::canvas

@@ -64,7 +64,7 @@ struct FieldBox {
     bool focused = false;
     bool selected = false;
 };
-std::vector<FieldBox> field_boxes(std::span<const engine::FormField> fields, const DocumentTab& tab, std::size_t page,
+std::vector<FieldBox> field_boxes(std::span<const engine::FormField> fields, const PageToolRecord& tools, std::size_t page,
                                   std::span<const PageGeometry> pages, const DrawnPage& drawn);
 
 // The pointer on the links of a page: the last link hit wins the note and the click.
@@ -88,7 +88,7 @@ struct LinkOutline {
 std::vector<LinkOutline> link_outlines(std::span<const engine::LinkRecord> links, std::size_t page,
                                        std::span<const PageGeometry> pages, const DrawnPage& drawn,
                                        const std::optional<PageLink>& selected);
-std::optional<Rect> link_drag_rect(const DocumentTab& tab, std::size_t page, std::optional<Vec2> pointer);
+std::optional<Rect> link_drag_rect(const PageToolRecord& tools, std::size_t page, std::optional<Vec2> pointer);
 
 struct RegionPaint {
     Rect rect;
@@ -103,7 +103,7 @@ struct FlashPaint {
     Rect rect;
     Color32 colour;
 };
-std::optional<FlashPaint> flash_paint(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,
+std::optional<FlashPaint> flash_paint(PageViewRecord& view, std::size_t page, std::span<const PageGeometry> pages,
                                       const DrawnPage& drawn, double now);
 
 }  // namespace zantorel::gui::canvas

@@ -31,10 +31,10 @@ bool drawn_in_tiles(float scale, double longest, std::uint32_t max_texture_side)
 bool page_drawn_in_tiles(const PageGeometry& page, float scale, std::uint32_t max_texture_side);
 
 // The whole-page raster the view asks for first, before it was ever laid out: the
-// current page at the scale the tab's fit gives in a view of `view_size` points, the
-// fit applied to `tab` as the first frame applies it; none when that page is drawn in
+// current page at the scale the view's fit gives in a view of `view_size` points, the
+// fit applied to `view` as the first frame applies it; none when that page is drawn in
 // tiles or is not there.
-std::optional<RasterRequest> first_page_request(DocumentTab& tab, std::span<const PageGeometry> pages, Vec2 view_size,
+std::optional<RasterRequest> first_page_request(PageViewRecord& view, std::span<const PageGeometry> pages, Vec2 view_size,
                                                 float pixels_per_point, std::uint32_t max_texture_side);
 
 inline constexpr std::string_view kRenderingText = i18n::tr_noop("Rendering\xE2\x80\xA6");
@@ -72,9 +72,10 @@ struct PagePaint {
     bool exact_page_raster = false;  // the whole-page raster at the wanted key, pixel for pixel
 };
 
-// Decides what page `in.page` shows from the tab's caches, notes when it first waited
-// for its raster, and appends the rasters it wants to `wants`.
-PagePaint plan_page_rasters(DocumentTab& tab, const PageRasterInput& in, std::vector<RasterWant>& wants);
+// Decides what page `in.page` shows from the tab's caches, notes in the view's record
+// when it first waited for its raster, and appends the rasters it wants to `wants`.
+PagePaint plan_page_rasters(const DocumentTab& tab, PageViewRecord& view, const PageRasterInput& in,
+                            std::vector<RasterWant>& wants);
 
 // The tile side for a page of W x H pixels at scale `s` on a renderer of `max_side`.
 std::uint32_t tile_side(float s, std::uint32_t width, std::uint32_t height, std::uint32_t max_side);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/gui/canvas/find_bar.hpp"
@@ -71,6 +72,13 @@ struct PageViewRequests {
     // searches a changed query).
     std::optional<FindBarRequests> find;
     CameraBarRequests camera;
+    // The print dialog is not open: the page previews it drew from can go.
+    bool print_previews_unused = false;
+    // The tab's page-command slot as the organise view leaves it: it starts as the tab's
+    // `page_command`, and goes back into the tab right after drawing.
+    std::optional<PageCommand> page_command;
+    bool leave_organise = false;  // the organise view closed, back to the pages
+    std::vector<TileKey> dropped_tiles;  // the tiles the raster demand let go
 };
 
 }  // namespace zantorel::gui::canvas

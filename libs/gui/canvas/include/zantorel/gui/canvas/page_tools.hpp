@@ -27,7 +27,7 @@ struct AreaDragStep {
     bool hovered = false;       // the pointer is over the page: the crosshair
     std::optional<Rect> outline;  // the rectangle being dragged
 };
-AreaDragStep area_drag_on_page(DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+AreaDragStep area_drag_on_page(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn,
                                const PageAreaResponse& area, const PagePointer& pointer);
 // A rectangle on screen as the page rectangle of `FinishedArea` (the view rotation undone).
 std::array<float, 4> screen_rect_to_page_rect(const DrawnPage& drawn, const Rect& rect);
@@ -43,13 +43,13 @@ struct LinkToolStep {
     bool on_page = false;    // the crosshair
     bool over_link = false;  // the pointing hand
 };
-LinkToolStep link_tool_on_page(DocumentTab& tab, std::size_t page, const DrawnPage& drawn, const PageAreaResponse& area,
+LinkToolStep link_tool_on_page(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn, const PageAreaResponse& area,
                                const PagePointer& pointer, std::span<const engine::LinkRecord> links,
                                std::span<const PageGeometry> pages);
 
 // One frame of the redaction tool's area drag on a page. Off the glyphs of the page's
 // text the pointer is a crosshair and a drag spans an area (a press on a glyph is left
-// to text selection); when the drag ends, the area clipped to the page becomes the tab's
+// to text selection); when the drag ends, the area clipped to the page becomes the tools'
 // pending marks in PDF user space (view rotation and /Rotate undone), unless it is under
 // 3 points wide or high. `preview` is the area while the drag goes on.
 struct RedactionDragStep {
@@ -57,13 +57,13 @@ struct RedactionDragStep {
     bool consumed = false;  // the pointer is the drag's: text selection leaves it
     std::optional<Rect> preview;
 };
-RedactionDragStep redaction_area_drag(DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+RedactionDragStep redaction_area_drag(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn,
                                       const PageAreaResponse& area, const PagePointer& pointer,
                                       std::span<const PageGeometry> pages, const render::PageText* text);
 
 // With Redact marking: a finished drag or a double click turns the text selection of
-// `page` into the tab's pending marks and clears it.
-void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,
-                           const PageAreaResponse& area);
+// `page` (read from `tab`) into the tools' pending marks and clears it.
+void redact_text_selection(const DocumentTab& tab, PageToolRecord& tools, std::size_t page,
+                           std::span<const PageGeometry> pages, const PageAreaResponse& area);
 
 }  // namespace zantorel::gui::canvas

@@ -57,28 +57,41 @@ bool input_allowed(const PageViewState& state);
 // The wheel and pinches may zoom: prompts and updates do not stop it.
 bool wheel_zoom_allowed(const PageViewState& state, bool ui_enabled, bool window_focused);
 
+// The parts of a tab the page view changes while it draws the tab: its own record and
+// the pointer tools' state.
+struct ViewParts {
+    PageViewRecord* view = nullptr;
+    PageToolRecord* tools = nullptr;
+};
+inline ViewParts view_parts_of(DocumentTab* tab) { return {tab, tab}; }
+
 // The application as the page view uses it.
 class PageViewApp {
 public:
     virtual ~PageViewApp() = default;
     // The tab of index `index`, or null.
-    virtual DocumentTab* tab(std::size_t index) = 0;
+    virtual const DocumentTab* tab(std::size_t index) = 0;
+    // What of that tab the view changes while drawing it; nulls without the tab.
+    virtual ViewParts view_parts(std::size_t index) = 0;
     // The open document of `id`, or null when it is no longer open.
     virtual const engine::OpenDocument* document(engine::DocId id) = 0;
     // The page list of an open document as the canvas reads it.
     virtual std::span<const PageGeometry> page_geometry(engine::DocId id) = 0;
     virtual PageViewState state() = 0;
-    // The tab's view is laid out for its first frame and its scale is known; its pages
-    // are drawn next.
-    virtual void before_first_pages(DocumentTab& tab, std::span<const PageGeometry> pages) {}
+    // The view of tab `index` is laid out for its first frame and its scale is known; its
+    // pages are drawn next.
+    virtual void before_first_pages(std::size_t index, std::span<const PageGeometry> pages) {}
 };
 
-// Draws tab `tab_index` into the current toolkit window's remaining area; what the bars
-// above the pages were asked for comes back in the requests (`notices`, `find`).
+// Draws tab `tab_index` into the current toolkit window's remaining area. The view
+// changes only the tab's parts the App hands it; what the pages, the bars above them
+// and the organise view ask of the rest of the tab comes back in the requests.
 PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui);
 // Carries out what the page view asked of the tab it drew: the one-edit slot as the view
-// left it (taken out of `requests`), the find's return to the find bar, the camera bar's
-// treatment and command, what the find bar asked for, then the search of a changed query.
+// left it (taken out of `requests`), the page command and the end of the organise view,
+// the unused print previews let go, the find's return
+// to the find bar, the camera bar's treatment and command, what the find bar asked for,
+// then the search of a changed query.
 // The App calls it right after the page view, before anything else reads the tab.
 void apply_view_requests(DocumentTab& tab, PageViewRequests& requests);
 

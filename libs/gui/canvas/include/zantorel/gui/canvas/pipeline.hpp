@@ -54,11 +54,23 @@ struct DemandFrame {
     std::size_t page_count = 0;
 };
 
-// Orders the wants, trims the tile cache, holds back slow pages while the view moves,
-// adds text requests, and replaces the tab's `wanted` and `visible_pages`. Reads the
-// tab's `raster_scale`, `tile_key`, `zoom_settle_until` and `scrolled_until`. When it
-// held requests back, answers the frame time from which they are wanted again: a frame
-// must run then, whatever else asked for frames meanwhile.
+// What a frame's raster demand leaves besides the view's `wanted`: the frame time from
+// which held-back requests are wanted again, and the tiles the cache no longer keeps.
+struct RasterDemand {
+    std::optional<double> held_until;
+    std::vector<TileKey> dropped_tiles;
+};
+// Orders the wants, chooses the tiles to let go (those far from the current page or of
+// another scale than this frame's, and beyond 64 of other scales the farthest in scale),
+// holds back slow pages while the view moves as if those tiles were gone, adds text
+// requests, and replaces the view's `wanted` and `visible_pages`. Reads the view's
+// `raster_scale`, `tile_key`, `zoom_settle_until` and `scrolled_until`. When it held
+// requests back, a frame must run at `held_until`, whatever else asked for frames
+// meanwhile.
+RasterDemand demand_rasters(const DocumentTab& tab, PageViewRecord& view, DemandFrame frame);
+// Lets the tiles go that the demand chose.
+void drop_tiles(DocumentTab& tab, std::span<const TileKey> tiles);
+// Both steps at once on one tab; answers `held_until`.
 std::optional<double> build_raster_demand(DocumentTab& tab, DemandFrame frame);
 
 // The planning pass of the active tab at the end of the frame: keeps what fits the

@@ -292,7 +292,139 @@ struct RefusedRaster {
     std::uint64_t cache_bytes = 0;
 };
 
-class DocumentTab {
+// What the page view keeps of its own for one tab from frame to frame: the page list
+// as it lays it out, where the user is and how the user got there, the zoom and the
+// layout, the scroll area's state and the navigation its next frame takes in, the
+// gestures on the view, what the last frame drew and the rasters it asked for, the
+// selected pages and the organise grid. The page view gets this part to change and
+// reads the rest of the tab; the tab's own operations (moving, zooming, laying out,
+// selecting pages) change it too.
+struct PageViewRecord {
+    // --- moving through the pages ---------------------------------------------------
+    void go_to_page(std::size_t page);
+    bool go_back_or_forward(bool forward);
+    void step_page(bool forward);
+    // The next or previous page or spread from the current page.
+    std::size_t step_target(bool forward) const;
+    // In page-by-page layouts, turns a page when the scroll classifier says so;
+    // whether the current page changed.
+    bool turn_page_on_scroll(WheelUnit unit, float delta, TouchPhase phase, double time, bool at_edge);
+
+    // --- zoom and layout ----------------------------------------------------------
+    void zoom_to(float zoom, float anchor_x, float anchor_y);
+    void set_zoom(float zoom);
+    void zoom_step(bool zoom_in);
+    void zoom_to_rect(const Rect& rect);
+    void set_layout(PageLayout layout, bool continuous);
+
+    // Asks for the page's thumbnail in this frame (at most 256 pages; visible ones displace).
+    void flag_page(std::size_t page, bool visible);
+    // A move, scroll or zoom was asked for that the next frame's page view applies.
+    bool view_change_waiting() const;
+
+    // --- the page selection ---------------------------------------------------------------
+    void click_page(std::size_t page, Modifiers modifiers, bool add_current);
+    void select_pages(std::span<const std::size_t> pages);
+    std::vector<std::size_t> selected_or_current_pages() const;
+
+    // --- position, history and the navigation waiting for the next frame -------------
+    std::size_t page_count = 0;
+    std::size_t current_page = 0;
+    std::string page_field = "1";
+    std::vector<std::size_t> back;
+    std::vector<std::size_t> forward;
+    std::optional<ScrollTarget> scroll_target;
+    std::optional<DestinationTarget> destination_target;
+    std::optional<ZoomAnchor> zoom_anchor;
+    std::optional<FlashHighlight> flash_highlight;
+    float scroll_delta = 0;
+    std::size_t edge_page = 0;
+    std::optional<bool> at_top;
+    bool at_bottom = false;
+    PageTurnState page_turn;
+
+    // --- zoom, layout and the scroll area ---------------------------------------------
+    float zoom = 1.0f;
+    FitMode fit = FitMode::Width;
+    PageLayout layout = PageLayout::Single;
+    bool continuous = true;
+    bool cover = false;
+    std::uint16_t rotation = 0;
+    bool laid_out = false;
+    Rect viewport{{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
+                  {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}};
+    Vec2 viewport_size{800, 600};
+    float raster_scale = 0;
+    double zoom_settle_until = 0;
+    double wheel_scroll_until = 0;
+    ContentPoint last_scroll_offset;  // the page view's scroll offset at the end of the last frame
+    double scrolled_until = 0;
+    GestureState gesture;
+    bool page_area_dragged = false;  // the page area was dragged in the last frame
+    bool page_area_hovered = false;  // the pointer is over the pages, no window above them
+
+    // --- what the last frame drew and the rasters it asked for ------------------------------
+    std::unordered_set<std::size_t> visible_pages;
+    std::vector<std::pair<std::size_t, Rect>> drawn_pages;
+    std::vector<std::pair<std::size_t, DrawnPage>> pages_on_screen;
+    std::vector<RasterRequest> wanted;
+    std::uint64_t tile_key = 0;
+    std::map<std::size_t, double> awaiting_rasters;  // when each page was first drawn without its raster
+    LinkedMap<std::size_t, bool> thumbnail_demand;   // page -> shown on screen
+
+    // --- the selected pages and the organise grid ------------------------------------------
+    std::set<std::size_t> selected_pages;
+    std::optional<std::size_t> selection_anchor;
+    // The pages being dragged (ascending) and where the drag began; a change of the
+    // page list ends the drag, since the indices would name other pages.
+    std::optional<std::vector<std::size_t>> dragged_pages;
+    PageDragOrigin dragged_from = PageDragOrigin::Grid;
+    float grid_zoom = 1.0f;
+    std::optional<float> grid_zoom_request;
+    std::optional<GridScrollAnchor> grid_scroll_anchor;
+    // Where files dragged over the organise grid would go, as the grid saw it last.
+    std::optional<std::size_t> file_drop_index;
+    PageRangeField range_field;
+    LinkedMap<std::size_t, GridCard> grid_cards;  // the grid's own card images
+
+protected:
+    void set_current(std::size_t page);
+    std::size_t last_page() const { return page_count == 0 ? 0 : page_count - 1; }
+};
+
+// What the pointer tools on the pages keep from frame to frame: their gestures, what
+// they selected or picked, and what they leave for the application to take up after
+// the frame (a finished area, a link to edit or to make, pending redaction marks). The
+// page view hands this part to the tools to change; they read the rest of the tab.
+struct PageToolRecord {
+    ClickCounter click_counter;
+    bool text_selection_drag = false;
+    std::optional<PageTextSelection> text_selection;
+    bool ignore_pointer_until_release = false;
+    PageDrag area_drag;                         // marquee zoom and snapshot
+    std::optional<FinishedArea> area_done;
+    PageDrag link_drag;                         // a new link's rectangle
+    std::optional<PageLink> selected_link;      // the link tool's selection (Delete removes it)
+    std::optional<PageLink> link_target;        // the link under the last secondary click
+    std::optional<PageLink> link_edit_request;  // the link whose properties the menu asked for
+    std::optional<links::LinkClick> link_last_click;  // the link tool's last primary click
+    std::optional<LinkArea> link_area_request;        // a new link's area, for the link dialog
+    std::optional<MenuAnchor> menu_anchor;      // the context menu's place on the page
+    std::optional<ImageUnderMenu> image_under_menu;  // the picture there, looked up once
+    std::optional<PendingMarks> pending_marks;
+    PickedImage picked_image;                   // the picture a click of the default tool picked
+    // The comment layer: its gesture, composer, selection and requests.
+    comments::TabComments comments;
+    // The form-preparation selection (by field and widget), the selection a field gesture
+    // started from, and the gesture in progress.
+    FieldSelection field_selection;
+    std::optional<FieldSelection> saved_field_selection;
+    std::optional<FieldGesture> field_gesture;
+    // The camera tool's corners.
+    std::optional<CameraCapture> camera_capture;
+};
+
+class DocumentTab : public PageViewRecord, public PageToolRecord {
 public:
     DocumentTab(DocId doc, std::span<const PageGeometry> pages, const ViewOptions& options);
     DocumentTab(DocumentTab&&) noexcept = default;
@@ -315,8 +447,6 @@ public:
     void discard_rasters(RasterSource& source);
     // Clears the per-frame sets and the wish list.
     void begin_frame();
-    // Asks for the page's thumbnail in this frame (at most 256 pages; visible ones displace).
-    void flag_page(std::size_t page, bool visible);
     void request_print_previews(std::span<const std::pair<std::size_t, float>> previews);
 
     // --- read-outs ------------------------------------------------------------
@@ -325,33 +455,13 @@ public:
     std::vector<std::pair<std::size_t, std::string>> page_error_list() const;
 
     // --- navigation -------------------------------------------------------------
-    void go_to_page(std::size_t page);
-    // A move, scroll or zoom was asked for that the next frame's page view applies.
-    bool view_change_waiting() const;
-    bool go_back_or_forward(bool forward);
     void go_to_destination(std::size_t page, const render::DestinationView& view, std::span<const PageGeometry> pages);
     bool go_to_typed_page(std::string_view text, std::span<const std::string> labels);
-    void step_page(bool forward);
-    // The next or previous page or spread from the current page.
-    std::size_t step_target(bool forward) const;
-    // In page-by-page layouts, turns a page when the scroll classifier says so;
-    // whether the current page changed.
-    bool turn_page_on_scroll(WheelUnit unit, float delta, TouchPhase phase, double time, bool at_edge);
     // The page view's keys, once per frame for the active tab.
     void handle_view_keys(FrameInput& input, bool widget_has_focus);
 
-    // --- zoom and layout ----------------------------------------------------------
-    void zoom_to(float zoom, float anchor_x, float anchor_y);
-    void set_zoom(float zoom);
-    void zoom_step(bool zoom_in);
-    void zoom_to_rect(const Rect& rect);
-    void set_layout(PageLayout layout, bool continuous);
-
     // --- selection and find ---------------------------------------------------------
-    void click_page(std::size_t page, Modifiers modifiers, bool add_current);
-    void select_pages(std::span<const std::size_t> pages);
     bool select_all();
-    std::vector<std::size_t> selected_or_current_pages() const;
     std::optional<std::string> selected_text() const;
     // The text selection as quadrilaterals in PDF user space (top-left, top-right,
     // bottom-left, bottom-right corners each), with its page.
@@ -375,62 +485,19 @@ public:
 
     // --- view and position -------------------------------------------------------
     DocId doc_id;
-    std::size_t page_count = 0;
     std::vector<float> page_heights;
-    std::size_t current_page = 0;
-    std::string page_field = "1";
-    std::optional<ScrollTarget> scroll_target;
-    std::optional<DestinationTarget> destination_target;
-    std::optional<ZoomAnchor> zoom_anchor;
-    std::optional<FlashHighlight> flash_highlight;
-    float scroll_delta = 0;
-    std::size_t edge_page = 0;
-    std::optional<bool> at_top;
-    bool at_bottom = false;
-    PageTurnState page_turn;
-    GestureState gesture;
-    Rect viewport{{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
-                  {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}};
-    Vec2 viewport_size{800, 600};
-    float raster_scale = 0;
-    double zoom_settle_until = 0;
-    double wheel_scroll_until = 0;
-    ContentPoint last_scroll_offset;  // the page view's scroll offset at the end of the last frame
-    double scrolled_until = 0;
-    float zoom = 1.0f;
-    FitMode fit = FitMode::Width;
-    PageLayout layout = PageLayout::Single;
-    bool continuous = true;
-    bool cover = false;
-    std::uint16_t rotation = 0;
     bool organize = false;
-    float grid_zoom = 1.0f;
-    std::optional<float> grid_zoom_request;
-    std::optional<GridScrollAnchor> grid_scroll_anchor;
-    // Where files dragged over the organise grid would go, as the grid saw it last.
-    std::optional<std::size_t> file_drop_index;
-    PageRangeField range_field;
     bool highlight_fields = false;
     bool notices_dismissed = false;
     bool file_changed = false;
-    std::vector<std::size_t> back;
-    std::vector<std::size_t> forward;
 
     // --- selection and find -------------------------------------------------------
-    std::set<std::size_t> selected_pages;
-    std::optional<std::size_t> selection_anchor;
-    std::optional<PageTextSelection> text_selection;
     std::optional<FindState> find;
-    // The pages being dragged (ascending) and where the drag began; a change of the
-    // page list ends the drag, since the indices would name other pages.
-    std::optional<std::vector<std::size_t>> dragged_pages;
-    PageDragOrigin dragged_from = PageDragOrigin::Grid;
 
     // --- page images, texts and request lists ---------------------------------------
     LinkedMap<std::size_t, CachedRaster> page_rasters;
     LinkedMap<TileKey, TextureHandle, TileKeyHash> tiles;
     LinkedMap<std::size_t, CachedRaster> thumbnails;
-    LinkedMap<std::size_t, GridCard> grid_cards;
     LinkedMap<std::size_t, CachedRaster> print_previews;
     std::map<std::size_t, std::shared_ptr<const PageText>> page_texts;
     // What a search needs of each page whose text it read, kept after the text is let
@@ -440,72 +507,38 @@ public:
     std::map<std::size_t, std::uint64_t> page_text_uses;  // when each held text was last used
     std::uint64_t page_text_clock = 0;
     std::map<std::size_t, std::string> page_errors;
-    std::map<std::size_t, double> awaiting_rasters;
     std::unordered_set<std::size_t> stale_thumbnails;
     std::unordered_set<TileKey, TileKeyHash> stale_tiles;
     std::unordered_set<std::size_t> text_failed;
     std::unordered_set<std::size_t> slow_pages;
     std::unordered_set<std::size_t> asked_previews;  // refilled per request, its buckets kept
-    std::vector<RasterRequest> wanted;
     std::vector<RasterRequest> submitted;
-    std::uint64_t tile_key = 0;
     std::vector<RefusedRaster> refused;
 
     // --- per-frame sets ---------------------------------------------------------------
-    LinkedMap<std::size_t, bool> thumbnail_demand;  // page -> shown on screen
-    std::unordered_set<std::size_t> visible_pages;
-    std::vector<std::pair<std::size_t, Rect>> drawn_pages;
-    std::vector<std::pair<std::size_t, DrawnPage>> pages_on_screen;
 
-    // --- pointer tools on the pages -------------------------------------------------------
-    ClickCounter click_counter;
-    bool text_selection_drag = false;
-    bool page_area_dragged = false;             // the page area was dragged in the last frame
-    bool page_area_hovered = false;             // the pointer is over the pages, no window above them
+    // --- requests of the tools for after the frame ----------------------------------------
     // One edit a tool or menu asked for in this frame; the application applies it after
     // the frame as one undoable step. A later writer replaces an earlier one.
     std::optional<engine::Edit> pending_edit;
-    PageDrag area_drag;                         // marquee zoom and snapshot
-    std::optional<FinishedArea> area_done;
-    PageDrag link_drag;                         // a new link's rectangle
-    std::optional<PageLink> selected_link;      // the link tool's selection (Delete removes it)
-    std::optional<PageLink> link_target;        // the link under the last secondary click
-    std::optional<PageLink> link_edit_request;  // the link whose properties the menu asked for
-    std::optional<links::LinkClick> link_last_click;  // the link tool's last primary click
-    std::optional<LinkArea> link_area_request;        // a new link's area, for the link dialog
-    std::optional<MenuAnchor> menu_anchor;      // the context menu's place on the page
-    std::optional<ImageUnderMenu> image_under_menu;  // the picture there, looked up once
-    std::optional<PendingMarks> pending_marks;
     std::vector<RegionMark> region_marks;
-    PickedImage picked_image;                   // the picture a click of the default tool picked
-    // The comment layer: its gesture, composer, selection and requests.
-    comments::TabComments comments;
-    // The form-preparation selection (by field and widget), the selection a field gesture
-    // started from, and the gesture in progress.
-    FieldSelection field_selection;
-    std::optional<FieldSelection> saved_field_selection;
-    std::optional<FieldGesture> field_gesture;
-    bool ignore_pointer_until_release = false;
     // Form fields (full name, page) whose value changed since that page's raster was
     // drawn: their new values are painted over it until the page's next raster arrives.
     std::set<std::pair<std::string, std::size_t>> changed_field_marks;
 
     // --- tool states the tab's own operations touch ------------------------------------
     PageCommand page_command;
-    // The camera tool's corners, and its enhanced result until "Done".
-    std::optional<CameraCapture> camera_capture;
+    // The camera tool's enhanced result until "Done".
     std::optional<CameraResult> camera_result;
     // A comment to bring into view and select: its page and its position in the page's Annots.
     std::optional<std::pair<std::size_t, std::size_t>> annotation_focus;
     // A camera capture or a page operation is running; Escape cancels it.
     bool page_operation_running = false;
-    bool laid_out = false;
     // Marks over the pages, drawn at every zoom and rotation until replaced or cleared.
     std::vector<PageMark> page_marks;
 
 private:
     void take_page_list(std::span<const PageGeometry> pages);
-    void set_current(std::size_t page);
     void open_find_on_key(FrameInput& in);
     void rotate_on_keys(FrameInput& in);
     void zoom_on_keys(FrameInput& in);
@@ -516,7 +549,6 @@ private:
     void arrow_in_page_layout(bool down, float amount);
     void scroll_to_hit(const FindHit& hit);
     void replace_page_hits(std::size_t page, std::vector<FindHit> fresh, bool may_scroll);
-    std::size_t last_page() const { return page_count == 0 ? 0 : page_count - 1; }
 };
 
 inline constexpr std::size_t kHistoryLimit = 200;

@@ -28,7 +28,7 @@ struct TextSelectOutcome {
 
 // Runs the selection's interaction on one drawn page: `links` are the screen rectangles
 // of the page's links, `consumed` whether a tool before it took the pointer.
-TextSelectOutcome select_text_on_page(DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+TextSelectOutcome select_text_on_page(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn,
                                       const PageText& text, const PageAreaResponse& area,
                                       const PagePointer& pointer, std::span<const Rect> links,
                                       const TextSelectMode& mode, bool consumed);
@@ -39,7 +39,7 @@ struct SelectionPaint {
     std::vector<Rect> fills;
     std::optional<Rect> outline;
 };
-SelectionPaint selection_paint(const DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+SelectionPaint selection_paint(const PageToolRecord& tools, std::size_t page, const DrawnPage& drawn,
                                const PageText& text);
 
 inline constexpr Color32 kSelectionFill{16, 34, 66, 70};  // (58, 123, 240) at alpha 70

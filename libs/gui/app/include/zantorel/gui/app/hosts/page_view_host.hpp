@@ -36,7 +36,8 @@ public:
     void release_hidden_tabs(App& app, Context& ui);
     PageRenderJobs& render_jobs() { return jobs_; }
 
-    canvas::DocumentTab* tab(std::size_t index) override;
+    const canvas::DocumentTab* tab(std::size_t index) override;
+    canvas::ViewParts view_parts(std::size_t index) override;
     const engine::OpenDocument* document(engine::DocId id) override;
     std::span<const canvas::PageGeometry> page_geometry(engine::DocId id) override;
     canvas::PageViewState state() override;
@@ -44,7 +45,7 @@ public:
     // out before the pages' requests.
     void apply_notice_request(engine::DocId id, const canvas::NoticeRequest& request);
     // Takes the first page's raster its document's workers drew while it was read.
-    void before_first_pages(canvas::DocumentTab& tab, std::span<const canvas::PageGeometry> pages) override;
+    void before_first_pages(std::size_t index, std::span<const canvas::PageGeometry> pages) override;
 
 private:
     struct Pages {
