@@ -15,7 +15,7 @@ form tools on ("form.prepare") and the first page fitted in the window:
   Vertically spreads them, one "Distribute fields" step; from the click until the edit
   is in and half a second after.
 Printed for each: frames, interface-thread CPU p50/p99 and the longest frame against the
-aim of 16.7 ms, and the longest wall time.
+aim of 16.7 ms, the longest wall time, and where the longest frame's CPU time went.
 """
 import os
 import shutil
@@ -68,6 +68,11 @@ def report(name, stats, start, end):
     print(f"prepare frames: {name}: {f['frames']} frames, interface thread CPU p50 {f['p50']:.2f} ms, "
           f"p99 {f['p99']:.2f} ms, longest {f['longest']:.2f} ms (aim < {AIM_MS} ms); "
           f"longest wall {f['wall_longest']:.1f} ms")
+    longest = max(seen, key=lambda frame: frame["cpu_ns"])
+    if "ui_cpu_ns" in longest:  # older builds write no split
+        print(f"prepare frames: {name}: the longest frame's logic {longest['logic_cpu_ns'] / 1e6:.2f} ms, "
+              f"interface {longest['ui_cpu_ns'] / 1e6:.2f} ms, rendering {longest['render_cpu_ns'] / 1e6:.2f} ms, "
+              f"{longest['vertices']} vertices in {longest['draw_commands']} draw commands")
 
 
 def selected(c):

@@ -15,6 +15,7 @@
 #include "zantorel/base/kept_objects.hpp"
 #include "zantorel/edit/added.hpp"
 #include "text_util.hpp"
+#include "zantorel/base/release_beside.hpp"
 #include "zantorel/cos/changes.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/cos/update_chain.hpp"
@@ -248,6 +249,19 @@ std::expected<TreeReading, EngineError> read_tree(TreeReadingInputs inputs) {
     return reading;
 }
 
+namespace {
+
+// The lists a reading replaces, kept together to be freed in one go.
+struct ShownBefore {
+    PageLayout summary;
+    std::shared_ptr<const std::vector<FormField>> form_fields;
+    PageAdditions added_items;
+    std::shared_ptr<const std::vector<SignatureReport>> signature_reports;
+    annot::AppearanceCache comment_cache;
+};
+
+}  // namespace
+
 void take_tree_reading(DocumentState& doc, TreeReading reading) {
     doc.redrawn_pages.reset();
     doc.park_rendering();
@@ -260,7 +274,11 @@ void take_tree_reading(DocumentState& doc, TreeReading reading) {
                 break;
             }
     append_notices(layout.xfa_warnings, doc.xfa_warnings);
-    doc.summary = std::move(layout);
+    // What the document showed before is freed beside the frame: the page lists, the
+    // form and the comment appearances of a large document take milliseconds to free.
+    ShownBefore before{std::exchange(doc.summary, std::move(layout)), std::move(doc.form_fields),
+                       std::move(doc.added_items), std::move(doc.signature_reports),
+                       std::move(doc.editor->comment_cache)};
     doc.layout_stale = false;
     doc.render_params.layers = layer_states(doc.summary.layers);
     doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(reading.form_fields));
@@ -271,6 +289,7 @@ void take_tree_reading(DocumentState& doc, TreeReading reading) {
     doc.draws_display_copy = reading.draws_display_copy;
     doc.bytes = std::move(reading.bytes);
     doc.restart_workers();
+    base::release_beside(std::move(before));
 }
 
 std::expected<void, EngineError> DocumentState::refresh(std::optional<PageLayout> read) {

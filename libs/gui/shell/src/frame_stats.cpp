@@ -1,5 +1,6 @@
 #include "frame_stats.hpp"
 
+#include <algorithm>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
@@ -37,23 +38,35 @@ void FrameStats::frame_started() {
     wall_start_ns_ = clock_ns(CLOCK_MONOTONIC);
 }
 
+void FrameStats::logic_done() { cpu_logic_done_ns_ = clock_ns(CLOCK_THREAD_CPUTIME_ID); }
+
+void FrameStats::ui_done() { cpu_ui_done_ns_ = clock_ns(CLOCK_THREAD_CPUTIME_ID); }
+
 void FrameStats::before_swap() { cpu_before_swap_ns_ = clock_ns(CLOCK_THREAD_CPUTIME_ID); }
 
 void FrameStats::after_swap(std::uint64_t frame) {
     const std::int64_t swapped = clock_ns(CLOCK_MONOTONIC);
+    // A step a frame skipped (a frame ended early) counts as taking nothing.
+    const std::int64_t logic = std::max(cpu_logic_done_ns_, cpu_start_ns_);
+    const std::int64_t ui = std::max(cpu_ui_done_ns_, logic);
+    const FramePhases phases{logic - cpu_start_ns_, ui - logic, std::max<std::int64_t>(cpu_before_swap_ns_ - ui, 0)};
     const std::string line =
-        frame_stats_line(frame, cpu_before_swap_ns_ - cpu_start_ns_, swapped - wall_start_ns_, swapped);
+        frame_stats_line(frame, cpu_before_swap_ns_ - cpu_start_ns_, swapped - wall_start_ns_, swapped, phases);
     std::fputs(line.c_str(), file_);
     std::fputc('\n', file_);
     std::fflush(file_);
 }
 
-std::string frame_stats_line(std::uint64_t frame, std::int64_t cpu_ns, std::int64_t wall_ns, std::int64_t swap_ns) {
+std::string frame_stats_line(std::uint64_t frame, std::int64_t cpu_ns, std::int64_t wall_ns, std::int64_t swap_ns,
+                             const FramePhases& phases) {
     const canvas::FrameCounters c = canvas::take_frame_counters();
     nlohmann::json line{{"frame", frame},
                         {"cpu_ns", cpu_ns},
                         {"wall_ns", wall_ns},
                         {"swap_monotonic_ns", swap_ns},
+                        {"logic_cpu_ns", phases.logic_ns},
+                        {"ui_cpu_ns", phases.ui_ns},
+                        {"render_cpu_ns", phases.render_ns},
                         {"pool_call_ns", c.pool_call_ns},
                         {"uploaded_bytes", c.uploaded_bytes},
                         {"largest_upload", c.largest_upload},

@@ -2,7 +2,8 @@
 // one JSON object a line with the interface thread's CPU time up to the swap, the
 // frame's wall time, the monotonic time after the swap, the page view's raster
 // pipeline figures (render-pool calls, uploads) and the active tab's page, zoom and
-// raster memory.
+// raster memory, and the frame's CPU time split into its steps (input and logic, the
+// interface's drawing, rendering the draw lists).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,13 @@
 #include <string>
 
 namespace zantorel::gui::shell {
+
+// The interface thread's CPU time of a frame's steps, in nanoseconds.
+struct FramePhases {
+    std::int64_t logic_ns = 0;   // from the frame's start through the App's logic
+    std::int64_t ui_ns = 0;      // the App's interface and the end of the toolkit frame
+    std::int64_t render_ns = 0;  // rendering the draw lists, up to the swap
+};
 
 class FrameStats {
 public:
@@ -23,6 +31,8 @@ public:
     FrameStats& operator=(const FrameStats&) = delete;
 
     void frame_started();
+    void logic_done();
+    void ui_done();
     void before_swap();
     void after_swap(std::uint64_t frame);
 
@@ -30,10 +40,13 @@ private:
     std::FILE* file_;
     std::int64_t cpu_start_ns_ = 0;
     std::int64_t wall_start_ns_ = 0;
+    std::int64_t cpu_logic_done_ns_ = 0;
+    std::int64_t cpu_ui_done_ns_ = 0;
     std::int64_t cpu_before_swap_ns_ = 0;
 };
 
 // The line written for one frame.
-std::string frame_stats_line(std::uint64_t frame, std::int64_t cpu_ns, std::int64_t wall_ns, std::int64_t swap_ns);
+std::string frame_stats_line(std::uint64_t frame, std::int64_t cpu_ns, std::int64_t wall_ns, std::int64_t swap_ns,
+                             const FramePhases& phases = {});
 
 }  // namespace zantorel::gui::shell

@@ -715,9 +715,11 @@ private:
         if (const std::optional<double> wait = long_touch_wait(ctx_.input()))
             ctx_.request_repaint_after(std::chrono::milliseconds(static_cast<long>(std::ceil(*wait * 1000)) + 1));
         app_.app_logic(ctx_);
+        if (stats_) stats_->logic_done();
         app_.app_ui(ctx_);
         pointer_shapes_.show(take_pointer_shape());
         end_frame(ctx_);
+        if (stats_) stats_->ui_done();
         std::vector<WindowCommand> window_commands = ctx_.take_window_commands();
         render(window_commands);
         for (const WindowCommand& c : window_commands) start_drag(c);

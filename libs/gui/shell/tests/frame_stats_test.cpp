@@ -27,11 +27,15 @@ TEST(FrameStats, LineCarriesTheFrameFiguresAndStartsTheCountersAgain) {
     c.zoom = 4.0f;
     c.raster_memory = settings::RasterMemory{.page_count = 2, .page_bytes = 1 << 20};
 
-    const auto line = nlohmann::json::parse(shell::frame_stats_line(7, 3'000'000, 16'000'000, 123'456'789));
+    const auto line = nlohmann::json::parse(
+        shell::frame_stats_line(7, 3'000'000, 16'000'000, 123'456'789, {500'000, 2'000'000, 500'000}));
     EXPECT_EQ(line["frame"], 7);
     EXPECT_EQ(line["cpu_ns"], 3'000'000);
     EXPECT_EQ(line["wall_ns"], 16'000'000);
     EXPECT_EQ(line["swap_monotonic_ns"], 123'456'789);
+    EXPECT_EQ(line["logic_cpu_ns"], 500'000);
+    EXPECT_EQ(line["ui_cpu_ns"], 2'000'000);
+    EXPECT_EQ(line["render_cpu_ns"], 500'000);
     EXPECT_EQ(line["pool_call_ns"], 1200);
     EXPECT_EQ(line["uploaded_bytes"], 4096ull * 4096 * 4);
     EXPECT_EQ(line["largest_upload"], 4096ull * 4096 * 4);
@@ -64,6 +68,8 @@ TEST(FrameStats, FileFromTheEnvironmentGetsOneLineAFrame) {
         ASSERT_NE(stats, nullptr);
         for (std::uint64_t frame = 1; frame <= 2; ++frame) {
             stats->frame_started();
+            stats->logic_done();
+            stats->ui_done();
             stats->before_swap();
             stats->after_swap(frame);
         }
@@ -79,6 +85,10 @@ TEST(FrameStats, FileFromTheEnvironmentGetsOneLineAFrame) {
     EXPECT_EQ(a["frame"], 1);
     EXPECT_EQ(b["frame"], 2);
     EXPECT_GE(a["cpu_ns"].get<std::int64_t>(), 0);
+    // The steps share out the frame's time.
+    EXPECT_EQ(a["logic_cpu_ns"].get<std::int64_t>() + a["ui_cpu_ns"].get<std::int64_t>() +
+                  a["render_cpu_ns"].get<std::int64_t>(),
+              a["cpu_ns"].get<std::int64_t>());
     EXPECT_GE(b["swap_monotonic_ns"].get<std::int64_t>(), a["swap_monotonic_ns"].get<std::int64_t>());
     std::filesystem::remove(path);
 }

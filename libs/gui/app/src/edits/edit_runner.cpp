@@ -208,11 +208,14 @@ bool start_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, std::
     order.operation = i18n::tr_edit_label(kept->label());
     // Kept to take the step back should the runner refuse the job.
     engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
-    auto started = start_job(app, std::move(order), [kept, before, settled](app::App& a, engine::JobResult result) mutable {
+    auto started = start_job(app, std::move(order),
+                             [kept, before = before, settled](app::App& a, engine::JobResult result) mutable {
         finish_edit_job(a, *kept, before, std::move(result), settled);
         // Freed beside the frame: the copy of a batch of thousands of steps, or of a
-        // picture file's bytes, takes milliseconds to free.
+        // picture file's bytes, takes milliseconds to free, and so does the form as it
+        // was before the edit (its last holder, once the document has the new reading).
         base::release_beside(std::move(kept));
+        base::release_beside(std::move(before));
     });
     if (started) {
         job = *started;
