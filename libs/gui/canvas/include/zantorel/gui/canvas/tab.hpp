@@ -238,6 +238,14 @@ struct GridCard {
     std::uint32_t width = 0;
     TextureHandle texture;
 };
+// A finished raster too large to upload in one frame: its rows go into `texture` a band
+// a frame, and it joins its cache once the last band is up. Until then the page shows
+// what it showed before.
+struct BandedUpload {
+    RenderResult result;
+    TextureHandle texture;
+    std::uint32_t rows_up = 0;
+};
 
 // Page commands that the application carries out after the frame. The first eight
 // are the page actions of the organise view, by their number.
@@ -450,6 +458,7 @@ public:
     std::vector<RasterRequest> submitted;
     std::uint64_t tile_key = 0;
     std::vector<RefusedRaster> refused;
+    std::optional<BandedUpload> banded_upload;
 
     // --- per-frame sets ---------------------------------------------------------------
     LinkedMap<std::size_t, bool> thumbnail_demand;  // page -> shown on screen
