@@ -5,8 +5,9 @@
     pageview_bench.py --memory ROUNDS LARGE_PDF HOST [HOST...]
 
 HOST is zt_pageview_host, run with ZANTOREL_FRAME_STATS: one JSON line a frame with the
-interface thread's CPU time up to the swap, the monotonic time after the swap, the time
-spent in render-pool calls, upload sizes, the current page and the raster memory.
+interface thread's CPU time up to the swap, its wall time from the frame's start to the
+swap, the monotonic time after the swap, the time spent in render-pool calls, upload
+sizes, the current page and the raster memory.
 
 - launch to the first page pixels (median of 5): ours is the first swap that painted
   page 1 from its raster at the wanted scale, less the stamp taken before spawning;
@@ -154,6 +155,7 @@ def scroll_run(host, pdf, root, label, keys_before, zoom=None, button=None, key=
 
     seen = frames(stats)[start:]
     cpu = [f["cpu_ns"] / 1e6 for f in seen]
+    wall = [f["wall_ns"] / 1e6 for f in seen if "wall_ns" in f]
     pool = [f["pool_call_ns"] / 1e6 for f in seen]
     inline = sum(f["inline_renders"] for f in seen)
     largest = max((f["largest_upload"] for f in seen), default=0)
@@ -165,6 +167,9 @@ def scroll_run(host, pdf, root, label, keys_before, zoom=None, button=None, key=
         print(f"pageview: {label}: frame CPU ms p50 {percentile(cpu, 50):.2f}, p95 {percentile(cpu, 95):.2f}, "
               f"p99 {percentile(cpu, 99):.2f}, max {max(cpu):.2f}; pool calls p99 {percentile(pool, 99):.3f} ms; "
               f"inline renders {inline}; largest upload {largest / MIB:.1f} MiB")
+    if wall:
+        print(f"pageview: {label}: frame wall ms p50 {percentile(wall, 50):.2f}, p99 {percentile(wall, 99):.2f}, "
+              f"max {max(wall):.2f}; frames over 50 ms {sum(w > 50 for w in wall)} (aim 0)")
     memory = last.get("raster_memory")
     if memory:
         print(f"pageview: {label}: raster memory after the scroll {json.dumps(memory)}")
