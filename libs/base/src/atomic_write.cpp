@@ -149,19 +149,28 @@ std::expected<void, FileWriteError> fill_and_replace(TempFile temp, const fs::pa
 
 }  // namespace detail
 
+namespace {
+
+// Flushes and closes a written temporary file; on any failure, the written one included, it is removed.
+std::expected<fs::path, FileWriteError> flush_and_close_temp(TempFile temp, std::expected<void, FileWriteError> done) {
+    if (done && ::fsync(temp.fd) != 0) done = std::unexpected(system_error(errno));
+    if (::close(temp.fd) != 0 && done) done = std::unexpected(system_error(errno));
+    if (!done) {
+        ::unlink(temp.path.c_str());
+        return std::unexpected(done.error());
+    }
+    return std::move(temp.path);
+}
+
+}  // namespace
+
 std::expected<fs::path, FileWriteError> write_temp_file_beside(const fs::path& folder, std::string_view base_name,
                                                               ByteView bytes) {
     auto temp = create_temp_file_beside(folder, temp_base_name(base_name));
     if (!temp) return std::unexpected(temp.error());
     auto done = write_all(temp->fd, bytes);
     if (done && ::fchmod(temp->fd, new_file_mode()) != 0) done = std::unexpected(system_error(errno));
-    if (done && ::fsync(temp->fd) != 0) done = std::unexpected(system_error(errno));
-    if (::close(temp->fd) != 0 && done) done = std::unexpected(system_error(errno));
-    if (!done) {
-        ::unlink(temp->path.c_str());
-        return std::unexpected(done.error());
-    }
-    return std::move(temp->path);
+    return flush_and_close_temp(std::move(*temp), std::move(done));
 }
 
 std::expected<fs::path, FileWriteError> write_private_temp_file_beside(const fs::path& folder,
@@ -172,13 +181,7 @@ std::expected<fs::path, FileWriteError> write_private_temp_file_beside(const fs:
     std::expected<void, FileWriteError> done;
     for (const ByteView piece : pieces)
         if (done) done = write_all(temp->fd, piece);
-    if (done && ::fsync(temp->fd) != 0) done = std::unexpected(system_error(errno));
-    if (::close(temp->fd) != 0 && done) done = std::unexpected(system_error(errno));
-    if (!done) {
-        ::unlink(temp->path.c_str());
-        return std::unexpected(done.error());
-    }
-    return std::move(temp->path);
+    return flush_and_close_temp(std::move(*temp), std::move(done));
 }
 
 std::expected<void, FileWriteError> move_into_place(const fs::path& temp, const fs::path& target) {
