@@ -60,7 +60,7 @@ class FakeTextureFactory final : public TextureFactory {
 public:
     TextureHandle create(std::string_view name, std::uint32_t width, std::uint32_t height,
                          std::span<const std::uint8_t> rgba) override {
-        TextureRecord record{std::string(name), width, height, {}};
+        TextureRecord record{std::string(name), width, height, {}, {}};
         if (book->keep_pixels) record.pixels.assign(rgba.begin(), rgba.end());
         book->made.push_back(std::move(record));
         return std::make_unique<FakeTexture>(book, width, height);
