@@ -57,9 +57,32 @@ DocumentAfter document_after(const engine::OpenDocument& document) {
     return {document.form_fields(), document.summary().page_count(), !document.xfa_layout_summary().has_value()};
 }
 
+namespace {
+
+// Both lists hold the same names in the same order: what most edits of a form leave.
+bool same_names_in_order(const std::vector<engine::FormField>& before, const std::vector<engine::FormField>& after) {
+    return before.size() == after.size() &&
+           std::ranges::equal(before, after, {}, &engine::FormField::name, &engine::FormField::name);
+}
+
+void compare_changed_field(const engine::FormField& old, const engine::FormField& field,
+                           const WidgetPage& widget_page, FieldListChange& change) {
+    if (same_record(old, field)) return;
+    add_widget_pages(field, widget_page, change.pages);
+    add_widget_pages(old, widget_page, change.pages);
+    if (old.value != field.value) await_redraw(field, widget_page, change);
+}
+
+}  // namespace
+
 FieldListChange compare_field_lists(const std::vector<engine::FormField>& before,
                                     const std::vector<engine::FormField>& after, const WidgetPage& widget_page) {
     FieldListChange change;
+    // Each field against its own earlier record, without looking thousands of names up.
+    if (same_names_in_order(before, after)) {
+        for (std::size_t i = 0; i < after.size(); ++i) compare_changed_field(before[i], after[i], widget_page, change);
+        return change;
+    }
     const FieldsByName before_names = by_name(before);
     const FieldsByName after_names = by_name(after);
     for (const engine::FormField& field : after) {
@@ -69,10 +92,7 @@ FieldListChange compare_field_lists(const std::vector<engine::FormField>& before
             await_redraw(field, widget_page, change);
             continue;
         }
-        if (same_record(*old, field)) continue;
-        add_widget_pages(field, widget_page, change.pages);
-        add_widget_pages(*old, widget_page, change.pages);
-        if (old->value != field.value) await_redraw(field, widget_page, change);
+        compare_changed_field(*old, field, widget_page, change);
     }
     for (const engine::FormField& old : before)
         if (!find_by_name(after_names, old.name)) add_widget_pages(old, widget_page, change.pages);

@@ -71,9 +71,13 @@ std::optional<FieldKey> selection_key(const engine::FormField* field, std::optio
 
 std::vector<FieldRow> ordered_field_rows(std::span<const render::FieldInfo> fields,
                                          std::span<const engine::FormField> model) {
+    // Sorted as small records: the rows' selection keys hold names, and moving thousands of
+    // them through a stable sort costs more than the sort itself.
     struct Sorted {
-        FieldRow row;
+        std::size_t entry;
+        std::optional<std::size_t> group;
         std::optional<std::size_t> tab;
+        const engine::FormField* field;
     };
     std::vector<Sorted> rows;
     rows.reserve(fields.size());
@@ -84,16 +88,16 @@ std::vector<FieldRow> ordered_field_rows(std::span<const render::FieldInfo> fiel
         const engine::FormField* field = found == by_name.end() ? nullptr : found->second;
         std::optional<std::size_t> group;
         if (f.page) group = static_cast<std::size_t>(*f.page);
-        rows.push_back({FieldRow{i, group, selection_key(field, f.page)}, tab_key(field)});
+        rows.push_back({i, group, tab_key(field), field});
     }
     std::ranges::stable_sort(rows, [](const Sorted& a, const Sorted& b) {
-        if (a.row.group != b.row.group) return !a.row.group || (b.row.group && *a.row.group < *b.row.group);
+        if (a.group != b.group) return !a.group || (b.group && *a.group < *b.group);
         if (a.tab.has_value() != b.tab.has_value()) return a.tab.has_value();
         return a.tab && *a.tab < *b.tab;
     });
     std::vector<FieldRow> out;
     out.reserve(rows.size());
-    for (Sorted& s : rows) out.push_back(std::move(s.row));
+    for (const Sorted& s : rows) out.push_back(FieldRow{s.entry, s.group, selection_key(s.field, fields[s.entry].page)});
     return out;
 }
 
