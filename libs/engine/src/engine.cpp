@@ -31,6 +31,7 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/cache_release.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/forms/values.hpp"
 #include "zantorel/organize/page_tree.hpp"
 #include "zantorel/organize/view.hpp"
 
@@ -268,7 +269,8 @@ std::expected<base::SharedBytes, EngineError> request_bytes(const OpenRequest& r
 
 // What the open reads from the object tree alone, while the page reader reads the layout.
 struct TreeLists {
-    forms::Form form;
+    forms::Form form;  // its fields moved to `form_fields`
+    std::shared_ptr<const std::vector<FormField>> form_fields;
     std::vector<annot::LinkInfo> links;
     PageAdditions added_items;
     std::vector<SignatureReport> signatures;
@@ -385,6 +387,9 @@ TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes
     lists.links = annot::list_links(d, not_widgets, &widgets);
     handover.offer(lists.links);
     lists.form = services::read_form(d, not_widgets, widgets);
+    lists.form_fields = std::make_shared<const std::vector<FormField>>(std::exchange(lists.form.fields, {}));
+    // The form's calculation plan is made beside the rest of the open, for the first fill.
+    (void)forms::prepare_recalculation(d, lists.form_fields);
     lists.signatures = signatures.get();
     // Some 2,000 parsed widgets on a large form: freed beside, not on the open's path.
     base::release_beside(std::move(widgets));
@@ -482,15 +487,16 @@ EarlyWorkers start_early_workers(const EarlyPageWish& wish, const base::SharedBy
 }
 
 // The form's fields, with a warning for those the /Fields list omits.
-void keep_form_fields(DocumentState& doc, forms::Form form) {
+void keep_form_fields(DocumentState& doc, std::size_t unlisted_count,
+                      std::shared_ptr<const std::vector<FormField>> fields) {
     cos::Document& d = doc.editor->document;
-    if (form.unlisted_count == 1) {
+    if (unlisted_count == 1) {
         d.add_warning("the form's /Fields list omits 1 field; it was read from the page annotations");
-    } else if (form.unlisted_count > 1) {
-        d.add_warning("the form's /Fields list omits " + std::to_string(form.unlisted_count) +
+    } else if (unlisted_count > 1) {
+        d.add_warning("the form's /Fields list omits " + std::to_string(unlisted_count) +
                       " fields; they were read from the page annotations");
     }
-    doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(form.fields));
+    doc.form_fields = fields ? std::move(fields) : std::make_shared<const std::vector<FormField>>();
 }
 
 // The derived lists, in the document; the page reader's links are joined with the
@@ -498,7 +504,7 @@ void keep_form_fields(DocumentState& doc, forms::Form form) {
 void keep_tree_lists(DocumentState& doc, TreeLists lists, std::optional<std::vector<LinkRecord>> joined,
                      const std::exception_ptr& fault) {
     if (fault) std::rethrow_exception(fault);
-    keep_form_fields(doc, std::move(lists.form));
+    keep_form_fields(doc, lists.form.unlisted_count, std::move(lists.form_fields));
     doc.added_items = std::move(lists.added_items);
     doc.summary.links =
         joined ? std::move(*joined) : services::join_listed_links(doc.summary.links, std::move(lists.links));

@@ -603,6 +603,22 @@ FormResult<void> set_field_value_in_place(cos::Document& document, std::vector<F
     return recalculate_after_value(document, before_value, fields, hook);
 }
 
+std::future<void> prepare_recalculation(const cos::Document& document,
+                                        std::shared_ptr<const std::vector<FormField>> fields) {
+    if (fields && std::any_of(fields->begin(), fields->end(), takes_part) && !runs_field_scripts(*fields)) {
+        try {
+            return base::run_on_kept_thread([listed = listed_calculation_order(document), fields = std::move(fields)] {
+                kept_plans().give_back(std::make_unique<CalculationPlan>(listed, *fields));
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the first pass makes its plan.
+        }
+    }
+    std::promise<void> none;
+    none.set_value();
+    return none.get_future();
+}
+
 void detail::forget_calculation_plans() { kept_plans().forget(); }
 
 FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook) {

@@ -2,6 +2,7 @@
 // fields, setting by name, recalculation and reset.
 #include "forms_fixture.hpp"
 
+#include <algorithm>
 #include <functional>
 
 #include "zantorel/fonts/standard_text.hpp"
@@ -564,6 +565,17 @@ TEST(Recalculation, OnlyChangedCalculationsRunAndEndAsEvaluatingAll) {
         cos::Document every = make();
         zantorel::forms::detail::forget_calculation_plans();
         std::vector<FormField> reading = read_form_fields(kept);
+        // The first fills take the plan made ahead for this reading, as an open makes it,
+        // and not the one made ahead for a reading in which one field is calculated
+        // otherwise.
+        std::vector<FormField> otherwise = reading;
+        const auto calculated = std::ranges::find_if(otherwise, [](const FormField& f) {
+            return !f.scripts.calculation.holds<FieldCalculation::None>();
+        });
+        ASSERT_NE(calculated, otherwise.end()) << form.what;
+        calculated->scripts.calculation = FieldCalculation{};
+        prepare_recalculation(kept, std::make_shared<const std::vector<FormField>>(reading)).get();
+        prepare_recalculation(kept, std::make_shared<const std::vector<FormField>>(std::move(otherwise))).get();
         std::vector<std::pair<cos::Document, std::vector<FormField>>> earlier;
         for (const auto& [name, text] : form.fills) {
             const std::string step = std::string(form.what) + ", " + name + " = " + text;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +161,15 @@ std::shared_ptr<const std::vector<FormField>> shared_reading(std::vector<FormFie
 // the document stands after what was applied). No copy of the reading is made.
 FormResult<void> set_field_value_in_place(cos::Document& document, std::vector<FormField>& fields,
                                           std::string_view name, const FieldValue& value, FieldTextHook& hook);
+// Makes, on a kept thread, what the recalculation of the form read as `fields` from
+// `document` makes before its first pass (the calculation order and the fields each
+// calculation reads), and keeps it for that pass: the first fill after opening a large
+// form then finds it made. Nothing for a form without calculations or one whose pass
+// runs field scripts; without a thread to be had the first pass makes it as before.
+// A pass over a form that changed meanwhile (names, kinds, calculations, CO) does not
+// take it. The answer is ready once the plan is kept (at once when none is made).
+std::future<void> prepare_recalculation(const cos::Document& document,
+                                        std::shared_ptr<const std::vector<FormField>> fields);
 // Recomputes every calculated field once, in calculation order (the AcroForm's CO,
 // then the other calculated fields in form order); the number of values changed.
 FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook);
