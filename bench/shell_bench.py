@@ -12,6 +12,7 @@
   pointer move over the same sweep.
 """
 import os
+import select
 import statistics
 import subprocess
 import sys
@@ -20,6 +21,7 @@ import time
 
 import Xlib.X
 import Xlib.display
+import Xlib.ext.damage
 
 RUNS = 5
 IDLE_SECONDS = 10
@@ -69,6 +71,74 @@ class Launch:
             time.sleep(0.001)
         raise RuntimeError("the window was never drawn")
 
+    def wait_settled(self, leave_out=(0, 0), quiet=1.5, timeout=30, shots=None):
+        """Seconds from the spawn to the last change of the window's pixels, once they have
+        not changed for `quiet` seconds: what a user sees as the launch being over. The
+        window is read when the X server reports drawing in it (the DAMAGE extension), so
+        that reading it does not slow a program that is still starting, and at least every
+        50 ms besides. The rows `leave_out` = (from, to) counted up from the window's bottom
+        edge are not compared (a notice that comes and goes on its own timer). The window's
+        part on the screen is read from the root window, as some programs size their window
+        beyond the screen. With `shots` a folder, each new picture is kept there as a PPM
+        named by its time, with a line of where it changed in shots/changes.txt."""
+        self.display.damage_query_version()
+        damage = self.window.damage_create(Xlib.ext.damage.DamageReportNonEmpty)
+        self.damage_event = self.display.extension_event.DamageNotify
+        self.display.sync()
+        screen = self.root.get_geometry()
+        previous, size = None, None
+        last_change = None
+        began = time.perf_counter()
+        while True:
+            now = time.perf_counter()
+            if last_change is not None and now - self.start - last_change > quiet:
+                self.display.damage_destroy(damage)
+                return last_change
+            if now - began > timeout:
+                raise RuntimeError("the window never stopped changing")
+            if self.wait_damage(0.05):
+                self.display.damage_subtract(damage)
+            drawn_at = time.perf_counter()
+            try:
+                g = self.window.get_geometry()
+                at = self.window.translate_coords(self.root, 0, 0)
+                x, y = -at.x, -at.y
+                box = (max(x, 0), max(y, 0), min(x + g.width, screen.width), min(y + g.height, screen.height))
+                image = self.root.get_image(box[0], box[1], box[2] - box[0], box[3] - box[1],
+                                            Xlib.X.ZPixmap, 0xFFFFFFFF).data
+            except Exception:
+                continue
+            width, height = box[2] - box[0], box[3] - box[1]
+            if width <= 0 or height <= 0:
+                continue
+            stride = len(image) // height
+            # Rows of the window's bottom band, in the picture read.
+            top = max(0, min(height, y + g.height - leave_out[1] - box[1]))
+            bottom = max(top, min(height, y + g.height - leave_out[0] - box[1]))
+            parts = (image[:top * stride], image[bottom * stride:])
+            if (width, height) != size:
+                # A window not drawn yet is the server's black.
+                previous = (bytes(len(parts[0])), bytes(len(parts[1])))
+                size = (width, height)
+            if parts != previous:
+                last_change = drawn_at - self.start
+                if shots:
+                    keep_shot(shots, last_change, width, height, stride, image, parts, previous, top, bottom)
+                previous = parts
+
+    def wait_damage(self, timeout):
+        """Whether drawing in the window was reported within `timeout` seconds; every
+        other event is dropped."""
+        deadline = time.perf_counter() + timeout
+        while True:
+            while self.display.pending_events():
+                if self.display.next_event().type == self.damage_event:
+                    return True
+            left = deadline - time.perf_counter()
+            if left <= 0:
+                return False
+            select.select([self.display.fileno()], [], [], left)
+
     def stop(self):
         self.proc.terminate()
         try:
@@ -77,6 +147,32 @@ class Launch:
             self.proc.kill()
             self.proc.wait()
         self.display.close()
+
+
+def changed_rows(parts, previous, stride, top, bottom):
+    """The first and last picture rows that differ between two readings, or None."""
+    rows = []
+    for part, before, first_row in ((parts[0], previous[0], 0), (parts[1], previous[1], bottom)):
+        for r in range(len(part) // stride):
+            if part[r * stride:(r + 1) * stride] != before[r * stride:(r + 1) * stride]:
+                rows.append(first_row + r)
+    return (rows[0], rows[-1]) if rows else None
+
+
+def keep_shot(folder, at, width, height, stride, image, parts, previous, top, bottom):
+    """One reading of the window as a PPM, with a line of which rows changed."""
+    os.makedirs(folder, exist_ok=True)
+    name = f"{at * 1000:07.1f}ms.ppm"
+    pixels = bytearray(width * height * 3)
+    for r in range(height):
+        row = image[r * stride:r * stride + width * 4]
+        pixels[r * width * 3:(r + 1) * width * 3:3] = row[2::4]
+        pixels[r * width * 3 + 1:(r + 1) * width * 3:3] = row[1::4]
+        pixels[r * width * 3 + 2:(r + 1) * width * 3:3] = row[0::4]
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(f"P6 {width} {height} 255\n".encode() + bytes(pixels))
+    with open(os.path.join(folder, "changes.txt"), "a") as f:
+        f.write(f"{name}: rows {changed_rows(parts, previous, stride, top, bottom)} changed\n")
 
 
 def environment(root, log_frames=False):

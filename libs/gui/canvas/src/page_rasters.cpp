@@ -117,6 +117,13 @@ void want_and_paint_tiles(const DocumentTab& tab, const PageRasterInput& in, std
 
 }  // namespace
 
+Rect paper_rect(const PageRasterInput& in) {
+    if (!(in.scale > 0) || !std::isfinite(in.scale)) return in.drawn.rect;
+    return pixel_target(in.drawn, render::pixel_extent(in.drawn.width, in.scale),
+                        render::pixel_extent(in.drawn.height, in.scale), in.pixels_per_point)
+        .rect;
+}
+
 std::uint32_t tile_side(float s, std::uint32_t width, std::uint32_t height, std::uint32_t max_side) {
     double side = kTileBase;
     if (std::isfinite(s) && s > 0) {

@@ -300,11 +300,12 @@ PassResult draw_pages(Context& ui, const DocumentTab& tab, DrawContext& dc, Cont
             view.drawn_pages.emplace_back(page, rect);
             view.pages_on_screen.emplace_back(page, drawn);
         }
-        paint_page_frame(painter, rect, dc.palette);
         const PageRasterInput in{page,        drawn,  p.raster_scale, view.tile_key, p.pixels_per_point,
                                  dc.state.max_texture_side, dc.now, visible};
+        const Rect paper = paper_rect(in);
+        paint_page_frame(painter, paper, dc.palette);
         show_page_rasters(ui, painter, tab, view, in, dc.palette, result.wants);
-        paint_page_border(painter, rect, dc.palette);
+        paint_page_border(painter, paper, dc.palette);
         run_page_pass(painter, tab, frame, page, drawn, result.tools);
         chooser.add(page, rect, visible);
     }

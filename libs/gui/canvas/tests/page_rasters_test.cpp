@@ -167,6 +167,42 @@ TEST(PageRasters, PixelForPixelStretchedAndSharperBackdrop) {
     EXPECT_EQ(l.wants.front().scale_key, scale_key(2048.0f / 792));
 }
 
+// The paper painted under a page and framed by its border is the extent of the raster
+// that will lie on it, so the page's edge does not move when its raster comes: at a
+// zoom where the page is a fraction of a pixel wide, a raster is one pixel more.
+TEST(PageRasters, ThePaperIsWhatThePageRasterCovers) {
+    struct Case {
+        float scale, ppp;
+        std::uint16_t rotation;
+    };
+    for (const Case c : {Case{0.98667f, 1, 0}, Case{0.98667f, 1, 90}, Case{1.5f, 1, 0}, Case{1.2345f, 1.25f, 0},
+                         Case{2.3456f, 2, 270}}) {
+        Letter l;
+        const float w = 612 * c.scale / c.ppp, h = 792 * c.scale / c.ppp;
+        const DrawnPage page{{{10, 20}, Vec2{10, 20} + (c.rotation % 180 ? Vec2{h, w} : Vec2{w, h})}, 612, 792,
+                             c.rotation};
+        const PageRasterInput in{0, page, c.scale, scale_key(c.scale), c.ppp, 16384, 0, {{0, 0}, {1e6f, 1e6f}}};
+        const Rect paper = paper_rect(in);
+        std::vector<RasterWant> wants;
+        EXPECT_TRUE(plan_page_rasters(l.tab, l.tab, in, wants).placeholder) << c.scale;
+        l.tab.page_rasters.insert_or_assign(
+            0, CachedRaster{texture_of(l.factory, render::pixel_extent(612, c.scale), render::pixel_extent(792, c.scale)),
+                            scale_key(c.scale)});
+        const PagePaint raster = plan_page_rasters(l.tab, l.tab, in, wants);
+        ASSERT_TRUE(raster.exact_page_raster) << c.scale;
+        EXPECT_EQ(raster.textures.at(0).target.rect, paper) << c.scale << " " << c.rotation;
+        // Never short of the page's own rectangle, and less than a device pixel beyond it.
+        for (const float beyond : {paper.max.x - page.rect.max.x, paper.max.y - page.rect.max.y}) {
+            EXPECT_GE(beyond, -1e-3f) << c.scale;
+            EXPECT_LT(beyond * c.ppp, 1.0f) << c.scale;
+        }
+        EXPECT_EQ(paper.min, page.rect.min);
+    }
+    // A scale the view has not worked out yet leaves the page's rectangle.
+    const DrawnPage page{{{0, 0}, {612, 792}}, 612, 792, 0};
+    EXPECT_EQ(paper_rect(PageRasterInput{0, page, 0, 0, 1, 16384, 0, {}}), page.rect);
+}
+
 TEST(PageRasters, TilesAtOtherScalesUnderTheCurrentOnes) {
     Letter l;
     const float s = 12;

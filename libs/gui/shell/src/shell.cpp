@@ -697,10 +697,35 @@ private:
         frames_owed_ = batch.empty() ? std::max(0, frames_owed_ - 1) : kFramesAfterInput;
         app_.raw_input_hook(ctx_, batch);
 
-        int width = 0, height = 0;
-        SDL_GetWindowSize(w_.window, &width, &height);
         ctx_.native_pixels_per_point = drawable_scale(w_.window);
         update_font_atlas(ctx_, w_.renderer);
+        // The first frame is laid out once unseen: what the toolkit works out from a frame
+        // before (the size of a window fitted to its contents, whether a list needs a
+        // scroll bar, the zoom a fitted page takes) is then right in the first picture,
+        // instead of a second picture following it. Its window commands wait for the frame drawn.
+        if (!laid_out_) {
+            laid_out_ = true;
+            lay_out(std::move(batch));
+            batch.clear();
+        }
+        lay_out(std::move(batch));
+        std::vector<WindowCommand> window_commands = ctx_.take_window_commands();
+        render(window_commands);
+        for (const WindowCommand& c : window_commands) start_drag(c);
+
+        const CommandOutcome commands = run_window_commands(w_.window, std::move(window_commands), windowed_);
+        if (commands.close) return true;
+        if (close_requested_) {
+            close_requested_ = false;
+            if (!commands.cancel_close) return true;
+        }
+        return false;
+    }
+
+    // The toolkit's pass over the App for one frame, up to its draw lists.
+    void lay_out(std::vector<Event> batch) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w_.window, &width, &height);
         if (w_.renderer == Renderer::Gpu)
             ImGui_ImplOpenGL3_NewFrame();
         else
@@ -720,17 +745,6 @@ private:
         pointer_shapes_.show(take_pointer_shape());
         end_frame(ctx_);
         if (stats_) stats_->ui_done();
-        std::vector<WindowCommand> window_commands = ctx_.take_window_commands();
-        render(window_commands);
-        for (const WindowCommand& c : window_commands) start_drag(c);
-
-        const CommandOutcome commands = run_window_commands(w_.window, std::move(window_commands), windowed_);
-        if (commands.close) return true;
-        if (close_requested_) {
-            close_requested_ = false;
-            if (!commands.cancel_close) return true;
-        }
-        return false;
     }
 
     // Draws the frame; a screenshot asked for in it is read before the buffers swap and
@@ -812,6 +826,7 @@ private:
     std::vector<Event> held_back_;
     static constexpr int kFramesAfterInput = 2;
     int frames_owed_ = 0;  // frames still to draw after the last one that took input
+    bool laid_out_ = false;  // the first frame's unseen pass is done
     bool close_requested_ = false;
     bool end_requested_ = false;  // sticky: every later frame knows the program is ending
     std::optional<WindowDrag> drag_;

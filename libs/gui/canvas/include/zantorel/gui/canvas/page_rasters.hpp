@@ -77,6 +77,12 @@ struct PagePaint {
 PagePaint plan_page_rasters(const DocumentTab& tab, PageViewRecord& view, const PageRasterInput& in,
                             std::vector<RasterWant>& wants);
 
+// The paper of `in.page` on screen: the pixels its raster at the view's scale covers when
+// painted pixel for pixel (a raster is whole pixels, so up to one more than the page's
+// rectangle). The paper, its border and the placeholder take this extent, so that a page
+// looks the same before and after its raster comes.
+Rect paper_rect(const PageRasterInput& in);
+
 // The tile side for a page of W x H pixels at scale `s` on a renderer of `max_side`.
 std::uint32_t tile_side(float s, std::uint32_t width, std::uint32_t height, std::uint32_t max_side);
 
