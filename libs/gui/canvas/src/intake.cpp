@@ -2,7 +2,6 @@
 // and page errors, within the caches' budgets and a few milliseconds of the frame.
 #include <algorithm>
 #include <chrono>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -16,9 +15,6 @@ namespace {
 constexpr std::size_t kResultsPerFrame = 8;
 constexpr std::size_t kInlineResultsPerFrame = 1;
 constexpr std::uint64_t kUploadStop = 16'777'215;                   // bytes uploaded in one call
-// A raster larger than this goes up in bands of rows of about this size, one band a
-// call: one upload of a whole page at high zoom held the frame for tens of milliseconds.
-constexpr std::uint64_t kBandBytes = 4'194'304;
 constexpr std::chrono::nanoseconds kTimeStop{3'999'999};            // time spent in one call
 constexpr std::uint32_t kSlowRenderMs = 499;
 
@@ -121,60 +117,8 @@ void store(DocumentTab& tab, const RasterRequest& r, std::uint32_t width, Textur
     }
 }
 
-void count_upload(std::uint64_t bytes) {
-    FrameCounters& counters = frame_counters();
-    counters.uploaded_bytes = settings::add_bytes(counters.uploaded_bytes, bytes);
-    counters.largest_upload = std::max(counters.largest_upload, bytes);
-}
-
-// Whether the cache of the raster admits it, noting a refusal for the planner.
-bool admitted(DocumentTab& tab, const RasterRequest& r, std::uint64_t size) {
-    std::uint64_t held = 0;
-    if (admit(tab, r, size, held)) return true;
-    std::erase_if(tab.refused, [&](const RefusedRaster& x) { return x.request == r; });
-    tab.refused.push_back(RefusedRaster{r, held});
-    return false;
-}
-
-// Sends the next band of rows of the tab's banded upload; the bytes sent. After the
-// last band the raster is admitted and stored as a whole upload would have been.
-std::uint64_t send_band(DocumentTab& tab, const RasterServices& services) {
-    BandedUpload& up = *tab.banded_upload;
-    const RenderResult& r = up.result;
-    const std::uint64_t row_bytes = std::uint64_t{r.width} * 4;
-    const auto rows = static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(kBandBytes / row_bytes, 1, std::uint64_t{r.height} - up.rows_up));
-    const std::span<const std::uint8_t> band(r.pixels.data() + up.rows_up * row_bytes, rows * row_bytes);
-    if (!services.textures.fill_rows(*up.texture, up.rows_up, rows, band)) {
-        tab.banded_upload.reset();
-        return 0;
-    }
-    count_upload(band.size());
-    up.rows_up += rows;
-    if (up.rows_up < r.height) return band.size();
-    BandedUpload done = std::move(*tab.banded_upload);
-    tab.banded_upload.reset();
-    const RasterRequest& request = done.result.request;
-    if (admitted(tab, request, done.result.pixels.size())) store(tab, request, done.result.width, std::move(done.texture));
-    return band.size();
-}
-
-// Starts the banded upload of a raster too large for one call, and sends its first
-// band; false when the factory can't upload in bands.
-bool start_banded_upload(DocumentTab& tab, RenderResult& result, const RasterServices& services,
-                         std::uint64_t& sent) {
-    TextureHandle texture =
-        services.textures.create_unfilled(texture_name(tab, result.request), result.width, result.height);
-    if (!texture) return false;
-    tab.banded_upload = BandedUpload{std::move(result), std::move(texture), 0};
-    sent = send_band(tab, services);
-    return true;
-}
-
-enum class Uploads : std::uint8_t { InBands, Whole };
-
 // Takes one wanted result into the tab; the bytes it uploaded.
-std::uint64_t take_result(DocumentTab& tab, RenderResult& result, const RasterServices& services, Uploads uploads) {
+std::uint64_t take_result(DocumentTab& tab, RenderResult& result, const RasterServices& services) {
     const RasterRequest& r = result.request;
     services.repaint();
     if (extracts_text(r)) {
@@ -189,14 +133,18 @@ std::uint64_t take_result(DocumentTab& tab, RenderResult& result, const RasterSe
     if (result.render_ms > kSlowRenderMs) tab.slow_pages.insert(r.page);
     const std::uint64_t size = raster_bytes(result.width, result.height);
     if (result.pixels.size() != size) return 0;
-    std::uint64_t sent = 0;
-    if (uploads == Uploads::InBands && size > kBandBytes && start_banded_upload(tab, result, services, sent))
-        return sent;
-    if (!admitted(tab, r, size)) return 0;
+    std::uint64_t held = 0;
+    if (!admit(tab, r, size, held)) {
+        std::erase_if(tab.refused, [&](const RefusedRaster& x) { return x.request == r; });
+        tab.refused.push_back(RefusedRaster{r, held});
+        return 0;
+    }
     TextureHandle texture = services.textures.create(texture_name(tab, r), result.width, result.height, result.pixels);
     if (!texture) return 0;
     store(tab, r, result.width, std::move(texture));
-    count_upload(size);
+    FrameCounters& counters = frame_counters();
+    counters.uploaded_bytes = settings::add_bytes(counters.uploaded_bytes, size);
+    counters.largest_upload = std::max(counters.largest_upload, size);
     return size;
 }
 
@@ -208,39 +156,21 @@ void warn_inline_rendering_once(const RasterServices& services) {
     services.warning("pages are drawn on the interface thread: the document has no render workers");
 }
 
-// A call that leaves a band to send asks for the next frame at once.
-bool banding(const DocumentTab& tab, const RasterServices& services) {
-    if (!tab.banded_upload) return false;
-    services.repaint();
-    return true;
-}
+}  // namespace
 
-bool take_rasters(DocumentTab& tab, RasterSource& source, const RasterServices& services, Uploads uploads) {
+bool take_finished_rasters(DocumentTab& tab, RasterSource& source, const RasterServices& services) {
     if (source.runs_inline()) warn_inline_rendering_once(services);
     const std::size_t limit = source.runs_inline() ? kInlineResultsPerFrame : kResultsPerFrame;
     const std::chrono::nanoseconds start = services.now();
     std::uint64_t uploaded = 0;
-    if (tab.banded_upload) uploaded = send_band(tab, services);
-    if (banding(tab, services)) return false;
     for (std::size_t taken = 0; taken < limit; ++taken) {
         std::optional<RenderResult> result = source.poll();
         if (!result) return true;
         if (std::ranges::find(tab.submitted, result->request) != tab.submitted.end())
-            uploaded = settings::add_bytes(uploaded, take_result(tab, *result, services, uploads));
-        if (banding(tab, services)) return false;
+            uploaded = settings::add_bytes(uploaded, take_result(tab, *result, services));
         if (uploaded > kUploadStop || services.now() - start > kTimeStop) return false;
     }
     return false;
-}
-
-}  // namespace
-
-bool take_finished_rasters(DocumentTab& tab, RasterSource& source, const RasterServices& services) {
-    return take_rasters(tab, source, services, Uploads::InBands);
-}
-
-bool take_finished_rasters_whole(DocumentTab& tab, RasterSource& source, const RasterServices& services) {
-    return take_rasters(tab, source, services, Uploads::Whole);
 }
 
 }  // namespace zantorel::gui::canvas

@@ -42,16 +42,7 @@ struct Plan {
     std::uint64_t thumbnail_total = 0;
     std::vector<RasterRequest> submit;
     std::vector<RasterRequest> grid_cards;
-    bool keeps_banded = false;  // the raster going up in bands is still wanted
 };
-
-// Whether `r` is the raster whose bands are going up: it is as good as held, and the
-// plan keeps it.
-bool banding(const DocumentTab& tab, const RasterRequest& r, Plan& plan) {
-    if (!tab.banded_upload || !(tab.banded_upload->result.request == r)) return false;
-    plan.keeps_banded = true;
-    return true;
-}
 
 // Rasters the intake turned away stay unasked while their cache holds as much as it
 // did then; otherwise the same raster would be rendered and dropped again and again.
@@ -104,7 +95,6 @@ void plan_tile(DocumentTab& tab, const RasterRequest& r, Plan& plan, RefusalGuar
     if (!plan.tiles.insert(key).second) return;
     plan.tile_keys.insert(r.key);
     plan.tile_total = total;
-    if (banding(tab, r, plan)) return;
     if (tab.tiles.contains(key) && !tab.stale_tiles.contains(key)) return;
     if (!guard.blocks(r)) plan.submit.push_back(r);
 }
@@ -117,7 +107,6 @@ void plan_page(DocumentTab& tab, const RasterRequest& r, std::span<const PageGeo
         return;
     if (!plan.pages.insert(r.page).second) return;
     plan.page_total = add(plan.page_total, size);
-    if (banding(tab, r, plan)) return;
     const CachedRaster* held = tab.page_rasters.find(r.page);
     if (held && held->key == r.key) return;
     if (!guard.blocks(r)) plan.submit.push_back(r);
@@ -129,11 +118,9 @@ void plan_wanted(DocumentTab& tab, const std::vector<RasterRequest>& wanted, std
         if (r.page >= pages.size()) continue;
         switch (request_kind(r)) {
             case RequestKind::Text: break;
-            case RequestKind::GridCard:
-                if (!banding(tab, r, plan)) plan.grid_cards.push_back(r);
-                break;
+            case RequestKind::GridCard: plan.grid_cards.push_back(r); break;
             case RequestKind::PrintPreview:
-                if (!tab.page_errors.contains(r.page) && !banding(tab, r, plan)) plan.submit.push_back(r);
+                if (!tab.page_errors.contains(r.page)) plan.submit.push_back(r);
                 break;
             case RequestKind::Tile: plan_tile(tab, r, plan, guard); break;
             case RequestKind::Page: plan_page(tab, r, pages, plan, guard); break;
@@ -164,23 +151,12 @@ void release_unplanned_tiles(DocumentTab& tab, const Plan& plan) {
     std::erase_if(tab.stale_tiles, [&](const TileKey& k) { return !tab.tiles.contains(k); });
 }
 
-// A visible page still to be drawn, or still going up in bands.
 bool visible_work_pending(const DocumentTab& tab, const Plan& plan) {
-    const auto visible = [&](const RasterRequest& r) {
+    return std::ranges::any_of(plan.submit, [&](const RasterRequest& r) {
         const RequestKind kind = request_kind(r);
         return (kind == RequestKind::Page || kind == RequestKind::Tile) && tab.visible_pages.contains(r.page) &&
                !tab.page_errors.contains(r.page);
-    };
-    return std::ranges::any_of(plan.submit, visible) ||
-           (plan.keeps_banded && visible(tab.banded_upload->result.request));
-}
-
-// The bands of a raster the plan no longer wants stop going up; a thumbnail's wait
-// while the pass leaves thumbnails out.
-void stop_unwanted_bands(DocumentTab& tab, const Plan& plan, bool thumbnails_planned) {
-    if (!tab.banded_upload || plan.keeps_banded) return;
-    if (!thumbnails_planned && request_kind(tab.banded_upload->result.request) == RequestKind::Thumbnail) return;
-    tab.banded_upload.reset();
+    });
 }
 
 void plan_thumbnails(DocumentTab& tab, float pixels_per_point, std::span<const PageGeometry> pages, Plan& plan,
@@ -203,7 +179,6 @@ void plan_thumbnails(DocumentTab& tab, float pixels_per_point, std::span<const P
         if (total > kThumbnailBudget || tab.page_errors.contains(page)) continue;
         plan.thumbnail_total = total;
         plan.thumbnails.insert(page);
-        if (banding(tab, r, plan)) continue;
         const CachedRaster* held = tab.thumbnails.find(page);
         if (held && held->key == r.key && !tab.stale_thumbnails.contains(page)) continue;
         if (!guard.blocks(r)) plan.submit.push_back(r);
@@ -331,7 +306,7 @@ void take_first_page_ahead(DocumentTab& tab, std::span<const PageGeometry> pages
     if (tab.laid_out || tab.current_page >= pages.size() || source.runs_inline()) return;
     if (page_drawn_in_tiles(pages[tab.current_page], tab.raster_scale, max_texture_side)) return;
     hand_over(tab, {page_request(tab.current_page, tab.tile_key, tab.raster_scale, std::nullopt, false)}, source);
-    take_finished_rasters_whole(tab, source, services);
+    take_finished_rasters(tab, source, services);
 }
 
 void plan_render_requests(DocumentTab& tab, float pixels_per_point, std::span<const PageGeometry> pages,
@@ -351,7 +326,6 @@ void plan_render_requests(DocumentTab& tab, float pixels_per_point, std::span<co
             if (extracts_text(r) && r.page < pages.size()) plan.submit.push_back(r);
     }
     guard.finish(!visible_first);
-    stop_unwanted_bands(tab, plan, !visible_first);
     hand_over(tab, std::move(plan.submit), source);
     const bool drained = take_finished_rasters(tab, source, services);
     if (tab.submitted.empty()) return;

@@ -68,10 +68,6 @@ std::optional<RenderResult> PoolRasterSource::poll() {
 
 bool PoolRasterSource::runs_inline() const { return pool_.synchronous(); }
 
-TextureHandle TextureFactory::create_unfilled(std::string_view, std::uint32_t, std::uint32_t) { return nullptr; }
-
-bool TextureFactory::fill_rows(Texture&, std::uint32_t, std::uint32_t, std::span<const std::uint8_t>) { return false; }
-
 std::chrono::nanoseconds RasterServices::now() const {
     if (clock) return clock();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());

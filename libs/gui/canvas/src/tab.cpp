@@ -104,7 +104,6 @@ void DocumentTab::reset_page_caches() {
     changed_field_marks.clear();
     submitted.clear();
     refused.clear();
-    banded_upload.reset();
     text_selection.reset();
     if (find) {
         find->hits.clear();
@@ -136,14 +135,13 @@ void DocumentTab::invalidate_page(std::size_t p) {
     page_errors.erase(p);
     submitted.clear();
     std::erase_if(refused, [p](const RefusedRaster& r) { return r.request.page == p; });
-    if (banded_upload && banded_upload->result.request.page == p) banded_upload.reset();
     if (text_selection && text_selection->page == p) text_selection.reset();
 }
 
 void DocumentTab::discard_rasters(RasterSource& source) {
     // A hidden tab that holds nothing and asked for nothing costs nothing per frame.
     if (page_rasters.empty() && tiles.empty() && thumbnails.empty() && grid_cards.empty() && print_previews.empty() &&
-        submitted.empty() && awaiting_rasters.empty() && !banded_upload)
+        submitted.empty() && awaiting_rasters.empty())
         return;
     begin_frame();
     page_rasters.clear();
@@ -155,7 +153,6 @@ void DocumentTab::discard_rasters(RasterSource& source) {
     stale_tiles.clear();
     awaiting_rasters.clear();
     refused.clear();
-    banded_upload.reset();
     if (!submitted.empty()) {
         source.submit({});
         submitted.clear();

@@ -22,8 +22,6 @@ struct TextureRecord {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> pixels;  // kept only when the factory keeps pixels
-    // Of a texture made unfilled: the bands of rows put into it (first row, rows).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> bands;
 };
 
 class FakeTextureFactory;
@@ -33,8 +31,6 @@ struct FactoryBook {
     int live = 0;
     std::uint64_t next_id = 1;
     bool keep_pixels = false;
-    bool uploads_in_bands = false;  // makes unfilled textures, as the window's factory does
-    std::map<std::uint64_t, std::size_t> unfilled;  // texture id -> its record in `made`
     bool freed_on_other_thread = false;
     std::thread::id owner = std::this_thread::get_id();
 };
@@ -60,27 +56,10 @@ class FakeTextureFactory final : public TextureFactory {
 public:
     TextureHandle create(std::string_view name, std::uint32_t width, std::uint32_t height,
                          std::span<const std::uint8_t> rgba) override {
-        TextureRecord record{std::string(name), width, height, {}, {}};
+        TextureRecord record{std::string(name), width, height, {}};
         if (book->keep_pixels) record.pixels.assign(rgba.begin(), rgba.end());
         book->made.push_back(std::move(record));
         return std::make_unique<FakeTexture>(book, width, height);
-    }
-    TextureHandle create_unfilled(std::string_view name, std::uint32_t width, std::uint32_t height) override {
-        if (!book->uploads_in_bands) return nullptr;
-        TextureRecord record{std::string(name), width, height, {}, {}};
-        if (book->keep_pixels) record.pixels.assign(std::size_t{width} * height * 4, 0);
-        book->made.push_back(std::move(record));
-        auto texture = std::make_unique<FakeTexture>(book, width, height);
-        book->unfilled[texture->toolkit_id()] = book->made.size() - 1;
-        return texture;
-    }
-    bool fill_rows(Texture& texture, std::uint32_t first_row, std::uint32_t rows,
-                   std::span<const std::uint8_t> rgba) override {
-        TextureRecord& record = book->made.at(book->unfilled.at(texture.toolkit_id()));
-        if (first_row + rows > record.height || rgba.size() != std::size_t{record.width} * rows * 4) return false;
-        record.bands.emplace_back(first_row, rows);
-        if (book->keep_pixels) std::ranges::copy(rgba, record.pixels.begin() + std::size_t{record.width} * first_row * 4);
-        return true;
     }
     int live() const { return book->live; }
     std::shared_ptr<FactoryBook> book = std::make_shared<FactoryBook>();

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "fakes.hpp"
-#include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
@@ -75,67 +74,6 @@ TEST(Intake, StopsAfterSixteenMegabytesOrFourMilliseconds) {
     for (std::size_t p = 0; p < 4; ++p) slow.finish(page_at(p), 4, 4);
     slow.take();  // each look at the clock finds 5 ms more: the first result is the only one
     EXPECT_EQ(slow.tab.page_rasters.size(), 1u);
-}
-
-// A raster of 2000 x 1800 (14.4 MB) goes up in bands of 524 rows (4 MiB), one a call;
-// the page keeps showing its older image until the last band is up, and no other
-// result is taken meanwhile. A change of the page stops the bands.
-TEST(Intake, ALargeRasterGoesUpInBandsBehindThePagesOlderImage) {
-    Intake in;
-    in.factory.book->uploads_in_bands = true;
-    in.factory.book->keep_pixels = true;
-    in.tab.visible_pages = {0, 1};
-    in.tab.page_rasters.insert_or_assign(0, CachedRaster{texture_of(in.factory, 1000, 900), scale_key(0.5f)});
-    RenderResult large = ScriptedSource::raster_for(page_at(0), 2000, 1800);
-    for (std::size_t i = 0; i < large.pixels.size(); ++i) large.pixels[i] = static_cast<std::uint8_t>(i / 8000 % 251);
-    const std::vector<std::uint8_t> drawn = large.pixels;
-    in.tab.submitted.push_back(page_at(0));
-    in.source.deliver(std::move(large));
-    in.finish(page_at(1), 4, 4);
-    (void)take_frame_counters();
-
-    const std::uint32_t expected_bands[][2] = {{0, 524}, {524, 524}, {1048, 524}, {1572, 228}};
-    for (std::size_t call = 0; call < 4; ++call) {
-        const int repaints = in.repainter->repaints();
-        in.take();
-        const FrameCounters counters = take_frame_counters();
-        EXPECT_LE(counters.largest_upload, 4u << 20) << "call " << call;
-        ASSERT_EQ(in.factory.book->made.size(), call < 3 ? 1u : 2u);
-        const TextureRecord& record = in.factory.book->made[0];
-        ASSERT_EQ(record.bands.size(), call + 1);
-        EXPECT_EQ(record.bands[call].first, expected_bands[call][0]);
-        EXPECT_EQ(record.bands[call].second, expected_bands[call][1]);
-        if (call < 3) {
-            EXPECT_EQ(in.tab.page_rasters.find(0)->key, scale_key(0.5f)) << "call " << call;
-            EXPECT_FALSE(in.tab.page_rasters.contains(1)) << "call " << call;
-            EXPECT_GT(in.repainter->repaints(), repaints) << "the next band needs a frame";
-        }
-    }
-    ASSERT_FALSE(in.tab.banded_upload);
-    EXPECT_EQ(in.tab.page_rasters.find(0)->key, scale_key(1.0f));
-    EXPECT_EQ(in.tab.page_rasters.find(0)->texture->width(), 2000u);
-    EXPECT_EQ(in.factory.book->made[0].pixels, drawn);
-    EXPECT_TRUE(in.tab.page_rasters.contains(1));
-    EXPECT_EQ(in.factory.live(), 2);  // the older image of page 0 went with the new one
-
-    Intake changed;
-    changed.factory.book->uploads_in_bands = true;
-    changed.tab.visible_pages = {3};
-    changed.finish(page_at(3), 2000, 1800);
-    changed.take();
-    ASSERT_TRUE(changed.tab.banded_upload);
-    changed.tab.invalidate_page(3);
-    EXPECT_FALSE(changed.tab.banded_upload);
-    changed.take();
-    EXPECT_FALSE(changed.tab.page_rasters.contains(3));
-    EXPECT_EQ(changed.factory.live(), 0);
-
-    // A factory that can't upload in bands takes the raster whole, as before.
-    Intake whole;
-    whole.tab.visible_pages = {3};
-    whole.finish(page_at(3), 2000, 1800);
-    whole.take();
-    EXPECT_TRUE(whole.tab.page_rasters.contains(3));
 }
 
 TEST(Intake, PageCacheEvictsTheFarthestPages) {

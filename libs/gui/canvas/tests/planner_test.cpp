@@ -349,42 +349,5 @@ TEST(Planner, ARefusedRasterIsNotRenderedAgainUntilItsCacheShrinks) {
     EXPECT_TRUE(b.tab.refused.empty());
 }
 
-// While a page's raster goes up in bands the plan counts it as held: the workers are
-// not asked to draw it again, and the bands go on each pass. Once the view no longer
-// wants the page, its bands stop and nothing of it is stored.
-TEST(Planner, ARasterGoingUpInBandsIsNotDrawnAgainAndStopsWhenUnwanted) {
-    Bench b(pages_of(10, 1200, 1000));  // 4.8 MB a page at 100 %: two bands
-    b.factory.book->uploads_in_bands = true;
-    b.source.holds = {};
-    b.source.answer = [](const RasterRequest& r) { return ScriptedSource::raster_for(r, 1200, 1000); };
-    b.tab.visible_pages = {0, 1};
-    b.tab.wanted = {b.page_want(0)};
-    b.plan();
-    ASSERT_TRUE(b.tab.banded_upload);
-    EXPECT_FALSE(b.tab.page_rasters.contains(0));
-
-    b.tab.wanted = {b.page_want(0), b.page_want(1)};
-    b.plan();
-    EXPECT_EQ(b.source.submissions.back(), std::vector<RasterRequest>{b.page_want(1)});
-    EXPECT_EQ(b.source.times_rendered(b.page_want(0)), 1);
-    EXPECT_TRUE(b.tab.page_rasters.contains(0));  // its second band
-
-    Bench away(pages_of(10, 1200, 1000));
-    away.factory.book->uploads_in_bands = true;
-    away.source.holds = {};
-    away.source.answer = b.source.answer;
-    away.tab.visible_pages = {0};
-    away.tab.wanted = {away.page_want(0)};
-    away.plan();
-    ASSERT_TRUE(away.tab.banded_upload);
-    away.tab.visible_pages = {6};
-    for (int frame = 0; frame < 3; ++frame) {
-        away.tab.wanted = {away.page_want(6)};
-        away.plan();
-    }
-    EXPECT_FALSE(away.tab.page_rasters.contains(0));
-    EXPECT_EQ(away.source.times_rendered(away.page_want(0)), 1);
-}
-
 }  // namespace
 }  // namespace zantorel::gui::canvas

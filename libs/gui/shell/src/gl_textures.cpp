@@ -68,11 +68,6 @@ std::uint32_t upload_coverage_texture(std::uint32_t width, std::uint32_t height,
 
 void fill_rgba_texture(std::uint32_t texture, std::uint32_t width, std::uint32_t height,
                        std::span<const std::uint8_t> rgba) {
-    (void)fill_rgba_rows(texture, 0, width, height, rgba);
-}
-
-bool fill_rgba_rows(std::uint32_t texture, std::uint32_t first_row, std::uint32_t width, std::uint32_t rows,
-                    std::span<const std::uint8_t> rgba) {
     GLint bound = 0, alignment = 4, row_length = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -80,15 +75,11 @@ bool fill_rgba_rows(std::uint32_t texture, std::uint32_t first_row, std::uint32_
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first_row), static_cast<GLsizei>(width),
-                    static_cast<GLsizei>(rows), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    const bool filled = glGetError() == GL_NO_ERROR;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
+                    GL_UNSIGNED_BYTE, rgba.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    return filled;
 }
 
 namespace {
@@ -118,25 +109,7 @@ canvas::TextureHandle GlTextureFactory::create(std::string_view name, std::uint3
                                                std::span<const std::uint8_t> rgba) {
     if (width == 0 || height == 0 || width > max_side_ || height > max_side_) return nullptr;
     if (rgba.size() != std::size_t{width} * height * 4) return nullptr;
-    return named(upload_rgba_texture(width, height, rgba), name, width, height);
-}
-
-canvas::TextureHandle GlTextureFactory::create_unfilled(std::string_view name, std::uint32_t width,
-                                                        std::uint32_t height) {
-    if (width == 0 || height == 0 || width > max_side_ || height > max_side_) return nullptr;
-    return named(upload_rgba_texture(width, height, {}), name, width, height);
-}
-
-bool GlTextureFactory::fill_rows(canvas::Texture& texture, std::uint32_t first_row, std::uint32_t rows,
-                                 std::span<const std::uint8_t> rgba) {
-    const std::uint32_t width = texture.width();
-    if (rows == 0 || first_row > texture.height() || rows > texture.height() - first_row) return false;
-    if (rgba.size() != std::size_t{width} * rows * 4) return false;
-    return fill_rgba_rows(static_cast<std::uint32_t>(texture.toolkit_id()), first_row, width, rows, rgba);
-}
-
-canvas::TextureHandle GlTextureFactory::named(std::uint32_t texture, std::string_view name, std::uint32_t width,
-                                              std::uint32_t height) {
+    const GLuint texture = upload_rgba_texture(width, height, rgba);
     if (texture == 0) return nullptr;
     if (label_)
         reinterpret_cast<ObjectLabel>(label_)(kTextureIdentifier, texture, static_cast<GLsizei>(name.size()), name.data());

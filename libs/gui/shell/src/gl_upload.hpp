@@ -9,18 +9,13 @@ namespace zantorel::gui::shell {
 
 // Makes a linear-filtered, edge-clamped 2D texture of `width` x `height` RGBA pixels,
 // rows top first, on the current context and returns its name; 0 when the context
-// can't make it. Empty `rgba`: the texture's pixels are left for fill_rgba_rows. The
-// bound texture and the unpack alignment stay as they were. The caller has checked
-// the size against the renderer's limit and the pixels' length.
+// can't make it. The bound texture and the unpack alignment stay as they were. The
+// caller has checked the size against the renderer's limit and the pixels' length.
 std::uint32_t upload_rgba_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 // Puts `width` x `height` RGBA pixels, rows top first, into a texture upload_rgba_texture
 // made of that size. The bound texture and the unpack alignment stay as they were.
 void fill_rgba_texture(std::uint32_t texture, std::uint32_t width, std::uint32_t height,
                        std::span<const std::uint8_t> rgba);
-// The same for `rows` rows from `first_row` on, `rgba` holding just those; false when
-// the context refused them.
-bool fill_rgba_rows(std::uint32_t texture, std::uint32_t first_row, std::uint32_t width, std::uint32_t rows,
-                    std::span<const std::uint8_t> rgba);
 
 // The same of one byte a pixel (`width` x `height` coverage values), read as white with
 // the coverage as alpha, as the toolkit's RGBA form of its font atlas is: a red texture

@@ -88,14 +88,9 @@ void take_first_page_ahead(DocumentTab& tab, std::span<const PageGeometry> pages
                            RasterSource& source, const RasterServices& services);
 
 // Takes at most 8 finished results (1 from an inline source), within 16 MiB of
-// uploads and 4 ms, into the tab's caches. A raster of more than 4 MiB goes up in
-// bands of rows, one band a call, when the factory can (the tab's banded_upload); it
-// joins its cache with its last band, and no other result is taken meanwhile.
+// uploads and 4 ms, into the tab's caches.
 // Answers whether the source had nothing more to give (else a limit of the call stopped it).
 bool take_finished_rasters(DocumentTab& tab, RasterSource& source, const RasterServices& services);
-// The same, every raster uploaded whole: before the first frame, which nothing is shown
-// without.
-bool take_finished_rasters_whole(DocumentTab& tab, RasterSource& source, const RasterServices& services);
 
 // The bytes of the textures a cache holds.
 std::uint64_t held_bytes(const LinkedMap<std::size_t, CachedRaster>& cache);

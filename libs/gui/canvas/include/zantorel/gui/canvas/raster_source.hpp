@@ -103,14 +103,6 @@ public:
     virtual ~TextureFactory() = default;
     virtual TextureHandle create(std::string_view name, std::uint32_t width, std::uint32_t height,
                                  std::span<const std::uint8_t> rgba) = 0;
-    // For rasters too large to upload in one frame: a texture of that size whose rows
-    // arrive later through fill_rows, a band at a time. Null when the factory can't,
-    // and a factory that can't uploads every raster whole through create.
-    virtual TextureHandle create_unfilled(std::string_view name, std::uint32_t width, std::uint32_t height);
-    // Puts `rows` rows from `first_row` on, `rgba` holding exactly those rows, into a
-    // texture create_unfilled made; false when the renderer could not.
-    virtual bool fill_rows(Texture& texture, std::uint32_t first_row, std::uint32_t rows,
-                           std::span<const std::uint8_t> rgba);
 };
 
 // What the raster pipeline uses of the frame around it.

@@ -238,14 +238,6 @@ struct GridCard {
     std::uint32_t width = 0;
     TextureHandle texture;
 };
-// A finished raster too large to upload in one frame: its rows go into `texture` a band
-// a frame, and it joins its cache once the last band is up. Until then the page shows
-// what it showed before.
-struct BandedUpload {
-    RenderResult result;
-    TextureHandle texture;
-    std::uint32_t rows_up = 0;
-};
 
 // Page commands that the application carries out after the frame. The first eight
 // are the page actions of the organise view, by their number.
@@ -522,7 +514,6 @@ public:
     std::unordered_set<std::size_t> asked_previews;  // refilled per request, its buckets kept
     std::vector<RasterRequest> submitted;
     std::vector<RefusedRaster> refused;
-    std::optional<BandedUpload> banded_upload;
 
     // --- per-frame sets ---------------------------------------------------------------
 

@@ -20,14 +20,9 @@ public:
     // can't make one.
     canvas::TextureHandle create(std::string_view name, std::uint32_t width, std::uint32_t height,
                                  std::span<const std::uint8_t> rgba) override;
-    canvas::TextureHandle create_unfilled(std::string_view name, std::uint32_t width, std::uint32_t height) override;
-    bool fill_rows(canvas::Texture& texture, std::uint32_t first_row, std::uint32_t rows,
-                   std::span<const std::uint8_t> rgba) override;
     std::uint32_t max_side() const { return max_side_; }
 
 private:
-    canvas::TextureHandle named(std::uint32_t texture, std::string_view name, std::uint32_t width,
-                                std::uint32_t height);
     std::uint32_t max_side_;
     void (*label_)() = nullptr;  // glObjectLabel, when the context has GL_KHR_debug
 };
