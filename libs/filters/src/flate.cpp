@@ -153,8 +153,10 @@ bool is_zlib_header(ByteView data) {
 // A zlib stream decoded whole, when it is sound: its deflate data ends and the Adler-32
 // after it matches, so zlib would read the same bytes. Anything else (damage, a checksum
 // missing or wrong, output reaching past the limit) gives nothing. The checksum also
-// catches codes zlib refuses and this decoder reads (the reserved lengths and
-// distances), which damage can make.
+// catches the reserved length and distance codes damage can make, which zlib refuses and
+// this decoder reads, with one kind of exception: a longest-match code (285) turned into
+// one of the reserved 286 and 287, which this decoder reads as 285. There the checksum
+// confirms the bytes are the writer's own, and they are given whole where zlib stops.
 std::optional<ByteVec> detail::inflate_sound_zlib(ByteView data, std::uint64_t limit) {
     libdeflate_decompressor* decoder = g_whole_decoder.get().decoder;
     if (!decoder) return std::nullopt;

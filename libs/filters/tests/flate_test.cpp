@@ -216,7 +216,8 @@ ByteVec invalid_block_after(std::size_t count) {
 
 // Sound zlib streams are decoded whole; every stream, sound or not, decodes exactly as
 // zlib's streaming inflater reads it: the same bytes, or the same error with the same
-// bytes before the damage.
+// bytes before the damage. The one exception: a longest-match code damage turned into a
+// reserved one, where the checksum confirms the whole of the writer's bytes.
 TEST(Flate, EveryStreamDecodesAsTheStreamingInflaterReadsIt) {
     const ByteVec text = sample_text(200000);
     const ByteVec packed = flate_encode(text);
@@ -246,7 +247,10 @@ TEST(Flate, EveryStreamDecodesAsTheStreamingInflaterReadsIt) {
         bool whole;                    // decoded whole, without the streaming inflater
         std::optional<bool> decodes;   // none: damage zlib may read either way
         std::optional<ByteVec> bytes;  // the output, or the bytes kept before the failure
+        bool streaming_stops = false;  // the checksum confirms more than zlib reads
     };
+    ByteVec letters_and_run = letters(100);
+    letters_and_run.insert(letters_and_run.end(), 258, letters_and_run.back());
     const Case cases[] = {
         {"sound", packed, 1 << 20, true, true, text},
         {"bytes after the end", followed_by(packed, "\r\nendstream\nendobj"), 1 << 20, true, true, text},
@@ -274,12 +278,22 @@ TEST(Flate, EveryStreamDecodesAsTheStreamingInflaterReadsIt) {
          letters(100)},
         {"reserved distance code", zlib_wrapped(reserved_code_block(33000, 257, 30), letters(33000)), 1 << 20, false,
          false, letters(33000)},
+        {"longest match written as the reserved 287", zlib_wrapped(reserved_code_block(100, 287, 0), letters_and_run),
+         1 << 20, true, true, letters_and_run, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(detail::inflate_sound_zlib(c.data, c.limit).has_value(), c.whole);
         const DecodeResult ours = flate_decode(c.data, c.limit);
         const DecodeResult streaming = detail::inflate_streaming(c.data, c.limit);
+        if (c.streaming_stops) {
+            ASSERT_TRUE(ours) << ours.error().error.message();
+            EXPECT_TRUE(*ours == *c.bytes);
+            ASSERT_FALSE(streaming);
+            const ByteVec& kept = streaming.error().partial;
+            EXPECT_TRUE(std::equal(kept.begin(), kept.end(), ours->begin())) << "streaming kept no prefix";
+            continue;
+        }
         EXPECT_EQ(ours.has_value(), streaming.has_value());
         if (ours.has_value() != streaming.has_value()) continue;
         if (c.decodes) {
