@@ -1,10 +1,13 @@
-// FlateDecode through zlib, and the zlib encoder for new streams.
+// FlateDecode: sound zlib streams whole through libdeflate, everything else through
+// zlib's streaming inflater; and the zlib encoder for new streams.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "internal.hpp"
 #include "zantorel/base/per_thread.hpp"
@@ -62,6 +65,12 @@ struct ScratchUse {
     ~ScratchUse() { scratch.trim(); }
 };
 
+// One past the limit, so that an overlong stream is seen as such.
+std::size_t output_cap(std::uint64_t limit) {
+    return limit >= std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
+                                                             : static_cast<std::size_t>(limit) + 1;
+}
+
 // Inflates raw deflate data. The output grows in steps of at least 4 KiB and
 // never past limit + 1 bytes, so a hostile stream costs no more than the limit.
 DecodeResult inflate_raw(ByteView data, std::uint64_t limit) {
@@ -69,9 +78,7 @@ DecodeResult inflate_raw(ByteView data, std::uint64_t limit) {
     if (!inf.ready) return corrupt(kFlateName, "deflate decompression error", {});
     z_stream& s = inf.strm;
 
-    // One past the limit, so that an overlong stream is seen as such.
-    const std::size_t cap = limit >= std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
-                                                                              : static_cast<std::size_t>(limit) + 1;
+    const std::size_t cap = output_cap(limit);
     const std::size_t in_twice = data.size() > std::numeric_limits<std::size_t>::max() / 2
                                      ? std::numeric_limits<std::size_t>::max()
                                      : data.size() * 2;
@@ -110,6 +117,31 @@ DecodeResult inflate_raw(ByteView data, std::uint64_t limit) {
     }
 }
 
+struct WholeDecoder {
+    libdeflate_decompressor* decoder = libdeflate_alloc_decompressor();
+    WholeDecoder() = default;
+    ~WholeDecoder() {
+        if (decoder) libdeflate_free_decompressor(decoder);
+    }
+    WholeDecoder(const WholeDecoder&) = delete;
+    WholeDecoder& operator=(const WholeDecoder&) = delete;
+};
+
+base::PerThread<WholeDecoder> g_whole_decoder;
+
+// The whole-buffer decoder must be given room for all of the output, whose size a stream
+// does not state: at first what the thread's scratch holds or eight times the input
+// (object streams and page contents inflate to 3-6 times their size; room not written to
+// is never touched), four times more each time that was too little, never past the cap.
+constexpr std::size_t kFirstRatio = 8;
+constexpr std::size_t kGrowth = 4;
+constexpr std::size_t kLeastRoom = 64 << 10;
+
+std::size_t times_or_max(std::size_t size, std::size_t factor) {
+    return size > std::numeric_limits<std::size_t>::max() / factor ? std::numeric_limits<std::size_t>::max()
+                                                                    : size * factor;
+}
+
 bool is_zlib_header(ByteView data) {
     if (data.size() < 2) return false;
     unsigned cmf = data[0], flg = data[1];
@@ -118,7 +150,36 @@ bool is_zlib_header(ByteView data) {
 
 }  // namespace
 
-DecodeResult flate_decode(ByteView data, std::uint64_t limit) {
+// A zlib stream decoded whole, when it is sound: its deflate data ends and the Adler-32
+// after it matches, so zlib would read the same bytes. Anything else (damage, a checksum
+// missing or wrong, output reaching past the limit) gives nothing. The checksum also
+// catches the reserved length and distance codes damage can make, which zlib refuses and
+// this decoder reads, with one kind of exception: a longest-match code (285) turned into
+// one of the reserved 286 and 287, which this decoder reads as 285. There the checksum
+// confirms the bytes are the writer's own, and they are given whole where zlib stops.
+std::optional<ByteVec> detail::inflate_sound_zlib(ByteView data, std::uint64_t limit) {
+    libdeflate_decompressor* decoder = g_whole_decoder.get().decoder;
+    if (!decoder) return std::nullopt;
+    const std::size_t cap = output_cap(limit);
+    ScratchUse use;
+    Scratch& out = use.scratch;
+    std::size_t room = std::min(cap, std::max({out.capacity, kLeastRoom, times_or_max(data.size(), kFirstRatio)}));
+    for (;;) {
+        out.grow(room, 0);
+        // Asking for the input used lets bytes follow the stream (a line end before "endstream").
+        std::size_t used_in = 0, len = 0;
+        const libdeflate_result result =
+            libdeflate_zlib_decompress_ex(decoder, data.data(), data.size(), out.bytes.get(), room, &used_in, &len);
+        if (result == LIBDEFLATE_SUCCESS) {
+            if (len > limit) return std::nullopt;
+            return ByteVec(out.bytes.get(), out.bytes.get() + len);
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room >= cap) return std::nullopt;
+        room = std::min(cap, times_or_max(room, kGrowth));
+    }
+}
+
+DecodeResult detail::inflate_streaming(ByteView data, std::uint64_t limit) {
     if (!is_zlib_header(data)) return inflate_raw(data, limit);
     if (data[1] & 0x20) return corrupt(kFlateName, "zlib preset dictionary is not allowed in PDF", {});
     auto first = inflate_raw(data.subspan(2), limit);
@@ -127,6 +188,13 @@ DecodeResult flate_decode(ByteView data, std::uint64_t limit) {
     auto retry = inflate_raw(data, limit);
     if (retry) return retry;
     return first;
+}
+
+DecodeResult flate_decode(ByteView data, std::uint64_t limit) {
+    if (is_zlib_header(data) && !(data[1] & 0x20)) {
+        if (auto whole = inflate_sound_zlib(data, limit)) return std::move(*whole);
+    }
+    return inflate_streaming(data, limit);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -37,6 +38,12 @@ inline std::size_t limit_size(std::uint64_t limit) noexcept {
     return limit > std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
                                                             : static_cast<std::size_t>(limit);
 }
+
+// FlateDecode's two readers. The whole-buffer decoder takes sound zlib streams only and
+// gives nothing for any other; zlib's streaming inflater reads any stream, zlib-wrapped or
+// raw, and keeps the bytes before damage. flate_decode is the first, else the second.
+std::optional<ByteVec> inflate_sound_zlib(ByteView data, std::uint64_t limit);
+DecodeResult inflate_streaming(ByteView data, std::uint64_t limit);
 
 // Output under a limit. The vector is kept sized to its capacity and `len`
 // counts the bytes written, so appends are plain copies without per-byte checks
