@@ -13,6 +13,7 @@
 #include "folders.hpp"
 #include "logging.hpp"
 #include "panic.hpp"
+#include "session_bus.hpp"
 #include "single_instance.hpp"
 #include "start.hpp"
 #include "update/install.hpp"
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", updater.message.c_str());
         return 1;
     }
+    // Before any thread of ours or of a library starts.
+    app::set_bus_address_without_launcher();
     base::set_thread_name("main");
     app::FilterLogger* logger = app::init_logging();
     std::set_terminate(app::report_and_exit_on_terminate);

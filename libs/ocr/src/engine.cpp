@@ -11,6 +11,7 @@
 
 #include "chatter.hpp"
 #include "pool.hpp"
+#include "tesseract_library.hpp"
 #include "zantorel/base/log.hpp"
 
 namespace zantorel::ocr {
@@ -38,6 +39,7 @@ std::optional<std::string> unreadable(const std::filesystem::path& model) {
 std::expected<std::unique_ptr<tesseract::TessBaseAPI>, OcrError> make_recogniser(const ModelFiles& models) {
     const std::string model_path = models.model.string();
     if (std::optional<std::string> why = unreadable(models.model)) return std::unexpected(OcrError::load(model_path, *why));
+    if (auto opened = detail::open_tesseract(); !opened) return std::unexpected(OcrError::load("ocr engine", opened.error()));
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // A global setting of Tesseract's: every instance writes through the same file.
     api->SetVariable("debug_file", detail::chatter_file().c_str());

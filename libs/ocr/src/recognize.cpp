@@ -8,10 +8,7 @@
 #include <memory>
 
 #include "pool.hpp"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include "tesseract_library.hpp"
 
 namespace zantorel::ocr {
 
@@ -22,11 +19,13 @@ namespace {
 // of the team left waiting for a core stalls all the others, and a page that takes a
 // second on an idle machine takes minutes. Every recognition runs on a worker of its
 // own, so the worker reads its page alone: its parallel regions get no team.
-void recognize_on_this_thread_alone() {
-#ifdef _OPENMP
-    omp_set_max_active_levels(0);
-#endif
-}
+void recognize_on_this_thread_alone() { detail::set_tesseract_max_active_levels(0); }
+
+// The iterator goes through its base's virtual destructor: the class's own is inline, and
+// it would refer to the class's vtable in the library, which the program does not link.
+struct DeleteIterator {
+    void operator()(tesseract::ResultIterator* it) const { delete static_cast<tesseract::PageIterator*>(it); }
+};
 
 std::string pixel_count_text(std::uint64_t bytes, std::uint32_t width, std::uint32_t height) {
     return "the image of " + std::to_string(width) + " × " + std::to_string(height) + " pixels has " +
@@ -62,7 +61,7 @@ std::vector<OcrWord> line_words(tesseract::ResultIterator& it) {
 
 std::vector<OcrLine> read_lines(tesseract::TessBaseAPI& api) {
     std::vector<OcrLine> lines;
-    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    const std::unique_ptr<tesseract::ResultIterator, DeleteIterator> it(api.GetIterator());
     if (!it) return lines;
     it->Begin();
     do {

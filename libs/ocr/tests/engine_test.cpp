@@ -1,5 +1,6 @@
 // Loading the model, the process's one engine and the recognisers it lends.
 #include <gtest/gtest.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,19 @@ struct Folder {
         fs::remove_all(path, ec);
     }
 };
+
+// Whether Tesseract's library is in the process.
+bool tesseract_loaded() {
+    return dl_iterate_phdr(
+               [](dl_phdr_info* info, size_t, void*) -> int {
+                   const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+                   return name.find("libtesseract.so") != std::string_view::npos ? 1 : 0;
+               },
+               nullptr) != 0;
+}
+
+// Read before main, before any test could make a recogniser.
+const bool tesseract_loaded_at_start = tesseract_loaded();
 
 ModelFiles installed() {
     const std::optional<ModelFiles> files = model_files_in(std::string(kSystemModelFolder));
@@ -60,6 +74,15 @@ TEST(OcrLoading, FilesTesseractCanNotTakeFailWithTheirPath) {
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().message(), "loading " + (folder.path / "missing.traineddata").string() +
                                           ": No such file or directory");
+}
+
+// A program built with text recognition does not load Tesseract (and the fifty libraries
+// it needs) when it starts, only when it makes its first recogniser.
+TEST(OcrLoading, TesseractIsLoadedWithTheFirstRecogniserNotWithTheProgram) {
+    EXPECT_FALSE(tesseract_loaded_at_start);
+    auto engine = load_ocr_engine(installed(), 1);
+    ASSERT_TRUE(engine) << engine.error().message();
+    EXPECT_TRUE(tesseract_loaded());
 }
 
 // A slot without models answers the missing-models message and keeps nothing; once the
