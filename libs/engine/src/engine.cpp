@@ -371,21 +371,26 @@ using ListedLinksHandover = Handover<std::vector<annot::LinkInfo>>;
 using InitialViewHandover = Handover<organize::InitialView>;
 
 // The links and then the form on this thread, the signatures (into the document's
-// validation cache) and the added items beside them. The signatures come first: their
-// check reads every object of the document, the longest of these reads. The links and
-// the form both look at every widget: the link walk notes which annotations are no
-// widgets and keeps the widgets it loaded, so the form's read does not load them again.
+// validation cache) and the added items beside them. The signatures' search for
+// document timestamps comes first: it reads every object of the document, the longest
+// of these reads. The links, the form and the signature fields all look at every
+// widget: the link walk notes which annotations are no widgets and keeps the widgets
+// it loaded, so neither the form's read nor the signature fields' walk loads them again.
 // The links go to `handover` as soon as they are listed.
 TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes,
                           const std::shared_ptr<const std::vector<Certificate>>& trusted, ValidationCache& cache,
                           const std::optional<std::string>& password, ListedLinksHandover& handover) {
-    auto signatures = read_beside([&] { return services::validate_signatures(d, bytes, trusted, cache, password); });
+    auto timestamps = read_beside([&] { return cache.discover_document_timestamps(d); });
     auto added_items = read_beside([&] { return services::collect_added_items(d); });
     TreeLists lists;
     std::vector<bool> not_widgets;
-    std::unordered_map<std::uint32_t, cos::ObjectRef> widgets;
+    sign::LoadedObjects widgets;
     lists.links = annot::list_links(d, not_widgets, &widgets);
     handover.offer(lists.links);
+    auto signatures = read_beside([&] {
+        return services::validate_signatures(d, bytes, trusted, cache, password,
+                                             sign::KnownReading{&widgets, [&] { return timestamps.get(); }});
+    });
     lists.form = services::read_form(d, not_widgets, widgets);
     lists.form_fields = std::make_shared<const std::vector<FormField>>(std::exchange(lists.form.fields, {}));
     // The form's calculation plan is made beside the rest of the open, for the first fill.

@@ -22,6 +22,7 @@
 #include "zantorel/forms/model.hpp"
 #include "zantorel/organize/view.hpp"
 #include "zantorel/render/types.hpp"
+#include "zantorel/sign/known_reading.hpp"
 
 namespace zantorel::engine::services {
 
@@ -67,6 +68,11 @@ std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document
 std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,
                                                  const TrustedList& trusted, ValidationCache& cache,
                                                  const std::optional<std::string>& password);
+// validate_signatures with what the open read of the document already.
+std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,
+                                                 const TrustedList& trusted, ValidationCache& cache,
+                                                 const std::optional<std::string>& password,
+                                                 const sign::KnownReading& known);
 
 // --- forms -------------------------------------------------------------------------------
 // The fields with the number found only through the pages' annotations.

@@ -26,21 +26,27 @@ std::vector<std::string> names_of(const std::vector<SignatureField>& fields) {
     return names;
 }
 
+// A tree of signature fields and others, merged field-widgets and kids, names
+// inherited and not, an inline field.
+cos::Document mixed_tree() {
+    return form_document("[3 0 R 8 0 R << /FT /Sig /T (Inline) >> 9 0 R]",
+                         {
+                             // A parent without a type whose kids inherit none.
+                             {3, "<< /T (A) /Kids [4 0 R 5 0 R] >>"},
+                             {4, "<< /T (B) /FT /Sig /Kids [6 0 R 7 0 R] >>"},
+                             {5, "<< /T (Sig) /FT /Tx >>"},
+                             {6, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] >>"},
+                             {7, "<< /Type /Annot /Subtype /Widget /Rect [1 1 2 2] >>"},
+                             // /FT inherited by a kid with its own name; the parent is one too.
+                             {8, "<< /T (Parent) /FT /Sig /Kids [10 0 R] >>"},
+                             {9, "<< /T (  ) /FT /Sig /Kids [11 0 R] >>"},
+                             {10, "<< /T (Child) /Subtype /Widget /Rect [5 5 9 9] >>"},
+                             {11, "<< /T <FEFF00E9> /Subtype /Widget >>"},
+                         });
+}
+
 TEST(SignatureFields, TreeOrderNamesTypesAndWidgets) {
-    const cos::Document document = form_document("[3 0 R 8 0 R << /FT /Sig /T (Inline) >> 9 0 R]",
-                                                 {
-                                                     // A parent without a type whose kids inherit none.
-                                                     {3, "<< /T (A) /Kids [4 0 R 5 0 R] >>"},
-                                                     {4, "<< /T (B) /FT /Sig /Kids [6 0 R 7 0 R] >>"},
-                                                     {5, "<< /T (Sig) /FT /Tx >>"},
-                                                     {6, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] >>"},
-                                                     {7, "<< /Type /Annot /Subtype /Widget /Rect [1 1 2 2] >>"},
-                                                     // /FT inherited by a kid with its own name; the parent is one too.
-                                                     {8, "<< /T (Parent) /FT /Sig /Kids [10 0 R] >>"},
-                                                     {9, "<< /T (  ) /FT /Sig /Kids [11 0 R] >>"},
-                                                     {10, "<< /T (Child) /Subtype /Widget /Rect [5 5 9 9] >>"},
-                                                     {11, "<< /T <FEFF00E9> /Subtype /Widget >>"},
-                                                 });
+    const cos::Document document = mixed_tree();
     const std::vector<SignatureField> fields = signature_fields(document);
     // Parents before children, in /Fields and /Kids order; a white-space name is no
     // name, so "é" stands at the top level; a text field named Sig is not listed.
@@ -59,6 +65,31 @@ TEST(SignatureFields, TreeOrderNamesTypesAndWidgets) {
 
     EXPECT_EQ(form_field_names(document), (std::set<std::string, std::less<>>{"A", "A.B", "A.Sig", "Parent",
                                                                               "Parent.Child", "Inline", "\xC3\xA9"}));
+}
+
+// A walk given the objects an earlier walk loaded finds what its own loads find; what
+// it is given stands for the document's object (it is not loaded again).
+TEST(SignatureFields, ObjectsLoadedBeforeAreTakenAsLoaded) {
+    const cos::Document document = mixed_tree();
+    const auto loaded_of = [&](std::initializer_list<std::uint32_t> numbers) {
+        LoadedObjects loaded;
+        for (const std::uint32_t n : numbers) loaded.emplace(n, document.get_object(n));
+        return loaded;
+    };
+    const std::vector<SignatureField> own = signature_fields(document);
+    const std::vector<std::pair<const char*, LoadedObjects>> cases = {
+        {"nothing", {}},
+        {"every node", loaded_of({3, 4, 5, 6, 7, 8, 9, 10, 11})},
+        {"the widgets", loaded_of({6, 7, 10, 11})},
+        {"a field and objects of no field", loaded_of({1, 2, 4, 99})},
+        {"an empty entry", LoadedObjects{{4, nullptr}, {10, nullptr}}},
+    };
+    for (const auto& [what, loaded] : cases) EXPECT_EQ(signature_fields(document, loaded), own) << what;
+
+    // Object 5 as another state of the file holds it: a signature field there.
+    const cos::Document other = form_document("[5 0 R]", {{5, "<< /T (Sig) /FT /Sig >>"}});
+    EXPECT_EQ(names_of(signature_fields(document, LoadedObjects{{5, other.get_object(5)}})),
+              (std::vector<std::string>{"A.B", "A.Sig", "Parent", "Parent.Child", "Inline", "\xC3\xA9"}));
 }
 
 TEST(SignatureFields, CyclesEndAndMissingPartsGiveNothing) {

@@ -13,6 +13,7 @@
 #include "zantorel/cos/save.hpp"
 #include "zantorel/sign/cms.hpp"
 #include "zantorel/sign/der.hpp"
+#include "zantorel/sign/known_reading.hpp"
 #include "zantorel/sign/revocation.hpp"
 #include "zantorel/sign/signature_fields.hpp"
 #include "zantorel/sign/signing.hpp"
@@ -360,6 +361,63 @@ TEST(ValidationCacheTest, EditsAreReadThroughTheMemoOfTheFirstScan) {
     for (std::size_t i = 0; i < ValidationCache::kMaxMemoIds; ++i) ASSERT_TRUE(large.add_dictionary(cos::Dictionary()));
     EXPECT_EQ(cache.discover_document_timestamps(large), std::vector<cos::ObjectId>{*id});
     EXPECT_EQ(cache.counts().full_scans, 2u);
+}
+
+// A run given the widgets an earlier walk loaded and the timestamp search run by the
+// caller reports what a run of its own does: no field, an empty field, a signature, and
+// a signature beside a document timestamp no field names.
+TEST(ValidationKnownReading, TheCallersReadingsGiveTheRunsOwnReports) {
+    const base::SharedBytes unsigned_bytes = base::SharedBytes::copy_of(form_document());
+    const base::SharedBytes signed_bytes = signed_form();
+    cos::Document stamped = open_bytes(signed_bytes);
+    cos::Dictionary timestamp;
+    timestamp.set("Type", cos::Object::name("DocTimeStamp"));
+    timestamp.set("SubFilter", cos::Object::name("ETSI.RFC3161"));
+    timestamp.set("ByteRange", cos::Object::array({cos::Object::from_i64(0), cos::Object::from_i64(10),
+                                                   cos::Object::from_i64(20), cos::Object::from_i64(10)}));
+    ASSERT_TRUE(stamped.add_dictionary(timestamp));
+    fixture::PdfBuilder no_form;
+    no_form.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    no_form.obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    const base::SharedBytes no_form_bytes = base::SharedBytes::copy_of(no_form.finish());
+    const std::vector<Certificate> trusted = root_trusted();
+    struct Case {
+        const char* what;
+        cos::Document document;
+        base::SharedBytes bytes;
+        std::size_t reports;
+    };
+    const std::vector<Case> cases = {
+        {"no form", open_bytes(no_form_bytes), no_form_bytes, 0},
+        {"an empty field", open_bytes(unsigned_bytes), unsigned_bytes, 1},
+        {"a signature", open_bytes(signed_bytes), signed_bytes, 1},
+        {"a timestamp outside the fields", stamped, signed_bytes, 2},
+    };
+    for (const auto& [what, document, bytes, reports] : cases) {
+        SCOPED_TRACE(what);
+        ValidationCache own_cache;
+        const auto own = validate_signatures(document, bytes, trusted, own_cache);
+        EXPECT_EQ(own.size(), reports);
+        ValidationCache cache;
+        const LoadedObjects widgets = {{7, document.get_object(7)}, {8, document.get_object(8)}};
+        int searched = 0;
+        const auto given = validate_signatures(document, bytes, trusted, cache, std::nullopt,
+                                               KnownReading{&widgets, [&] {
+                                                                ++searched;
+                                                                return cache.discover_document_timestamps(document);
+                                                            }});
+        EXPECT_EQ(searched, 1);
+        ASSERT_EQ(given.size(), own.size());
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            EXPECT_EQ(given[i].field_name, own[i].field_name) << i;
+            EXPECT_EQ(given[i].has_signature, own[i].has_signature) << i;
+            EXPECT_EQ(given[i].document_timestamp, own[i].document_timestamp) << i;
+            EXPECT_EQ(given[i].status, own[i].status) << i;
+            EXPECT_EQ(given[i].page, own[i].page) << i;
+            EXPECT_EQ(given[i].rectangle, own[i].rectangle) << i;
+            EXPECT_EQ(texts(given[i]), texts(own[i])) << i;
+        }
+    }
 }
 
 TEST(ValidationCacheTest, TheVersionMapEmptiesBeyondEightEntries) {

@@ -46,9 +46,17 @@ std::string qualified_name(const std::string& parent, const std::optional<std::s
     return parent + "." + *partial;
 }
 
+// The object `object` names: from `loaded` when it holds it, else from the document.
+cos::ObjectRef resolve_known(const cos::Document& document, const cos::Object& object, const LoadedObjects* loaded) {
+    if (loaded)
+        if (const auto id = object.as_reference())
+            if (auto it = loaded->find(id->number); it != loaded->end() && it->second) return it->second;
+    return document.resolve(object);
+}
+
 // Calls `visit` with every node of the field tree, depth first in document order.
 template <class Visit>
-void walk_field_tree(const cos::Document& document, Visit&& visit) {
+void walk_field_tree(const cos::Document& document, const LoadedObjects* loaded, Visit&& visit) {
     const cos::ObjectRef fields = form_fields_array(document);
     if (!fields) return;
     const cos::Array& top = *fields->as_array();
@@ -61,7 +69,7 @@ void walk_field_tree(const cos::Document& document, Visit&& visit) {
         stack.pop_back();
         if (const auto id = entry.object.as_reference())
             if (!visited.insert(id->number).second) continue;
-        const cos::ObjectRef resolved = document.resolve(entry.object);
+        const cos::ObjectRef resolved = resolve_known(document, entry.object, loaded);
         const cos::Dictionary* dictionary = resolved ? resolved->as_dictionary() : nullptr;
         if (!dictionary) continue;
         const std::optional<std::string> partial = dict_text(document, *dictionary, "T");
@@ -77,33 +85,45 @@ void walk_field_tree(const cos::Document& document, Visit&& visit) {
     }
 }
 
-std::vector<SignatureWidget> field_widgets(const cos::Document& document, const FieldNode& node) {
+std::vector<SignatureWidget> field_widgets(const cos::Document& document, const FieldNode& node,
+                                           const LoadedObjects* loaded) {
     std::vector<SignatureWidget> widgets;
     if (node.dictionary.get_name("Subtype") == "Widget")
         widgets.push_back({node.entry.as_reference(), node.dictionary});
     if (const cos::Object* kids_entry = node.dictionary.get("Kids")) {
         const cos::ObjectRef kids = document.resolve(*kids_entry);
         if (const cos::Array* array = kids ? kids->as_array() : nullptr)
-            for (ResolvedDictionary& kid : resolved_dictionaries(document, *array))
-                widgets.push_back({kid.id, std::move(kid.dictionary)});
+            for (const cos::Object& kid : *array) {
+                const cos::ObjectRef resolved = resolve_known(document, kid, loaded);
+                if (const cos::Dictionary* dictionary = resolved ? resolved->as_dictionary() : nullptr)
+                    widgets.push_back({kid.as_reference(), *dictionary});
+            }
     }
     return widgets;
+}
+
+std::vector<SignatureField> signature_fields_with(const cos::Document& document, const LoadedObjects* loaded) {
+    std::vector<SignatureField> found;
+    walk_field_tree(document, loaded, [&](const FieldNode& node) {
+        if (!node.own_name || node.type != "Sig") return;
+        found.push_back({node.name, node.dictionary, field_widgets(document, node, loaded), node.entry.as_reference()});
+    });
+    return found;
 }
 
 }  // namespace
 
 std::vector<SignatureField> signature_fields(const cos::Document& document) {
-    std::vector<SignatureField> found;
-    walk_field_tree(document, [&](const FieldNode& node) {
-        if (!node.own_name || node.type != "Sig") return;
-        found.push_back({node.name, node.dictionary, field_widgets(document, node), node.entry.as_reference()});
-    });
-    return found;
+    return signature_fields_with(document, nullptr);
+}
+
+std::vector<SignatureField> signature_fields(const cos::Document& document, const LoadedObjects& loaded) {
+    return signature_fields_with(document, &loaded);
 }
 
 std::set<std::string, std::less<>> form_field_names(const cos::Document& document) {
     std::set<std::string, std::less<>> names;
-    walk_field_tree(document, [&](const FieldNode& node) {
+    walk_field_tree(document, nullptr, [&](const FieldNode& node) {
         if (node.own_name) names.insert(node.name);
     });
     return names;

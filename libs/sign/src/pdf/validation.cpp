@@ -10,6 +10,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/sign/chain.hpp"
 #include "zantorel/sign/cms.hpp"
+#include "zantorel/sign/known_reading.hpp"
 #include "zantorel/sign/pdf_lookups.hpp"
 #include "zantorel/sign/revocation.hpp"
 #include "zantorel/sign/signature_fields.hpp"
@@ -637,21 +638,36 @@ void finish_signature_report(const ValidationInput& input, SignatureReport& repo
 std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& file,
                                                  std::span<const Certificate> trusted, ValidationCache& cache,
                                                  const std::optional<std::string>& password) {
+    return validate_signatures(document, file, trusted, cache, password, KnownReading{});
+}
+
+std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& file,
+                                                 std::span<const Certificate> trusted, ValidationCache& cache,
+                                                 const std::optional<std::string>& password,
+                                                 const KnownReading& known) {
     const ValidationInput input{document, file, trusted, cache, password};
     std::vector<SignatureReport> reports;
     // The fields and the objects that may be document timestamps are read side by
-    // side: the object scan reads every object of the document.
+    // side: the object scan reads every object of the document. The page table only
+    // places the fields' reports.
     std::optional<PageTable> table;
     std::vector<SignatureField> fields;
     std::vector<cos::ObjectId> timestamps;
-    base::run_beside(2, [&](std::size_t part) {
-        if (part == 0) {
-            table = page_table(document);
-            fields = signature_fields(document);
-        } else {
-            timestamps = cache.discover_document_timestamps(document);
-        }
-    });
+    const auto read_fields = [&] {
+        fields = known.loaded ? signature_fields(document, *known.loaded) : signature_fields(document);
+        if (!fields.empty()) table = page_table(document);
+    };
+    if (known.document_timestamps) {
+        read_fields();
+        timestamps = known.document_timestamps();
+    } else {
+        base::run_beside(2, [&](std::size_t part) {
+            if (part == 0)
+                read_fields();
+            else
+                timestamps = cache.discover_document_timestamps(document);
+        });
+    }
     std::set<std::pair<std::uint32_t, std::uint16_t>> referenced;
     for (const SignatureField& field : fields) {
         if (auto v = field.dictionary.get_reference("V")) referenced.insert({v->number, v->generation});

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "zantorel/cos/document.hpp"
@@ -37,6 +38,13 @@ struct SignatureField {
 // order of /Fields and /Kids, parents before their children. Every node is visited
 // once (a reference cycle ends), and at most kMaxFieldTreeNodes nodes are taken.
 std::vector<SignatureField> signature_fields(const cos::Document& document);
+
+// Objects a walk of the document loaded already, by number, as the document holds them
+// now (no edit made since): a later walk takes them rather than loading them again.
+using LoadedObjects = std::unordered_map<std::uint32_t, cos::ObjectRef>;
+
+// signature_fields taking the nodes and widgets found in `loaded` from there.
+std::vector<SignatureField> signature_fields(const cos::Document& document, const LoadedObjects& loaded);
 
 // The fully qualified name of every node of the field tree that has a partial name of
 // its own, whatever its type, from the same walk.
