@@ -6,8 +6,9 @@
 set -euo pipefail
 # The X server runs with -noreset: it would reset whenever its last client leaves, and
 # a launch connecting at that moment is refused.
-# With --memory only the resident memory after the 100 % scroll, ROUNDS rounds (3), each
-# running this build's host, the hosts of the other builds given, and mupdf-gl in turn:
+# With --memory only the resident memory after the 100 % and the 400 % scrolls, ROUNDS
+# rounds (3), each running this build's host, the hosts of the other builds given, and
+# mupdf-gl in turn (PAGEVIEW_SCROLLS=100 or 400: only that scroll):
 #   pageview.sh BUILD --memory [ROUNDS] [OTHER_BUILD...]
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -18,8 +18,9 @@ sizes, the current page and the raster memory.
   largest single upload; raster memory after the scroll against its budgets; resident
   memory after the same scroll, ours and mupdf-gl's.
 
-With --memory only the resident memory after the 100 % wheel scroll, of each HOST (a
-build of another commit, say) and of mupdf-gl in turn, ROUNDS times.
+With --memory only the resident memory after the 100 % wheel scroll and after the 400 %
+PageDown scroll, of each HOST (a build of another commit, say) and of mupdf-gl in turn,
+ROUNDS times (PAGEVIEW_SCROLLS=100 or 400: only that scroll).
 """
 import json
 import os
@@ -198,16 +199,31 @@ def keep_smaps(pid, name):
             out.write(f.read())
 
 
-def scrolled_memory(argv, pdf, root, stats=None, name=None):
+# The two scrolls whose resident memory --memory compares: (name, our keys before the
+# scroll and zoom, mupdf-gl's keys, the scroll itself).
+MEMORY_SCROLLS = (
+    ("100 % wheel", dict(keys=["ctrl+1"], zoom=None), [], dict(button="5", count=NOTCHES)),
+    # mupdf-gl zooms with its own keys: "+" four times is about 400 %.
+    ("400 % PageDown", dict(keys=[], zoom=4.0), ["plus"] * 4, dict(key="Next", count=PAGE_DOWNS)),
+)
+
+
+def scrolled_memory(argv, pdf, root, scroll_kind, stats=None, name=None):
+    _, ours, peer_keys, motion = scroll_kind
     env = environment(root)
     if stats:
         env["ZANTOREL_FRAME_STATS"] = stats
+        if os.path.exists(stats):
+            os.remove(stats)
     launch = Launch(argv + [pdf], env)
     try:
         launch.wait_mapped()
         launch.wait_drawn()
         time.sleep(2)
-        scroll(launch, ["ctrl+1"] if stats else [], button="5", count=NOTCHES)
+        if stats:
+            scroll(launch, ours["keys"], stats=stats, zoom=ours["zoom"], **motion)
+        else:
+            scroll(launch, peer_keys, **motion)
         if name:
             keep_smaps(launch.proc.pid, name)
         return memory_mib(launch.proc.pid)
@@ -229,30 +245,39 @@ def read_from_disk(path):
 
 
 def memory_rounds(rounds, pdf, hosts):
-    """The 100 % wheel scroll's resident memory of every host and of mupdf-gl, one after
-    the other in each round, so that each round's ratios share the machine's load."""
+    """The resident memory after each scroll of MEMORY_SCROLLS, of every host and of
+    mupdf-gl, one after the other in each round, so that each round's ratios share the
+    machine's load."""
+    only = os.environ.get("PAGEVIEW_SCROLLS")
+    scrolls = [kind for kind in MEMORY_SCROLLS if not only or kind[0].startswith(only + " ")]
     for host in hosts:
         read_from_disk(host)
     with tempfile.TemporaryDirectory() as root:
-        figures = {host: [] for host in hosts}
-        peer = []
+        figures = {(kind[0], host): [] for kind in scrolls for host in hosts}
+        peer = {kind[0]: [] for kind in scrolls}
         for round_number in range(1, rounds + 1):
-            line = []
-            for number, host in enumerate(hosts):
-                rss, anonymous = scrolled_memory([host], pdf, root, os.path.join(root, "memory.jsonl"),
-                                                 f"host{number}-round{round_number}")
-                figures[host].append(rss)
-                line.append(f"{host} {rss:.0f} MiB (anonymous {anonymous:.0f})")
-            rss, anonymous = scrolled_memory(["mupdf-gl"], pdf, root, name=f"mupdf-gl-round{round_number}")
-            peer.append(rss)
-            ratios = ", ".join(f"{figures[h][-1] / rss:.2f}x" for h in hosts)
-            print(f"pageview: memory round {round_number}: {'; '.join(line)}; mupdf-gl {rss:.0f} MiB "
-                  f"(anonymous {anonymous:.0f}); ratios {ratios}", flush=True)
-        p = statistics.median(peer)
-        for host in hosts:
-            o = statistics.median(figures[host])
-            print(f"pageview: memory median of {rounds}: {host} {o:.0f} MiB, mupdf-gl {p:.0f} MiB, ratio {o / p:.2f} "
-                  f"(aim <= 1.5)")
+            for kind in scrolls:
+                label = kind[0]
+                tag = label.split()[0]
+                line = []
+                for number, host in enumerate(hosts):
+                    rss, anonymous = scrolled_memory([host], pdf, root, kind, os.path.join(root, "memory.jsonl"),
+                                                     f"host{number}-{tag}-round{round_number}")
+                    figures[(label, host)].append(rss)
+                    line.append(f"{host} {rss:.0f} MiB (anonymous {anonymous:.0f})")
+                rss, anonymous = scrolled_memory(["mupdf-gl"], pdf, root, kind,
+                                                 name=f"mupdf-gl-{tag}-round{round_number}")
+                peer[label].append(rss)
+                ratios = ", ".join(f"{figures[(label, h)][-1] / rss:.2f}x" for h in hosts)
+                print(f"pageview: memory {label} round {round_number}: {'; '.join(line)}; mupdf-gl {rss:.0f} MiB "
+                      f"(anonymous {anonymous:.0f}); ratios {ratios}", flush=True)
+        for kind in scrolls:
+            label = kind[0]
+            p = statistics.median(peer[label])
+            for host in hosts:
+                o = statistics.median(figures[(label, host)])
+                print(f"pageview: memory {label} median of {rounds}: {host} {o:.0f} MiB, mupdf-gl {p:.0f} MiB, "
+                      f"ratio {o / p:.2f} (aim <= 1.5)")
 
 
 def main():
