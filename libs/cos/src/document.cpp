@@ -17,15 +17,24 @@ bool operator==(const XrefEntry& a, const XrefEntry& b) noexcept {
     return false;
 }
 
-XrefTable::XrefTable(const XrefIndex& entries) {
-    slots_.reserve(entries.size());
+namespace {
+template <class Slot, class Entries>
+std::vector<Slot> slots_of(const Entries& entries) {
+    std::vector<Slot> slots;
+    slots.reserve(entries.size());
     for (const auto& [number, entry] : entries) {
         const std::uint64_t place = entry.kind == XrefKind::InStream
                                         ? std::uint64_t(entry.stream) << 32 | entry.index
                                         : entry.kind == XrefKind::InFile ? entry.offset : 0;
-        slots_.push_back(Slot{place, number, entry.generation, entry.kind});
+        slots.push_back(Slot{place, number, entry.generation, entry.kind});
     }
+    return slots;
 }
+}  // namespace
+
+XrefTable::XrefTable(const XrefIndex& entries) : slots_(slots_of<Slot>(entries)) {}
+
+XrefTable::XrefTable(const std::vector<value_type>& sorted_entries) : slots_(slots_of<Slot>(sorted_entries)) {}
 
 XrefEntry XrefTable::entry_of(const Slot& slot) noexcept {
     switch (slot.kind) {

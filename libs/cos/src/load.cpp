@@ -88,8 +88,42 @@ std::optional<std::int64_t> non_negative_integer(const Dictionary& d, std::strin
     return v;
 }
 
+// Sorts entries by number, keeping the first entry listed for each number.
+void sort_keeping_first(XrefEntries& entries) {
+    std::ranges::stable_sort(entries, {}, &XrefTable::value_type::first);
+    const auto repeated = std::ranges::unique(entries, {}, &XrefTable::value_type::first);
+    entries.erase(repeated.begin(), repeated.end());
+}
+
+// A hybrid file's stream entries joined to its table's: a number the table lacks or
+// lists as free takes the stream's entry; any other keeps the table's, and a stream
+// entry that differs from it is an anomaly.
+XrefEntries with_hybrid_stream(const XrefEntries& table, const XrefEntries& stream,
+                               std::vector<std::uint32_t>& anomalies) {
+    XrefEntries out;
+    out.reserve(table.size() + stream.size());
+    auto t = table.begin();
+    for (const auto& [number, entry] : stream) {
+        for (; t != table.end() && t->first < number; ++t) out.push_back(*t);
+        if (t == table.end() || t->first != number) {
+            out.emplace_back(number, entry);
+            continue;
+        }
+        if (t->second.kind == XrefKind::Free) {
+            out.emplace_back(number, entry);
+        } else {
+            if (!(t->second == entry)) anomalies.push_back(number);
+            out.push_back(*t);
+        }
+        ++t;
+    }
+    out.insert(out.end(), t, table.end());
+    return out;
+}
+
 struct ChainResult {
-    XrefIndex index;
+    // Ascending by number, one entry for each: the newest section's.
+    XrefEntries index;
     std::vector<XrefSection> sections;
     std::vector<XrefAnomaly> anomalies;
     Dictionary trailer;
@@ -109,6 +143,9 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
     ChainResult out;
     std::optional<Dictionary> trailer;
     std::unordered_set<std::uint64_t> visited;
+    // Sections are appended newest first; while each starts above the last number
+    // before it, the whole stays ascending without repeats.
+    bool index_ascending = true;
     std::optional<std::uint64_t> next = start;
     while (next) {
         const std::uint64_t m = *next;
@@ -118,7 +155,7 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
             out.stopped = true;
             break;
         }
-        XrefIndex section;
+        XrefEntries section;
         std::vector<std::uint32_t> anomaly_numbers;
         auto read = parse_xref_section(bytes, limit, m, section, anomaly_numbers);
         if (!read) {
@@ -140,19 +177,10 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
         }
         out.sections.push_back({m, read->is_stream});
         if (auto stm = non_negative_integer(read->trailer, "XRefStm")) {
-            XrefIndex hybrid;
+            XrefEntries hybrid;
             auto sread = parse_xref_section(bytes, limit, std::uint64_t(*stm), hybrid, anomaly_numbers);
             if (sread) {
-                for (const auto& [num, entry] : hybrid) {
-                    auto it = section.find(num);
-                    if (it == section.end()) {
-                        section.emplace(num, entry);
-                    } else if (it->second.kind == XrefKind::Free) {
-                        it->second = entry;
-                    } else if (!(it->second == entry)) {
-                        anomaly_numbers.push_back(num);
-                    }
-                }
+                section = with_hybrid_stream(section, hybrid, anomaly_numbers);
             } else {
                 doc.add_warning("hybrid /XRefStm at " + std::to_string(*stm) +
                                 " unreadable: " + sread.error().message());
@@ -161,8 +189,9 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
         for (auto num : anomaly_numbers) out.anomalies.push_back({num, m});
         if (out.index.empty()) {
             out.index = std::move(section);
-        } else {
-            out.index.insert(section.begin(), section.end());
+        } else if (!section.empty()) {
+            if (section.front().first <= out.index.back().first) index_ascending = false;
+            out.index.insert(out.index.end(), section.begin(), section.end());
         }
         if (!trailer) trailer = read->trailer;
         if (auto prev = non_negative_integer(read->trailer, "Prev")) {
@@ -173,6 +202,7 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
     }
     std::reverse(out.sections.begin(), out.sections.end());
     if (!trailer) return std::unexpected(CosError::syntax("no trailer", 0));
+    if (!index_ascending) sort_keeping_first(out.index);
     out.trailer = std::move(*trailer);
     return out;
 }
@@ -233,8 +263,9 @@ std::optional<T> decimal(std::string_view t) {
     return T(v);
 }
 
-// One pass over the file for "N G obj" headers; the last header of a number wins.
-void scan_headers(base::ByteView bytes, XrefIndex& index, std::vector<std::uint32_t>& found) {
+// One pass over the file for "N G obj" headers into `index`, ascending by number;
+// the last header of a number wins. `found` gets the numbers in file order.
+void scan_headers(base::ByteView bytes, XrefEntries& index, std::vector<std::uint32_t>& found) {
     const std::size_t len = bytes.size();
     std::size_t p = 0;
     while (p < len) {
@@ -250,7 +281,7 @@ void scan_headers(base::ByteView bytes, XrefIndex& index, std::vector<std::uint3
         if (all_digits(t1) && all_digits(t2) && lex.eat_keyword("obj")) {
             if (auto number = decimal<std::uint32_t>(t1)) {
                 const std::uint16_t generation = decimal<std::uint16_t>(t2).value_or(0);
-                index[*number] = XrefEntry::in_file(generation, p);
+                index.emplace_back(*number, XrefEntry::in_file(generation, p));
                 found.push_back(*number);
                 p = lex.pos();
                 continue;
@@ -258,6 +289,13 @@ void scan_headers(base::ByteView bytes, XrefIndex& index, std::vector<std::uint3
         }
         ++p;
     }
+    std::ranges::reverse(index);
+    sort_keeping_first(index);
+}
+
+// The entry for `number` of entries ascending by number, which must list it.
+const XrefEntry& listed_entry(const XrefEntries& entries, std::uint32_t number) {
+    return std::ranges::lower_bound(entries, number, {}, &XrefTable::value_type::first)->second;
 }
 
 // The trailer dictionaries after every "trailer" keyword, in file order.
@@ -291,7 +329,7 @@ std::optional<std::uint32_t> detail::find_catalog_number(const Document& doc) {
 static CosResult<void> repair(Document& doc, const std::optional<std::string>& password,
                               std::vector<XrefAnomaly> chain_anomalies) {
     const auto bytes = doc.file_bytes().view();
-    XrefIndex rebuilt;
+    XrefEntries rebuilt;
     std::vector<std::uint32_t> found;
     scan_headers(bytes, rebuilt, found);
     if (found.empty()) return std::unexpected(CosError::syntax("no objects found", 0));
@@ -315,7 +353,7 @@ static CosResult<void> repair(Document& doc, const std::optional<std::string>& p
         if (type == std::optional<std::string_view>("ObjStm")) object_streams.push_back(number);
         if (type == std::optional<std::string_view>("XRef")) {
             // Read as stored: a cross-reference stream's dictionary is never encrypted.
-            const std::size_t at = std::size_t(rebuilt[number].offset);
+            const std::size_t at = std::size_t(listed_entry(rebuilt, number).offset);
             auto raw = parse_indirect_object(doc.file_bytes(), at);
             if (!raw || !raw->object.as_dictionary()) continue;
             const Dictionary& dict = *raw->object.as_dictionary();
@@ -339,15 +377,18 @@ static CosResult<void> repair(Document& doc, const std::optional<std::string>& p
         }
     }
 
-    XrefIndex extended = rebuilt;
+    // Objects found in object streams join those with headers; a header, and then
+    // the first stream to list a number, wins.
+    XrefEntries extended = rebuilt;
     for (auto number : object_streams) {
         auto list = doc.load_object_stream(number);
         if (!list) continue;
         const auto& entries = (*list)->entries;
         for (std::size_t i = 0; i < entries.size(); ++i)
-            extended.try_emplace(entries[i].first,
-                                 XrefEntry::in_stream(number, std::uint32_t(std::min<std::size_t>(i, kMaxObjectNumber))));
+            extended.emplace_back(entries[i].first,
+                                  XrefEntry::in_stream(number, std::uint32_t(std::min<std::size_t>(i, kMaxObjectNumber))));
     }
+    sort_keeping_first(extended);
     DocumentInternals::xref(doc) = std::make_shared<const XrefTable>(extended);
     if (auto r = DocumentInternals::clear_object_cache(doc); !r) return r;
 
@@ -425,7 +466,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
             remove_xref_keys(chain->trailer);
             doc.trailer_ = std::move(chain->trailer);
             doc.xref_ = std::make_shared<const XrefTable>(chain->index);
-            chain->index.clear();
+            chain->index = {};
             doc.xref_sections_ = std::make_shared<const std::vector<XrefSection>>(std::move(chain->sections));
             chain_anomalies = chain->anomalies;
             chain_may_lack_objects = chain->stopped || chain->prev_unusable;

@@ -36,7 +36,7 @@ std::optional<std::uint32_t> old_size(const Dictionary& trailer) {
 // offset counts from the header rather than from the first byte of the file.
 bool offsets_count_from_header(const Document& doc, const XrefSection& newest) {
     if (doc.header_offset() == 0) return false;
-    XrefIndex scratch;
+    XrefEntries scratch;
     std::vector<std::uint32_t> anomalies;
     if (parse_xref_section(doc, newest.offset, scratch, anomalies)) return false;
     scratch.clear();

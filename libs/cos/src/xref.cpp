@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "zantorel/base/util.hpp"
 #include "zantorel/cos/parser.hpp"
 
 namespace zantorel::cos {
@@ -14,18 +15,83 @@ namespace {
 constexpr std::uint64_t kNumberSpace = 4294967296ULL;
 constexpr std::uint64_t kMaxXrefStreamRows = 8388607ULL;
 
-// Puts an entry into the section map: the first entry for a number stays, and a
-// later one that differs makes the number an anomaly.
-void put_entry(XrefIndex& section, std::vector<std::uint32_t>& anomalies, std::uint32_t number,
-               const XrefEntry& entry) {
-    // Sections mostly list numbers in ascending order: those go at the end unsearched.
-    if (section.empty() || section.rbegin()->first < number) {
-        section.emplace_hint(section.end(), number, entry);
-        return;
+// Collects a section's entries as they are read. The first entry for a number
+// stays, and a later one that differs makes the number an anomaly, reported where
+// it was read among the other anomalies. Sections mostly list numbers in ascending
+// order: those are appended as they come; otherwise the entries are sorted and
+// their duplicates found once, when the section ends.
+class SectionEntries {
+public:
+    SectionEntries(XrefEntries& section, std::vector<std::uint32_t>& anomalies)
+        : section_(section), anomalies_(anomalies) {}
+    SectionEntries(const SectionEntries&) = delete;
+    SectionEntries& operator=(const SectionEntries&) = delete;
+
+    void put(std::uint32_t number, const XrefEntry& entry) {
+        if (ascending_ && !section_.empty() && section_.back().first >= number) ascending_ = false;
+        section_.emplace_back(number, entry);
     }
-    auto [it, inserted] = section.try_emplace(number, entry);
-    if (!inserted && !(it->second == entry)) anomalies.push_back(number);
-}
+
+    // Room for `count` more entries.
+    void reserve(std::size_t count) { section_.reserve(section_.size() + count); }
+
+    void anomaly(std::uint32_t number) {
+        if (ascending_) {
+            anomalies_.push_back(number);
+        } else {
+            late_anomalies_.push_back({section_.size(), number});
+        }
+    }
+
+    // Leaves the section ascending with one entry for each number.
+    void finish() {
+        if (ascending_) return;
+        sort_and_drop_repeats();
+    }
+
+private:
+    // An anomaly found after the entries left ascending order: `entries_before`
+    // entries had been read when it was found.
+    struct LateAnomaly {
+        std::size_t entries_before = 0;
+        std::uint32_t number = 0;
+    };
+
+    void sort_and_drop_repeats() {
+        std::vector<std::size_t> order(section_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::ranges::stable_sort(order, {}, [&](std::size_t i) { return section_[i].first; });
+        // A repeated entry is an anomaly at the moment it was read: before the
+        // anomalies found after it, after those found before it.
+        std::vector<LateAnomaly> repeats;
+        XrefEntries kept;
+        kept.reserve(section_.size());
+        for (const std::size_t i : order) {
+            const auto& [number, entry] = section_[i];
+            if (!kept.empty() && kept.back().first == number) {
+                if (!(kept.back().second == entry)) repeats.push_back({i, number});
+                continue;
+            }
+            kept.push_back(section_[i]);
+        }
+        std::ranges::sort(repeats, {}, &LateAnomaly::entries_before);
+        auto repeat = repeats.begin();
+        for (const LateAnomaly& late : late_anomalies_) {
+            for (; repeat != repeats.end() && repeat->entries_before < late.entries_before; ++repeat)
+                anomalies_.push_back(repeat->number);
+            anomalies_.push_back(late.number);
+        }
+        for (; repeat != repeats.end(); ++repeat) anomalies_.push_back(repeat->number);
+        section_ = std::move(kept);
+        late_anomalies_.clear();
+        ascending_ = true;
+    }
+
+    XrefEntries& section_;
+    std::vector<std::uint32_t>& anomalies_;
+    bool ascending_ = true;
+    std::vector<LateAnomaly> late_anomalies_;
+};
 
 // An unsigned decimal with an optional leading '+'.
 template <class T>
@@ -38,7 +104,7 @@ std::optional<T> read_unsigned(std::string_view token) {
     return value;
 }
 
-CosResult<XrefSectionResult> read_table(Lexer& lex, XrefIndex& section, std::vector<std::uint32_t>& anomalies) {
+CosResult<XrefSectionResult> read_table(Lexer& lex, SectionEntries& section) {
     for (;;) {
         if (lex.eat_keyword("trailer")) {
             auto obj = parse_object(lex, 0);
@@ -71,12 +137,12 @@ CosResult<XrefSectionResult> read_table(Lexer& lex, XrefIndex& section, std::vec
                 auto offset = read_unsigned<std::uint64_t>(t1);
                 if (!offset) return std::unexpected(CosError::syntax("bad xref entry", lex.pos()));
                 if (*offset == 0) {
-                    if (number != 0) anomalies.push_back(number);
+                    if (number != 0) section.anomaly(number);
                     continue;
                 }
-                put_entry(section, anomalies, number, XrefEntry::in_file(generation, *offset));
+                section.put(number, XrefEntry::in_file(generation, *offset));
             } else {
-                put_entry(section, anomalies, number, XrefEntry::free(generation));
+                section.put(number, XrefEntry::free(generation));
             }
         }
     }
@@ -89,7 +155,7 @@ std::uint64_t read_field(const std::uint8_t* p, std::uint64_t width) {
 }
 
 CosResult<XrefSectionResult> read_stream(const Stream& stream, std::uint64_t decode_limit, std::uint64_t offset,
-                                         XrefIndex& section, std::vector<std::uint32_t>& anomalies) {
+                                         SectionEntries& section) {
     const Dictionary& dict = stream.dict;
     const Object* type = dict.get("Type");
     if (!type || type->as_name() != std::optional<std::string_view>("XRef"))
@@ -115,6 +181,10 @@ CosResult<XrefSectionResult> read_stream(const Stream& stream, std::uint64_t dec
     auto data = stream.decoded_data_limited(std::min(decode_limit, row * kMaxXrefStreamRows));
     if (!data) return std::unexpected(data.error());
     const std::uint64_t rows = data->size() / row;
+    std::uint64_t listed = 0;
+    for (std::size_t k = 1; k < pairs.size(); k += 2)
+        listed = base::saturating_add(listed, std::uint64_t(std::max<std::int64_t>(pairs[k], 0)));
+    section.reserve(std::size_t(std::min(rows, listed)));
     std::uint64_t next_row = 0;
     for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
         const std::int64_t first = pairs[k];
@@ -130,45 +200,52 @@ CosResult<XrefSectionResult> read_stream(const Stream& stream, std::uint64_t dec
             const auto number = static_cast<std::uint32_t>(first + i);
             switch (f1) {
                 case 0:
-                    put_entry(section, anomalies, number, XrefEntry::free(std::uint16_t(std::min<std::uint64_t>(f3, 65535))));
+                    section.put(number, XrefEntry::free(std::uint16_t(std::min<std::uint64_t>(f3, 65535))));
                     break;
                 case 1:
                     if (f2 == 0) {
-                        if (number != 0) anomalies.push_back(number);
+                        if (number != 0) section.anomaly(number);
                         break;
                     }
-                    put_entry(section, anomalies, number,
-                              XrefEntry::in_file(std::uint16_t(std::min<std::uint64_t>(f3, 65535)), f2));
+                    section.put(number, XrefEntry::in_file(std::uint16_t(std::min<std::uint64_t>(f3, 65535)), f2));
                     break;
                 case 2:
-                    put_entry(section, anomalies, number,
-                              XrefEntry::in_stream(std::uint32_t(std::min<std::uint64_t>(f2, kMaxObjectNumber)),
-                                                   std::uint32_t(std::min<std::uint64_t>(f3, kMaxObjectNumber))));
+                    section.put(number, XrefEntry::in_stream(std::uint32_t(std::min<std::uint64_t>(f2, kMaxObjectNumber)),
+                                                             std::uint32_t(std::min<std::uint64_t>(f3, kMaxObjectNumber))));
                     break;
-                default: anomalies.push_back(number); break;
+                default: section.anomaly(number); break;
             }
         }
     }
     return XrefSectionResult{dict, true};
 }
 
-}  // namespace
-
-CosResult<XrefSectionResult> parse_xref_section(base::ByteView file, std::uint64_t decode_limit,
-                                                std::uint64_t offset, XrefIndex& section,
-                                                std::vector<std::uint32_t>& anomalies) {
-    const std::size_t start = std::size_t(std::min<std::uint64_t>(offset, file.size()));
+// The table or stream at `offset` (clamped to the file: `start`).
+CosResult<XrefSectionResult> read_section(base::ByteView file, std::uint64_t decode_limit, std::uint64_t offset,
+                                          std::size_t start, SectionEntries& section) {
     Lexer lex(file, start);
-    if (lex.eat_keyword("xref")) return read_table(lex, section, anomalies);
+    if (lex.eat_keyword("xref")) return read_table(lex, section);
     auto parsed = parse_indirect_object(file, start, nullptr, LengthResolver{});
     if (!parsed) return std::unexpected(parsed.error());
     const Stream* stream = parsed->object.as_stream();
     if (!stream) return std::unexpected(CosError::syntax("expected xref table or stream", offset));
-    return read_stream(*stream, decode_limit, offset, section, anomalies);
+    return read_stream(*stream, decode_limit, offset, section);
+}
+
+}  // namespace
+
+CosResult<XrefSectionResult> parse_xref_section(base::ByteView file, std::uint64_t decode_limit,
+                                                std::uint64_t offset, XrefEntries& section,
+                                                std::vector<std::uint32_t>& anomalies) {
+    const std::size_t start = std::size_t(std::min<std::uint64_t>(offset, file.size()));
+    SectionEntries entries(section, anomalies);
+    auto read = read_section(file, decode_limit, offset, start, entries);
+    entries.finish();
+    return read;
 }
 
 CosResult<XrefSectionResult> parse_xref_section(const Document& document, std::uint64_t offset,
-                                                XrefIndex& section, std::vector<std::uint32_t>& anomalies) {
+                                                XrefEntries& section, std::vector<std::uint32_t>& anomalies) {
     return parse_xref_section(document.file_bytes().view(), document.decode_limit(), offset, section, anomalies);
 }
 

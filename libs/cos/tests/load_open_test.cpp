@@ -142,6 +142,10 @@ TEST(LoadChain, PrevLoopsAndBrokenOlderSections) {
     EXPECT_TRUE(doc->warnings().empty());
     EXPECT_EQ(doc->xref_sections(), (std::vector<XrefSection>{{first, false}, {second, false}}));
     EXPECT_EQ(doc->get_object(3)->as_string()->bytes, "new");
+    EXPECT_EQ(doc->xref().to_index(), (XrefIndex{{0, XrefEntry::free(65535)},
+                                                 {1, XrefEntry::in_file(0, b.offsets[1].first)},
+                                                 {2, XrefEntry::in_file(0, b.offsets[2].first)},
+                                                 {3, XrefEntry::in_file(0, new3)}}));
 
     // The newest entry wins also when it is free; /Prev -1 ends the chain quietly.
     std::string freed = b.out;

@@ -158,13 +158,11 @@ TEST(SaveIncremental, StreamSectionGetsAStreamUpdate) {
     const std::string text = text_of(*out);
     ASSERT_TRUE(text.starts_with(text_of(*first)));
     EXPECT_EQ(text.find("trailer", first->size()), std::string::npos);
-    XrefIndex read;
+    XrefEntries read;
     std::vector<std::uint32_t> anomalies;
     auto section = parse_xref_section(*out, kMaxDecodeLimit, last_startxref(text), read, anomalies);
     ASSERT_TRUE(section) << section.error();
-    XrefIndex expected;
-    expected[size] = XrefEntry::in_file(0, last_startxref(text));
-    EXPECT_EQ(read, expected);
+    EXPECT_EQ(read, (XrefEntries{{size, XrefEntry::in_file(0, last_startxref(text))}}));
     EXPECT_EQ(*section->trailer.get("Size"), Object::from_i64(size + 1));
     expect_qpdf_clean(*out);
 

@@ -213,14 +213,14 @@ TEST(SaveXrefStream, ReadsBackAsTheSameEntries) {
     const std::string text = text_of(out);
     EXPECT_TRUE(text.ends_with("endobj\n\nstartxref\n" + std::to_string(own_offset) + "\n%%EOF\n")) << text;
 
-    XrefIndex read;
+    XrefEntries read;
     std::vector<std::uint32_t> anomalies;
     auto section = parse_xref_section(out, kMaxDecodeLimit, own_offset, read, anomalies);
     ASSERT_TRUE(section) << section.error();
     EXPECT_TRUE(section->is_stream);
     entries[0] = XrefEntry::free(65535);  // no /Prev: the free head is added
     entries[8] = XrefEntry::in_file(0, own_offset);
-    EXPECT_EQ(read, entries);
+    EXPECT_EQ(read, XrefEntries(entries.begin(), entries.end()));
     const Dictionary& d = section->trailer;
     EXPECT_EQ(d.iter()[0].first, "Root");
     EXPECT_EQ(d.iter()[1].first, "Type");
@@ -239,16 +239,14 @@ TEST(SaveXrefStream, UpdateWithPrevHoldsOnlyItsOwnEntryWhenNothingChanged) {
     trailer.set("Prev", Object::from_i64(1000));
     base::ByteVec out;
     write_xref_stream(out, 5000, trailer, {}, 12);
-    XrefIndex read;
+    XrefEntries read;
     std::vector<std::uint32_t> anomalies;
     // Reading needs the stream at its file offset: put the output after 5000 filler bytes.
     base::ByteVec file(5000, ' ');
     file.insert(file.end(), out.begin(), out.end());
     auto section = parse_xref_section(file, kMaxDecodeLimit, 5000, read, anomalies);
     ASSERT_TRUE(section) << section.error();
-    XrefIndex expected;
-    expected[12] = XrefEntry::in_file(0, 5000);
-    EXPECT_EQ(read, expected);
+    EXPECT_EQ(read, (XrefEntries{{12, XrefEntry::in_file(0, 5000)}}));
     EXPECT_EQ(*section->trailer.get("Prev"), Object::from_i64(1000));
 }
 

@@ -20,9 +20,16 @@ struct Parsed {
     std::vector<std::uint32_t> anomalies;
 };
 
+// Parses a section and checks that its entries come ascending, one for each number,
+// before they are looked up by number.
 Parsed parse_at(const std::string& text, std::uint64_t offset = 0, std::uint64_t limit = kMaxDecodeLimit) {
     Parsed p{std::unexpected(CosError::not_pdf()), {}, {}};
-    p.result = parse_xref_section(base::as_bytes(text), limit, offset, p.section, p.anomalies);
+    XrefEntries entries;
+    p.result = parse_xref_section(base::as_bytes(text), limit, offset, entries, p.anomalies);
+    EXPECT_TRUE(std::ranges::adjacent_find(entries, std::ranges::greater_equal{}, &XrefTable::value_type::first) ==
+                entries.end())
+        << text;
+    p.section = XrefIndex(entries.begin(), entries.end());
     return p;
 }
 
@@ -91,6 +98,18 @@ TEST(XrefTable, EntryRules) {
     EXPECT_EQ(p.section.at(7), XrefEntry::in_file(0, 200));
     EXPECT_EQ(p.section.at(9), XrefEntry::in_file(0, 300));
     EXPECT_EQ(p.anomalies, (std::vector<std::uint32_t>{5, 9}));
+
+    // Subsections out of order: the first entry of a number still stays, and the
+    // anomalies come in the order they were read (a repeat of 3, offset 0 for 2, a
+    // repeat of 1), whether found while reading or once the section is sorted.
+    auto q = parse_at(
+        "xref\n3 1\n0000000300 00000 n \n1 1\n0000000100 00000 n \n3 1\n0000000400 00000 n \n"
+        "2 1\n0000000000 00000 n \n1 1\n0000000150 00000 n \n0 1\n0000000000 65535 f \ntrailer\n<<>>");
+    ASSERT_TRUE(q.result) << q.result.error().message();
+    EXPECT_EQ(q.section, (XrefIndex{{0, XrefEntry::free(65535)},
+                                    {1, XrefEntry::in_file(0, 100)},
+                                    {3, XrefEntry::in_file(0, 300)}}));
+    EXPECT_EQ(q.anomalies, (std::vector<std::uint32_t>{3, 2, 1}));
 }
 
 TEST(XrefTable, RangesAndErrors) {

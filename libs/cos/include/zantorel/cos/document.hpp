@@ -109,6 +109,8 @@ public:
 
     XrefTable() = default;
     explicit XrefTable(const XrefIndex& entries);
+    // From entries already ascending by number, one for each number.
+    explicit XrefTable(const std::vector<value_type>& sorted_entries);
 
     std::size_t size() const noexcept { return slots_.size(); }
     bool empty() const noexcept { return slots_.empty(); }

@@ -14,19 +14,24 @@ namespace zantorel::cos {
 // Upper bound on the entries of one table subsection.
 inline constexpr std::int64_t kMaxXrefSubsectionEntries = 10000000;
 
+// The entries of a section: ascending by object number, one for each number.
+using XrefEntries = std::vector<XrefTable::value_type>;
+
 struct XrefSectionResult {
     Dictionary trailer;
     bool is_stream = false;
 };
 
 // Reads the section at `offset` of `file` into `section` (which should be empty),
-// appending the numbers of entries it does not trust to `anomalies`. Stream data
-// is decoded with at most `decode_limit` bytes.
+// appending the numbers of entries it does not trust to `anomalies`. A number listed
+// twice keeps its first entry; a second one that differs is an anomaly. Stream data
+// is decoded with at most `decode_limit` bytes. Whatever was read before a failure
+// stays in `section` and `anomalies`.
 CosResult<XrefSectionResult> parse_xref_section(base::ByteView file, std::uint64_t decode_limit,
-                                                std::uint64_t offset, XrefIndex& section,
+                                                std::uint64_t offset, XrefEntries& section,
                                                 std::vector<std::uint32_t>& anomalies);
 // The same for the bytes and decode limit of a document.
 CosResult<XrefSectionResult> parse_xref_section(const Document& document, std::uint64_t offset,
-                                                XrefIndex& section, std::vector<std::uint32_t>& anomalies);
+                                                XrefEntries& section, std::vector<std::uint32_t>& anomalies);
 
 }  // namespace zantorel::cos
