@@ -29,8 +29,8 @@ std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, co
     auto creator = [&start](gui::shell::CreationContext& context) { return app::create_app(start, context); };
     gui::shell::NativeOptions options = app::native_options(app::uses_gpu(choice), folders);
     // The first file is read and opened, with its first page drawn for the view the App's
-    // settings foresee, the interface fonts and the first frames' icons made, while the window
-    // and its renderer start.
+    // settings foresee, the interface fonts, the first frames' icons and the Home view's logo
+    // made, while the window and its renderer start.
     options.side_work_can_begin = [&start](const gui::shell::SideWorkStart& side) {
         app::begin_start_threads();
         app::begin_start_app(start, side.storage);
@@ -38,6 +38,7 @@ std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, co
         app::begin_start_fonts(start);
         app::begin_start_animations(start);
         app::begin_start_icons(start, side.cache_folder);
+        app::begin_start_logo(start, side.window_points);
     };
     auto result = gui::shell::run(options, creator);
     if (result || result.error().kind != gui::shell::ShellError::Kind::GpuRenderer || app::forced(choice) ||

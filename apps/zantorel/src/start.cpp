@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -204,6 +206,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         // and so are the icons drawn meanwhile.
         app->prepare_look(context.ui);
         gui::use_early_icons(context.ui, std::move(args.early_icons));
+        if (args.early_logo) gui::use_early_logo(context.ui, std::move(args.early_logo));
         gui::shell::update_font_atlas(context.ui, context.renderer.renderer);
         // The last session first, so that a file named on the command line is the one shown.
         gui::app::restore_last_session(*app, args.start_paths);
@@ -259,9 +262,9 @@ void finish_start_fonts(StartArgs& args) {
 void begin_start_threads() {
     // A long document's open reads its page tree and its sections with a thread per core,
     // up to eight, beside about as many other tasks of the start (the open itself, its
-    // layout read, the interpreter's own open, the fonts, the icons, the readings of the
-    // desktop's settings, the graphics driver's preload).
-    constexpr unsigned kMostReaders = 8, kOtherStartTasks = 8;
+    // layout read, the interpreter's own open, the fonts, the icons, the logo, the readings
+    // of the desktop's settings, the graphics driver's preload).
+    constexpr unsigned kMostReaders = 8, kOtherStartTasks = 9;
     base::keep_threads_ready(std::min(std::max(1u, std::thread::hardware_concurrency()), kMostReaders) +
                              kOtherStartTasks);
 }
@@ -274,6 +277,17 @@ void begin_start_icons(StartArgs& args, const std::optional<std::filesystem::pat
     // The images dialog a start with --create-images shows is not the first frames listed.
     if (!args.early_icons && !args.create_images && cache_folder)
         args.early_icons = gui::begin_early_icons(*cache_folder / "first-icons");
+}
+
+void begin_start_logo(StartArgs& args, std::optional<gui::Vec2> window_points) {
+    if (args.early_logo || args.create_images || !args.start_paths.empty()) return;
+    // A window opened maximised is wider than one asked for at any size.
+    const float available = window_points ? window_points->x : std::numeric_limits<float>::max();
+    const std::optional<gui::Vec2> points = gui::brand_logo_points(gui::home_logo_height, available);
+    if (!points) return;
+    const float scale = args.early_app && args.early_app->ui_scale ? *args.early_app->ui_scale : 1.0f;
+    args.early_logo = gui::begin_early_logo(static_cast<int>(std::lround(points->x * scale)),
+                                            static_cast<int>(std::lround(points->y * scale)));
 }
 
 std::expected<void, std::string> check_control_folder(const std::filesystem::path& path) {

@@ -18,6 +18,7 @@
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/logo.hpp"
 
 namespace zantorel::app {
 
@@ -43,6 +44,8 @@ struct StartArgs {
     std::shared_ptr<AnimationsReading> early_animations;
     // The icons of the first frames, drawn while the window opens.
     std::shared_ptr<gui::EarlyIcons> early_icons;
+    // The Home view's logo, drawn while the window opens.
+    std::shared_ptr<gui::EarlyLogo> early_logo;
 };
 
 // Makes the App from the stored settings, unless made already.
@@ -71,6 +74,10 @@ void begin_start_animations(StartArgs& args);
 // Begins drawing the icons the first frames showed at the last start, listed in the
 // user's cache folder, unless begun already.
 void begin_start_icons(StartArgs& args, const std::optional<std::filesystem::path>& cache_folder);
+// Begins drawing the Home view's logo at the size the first frame is foreseen to show it
+// (the window's width as asked for, the stored interface scale, one pixel a point),
+// unless begun already or the start opens a file or the images dialog.
+void begin_start_logo(StartArgs& args, std::optional<gui::Vec2> window_points);
 
 // The program's logo decoded from the PNG built into the program.
 std::expected<gui::shell::IconImage, std::string> decode_app_icon();

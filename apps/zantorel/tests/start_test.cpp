@@ -9,11 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <imgui.h>
+
 #include "adapters.hpp"
 #include "command_line.hpp"
 #include "folders.hpp"
 #include "motion.hpp"
 #include "start.hpp"
+#include "zantorel/gui/home/view.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
@@ -54,6 +57,47 @@ TEST(StartFonts, AreMadeForTheLanguageTheFirstFramesUse) {
             args.early_app->language = *c.stored;
         }
         EXPECT_EQ(first_frames_language(args), c.expected) << (c.stored ? *c.stored : "no early App");
+    }
+}
+
+// A start that shows the Home view draws its logo while the window opens, at the size
+// the view's first frame asks for (which takes it) at the stored interface scale.
+TEST(StartLogo, IsDrawnAheadAtTheSizeTheHomeViewShowsIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> start_paths;
+        bool create_images;
+        std::optional<float> ui_scale;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"the Home view", {}, false, std::nullopt, true},
+        {"at 150 %", {}, false, 1.5f, true},
+        {"a start file", {"/tmp/a.pdf"}, false, std::nullopt, false},
+        {"the images dialog", {}, true, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        StartArgs args;
+        args.start_paths = c.start_paths;
+        args.create_images = c.create_images;
+        args.early_app = std::make_unique<gui::app::App>();
+        args.early_app->ui_scale = c.ui_scale;
+        begin_start_logo(args, gui::testing::Harness::display_size);
+        ASSERT_EQ(args.early_logo != nullptr, c.drawn) << c.name;
+        if (!args.early_logo) continue;
+
+        gui::testing::Harness h;
+        h.ui().zoom_factor = c.ui_scale.value_or(1.0f);
+        gui::use_early_logo(h.ui(), args.early_logo);
+        h.frame([](gui::Context& ctx) {
+            const gui::Vec2 size = gui::testing::Harness::display_size;
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(size.x, size.y));
+            ImGui::Begin("home", nullptr, ImGuiWindowFlags_NoDecoration);
+            gui::home::home_view(ctx, {});
+            ImGui::End();
+        });
+        EXPECT_TRUE(gui::early_logo_taken(*args.early_logo)) << c.name;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/labels.hpp"
+#include "zantorel/gui/widgets/logo.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
@@ -393,7 +394,7 @@ HomeActions home_view(Context& ctx, const HomeInputs& inputs) {
     ImGui::PopStyleVar();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
     ImGui::PushItemWidth(-1);
-    brand_logo(ctx, 112);
+    brand_logo(ctx, home_logo_height);
     space(12);
     label(ctx, "PDF Ostrel \u2013 from Varnell", {24, "semibold"}, colour(p, Swatch::Text));
     space(14);

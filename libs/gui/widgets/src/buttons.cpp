@@ -371,14 +371,7 @@ DialogStyle::~DialogStyle() {
 }
 
 Response brand_logo(Context& ctx, float max_height) {
-    const std::optional<LogoSize> logo = logo_size();
-    const float available = ImGui::GetContentRegionAvail().x;
-    Vec2 size{0, 0};
-    if (logo && logo->width > 0 && logo->height > 0 && max_height > 0 && available > 0) {
-        const float aspect = static_cast<float>(logo->width) / static_cast<float>(logo->height);
-        size.y = std::min(max_height, available / aspect);
-        size.x = size.y * aspect;
-    }
+    const Vec2 size = brand_logo_points(max_height, ImGui::GetContentRegionAvail().x).value_or(Vec2{0, 0});
     Response r = allocate(ctx, size, Sense::Hover, scoped_id("brand-logo"));
     report_widget(ctx, r, WidgetRole::Other, "PDF Ostrel - from Varnell");
     if (r.visible && size.x > 0) paint_logo(ctx, draw_list(), r.rect);

@@ -13,6 +13,7 @@
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/logo.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
 namespace zantorel::gui {
@@ -255,6 +256,52 @@ TEST(Headings, TheHeadingIsALabelWithItsSpace) {
     EXPECT_TRUE(labelled);
     // 10 points, the 10.5-point text, 2 points, each followed by the item spacing.
     EXPECT_NEAR(after - before, 10 + 10.5f + 2 + 3 * 6, 1);  // the layout floors the cursor
+}
+
+// The pixels of the one texture the last frame drew besides the font atlas.
+std::optional<testing::FakeTextureHost::Texture> drawn_picture(Harness& h) {
+    const ImDrawData* d = ImGui::GetDrawData();
+    for (int l = 0; d && l < d->CmdListsCount; ++l)
+        for (const ImDrawCmd& cmd : d->CmdLists[l]->CmdBuffer)
+            if (cmd.TextureId != ImGui::GetIO().Fonts->TexID)
+                if (const testing::FakeTextureHost::Texture* t = h.textures().find(cmd.TextureId)) return *t;
+    return std::nullopt;
+}
+
+// The logo drawn ahead is what the first frame that paints the logo shows when it asks
+// for that size; at another size, or once that frame is over, the frame draws it itself.
+// Either way the texture holds the logo as the frame would draw it.
+TEST(BrandLogo, TheLogoDrawnAheadIsTakenOnlyAtItsOwnSize) {
+    struct Case {
+        int early_side;     // of the logo drawn ahead
+        float max_height;   // the points brand_logo is given
+        bool taken;
+    };
+    const Case cases[] = {{112, 112, true}, {60, 112, false}, {112, 56, false}, {56, 56, true}};
+    for (const Case& c : cases) {
+        const auto draw = in_window([&](Context& ctx) { brand_logo(ctx, c.max_height); });
+        std::optional<testing::FakeTextureHost::Texture> expected;
+        {
+            Harness plain;
+            plain.frame(draw);
+            expected = drawn_picture(plain);
+        }
+        ASSERT_TRUE(expected) << c.max_height;
+        EXPECT_EQ(expected->width, static_cast<int>(c.max_height));
+
+        std::shared_ptr<EarlyLogo> early = begin_early_logo(c.early_side, c.early_side);
+        ASSERT_NE(early, nullptr);
+        Harness h;
+        use_early_logo(h.ui(), early);
+        h.frame(draw);
+        EXPECT_EQ(early_logo_taken(*early), c.taken) << c.early_side << " for " << c.max_height;
+        const std::optional<testing::FakeTextureHost::Texture> shown = drawn_picture(h);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->width, expected->width);
+        EXPECT_EQ(shown->height, expected->height);
+        EXPECT_TRUE(shown->rgba == expected->rgba) << c.early_side << " for " << c.max_height;
+    }
+    EXPECT_EQ(begin_early_logo(0, 112), nullptr);
 }
 
 }  // namespace
