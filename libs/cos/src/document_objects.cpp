@@ -302,6 +302,75 @@ std::optional<Dictionary> Document::resolved_dictionary(const Object& object) co
 
 namespace {
 
+using HeaderEntries = std::vector<std::pair<std::uint32_t, std::uint64_t>>;
+
+// Room for the header's pairs: /N as announced, but no more pairs than the data
+// can hold (each but the last takes at least two digits and two separators).
+void reserve_header(HeaderEntries& entries, std::int64_t count, std::size_t data_size) {
+    entries.reserve(std::min<std::uint64_t>(std::uint64_t(count), data_size / 4 + 1));
+}
+
+// The header read by the object parser: pairs of integers until /N pairs are read or
+// a value is no integer.
+HeaderEntries parsed_header(base::ByteView data, std::int64_t count, std::uint64_t first) {
+    HeaderEntries entries;
+    reserve_header(entries, count, data.size());
+    Lexer lex(data);
+    for (std::int64_t i = 0; i < count; ++i) {
+        auto a = parse_object(lex, 0);
+        if (!a || a->kind() != ObjectKind::Integer) break;
+        auto b = parse_object(lex, 0);
+        if (!b || b->kind() != ObjectKind::Integer) break;
+        const std::int64_t num = std::max<std::int64_t>(*a->as_integer(), 0);
+        const std::int64_t off = std::max<std::int64_t>(*b->as_integer(), 0);
+        entries.emplace_back(static_cast<std::uint32_t>(std::uint64_t(num)),
+                             base::saturating_add(first, std::uint64_t(off)));
+    }
+    return entries;
+}
+
+// The header as writers lay it out: /N pairs, every number a run of at most 18
+// digits followed by white space or the end. Read straight from the bytes, these
+// are the pairs the object parser gives, without making an object of each number.
+// Any other header (a comment, a sign, a delimiter, fewer numbers than announced,
+// or a last number that would begin a reference with what follows) gives nothing.
+std::optional<HeaderEntries> plain_header(base::ByteView data, std::int64_t count, std::uint64_t first) {
+    constexpr std::size_t kMostDigits = 18;
+    // The separators writers use are looked at before the rest of the white space.
+    const auto separator = [](std::uint8_t b) { return b == ' ' || b == '\n' || is_pdf_whitespace(b); };
+    std::size_t pos = 0;
+    auto next_number = [&]() -> std::optional<std::uint64_t> {
+        while (pos < data.size() && separator(data[pos])) ++pos;
+        const std::size_t start = pos;
+        std::uint64_t value = 0;
+        for (; pos < data.size() && data[pos] >= '0' && data[pos] <= '9'; ++pos)
+            value = value * 10 + std::uint64_t(data[pos] - '0');
+        if (pos == start || pos - start > kMostDigits) return std::nullopt;
+        if (pos < data.size() && !separator(data[pos])) return std::nullopt;
+        return value;
+    };
+    HeaderEntries entries;
+    reserve_header(entries, count, data.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        const auto num = next_number();
+        const auto off = next_number();
+        if (!num || !off) return std::nullopt;
+        entries.emplace_back(static_cast<std::uint32_t>(*num), base::saturating_add(first, *off));
+    }
+    if (count == 0) return entries;
+    // Inside the header a number is followed by two more, so only the last two can
+    // be read as the start of "N G R": the one before the last when "R" follows the
+    // last, the last when a plain number and "R" follow it.
+    Lexer after_last(data, pos);
+    if (after_last.eat_keyword("R")) return std::nullopt;
+    if (!after_last.at_end() && *after_last.peek() >= '0' && *after_last.peek() <= '9') {
+        const std::string_view next = after_last.read_token();
+        const bool digits = std::all_of(next.begin(), next.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits && after_last.eat_keyword("R")) return std::nullopt;
+    }
+    return entries;
+}
+
 // The object-stream record of a loaded stream object: its decoded data and header.
 CosResult<std::shared_ptr<ObjectStream>> read_object_stream(const Object& object, std::uint32_t s,
                                                             std::uint64_t decode_limit) {
@@ -317,17 +386,11 @@ CosResult<std::shared_ptr<ObjectStream>> read_object_stream(const Object& object
     auto result = std::make_shared<ObjectStream>();
     result->announced = std::uint64_t(count);
     result->data = base::SharedBytes(std::move(*decoded));
-    Lexer lex(result->data.view());
-    for (std::int64_t i = 0; i < count; ++i) {
-        auto a = parse_object(lex, 0);
-        if (!a || a->kind() != ObjectKind::Integer) break;
-        auto b = parse_object(lex, 0);
-        if (!b || b->kind() != ObjectKind::Integer) break;
-        const std::int64_t num = std::max<std::int64_t>(*a->as_integer(), 0);
-        const std::int64_t off = std::max<std::int64_t>(*b->as_integer(), 0);
-        result->entries.emplace_back(static_cast<std::uint32_t>(std::uint64_t(num)),
-                                     base::saturating_add(std::uint64_t(first), std::uint64_t(off)));
-    }
+    const base::ByteView data = result->data.view();
+    if (auto plain = plain_header(data, count, std::uint64_t(first)))
+        result->entries = std::move(*plain);
+    else
+        result->entries = parsed_header(data, count, std::uint64_t(first));
     return result;
 }
 

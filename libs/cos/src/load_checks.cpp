@@ -1,8 +1,10 @@
 // Checks of a cross-reference index read from the file: whether the objects the
 // document reaches are where their entries say, and whether the catalog's page
 // tree can be walked.
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "document_internal.hpp"
 #include "load_internal.hpp"
@@ -56,14 +58,19 @@ namespace {
 std::unordered_map<std::uint32_t, CosError> misplaced_entries(const Document& doc) {
     std::unordered_map<std::uint32_t, CosError> out;
     std::unordered_map<std::uint32_t, bool> stream_in_place;
+    // The members of one stream mostly follow each other: its verdict is kept at hand.
+    std::optional<std::pair<std::uint32_t, bool>> last_stream;
     for (const auto& [number, entry] : doc.xref()) {
         if (entry.kind == XrefKind::InFile) {
             if (!header_names(doc, number, entry.offset)) out.emplace(number, misplaced(number, entry.offset));
         } else if (entry.kind == XrefKind::InStream) {
-            auto verdict = stream_in_place.find(entry.stream);
-            if (verdict == stream_in_place.end())
-                verdict = stream_in_place.emplace(entry.stream, object_stream_in_place(doc, entry.stream)).first;
-            if (verdict->second) continue;
+            if (!last_stream || last_stream->first != entry.stream) {
+                auto verdict = stream_in_place.find(entry.stream);
+                if (verdict == stream_in_place.end())
+                    verdict = stream_in_place.emplace(entry.stream, object_stream_in_place(doc, entry.stream)).first;
+                last_stream = *verdict;
+            }
+            if (last_stream->second) continue;
             auto stream_entry = doc.xref_entry(entry.stream);
             const std::uint64_t at = stream_entry && stream_entry->kind == XrefKind::InFile ? stream_entry->offset : 0;
             out.emplace(number, CosError::syntax("object stream " + std::to_string(entry.stream) + " of object " +

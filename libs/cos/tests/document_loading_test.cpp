@@ -117,6 +117,50 @@ TEST(LoadObject, ObjectStreamEntriesAndLimits) {
     EXPECT_EQ(doc->load_object_stream(5)->get(), doc->load_object_stream(5)->get());
 }
 
+// An object stream's header gives the pairs the object parser reads there, however it
+// is laid out: plain runs of digits and every other way to write (or spoil) them.
+TEST(LoadObject, ObjectStreamHeadersReadAsTheParserReadsThem) {
+    using Entries = std::vector<std::pair<std::uint32_t, std::uint64_t>>;
+    const Entries both{{12, 20}, {13, 29}};
+    const Entries first_only{{12, 20}};
+    struct Case {
+        const char* what;
+        std::string header;
+        int count;
+        Entries entries;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "12 0 13 9 (x)", 2, both},
+        {"every kind of white space", std::string("12\r\n0\t13\0\f9\n", 12), 2, both},
+        {"no more data after the header", "12 0 13 9", 2, both},
+        {"a delimiter right after the last number", "12 0 13 9<< >>", 2, both},
+        {"a comment between numbers", "12 0 % sizes\n13 9 ", 2, both},
+        {"signs", "+12 0 13 +9 ", 2, both},
+        {"a negative offset counts as 0", "12 -5 13 9 ", 2, both},
+        {"a number run into a letter", "12 0 13 9x ", 2, first_only},
+        {"leading zeros past 18 digits", "12 0 13 0000000000000000009 ", 2, both},
+        {"a number too large for an integer", "12 0 13 99999999999999999999 ", 2, first_only},
+        {"an object number past 32 bits is cut to them", "4294967308 0 13 9 ", 2, both},
+        {"fewer numbers than announced", "12 0 13", 2, first_only},
+        {"a number that is no integer", "12 0 13 9.5 ", 2, first_only},
+        {"the last two numbers begin a reference", "12 0 13 9 R", 2, first_only},
+        {"the last number begins a reference with what follows", "12 0 13 9 4 R", 2, first_only},
+        {"a reference split by a comment", "12 0 13 9 % gen\n4 R", 2, first_only},
+        {"only what was announced is read", "12 0 13 9 14 18 ", 1, first_only},
+        {"nothing announced", "12 0 13 9 ", 0, {}},
+    };
+    for (const Case& c : cases) {
+        PdfBuilder b;
+        fixture::add_catalog(b);
+        b.stream(5, "/Type /ObjStm /N " + std::to_string(c.count) + " /First 20", c.header);
+        auto doc = fixture::open(b.finish());
+        ASSERT_TRUE(doc) << c.what << ": " << doc.error().message();
+        auto stream = doc->load_object_stream(5);
+        ASSERT_TRUE(stream) << c.what;
+        EXPECT_EQ((*stream)->entries, c.entries) << c.what;
+    }
+}
+
 // What the caches held is read again after they were emptied, and copies of the
 // document, which share the caches, lose them too.
 TEST(LoadObject, ForgottenCachesAreReadAgain) {
