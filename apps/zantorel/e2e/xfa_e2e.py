@@ -248,6 +248,18 @@ def frames_between(stats, start_ns, end_ns):
     return [frame for frame in frames if start_ns <= frame["swap_monotonic_ns"] <= end_ns]
 
 
+def after_first_frame(stats, timeout=30):
+    """The moment the window's first frame has been swapped: the frames the opening is measured by start after
+    it (the first state answer comes from inside that frame, so it would be counted or not by chance)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(stats) and frames_between(stats, 0, time.monotonic_ns()):
+            return time.monotonic_ns()
+        time.sleep(0.02)
+    check(False, "the window drew no frame")
+    return time.monotonic_ns()
+
+
 def check_frames(stats, start_ns, what):
     drawn = frames_between(stats, start_ns, time.monotonic_ns())
     check(drawn, f"no frame was drawn while {what}")
@@ -273,7 +285,7 @@ def main():
     try:
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: s["window"]["width"] > 0)
-        opening = time.monotonic_ns()
+        opening = after_first_frame(stats)
         check(c.request("ui.open", {"path": pdf}) is not None, "ui.open Dynamic.pdf")
         c.wait_until(lambda s: (active_document(s) or {}).get("name") == "Dynamic.pdf"
                      and s["active"] and s["active"]["pages_on_screen"], timeout=60)
