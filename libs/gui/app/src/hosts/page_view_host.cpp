@@ -45,6 +45,10 @@ void take_rasters_before_drawing(Context& ui, canvas::TextureFactory& textures, 
 void PageViewHost::draw(App& app, Context& ui) {
     app_ = &app;
     ui_ = &ui;
+    // The window's factory keeps the textures let go for a while; a frame now and then
+    // lets it release them once they waited long enough.
+    if (auto* gl = dynamic_cast<shell::GlTextureFactory*>(textures_.get()); gl && gl->release_kept_textures())
+        ui.request_repaint_after(shell::kKeptTextureCheck);
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const std::size_t index = *app.active_tab;
     canvas::DocumentTab& tab = app.tabs[index];
@@ -269,7 +273,7 @@ void PageViewHost::carry_out_requests(App& app) {
 std::uint32_t App::max_texture_side() const { return page_view ? page_view->state().max_texture_side : 0; }
 
 void start_page_view(App& app, int max_texture_side) {
-    auto textures = std::make_unique<shell::GlTextureFactory>(max_texture_side);
+    auto textures = std::make_unique<shell::GlTextureFactory>(max_texture_side, true);
     const std::uint32_t side = textures->max_side();
     app.page_view = std::make_unique<PageViewHost>(std::move(textures), side);
     if (!app.open_worker) {
