@@ -45,10 +45,6 @@ void take_rasters_before_drawing(Context& ui, canvas::TextureFactory& textures, 
 void PageViewHost::draw(App& app, Context& ui) {
     app_ = &app;
     ui_ = &ui;
-    // The window's factory keeps the textures let go for a while; a frame now and then
-    // lets it release them once they waited long enough.
-    if (auto* gl = dynamic_cast<shell::GlTextureFactory*>(textures_.get()); gl && gl->release_kept_textures())
-        ui.request_repaint_after(shell::kKeptTextureCheck);
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const std::size_t index = *app.active_tab;
     canvas::DocumentTab& tab = app.tabs[index];
@@ -220,6 +216,11 @@ void PageViewHost::release_hidden_tabs(App& app, Context& ui) {
         // drawing; a hidden tab draws nothing. Loaded pages mark a parse that drew since.
         if (render::loaded_pages(doc->render_bytes()) > 0) render::release_parsed_state(doc->render_bytes());
     }
+    // The window's factory keeps the textures let go (the hidden tabs' among them) for a
+    // while; a frame now and then, whatever the window shows, lets it release them once
+    // they waited long enough.
+    if (auto* gl = dynamic_cast<shell::GlTextureFactory*>(textures_.get()); gl && gl->release_kept_textures())
+        ui.request_repaint_after(shell::kKeptTextureCheck);
 }
 
 void PageViewHost::forget_closed(const App& app) {
