@@ -67,6 +67,7 @@ public:
     }
 
     void frame(gui::Context& ui) {
+        if (textures->release_kept_textures()) ui.request_repaint_after(gui::shell::kKeptTextureCheck);
         DocumentTab& t = tabs.front();
         t.begin_frame();
         gui::canvas::handle_view_keys(t, ui);
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
         -> std::expected<std::unique_ptr<gui::shell::Application>, std::string> {
         const engine::OpenDocument* document = host->engine.document(host->tabs.front().doc_id);
         if (!document || !document->render()) return std::unexpected(std::string("the document has no render workers"));
-        host->textures = std::make_unique<gui::shell::GlTextureFactory>(context.renderer.max_texture_size);
+        host->textures = std::make_unique<gui::shell::GlTextureFactory>(context.renderer.max_texture_size, true);
         host->source = std::make_unique<gui::canvas::PoolRasterSource>(*document->render(), context.ui.repainter());
         gui::disable_keyboard_zoom(context.ui);
         std::cout << "renderer " << context.renderer.gl_renderer << " max_texture " << context.renderer.max_texture_size
