@@ -67,7 +67,6 @@ public:
     }
 
     void frame(gui::Context& ui) {
-        if (textures->release_kept_textures()) ui.request_repaint_after(gui::shell::kKeptTextureCheck);
         DocumentTab& t = tabs.front();
         t.begin_frame();
         gui::canvas::handle_view_keys(t, ui);
@@ -76,6 +75,8 @@ public:
         follow_page_link(t, requests);
         const gui::canvas::RasterServices services{*textures, ui.repainter().get(), {}, warn_on_stderr};
         gui::canvas::plan_render_requests(t, 1.0f, pages, *source, services);
+        if (textures->release_kept_textures(gui::canvas::view_busy(t, ui.time())))
+            ui.request_repaint_after(gui::shell::kKeptTextureCheck);
         report(t);
         if (g_dump_wanted.exchange(false)) dump(t);
     }

@@ -10,6 +10,7 @@
 
 #include "gl_upload.hpp"
 #include "texture_shelf.hpp"
+#include "zantorel/base/freed_memory.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -97,9 +98,11 @@ using ObjectLabel = void (*)(GLenum identifier, GLuint name, GLsizei length, con
 constexpr GLenum kTextureIdentifier = 0x1702;  // GL_TEXTURE
 
 // Kept textures stay at most this long, and this many bytes of them: about a screen of
-// tiles at a high zoom and a whole-page image beside them.
+// tiles at a high zoom and a whole-page image beside them. All go once the view has
+// rested for kRestFor, a few frames after its last scroll step or raster.
 constexpr std::uint64_t kKeptBudget = 48ull << 20;
-constexpr std::chrono::milliseconds kKeepFor = kKeptTextureCheck;
+constexpr std::chrono::milliseconds kKeepFor{1000};
+constexpr std::chrono::milliseconds kRestFor{250};
 
 // Deletes a texture of the window's context; none is current once the context went,
 // which took its textures with it.
@@ -132,13 +135,20 @@ GlTextureFactory::GlTextureFactory(int max_side, bool keep_released)
     : max_side_(max_side > 0 ? static_cast<std::uint32_t>(max_side) : 0) {
     if (SDL_GL_ExtensionSupported("GL_KHR_debug") == SDL_TRUE)
         label_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glObjectLabel"));
-    if (keep_released) shelf_ = std::make_shared<TextureShelf>(delete_texture, kKeptBudget, kKeepFor);
+    if (keep_released) shelf_ = std::make_shared<TextureShelf>(delete_texture, kKeptBudget, kKeepFor, kRestFor);
 }
 
 GlTextureFactory::~GlTextureFactory() = default;
 
-bool GlTextureFactory::release_kept_textures() {
-    return shelf_ && shelf_->release_stale(TextureShelf::Clock::now());
+bool GlTextureFactory::release_kept_textures(bool view_busy) {
+    if (!shelf_) return false;
+    const bool held = shelf_->kept_bytes() > 0;
+    const bool kept = shelf_->release_stale(TextureShelf::Clock::now(),
+                                            view_busy ? TextureShelf::View::Busy : TextureShelf::View::AtRest);
+    // A software driver frees a texture's pixels with it, and the allocator hands freed
+    // memory back only once this thread allocates again: a view at rest may not for long.
+    if (held && !kept) base::return_freed_memory_at_once();
+    return kept;
 }
 
 canvas::TextureHandle GlTextureFactory::create(std::string_view name, std::uint32_t width, std::uint32_t height,

@@ -12,8 +12,8 @@ std::uint64_t rgba_bytes(std::uint32_t width, std::uint32_t height) { return std
 }  // namespace
 
 TextureShelf::TextureShelf(std::function<void(std::uint32_t)> delete_texture, std::uint64_t budget,
-                           Clock::duration keep_for)
-    : delete_texture_(std::move(delete_texture)), budget_(budget), keep_for_(keep_for) {}
+                           Clock::duration keep_for, Clock::duration rest_for)
+    : delete_texture_(std::move(delete_texture)), budget_(budget), keep_for_(keep_for), rest_for_(rest_for) {}
 
 TextureShelf::~TextureShelf() {
     while (!kept_.empty()) release_oldest();
@@ -21,6 +21,7 @@ TextureShelf::~TextureShelf() {
 
 void TextureShelf::put(std::uint32_t name, std::uint32_t width, std::uint32_t height, Clock::time_point now) {
     if (name == 0) return;
+    last_busy_ = std::max(last_busy_, now);
     const std::uint64_t bytes = rgba_bytes(width, height);
     if (bytes > budget_) {
         delete_texture_(name);
@@ -42,8 +43,10 @@ std::uint32_t TextureShelf::take(std::uint32_t width, std::uint32_t height) {
     return name;
 }
 
-bool TextureShelf::release_stale(Clock::time_point now) {
-    while (!kept_.empty() && now - kept_.front().since >= keep_for_) release_oldest();
+bool TextureShelf::release_stale(Clock::time_point now, View view) {
+    if (view == View::Busy) last_busy_ = std::max(last_busy_, now);
+    const bool at_rest = now - last_busy_ >= rest_for_;
+    while (!kept_.empty() && (at_rest || now - kept_.front().since >= keep_for_)) release_oldest();
     return !kept_.empty();
 }
 

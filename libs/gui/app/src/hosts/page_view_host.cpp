@@ -218,8 +218,9 @@ void PageViewHost::release_hidden_tabs(App& app, Context& ui) {
     }
     // The window's factory keeps the textures let go (the hidden tabs' among them) for a
     // while; a frame now and then, whatever the window shows, lets it release them once
-    // they waited long enough.
-    if (auto* gl = dynamic_cast<shell::GlTextureFactory*>(textures_.get()); gl && gl->release_kept_textures())
+    // they waited long enough, or all once the shown view is at rest.
+    const bool busy = shown && *shown < app.tabs.size() && canvas::view_busy(app.tabs[*shown], ui.time());
+    if (auto* gl = dynamic_cast<shell::GlTextureFactory*>(textures_.get()); gl && gl->release_kept_textures(busy))
         ui.request_repaint_after(shell::kKeptTextureCheck);
 }
 

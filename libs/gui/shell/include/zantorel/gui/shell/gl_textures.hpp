@@ -14,7 +14,7 @@ class TextureShelf;
 
 // How often the owner of a factory that keeps textures gives it a frame to release them
 // while any is kept.
-inline constexpr std::chrono::milliseconds kKeptTextureCheck{1000};
+inline constexpr std::chrono::milliseconds kKeptTextureCheck{250};
 
 class GlTextureFactory final : public canvas::TextureFactory {
 public:
@@ -35,9 +35,11 @@ public:
     canvas::TextureHandle create(std::string_view name, std::uint32_t width, std::uint32_t height,
                                  std::span<const std::uint8_t> rgba) override;
     std::uint32_t max_side() const { return max_side_; }
-    // Deletes the kept textures that waited long enough; whether any is still kept (a
-    // frame a while later is then wanted, to release it in its turn).
-    bool release_kept_textures();
+    // Deletes the kept textures that waited long enough, and all of them once the view
+    // has been at rest a short while (`view_busy`: it scrolled or zoomed within its
+    // settle time, or waits for rasters); whether any is still kept (a frame
+    // kKeptTextureCheck later is then wanted, to release it in its turn).
+    bool release_kept_textures(bool view_busy);
 
 private:
     std::uint32_t max_side_;
