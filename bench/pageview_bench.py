@@ -20,7 +20,8 @@ sizes, the current page and the raster memory.
 
 With --memory only the resident memory after the 100 % wheel scroll and after the 400 %
 PageDown scroll, of each HOST (a build of another commit, say) and of mupdf-gl in turn,
-ROUNDS times (PAGEVIEW_SCROLLS=100 or 400: only that scroll).
+ROUNDS times (PAGEVIEW_SCROLLS=100 or 400: only that scroll), and each host's frames from the
+first scroll step to the read.
 """
 import json
 import os
@@ -122,6 +123,7 @@ def scroll(launch, keys_before, button=None, key=None, count=0, stats=None, zoom
     if zoom:
         zoom_to(launch, stats, zoom)
     time.sleep(2)
+    launch.motion_started_ns = monotonic_ns()
     for _ in range(count):
         if button:
             send(launch.window, ["click", button])
@@ -208,7 +210,26 @@ MEMORY_SCROLLS = (
 )
 
 
-def scrolled_memory(argv, pdf, root, scroll_kind, stats=None, name=None):
+def motion_frames(stats, since_ns):
+    """Our frames from the first scroll step on, to the read of the memory: CPU p99, wall
+    p99 and max in ms, and the frames over 50 ms wall."""
+    seen = [f for f in frames(stats) if f.get("swap_monotonic_ns", 0) >= since_ns]
+    cpu = [f["cpu_ns"] / 1e6 for f in seen]
+    wall = [f["wall_ns"] / 1e6 for f in seen if "wall_ns" in f]
+    if not cpu or not wall:
+        return None
+    return dict(count=len(seen), cpu_p99=percentile(cpu, 99), wall_p99=percentile(wall, 99), wall_max=max(wall),
+                over_50=sum(w > 50 for w in wall))
+
+
+def describe_frames(f):
+    return (f"{f['count']} frames, CPU p99 {f['cpu_p99']:.1f} ms, wall p99 {f['wall_p99']:.1f} max "
+            f"{f['wall_max']:.1f}, over 50 ms {f['over_50']}") if f else "no frames"
+
+
+def scrolled_memory(argv, pdf, root, scroll_kind, stats=None, name=None, frames_seen=None):
+    """Resident and anonymous memory after the scroll; with `stats`, our frames of the
+    scroll go to `frames_seen` (a list)."""
     _, ours, peer_keys, motion = scroll_kind
     env = environment(root)
     if stats:
@@ -226,7 +247,10 @@ def scrolled_memory(argv, pdf, root, scroll_kind, stats=None, name=None):
             scroll(launch, peer_keys, **motion)
         if name:
             keep_smaps(launch.proc.pid, name)
-        return memory_mib(launch.proc.pid)
+        memory = memory_mib(launch.proc.pid)
+        if stats and frames_seen is not None:
+            frames_seen.append(motion_frames(stats, launch.motion_started_ns))
+        return memory
     finally:
         launch.stop()
 
@@ -254,6 +278,7 @@ def memory_rounds(rounds, pdf, hosts):
         read_from_disk(host)
     with tempfile.TemporaryDirectory() as root:
         figures = {(kind[0], host): [] for kind in scrolls for host in hosts}
+        host_frames = {(kind[0], host): [] for kind in scrolls for host in hosts}
         peer = {kind[0]: [] for kind in scrolls}
         for round_number in range(1, rounds + 1):
             for kind in scrolls:
@@ -261,10 +286,11 @@ def memory_rounds(rounds, pdf, hosts):
                 tag = label.split()[0]
                 line = []
                 for number, host in enumerate(hosts):
+                    seen = host_frames[(label, host)]
                     rss, anonymous = scrolled_memory([host], pdf, root, kind, os.path.join(root, "memory.jsonl"),
-                                                     f"host{number}-{tag}-round{round_number}")
+                                                     f"host{number}-{tag}-round{round_number}", seen)
                     figures[(label, host)].append(rss)
-                    line.append(f"{host} {rss:.0f} MiB (anonymous {anonymous:.0f})")
+                    line.append(f"{host} {rss:.0f} MiB (anonymous {anonymous:.0f}; {describe_frames(seen[-1])})")
                 rss, anonymous = scrolled_memory(["mupdf-gl"], pdf, root, kind,
                                                  name=f"mupdf-gl-{tag}-round{round_number}")
                 peer[label].append(rss)
@@ -278,6 +304,13 @@ def memory_rounds(rounds, pdf, hosts):
                 o = statistics.median(figures[(label, host)])
                 print(f"pageview: memory {label} median of {rounds}: {host} {o:.0f} MiB, mupdf-gl {p:.0f} MiB, "
                       f"ratio {o / p:.2f} (aim <= 1.5)")
+                seen = [f for f in host_frames[(label, host)] if f]
+                if seen:
+                    print(f"pageview: frames {label} over {rounds} rounds: {host} CPU p99 median "
+                          f"{statistics.median(f['cpu_p99'] for f in seen):.1f} ms, wall p99 median "
+                          f"{statistics.median(f['wall_p99'] for f in seen):.1f} ms, wall max "
+                          f"{max(f['wall_max'] for f in seen):.1f} ms, frames over 50 ms "
+                          f"{' / '.join(str(f['over_50']) for f in seen)} (aim 0)")
 
 
 def main():

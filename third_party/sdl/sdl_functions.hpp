@@ -15,6 +15,7 @@
     X(SDL_GL_CreateContext) \
     X(SDL_GL_DeleteContext) \
     X(SDL_GL_ExtensionSupported) \
+    X(SDL_GL_GetCurrentContext) \
     X(SDL_GL_GetDrawableSize) \
     X(SDL_GL_GetProcAddress) \
     X(SDL_GL_MakeCurrent) \

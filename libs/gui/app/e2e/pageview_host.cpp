@@ -75,6 +75,8 @@ public:
         follow_page_link(t, requests);
         const gui::canvas::RasterServices services{*textures, ui.repainter().get(), {}, warn_on_stderr};
         gui::canvas::plan_render_requests(t, 1.0f, pages, *source, services);
+        if (textures->release_kept_textures(gui::canvas::view_busy(t, ui.time())))
+            ui.request_repaint_after(gui::shell::kKeptTextureCheck);
         report(t);
         if (g_dump_wanted.exchange(false)) dump(t);
     }
@@ -187,7 +189,7 @@ int main(int argc, char** argv) {
         -> std::expected<std::unique_ptr<gui::shell::Application>, std::string> {
         const engine::OpenDocument* document = host->engine.document(host->tabs.front().doc_id);
         if (!document || !document->render()) return std::unexpected(std::string("the document has no render workers"));
-        host->textures = std::make_unique<gui::shell::GlTextureFactory>(context.renderer.max_texture_size);
+        host->textures = std::make_unique<gui::shell::GlTextureFactory>(context.renderer.max_texture_size, true);
         host->source = std::make_unique<gui::canvas::PoolRasterSource>(*document->render(), context.ui.repainter());
         gui::disable_keyboard_zoom(context.ui);
         std::cout << "renderer " << context.renderer.gl_renderer << " max_texture " << context.renderer.max_texture_size

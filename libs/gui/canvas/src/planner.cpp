@@ -334,4 +334,8 @@ void plan_render_requests(DocumentTab& tab, float pixels_per_point, std::span<co
     services.repaint_after(drained && announced ? kPendingCheck : kPendingRepaint);
 }
 
+bool view_busy(const DocumentTab& tab, double now) {
+    return !tab.submitted.empty() || now < tab.scrolled_until || now < tab.zoom_settle_until;
+}
+
 }  // namespace zantorel::gui::canvas

@@ -1,11 +1,16 @@
 #include "zantorel/gui/shell/gl_textures.hpp"
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include "gl_upload.hpp"
+#include "texture_shelf.hpp"
+#include "zantorel/base/freed_memory.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -66,7 +71,7 @@ std::uint32_t upload_coverage_texture(std::uint32_t width, std::uint32_t height,
     return upload_texture(width, height, GL_R8, GL_RED, white_with_alpha, coverage.data());
 }
 
-void fill_rgba_texture(std::uint32_t texture, std::uint32_t width, std::uint32_t height,
+bool fill_rgba_texture(std::uint32_t texture, std::uint32_t width, std::uint32_t height,
                        std::span<const std::uint8_t> rgba) {
     GLint bound = 0, alignment = 4, row_length = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -75,11 +80,15 @@ void fill_rgba_texture(std::uint32_t texture, std::uint32_t width, std::uint32_t
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
                     GL_UNSIGNED_BYTE, rgba.data());
+    const bool filled = glGetError() == GL_NO_ERROR;
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return filled;
 }
 
 namespace {
@@ -88,32 +97,74 @@ namespace {
 using ObjectLabel = void (*)(GLenum identifier, GLuint name, GLsizei length, const char* label);
 constexpr GLenum kTextureIdentifier = 0x1702;  // GL_TEXTURE
 
+// Kept textures stay at most this long, and this many bytes of them: about a screen of
+// tiles at a high zoom and a whole-page image beside them. All go once the view has
+// rested for kRestFor, a few frames after its last scroll step or raster.
+constexpr std::uint64_t kKeptBudget = 48ull << 20;
+constexpr std::chrono::milliseconds kKeepFor{1000};
+constexpr std::chrono::milliseconds kRestFor{250};
+
+// Deletes a texture of the window's context; none is current once the context went,
+// which took its textures with it.
+void delete_texture(std::uint32_t name) {
+    if (!SDL_GL_GetCurrentContext()) return;
+    const GLuint texture = name;
+    glDeleteTextures(1, &texture);
+}
+
 class GlTexture final : public canvas::Texture {
 public:
-    GlTexture(GLuint name, std::uint32_t width, std::uint32_t height) : Texture(width, height), name_(name) {}
-    ~GlTexture() override { glDeleteTextures(1, &name_); }
+    GlTexture(GLuint name, std::uint32_t width, std::uint32_t height, std::weak_ptr<TextureShelf> shelf)
+        : Texture(width, height), name_(name), shelf_(std::move(shelf)) {}
+    ~GlTexture() override {
+        if (const std::shared_ptr<TextureShelf> shelf = shelf_.lock())
+            shelf->put(name_, width(), height(), TextureShelf::Clock::now());
+        else
+            delete_texture(name_);
+    }
     std::uint64_t toolkit_id() const override { return name_; }
 
 private:
     GLuint name_;
+    std::weak_ptr<TextureShelf> shelf_;
 };
 
 }  // namespace
 
-GlTextureFactory::GlTextureFactory(int max_side) : max_side_(max_side > 0 ? static_cast<std::uint32_t>(max_side) : 0) {
+GlTextureFactory::GlTextureFactory(int max_side, bool keep_released)
+    : max_side_(max_side > 0 ? static_cast<std::uint32_t>(max_side) : 0) {
     if (SDL_GL_ExtensionSupported("GL_KHR_debug") == SDL_TRUE)
         label_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glObjectLabel"));
+    if (keep_released) shelf_ = std::make_shared<TextureShelf>(delete_texture, kKeptBudget, kKeepFor, kRestFor);
+}
+
+GlTextureFactory::~GlTextureFactory() = default;
+
+bool GlTextureFactory::release_kept_textures(bool view_busy) {
+    if (!shelf_) return false;
+    const bool held = shelf_->kept_bytes() > 0;
+    const bool kept = shelf_->release_stale(TextureShelf::Clock::now(),
+                                            view_busy ? TextureShelf::View::Busy : TextureShelf::View::AtRest);
+    // A software driver frees a texture's pixels with it, and the allocator hands freed
+    // memory back only once this thread allocates again: a view at rest may not for long.
+    if (held && !kept) base::return_freed_memory_at_once();
+    return kept;
 }
 
 canvas::TextureHandle GlTextureFactory::create(std::string_view name, std::uint32_t width, std::uint32_t height,
                                                std::span<const std::uint8_t> rgba) {
     if (width == 0 || height == 0 || width > max_side_ || height > max_side_) return nullptr;
     if (rgba.size() != std::size_t{width} * height * 4) return nullptr;
-    const GLuint texture = upload_rgba_texture(width, height, rgba);
+    GLuint texture = shelf_ ? shelf_->take(width, height) : 0;
+    if (texture != 0 && !fill_rgba_texture(texture, width, height, rgba)) {
+        delete_texture(texture);
+        texture = 0;
+    }
+    if (texture == 0) texture = upload_rgba_texture(width, height, rgba);
     if (texture == 0) return nullptr;
     if (label_)
         reinterpret_cast<ObjectLabel>(label_)(kTextureIdentifier, texture, static_cast<GLsizei>(name.size()), name.data());
-    return std::make_unique<GlTexture>(texture, width, height);
+    return std::make_unique<GlTexture>(texture, width, height, shelf_);
 }
 
 }  // namespace zantorel::gui::shell

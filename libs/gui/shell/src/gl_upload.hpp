@@ -13,8 +13,9 @@ namespace zantorel::gui::shell {
 // caller has checked the size against the renderer's limit and the pixels' length.
 std::uint32_t upload_rgba_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 // Puts `width` x `height` RGBA pixels, rows top first, into a texture upload_rgba_texture
-// made of that size. The bound texture and the unpack alignment stay as they were.
-void fill_rgba_texture(std::uint32_t texture, std::uint32_t width, std::uint32_t height,
+// made of that size; whether the context took them. The bound texture and the unpack
+// alignment stay as they were.
+bool fill_rgba_texture(std::uint32_t texture, std::uint32_t width, std::uint32_t height,
                        std::span<const std::uint8_t> rgba);
 
 // The same of one byte a pixel (`width` x `height` coverage values), read as white with

@@ -216,6 +216,12 @@ void PageViewHost::release_hidden_tabs(App& app, Context& ui) {
         // drawing; a hidden tab draws nothing. Loaded pages mark a parse that drew since.
         if (render::loaded_pages(doc->render_bytes()) > 0) render::release_parsed_state(doc->render_bytes());
     }
+    // The window's factory keeps the textures let go (the hidden tabs' among them) for a
+    // while; a frame now and then, whatever the window shows, lets it release them once
+    // they waited long enough, or all once the shown view is at rest.
+    const bool busy = shown && *shown < app.tabs.size() && canvas::view_busy(app.tabs[*shown], ui.time());
+    if (auto* gl = dynamic_cast<shell::GlTextureFactory*>(textures_.get()); gl && gl->release_kept_textures(busy))
+        ui.request_repaint_after(shell::kKeptTextureCheck);
 }
 
 void PageViewHost::forget_closed(const App& app) {
@@ -269,7 +275,7 @@ void PageViewHost::carry_out_requests(App& app) {
 std::uint32_t App::max_texture_side() const { return page_view ? page_view->state().max_texture_side : 0; }
 
 void start_page_view(App& app, int max_texture_side) {
-    auto textures = std::make_unique<shell::GlTextureFactory>(max_texture_side);
+    auto textures = std::make_unique<shell::GlTextureFactory>(max_texture_side, true);
     const std::uint32_t side = textures->max_side();
     app.page_view = std::make_unique<PageViewHost>(std::move(textures), side);
     if (!app.open_worker) {

@@ -80,6 +80,11 @@ std::optional<double> build_raster_demand(DocumentTab& tab, DemandFrame frame);
 void plan_render_requests(DocumentTab& tab, float pixels_per_point, std::span<const PageGeometry> pages,
                           RasterSource& source, const RasterServices& services);
 
+// Whether the tab's view is busy at `now` (seconds, the frame time): it scrolled or
+// zoomed within its settle time, or it waits for work it handed to the source. Once it
+// is not, it asks for no new raster until the next input.
+bool view_busy(const DocumentTab& tab, double now);
+
 // Before the pages of a tab's first laid-out frame are drawn: asks `source` for the
 // current page's whole raster at the view's scale and takes it when the source holds it
 // already (drawn while the document was read, for exactly that request), so that the
