@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "zantorel/base/batch_thread.hpp"
 #include "zantorel/base/detached_thread.hpp"
 #include "zantorel/base/freed_memory.hpp"
 #include "zantorel/base/kept_stack_threads.hpp"
@@ -104,6 +105,9 @@ private:
     }
 
     void serve(Start start = Start::ForATask) {
+        // The shared threads read documents and do jobs beside the window: batch work.
+        // Named sets run script engines that their callers wait for, and stay as they are.
+        if (name_.empty()) schedule_as_batch_work(pthread_self());
         std::unique_lock lock(mutex_);
         if (start == Start::Readied) --starting_;
         bool served = start == Start::ForATask;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -224,4 +225,21 @@ TEST(KeptStackThreads, RunsFollowingEachOtherShareAThreadWithTheStackAskedFor) {
     const auto refused = base::run_on_kept_stack_thread("too-big", std::size_t{1} << 62, [] { FAIL(); });
     ASSERT_FALSE(refused);
     EXPECT_FALSE(refused.error().empty());
+}
+
+// The shared kept threads do bulk work beside the window and are scheduled as batch
+// work; the large-stack threads serve script runs their caller waits for and keep the
+// normal scheduling.
+TEST(KeptThreads, SharedThreadsAreBatchWorkAndScriptThreadsAreNot) {
+    int shared_policy = -1;
+    auto done = base::run_on_kept_thread([&] { shared_policy = sched_getscheduler(0); });
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    done.get();
+    EXPECT_EQ(shared_policy, SCHED_BATCH);
+
+    int script_policy = -1;
+    ASSERT_TRUE(base::run_on_kept_stack_thread("zantorel-policy", std::size_t{8} << 20,
+                                               [&] { script_policy = sched_getscheduler(0); }));
+    EXPECT_EQ(script_policy, SCHED_OTHER);
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "fake_interpreter.hpp"
@@ -397,6 +401,47 @@ TEST(RenderPool, WorkerThreadNames) {
         if (name == "zt-render-1") found = true;
     }
     EXPECT_TRUE(found);
+    auto handles = std::move(pool).finish();
+    wait_ended(handles);
+}
+
+namespace {
+
+// The scheduling policy of one of this process's threads, from its stat line.
+int policy_of_task(const std::filesystem::path& task) {
+    std::ifstream stat(task / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in parentheses may hold spaces; the fields after it are plain. The
+    // policy is the 41st field, the 39th after the name.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string field;
+    for (int i = 0; i < 39 && fields >> field; ++i) {}
+    return std::stoi(field);
+}
+
+}  // namespace
+
+// Workers draw as batch work so that their wake-ups do not cut into the interface's
+// frame; the thread that made the pool keeps its own scheduling.
+TEST(RenderPool, WorkersAreScheduledAsBatchWorkAndTheCallerIsNot) {
+    Fixture f;
+    RenderPool pool(f.bytes, 2, {}, f.options());
+    pool.submit(pages({0, 1}));
+    ASSERT_EQ(collect(pool, 2).size(), 2u);
+    std::size_t workers = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (task.path().filename() == std::to_string(gettid())) {
+            EXPECT_EQ(policy_of_task(task.path()), SCHED_OTHER);
+        } else if (name.starts_with("zt-render-")) {
+            ++workers;
+            EXPECT_EQ(policy_of_task(task.path()), SCHED_BATCH) << name;
+        }
+    }
+    EXPECT_GE(workers, 2u);
     auto handles = std::move(pool).finish();
     wait_ended(handles);
 }

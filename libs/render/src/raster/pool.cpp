@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "raster/worker.hpp"
+#include "zantorel/base/batch_thread.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/render/raster.hpp"
 
@@ -221,6 +222,8 @@ bool RenderPool::start_worker() {
         // The OS caps thread names at 15 bytes, so the OS gets a short form; the
         // full name is what the program shows. A refused name is no reason to fail.
         pthread_setname_np(thread.native_handle(), render_worker_os_name(index).c_str());
+        // Drawing is bulk work: a worker waking with a page must not cut into the frame.
+        base::schedule_as_batch_work(thread.native_handle());
         {
             std::lock_guard lock(senders_mutex_);
             senders_.push_back(wake);
