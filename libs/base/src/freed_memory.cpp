@@ -50,16 +50,21 @@ void collect_without_delay() noexcept {
 }
 
 #ifdef ZT_DECOMMIT_DELAY_KNOWN
-// The allocator's own delay (25 ms) kept what a burst freed resident until the thread
-// next allocated from it, some 40-60 MB of an open and of a search; 5 ms gives most of
-// it back as the burst goes on and opens as fast. Set before main, while no other
-// thread runs; a delay named in the environment stays.
+// A program that links this hands freed memory back when its bursts end and has threads
+// that wait long afterwards (the window, the page view, the form tools). For it the
+// second the allocator's settings give every program (cmake/allocator_options.cpp) kept
+// what a burst freed resident until the thread allocated again, some 40-60 MB of an open
+// and of a search; 5 ms gives most of it back as the burst goes on and opens as fast.
+// The one-shot tools that never hand memory back keep the second: their process ends
+// soon, and a listing runs 2 % faster with it. This runs after those settings (a later
+// priority: which of two initialisers in different files runs first is otherwise left
+// to the link order), before main, while no other thread runs; a delay named in the
+// environment stays.
 constexpr long kDecommitDelayMs = 5;
-[[maybe_unused]] const bool g_decommit_delay_set = [] {
-    if (!mi_option_set || std::getenv("MIMALLOC_DECOMMIT_DELAY")) return false;
+__attribute__((constructor(201))) void shorten_decommit_delay() {
+    if (!mi_option_set || std::getenv("MIMALLOC_DECOMMIT_DELAY") || std::getenv("MIMALLOC_RESET_DELAY")) return;
     mi_option_set(mi_option_decommit_delay, kDecommitDelayMs);
-    return true;
-}();
+}
 #endif
 
 }  // namespace
