@@ -9,9 +9,9 @@ mutool_set_one_calculated.js (the form's calculations run, as in our commit), BA
 another build's bench_form_fill. They run in
 turns, ROUNDS times each, in a shuffled order per round. Each run writes a file that does not exist yet: overwriting an existing file
 makes the file system write it out at close, which would time the disk rather than the
-program. Prints medians, bests and the ratio of the medians (aim 1.5), and the commit and
-save alone as our filler reports them (what a user waits for in the running editor, without
-the process start and the open).
+program. Prints medians, bests and the ratio of the medians, whether our whole run stays under
+the commit's 50 ms of wall time, and the commit and save alone as our filler reports them (what
+a user waits for in the running editor, without the process start and the open).
 """
 import os
 import random
@@ -62,7 +62,9 @@ def main():
     ours, theirs = statistics.median(times["ours"]), statistics.median(times["mutool"])
     print(f"commit: one value set and saved incrementally, median of {rounds} interleaved: "
           f"ours {ours:.1f} ms (best {min(times['ours']):.1f}), mutool run {theirs:.1f} ms "
-          f"(best {min(times['mutool']):.1f}), ratio ours/mutool {ours / theirs:.2f} (aim 1.5)")
+          f"(best {min(times['mutool']):.1f}), ratio ours/mutool {ours / theirs:.2f}")
+    print(f"commit: ours as a whole process {ours:.1f} ms against the aim of 50 ms wall: "
+          f"{'met' if ours < 50 else 'not met'}")
     if in_program:
         alone = statistics.median(in_program)
         print(f"commit: ours in the program (commit + save, no start or open) {alone:.1f} ms, "

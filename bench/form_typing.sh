@@ -7,8 +7,9 @@
 #   commit: one value set and the document saved as an incremental update, through
 #           the engine as the editor's commit does (bench_form_fill one), against
 #           mutool run doing the same (setTextValue, update, incremental save), in the
-#           same run, interleaved, each run writing a new file, median of 15,
-#           aim ours/mutool <= 1.5 (see form_commit_bench.py).
+#           same run, interleaved, each run writing a new file, median of 15:
+#           aim under 50 ms of wall time for our whole run, the ratio to mutool a
+#           figure (see form_commit_bench.py).
 set -uo pipefail
 build=${1:?build dir}
 program="$build/apps/zantorel/zantorel"
