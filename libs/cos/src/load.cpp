@@ -121,6 +121,35 @@ XrefEntries with_hybrid_stream(const XrefEntries& table, const XrefEntries& stre
     return out;
 }
 
+// The entries of two sections, each ascending by number with one entry for each: the
+// newer section's where both list a number.
+XrefEntries merged_keeping_newer(const XrefEntries& newer, const XrefEntries& older) {
+    std::size_t shared = 0;
+    for (auto n = newer.begin(), o = older.begin(); n != newer.end() && o != older.end();) {
+        if (n->first < o->first) {
+            ++n;
+        } else if (o->first < n->first) {
+            ++o;
+        } else {
+            ++shared, ++n, ++o;
+        }
+    }
+    XrefEntries out;
+    out.reserve(newer.size() + older.size() - shared);
+    auto n = newer.begin(), o = older.begin();
+    while (n != newer.end() && o != older.end()) {
+        if (o->first < n->first) {
+            out.push_back(*o++);
+        } else {
+            if (o->first == n->first) ++o;
+            out.push_back(*n++);
+        }
+    }
+    out.insert(out.end(), n, newer.end());
+    out.insert(out.end(), o, older.end());
+    return out;
+}
+
 struct ChainResult {
     // Ascending by number, one entry for each: the newest section's.
     XrefEntries index;
@@ -143,9 +172,6 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
     ChainResult out;
     std::optional<Dictionary> trailer;
     std::unordered_set<std::uint64_t> visited;
-    // Sections are appended newest first; while each starts above the last number
-    // before it, the whole stays ascending without repeats.
-    bool index_ascending = true;
     std::optional<std::uint64_t> next = start;
     while (next) {
         const std::uint64_t m = *next;
@@ -187,11 +213,15 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
             }
         }
         for (auto num : anomaly_numbers) out.anomalies.push_back({num, m});
+        // Joined as each older section comes, so that a long chain of sections listing
+        // the same numbers holds each number once, not once a section.
         if (out.index.empty()) {
             out.index = std::move(section);
         } else if (!section.empty()) {
-            if (section.front().first <= out.index.back().first) index_ascending = false;
-            out.index.insert(out.index.end(), section.begin(), section.end());
+            if (section.front().first > out.index.back().first)
+                out.index.insert(out.index.end(), section.begin(), section.end());
+            else
+                out.index = merged_keeping_newer(out.index, section);
         }
         if (!trailer) trailer = read->trailer;
         if (auto prev = non_negative_integer(read->trailer, "Prev")) {
@@ -202,7 +232,6 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
     }
     std::reverse(out.sections.begin(), out.sections.end());
     if (!trailer) return std::unexpected(CosError::syntax("no trailer", 0));
-    if (!index_ascending) sort_keeping_first(out.index);
     out.trailer = std::move(*trailer);
     return out;
 }

@@ -185,6 +185,49 @@ TEST(LoadChain, PrevLoopsAndBrokenOlderSections) {
     EXPECT_TRUE(d4->get_object(3)->is_null());
 }
 
+// Whatever order a chain's sections list their numbers in, each number takes the entry
+// of the newest section that lists it. Each section here frees the numbers it lists at a
+// generation of its own; the chains run newest section first.
+TEST(LoadChain, TheNewestSectionListingANumberGivesItsEntry) {
+    using Chain = std::vector<std::vector<std::uint32_t>>;
+    const std::vector<Chain> chains = {
+        {{12}, {10, 11}},                          // each older section below the newer
+        {{10, 11}, {12}},                          // above
+        {{11, 12}, {10, 11, 12, 13}},              // overlapping
+        {{13}, {11}, {12, 10}, {10, 11, 12, 13, 14}},
+        {{12, 11}, {11, 12}, {11}, {12, 11, 12}},  // repeated, inside a section too
+    };
+    for (const Chain& chain : chains) {
+        PdfBuilder b;
+        fixture::add_catalog(b);
+        const std::uint64_t base = b.table("/Root 1 0 R");
+        auto base_doc = fixture::open(b.out + "startxref\n" + std::to_string(base) + "\n%%EOF\n");
+        ASSERT_TRUE(base_doc) << base_doc.error().message();
+        XrefIndex expected = base_doc->xref().to_index();
+
+        std::string text = b.out;
+        std::uint64_t prev = base;
+        for (std::size_t k = chain.size(); k-- > 0;) {
+            const auto generation = static_cast<std::uint16_t>(100 + k);
+            const std::uint64_t at = text.size();
+            text += "xref\n";
+            for (const std::uint32_t n : chain[k]) {
+                text += std::to_string(n) + " 1\n" + table_line(0, generation, 'f');
+                expected.try_emplace(n, XrefEntry::free(0)).first->second = XrefEntry::free(generation);
+            }
+            text += "trailer\n<< /Size 20 /Root 1 0 R /Prev " + std::to_string(prev) + " >>\n";
+            prev = at;
+        }
+        text += "startxref\n" + std::to_string(prev) + "\n%%EOF\n";
+        // A number listed twice in one section keeps the first entry, which is the same.
+        auto doc = fixture::open(text);
+        ASSERT_TRUE(doc) << doc.error().message();
+        EXPECT_TRUE(doc->warnings().empty()) << doc->warnings().front();
+        EXPECT_EQ(doc->xref_sections().size(), chain.size() + 1);
+        EXPECT_EQ(doc->xref().to_index(), expected) << text;
+    }
+}
+
 TEST(LoadChain, XrefStreamTrailerAndHybridFiles) {
     // A file with a cross-reference stream and an object stream.
     PdfBuilder b;
