@@ -106,8 +106,12 @@ private:
 
     void serve(Start start = Start::ForATask) {
         // The shared threads read documents and do jobs beside the window: batch work.
-        // Named sets run script engines that their callers wait for, and stay as they are.
-        if (name_.empty()) schedule_as_batch_work(pthread_self());
+        // Named sets run script engines that their callers wait for, the interface thread
+        // among them: normal work, also when a shared thread started them.
+        if (name_.empty())
+            schedule_as_batch_work(pthread_self());
+        else
+            schedule_as_normal_work(pthread_self());
         std::unique_lock lock(mutex_);
         if (start == Start::Readied) --starting_;
         bool served = start == Start::ForATask;

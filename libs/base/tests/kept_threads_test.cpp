@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -242,4 +243,21 @@ TEST(KeptThreads, SharedThreadsAreBatchWorkAndScriptThreadsAreNot) {
                                                [&] { script_policy = sched_getscheduler(0); }));
     EXPECT_EQ(script_policy, SCHED_OTHER);
     EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+}
+
+// A thread takes its scheduling from the one that starts it: a script thread first
+// needed by a job on a shared thread is still normal work when the interface thread
+// later runs a script on it.
+TEST(KeptThreads, ScriptThreadsStartedFromASharedThreadAreNotBatchWork) {
+    const std::string name = "zantorel-policy-from-shared";
+    int started_from_shared = -1, run_from_here = -1;
+    auto done = base::run_on_kept_thread([&] {
+        ASSERT_TRUE(base::run_on_kept_stack_thread(name, std::size_t{8} << 20,
+                                                   [&] { started_from_shared = sched_getscheduler(0); }));
+    });
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    done.get();
+    ASSERT_TRUE(base::run_on_kept_stack_thread(name, std::size_t{8} << 20, [&] { run_from_here = sched_getscheduler(0); }));
+    EXPECT_EQ(started_from_shared, SCHED_OTHER);
+    EXPECT_EQ(run_from_here, SCHED_OTHER);
 }

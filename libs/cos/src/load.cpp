@@ -95,6 +95,43 @@ void sort_keeping_first(XrefEntries& entries) {
     entries.erase(repeated.begin(), repeated.end());
 }
 
+// Entries gathered in the order found, of which the first (or the last) found for a
+// number wins. They are sorted, and their repeats dropped, whenever they have doubled
+// since the last time: a damaged file that names a number over and over holds each
+// number about once, not once for every time it is named.
+class GatheredEntries {
+public:
+    enum class Wins { First, Last };
+    explicit GatheredEntries(Wins wins, XrefEntries entries = {}) : wins_(wins), entries_(std::move(entries)) {
+        settle();
+    }
+
+    void add(std::uint32_t number, const XrefEntry& entry) {
+        entries_.emplace_back(number, entry);
+        if (entries_.size() >= std::max(2 * settled_, kSettleFrom)) settle();
+    }
+    // Ascending by number, one entry for each.
+    XrefEntries take() && {
+        settle();
+        return std::move(entries_);
+    }
+
+private:
+    static constexpr std::size_t kSettleFrom = std::size_t{1} << 16;
+
+    void settle() {
+        // The entries settled before stay ahead of those found since, or behind them
+        // where the last found wins.
+        if (wins_ == Wins::Last) std::ranges::reverse(entries_);
+        sort_keeping_first(entries_);
+        settled_ = entries_.size();
+    }
+
+    Wins wins_;
+    XrefEntries entries_;
+    std::size_t settled_ = 0;
+};
+
 // A hybrid file's stream entries joined to its table's: a number the table lacks or
 // lists as free takes the stream's entry; any other keeps the table's, and a stream
 // entry that differs from it is an anomaly.
@@ -121,6 +158,35 @@ XrefEntries with_hybrid_stream(const XrefEntries& table, const XrefEntries& stre
     return out;
 }
 
+// The entries of two sections, each ascending by number with one entry for each: the
+// newer section's where both list a number.
+XrefEntries merged_keeping_newer(const XrefEntries& newer, const XrefEntries& older) {
+    std::size_t shared = 0;
+    for (auto n = newer.begin(), o = older.begin(); n != newer.end() && o != older.end();) {
+        if (n->first < o->first) {
+            ++n;
+        } else if (o->first < n->first) {
+            ++o;
+        } else {
+            ++shared, ++n, ++o;
+        }
+    }
+    XrefEntries out;
+    out.reserve(newer.size() + older.size() - shared);
+    auto n = newer.begin(), o = older.begin();
+    while (n != newer.end() && o != older.end()) {
+        if (o->first < n->first) {
+            out.push_back(*o++);
+        } else {
+            if (o->first == n->first) ++o;
+            out.push_back(*n++);
+        }
+    }
+    out.insert(out.end(), n, newer.end());
+    out.insert(out.end(), o, older.end());
+    return out;
+}
+
 struct ChainResult {
     // Ascending by number, one entry for each: the newest section's.
     XrefEntries index;
@@ -143,9 +209,6 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
     ChainResult out;
     std::optional<Dictionary> trailer;
     std::unordered_set<std::uint64_t> visited;
-    // Sections are appended newest first; while each starts above the last number
-    // before it, the whole stays ascending without repeats.
-    bool index_ascending = true;
     std::optional<std::uint64_t> next = start;
     while (next) {
         const std::uint64_t m = *next;
@@ -187,11 +250,15 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
             }
         }
         for (auto num : anomaly_numbers) out.anomalies.push_back({num, m});
+        // Joined as each older section comes, so that a long chain of sections listing
+        // the same numbers holds each number once, not once a section.
         if (out.index.empty()) {
             out.index = std::move(section);
         } else if (!section.empty()) {
-            if (section.front().first <= out.index.back().first) index_ascending = false;
-            out.index.insert(out.index.end(), section.begin(), section.end());
+            if (section.front().first > out.index.back().first)
+                out.index.insert(out.index.end(), section.begin(), section.end());
+            else
+                out.index = merged_keeping_newer(out.index, section);
         }
         if (!trailer) trailer = read->trailer;
         if (auto prev = non_negative_integer(read->trailer, "Prev")) {
@@ -202,7 +269,6 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
     }
     std::reverse(out.sections.begin(), out.sections.end());
     if (!trailer) return std::unexpected(CosError::syntax("no trailer", 0));
-    if (!index_ascending) sort_keeping_first(out.index);
     out.trailer = std::move(*trailer);
     return out;
 }
@@ -266,6 +332,7 @@ std::optional<T> decimal(std::string_view t) {
 // One pass over the file for "N G obj" headers into `index`, ascending by number;
 // the last header of a number wins. `found` gets the numbers in file order.
 void scan_headers(base::ByteView bytes, XrefEntries& index, std::vector<std::uint32_t>& found) {
+    GatheredEntries headers(GatheredEntries::Wins::Last);
     const std::size_t len = bytes.size();
     std::size_t p = 0;
     while (p < len) {
@@ -281,7 +348,7 @@ void scan_headers(base::ByteView bytes, XrefEntries& index, std::vector<std::uin
         if (all_digits(t1) && all_digits(t2) && lex.eat_keyword("obj")) {
             if (auto number = decimal<std::uint32_t>(t1)) {
                 const std::uint16_t generation = decimal<std::uint16_t>(t2).value_or(0);
-                index.emplace_back(*number, XrefEntry::in_file(generation, p));
+                headers.add(*number, XrefEntry::in_file(generation, p));
                 found.push_back(*number);
                 p = lex.pos();
                 continue;
@@ -289,8 +356,7 @@ void scan_headers(base::ByteView bytes, XrefEntries& index, std::vector<std::uin
         }
         ++p;
     }
-    std::ranges::reverse(index);
-    sort_keeping_first(index);
+    index = std::move(headers).take();
 }
 
 // The entry for `number` of entries ascending by number, which must list it.
@@ -378,18 +444,20 @@ static CosResult<void> repair(Document& doc, const std::optional<std::string>& p
     }
 
     // Objects found in object streams join those with headers; a header, and then
-    // the first stream to list a number, wins.
-    XrefEntries extended = rebuilt;
+    // the first stream to list a number, wins. A stream whose header is repeated is
+    // gone through once.
+    GatheredEntries extended(GatheredEntries::Wins::First, rebuilt);
+    std::unordered_set<std::uint32_t> streams_gone_through;
     for (auto number : object_streams) {
+        if (!streams_gone_through.insert(number).second) continue;
         auto list = doc.load_object_stream(number);
         if (!list) continue;
         const auto& entries = (*list)->entries;
         for (std::size_t i = 0; i < entries.size(); ++i)
-            extended.emplace_back(entries[i].first,
-                                  XrefEntry::in_stream(number, std::uint32_t(std::min<std::size_t>(i, kMaxObjectNumber))));
+            extended.add(entries[i].first,
+                         XrefEntry::in_stream(number, std::uint32_t(std::min<std::size_t>(i, kMaxObjectNumber))));
     }
-    sort_keeping_first(extended);
-    DocumentInternals::xref(doc) = std::make_shared<const XrefTable>(extended);
+    DocumentInternals::xref(doc) = std::make_shared<const XrefTable>(std::move(extended).take());
     if (auto r = DocumentInternals::clear_object_cache(doc); !r) return r;
 
     for (auto& [at, dict] : xref_stream_trailers) {

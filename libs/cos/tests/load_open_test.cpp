@@ -3,6 +3,8 @@
 // warnings, the missing encryption dictionary and the next free number.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "document_fixture.hpp"
 #include "zantorel/cos/document.hpp"
 
@@ -185,6 +187,49 @@ TEST(LoadChain, PrevLoopsAndBrokenOlderSections) {
     EXPECT_TRUE(d4->get_object(3)->is_null());
 }
 
+// Whatever order a chain's sections list their numbers in, each number takes the entry
+// of the newest section that lists it. Each section here frees the numbers it lists at a
+// generation of its own; the chains run newest section first.
+TEST(LoadChain, TheNewestSectionListingANumberGivesItsEntry) {
+    using Chain = std::vector<std::vector<std::uint32_t>>;
+    const std::vector<Chain> chains = {
+        {{12}, {10, 11}},                          // each older section below the newer
+        {{10, 11}, {12}},                          // above
+        {{11, 12}, {10, 11, 12, 13}},              // overlapping
+        {{13}, {11}, {12, 10}, {10, 11, 12, 13, 14}},
+        {{12, 11}, {11, 12}, {11}, {12, 11, 12}},  // repeated, inside a section too
+    };
+    for (const Chain& chain : chains) {
+        PdfBuilder b;
+        fixture::add_catalog(b);
+        const std::uint64_t base = b.table("/Root 1 0 R");
+        auto base_doc = fixture::open(b.out + "startxref\n" + std::to_string(base) + "\n%%EOF\n");
+        ASSERT_TRUE(base_doc) << base_doc.error().message();
+        XrefIndex expected = base_doc->xref().to_index();
+
+        std::string text = b.out;
+        std::uint64_t prev = base;
+        for (std::size_t k = chain.size(); k-- > 0;) {
+            const auto generation = static_cast<std::uint16_t>(100 + k);
+            const std::uint64_t at = text.size();
+            text += "xref\n";
+            for (const std::uint32_t n : chain[k]) {
+                text += std::to_string(n) + " 1\n" + table_line(0, generation, 'f');
+                expected.try_emplace(n, XrefEntry::free(0)).first->second = XrefEntry::free(generation);
+            }
+            text += "trailer\n<< /Size 20 /Root 1 0 R /Prev " + std::to_string(prev) + " >>\n";
+            prev = at;
+        }
+        text += "startxref\n" + std::to_string(prev) + "\n%%EOF\n";
+        // A number listed twice in one section keeps the first entry, which is the same.
+        auto doc = fixture::open(text);
+        ASSERT_TRUE(doc) << doc.error().message();
+        EXPECT_TRUE(doc->warnings().empty()) << doc->warnings().front();
+        EXPECT_EQ(doc->xref_sections().size(), chain.size() + 1);
+        EXPECT_EQ(doc->xref().to_index(), expected) << text;
+    }
+}
+
 TEST(LoadChain, XrefStreamTrailerAndHybridFiles) {
     // A file with a cross-reference stream and an object stream.
     PdfBuilder b;
@@ -356,6 +401,46 @@ TEST(LoadRepair, ObjectStreamsAreIndexedAfterDirectHeaders) {
     EXPECT_EQ(doc->get_object(3)->as_string()->bytes, "direct three");
     EXPECT_EQ(doc->get_object(1)->as_dictionary()->get_reference("Pages"), (ObjectId{2, 0}));
     EXPECT_EQ(doc->warnings().back(), rebuilt(5));
+}
+
+// A damaged file that names its numbers over and over, tens of thousands of times:
+// each keeps its last header, whichever of several passes gave it; the members of an
+// object stream whose header comes many times are indexed as for one.
+TEST(LoadRepair, TheLastOfManyHeadersWinsAndARepeatedStreamCountsOnce) {
+    constexpr std::uint32_t kFirst = 10, kCount = 40000;
+    PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    std::map<std::uint32_t, XrefEntry> expected;
+    const auto header = [&](std::uint32_t n, std::uint16_t generation) {
+        expected[n] = XrefEntry::in_file(generation, b.out.size());
+        b.out += std::to_string(n) + " " + std::to_string(generation) + " obj null endobj\n";
+    };
+    // Three passes: every number, every number again, the even ones once more.
+    for (std::uint32_t n = kFirst; n < kFirst + kCount; ++n) header(n, 0);
+    for (std::uint32_t n = kFirst; n < kFirst + kCount; ++n) header(n, 1);
+    for (std::uint32_t n = kFirst; n < kFirst + kCount; n += 2) header(n, 2);
+    // Stream 7's header, bare, many times before the stream itself.
+    for (int i = 0; i < 300; ++i) b.out += "7 0 obj\n";
+    b.objstm(7, {{5, "(five)"}, {6, "(six)"}});
+    b.objstm(8, {{6, "(six, later)"}});
+    expected[7] = XrefEntry::in_file(0, b.offsets[7].first);
+    expected[8] = XrefEntry::in_file(0, b.offsets[8].first);
+    expected[5] = XrefEntry::in_stream(7, 0);
+    expected[6] = XrefEntry::in_stream(7, 1);
+    auto doc = fixture::open(b.out);
+    ASSERT_TRUE(doc) << doc.error().message();
+    EXPECT_EQ(doc->get_object(6)->as_string()->bytes, "six");
+    for (const std::uint32_t n : {1u, 2u}) expected[n] = XrefEntry::in_file(0, b.offsets[n].first);
+    const XrefIndex index = doc->xref().to_index();
+    EXPECT_EQ(index.size(), expected.size());
+    std::size_t differing = 0;
+    for (const auto& [n, entry] : expected) {
+        const auto found = index.find(n);
+        if (found != index.end() && found->second == entry) continue;
+        if (++differing <= 5) ADD_FAILURE() << "object " << n;
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(LoadEncryption, MissingEncryptionDictionaryReadsUnencrypted) {

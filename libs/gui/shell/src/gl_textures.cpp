@@ -117,10 +117,15 @@ public:
     GlTexture(GLuint name, std::uint32_t width, std::uint32_t height, std::weak_ptr<TextureShelf> shelf)
         : Texture(width, height), name_(name), shelf_(std::move(shelf)) {}
     ~GlTexture() override {
-        if (const std::shared_ptr<TextureShelf> shelf = shelf_.lock())
-            shelf->put(name_, width(), height(), TextureShelf::Clock::now());
-        else
-            delete_texture(name_);
+        if (const std::shared_ptr<TextureShelf> shelf = shelf_.lock()) {
+            try {
+                shelf->put(name_, width(), height(), TextureShelf::Clock::now());
+                return;
+            } catch (...) {
+                // No memory to note it kept: it goes now.
+            }
+        }
+        delete_texture(name_);
     }
     std::uint64_t toolkit_id() const override { return name_; }
 

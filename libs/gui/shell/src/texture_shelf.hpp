@@ -29,7 +29,8 @@ public:
     TextureShelf& operator=(const TextureShelf&) = delete;
 
     // A texture of `width` x `height` RGBA pixels let go: kept, the longest kept going
-    // first when the budget is passed; one larger than the whole budget is deleted.
+    // first when the budget is passed; one larger than the whole budget is deleted. When
+    // noting it throws (out of memory), the texture is not kept and is the caller's still.
     void put(std::uint32_t name, std::uint32_t width, std::uint32_t height, Clock::time_point now);
     // A kept texture of exactly this size, no longer kept; 0 when there is none.
     std::uint32_t take(std::uint32_t width, std::uint32_t height);

@@ -15,6 +15,7 @@
 #include <imgui.h>
 
 #include "compiled_icons.hpp"
+#include "early_icons.hpp"
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/regular_file.hpp"
@@ -180,46 +181,20 @@ EarlyIcons* early_icons_for(Context& ctx, IconTextures& cache);
 
 class EarlyIcons {
 public:
-    explicit EarlyIcons(std::filesystem::path file) : file_(std::move(file)) {}
+    EarlyIcons(std::filesystem::path file, IconDrawing draw) : file_(std::move(file)), draw_(std::move(draw)) {}
 
-    // Reads the list, then draws its icons in order, but none a frame has taken.
-    void read_and_draw() {
-        std::vector<IconAtSize> listed;
-        if (auto bytes = base::read_regular_file(file_, max_list_bytes))
-            listed = decode_icon_list(base::as_chars(*bytes));
-        {
-            std::lock_guard lock(mutex_);
-            for (const IconAtSize& icon : listed)
-                if (std::optional<std::size_t> index = icon_index(icon.name))
-                    entries_.push_back({*index, icon.width, icon.height});
-            listed_ = std::move(listed);
-            read_ = true;
+    // Reads the list, then draws its icons in order, but none a frame has taken. Always
+    // ends what the frames may wait for, whatever the reading or a drawing does.
+    void read_and_draw() noexcept {
+        try {
+            read_and_draw_listed();
+        } catch (...) {
+            give_up();  // out of memory, say: the frames draw the icons themselves
         }
-        changed_.notify_all();
-        for (std::size_t i = 0;; ++i) {
-            Entry* entry = nullptr;
-            {
-                std::lock_guard lock(mutex_);
-                if (i >= entries_.size()) break;
-                if (entries_[i].state != State::Waiting) continue;
-                entry = &entries_[i];  // the entries are not added to once read
-                entry->state = State::Drawing;
-            }
-            std::optional<std::vector<std::uint8_t>> pixels =
-                icon_texture_pixels(entry->icon, entry->width, entry->height);
-            {
-                std::lock_guard lock(mutex_);
-                entry->pixels = std::move(pixels);
-                entry->state = State::Ready;
-            }
-            changed_.notify_all();
-        }
-        {
-            std::lock_guard lock(mutex_);
-            drawn_ = true;
-        }
-        changed_.notify_all();
     }
+
+    // The same for a start without a thread to draw on.
+    void end_without_thread() noexcept { give_up(); }
 
     // The texture pixels of an icon of the list: taken when drawn, waited for while being
     // drawn; none when it is not listed or not begun yet (the caller draws it then, and
@@ -276,15 +251,59 @@ public:
         changed_.wait(lock, [this] { return drawn_; });
     }
 
-    void end_without_thread() {
+private:
+    void read_and_draw_listed() {
+        std::vector<IconAtSize> listed;
+        if (auto bytes = base::read_regular_file(file_, max_list_bytes))
+            listed = decode_icon_list(base::as_chars(*bytes));
         {
             std::lock_guard lock(mutex_);
-            read_ = drawn_ = true;
+            for (const IconAtSize& icon : listed)
+                if (std::optional<std::size_t> index = icon_index(icon.name))
+                    entries_.push_back({*index, icon.width, icon.height});
+            listed_ = std::move(listed);
+            read_ = true;
+        }
+        changed_.notify_all();
+        for (std::size_t i = 0;; ++i) {
+            Entry* entry = nullptr;
+            {
+                std::lock_guard lock(mutex_);
+                if (i >= entries_.size()) break;
+                if (entries_[i].state != State::Waiting) continue;
+                entry = &entries_[i];  // the entries are not added to once read
+                entry->state = State::Drawing;
+            }
+            std::optional<std::vector<std::uint8_t>> pixels = draw_(entry->icon, entry->width, entry->height);
+            {
+                std::lock_guard lock(mutex_);
+                entry->pixels = std::move(pixels);
+                entry->state = State::Ready;
+            }
+            changed_.notify_all();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            drawn_ = true;
         }
         changed_.notify_all();
     }
 
-private:
+    // Nothing more is drawn ahead: the list counts as read, an icon being drawn as drawn
+    // without pixels, and the frames draw the icons themselves.
+    void give_up() noexcept {
+        {
+            std::lock_guard lock(mutex_);
+            read_ = drawn_ = true;
+            for (Entry& e : entries_)
+                if (e.state == State::Drawing) {
+                    e.pixels.reset();
+                    e.state = State::Ready;
+                }
+        }
+        changed_.notify_all();
+    }
+
     static constexpr std::uint64_t max_list_bytes = 64 * 1024;
     enum class State : std::uint8_t { Waiting, Drawing, Ready, Taken };
     struct Entry {
@@ -296,6 +315,7 @@ private:
     };
 
     std::filesystem::path file_;
+    const IconDrawing draw_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool read_ = false;
@@ -390,15 +410,20 @@ std::vector<IconAtSize> decode_icon_list(std::string_view text) {
     return icons;
 }
 
-std::shared_ptr<EarlyIcons> begin_early_icons(std::optional<std::filesystem::path> list_file) {
+std::shared_ptr<EarlyIcons> begin_early_icons(std::optional<std::filesystem::path> list_file, IconDrawing draw) {
     if (!list_file) return nullptr;
-    auto icons = std::make_shared<EarlyIcons>(std::move(*list_file));
+    auto icons = std::make_shared<EarlyIcons>(std::move(*list_file), std::move(draw));
     try {
         (void)base::run_on_kept_thread([icons] { icons->read_and_draw(); });
-    } catch (const std::system_error&) {
+    } catch (...) {
+        // No thread, or no memory to hand it the task: nothing was queued.
         icons->end_without_thread();
     }
     return icons;
+}
+
+std::shared_ptr<EarlyIcons> begin_early_icons(std::optional<std::filesystem::path> list_file) {
+    return begin_early_icons(std::move(list_file), icon_texture_pixels);
 }
 
 void wait_early_icons_drawn(EarlyIcons& icons) { icons.wait_drawn(); }

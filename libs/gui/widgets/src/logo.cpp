@@ -5,12 +5,12 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <system_error>
 #include <utility>
 
 #include <imgui.h>
 
 #include "compiled_logo.hpp"
+#include "early_logo.hpp"
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/render/picture.hpp"
@@ -37,11 +37,20 @@ std::optional<std::vector<std::uint8_t>> logo_pixels(int width, int height) {
 
 class EarlyLogo {
 public:
-    EarlyLogo(int width, int height) : width_(width), height_(height) {}
+    EarlyLogo(int width, int height, LogoDrawing draw) : width_(width), height_(height), draw_(std::move(draw)) {}
 
-    void draw() { finish(logo_pixels(width_, height_)); }
+    // Always finishes, whatever the drawing does: the first frame waits for it.
+    void draw() noexcept {
+        std::optional<std::vector<std::uint8_t>> pixels;
+        try {
+            pixels = draw_(width_, height_);
+        } catch (...) {
+            pixels.reset();  // out of memory, say: the frame draws the logo itself
+        }
+        finish(std::move(pixels));
+    }
     // The pixels drawn, or none: the frame then draws the logo itself.
-    void finish(std::optional<std::vector<std::uint8_t>> pixels) {
+    void finish(std::optional<std::vector<std::uint8_t>> pixels) noexcept {
         {
             std::lock_guard lock(mutex_);
             pixels_ = std::move(pixels);
@@ -65,6 +74,7 @@ public:
 private:
     const int width_;
     const int height_;
+    const LogoDrawing draw_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool drawn_ = false;
@@ -143,15 +153,20 @@ void paint_logo(Context& ctx, ImDrawList* list, Rect rect) {
         list->AddImage(*texture, to_toolkit(rect.min), to_toolkit(rect.max));
 }
 
-std::shared_ptr<EarlyLogo> begin_early_logo(int width, int height) {
+std::shared_ptr<EarlyLogo> begin_early_logo(int width, int height, LogoDrawing draw) {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return nullptr;
-    auto logo = std::make_shared<EarlyLogo>(width, height);
+    auto logo = std::make_shared<EarlyLogo>(width, height, std::move(draw));
     try {
         (void)base::run_on_kept_thread([logo] { logo->draw(); });
-    } catch (const std::system_error&) {
+    } catch (...) {
+        // No thread, or no memory to hand it the task: nothing was queued.
         logo->finish(std::nullopt);
     }
     return logo;
+}
+
+std::shared_ptr<EarlyLogo> begin_early_logo(int width, int height) {
+    return begin_early_logo(width, height, logo_pixels);
 }
 
 bool early_logo_taken(const EarlyLogo& logo) { return logo.taken(); }

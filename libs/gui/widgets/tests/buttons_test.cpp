@@ -2,12 +2,17 @@
 // text, the search field's placeholder, the split pill and the handle squares.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <new>
 
 #include <imgui_internal.h>
 
 #include "draw_probe.hpp"
+#include "early_logo.hpp"
+#include "watchdog.hpp"
 #include "window.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -302,6 +307,50 @@ TEST(BrandLogo, TheLogoDrawnAheadIsTakenOnlyAtItsOwnSize) {
         EXPECT_TRUE(shown->rgba == expected->rgba) << c.early_side << " for " << c.max_height;
     }
     EXPECT_EQ(begin_early_logo(0, 112), nullptr);
+}
+
+// A drawing ahead that fails (its memory ran out, say) leaves the logo to the frame,
+// which draws it itself; its wait for the drawing ends whenever the failure came.
+TEST(BrandLogo, AFailedDrawingAheadLeavesTheLogoToTheFrame) {
+    const auto draw = in_window([](Context& ctx) { brand_logo(ctx, 112); });
+    std::optional<testing::FakeTextureHost::Texture> expected;
+    {
+        Harness plain;
+        plain.frame(draw);
+        expected = drawn_picture(plain);
+    }
+    ASSERT_TRUE(expected);
+
+    // The frame comes while the drawing runs, and after it has failed.
+    for (const bool frame_first : {true, false}) {
+        std::promise<void> frame_began;
+        std::shared_future<void> began = frame_began.get_future().share();
+        auto failed = std::make_shared<std::promise<void>>();
+        std::future<void> drawing_failed = failed->get_future();
+        std::shared_ptr<EarlyLogo> early =
+            begin_early_logo(expected->width, expected->height,
+                             [began, frame_first, failed](int, int) -> std::optional<std::vector<std::uint8_t>> {
+                                 if (frame_first) began.wait_for(std::chrono::milliseconds(200));
+                                 failed->set_value();
+                                 throw std::bad_alloc();
+                             });
+        ASSERT_NE(early, nullptr);
+        if (!frame_first) drawing_failed.wait();
+        Harness h;
+        use_early_logo(h.ui(), early);
+        {
+            const testwin::Watchdog watchdog(std::chrono::seconds(30), "the frame for the logo drawn ahead");
+            frame_began.set_value();
+            h.frame(draw);
+        }
+        EXPECT_FALSE(early_logo_taken(*early));
+        const std::optional<testing::FakeTextureHost::Texture> shown = drawn_picture(h);
+        ASSERT_TRUE(shown) << frame_first;
+        EXPECT_EQ(shown->width, expected->width);
+        EXPECT_EQ(shown->height, expected->height);
+        EXPECT_TRUE(shown->rgba == expected->rgba) << frame_first;
+        drawing_failed.wait();
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <new>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +20,8 @@
 #include <imgui_internal.h>
 #include <png.h>
 
+#include "early_icons.hpp"
+#include "watchdog.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/texture_filler.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -292,6 +296,47 @@ TEST(EarlyIcons, TheFirstFramesTakeTheIconsDrawnAheadAndListTheirOwn) {
         for (int i = 0; i < 500 && file_text(file) != want; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(file_text(file), want);
+    }
+    fs::remove_all(folder);
+}
+
+// A drawing ahead that fails (its memory ran out, say) ends the drawing ahead: the first
+// frame, which waits for the icon being drawn, then draws it and the rest itself.
+TEST(EarlyIcons, AFailedDrawingAheadLeavesTheIconsToTheFrame) {
+    const fs::path folder = fs::temp_directory_path() / ("zt-early-icons-failing-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "first-icons";
+    std::ofstream(file, std::ios::binary) << "cloud 24 24\nplus 24 24\n";
+
+    std::promise<void> frame_began;
+    std::shared_future<void> began = frame_began.get_future().share();
+    std::shared_ptr<EarlyIcons> early =
+        begin_early_icons(file, [began](std::size_t, int, int) -> std::optional<std::vector<std::uint8_t>> {
+            began.wait_for(std::chrono::milliseconds(200));
+            throw std::bad_alloc();
+        });
+    ASSERT_NE(early, nullptr);
+    Harness h;
+    auto host = std::make_shared<FillingTextures>();
+    h.ui().set_texture_host(host);
+    use_early_icons(h.ui(), early);
+    {
+        const testwin::Watchdog watchdog(std::chrono::seconds(30), "the frame for the icons drawn ahead");
+        frame_began.set_value();
+        h.frame([&](Context& ctx) {
+            icon_image(ctx, "cloud", 24, Color32::rgb(0, 0, 0));
+            icon_image(ctx, "plus", 24, Color32::rgb(0, 0, 0));
+        });
+        wait_early_icons_drawn(*early);
+    }
+    EXPECT_EQ(host->later, 2);
+    host->complete_fills();
+    ASSERT_EQ(host->textures.size(), 2u);
+    auto texture = host->textures.begin();
+    for (const char* name : {"cloud", "plus"}) {
+        EXPECT_EQ(texture->second, rasterize_icon(name, 24, 24)->rgba) << name;
+        ++texture;
     }
     fs::remove_all(folder);
 }

@@ -12,5 +12,9 @@ namespace zantorel::base {
 // leaves the thread as it was and logs why at debug level: the work runs the same,
 // only less politely.
 void schedule_as_batch_work(pthread_t thread);
+// Schedules `thread` as normal work at its present niceness, as for a thread that others
+// wait for; a new thread takes its scheduling from the one that started it, which may be
+// batch work. A refusal is logged as above.
+void schedule_as_normal_work(pthread_t thread);
 
 }  // namespace zantorel::base
