@@ -148,11 +148,17 @@ GlTextureFactory::~GlTextureFactory() = default;
 bool GlTextureFactory::release_kept_textures(bool view_busy) {
     if (!shelf_) return false;
     const bool held = shelf_->kept_bytes() > 0;
-    const bool kept = shelf_->release_stale(TextureShelf::Clock::now(),
-                                            view_busy ? TextureShelf::View::Busy : TextureShelf::View::AtRest);
+    if (view_busy || !held)
+        return shelf_->release_stale(TextureShelf::Clock::now(),
+                                     view_busy ? TextureShelf::View::Busy : TextureShelf::View::AtRest);
     // A software driver frees a texture's pixels with it, and the allocator hands freed
-    // memory back only once this thread allocates again: a view at rest may not for long.
-    if (held && !kept) base::return_freed_memory_at_once();
+    // memory back only once this thread allocates again in that part of its heap: a view
+    // at rest may not for long. The textures a resting view lets go are freed with the
+    // allocator's delay off, so that their memory leaves at once rather than staying
+    // resident, marked to go later, until the next scroll.
+    const base::FreedMemoryGoesBackAtOnce at_once;
+    const bool kept = shelf_->release_stale(TextureShelf::Clock::now(), TextureShelf::View::AtRest);
+    if (!kept) base::return_freed_memory();
     return kept;
 }
 

@@ -261,16 +261,19 @@ private:
 
     // A worker whose queue stays dry for a while after drawing gives back what its pages
     // freed, the parse's readings kept for drawing several pages at once and the large
-    // blocks drawing keeps for reuse: it may wait long now. Within a
-    // scroll the queue runs dry between frames, and the memory is reused at once.
+    // blocks drawing keeps for reuse: it may wait long now. They are freed with the
+    // allocator's delay off, so that their memory leaves now and not after the worker's
+    // next allocation. Within a scroll the queue runs dry between frames, and the memory
+    // is reused at once.
     WakeChannel::Recv wait_for_work() {
         if (!worked_) return in_.wake->wait();
         const WakeChannel::Recv woken = in_.wake->wait_for(kIdleBeforeGivingBack);
         if (woken != WakeChannel::Recv::empty) return woken;
         worked_ = false;
+        const base::FreedMemoryGoesBackAtOnce at_once;
         release_spare_readings(in_.bytes);
         zt_mu_release_kept_blocks();
-        base::return_freed_memory_at_once();
+        base::return_freed_memory();
         return WakeChannel::Recv::empty;
     }
 

@@ -15,4 +15,17 @@ void return_freed_memory() noexcept;
 // thread that waits (or works on) while nobody waits for it.
 void return_freed_memory_at_once() noexcept;
 
+// While one lives, whatever any thread frees goes back to the system at once rather than
+// after the allocator's delay. A thread that is about to wait frees what it kept (blocks
+// kept for reuse, caches) inside one: freed before it, a large block's memory would wait
+// for the delay and then for the thread's next allocation in that part of its heap, which
+// a waiting thread does not make, and stay resident.
+class FreedMemoryGoesBackAtOnce {
+public:
+    FreedMemoryGoesBackAtOnce() noexcept;
+    ~FreedMemoryGoesBackAtOnce();
+    FreedMemoryGoesBackAtOnce(const FreedMemoryGoesBackAtOnce&) = delete;
+    FreedMemoryGoesBackAtOnce& operator=(const FreedMemoryGoesBackAtOnce&) = delete;
+};
+
 }  // namespace zantorel::base
