@@ -1,29 +1,48 @@
 # zt_link_order(TARGET)
 # In an optimised build without sanitizers (ZT_LINK_ORDER, set in the top CMakeLists along
 # with -ffunction-sections), links TARGET with the code that its start and the page view
-# run placed first and together, in the order tools/link-order/order.txt gives, and writes
-# its link map beside it (TARGET.map), from which tools/link-order/record.py writes that
-# list. The order only moves code: a section the list names that is gone is skipped, one
-# it does not name is laid out as before, and without the list the link is the usual one.
+# run placed first and together (and the small read-only data of the files that code is
+# in), in the order tools/link-order/order.txt gives, and writes its link map beside it
+# (TARGET.map), from which tools/link-order/record.py writes that list. The order only
+# moves sections: one the list names that is gone is skipped, one it does not name is
+# laid out as before, and without the list the link is the usual one.
 set(ZT_LINK_ORDER_LIST ${CMAKE_SOURCE_DIR}/tools/link-order/order.txt)
 set(ZT_LINK_ORDER_SCRIPT ${CMAKE_BINARY_DIR}/link-order.ld)
 
-# The list as a GNU ld script that adds one output section before .text. Each line is an
-# input section's name, or "ARCHIVE:MEMBER .text" for a member built with one code section.
+# The list as a GNU ld script that adds one output section before .text and one before
+# .rodata. Each line is a code input section's name, "FILE .text" for the whole code of a
+# file built with one code section, or "FILE .rodata..." for a read-only data section of
+# a file; FILE is "ARCHIVE:MEMBER" or an object file's path below its CMakeFiles folder.
 function(zt_write_link_order_script)
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZT_LINK_ORDER_LIST})
   file(STRINGS ${ZT_LINK_ORDER_LIST} lines REGEX "^[^#]")
-  set(body "")
+  set(code "")
+  set(data "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^([^ :]+):([^ ]+) (\\.text[^ ]*)$")
-      string(APPEND body "    *${CMAKE_MATCH_1}:${CMAKE_MATCH_2}(${CMAKE_MATCH_3})\n")
+    if(line MATCHES "^([^ :*?]+):([^ *?]+) (\\.text|\\.rodata[^ *?]*)$")
+      set(spec "    *${CMAKE_MATCH_1}:${CMAKE_MATCH_2}(${CMAKE_MATCH_3})\n")
+    elseif(line MATCHES "^([^ :*?]+\\.o) (\\.text|\\.rodata[^ *?]*)$")
+      set(spec "    */${CMAKE_MATCH_1}(${CMAKE_MATCH_2})\n")
     elseif(line MATCHES "^\\.text[^ *?\\[]*$")
-      string(APPEND body "    *(${line})\n")
+      string(APPEND code "    *(${line})\n")
+      continue()
+    else()
+      continue()
+    endif()
+    if(CMAKE_MATCH_2 STREQUAL ".text" OR CMAKE_MATCH_3 STREQUAL ".text")
+      string(APPEND code "${spec}")
+    else()
+      string(APPEND data "${spec}")
     endif()
   endforeach()
-  file(CONFIGURE OUTPUT ${ZT_LINK_ORDER_SCRIPT} CONTENT
-       "/* Written by cmake/ZtLinkOrder.cmake from tools/link-order/order.txt. */\nSECTIONS\n{\n  .text.ordered :\n  {\n${body}  }\n}\nINSERT BEFORE .text;\n"
-       @ONLY)
+  set(script "/* Written by cmake/ZtLinkOrder.cmake from tools/link-order/order.txt. */\n")
+  string(APPEND script "SECTIONS\n{\n  .text.ordered :\n  {\n${code}  }\n}\nINSERT BEFORE .text;\n")
+  if(data)
+    # On a page of its own after the code, as the read-only segment it opens is: no data
+    # shares the code's executable segment.
+    string(APPEND script "SECTIONS\n{\n  . = ALIGN(CONSTANT(MAXPAGESIZE));\n  .rodata.ordered :\n  {\n${data}  }\n}\nINSERT BEFORE .rodata;\n")
+  endif()
+  file(CONFIGURE OUTPUT ${ZT_LINK_ORDER_SCRIPT} CONTENT "${script}" @ONLY)
 endfunction()
 
 if(ZT_LINK_ORDER AND EXISTS ${ZT_LINK_ORDER_LIST})

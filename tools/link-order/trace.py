@@ -2,7 +2,7 @@
 """Runs a program and names the functions of its executable that run, in the order each
 first ran.
 
-    trace.py OUT -- PROGRAM [ARGS...]
+    trace.py OUT [--pages PAGES [--preload LIBRARY]] -- PROGRAM [ARGS...]
 
 Every function of PROGRAM's own file (its symbol table) starts with a breakpoint that
 is taken once: the first thread to reach it stops, the function's first byte goes back
@@ -10,7 +10,11 @@ and the thread goes on where it was. The program runs at its normal speed apart 
 stop per function that runs, in every thread. The start addresses of the functions hit
 are written to OUT, one a line (hexadecimal, relative to the file's load address), in
 the order they were first reached; SIGTERM to this tracer stops the program the same
-way and then writes the list.
+way and then writes the list of the functions reached before it: the program's way out
+is not part of the run that was recorded. With --pages, the file offsets of the
+program file's pages the program has mapped at that moment go to PAGES, one a line
+(hexadecimal); LIBRARY is preloaded into the program (exact_pages.c, which makes those
+the pages it read).
 """
 import ctypes
 import os
@@ -60,14 +64,18 @@ def function_starts(program):
     return starts
 
 
-def text_range(program):
-    """(address, size) of the .text section."""
+def code_ranges(program):
+    """[(address, size)] of the code sections that hold functions: .text and the ordered
+    part the link puts before it (cmake/ZtLinkOrder.cmake)."""
     out = subprocess.run(["readelf", "-S", "-W", program], check=True, capture_output=True, text=True).stdout
+    ranges = []
     for line in out.splitlines():
         field = line.replace("[ ", "[").split()
-        if len(field) > 5 and field[1] == ".text":
-            return int(field[3], 16), int(field[5], 16)
-    raise RuntimeError(f"{program} has no .text")
+        if len(field) > 5 and field[1] in (".text", ".text.ordered"):
+            ranges.append((int(field[3], 16), int(field[5], 16)))
+    if not ranges:
+        raise RuntimeError(f"{program} has no .text")
+    return ranges
 
 
 def load_address(pid, program):
@@ -80,10 +88,32 @@ def load_address(pid, program):
     raise RuntimeError(f"{program} is not mapped in {pid}")
 
 
+def mapped_pages(pid, program):
+    """File offsets of the pages of `program`'s file that process `pid` has mapped."""
+    real = os.path.realpath(program)
+    page = os.sysconf("SC_PAGE_SIZE")
+    offsets = []
+    with open(f"/proc/{pid}/maps") as maps, open(f"/proc/{pid}/pagemap", "rb", buffering=0) as pagemap:
+        for line in maps:
+            field = line.split()
+            if len(field) < 6 or field[5] != real:
+                continue
+            low, high = (int(x, 16) for x in field[0].split("-"))
+            count = (high - low) // page
+            pagemap.seek(low // page * 8)
+            entries = pagemap.read(8 * count)
+            for i in range(count):
+                if int.from_bytes(entries[8 * i:8 * i + 8], "little") >> 63:
+                    offsets.append(int(field[2], 16) + i * page)
+    return offsets
+
+
 class Tracer:
-    def __init__(self, program, argv):
+    def __init__(self, program, argv, pages=None, preload=None):
         self.program = program
         self.argv = argv
+        self.pages = pages
+        self.preload = preload
         self.hits = []
         self.original = {}
         self.memory = {}
@@ -93,7 +123,10 @@ class Tracer:
         pid = os.fork()
         if pid == 0:
             ptrace(PTRACE_TRACEME, 0)
-            os.execv(self.argv[0], self.argv)
+            env = dict(os.environ)
+            if self.preload:
+                env["LD_PRELOAD"] = self.preload
+            os.execve(self.argv[0], self.argv, env)
         self.pid = pid
         _, status = os.waitpid(pid, WALL)
         if not os.WIFSTOPPED(status):
@@ -101,14 +134,15 @@ class Tracer:
         ptrace(PTRACE_SETOPTIONS, pid, 0, PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK
                | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL)
         self.base = load_address(pid, self.program)
-        start, size = text_range(self.program)
+        starts = function_starts(self.program)
         mem = os.open(f"/proc/{pid}/mem", os.O_RDWR)
-        text = bytearray(os.pread(mem, size, self.base + start))
-        for offset in function_starts(self.program):
-            if start <= offset < start + size:
-                self.original[offset] = text[offset - start]
-                text[offset - start] = BREAKPOINT
-        os.pwrite(mem, bytes(text), self.base + start)
+        for start, size in code_ranges(self.program):
+            text = bytearray(os.pread(mem, size, self.base + start))
+            for offset in starts:
+                if start <= offset < start + size:
+                    self.original[offset] = text[offset - start]
+                    text[offset - start] = BREAKPOINT
+            os.pwrite(mem, bytes(text), self.base + start)
         os.close(mem)
         ptrace(PTRACE_CONT, pid, 0, 0)
 
@@ -133,7 +167,7 @@ class Tracer:
             return False
         os.pwrite(self.mem(self.tgid(tid)), bytes([self.original[offset]]), rip - 1)
         ptrace(PTRACE_POKEUSER, tid, RIP_OFFSET, rip - 1)
-        if offset not in self.seen:
+        if offset not in self.seen and not self.stopping:
             self.seen.add(offset)
             self.hits.append(offset)
         return True
@@ -177,6 +211,13 @@ class Tracer:
     def stopping_now(self):
         if self.stopping and not getattr(self, "told", False):
             self.told = True
+            if self.pages:
+                try:
+                    offsets = mapped_pages(self.pid, self.program)
+                except OSError:
+                    offsets = []  # the program is gone
+                with open(self.pages, "w") as f:
+                    f.writelines(f"{offset:x}\n" for offset in offsets)
             try:
                 os.kill(self.pid, signal.SIGTERM)
             except ProcessLookupError:
@@ -186,10 +227,15 @@ class Tracer:
 
 def main():
     out = sys.argv[1]
-    if sys.argv[2] != "--":
+    options = {}
+    rest = sys.argv[2:]
+    while rest and rest[0] in ("--pages", "--preload") and len(rest) > 1:
+        options[rest[0][2:]] = rest[1]
+        rest = rest[2:]
+    if not rest or rest[0] != "--" or len(rest) < 2:
         raise SystemExit(__doc__)
-    argv = sys.argv[3:]
-    tracer = Tracer(argv[0], argv)
+    argv = rest[1:]
+    tracer = Tracer(argv[0], argv, **options)
 
     def stop(signum, frame):
         tracer.stopping = True

@@ -19,6 +19,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "zantorel/base/compiled_in.hpp"
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -528,6 +529,13 @@ std::unique_ptr<OffThreadWork> run_off_thread(std::function<void()> work, std::s
     return off;
 }
 
+// The compiled-in faces are read while an atlas is baked and then not until the next
+// bake: their pages of the program file need not stay in the process meanwhile.
+void release_built_in_faces(const FontSet& set) {
+    for (const FontFace& face : set.faces)
+        if (!face.owner) base::release_compiled_pages(face.data);
+}
+
 void make_atlas(MadeAtlas& made) {
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -549,6 +557,7 @@ void make_atlas(MadeAtlas& made) {
         made.atlas.reset();
         made.baked = {};
     }
+    if (made.set) release_built_in_faces(*made.set);
 }
 
 bool fits_renderer(const Context& ctx, const MadeAtlas& made) {

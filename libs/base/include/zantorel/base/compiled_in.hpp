@@ -13,4 +13,11 @@ struct CompiledFile {
     ByteView bytes;
 };
 
+// Hands this process's resident pages of compiled-in bytes back to the system once they
+// have been read and will not be read again soon: the whole pages inside `bytes` leave
+// the process, the file's pages stay in the page cache and a later read maps them again,
+// the same bytes. Bytes that do not lie in a read-only part of a loaded file (the heap,
+// writable or relocated data) are left as they are. Returns the bytes handed back.
+std::size_t release_compiled_pages(ByteView bytes);
+
 }  // namespace zantorel::base
