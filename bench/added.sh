@@ -68,7 +68,25 @@ if [[ -f "$pdf" ]]; then
   echo "input: $pdf ($(stat -c %s "$pdf") bytes, $(qpdf --show-npages "$pdf") pages)"
   read -r o_t o_m < <(measure "$tmp/list.txt" sh -c '"$0" list "$1" > "$2"' "$ztadd" "$pdf" "$tmp/list.txt")
   read -r q_t q_m < <(measure "$tmp/npages.txt" sh -c 'qpdf --show-npages "$0" > "$1"' "$pdf" "$tmp/npages.txt")
-  report list "$o_t" "$o_m" "$q_t" "$q_m" 1.5
+  report list "$o_t" "$o_m" "$q_t" "$q_m" "1.5 by the CPU line below"
+  # The wall clock above counts in 10 ms steps, coarse for runs of 30-50 ms: the aim is
+  # read from the processor time of each process, interleaved runs, by median.
+  python3 - "${ZT_BENCH_LIST_RUNS:-40}" "$ztadd" "$pdf" <<'PY'
+import resource, statistics, subprocess, sys
+runs, ztadd, pdf = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+commands = {"ours": [ztadd, "list", pdf], "qpdf": ["qpdf", "--show-npages", pdf]}
+cpu = {name: [] for name in commands}
+for _ in range(runs):
+    for name, command in commands.items():
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu[name].append(1000 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime))
+ours, qpdf = statistics.median(cpu["ours"]), statistics.median(cpu["qpdf"])
+print(f"added: list     processor time, median of {runs} interleaved runs: ours {ours:.1f} ms, "
+      f"qpdf {qpdf:.1f} ms, ours/qpdf {ours / qpdf:.2f} (aim <= 1.5; fastest runs {min(cpu['ours']):.1f} "
+      f"and {min(cpu['qpdf']):.1f} ms)")
+PY
   read -r all one found < <("$stamp" find "$tmp/ours.pdf")
   printf 'added: find     on the stamped file: collect_added_items %.6f s (%s items), find_added_item on the last page %.6f s: ratio %.4f\n' \
     "$all" "$found" "$one" "$(echo "$one / $all" | bc -l)"
