@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 RELEASE_DIR := build/release
 TEST_DIR    := build/asan
 FUZZ_DIR    := build/fuzz
-SAMPLE_PDF  ?= $(firstword $(wildcard /usr/share/doc/texlive-doc/latex/*/*.pdf) /usr/share/doc/libtasn1-doc/libtasn1.pdf)
+SAMPLE_PDF  ?= /usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
 
 export CCACHE_DIR ?= $(HOME)/.cache/zantorel-ccache
 # Let clones in other folders (CI) share cached objects.
