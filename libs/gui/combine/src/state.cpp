@@ -14,6 +14,13 @@ std::optional<std::string> password_text(const Password& password) {
     return std::string(password->view());
 }
 
+void wipe_password_copy(std::optional<std::string>& copy) noexcept {
+    if (!copy) return;
+    volatile char* bytes = copy->data();
+    for (std::size_t i = 0; i < copy->size(); ++i) bytes[i] = 0;
+    copy.reset();
+}
+
 namespace {
 
 // The range reader's own reading: the order as written, no labels, no reversal.

@@ -453,7 +453,7 @@ void unlock_prompt(Context& ctx, CombineState& state, const FrameValues& frame) 
             ImGui::SetKeyboardFocusHere();
             prompt.focus_set = true;
         }
-        static bool shown = false;
+        bool& shown = prompt.password_shown;
         ImGui::SetNextItemWidth(340 - kIconButton - 6);
         ImGuiInputTextFlags flags = ImGuiInputTextFlags_NoUndoRedo | (shown ? 0 : ImGuiInputTextFlags_Password);
         const std::string hint = tr_text("Password");
