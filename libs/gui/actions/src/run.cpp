@@ -92,7 +92,8 @@ void action_worker(const ActionJob& job) {
         }
         std::string reason;
         try {
-            auto result = run_action_on_bytes(job.action, file.name, file.bytes, job.javascript_off);
+            auto result = job.work ? job.work(file)
+                                   : run_action_on_bytes(job.action, file.name, file.bytes, job.javascript_off);
             if (result) {
                 auto written = write_result_file(job.folder, file.name, result->view());
                 if (written) {

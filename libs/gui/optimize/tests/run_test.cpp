@@ -181,8 +181,25 @@ TEST(SpaceAuditJob, RowsOfTheFileOrNoneWhenItCantBeRead) {
     EXPECT_EQ(done, 1);
     auto taken = take_audit_rows(**shared);
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->size(), zantorel::optimize::kSpaceCategoryCount);
+    EXPECT_EQ(taken->rows.size(), zantorel::optimize::kSpaceCategoryCount);
+    EXPECT_FALSE(taken->failure);
     EXPECT_FALSE(take_audit_rows(**shared)) << "taken once";
+}
+
+TEST(SpaceAuditJob, AnAuditThatThrowsEndsWithItsFailureInWords) {
+    std::vector<std::string> names;
+    int done = 0;
+    const AuditWork throwing = [](const base::SharedBytes&, const std::optional<std::string>&) -> std::vector<SpaceUsage> {
+        throw std::runtime_error("hostile input");
+    };
+    auto shared = start_space_audit(engine::testing::simple_pdf(), std::nullopt, inline_threads(names), [&] { ++done; },
+                                    throwing);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(done, 1) << "the window hears of the end";
+    auto taken = take_audit_rows(**shared);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->rows.empty());
+    EXPECT_EQ(taken->failure, "hostile input");
 }
 
 }  // namespace

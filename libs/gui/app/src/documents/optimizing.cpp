@@ -94,10 +94,11 @@ void start_optimize(App& app, bool details, opt::OptimizeOptions options,
 
 void take_audit(App& app, OptimizeState& state) {
     if (!state.audit) return;
-    std::optional<std::vector<opt::SpaceUsage>> rows = opt::take_audit_rows(*state.audit);
-    if (!rows) return;
+    std::optional<opt::AuditAnswer> answer = opt::take_audit_rows(*state.audit);
+    if (!answer) return;
     state.audit.reset();
-    state.audit_rows = std::move(*rows);
+    state.audit_rows = std::move(answer->rows);
+    if (answer->failure) app.show_toast_fmt("Couldn't audit the file: {e}", {{"e", *answer->failure}});
     // The rows belong to the optimizer they were asked from; a dialog closed meanwhile
     // stays closed.
     if (app.dialog == settings::Dialog::Optimize) app.dialog = settings::Dialog::AuditSpace;
