@@ -207,20 +207,11 @@ const std::vector<js::ScriptField>& ScriptContext::records_for(const std::vector
 forms::FieldScriptResult ScriptContext::run_field_script(forms::FieldScriptKind event, std::string_view script,
                                                          const FormField& field, std::string_view value,
                                                          const std::vector<FormField>& fields) {
-    const auto now = std::chrono::steady_clock::now();
-    if (!first_script_) first_script_ = now;
-    const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(now - *first_script_);
-    if (spent >= scripts_budget) {
-        if (std::ranges::find(not_run_, field.name) == not_run_.end()) not_run_.push_back(field.name);
-        return {std::string(value), {}, std::nullopt, true};
-    }
-    js::DocumentRunOptions options = run_options;
-    options.time_limit = std::min(options.time_limit, scripts_budget - spent);
     const std::vector<js::ScriptField>& given = records_for(fields);
     const js::ScriptEvent script_event =
         js::ScriptEvent::field(std::string(forms::field_script_label(event)), field.name, std::string(value));
     js::ScriptOutcome run = js::run_document_script(script, script_event, script_document(), given, document_scripts,
-                                                    js::default_script_limits(), options);
+                                                    js::default_script_limits(), run_options);
     const auto keep = [&](auto& list, auto value, std::size_t limit) {
         if (list.size() < limit)
             list.push_back(std::move(value));
@@ -245,30 +236,12 @@ forms::FieldScriptResult ScriptContext::run_field_script(forms::FieldScriptKind 
     return out;
 }
 
-namespace {
-
-// Names listed in the notice of scripts left out; the rest are counted.
-constexpr std::size_t kNotRunNamesListed = 20;
-
-std::string not_run_notice(const std::vector<std::string>& fields) {
-    std::string text = "The form's scripts ran out of time; the scripts of these fields were not run and their "
-                       "values were kept: ";
-    const std::size_t listed = std::min(fields.size(), kNotRunNamesListed);
-    for (std::size_t i = 0; i < listed; ++i) text += (i ? ", " : "") + fields[i];
-    if (fields.size() > listed) text += " and " + std::to_string(fields.size() - listed) + " more";
-    return text;
-}
-
-}  // namespace
-
 ScriptEffects ScriptContext::take_effects() {
     ScriptEffects out = std::exchange(effects, ScriptEffects{});
     if (dropped_ > 0)
         out.errors.push_back("The form's scripts produced too much output; " + std::to_string(dropped_) +
                              " more messages were left out");
-    if (!not_run_.empty()) out.errors.push_back(not_run_notice(not_run_));
     dropped_ = 0;
-    not_run_.clear();
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "field_script_budget.hpp"
 #include "zantorel/engine/button_scripts.hpp"
 #include "zantorel/engine/javascript.hpp"
 #include "zantorel/forms/model.hpp"
@@ -276,8 +277,8 @@ TEST(DocumentJavaScript, FieldEventScriptsRunAsFieldsAreFilledIn) {
     // One edit's scripts share one budget of time: the script that passes it ends with
     // the deadline's error, those after it are not run, keep their values and are
     // named once in the notice.
-    ScriptContext hurried(tree, "doc.pdf");
-    hurried.scripts_budget = std::chrono::milliseconds(300);
+    ScriptContext hurried_scripts(tree, "doc.pdf");
+    FieldScriptBudget hurried(hurried_scripts, std::chrono::milliseconds(300));
     const std::string slow = "console.println('ran ' + event.target.name); var s = 'a'.repeat(1000000), "
                              "n = 'a'.repeat(500000) + 'b'; for (;;) s.indexOf(n);";
     const FormField& b = *form_field(*o, "B");
@@ -291,7 +292,7 @@ TEST(DocumentJavaScript, FieldEventScriptsRunAsFieldsAreFilledIn) {
               (std::vector<std::string>{"RangeError: execution timeout",
                                         "The form's scripts ran out of time; the scripts of these fields were not run "
                                         "and their values were kept: B, Names"}));
-    EXPECT_EQ(ScriptContext::kScriptsBudget, std::chrono::seconds(10));
+    EXPECT_EQ(FieldScriptBudget::kBudget, std::chrono::seconds(10));
 
     // Saved, the calculated value is in the file, and the file is sound.
     auto bytes = o->engine.save_bytes(o->id, SaveMode::Incremental);

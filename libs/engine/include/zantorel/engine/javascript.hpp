@@ -9,7 +9,6 @@
 // run's edits to the document at the revision it was prepared from.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -62,11 +61,6 @@ public:
     cos::Document document;
     // The host's time and memory limits (tests shorten them).
     js::DocumentRunOptions run_options;
-    // The time all field scripts of one edit (a fill and the recalculation after it)
-    // may take together; past it the scripts still to come are not run, their fields
-    // keep their values, and `take_effects` names them.
-    std::chrono::nanoseconds scripts_budget = kScriptsBudget;
-    static constexpr std::chrono::nanoseconds kScriptsBudget = std::chrono::seconds(10);
 
     js::ScriptDocument script_document() const;
 
@@ -92,8 +86,6 @@ private:
     const std::vector<js::ScriptField>& records_for(const std::vector<FormField>& fields);
 
     std::uint64_t dropped_ = 0;
-    std::optional<std::chrono::steady_clock::time_point> first_script_;
-    std::vector<std::string> not_run_;  // fields whose scripts the budget left out, each once
     std::vector<js::ScriptField> records_;
     std::vector<cos::ObjectId> record_ids_;
     // The first record of each name, for comparing what a run returns.

@@ -44,9 +44,6 @@ struct ActionJob {
     const i18n::Language* language = nullptr;  // null: English
     bool javascript_off = false;
     std::shared_ptr<ActionRun> run;
-    // The work on one file in place of `run_action_on_bytes` (tests make it throw); a
-    // throw fails that file with its text, and the run goes on.
-    std::function<std::expected<base::SharedBytes, std::string>(const ActionFile&)> work;
 };
 
 // The action carried out on one file in an engine of its own: the saved bytes (an

@@ -118,7 +118,6 @@ struct UnlockPrompt {
     std::optional<std::string> error;
     float x = 0, y = 0;
     bool focus_set = false;
-    bool password_shown = false;  // "Show password" of this prompt; each prompt starts hidden
     bool submitted = false;
 };
 
