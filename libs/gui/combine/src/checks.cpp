@@ -1,6 +1,7 @@
 #include "zantorel/gui/combine/checks.hpp"
 
 #include "zantorel/engine/input_checks.hpp"
+#include "zantorel/gui/combine/password_copy.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/render/layout_load.hpp"
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/combine/password_copy.hpp"
 #include "zantorel/print/page_range.hpp"
 
 namespace zantorel::gui::combine {
