@@ -12,6 +12,7 @@
 
 #include "engine_fixture.hpp"
 #include "zantorel/gui/actions/run.hpp"
+#include "zantorel/gui/actions/worker.hpp"
 
 namespace zantorel::gui::actions {
 namespace {
@@ -175,11 +176,10 @@ TEST(ActionWorker, AFileWhoseWorkThrowsFailsAloneAndTheRunEnds) {
     job.files = {{"hostile.pdf", engine::testing::simple_pdf()}, {"fine.pdf", engine::testing::simple_pdf()}};
     job.folder = dir.file("");
     job.run = std::make_shared<ActionRun>();
-    job.work = [&](const ActionFile& file) -> std::expected<base::SharedBytes, std::string> {
+    action_worker(job, [&](const ActionFile& file) -> std::expected<base::SharedBytes, std::string> {
         if (file.name == "hostile.pdf") throw std::runtime_error("hostile input");
         return run_action_on_bytes(job.action, file.name, file.bytes, false);
-    };
-    action_worker(job);
+    });
     std::optional<std::string> message;
     job.run->with([&](ActionRunState& r) { message = r.message; });
     EXPECT_EQ(message, "Mark as Confidential: 1 file done; failed: hostile.pdf: hostile input");
