@@ -80,13 +80,21 @@ TEST(OptimizeRun, WorkerTurnsACrashIntoAnErrorAndReplacesAnUntakenResult) {
     EXPECT_EQ(std::get<OptimizeResult>(poll).error().message(), "out of memory");
 
     optimize_worker_main([](const engine::OptimizeProgressFn&) -> OptimizeResult { throw 42; }, shared);
-    std::thread second(optimize_worker_main,
-                       OptimizeWork([](const engine::OptimizeProgressFn& progress) -> OptimizeResult {
-                           progress({OptimizeStage::Writing});
-                           return std::unexpected(engine::EngineError::message_text("second"));
-                       }),
-                       shared);
+    int finished = 0;
+    std::thread second([&] {
+        optimize_worker_main(
+            [](const engine::OptimizeProgressFn& progress) -> OptimizeResult {
+                progress({OptimizeStage::Writing});
+                return std::unexpected(engine::EngineError::message_text("second"));
+            },
+            shared, [&] {
+                EXPECT_TRUE(shared->with([](OptimizeSharedState& s) { EXPECT_TRUE(s.result); }))
+                    << "the result is in before the window is told";
+                ++finished;
+            });
+    });
     second.join();
+    EXPECT_EQ(finished, 1);
     poll = poll_optimize_run(*shared);
     ASSERT_TRUE(std::holds_alternative<OptimizeResult>(poll));
     EXPECT_EQ(std::get<OptimizeResult>(poll).error().message(), "second") << "the newer result replaced the crash's";

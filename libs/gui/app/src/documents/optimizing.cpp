@@ -81,7 +81,11 @@ void start_optimize(App& app, bool details, opt::OptimizeOptions options,
             a.show_toast("Optimization is already running");
             return true;
         }
-        auto run = opt::start_optimize_run(a.engine, *document, details, options, std::move(discard), state.threads);
+        std::shared_ptr<Repainter> repainter = a.context ? a.context->repainter() : nullptr;
+        auto run = opt::start_optimize_run(a.engine, *document, details, options, std::move(discard), state.threads,
+                                           [repainter] {
+                                               if (repainter) repainter->request_repaint();
+                                           });
         if (!run) {
             finish_optimize(a, *document, details, std::unexpected(run.error()));
             return true;
