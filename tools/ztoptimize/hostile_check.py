@@ -39,21 +39,22 @@ def run(args, timeout=WATCHDOG):
         return None
 
 
-def self_drawing_pdf(path, step):
-    """One page; its Form draws the image, the word "Hostile" and itself 100 times."""
+def self_drawing_pdf(path, step, pages=1):
+    """Pages whose Form draws the image, the word "Hostile" and itself 100 times."""
     draws = b"".join(b"q " + step(i) + b" cm /Fm Do Q\n" for i in range(100))
     form = b"/Im Do\nBT /F1 1 Tf 0.1 0.1 Td (Hostile) Tj ET\n" + draws
     image = bytes(range(64)) * 64
+    page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /XObject << /Fm 5 0 R >> >> >>"
+    kids = b" ".join(b"3 0 R" if i == 0 else b"%d 0 R" % (8 + i - 1) for i in range(pages))
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        b"/Resources << /XObject << /Fm 5 0 R >> >> >>",
+        b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % pages,
+        page,
         None,
         None,
         None,
         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    ]
+    ] + [page] * (pages - 1)
     content = b"q 288 0 0 288 72 400 cm /Fm Do Q\n"
     objects[3] = b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"
     packed = zlib.compress(form, 9)

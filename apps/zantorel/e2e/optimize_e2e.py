@@ -267,7 +267,8 @@ def main():
         c.wait_until(lambda s: any(d["name"] == "photo.pdf" for d in s["documents"]), timeout=60)
         cancel_a_run(c)
         hostile = os.path.join(root, "self-drawing.pdf")
-        hostile_fixtures().self_drawing_pdf(hostile, hostile_fixtures().scaled)
+        # A hundred pages of it: the measurement's budget, and so the run, is longer.
+        hostile_fixtures().self_drawing_pdf(hostile, hostile_fixtures().scaled, pages=100)
         cancel_a_self_drawing_run(c, hostile)
         c.request("ui.open", {"path": source})
         c.wait_until(lambda s: active_name(s) == "photo.pdf", timeout=60)
