@@ -270,8 +270,8 @@ def main():
         # A hundred pages of it: the measurement's budget, and so the run, is longer.
         hostile_fixtures().self_drawing_pdf(hostile, hostile_fixtures().scaled, pages=100)
         cancel_a_self_drawing_run(c, hostile)
-        c.request("ui.open", {"path": source})
-        c.wait_until(lambda s: active_name(s) == "photo.pdf", timeout=60)
+        run(c, "file.close")
+        c.wait_until(lambda s: active_name(s) == "photo.pdf" and len(s["documents"]) == 1, timeout=60)
         choose_in_dialog(c, shots)
         run_from_dialog(c, shots, source, copy, script + ".log")
         reduce_the_copy(c, copy, script + ".log")
