@@ -19,7 +19,9 @@ import subprocess
 import sys
 import tempfile
 import zipfile
-import zlib
+
+sys.dont_write_bytecode = True  # the source folder stays clean
+from outside_check import PdfBuilder  # noqa: E402
 
 FAILURES = []
 WATCHDOG = 5.0
@@ -42,39 +44,22 @@ def run(args, timeout=WATCHDOG):
 def self_drawing_pdf(path, step, pages=1):
     """Pages whose Form draws the image, the word "Hostile" and itself 100 times."""
     draws = b"".join(b"q " + step(i) + b" cm /Fm Do Q\n" for i in range(100))
-    form = b"/Im Do\nBT /F1 1 Tf 0.1 0.1 Td (Hostile) Tj ET\n" + draws
-    image = bytes(range(64)) * 64
-    page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /XObject << /Fm 5 0 R >> >> >>"
-    kids = b" ".join(b"3 0 R" if i == 0 else b"%d 0 R" % (8 + i - 1) for i in range(pages))
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % pages,
-        page,
-        None,
-        None,
-        None,
-        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    ] + [page] * (pages - 1)
-    content = b"q 288 0 0 288 72 400 cm /Fm Do Q\n"
-    objects[3] = b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"
-    packed = zlib.compress(form, 9)
-    objects[4] = (b"<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [0.5 0 0 0.5 0 0] /Filter /FlateDecode "
-                  b"/Resources << /XObject << /Fm 5 0 R /Im 6 0 R >> /Font << /F1 7 0 R >> >> /Length %d >>\n"
-                  b"stream\n" % len(packed) + packed + b"\nendstream")
-    objects[5] = (b"<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
-                  b"/BitsPerComponent 8 /Length %d >>\nstream\n" % len(image) + image + b"\nendstream")
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    with open(path, "wb") as f:
-        f.write(out)
+    pdf = PdfBuilder()
+    catalog, tree = pdf.reserve(), pdf.reserve()
+    content = pdf.add(pdf.stream(b"", b"q 288 0 0 288 72 400 cm /Fm Do Q\n", flate=False))
+    form = pdf.reserve()
+    image = pdf.add(pdf.stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+                               b"/BitsPerComponent 8", bytes(range(64)) * 64, flate=False))
+    font = pdf.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.set(form, pdf.stream(b"/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [0.5 0 0 0.5 0 0] "
+                             b"/Resources << /XObject << /Fm %d 0 R /Im %d 0 R >> /Font << /F1 %d 0 R >> >>"
+                             % (form, image, font),
+                             b"/Im Do\nBT /F1 1 Tf 0.1 0.1 Td (Hostile) Tj ET\n" + draws))
+    kids = [pdf.add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                    b"/Resources << /XObject << /Fm %d 0 R >> >> >>" % (tree, content, form)) for _ in range(pages)]
+    pdf.set(catalog, b"<< /Type /Catalog /Pages %d 0 R >>" % tree)
+    pdf.set(tree, b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), pages))
+    pdf.write(path, catalog)
 
 
 def moved(i):
