@@ -124,6 +124,7 @@ bool walk_form_again(MeasureWalk& walk, cos::ObjectId form, cos::ObjectId resour
                      int depth) {
     const bool met_before = !walk.visited.insert(form).second;
     if (met_before && depth >= kRepeatFormDepth) return false;
+    if (!walk.skip_repeated_walks) return true;
     const auto [at, inserted] = walk.walked.try_emplace(FormWalkKey{form, resources_from, m.a, m.b, m.c, m.d}, depth);
     if (inserted) return true;
     if (at->second <= depth) return false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <random>
 
 #include "fixture.hpp"
 #include "zantorel/optimize/images.hpp"
@@ -189,6 +191,66 @@ TEST(Resolution, TheStepBudgetEndsAMeasurementThatWouldNotEnd) {
     ASSERT_TRUE(measured);
     // Walked at depths 1 to 5: the largest drawing is four times the largest step.
     EXPECT_NEAR(measured->at(few.page.image_id()), 600 / std::pow(1.1003, 4), 1e-6);
+}
+
+TEST(Resolution, SkippingRepeatedWalksOfAFormChangesNoResolution) {
+    // Forms that draw each other and the image at sizes from a small set (so that
+    // drawings repeat), some with resources of their own and some inheriting them,
+    // measured with the repeated walks skipped and with every walk made.
+    std::mt19937 random(20261231);
+    const auto pick = [&](std::initializer_list<const char*> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random));
+    };
+    for (int document = 0; document < 400; ++document) {
+        PdfText pdf;
+        pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.reserve();
+        const int image = pdf.add(PdfText::stream("/Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceGray "
+                                                  "/BitsPerComponent 8", ""));
+        pdf.add(PdfText::stream("/Subtype /Image /Width 50 /Height 70 /ColorSpace /DeviceGray /BitsPerComponent 8", ""));
+        constexpr int kForms = 3;
+        const int first_form = image + 2;
+        // The names F0 to F2 of the page's resources name the Forms in order and Im the
+        // first image; those of Form f's own resources are turned by f + 1 (and Im names
+        // the second image for every other turn), so that what an inheriting Form draws
+        // depends on who draws it.
+        const auto names = [&](int turn) {
+            std::string out = "/XObject << /Im " + ref(image + turn % 2);
+            for (int f = 0; f < kForms; ++f) out += " /F" + std::to_string(f) + " " + ref(first_form + (f + turn) % kForms);
+            return out + " >>";
+        };
+        const std::string all = names(0);
+        for (int f = 0; f < kForms; ++f) {
+            std::string content;
+            const int items = std::uniform_int_distribution<int>(1, 5)(random);
+            for (int i = 0; i < items; ++i) {
+                if (std::uniform_int_distribution<int>(0, 3)(random) == 0) {
+                    content += "/Im Do\n";
+                    continue;
+                }
+                content += std::string("q ") + pick({"1", "0.5", "2", "-1"}) + " " + pick({"0", "0", "1"}) + " " +
+                           pick({"0", "0", "0.5"}) + " " + pick({"1", "0.5", "2"}) + " " + pick({"0", "7", "30"}) +
+                           " 0 cm /F" + std::to_string(std::uniform_int_distribution<int>(0, kForms - 1)(random)) +
+                           " Do Q\n";
+            }
+            const bool own = std::uniform_int_distribution<int>(0, 2)(random) != 0;
+            pdf.add(PdfText::stream(std::string("/Subtype /Form /BBox [0 0 1 1] ") +
+                                        pick({"", "", "/Matrix [0.5 0 0 0.5 0 0]", "/Matrix [0 1 -1 0 0 0]"}) +
+                                        (own ? " /Resources << " + names(f + 1) + " >>" : std::string()),
+                                    content));
+        }
+        const int contents =
+            pdf.add(PdfText::stream("", "q 72 0 0 72 0 0 cm /F0 Do /F1 Do /F2 Do Q q 144 0 0 36 9 9 cm /F1 Do Q"));
+        pdf.set(3, "<< /Type /Page /Parent 2 0 R /Contents " + ref(contents) + " /Resources << " + all + " >> >>");
+        auto doc = pdf.open();
+        MeasureLimits every_walk;
+        every_walk.skip_repeated_walks = false;
+        const auto skipped = measure_image_resolutions(doc, {cos::ObjectId{3, 0}});
+        const auto walked = measure_image_resolutions(doc, {cos::ObjectId{3, 0}}, every_walk);
+        ASSERT_TRUE(skipped && walked) << document;
+        EXPECT_EQ(*skipped, *walked) << "document " << document;
+    }
 }
 
 TEST(Resolution, AMeasurementNoLongerWantedStopsAsCancelled) {

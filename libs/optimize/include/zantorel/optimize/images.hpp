@@ -44,6 +44,9 @@ struct MeasureLimits {
     std::uint64_t steps = kMeasureStepBudget;  // the per-page allowance comes on top
     // Asked now and then; false stops the measurement as cancelled. Empty: never stops.
     std::function<bool()> still_wanted;
+    // Off, every drawing of a Form is walked as the depth rules allow: the tests compare
+    // the two to show that skipping the walks of one kind of drawing loses nothing.
+    bool skip_repeated_walks = true;
 };
 
 // A Form walked with one linear part of the matrix (the translation does not change a
@@ -74,7 +77,8 @@ struct MeasuredForm {
 // matrix class, the Forms' parsed content, the operations still allowed, and the
 // result so far.
 struct MeasureWalk {
-    explicit MeasureWalk(const MeasureLimits& limits) : steps_left(limits.steps), still_wanted(limits.still_wanted) {}
+    explicit MeasureWalk(const MeasureLimits& limits)
+        : steps_left(limits.steps), still_wanted(limits.still_wanted), skip_repeated_walks(limits.skip_repeated_walks) {}
 
     VisitedForms visited;
     std::unordered_map<cos::ObjectId, MeasuredForm, ObjectIdHash> forms;
@@ -83,6 +87,7 @@ struct MeasureWalk {
     std::uint64_t steps_left = 0;
     std::uint64_t since_check = 0;
     std::function<bool()> still_wanted;
+    bool skip_repeated_walks = true;
     std::optional<OptimizeError> stopped;  // past the budget, or no longer wanted
     Resolutions result;
 };
