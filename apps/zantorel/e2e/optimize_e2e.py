@@ -5,7 +5,8 @@
 
 The program opens "photo.pdf" (a 3000 x 1500 RGB photo drawn 10 x 5 in). "Reduce file
 size…" starts a run whose progress notice offers Cancel: the run stops with
-"Optimization cancelled". "Optimize PDF…" opens the PDF Optimizer; the colour images'
+"Optimization cancelled". On a Form that draws itself at ever other sizes Cancel ends
+the run within 200 ms of the click, twice in a row. "Optimize PDF…" opens the PDF Optimizer; the colour images'
 quality becomes "Low", "Audit space usage…" shows the Space Audit, whose OK returns to
 the optimizer, and its OK starts the run: the notice follows the stages while the window
 keeps drawing, the scripted save dialog is asked for "photo (optimized).pdf", and the
@@ -94,6 +95,41 @@ def choose_low_quality(c):
         c.click(label="Low")
         c.wait_until(lambda s: entry(c, "Low") is None)
     check(False, "the quality \"Low\" was not taken")
+
+
+def hostile_fixtures():
+    """The self-drawing Form files of ztoptimize's hostile check."""
+    fixtures()
+    import hostile_check
+    return hostile_check
+
+
+def cancel_a_self_drawing_run(c, hostile):
+    """A Form drawing itself, each time at another size: Cancel ends the run within 200 ms
+    of the click, and a new run starts at once."""
+    c.request("ui.open", {"path": hostile})
+    c.wait_until(lambda s: active_name(s) == "self-drawing.pdf", timeout=60)
+    for attempt in range(2):
+        run(c, "optimize.reduce")
+        c.wait_until(lambda s: progress_label(s).startswith("Optimizing\u2026"), timeout=30)
+        time.sleep(0.3)  # well inside the measurement
+        check(progress_label(c.state()).startswith("Optimizing\u2026"), "the run is still measuring when Cancel is clicked")
+        # The click is answered once the frame that takes it has run: from there the
+        # run has its cancel; the run's end is the notice "Optimization cancelled".
+        sent = time.monotonic()
+        c.click(label="Cancel")
+        clicked = time.monotonic()
+        while True:
+            state = c.state()
+            ended = time.monotonic() - clicked
+            # The notice of the run before may still show: the run's own end also
+            # takes its progress notice away.
+            if (state["notice"] == "Optimization cancelled" and not progress_label(state)) or ended > 30:
+                break
+        print(f"optimize: Cancel of the self-drawing run {attempt + 1} ended it {ended * 1000:.0f} ms after the click "
+              f"was taken ({(clicked - sent) * 1000:.0f} ms for the click to reach a frame)")
+        check(ended <= 0.2, f"the self-drawing run ended {ended * 1000:.0f} ms after Cancel")
+        check(not progress_label(state), f"the notice stayed: {progress_label(state)}")
 
 
 def cancel_a_run(c):
@@ -230,6 +266,12 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: any(d["name"] == "photo.pdf" for d in s["documents"]), timeout=60)
         cancel_a_run(c)
+        hostile = os.path.join(root, "self-drawing.pdf")
+        # A hundred pages of it: the measurement's budget, and so the run, is longer.
+        hostile_fixtures().self_drawing_pdf(hostile, hostile_fixtures().scaled, pages=100)
+        cancel_a_self_drawing_run(c, hostile)
+        run(c, "file.close")
+        c.wait_until(lambda s: active_name(s) == "photo.pdf" and len(s["documents"]) == 1, timeout=60)
         choose_in_dialog(c, shots)
         run_from_dialog(c, shots, source, copy, script + ".log")
         reduce_the_copy(c, copy, script + ".log")

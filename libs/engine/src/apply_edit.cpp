@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "dispatch.hpp"
+#include "field_script_budget.hpp"
 #include "redaction_check.hpp"
 #include "registered_document.hpp"
 #include "undrawn_notices.hpp"
@@ -340,9 +341,11 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
     cos::Document working = *source.tree;
     UndoLabel label = edit.label();
     std::optional<ScriptContext> scripts;
+    std::optional<FieldScriptBudget> budget;
     if (context.run_field_scripts) {
         scripts.emplace(working, context.file_name);
-        context.text_measurer = &*scripts;
+        budget.emplace(*scripts);
+        context.text_measurer = &*budget;
     }
     if (auto dispatched = dispatch_guarded(source, working, edit, context, label); !dispatched)
         return std::unexpected(dispatched.error());
@@ -357,7 +360,7 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
     if (auto kept = keep_signatures(source, working, label); !kept) return std::unexpected(kept.error());
     std::vector<UndrawnNotice> notices = notices_after(*source.tree, working, kind);
     // The field scripts' effects come first, then the edit's own.
-    ScriptEffects effects = scripts ? scripts->take_effects() : ScriptEffects{};
+    ScriptEffects effects = budget ? budget->take_effects() : ScriptEffects{};
     effects.append(std::move(context.effects));
     const bool values_only = edit.get_if<edits::FillField>() && !context.text_measurer && !context.form_runtime;
     return CarriedOutEdit{edit,

@@ -57,8 +57,11 @@ std::expected<OptimizeOutcome, EngineError> run_optimizer(OptimizeJob job, const
     auto hidden = remove_hidden(job.document, job.hidden);
     if (!hidden) return std::unexpected(hidden.error());
     outcome.hidden_report = std::move(*hidden);
+    // An event that only asks whether to go on reports the stage shown already again.
+    OptimizeProgress shown{OptimizeStage::Starting};
     auto report = optimize::optimize_document(job.document, job.options, [&](const optimize::OptimizeProgress& event) {
-        return progress(run_stage(event));
+        if (!event.asking) shown = run_stage(event);
+        return progress(shown);
     });
     if (!report) {
         if (report.error().kind == optimize::OptimizeError::Kind::Cancelled) return cancelled();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "field_script_budget.hpp"
 #include "zantorel/engine/button_scripts.hpp"
 #include "zantorel/engine/javascript.hpp"
 #include "zantorel/forms/model.hpp"
@@ -272,6 +273,26 @@ TEST(DocumentJavaScript, FieldEventScriptsRunAsFieldsAreFilledIn) {
     EXPECT_EQ(kept_output.errors,
               (std::vector<std::string>{"The form's scripts produced too much output; 200 more messages were left out"}));
     EXPECT_TRUE(chatty.take_effects().is_empty());
+
+    // One edit's scripts share one budget of time: the script that passes it ends with
+    // the deadline's error, those after it are not run, keep their values and are
+    // named once in the notice.
+    ScriptContext hurried_scripts(tree, "doc.pdf");
+    FieldScriptBudget hurried(hurried_scripts, std::chrono::milliseconds(300));
+    const std::string slow = "console.println('ran ' + event.target.name); var s = 'a'.repeat(1000000), "
+                             "n = 'a'.repeat(500000) + 'b'; for (;;) s.indexOf(n);";
+    const FormField& b = *form_field(*o, "B");
+    const FormField& names = *form_field(*o, "Names");
+    EXPECT_EQ(hurried.run_field_script(forms::FieldScriptKind::Calculate, slow, a, "1", fields).value, "1");
+    for (const FormField* f : {&b, &names, &b})
+        EXPECT_EQ(hurried.run_field_script(forms::FieldScriptKind::Calculate, slow, *f, "2", fields).value, "2");
+    const ScriptEffects over = hurried.take_effects();
+    EXPECT_EQ(over.console_lines, std::vector<std::string>{"ran A"});
+    EXPECT_EQ(over.errors,
+              (std::vector<std::string>{"RangeError: execution timeout",
+                                        "The form's scripts ran out of time; the scripts of these fields were not run "
+                                        "and their values were kept: B, Names"}));
+    EXPECT_EQ(FieldScriptBudget::kBudget, std::chrono::seconds(10));
 
     // Saved, the calculated value is in the file, and the file is sound.
     auto bytes = o->engine.save_bytes(o->id, SaveMode::Incremental);

@@ -42,9 +42,11 @@ OptimizeJob job_of(cos::Document doc, std::vector<HiddenInfoCategory> hidden = {
 }
 
 TEST(OptimizeRunner, StagesReachTheWrittenFile) {
+    // A stage shown again while one of the run's long loops asks whether to go on
+    // counts once.
     std::vector<OptimizeStage> stages;
     auto outcome = run_optimizer(job_of(image_document()), [&](const OptimizeProgress& p) {
-        stages.push_back(p.stage);
+        if (stages.empty() || stages.back() != p.stage || p.stage == OptimizeStage::Images) stages.push_back(p.stage);
         return true;
     });
     ASSERT_TRUE(outcome) << outcome.error().message();
@@ -77,6 +79,37 @@ TEST(OptimizeRunner, CancelsAndFailuresCarryTheRunsOwnMessages) {
     auto hidden = run_optimize_job(job_of(image_document(), {HiddenInfoCategory::Bookmarks}));
     ASSERT_TRUE(hidden) << hidden.error().message();
     EXPECT_TRUE(hidden->hidden_report.empty());
+}
+
+// One page whose Form draws itself forty times, each time at another size.
+cos::Document self_drawing_document() {
+    std::string draws;
+    for (int i = 0; i < 40; ++i) draws += "q 1." + std::to_string(1000 + i) + " 0 0 1.5 0 0 cm /Fm Do Q\n";
+    auto bytes = testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                                    "/Resources << /XObject << /Fm 5 0 R >> >> >>",
+                                    "<< /Length 27 >>\nstream\nq 72 0 0 72 0 0 cm /Fm Do Q\nendstream",
+                                    "<< /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Fm 5 0 R >> >> "
+                                    "/Length " + std::to_string(draws.size()) + " >>\nstream\n" + draws + "\nendstream"});
+    auto doc = cos::Document::open(bytes, std::nullopt);
+    EXPECT_TRUE(doc);
+    return std::move(*doc);
+}
+
+TEST(OptimizeRunner, ACancelDuringTheImageMeasurementIsNoticedThereAndTheStageShownStays) {
+    std::vector<OptimizeStage> shown;
+    auto outcome = run_optimizer(job_of(self_drawing_document()), [&](const OptimizeProgress& p) {
+        shown.push_back(p.stage);
+        return shown.size() < 3;  // the start, the measurement's first question, then no
+    });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind(), EngineError::Kind::Cancelled);
+    EXPECT_EQ(shown, std::vector<OptimizeStage>(3, OptimizeStage::Starting)) << "no image was reached";
+
+    auto refused = run_optimize_job(job_of(self_drawing_document()));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "the pages draw their Forms inside each other too often to measure their "
+                                         "images (more than 10000000 steps and 100000 for each page)");
 }
 
 TEST(OptimizeJobs, SignedDocumentsAreRefusedAndOthersGiveTheirAudit) {

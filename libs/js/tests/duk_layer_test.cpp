@@ -42,6 +42,22 @@ duk_ret_t calls_fatal(duk_context* ctx) {
     return 0;
 }
 
+// A native that works in a loop of its own, looking at the deadline as it goes.
+duk_ret_t works_until_the_deadline(duk_context* ctx) {
+    for (;;) duk::check_deadline(ctx);
+}
+
+// Holds copies of n MiB (the argument) while it works; keeps them when asked to
+// (the second argument), as a host that stores them does.
+duk_ret_t holds_copies(duk_context* ctx) {
+    duk::NativeMemory held(ctx);
+    const auto mib = static_cast<std::size_t>(duk_require_number(ctx, 0));
+    for (std::size_t i = 0; i < mib; ++i) held.take(std::size_t{1} << 20);
+    if (duk_to_boolean(ctx, 1)) held.keep();
+    duk_push_number(ctx, static_cast<double>(duk::heap_state(ctx).memory_used >> 20));
+    return 1;
+}
+
 }  // namespace
 
 TEST(DukText, CrossesBetweenUtf8AndTheEnginesStrings) {
@@ -165,6 +181,32 @@ TEST(DukHeap, TheMemoryCapIsARangeErrorAndTheHeapStaysUsable) {
               "RangeError: alloc failed");
     EXPECT_LE(heap.state().memory_used, limits.memory_limit);
     EXPECT_EQ(evaluate(heap, "'after ' + (1 + 2)"), "after 3");
+}
+
+TEST(DukHeap, NativesMeetTheDeadlineAndTheMemoryCapAsTheBuiltInsDo) {
+    duk::HeapLimits limits;
+    limits.time_limit = 50ms;
+    limits.memory_limit = std::size_t{32} << 20;
+    const duk::Heap heap = make_heap(limits);
+    ASSERT_TRUE(duk::protect(heap.context(), [](duk_context* ctx) {
+        duk_push_global_object(ctx);
+        duk::define_method<holds_copies>(ctx, -1, "hold", 2, 2);
+        duk::define_method<works_until_the_deadline>(ctx, -1, "work", 0, 0);
+        duk_pop(ctx);
+    }));
+    // The engine's own blocks come and go by a few kilobytes; the copies are megabytes.
+    const std::size_t at_rest = heap.state().memory_used;
+    const auto near_rest = [&] { return heap.state().memory_used < at_rest + (std::size_t{1} << 20); };
+    // Copies within the cap are counted while the native holds them, then given back.
+    EXPECT_EQ(evaluate(heap, "hold(8, false) > 7"), "true");
+    EXPECT_TRUE(near_rest()) << heap.state().memory_used;
+    // Past the cap: the heap's own error, and what the native held is given back.
+    EXPECT_EQ(evaluate(heap, "try { hold(40, false) } catch (e) { String(e) }"), "RangeError: alloc failed");
+    EXPECT_TRUE(near_rest()) << heap.state().memory_used;
+    // Kept copies stay counted and leave less for the script.
+    EXPECT_EQ(evaluate(heap, "hold(24, true) > 23"), "true");
+    EXPECT_EQ(evaluate(heap, "try { 'x'.repeat(16 << 20).length } catch (e) { String(e) }"), "RangeError: alloc failed");
+    EXPECT_EQ(evaluate(heap, "work()"), "error: RangeError: execution timeout");
 }
 
 TEST(DukHeap, TheEnginesOwnObjectsAreGone) {

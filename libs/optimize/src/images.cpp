@@ -339,7 +339,11 @@ std::optional<cos::Stream> encode_image_stream(const cos::Dictionary& old_dict, 
 OptimizeResult<void> recompress_images(cos::Document& doc, const std::vector<cos::ObjectId>& pages,
                                        const OptimizeOptions& options, OptimizeReport& report,
                                        const ProgressFn& progress) {
-    const auto measured = measure_image_resolutions(doc, pages);
+    MeasureLimits limits;
+    limits.still_wanted = [&progress] { return progress(OptimizeProgress{0, 0, 0, true}); };
+    auto found = measure_image_resolutions(doc, pages, limits);
+    if (!found) return std::unexpected(found.error());
+    const Resolutions& measured = *found;
     const auto masks = soft_mask_ids(doc, measured);
     std::vector<std::pair<cos::ObjectId, double>> candidates;
     for (const auto& [id, ppi] : measured)

@@ -88,15 +88,104 @@ std::optional<geom::Matrix> matrix_from_object(const cos::ObjectRef& object) {
     return matrix_from_operands(*values);
 }
 
+std::size_t FormWalkKeyHash::operator()(const FormWalkKey& key) const noexcept {
+    std::size_t h = ObjectIdHash{}(key.form) * 31u ^ ObjectIdHash{}(key.resources_from);
+    for (const double v : {key.a, key.b, key.c, key.d}) h = h * 1'000'003u ^ std::hash<double>{}(v);
+    return h;
+}
+
+namespace {
+
+// Counts `steps` operations against the budget, asking now and then whether the
+// measurement is still wanted; false once it has stopped.
+bool take_steps(MeasureWalk& walk, std::uint64_t steps) {
+    if (walk.stopped) return false;
+    if (steps > walk.steps_left) {
+        walk.steps_left = 0;
+        walk.stopped = OptimizeError::measure_too_long();
+        return false;
+    }
+    walk.steps_left -= steps;
+    walk.since_check += steps;
+    if (walk.since_check >= kMeasureCheckInterval) {
+        walk.since_check = 0;
+        if (walk.still_wanted && !walk.still_wanted()) {
+            walk.stopped = OptimizeError::cancelled();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether this Form is to be walked with this matrix from this depth: not when it
+// was met before and the walk is deep already, nor when a walk with the same linear
+// part started no deeper (it found every drawing this one would).
+bool walk_form_again(MeasureWalk& walk, cos::ObjectId form, cos::ObjectId resources_from, const geom::Matrix& m,
+                     int depth) {
+    const bool met_before = !walk.visited.insert(form).second;
+    if (met_before && depth >= kRepeatFormDepth) return false;
+    if (!walk.skip_repeated_walks) return true;
+    const auto [at, inserted] = walk.walked.try_emplace(FormWalkKey{form, resources_from, m.a, m.b, m.c, m.d}, depth);
+    if (inserted) return true;
+    if (at->second <= depth) return false;
+    at->second = depth;
+    return true;
+}
+
+// The Form's matrix and resources, read at its first drawing.
+const MeasuredForm& form_header(const cos::Document& doc, cos::ObjectId id, const cos::Stream& stream,
+                                MeasureWalk& walk) {
+    const auto [at, inserted] = walk.forms.try_emplace(id);
+    MeasuredForm& form = at->second;
+    if (!inserted) return form;
+    if (const cos::Object* m = stream.dict.get("Matrix"))
+        form.matrix = matrix_from_object(doc.resolve(*m)).value_or(geom::Matrix::identity());
+    if (const cos::Object* r = stream.dict.get("Resources")) form.resources = clone_object_dictionary(doc.resolve(*r));
+    return form;
+}
+
+// The Form's parsed content: kept from an earlier walk, else decoded and parsed (which
+// counts against the budget) and kept while the kept bytes allow; none once stopped.
+std::shared_ptr<const content::ParsedContent> form_content(const cos::Stream& stream, cos::ObjectId id,
+                                                           MeasureWalk& walk) {
+    MeasuredForm& form = walk.forms.at(id);
+    if (form.content) return form.content;
+    auto data = stream.decoded_data();
+    const std::size_t bytes = data ? data->size() : 0;
+    if (!take_steps(walk, bytes / kMeasureParsedBytesPerStep)) return nullptr;
+    auto parsed = std::make_shared<const content::ParsedContent>(
+        data ? content::parse_content(*data) : content::ParsedContent{});
+    if (bytes <= kMeasureKeptFormBytes - walk.kept_form_bytes) {
+        walk.kept_form_bytes += bytes;
+        form.content = parsed;
+    }
+    return parsed;
+}
+
+void scan_operations(const cos::Document& doc, const content::ParsedContent& parsed, const cos::Dictionary& resources,
+                     cos::ObjectId resources_from, const geom::Matrix& matrix, int depth, MeasureWalk& walk);
+
+}  // namespace
+
 void scan_content_placements(const cos::Document& doc, base::ByteView content, const cos::Dictionary& resources,
-                             const geom::Matrix& matrix, int depth, VisitedForms& visited, Resolutions& result) {
-    if (depth > kMaxFormDepth) return;
+                             cos::ObjectId resources_from, const geom::Matrix& matrix, int depth, MeasureWalk& walk) {
+    if (depth > kMaxFormDepth || walk.stopped) return;
+    if (!take_steps(walk, content.size() / kMeasureParsedBytesPerStep)) return;
+    scan_operations(doc, content::parse_content(content), resources, resources_from, matrix, depth, walk);
+}
+
+namespace {
+
+void scan_operations(const cos::Document& doc, const content::ParsedContent& parsed, const cos::Dictionary& resources,
+                     cos::ObjectId resources_from, const geom::Matrix& matrix, int depth, MeasureWalk& walk) {
+    if (depth > kMaxFormDepth || walk.stopped) return;
     cos::Dictionary xobjects;
     if (const cos::Object* entry = resources.get("XObject"))
         xobjects = clone_object_dictionary(doc.resolve(*entry)).value_or(cos::Dictionary{});
     std::vector<geom::Matrix> stack{matrix};
-    const auto parsed = content::parse_content(content);
+    if (!take_steps(walk, 1)) return;
     for (const auto& op : parsed.operations) {
+        if (!take_steps(walk, 1)) return;
         if (op.is("q")) {
             stack.push_back(stack.back());
         } else if (op.is("Q")) {
@@ -115,29 +204,34 @@ void scan_content_placements(const cos::Document& doc, base::ByteView content, c
             if (!stream) continue;
             const auto subtype = stream->dict.get_name("Subtype");
             if (subtype == "Image") {
-                measure_placement(stream->dict, *id, stack.back(), result);
+                measure_placement(stream->dict, *id, stack.back(), walk.result);
             } else if (subtype == "Form") {
-                const bool met_before = !visited.insert(*id).second;
-                if (met_before && depth >= kRepeatFormDepth) continue;
-                geom::Matrix form_matrix = geom::Matrix::identity();
-                if (const cos::Object* m = stream->dict.get("Matrix"))
-                    form_matrix = matrix_from_object(doc.resolve(*m)).value_or(geom::Matrix::identity());
-                std::optional<cos::Dictionary> form_resources;
-                if (const cos::Object* r = stream->dict.get("Resources"))
-                    form_resources = clone_object_dictionary(doc.resolve(*r));
-                auto data = stream->decoded_data();
-                const base::ByteVec bytes = data ? std::move(*data) : base::ByteVec{};
-                scan_content_placements(doc, bytes, form_resources ? *form_resources : resources,
-                                        geom::Matrix::multiply(form_matrix, stack.back()), depth + 1, visited,
-                                        result);
+                const MeasuredForm& form = form_header(doc, *id, *stream, walk);
+                const geom::Matrix drawn = geom::Matrix::multiply(form.matrix, stack.back());
+                const cos::ObjectId form_resources_from = form.resources ? *id : resources_from;
+                if (!walk_form_again(walk, *id, form_resources_from, drawn, depth)) continue;
+                const std::shared_ptr<const content::ParsedContent> parsed = form_content(*stream, *id, walk);
+                if (!parsed) return;
+                // The header stays where it is: the map only grows by emplacing new Forms,
+                // which never moves an element's value out of its node.
+                scan_operations(doc, *parsed, form.resources ? *form.resources : resources, form_resources_from,
+                                drawn, depth + 1, walk);
             }
         }
     }
 }
 
-Resolutions measure_image_resolutions(const cos::Document& doc, const std::vector<cos::ObjectId>& pages) {
-    Resolutions result;
-    VisitedForms visited;
+}  // namespace
+
+OptimizeResult<Resolutions> measure_image_resolutions(const cos::Document& doc, const std::vector<cos::ObjectId>& pages,
+                                                      const MeasureLimits& limits) {
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    MeasureLimits allowed = limits;
+    const std::uint64_t page_count = pages.size();
+    allowed.steps = page_count <= (most - limits.steps) / kMeasureStepsPerPage
+                        ? limits.steps + page_count * kMeasureStepsPerPage
+                        : most;
+    MeasureWalk walk(allowed);
     for (const auto& page_id : pages) {
         auto object = doc.get_object(page_id.number);
         const auto* page = object->as_dictionary();
@@ -146,9 +240,10 @@ Resolutions measure_image_resolutions(const cos::Document& doc, const std::vecto
         if (!contents) continue;
         const auto resources = page_resources(doc, *page);
         const auto bytes = content_bytes(doc, *contents);
-        scan_content_placements(doc, bytes, resources, geom::Matrix::identity(), 0, visited, result);
+        scan_content_placements(doc, bytes, resources, page_id, geom::Matrix::identity(), 0, walk);
+        if (walk.stopped) return std::unexpected(*walk.stopped);
     }
-    return result;
+    return std::move(walk.result);
 }
 
 }  // namespace zantorel::optimize

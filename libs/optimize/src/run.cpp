@@ -66,12 +66,24 @@ std::optional<cos::Stream> reencoded_stream(const cos::Stream& stream) {
     return flate;
 }
 
-std::uint64_t reencode_streams(cos::Document& doc) {
+// Asks whether the run is still wanted: before every stream, and every so many
+// other objects of a loop over all of them.
+constexpr std::uint64_t kObjectsBetweenChecks = 1024;
+
+bool still_wanted(const ProgressFn& progress) { return progress(OptimizeProgress{1, 0, 1, true}); }
+
+OptimizeResult<std::uint64_t> reencode_streams(cos::Document& doc, const ProgressFn& progress) {
     std::uint64_t count = 0;
+    std::uint64_t seen = 0;
     for (const std::uint32_t number : doc.object_numbers()) {
         auto object = doc.get_object(number);
         const auto* stream = object->as_stream();
-        if (!stream) continue;
+        if (!stream) {
+            if (++seen % kObjectsBetweenChecks == 0 && !still_wanted(progress))
+                return std::unexpected(OptimizeError::cancelled());
+            continue;
+        }
+        if (!still_wanted(progress)) return std::unexpected(OptimizeError::cancelled());
         auto replacement = reencoded_stream(*stream);
         if (!replacement) continue;
         doc.set_object(number, doc.generation(number), cos::Object::stream(std::move(*replacement)));
@@ -80,9 +92,12 @@ std::uint64_t reencode_streams(cos::Document& doc) {
     return count;
 }
 
-OptimizeResult<std::uint64_t> discard_alternates(cos::Document& doc) {
+OptimizeResult<std::uint64_t> discard_alternates(cos::Document& doc, const ProgressFn& progress) {
     std::uint64_t count = 0;
+    std::uint64_t seen = 0;
     for (const std::uint32_t number : doc.object_numbers()) {
+        if (++seen % kObjectsBetweenChecks == 0 && !still_wanted(progress))
+            return std::unexpected(OptimizeError::cancelled());
         auto object = doc.get_object(number);
         const auto* stream = object->as_stream();
         if (!stream || stream->dict.get_name("Subtype") != "Image" || !stream->dict.contains_key("Alternates"))
@@ -141,7 +156,7 @@ OptimizeResult<void> run_cleanups(cos::Document& doc, const OptimizeOptions& opt
         }
     }
     if (options.discard_alternates) {
-        auto removed = discard_alternates(doc);
+        auto removed = discard_alternates(doc, progress);
         if (!removed) return std::unexpected(removed.error());
         report.alternates_removed = *removed;
     }
@@ -151,18 +166,24 @@ OptimizeResult<void> run_cleanups(cos::Document& doc, const OptimizeOptions& opt
         if (options.discard_print_settings)
             if (auto done = discard_print_settings(doc, *catalog, report); !done) return done;
     }
+    if (!still_wanted(progress)) return std::unexpected(OptimizeError::cancelled());
     if (options.remove_invalid_links) {
         auto removed = remove_broken_links(doc, pages);
         if (!removed) return std::unexpected(removed.error());
         report.links_removed = removed->links;
         report.bookmarks_removed = removed->bookmarks;
     }
+    if (!still_wanted(progress)) return std::unexpected(OptimizeError::cancelled());
     if (options.remove_unreferenced_dests) {
         auto removed = remove_unreferenced_named_destinations(doc);
         if (!removed) return std::unexpected(removed.error());
         report.destinations_removed = *removed;
     }
-    if (options.encode_unencoded_streams) report.streams_recompressed = reencode_streams(doc);
+    if (options.encode_unencoded_streams) {
+        auto reencoded = reencode_streams(doc, progress);
+        if (!reencoded) return std::unexpected(reencoded.error());
+        report.streams_recompressed = *reencoded;
+    }
     return {};
 }
 
@@ -173,6 +194,10 @@ std::string OptimizeError::message() const {
         case Kind::NoPageTree: return "the document has no page tree";
         case Kind::Pdf: return pdf.message();
         case Kind::Cancelled: return "the optimization was cancelled";
+        case Kind::MeasureTooLong:
+            return "the pages draw their Forms inside each other too often to measure their images (more than " +
+                   std::to_string(kMeasureStepBudget) + " steps and " + std::to_string(kMeasureStepsPerPage) +
+                   " for each page)";
     }
     return {};
 }

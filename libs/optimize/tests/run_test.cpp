@@ -163,6 +163,43 @@ TEST(OptimizeRun, CancellingAtTheCleanUpKeepsTheReplacedImages) {
     EXPECT_EQ(opened.get_object(5)->as_stream()->dict.get_integer("Width"), 150);
 }
 
+TEST(OptimizeRun, TheLongLoopsAskWhetherToGoOnAndStopWhenNot) {
+    // A page whose Form draws itself forty times, each scaled differently: the image
+    // measurement asks as it walks, before any image event.
+    {
+        Doc doc("/Resources << /XObject << /Fm 5 0 R >> >>");
+        doc.pdf.set(4, PdfText::stream("", "q 72 0 0 72 0 0 cm /Fm Do Q"));
+        std::string draws;
+        for (int i = 0; i < 40; ++i) draws += "q 1." + std::to_string(1000 + i) + " 0 0 1.5 0 0 cm /Fm Do Q\n";
+        doc.pdf.add(PdfText::stream("/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Fm 5 0 R >> >>", draws));
+        auto opened = doc.pdf.open();
+        std::vector<OptimizeProgress> events;
+        auto done = optimize_document(opened, {}, [&](const OptimizeProgress& p) {
+            events.push_back(p);
+            return !p.asking;
+        });
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error().kind, OptimizeError::Kind::Cancelled);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_TRUE(events.front().asking && events.front().stage == 0);
+    }
+    // Streams to compress: the re-encoding asks before each one, and nothing it had
+    // not reached is changed.
+    {
+        Doc doc;
+        for (int i = 0; i < 3; ++i) doc.pdf.add(PdfText::stream("", std::string(200, 'a')));
+        auto opened = doc.pdf.open();
+        int asked_in_cleanup = 0;
+        auto done = optimize_document(opened, {}, [&](const OptimizeProgress& p) {
+            if (p.stage == 1 && p.asking) ++asked_in_cleanup;
+            return asked_in_cleanup < 4;  // the three steps before the re-encoding, then its first stream
+        });
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error().kind, OptimizeError::Kind::Cancelled);
+        for (std::uint32_t n = 4; n <= 7; ++n) EXPECT_FALSE(opened.get_object(n)->as_stream()->dict.contains_key("Filter")) << n;
+    }
+}
+
 TEST(OptimizeRun, ANeatDocumentGivesAReportOfZeros) {
     Doc doc;
     auto opened = doc.pdf.open();

@@ -1,5 +1,7 @@
 #include "zantorel/gui/actions/run.hpp"
 
+#include "zantorel/gui/actions/worker.hpp"
+
 #include <cerrno>
 
 #include "zantorel/base/detached_thread.hpp"
@@ -80,6 +82,12 @@ std::string final_message(std::string_view action_name, std::int32_t done, const
 }
 
 void action_worker(const ActionJob& job) {
+    action_worker(job, [&job](const ActionFile& file) {
+        return run_action_on_bytes(job.action, file.name, file.bytes, job.javascript_off);
+    });
+}
+
+void action_worker(const ActionJob& job, const FileWork& work) {
     if (job.language) i18n::set_current_language(*job.language);
     std::int32_t done = 0;
     std::vector<std::string> failures;
@@ -92,7 +100,7 @@ void action_worker(const ActionJob& job) {
         }
         std::string reason;
         try {
-            auto result = run_action_on_bytes(job.action, file.name, file.bytes, job.javascript_off);
+            auto result = work(file);
             if (result) {
                 auto written = write_result_file(job.folder, file.name, result->view());
                 if (written) {

@@ -3,6 +3,8 @@
 // run through the shared record.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <fstream>
 #include <thread>
 
@@ -10,6 +12,7 @@
 
 #include "engine_fixture.hpp"
 #include "zantorel/gui/actions/run.hpp"
+#include "zantorel/gui/actions/worker.hpp"
 
 namespace zantorel::gui::actions {
 namespace {
@@ -164,6 +167,23 @@ TEST(ActionWorker, EveryFileInOrderAndTheMessage) {
     EXPECT_TRUE(std::filesystem::exists(folder / "one (2).pdf"));
     EXPECT_TRUE(std::filesystem::exists(folder / "three.pdf"));
     EXPECT_FALSE(std::filesystem::exists(folder / "broken.pdf"));
+}
+
+TEST(ActionWorker, AFileWhoseWorkThrowsFailsAloneAndTheRunEnds) {
+    TempDir dir;
+    ActionJob job;
+    job.action = Action{"Mark as Confidential", "", {ActionStep(AddWatermark, "CONFIDENTIAL")}, true};
+    job.files = {{"hostile.pdf", engine::testing::simple_pdf()}, {"fine.pdf", engine::testing::simple_pdf()}};
+    job.folder = dir.file("");
+    job.run = std::make_shared<ActionRun>();
+    action_worker(job, [&](const ActionFile& file) -> std::expected<base::SharedBytes, std::string> {
+        if (file.name == "hostile.pdf") throw std::runtime_error("hostile input");
+        return run_action_on_bytes(job.action, file.name, file.bytes, false);
+    });
+    std::optional<std::string> message;
+    job.run->with([&](ActionRunState& r) { message = r.message; });
+    EXPECT_EQ(message, "Mark as Confidential: 1 file done; failed: hostile.pdf: hostile input");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("fine.pdf")));
 }
 
 // In a translated interface the action's stored name and the failed step's label stay

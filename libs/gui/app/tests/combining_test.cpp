@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <regex>
 #include <set>
+#include <stdexcept>
 
 #include "combine_files.hpp"
 #include "edits_fixture.hpp"
@@ -289,6 +290,41 @@ TEST_F(CombiningTest, ASecondPressIsRefusedAndClosingCancelsTheRun) {
     close_combine(app);
     finish_all_jobs(app);
     EXPECT_EQ(names(), (std::vector<std::string>{"a.pdf"}));
+}
+
+// Makes the next job whose operation begins with `prefix` throw once, as work on a
+// hostile file might.
+class ThrowOnce final : public JobGate {
+public:
+    explicit ThrowOnce(std::string prefix) : prefix_(std::move(prefix)) {}
+    void starting(engine::JobOrder& order) override {
+        if (thrown_ || !order.operation.starts_with(prefix_)) return;
+        thrown_ = true;
+        order.work = [](engine::JobControl&) -> std::expected<engine::JobOutput, engine::EngineError> {
+            throw std::runtime_error("hostile input");
+        };
+    }
+
+private:
+    std::string prefix_;
+    bool thrown_ = false;
+};
+
+TEST_F(CombiningTest, AJobThatThrowsSaysSoAndFreesWhatItHeld) {
+    // An add: the failure in words, and the adds after it still land.
+    app.job_gate = std::make_shared<ThrowOnce>("Checking");
+    add({"a.pdf"});
+    EXPECT_EQ(toast(), "Checking the file to combine\u2026 failed unexpectedly (hostile input)");
+    add({"b.pdf"});
+    EXPECT_EQ(names(), (std::vector<std::string>{"b.pdf"}));
+
+    // The combine: its failure in words, and the next press combines.
+    app.job_gate = std::make_shared<ThrowOnce>("Combining");
+    run_combine(app);
+    finish_all_jobs(app);
+    EXPECT_FALSE(combine_running(app));
+    EXPECT_EQ(toast(), "Couldn't combine files: Combining files\u2026 failed unexpectedly (hostile input)");
+    EXPECT_FALSE(combined().empty()) << "a second press is not refused as already running";
 }
 
 TEST_F(CombiningTest, TheViewIsGivenDuplicatesRenamedFieldsAndWhyCombineWaits) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "app_fixture.hpp"
@@ -14,7 +15,10 @@ struct FakeExport final : ExportJob {
     std::uint64_t reported = 0;
     std::string summary = "Exported 3 images";
     bool empty = false;
+    enum class Throws { Nothing, Standard, Other } throws = Throws::Nothing;
     std::string run(const std::filesystem::path&, const std::shared_ptr<ExportProgress>& progress) override {
+        if (throws == Throws::Standard) throw std::runtime_error("hostile input");
+        if (throws == Throws::Other) throw 7;
         const std::lock_guard lock(progress->mutex);
         progress->done = reported;
         progress->empty = empty;
@@ -46,6 +50,25 @@ TEST(ExportThread, TheRecordEndsCompleteWithTheClosingMessage) {
     EXPECT_EQ(empty->done, 0u);
     EXPECT_EQ(empty->total, 0u);
     EXPECT_EQ(empty->final_message, "Export stopped: disk full to /out") << "the earlier message is replaced";
+}
+
+TEST(ExportThread, AnExportThatThrowsEndsWithItsFailureInWords) {
+    const struct {
+        FakeExport::Throws throws;
+        std::string_view message;
+    } cases[] = {
+        {FakeExport::Throws::Standard, "Export stopped: hostile input to /out"},
+        {FakeExport::Throws::Other, "Export stopped: unknown error to /out"},
+    };
+    for (const auto& c : cases) {
+        auto progress = std::make_shared<ExportProgress>();
+        progress->total = 3;
+        auto job = std::make_unique<FakeExport>();
+        job->throws = c.throws;
+        run_export_thread(start_of(std::move(job), progress));
+        EXPECT_EQ(progress->final_message, c.message);
+        EXPECT_EQ(progress->done, 3u) << "the record ends complete";
+    }
 }
 
 TEST(ExportThread, TheClosingMessageIsInTheLanguageTheExportStartedIn) {

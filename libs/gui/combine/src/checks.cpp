@@ -1,6 +1,7 @@
 #include "zantorel/gui/combine/checks.hpp"
 
 #include "zantorel/engine/input_checks.hpp"
+#include "zantorel/gui/combine/password_copy.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/render/layout_load.hpp"
 
@@ -24,7 +25,8 @@ PageSizes page_sizes(const render::DocumentSummary& layout) {
 }  // namespace
 
 std::expected<InputCheck, CheckFailure> check_combine_input(const base::SharedBytes& bytes, const Password& password) {
-    const std::optional<std::string> typed = password_text(password);
+    const PasswordCopy copy(password);
+    const std::optional<std::string>& typed = copy.text();
     const engine::InputAnswer answer = engine::check_input(bytes, typed);
     using Kind = engine::InputAnswer::Kind;
     if (answer.kind == Kind::WrongPassword) return std::unexpected(CheckFailure{});

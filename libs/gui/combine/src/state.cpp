@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/combine/password_copy.hpp"
 #include "zantorel/print/page_range.hpp"
 
 namespace zantorel::gui::combine {
@@ -12,6 +13,13 @@ Password make_password(std::string_view text) { return std::make_shared<const Se
 std::optional<std::string> password_text(const Password& password) {
     if (!password) return std::nullopt;
     return std::string(password->view());
+}
+
+void wipe_password_copy(std::optional<std::string>& copy) noexcept {
+    if (!copy) return;
+    volatile char* bytes = copy->data();
+    for (std::size_t i = 0; i < copy->size(); ++i) bytes[i] = 0;
+    copy.reset();
 }
 
 namespace {

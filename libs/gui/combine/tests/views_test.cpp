@@ -86,6 +86,27 @@ TEST(CombineViewFrame, EmptyStateThenCardsOnTheirCells) {
     EXPECT_TRUE(testing::node_labelled(v.h.ui(), "Combine")->enabled);
 }
 
+TEST(CombineViewFrame, EachUnlockPromptStartsWithItsPasswordHidden) {
+    View v;
+    v.state.rows = {letter_row(0, "a.pdf", 1), letter_row(1, "b.pdf", 1)};
+    for (CombineFile& r : v.state.rows) r.lock = InputLock::NeedsPassword;
+    v.state.unlock_prompt.emplace();
+    v.state.unlock_prompt->ids = {0};
+    v.frames();
+    ASSERT_TRUE(testing::node_labelled(v.h.ui(), "Show password"));
+    const auto eye = v.centre("Show password");
+    ASSERT_TRUE(eye);
+    v.h.click(*eye);
+    v.frames();
+    EXPECT_TRUE(testing::node_labelled(v.h.ui(), "Hide password")) << "shown for this prompt";
+    // Cancelled; the next file's prompt starts hidden.
+    v.state.unlock_prompt.emplace();
+    v.state.unlock_prompt->ids = {1};
+    v.frames();
+    EXPECT_TRUE(testing::node_labelled(v.h.ui(), "Show password"));
+    EXPECT_FALSE(testing::node_labelled(v.h.ui(), "Hide password"));
+}
+
 TEST(CombineViewFrame, ClickingACardSelectsItsRowAndCombinePressReports) {
     View v;
     v.state.rows = {letter_row(0, "a.pdf", 5), letter_row(1, "b.pdf", 3)};

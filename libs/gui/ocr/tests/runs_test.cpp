@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "engine_fixture.hpp"
@@ -24,6 +25,12 @@ using testing::HeldThreads;
 
 EngineSource missing_models() {
     return [] { return std::expected<std::shared_ptr<const zantorel::ocr::OcrEngine>, std::string>(std::unexpected("no models here")); };
+}
+
+EngineSource throwing_source() {
+    return []() -> std::expected<std::shared_ptr<const zantorel::ocr::OcrEngine>, std::string> {
+        throw std::runtime_error("hostile input");
+    };
 }
 
 std::string pdftotext(const std::filesystem::path& pdf) {
@@ -177,6 +184,28 @@ TEST(FileRuns, CopiesGoUnderFreeNamesAndFailuresAreListed) {
     EXPECT_EQ(zantorel::ocr::testing::words_of(pdftotext(out / "scan (2).pdf")), f.words);
     EXPECT_TRUE(std::ranges::equal(read_bytes(out / "lines.pdf").view(), read_bytes(f.lines).view()))
         << "a file without new words is written as it came, under its last name component";
+}
+
+TEST(Runs, ARunWhoseWorkThrowsSaysWhyAndFreesItsSlot) {
+    OpenedEngine scan(read_bytes(scan_fixtures().scan));
+    TextRecognition ocr;
+    HeldThreads threads;
+    ASSERT_EQ(start_document_run(ocr, scan.engine, ActiveDocument{scan.id, 0}, threads.start(), throwing_source()),
+              std::nullopt);
+    threads.run_all();
+    const OcrPoll document = poll_text_recognition(ocr, scan.engine);
+    ASSERT_EQ(document.notices.size(), 1u);
+    EXPECT_NE(document.notices[0].find("hostile input"), std::string::npos) << document.notices[0];
+    EXPECT_FALSE(ocr.document_run);
+
+    TempDir dir;
+    ASSERT_EQ(await_output_folder(ocr, {{"scan.pdf", read_bytes(scan_fixtures().scan), std::nullopt}}), std::nullopt);
+    ASSERT_EQ(start_file_run(ocr, dir.file(""), threads.start(), throwing_source()), std::nullopt);
+    threads.run_all();
+    engine::Engine app_engine;
+    EXPECT_EQ(poll_text_recognition(ocr, app_engine).notices,
+              std::vector<std::string>{"Recognized 0 words in 0 files; failed: hostile input"});
+    EXPECT_FALSE(ocr.file_run);
 }
 
 TEST(FileRuns, MissingModelsReadNoFile) {

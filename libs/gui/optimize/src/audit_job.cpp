@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "zantorel/cos/document.hpp"
+#include "zantorel/engine/error.hpp"
 #include "zantorel/optimize/audit.hpp"
 
 namespace zantorel::gui::optimize {
@@ -16,22 +17,28 @@ std::vector<SpaceUsage> audit_file(const base::SharedBytes& bytes, const std::op
 std::expected<std::shared_ptr<AuditShared>, std::string> start_space_audit(base::SharedBytes bytes,
                                                                           std::optional<std::string> password,
                                                                           const ThreadStart& threads,
-                                                                          std::function<void()> done) {
+                                                                          std::function<void()> done,
+                                                                          AuditWork audit) {
     auto shared = std::make_shared<AuditShared>();
     auto started = threads("zantorel-audit", [shared, bytes = std::move(bytes), password = std::move(password),
-                                              done = std::move(done)] {
-        std::vector<SpaceUsage> rows = audit_file(bytes, password);
-        shared->with([&](AuditSharedState& s) { s.rows = std::move(rows); });
+                                              done = std::move(done), audit = std::move(audit)] {
+        AuditAnswer answer;
+        auto guarded = engine::run_guarded([&] { return audit(bytes, password); });
+        if (guarded.crashed())
+            answer.failure = guarded.crash_message();
+        else
+            answer.rows = std::move(guarded.result());
+        shared->with([&](AuditSharedState& s) { s.answer = std::move(answer); });
         if (done) done();
     });
     if (!started) return std::unexpected(started.error());
     return shared;
 }
 
-std::optional<std::vector<SpaceUsage>> take_audit_rows(AuditShared& shared) {
-    std::optional<std::vector<SpaceUsage>> rows = std::vector<SpaceUsage>{};
-    shared.with([&](AuditSharedState& s) { rows = std::exchange(s.rows, std::nullopt); });
-    return rows;
+std::optional<AuditAnswer> take_audit_rows(AuditShared& shared) {
+    std::optional<AuditAnswer> answer = AuditAnswer{};
+    shared.with([&](AuditSharedState& s) { answer = std::exchange(s.answer, std::nullopt); });
+    return answer;
 }
 
 }  // namespace zantorel::gui::optimize

@@ -49,10 +49,12 @@ OptimizeResult run_optimizer_guarded(const OptimizeWork& work, const engine::Opt
     return std::move(guarded.result());
 }
 
-void optimize_worker_main(const OptimizeWork& work, const std::shared_ptr<OptimizeShared>& shared) {
+void optimize_worker_main(const OptimizeWork& work, const std::shared_ptr<OptimizeShared>& shared,
+                          const std::function<void()>& finished) {
     OptimizeResult result = run_optimizer_guarded(
         work, [&](const engine::OptimizeProgress& p) { return report_optimize_progress(*shared, p); });
     shared->with([&](OptimizeSharedState& s) { s.result = std::move(result); });
+    if (finished) finished();
 }
 
 ThreadStart detached_threads() {
@@ -64,7 +66,8 @@ ThreadStart detached_threads() {
 std::expected<OptimizeRun, engine::EngineError> start_optimize_run(const engine::Engine& engine, engine::DocId document,
                                                                    bool details, const OptimizeOptions& options,
                                                                    std::vector<engine::HiddenInfoCategory> discard,
-                                                                   const ThreadStart& threads) {
+                                                                   const ThreadStart& threads,
+                                                                   std::function<void()> finished) {
     auto job = engine::prepare_optimize(engine, document, options, std::move(discard));
     if (!job) return std::unexpected(job.error());
     auto shared = std::make_shared<OptimizeShared>();
@@ -72,7 +75,9 @@ std::expected<OptimizeRun, engine::EngineError> start_optimize_run(const engine:
     OptimizeWork work = [owned](const engine::OptimizeProgressFn& progress) -> OptimizeResult {
         return engine::run_optimizer(std::move(*owned), progress);
     };
-    auto started = threads("zantorel-optimize", [work = std::move(work), shared] { optimize_worker_main(work, shared); });
+    auto started = threads("zantorel-optimize", [work = std::move(work), shared, finished = std::move(finished)] {
+        optimize_worker_main(work, shared, finished);
+    });
     if (!started)
         shared->with([&](OptimizeSharedState& s) {
             s.result = std::unexpected(engine::EngineError::message_text(started.error()));

@@ -80,13 +80,21 @@ TEST(OptimizeRun, WorkerTurnsACrashIntoAnErrorAndReplacesAnUntakenResult) {
     EXPECT_EQ(std::get<OptimizeResult>(poll).error().message(), "out of memory");
 
     optimize_worker_main([](const engine::OptimizeProgressFn&) -> OptimizeResult { throw 42; }, shared);
-    std::thread second(optimize_worker_main,
-                       OptimizeWork([](const engine::OptimizeProgressFn& progress) -> OptimizeResult {
-                           progress({OptimizeStage::Writing});
-                           return std::unexpected(engine::EngineError::message_text("second"));
-                       }),
-                       shared);
+    int finished = 0;
+    std::thread second([&] {
+        optimize_worker_main(
+            [](const engine::OptimizeProgressFn& progress) -> OptimizeResult {
+                progress({OptimizeStage::Writing});
+                return std::unexpected(engine::EngineError::message_text("second"));
+            },
+            shared, [&] {
+                EXPECT_TRUE(shared->with([](OptimizeSharedState& s) { EXPECT_TRUE(s.result); }))
+                    << "the result is in before the window is told";
+                ++finished;
+            });
+    });
     second.join();
+    EXPECT_EQ(finished, 1);
     poll = poll_optimize_run(*shared);
     ASSERT_TRUE(std::holds_alternative<OptimizeResult>(poll));
     EXPECT_EQ(std::get<OptimizeResult>(poll).error().message(), "second") << "the newer result replaced the crash's";
@@ -181,8 +189,25 @@ TEST(SpaceAuditJob, RowsOfTheFileOrNoneWhenItCantBeRead) {
     EXPECT_EQ(done, 1);
     auto taken = take_audit_rows(**shared);
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->size(), zantorel::optimize::kSpaceCategoryCount);
+    EXPECT_EQ(taken->rows.size(), zantorel::optimize::kSpaceCategoryCount);
+    EXPECT_FALSE(taken->failure);
     EXPECT_FALSE(take_audit_rows(**shared)) << "taken once";
+}
+
+TEST(SpaceAuditJob, AnAuditThatThrowsEndsWithItsFailureInWords) {
+    std::vector<std::string> names;
+    int done = 0;
+    const AuditWork throwing = [](const base::SharedBytes&, const std::optional<std::string>&) -> std::vector<SpaceUsage> {
+        throw std::runtime_error("hostile input");
+    };
+    auto shared = start_space_audit(engine::testing::simple_pdf(), std::nullopt, inline_threads(names), [&] { ++done; },
+                                    throwing);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(done, 1) << "the window hears of the end";
+    auto taken = take_audit_rows(**shared);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->rows.empty());
+    EXPECT_EQ(taken->failure, "hostile input");
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ duk_ret_t get_nth_field_name(duk_context* ctx) {
 }
 
 duk_ret_t reset_form(duk_context* ctx) {
-    std::vector<std::string> names = name_list_argument(ctx, 0);
+    duk::NativeMemory held(ctx);
+    std::vector<std::string> names = name_list_argument(ctx, 0, held);
     host_state_for_change(ctx)->add_request(ResetFormAction{std::move(names)});
     return 0;
 }
@@ -187,7 +188,27 @@ std::string text_argument(duk_context* ctx, duk_idx_t index, std::string_view ke
     return text;
 }
 
-std::vector<std::string> name_list_argument(duk_context* ctx, duk_idx_t index) {
+namespace {
+
+// The text of the value on top of the stack, counted in `held` before it is copied.
+std::string held_text(duk_context* ctx, duk::NativeMemory& held) {
+    if (duk_is_null_or_undefined(ctx, -1)) {
+        held.take(duk::held_bytes({}));
+        return {};
+    }
+    if (!duk_is_string(ctx, -1) || duk_is_symbol(ctx, -1)) duk_to_string(ctx, -1);
+    duk_size_t length = 0;
+    const char* bytes = duk_get_lstring(ctx, -1, &length);
+    held.take(duk::held_bytes(std::string_view(bytes, length)));
+    return duk::string_at(ctx, -1);
+}
+
+// Elements copied between two looks at the deadline.
+constexpr duk_size_t kElementsBetweenDeadlineChecks = 4096;
+
+}  // namespace
+
+std::vector<std::string> name_list_argument(duk_context* ctx, duk_idx_t index, duk::NativeMemory& held) {
     push_argument(ctx, index);
     std::vector<std::string> names;
     if (duk_is_null_or_undefined(ctx, -1)) {
@@ -197,12 +218,13 @@ std::vector<std::string> name_list_argument(duk_context* ctx, duk_idx_t index) {
         if (length > kMaxArrayArgument) duk::throw_type_error(ctx, "array length exceeds " + std::to_string(kMaxArrayArgument));
         names.reserve(length);
         for (duk_size_t i = 0; i < length; ++i) {
+            if (i % kElementsBetweenDeadlineChecks == 0) duk::check_deadline(ctx);
             duk_get_prop_index(ctx, -1, static_cast<duk_uarridx_t>(i));
-            names.push_back(duk::script_text(ctx, -1));
+            names.push_back(held_text(ctx, held));
             duk_pop(ctx);
         }
     } else {
-        names.push_back(duk::script_text(ctx, -1));
+        names.push_back(held_text(ctx, held));
     }
     duk_pop(ctx);
     return names;

@@ -89,6 +89,23 @@ void change_field(duk_context* ctx, std::string_view name, Change&& change) {
     state->mark_changed(index);
 }
 
+// A change that stores texts the script gave: their copies stay counted against the
+// run's memory for as long as the record keeps them, and those they replace are given
+// back.
+template <class Change>
+void change_field_keeping(duk_context* ctx, std::string_view name, ScriptHostState::HeldPart part,
+                          duk::NativeMemory& held, Change&& change) {
+    const std::size_t index = field_index(ctx, name);
+    std::size_t replaced = 0;
+    {
+        const auto state = host_state_for_change(ctx);
+        change(state->field(index));
+        state->mark_changed(index);
+        replaced = state->replace_held(index, part, held.keep());
+    }
+    duk::give_back_native_memory(ctx, replaced);
+}
+
 bool is_box(const ScriptField& field) {
     return field.kind == ScriptFieldKind::CheckBox || field.kind == ScriptFieldKind::RadioButton;
 }
@@ -181,8 +198,10 @@ duk_ret_t set_property(duk_context* ctx) {
     const std::string name = captured_name(ctx);
     switch (property) {
         case FieldProperty::Value: {
-            std::vector<std::string> texts = name_list_argument(ctx, 0);
-            change_field(ctx, name, [&](ScriptField& f) { f.set_value(std::move(texts)); });
+            duk::NativeMemory held(ctx);
+            std::vector<std::string> texts = name_list_argument(ctx, 0, held);
+            change_field_keeping(ctx, name, ScriptHostState::HeldPart::Value, held,
+                                 [&](ScriptField& f) { f.set_value(std::move(texts)); });
             break;
         }
         case FieldProperty::Readonly: {
@@ -206,13 +225,17 @@ duk_ret_t set_property(duk_context* ctx) {
             break;
         }
         case FieldProperty::TextColor: {
-            ColorList colour = name_list_argument(ctx, 0);
-            change_field(ctx, name, [&](ScriptField& f) { f.text_color = std::move(colour); });
+            duk::NativeMemory held(ctx);
+            ColorList colour = name_list_argument(ctx, 0, held);
+            change_field_keeping(ctx, name, ScriptHostState::HeldPart::TextColor, held,
+                                 [&](ScriptField& f) { f.text_color = std::move(colour); });
             break;
         }
         case FieldProperty::FillColor: {
-            ColorList colour = name_list_argument(ctx, 0);
-            change_field(ctx, name, [&](ScriptField& f) { f.fill_color = std::move(colour); });
+            duk::NativeMemory held(ctx);
+            ColorList colour = name_list_argument(ctx, 0, held);
+            change_field_keeping(ctx, name, ScriptHostState::HeldPart::FillColor, held,
+                                 [&](ScriptField& f) { f.fill_color = std::move(colour); });
             break;
         }
         default: break;  // properties without a setter have none to call

@@ -90,6 +90,10 @@ std::optional<std::size_t> ScriptHostState::first_field_with_prefix(std::string_
     return std::min(smallest_[level][first], smallest_[level][first + count - width]);
 }
 
+std::size_t ScriptHostState::replace_held(std::size_t index, HeldPart part, std::size_t bytes) {
+    return std::exchange(held_[{index, part}], bytes);
+}
+
 bool ScriptHostState::room_for_text(std::size_t bytes) {
     if (bytes > kMaxScriptRecordedText - text_bytes_) {
         ++left_out_for_text_;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ public:
 
     void mark_changed(std::size_t index) { changed_.insert(index); }
 
+    // The bytes a field's edited record keeps of texts the script gave (its value or a
+    // colour), counted against the run's memory cap: the new count is stored and the
+    // one it replaces is answered, to be given back.
+    enum class HeldPart : std::uint8_t { Value, TextColor, FillColor };
+    std::size_t replace_held(std::size_t index, HeldPart part, std::size_t bytes);
+
     std::uint64_t page_count() const { return document_.page_count; }
     std::uint64_t page_number() const { return document_.page_number; }
     void set_page_number(std::uint64_t page) { document_.page_number = page; }
@@ -66,6 +73,7 @@ private:
     std::unordered_map<std::size_t, ScriptField> edited_;
     ScriptDocument document_;
     std::set<std::size_t> changed_;
+    std::map<std::pair<std::size_t, HeldPart>, std::size_t> held_;
 
     std::vector<std::string> alerts_;
     std::vector<std::string> console_lines_;

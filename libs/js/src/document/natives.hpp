@@ -12,6 +12,7 @@
 
 #include "document/host_state.hpp"
 #include "duk/borrow_cell.hpp"
+#include "duk/heap.hpp"
 #include "duk/objects.hpp"
 #include "duk/text.hpp"
 
@@ -33,8 +34,9 @@ std::string text_argument(duk_context* ctx, duk_idx_t index, std::string_view ke
 
 // A list of texts from one argument: none for undefined and null, one per element of
 // an array (more than 1,048,576 elements: TypeError "array length exceeds 1048576"),
-// else the one text of the value.
-std::vector<std::string> name_list_argument(duk_context* ctx, duk_idx_t index);
+// else the one text of the value. Each copy is counted in `held` before it is made, and
+// the deadline is looked at as the elements are read.
+std::vector<std::string> name_list_argument(duk_context* ctx, duk_idx_t index, duk::NativeMemory& held);
 
 // The argument at `index`, or undefined past the arguments given.
 void push_argument(duk_context* ctx, duk_idx_t index);

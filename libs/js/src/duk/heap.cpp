@@ -1,5 +1,6 @@
 #include "duk/heap.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -141,6 +142,29 @@ HeapState& heap_state(duk_context* ctx) {
     duk_memory_functions functions;
     duk_get_memory_functions(ctx, &functions);
     return state_of(functions.udata);
+}
+
+void check_deadline(duk_context* ctx) {
+    if (Clock::now() >= heap_state(ctx).deadline) throw_range_error(ctx, "execution timeout");
+}
+
+void NativeMemory::take(std::size_t bytes) {
+    HeapState& state = heap_state(ctx_);
+    if (!fits(state, 0, bytes)) {
+        duk_gc(ctx_, 0);
+        if (!fits(state, 0, bytes)) throw_range_error(ctx_, "alloc failed");
+    }
+    state.memory_used += bytes;
+    bytes_ += bytes;
+}
+
+NativeMemory::~NativeMemory() {
+    if (bytes_ > 0) give_back_native_memory(ctx_, bytes_);
+}
+
+void give_back_native_memory(duk_context* ctx, std::size_t bytes) {
+    HeapState& state = heap_state(ctx);
+    state.memory_used -= std::min(bytes, state.memory_used);
 }
 
 }  // namespace zantorel::js::duk

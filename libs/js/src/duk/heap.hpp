@@ -16,7 +16,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
+#include <utility>
 
 #include "duktape.h"
 
@@ -76,6 +78,39 @@ private:
 
 // The state of the heap a native runs in.
 HeapState& heap_state(duk_context* ctx);
+
+// The heap's own answers to a native that goes past the run's limits, as the engine's
+// built-ins give them: RangeError "execution timeout" once the deadline has passed,
+// RangeError "alloc failed" for memory past the cap.
+void check_deadline(duk_context* ctx);
+
+// Copies of script values that a native makes outside the engine count against the
+// heap's cap like the engine's own blocks: taken as they are made, given back when the
+// holder ends (a native's work is done), or kept for the rest of the run (what the host
+// stores). Past the cap, after one collection of the engine's garbage: RangeError
+// "alloc failed", with the holder's bytes given back as it unwinds.
+class NativeMemory {
+public:
+    explicit NativeMemory(duk_context* ctx) : ctx_(ctx) {}
+    NativeMemory(const NativeMemory&) = delete;
+    NativeMemory& operator=(const NativeMemory&) = delete;
+    ~NativeMemory();
+
+    void take(std::size_t bytes);
+    std::size_t bytes() const { return bytes_; }
+    // The bytes stay counted beyond the holder; answers them.
+    std::size_t keep() { return std::exchange(bytes_, 0); }
+
+private:
+    duk_context* ctx_;
+    std::size_t bytes_ = 0;
+};
+
+// What a copied text holds: its characters and its own record.
+inline std::size_t held_bytes(std::string_view text) { return text.size() + sizeof(std::string); }
+
+// Gives back bytes kept earlier (a stored copy replaced).
+void give_back_native_memory(duk_context* ctx, std::size_t bytes);
 
 // The host's data of type T, shared with the heap; nullptr when none is stored.
 template <class T>

@@ -47,7 +47,8 @@ ScriptResult<bool> XfaScriptHost::set_value(XfaNodeIndex index, std::string text
     XfaNodeRecord& changed = mutable_node(index);
     changed.value = kept;
     // Cut already, so the effect is not counted a second time.
-    (void)record_effect(XfaEffect::value_change(changed.som, std::move(kept)));
+    if (auto recorded = record_effect(XfaEffect::value_change(changed.som, std::move(kept))); !recorded)
+        return std::unexpected(std::move(recorded.error()));
     return true;
 }
 
@@ -166,6 +167,20 @@ ScriptResult<void> XfaScriptHost::set_instances(XfaNodeIndex parent, std::string
     return {};
 }
 
+namespace {
+
+std::size_t text_bytes(const XfaEffect& effect) {
+    std::size_t bytes = effect.target.size() + effect.text.size();
+    for (const std::string& target : effect.targets) bytes += target.size() + sizeof(std::string);
+    return bytes;
+}
+
+std::string effect_bytes_error() {
+    return "the script's changes hold more than " + std::to_string(XfaScriptHost::kMaxEffectBytes) + " bytes of text";
+}
+
+}  // namespace
+
 ScriptResult<void> XfaScriptHost::record_effect(XfaEffect effect) {
     if (effect.kind == XfaEffectKind::ValueChange) {
         auto [kept, cut] = cut_value_text(std::move(effect.text));
@@ -179,7 +194,11 @@ ScriptResult<void> XfaScriptHost::record_effect(XfaEffect effect) {
         key = merge_key(effect);
         const auto found = effect_index_.find(key);
         if (found != effect_index_.end() && found->second >= effect_barrier_ && found->second < effects_.size()) {
-            effects_[found->second] = std::move(effect);
+            XfaEffect& merged = effects_[found->second];
+            const std::size_t bytes = effect_bytes_ - text_bytes(merged) + text_bytes(effect);
+            if (bytes > kMaxEffectBytes) return script_error(effect_bytes_error());
+            effect_bytes_ = bytes;
+            merged = std::move(effect);
             return {};
         }
     } else if (effect.kind == XfaEffectKind::Message) {
@@ -193,6 +212,9 @@ ScriptResult<void> XfaScriptHost::record_effect(XfaEffect effect) {
         ++effects_left_out_;
         return {};
     }
+    const std::size_t bytes = text_bytes(effect);
+    if (bytes > kMaxEffectBytes - effect_bytes_) return script_error(effect_bytes_error());
+    effect_bytes_ += bytes;
     if (is_structural(effect.kind)) effect_barrier_ = effects_.size() + 1;
     if (!key.empty()) effect_index_[std::move(key)] = effects_.size();
     effects_.push_back(std::move(effect));

@@ -27,12 +27,31 @@ duk_ret_t host_message_box(duk_context* ctx) {
     return 1;
 }
 
+// Targets split off between two looks at the deadline.
+constexpr std::size_t kTargetsBetweenDeadlineChecks = 4096;
+
+// The comma-separated SOM expressions of a data reset; the text and every target are
+// counted against the run's memory as they are copied.
 duk_ret_t host_reset_data(duk_context* ctx) {
-    const std::string text = duk::script_text(ctx, 0);
+    duk::NativeMemory held(ctx);
+    push_argument(ctx, 0);
+    if (!duk_is_null_or_undefined(ctx, -1) && (!duk_is_string(ctx, -1) || duk_is_symbol(ctx, -1)))
+        duk_to_string(ctx, -1);
+    duk_size_t length = 0;
+    const char* bytes = duk_is_string(ctx, -1) ? duk_get_lstring(ctx, -1, &length) : nullptr;
+    held.take(duk::held_bytes(std::string_view(bytes ? bytes : "", length)));
+    const std::string text = duk::script_text(ctx, -1);
+    duk_pop(ctx);
     std::vector<std::string> targets;
-    for (const std::string_view part : base::split_at_any(text, ",")) {
-        const std::string_view trimmed = base::trim_white_space(part);
-        if (!trimmed.empty()) targets.emplace_back(trimmed);
+    std::size_t split = 0;
+    for (std::size_t start = 0; start <= text.size(); ++split) {
+        if (split % kTargetsBetweenDeadlineChecks == 0) duk::check_deadline(ctx);
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view trimmed = base::trim_white_space(std::string_view(text).substr(start, comma - start));
+        start = comma + 1;
+        if (trimmed.empty()) continue;
+        held.take(duk::held_bytes(trimmed) + sizeof(std::string));
+        targets.emplace_back(trimmed);
     }
     return record_request(ctx, XfaEffect::reset_data(std::move(targets)));
 }

@@ -12,6 +12,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/combine/inputs.hpp"
+#include "zantorel/gui/combine/password_copy.hpp"
 #include "zantorel/gui/commands/routines.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/shell/shell.hpp"
@@ -38,6 +39,17 @@ void store_prepared(App& app, std::vector<PreparedSource> prepared) {
 
 // Starts an add: its number, and `land` for the frame once its work is done.
 std::uint64_t begin_add(App& app) { return app.combine_work.next_add++; }
+
+void land_add(App& app, std::uint64_t number, std::function<void(App&)> land);
+
+// An add whose work threw lands empty, so the adds after it are not held back, and
+// says why.
+std::function<void(App&, engine::JobResult, const engine::EngineError&)> failed_add(std::uint64_t number) {
+    return [number](App& a, engine::JobResult, const engine::EngineError& error) {
+        land_add(a, number, {});
+        show_error(a, error);
+    };
+}
 
 void land_add(App& app, std::uint64_t number, std::function<void(App&)> land) {
     CombineWork& work = app.combine_work;
@@ -93,7 +105,8 @@ void start_reading(App& app, std::vector<std::filesystem::path> paths) {
                 for (std::string& text : read->unreadable) b.show_toast_text(std::move(text));
                 store_prepared(b, std::move(read->prepared));
             });
-        });
+        },
+        failed_add(number));
     if (!started) {
         land_add(app, number, {});
         show_error(app, started.error());
@@ -105,14 +118,6 @@ std::string folder_text(const std::filesystem::path& folder) {
     if (!trimmed.has_filename() && trimmed.has_parent_path() && trimmed != trimmed.root_path()) trimmed = trimmed.parent_path();
     const std::string last = trimmed.filename().string();
     return last.empty() ? folder.string() : last;
-}
-
-// Wipes a password copied for the engine once it is done with it.
-void wipe(std::optional<std::string>& text) {
-    if (!text) return;
-    volatile char* p = text->data();
-    for (std::size_t i = 0; i < text->size(); ++i) p[i] = 0;
-    text.reset();
 }
 
 }  // namespace
@@ -147,7 +152,8 @@ void add_combine_inputs(App& app, std::vector<CombineSource> sources) {
             land_add(a, number, [prepared = std::make_shared<std::vector<PreparedSource>>(std::move(prepared))](App& b) {
                 store_prepared(b, std::move(*prepared));
             });
-        });
+        },
+        failed_add(number));
     if (!started) {
         land_add(app, number, {});
         show_error(app, started.error());
@@ -217,7 +223,8 @@ void add_folder_files(App& app, std::filesystem::path folder, bool with_subfolde
                     b.show_toast_fmt("Added the first {n} files in {folder}",
                                      {{"n", std::to_string(combine::kFolderListLimit)}, {"folder", shown}});
             });
-        });
+        },
+        failed_add(number));
     if (!started) {
         land_add(app, number, {});
         show_error(app, started.error());
@@ -266,6 +273,10 @@ void unlock_combine_files(App& app, std::vector<std::uint64_t> ids, std::string_
             if (!prompt || prompt->ids != ids) return;
             if (outcome.accepted) prompt.reset();
             else prompt->error = std::string(i18n::tr("Wrong password"));
+        },
+        [](App& a, engine::JobResult, const engine::EngineError& error) {
+            --a.combine_work.unlocks;
+            show_error(a, error);
         });
     if (!started) {
         --app.combine_work.unlocks;
@@ -309,10 +320,16 @@ void run_combine(App& app) {
             engine::Engine local;
             local.clock_override = clock;
             std::vector<std::optional<std::string>> passwords;
+            // Wiped also when the combine throws.
+            struct Wiped {
+                std::vector<std::optional<std::string>>& copies;
+                ~Wiped() {
+                    for (std::optional<std::string>& p : copies) combine::wipe_password_copy(p);
+                }
+            } wiped{passwords};
+            passwords.reserve(run.passwords.size());  // no copy is moved and left behind
             for (const combine::Password& p : run.passwords) passwords.push_back(combine::password_text(p));
-            auto combined = local.combine_files(run.inputs, run.keys, passwords);
-            for (std::optional<std::string>& p : passwords) wipe(p);
-            return combined;
+            return local.combine_files(run.inputs, run.keys, passwords);
         },
         [sources](App& a, engine::JobResult result, std::expected<base::SharedBytes, engine::EngineError> combined) {
             // A run of a view closed meanwhile is dropped.
@@ -325,6 +342,11 @@ void run_combine(App& app) {
             close_combine(a);
             open_result_document(a, "Combined.pdf", std::move(*combined),
                                  i18n::fill_placeholders(i18n::tr("Combined {n} files"), {{"n", std::to_string(sources)}}));
+        },
+        [](App& a, engine::JobResult result, const engine::EngineError& error) {
+            if (a.combine_work.run != result.id) return;
+            a.combine_work.run.reset();
+            a.show_toast_fmt("Couldn't combine files: {e}", {{"e", error.message()}});
         });
     if (!started) {
         show_error(app, started.error());

@@ -81,7 +81,11 @@ void start_optimize(App& app, bool details, opt::OptimizeOptions options,
             a.show_toast("Optimization is already running");
             return true;
         }
-        auto run = opt::start_optimize_run(a.engine, *document, details, options, std::move(discard), state.threads);
+        std::shared_ptr<Repainter> repainter = a.context ? a.context->repainter() : nullptr;
+        auto run = opt::start_optimize_run(a.engine, *document, details, options, std::move(discard), state.threads,
+                                           [repainter] {
+                                               if (repainter) repainter->request_repaint();
+                                           });
         if (!run) {
             finish_optimize(a, *document, details, std::unexpected(run.error()));
             return true;
@@ -94,10 +98,11 @@ void start_optimize(App& app, bool details, opt::OptimizeOptions options,
 
 void take_audit(App& app, OptimizeState& state) {
     if (!state.audit) return;
-    std::optional<std::vector<opt::SpaceUsage>> rows = opt::take_audit_rows(*state.audit);
-    if (!rows) return;
+    std::optional<opt::AuditAnswer> answer = opt::take_audit_rows(*state.audit);
+    if (!answer) return;
     state.audit.reset();
-    state.audit_rows = std::move(*rows);
+    state.audit_rows = std::move(answer->rows);
+    if (answer->failure) app.show_toast_fmt("Couldn't audit the file: {e}", {{"e", *answer->failure}});
     // The rows belong to the optimizer they were asked from; a dialog closed meanwhile
     // stays closed.
     if (app.dialog == settings::Dialog::Optimize) app.dialog = settings::Dialog::AuditSpace;

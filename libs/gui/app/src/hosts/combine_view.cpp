@@ -73,6 +73,14 @@ void check_field_names(App& app) {
             w.collisions.clear();
             for (const CombineFile& row : a.combine.rows)
                 if (auto it = found.find(row.source_key); it != found.end()) w.collisions[row.id] = it->second;
+        },
+        // A check that threw finds nothing and is not tried again for the same rows.
+        [key](App& a, engine::JobResult, const engine::EngineError&) {
+            CombineWork& w = a.combine_work;
+            if (w.collisions_running != key) return;
+            w.collisions_running.reset();
+            w.collisions_key = key;
+            w.collisions.clear();
         });
     if (!started) work.collisions_running.reset();
 }

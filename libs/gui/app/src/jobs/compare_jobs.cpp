@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/jobs/compare_jobs.hpp"
 
+#include "zantorel/gui/app/jobs/compare_work.hpp"
+
 namespace zantorel::gui::app {
 namespace {
 
@@ -11,6 +13,7 @@ CompareOutcome compare_now(CompareWork work, const engine::CompareSnapshot& s) {
         return out;
     }
     out.comparison = std::move(guarded.result());
+    if (!out.comparison) return out;
     if (work == CompareWork::Run) {
         auto visual = engine::run_guarded(
             [&] { return engine::compare_sources_visually(s.old_doc, s.new_doc, kVisualCompareDpi); });
@@ -25,13 +28,26 @@ CompareOutcome compare_now(CompareWork work, const engine::CompareSnapshot& s) {
 
 CompareJob start_compare_job(CompareWork work, engine::CompareSnapshot snapshot, engine::DocId old_doc,
                              engine::DocId new_doc, std::shared_ptr<Repainter> repainter) {
+    auto shared = std::make_shared<engine::CompareSnapshot>(std::move(snapshot));
+    return start_compare_job(
+        work, [work, shared] { return compare_now(work, *shared); }, old_doc, new_doc, std::move(repainter));
+}
+
+CompareJob start_compare_job(CompareWork work, std::function<CompareOutcome()> body, engine::DocId old_doc,
+                             engine::DocId new_doc, std::shared_ptr<Repainter> repainter) {
     CompareJob job;
     job.work = work;
     job.old_doc = old_doc;
     job.new_doc = new_doc;
     job.started = std::chrono::steady_clock::now();
-    job.outcome = std::async(std::launch::async, [work, snapshot = std::move(snapshot), repainter = std::move(repainter)] {
-        CompareOutcome out = compare_now(work, snapshot);
+    job.outcome = std::async(std::launch::async, [body = std::move(body), repainter = std::move(repainter)] {
+        auto guarded = engine::run_guarded(body);
+        CompareOutcome out;
+        if (guarded.crashed())
+            out.comparison = std::unexpected(engine::EngineError::failed("the documents couldn't be compared (" +
+                                                                         guarded.crash_message() + ")"));
+        else
+            out = std::move(guarded.result());
         if (repainter) repainter->request_repaint();
         return out;
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/base/detached_thread.hpp"
+#include "zantorel/base/log.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -18,8 +19,8 @@ void run_export_thread(ExportStart start) {
     std::string summary;
     try {
         summary = start.job->run(start.folder, start.progress);
-    } catch (const std::exception& e) {
-        summary = i18n::fill_placeholders(i18n::tr("Export stopped: {e}"), {{"e", e.what()}});
+    } catch (...) {
+        summary = i18n::fill_placeholders(i18n::tr("Export stopped: {e}"), {{"e", base::current_exception_text()}});
     }
     const std::lock_guard lock(start.progress->mutex);
     ExportProgress& p = *start.progress;

@@ -449,11 +449,16 @@ void unlock_prompt(Context& ctx, CombineState& state, const FrameValues& frame) 
         // The field keeps the keyboard focus while no button is held, so that typing
         // (after a wrong password too) always goes into it.
         const WidgetId field = ImGui::GetID("##combine-password");
+        const bool first_frame = !prompt.focus_set;
         if (!prompt.focus_set || (!ImGui::IsAnyMouseDown() && ImGui::GetActiveID() != field)) {
             ImGui::SetKeyboardFocusHere();
             prompt.focus_set = true;
         }
-        static bool shown = false;
+        // "Show password" belongs to this prompt: every prompt starts hidden.
+        ImGuiStorage* storage = ImGui::GetStateStorage();
+        const ImGuiID shown_key = ImGui::GetID("##combine-password-shown");
+        if (first_frame) storage->SetBool(shown_key, false);
+        const bool shown = storage->GetBool(shown_key, false);
         ImGui::SetNextItemWidth(340 - kIconButton - 6);
         ImGuiInputTextFlags flags = ImGuiInputTextFlags_NoUndoRedo | (shown ? 0 : ImGuiInputTextFlags_Password);
         const std::string hint = tr_text("Password");
@@ -466,7 +471,7 @@ void unlock_prompt(Context& ctx, CombineState& state, const FrameValues& frame) 
         if (icon_button(ctx, shown ? "eye-off" : "eye", kIconButton, false,
                         tr_text(shown ? "Hide password" : "Show password"))
                 .clicked)
-            shown = !shown;
+            storage->SetBool(shown_key, !shown);
         if (prompt.error) coloured_text(ctx, tr_text(*prompt.error), kErrorRed);
         ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
         coloured_text(ctx, tr_text("The password is only used to read the file; it isn't saved."),

@@ -64,13 +64,16 @@ struct OptimizeReport {
 };
 
 struct OptimizeError {
-    enum class Kind : std::uint8_t { NoPageTree, Pdf, Cancelled };
+    // MeasureTooLong: the pages draw their Forms inside each other so often that the
+    // image measurement passed its step budget.
+    enum class Kind : std::uint8_t { NoPageTree, Pdf, Cancelled, MeasureTooLong };
     Kind kind = Kind::NoPageTree;
     cos::CosError pdf;  // Pdf only
 
     static OptimizeError no_page_tree() { return {Kind::NoPageTree, {}}; }
     static OptimizeError from_pdf(cos::CosError error) { return {Kind::Pdf, std::move(error)}; }
     static OptimizeError cancelled() { return {Kind::Cancelled, {}}; }
+    static OptimizeError measure_too_long() { return {Kind::MeasureTooLong, {}}; }
 
     std::string message() const;
     friend bool operator==(const OptimizeError&, const OptimizeError&) = default;
@@ -80,10 +83,13 @@ template <class T>
 using OptimizeResult = std::expected<T, OptimizeError>;
 
 // Stage 0 is the image stage (done images of total), stage 1 the clean-up after it.
+// An event with `asking` set reports nothing new: the run's long loops (the image
+// measurement, the clean-ups over every object) only ask whether to go on.
 struct OptimizeProgress {
     std::uint64_t stage = 0;
     std::uint64_t done = 0;
     std::uint64_t total = 0;
+    bool asking = false;
 };
 
 // Returns true to go on, false to stop the run.

@@ -33,6 +33,8 @@ public:
     static constexpr std::size_t kMaxConsoleLines = 1'000;
     static constexpr std::uint64_t kMaxValueCharacters = 65'536;
     static constexpr std::uint64_t kMaxInstancesAdded = 1'000;
+    // Bytes of text the effects of one run may hold; an effect past it is a script error.
+    static constexpr std::size_t kMaxEffectBytes = std::size_t{16} << 20;
 
     XfaScriptHost(XfaFormTree tree, std::string_view current_som, XfaDocumentInfo info);
 
@@ -107,6 +109,7 @@ private:
     std::size_t effect_barrier_ = 0;
     std::uint64_t messages_recorded_ = 0;
     std::uint64_t effects_left_out_ = 0;
+    std::size_t effect_bytes_ = 0;
     std::uint64_t values_cut_ = 0;
     std::uint64_t messages_left_out_ = 0;
     std::uint64_t console_lines_left_out_ = 0;

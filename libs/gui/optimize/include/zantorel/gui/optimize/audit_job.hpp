@@ -18,18 +18,28 @@ namespace zantorel::gui::optimize {
 // The sixteen rows of the file's audit; none when the file can't be read.
 std::vector<SpaceUsage> audit_file(const base::SharedBytes& bytes, const std::optional<std::string>& password);
 
+// What an audit ended with: the rows, or none and the failure in words when the audit
+// itself threw.
+struct AuditAnswer {
+    std::vector<SpaceUsage> rows;
+    std::optional<std::string> failure;
+};
+
 struct AuditSharedState {
-    std::optional<std::vector<SpaceUsage>> rows;  // none while the audit runs
+    std::optional<AuditAnswer> answer;  // none while the audit runs
 };
 using AuditShared = base::SharedRecord<AuditSharedState>;
 
-// Starts the audit; `done` runs on the thread once the rows are in (the window's
-// repaint). The system's message when the thread can't start.
+using AuditWork = std::function<std::vector<SpaceUsage>(const base::SharedBytes&, const std::optional<std::string>&)>;
+
+// Starts the audit; `done` runs on the thread once the answer is in (the window's
+// repaint), also when the audit threw. The system's message when the thread can't start.
 std::expected<std::shared_ptr<AuditShared>, std::string> start_space_audit(base::SharedBytes bytes,
                                                                           std::optional<std::string> password,
                                                                           const ThreadStart& threads,
-                                                                          std::function<void()> done);
-// The rows once the audit has ended (a broken record gives no rows); none before.
-std::optional<std::vector<SpaceUsage>> take_audit_rows(AuditShared& shared);
+                                                                          std::function<void()> done,
+                                                                          AuditWork audit = audit_file);
+// The answer once the audit has ended (a broken record gives no rows); none before.
+std::optional<AuditAnswer> take_audit_rows(AuditShared& shared);
 
 }  // namespace zantorel::gui::optimize

@@ -52,8 +52,11 @@ using OptimizeWork = std::function<OptimizeResult(const engine::OptimizeProgress
 // "unknown error" when it carries none.
 OptimizeResult run_optimizer_guarded(const OptimizeWork& work, const engine::OptimizeProgressFn& progress);
 // The thread's body: the guarded work reporting through the record, then its result
-// in the slot (replacing one not taken yet); a broken record drops it.
-void optimize_worker_main(const OptimizeWork& work, const std::shared_ptr<OptimizeShared>& shared);
+// in the slot (replacing one not taken yet); a broken record drops it. `finished`
+// runs on the thread once the result is in (the window's repaint, so that a cancelled
+// run's end is seen at once).
+void optimize_worker_main(const OptimizeWork& work, const std::shared_ptr<OptimizeShared>& shared,
+                          const std::function<void()>& finished = {});
 
 // Starts a named thread nobody waits for; the system's message when it can't.
 using ThreadStart = std::function<std::expected<void, std::string>(std::string name, std::function<void()> body)>;
@@ -65,7 +68,8 @@ ThreadStart detached_threads();
 std::expected<OptimizeRun, engine::EngineError> start_optimize_run(const engine::Engine& engine, engine::DocId document,
                                                                    bool details, const OptimizeOptions& options,
                                                                    std::vector<engine::HiddenInfoCategory> discard,
-                                                                   const ThreadStart& threads);
+                                                                   const ThreadStart& threads,
+                                                                   std::function<void()> finished = {});
 
 // What a poll found: the run still going (its notice), the record broken, the run
 // cancelled, or its result (taken out of the slot).

@@ -20,10 +20,13 @@ namespace zantorel::gui::app {
 
 // Work of the view off the frame: `work` runs on a job thread and its value comes back
 // to `done` in the frame that takes the result. Nothing of the App is touched by `work`.
+// Work that throws gives no value: `failed` gets the job's error instead ("{operation}
+// failed unexpectedly ({what})"), to report it and free what the work held in the view.
 template <class T>
-std::expected<engine::JobId, engine::EngineError> start_combine_job(App& app, std::string operation, bool cancellable,
-                                                                    std::function<T(engine::JobControl&)> work,
-                                                                    std::function<void(App&, engine::JobResult, T)> done) {
+std::expected<engine::JobId, engine::EngineError> start_combine_job(
+    App& app, std::string operation, bool cancellable, std::function<T(engine::JobControl&)> work,
+    std::function<void(App&, engine::JobResult, T)> done,
+    std::function<void(App&, engine::JobResult, const engine::EngineError&)> failed) {
     auto slot = std::make_shared<std::optional<T>>();
     engine::JobOrder order{engine::DocId{}, 0, engine::JobKind::Read, std::move(operation), cancellable, {}};
     order.work = [slot, work = std::move(work)](
@@ -32,10 +35,17 @@ std::expected<engine::JobId, engine::EngineError> start_combine_job(App& app, st
         if (control.cancel_requested()) return std::unexpected(engine::EngineError(engine::EngineError::Kind::Cancelled));
         return engine::ReadFiles{};
     };
-    return start_job(app, std::move(order), [slot, done = std::move(done)](App& a, engine::JobResult result) {
-        if (!*slot) return;
-        done(a, std::move(result), std::move(**slot));
-    });
+    return start_job(app, std::move(order),
+                     [slot, done = std::move(done), failed = std::move(failed)](App& a, engine::JobResult result) {
+                         if (*slot) {
+                             done(a, std::move(result), std::move(**slot));
+                             return;
+                         }
+                         const engine::EngineError error =
+                             result.outcome ? engine::EngineError::failed(result.operation + " failed")
+                                            : result.outcome.error();
+                         failed(a, std::move(result), error);
+                     });
 }
 
 // The view is open, selected and no document tab is current.
