@@ -481,6 +481,26 @@ TEST_F(ParagraphOutside, PageFontsAreTheEmbeddedOnesPdffontsLists) {
     EXPECT_EQ(ours, listed);
 }
 
+TEST_F(ParagraphOutside, TheEmbeddedType1FontsOfATeXPageAreOffered) {
+    ASSERT_TRUE(std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
+    const cos::Document doc = testing::open_bytes(read_file(kBtxdoc));
+    auto fonts = page_fonts_for_editing(doc, 0);
+    ASSERT_TRUE(fonts);
+    std::set<std::string> ours;
+    for (const PageFontEntry& f : *fonts) {
+        ours.insert(f.display_name);
+        const std::string start(reinterpret_cast<const char*>(f.program.data()), std::min<std::size_t>(f.program.size(), 2));
+        EXPECT_EQ(start, "%!") << f.display_name;
+    }
+    std::set<std::string> listed;
+    for (const std::string& line : testing::font_lines(kBtxdoc, 1)) {
+        const std::string name = line.substr(0, line.find('|'));
+        if (line.find("|Type 1|yes|") != std::string::npos) listed.insert(name.substr(name.find('+') + 1));
+    }
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(ours, listed);
+}
+
 TEST_F(ParagraphOutside, ALoadedFontIsEmbeddedInItsPage) {
     const std::string arabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
     const std::string bytes = read_file(arabic);
