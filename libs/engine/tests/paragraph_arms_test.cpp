@@ -242,7 +242,14 @@ TEST(ParagraphArms, PreviewsReadASnapshot) {
     EXPECT_EQ(edited_paragraph_extent(*snapshot, 0, 9, "x", {}).error(), "text block does not exist");
     // The open document answers for its current state.
     EXPECT_EQ(o.doc().edited_paragraph_extent(0, 1, "Changed", {})->grows, false);
-    EXPECT_EQ(o.doc().preview_paragraph_edit(0, "x").error(), "previewing text edits is not available yet");
+    // The preview draws the rewrite on a copy; the open document keeps its text.
+    auto preview = o.doc().preview_paragraph_edit(0, 1, "Previewed words", larger);
+    ASSERT_TRUE(preview) << preview.error();
+    Opened previewed(preview->bytes);
+    EXPECT_EQ(previewed.texts(), (std::vector<std::string>{"First paragraph of two lines", "Previewed words"}));
+    EXPECT_DOUBLE_EQ(previewed.doc().page_paragraphs(0)[1].size, 20);
+    EXPECT_EQ(o.texts(), (std::vector<std::string>{"First paragraph of two lines", "Changed"}));
+    EXPECT_EQ(o.doc().preview_paragraph_edit(0, 9, "x", {}).error(), "page 1 has no paragraph 10");
 }
 
 }  // namespace
