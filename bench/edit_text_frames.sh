@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The interface thread's frame times while 200 characters are typed into the densest
-# paragraph of a pgfmanual page on the canvas, from the program's own frame statistics,
-# driven over the control channel under Xvfb (see edit_text_frames_bench.py); aim: p99
-# under 16.7 ms.
+# paragraph of a page of the whole pgfmanual on the canvas and the paragraph is committed,
+# from the program's own frame statistics, driven over the control channel under Xvfb (see
+# edit_text_frames_bench.py); aims: p99 under 16.7 ms while typing, no frame over 50 ms
+# while typing and committing.
 set -euo pipefail
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -4,14 +4,18 @@
     edit_text_frames_bench.py PROGRAM ZTEDIT
 
 The densest paragraph (the most characters) of pgfmanual's pages 20 to 39, as ztedit
-lists them, is cut out with its page by qpdf. PROGRAM runs with ZANTOREL_FRAME_STATS
-(one JSON line a frame: the interface thread's CPU time up to the swap, the frame's wall
-time) and is driven over the control channel: "edit.edit_text", a click into the
-paragraph, then 200 characters typed one request each. Printed: the time from the click
+lists them, in the whole manual (1,321 pages, a copy of it). PROGRAM runs with
+ZANTOREL_FRAME_STATS (one JSON line a frame: the interface thread's CPU time up to the
+swap, the frame's wall time) and is driven over the control channel: the paragraph's
+page shown, "edit.edit_text", a click into the paragraph, then 200 characters typed one
+request each, then Ctrl+Return commits the paragraph. Printed: the time from the click
 until the paragraph's text field shows and until the page picture without the paragraph
-lies under it (its widget node "Page without the edited paragraph"), the frames from the first character until the
-field holds all 200 (and half a second after), frame CPU p50/p99 and the longest frame
-against the aim of a p99 under 16.7 ms, and the longest wall time.
+lies under it (its widget node "Page without the edited paragraph"), the frames from the
+first character until the field holds all 200 (and half a second after), frame CPU
+p50/p99 and the longest frame against the aim of a p99 under 16.7 ms, and the longest
+wall time; then the frames from Ctrl+Return until the document holds the edit (and half
+a second after), with the longest frame's CPU and wall time against the aim of 50 ms for
+any frame while typing and committing.
 """
 import json
 import os
@@ -33,6 +37,7 @@ MANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 PAGES = range(20, 40)
 TYPED = 200
 AIM_MS = 16.7
+LONGEST_AIM_MS = 50
 BACKGROUND = "Page without the edited paragraph"
 
 
@@ -73,22 +78,26 @@ def main():
     root = tempfile.mkdtemp(prefix="zt_edit_text_frames_")
     proc = c = None
     try:
-        pdf = os.path.join(root, "page.pdf")
-        subprocess.run(["qpdf", "--empty", "--pages", MANUAL, str(page), "--", pdf], check=True)
+        pdf = os.path.join(root, "pgfmanual.pdf")
+        shutil.copyfile(MANUAL, pdf)
         stats = os.path.join(root, "frames.jsonl")
         proc, details, _ = control_e2e.start(program, root, [pdf], extra_env={"ZANTOREL_FRAME_STATS": stats})
         c = control_e2e.Client(details["port"], details["token"])
         c.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=120)
+        c.request("ui.set", {"key": "page", "value": str(page)})
+        c.wait_until(lambda s: s["active"]["page"] == page, timeout=60)
         c.request("ui.command", {"id": "view.fit_one_page"})
         c.request("ui.command", {"id": "edit.edit_text"})
         time.sleep(2.5)  # the tool's hint goes
-        x0, y0, x1, y1 = c.state()["active"]["pages_on_screen"][0]["rect"]
+        drawn = {d["page"]: d["rect"] for d in c.state()["active"]["pages_on_screen"]}
+        control_e2e.check(page in drawn, f"page {page} is not on screen")
+        x0, y0, x1, y1 = drawn[page]
         box = para["box"]
         bx0, by0, bx1, by1 = (box[k] for k in ("x0", "y0", "x1", "y1")) if isinstance(box, dict) else box
         width, height = 612.0, 792.0
-        info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+        info = subprocess.run(["pdfinfo", "-f", str(page), "-l", str(page), pdf], capture_output=True, text=True).stdout
         for line in info.splitlines():
-            if line.startswith("Page size:"):
+            if line.startswith("Page size:") or line.startswith(f"Page {page:4d} size:"):
                 width, height = (float(v) for v in line.split(":")[1].split()[0:3:2])
         scale = (x1 - x0) / width
         inside = {"x": x0 + (bx0 + min(20.0, (bx1 - bx0) / 3)) * scale, "y": y0 + (height - (by0 + by1) / 2) * scale}
@@ -105,15 +114,27 @@ def main():
         typed = time.monotonic_ns()
         time.sleep(0.5)
         end = time.monotonic_ns()
+        committing = time.monotonic_ns()
+        c.key("Enter", ["ctrl"])
+        c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
+        committed = time.monotonic_ns()
+        time.sleep(0.5)
+        after_commit = time.monotonic_ns()
         seen = [f for f in frames(stats) if start <= f["swap_monotonic_ns"] <= end]
         control_e2e.check(seen, "no frame was drawn while typing")
         f = figures(seen)
+        commit_frames = [f for f in frames(stats) if committing <= f["swap_monotonic_ns"] <= after_commit]
+        control_e2e.check(commit_frames, "no frame was drawn while committing")
+        g = figures(commit_frames)
         print(f"edit text frames: page {page}, paragraph {para['paragraph']} of {len(para['text'])} characters: "
               f"click to text field {(field_shown - clicked) / 1e6:.0f} ms, to background picture "
               f"{(background - clicked) / 1e6:.0f} ms; {TYPED} characters typed in "
               f"{(typed - start) / 1e9:.2f} s: {f['frames']} frames, interface thread CPU p50 {f['p50']:.2f} ms, "
               f"p99 {f['p99']:.2f} ms, longest {f['longest']:.2f} ms (aim p99 < {AIM_MS} ms); longest wall "
-              f"{f['wall_longest']:.1f} ms; load average {os.getloadavg()[0]:.1f}")
+              f"{f['wall_longest']:.1f} ms; committed in {(committed - committing) / 1e6:.0f} ms: {g['frames']} "
+              f"frames, longest {g['longest']:.2f} ms CPU, {g['wall_longest']:.1f} ms wall; longest frame while "
+              f"typing and committing {max(f['longest'], g['longest']):.2f} ms CPU (aim {LONGEST_AIM_MS} ms); load "
+              f"average {os.getloadavg()[0]:.1f}")
     finally:
         if proc is not None:
             end_program(proc, c)

@@ -5,7 +5,8 @@
 // the edits of one image, and flattening comments and form fields. Pages, lines and paragraphs count from
 // 1. A change is made on the document read from FILE and saved as a full rewrite to
 // OUT only when it succeeded; --check then reads OUT back and confirms the new text
-// (and the font the note names) is there.
+// (and the font the note names) is there, read by pdftotext and every letter drawn by
+// pdftoppm where mutool places it.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "args.hpp"
+#include "outside_reading.hpp"
 #include "zantorel/base/json.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/util.hpp"
@@ -55,6 +57,7 @@ int usage() {
         "       ztedit hit FILE PAGE X Y\n"
         "       ztedit image FILE PAGE N move X0,Y0,X1,Y1|rotate TURNS|flip h|v|replace PICTURE|delete OUT [--check]\n"
         "       ztedit flatten FILE comments|fields|both|fill-sign OUT\n"
+        "       ztedit check FILE PAGE TEXT\n"
         "TEXT - keeps the paragraph's own text. STYLE: --size PT, --colour R,G,B, --spacing LINES,\n"
         "  --letter-spacing PT, --scale PERCENT, --move DX,DY, --width PT, --frame X0,Y0,X1,Y1,\n"
         "  --cover R,G,B, --face NAME (Times-BoldItalic ...), --bold, --regular, --underline,\n"
@@ -180,6 +183,8 @@ int run_replace(const std::vector<std::string>& args) {
     auto reread = open_pdf(args[5]);
     if (!reread) return kFailed;
     if (auto problem = confirm(*reread, *page, shown(args[4]), *note)) return fail("check: " + *problem);
+    if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, shown(args[4])))
+        return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;
 }
@@ -485,6 +490,8 @@ int run_rewrite(const std::vector<std::string>& args) {
     auto reread = open_pdf(args[5]);
     if (!reread) return kFailed;
     if (auto problem = confirm_paragraph(*reread, *page, text, *note, *style)) return fail("check: " + *problem);
+    if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text))
+        return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;
 }
@@ -689,9 +696,24 @@ std::expected<edit::ImageEdit, std::string> requested_image_edit(cos::Document& 
     return std::unexpected("unknown image edit " + what);
 }
 
-// Whether the saved file lists what was asked.
-std::optional<std::string> confirm_image(const cos::Document& saved, std::uint64_t page, std::size_t index,
-                                         std::size_t count_before, const edit::ImageEdit& edit,
+// Whether two images are the same picture: their dictionaries' sizes and their data as
+// stored. A saved file numbers its objects afresh, so their numbers tell nothing.
+bool same_picture(const cos::Document& a, cos::ObjectId in_a, const cos::Document& b, cos::ObjectId in_b) {
+    const cos::ObjectRef first = a.resolve(cos::Object::reference(in_a));
+    const cos::ObjectRef second = b.resolve(cos::Object::reference(in_b));
+    const cos::Stream* x = first ? first->as_stream() : nullptr;
+    const cos::Stream* y = second ? second->as_stream() : nullptr;
+    if (!x || !y) return false;
+    for (const char* key : {"Width", "Height", "BitsPerComponent"})
+        if (x->dict.get_integer(key) != y->dict.get_integer(key)) return false;
+    const base::ByteView d = x->raw_data(), e = y->raw_data();
+    return std::ranges::equal(d, e);
+}
+
+// Whether the saved file lists what was asked; `working` is the document the edit was
+// made on.
+std::optional<std::string> confirm_image(const cos::Document& working, const cos::Document& saved, std::uint64_t page,
+                                         std::size_t index, std::size_t count_before, const edit::ImageEdit& edit,
                                          const std::optional<zantorel::geom::Rect>& asked) {
     auto images = edit::list_page_images(saved, page);
     if (!images) return images.error().message();
@@ -700,7 +722,9 @@ std::optional<std::string> confirm_image(const cos::Document& saved, std::uint64
                                                   : std::optional<std::string>("the image is still listed");
     if (index >= images->size()) return "the image is no longer listed";
     const edit::ImagePlacement& p = (*images)[index];
-    if (edit.kind == edit::ImageEdit::Kind::Replace && p.object != edit.image) return "the new picture is not drawn";
+    if (edit.kind == edit::ImageEdit::Kind::Replace &&
+        (!p.object || !same_picture(working, edit.image, saved, *p.object)))
+        return "the new picture is not drawn";
     if (asked) {
         const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-3; };
         if (!near(p.bounds.x0, asked->x0) || !near(p.bounds.y0, asked->y0) || !near(p.bounds.x1, asked->x1) ||
@@ -735,8 +759,19 @@ int run_image(const std::vector<std::string>& args) {
     auto reread = open_pdf(out);
     if (!reread) return kFailed;
     const std::optional<zantorel::geom::Rect> asked = args[4] == "move" ? parse_box(args[5]) : std::nullopt;
-    if (auto problem = confirm_image(*reread, *page, *index, images->size(), *edit, asked)) return fail(*problem);
+    if (auto problem = confirm_image(*doc, *reread, *page, *index, images->size(), *edit, asked)) return fail(*problem);
     std::puts("checked");
+    return 0;
+}
+
+// Whether pdftotext reads the text on the page and pdftoppm draws each of its letters.
+int run_check(const std::vector<std::string>& args) {
+    if (args.size() != 4) return usage();
+    const auto page = parse_position(args[2]);
+    if (!page) return fail("pages count from 1: " + args[2]);
+    if (auto problem = zantorel::tools::outside_reading_problem(args[1], *page + 1, args[3]))
+        return fail("check: " + *problem);
+    std::puts("check: ok");
     return 0;
 }
 
@@ -775,5 +810,6 @@ int main(int argc, char** argv) {
     if (args[0] == "hit") return run_hit(args);
     if (args[0] == "image") return run_image(args);
     if (args[0] == "flatten") return run_flatten(args);
+    if (args[0] == "check") return run_check(args);
     return usage();
 }

@@ -264,6 +264,91 @@ inline Agreement agreement(const std::vector<Line>& lines, const std::vector<Tex
     return out;
 }
 
+// One letter as mutool's structured text places it: its font and its box in points
+// from the page's top left.
+struct PlacedLetter {
+    std::string letter;
+    std::string font;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The letters of a page in mutool's reading order, without white space.
+inline std::vector<PlacedLetter> mupdf_letters(const std::string& pdf, int page) {
+    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).out;
+    std::vector<PlacedLetter> out;
+    std::string font;
+    for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        const std::string_view tag(xml.data() + at, xml.find('>', at) - at);
+        if (tag.starts_with("<font ")) font = text_attribute(tag, "name");
+        if (!tag.starts_with("<char ")) continue;
+        PlacedLetter p{text_attribute(tag, "c"), font};
+        double q[8] = {};
+        std::sscanf(text_attribute(tag, "quad").c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &q[0], &q[1], &q[2], &q[3],
+                    &q[4], &q[5], &q[6], &q[7]);
+        p.x0 = std::min({q[0], q[2], q[4], q[6]});
+        p.x1 = std::max({q[0], q[2], q[4], q[6]});
+        p.y0 = std::min({q[1], q[3], q[5], q[7]});
+        p.y1 = std::max({q[1], q[3], q[5], q[7]});
+        if (squeezed(p.letter).empty() || p.letter == "\uFFFD") continue;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+// The letters of `text` (white space left out) as mutool reads them on the page, in a
+// row, in its order or reversed (right-to-left text as drawn); empty when they are not.
+inline std::vector<PlacedLetter> letters_of_text(const std::vector<PlacedLetter>& page, std::string_view text) {
+    std::vector<std::string> wanted;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = base::decode_utf8(text, i).length;
+        const std::string letter(text.substr(i, length));
+        if (!squeezed(letter).empty()) wanted.push_back(letter);
+        i += length;
+    }
+    for (const bool reversed : {false, true}) {
+        if (reversed) std::ranges::reverse(wanted);
+        for (std::size_t at = 0; at + wanted.size() <= page.size() && !wanted.empty(); ++at) {
+            bool same = true;
+            for (std::size_t i = 0; i < wanted.size() && same; ++i) same = page[at + i].letter == wanted[i];
+            if (same) return {page.begin() + static_cast<std::ptrdiff_t>(at),
+                              page.begin() + static_cast<std::ptrdiff_t>(at + wanted.size())};
+        }
+    }
+    return {};
+}
+
+// The letters of `text` on the page that pdftoppm draws nothing for: in the middle of
+// each letter's box (the neighbours' ink kept out) no pixel stands out from the rest.
+// Every letter is named when mutool does not read the text in a row.
+inline std::vector<std::string> undrawn_letters(const TempDir& dir, const std::string& pdf, int page,
+                                                std::string_view text) {
+    const std::vector<PlacedLetter> letters = letters_of_text(mupdf_letters(pdf, page), text);
+    if (letters.empty()) return {"the whole text: mutool does not read it in a row"};
+    const std::string out = dir.file("letters");
+    run("pdftoppm -gray -r 144 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" + pdf +
+        "' '" + out + "'");
+    const std::string data = read_file(out + ".pgm");
+    std::istringstream in(data);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    const std::string pixels = data.substr(static_cast<std::size_t>(in.tellg()));
+    std::vector<std::string> undrawn;
+    for (const PlacedLetter& l : letters) {
+        const double w = l.x1 - l.x0;
+        int darkest = 255, brightest = 0;
+        for (int y = std::max(0, int(l.y0 * 2)); y <= std::min(height - 1, int(l.y1 * 2)); ++y)
+            for (int x = std::max(0, int((l.x0 + 0.2 * w) * 2)); x <= std::min(width - 1, int((l.x1 - 0.2 * w) * 2)); ++x) {
+                const int v = static_cast<unsigned char>(pixels[static_cast<std::size_t>(y) * width + x]);
+                darkest = std::min(darkest, v);
+                brightest = std::max(brightest, v);
+            }
+        if (brightest - darkest < 64) undrawn.push_back(l.letter);
+    }
+    return undrawn;
+}
+
 // The lines of one page as pdffonts lists them: name, type, embedded, Unicode map.
 inline std::multiset<std::string> font_lines(const std::string& pdf, int page) {
     const std::string out = run("pdffonts -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "'").out;

@@ -28,6 +28,9 @@ using testing::TempDir;
 const std::string kData = std::string(ZT_TEST_DIR) + "/data";
 const std::string kParagraphs = kData + "/paragraphs.pdf";
 const std::string kWriter = kData + "/writer.pdf";
+constexpr const char* kXyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
+constexpr const char* kPgfManual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+constexpr const char* kBtxdoc = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
 
 // The page's paragraphs, failing the test when they can't be read.
 std::vector<Paragraph> paragraphs_of(const cos::Document& doc, std::uint64_t page) {
@@ -362,6 +365,107 @@ TEST_F(ParagraphOutside, PreviewsAgreeWithTheRewrite) {
     EXPECT_NEAR(preview->box.x1, x1, 1);
 }
 
+// What pdftotext reads of a page, without white space, in its layout order and in the
+// order the page draws its text.
+std::string poppler_readings(const std::string& pdf, int page) {
+    const std::string pages = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -";
+    return without_white_space(run("pdftotext -layout" + pages).out) + "|" + without_white_space(run("pdftotext -raw" + pages).out);
+}
+
+// A rewritten paragraph of a TeX subset keeps the subset for every letter it has a glyph
+// for; the letters it lacks (its widths cover them all) go to another font. pdftotext
+// reads every letter and pdftoppm draws each where mutool places it.
+TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
+    ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kPgfManual) &&
+                std::filesystem::exists(kBtxdoc))
+        << "texlive documentation missing";
+    struct Case {
+        const char* file;
+        std::uint64_t page;
+        std::string start;   // of the paragraph's text
+        std::string text;
+        std::vector<std::string> sources;  // the paragraph's own fonts
+        std::set<std::string> elsewhere;  // the letters in another font
+    };
+    const Case cases[] = {
+        {kBtxdoc, 0, "X version 1.00 comes out", "Quixotic Zebras jumped over lazy wolves", {"CMR10"}, {"Q", "Z"}},
+        {kXyguide, 0, "Abstract", "Abstract XY-pic draws Quixotic Zebras", {"CMBX9", "CMR9"}, {"Q", "Z"}},
+        {kPgfManual, 199, "TikZ resets the line cap", "TikZ resets the line cap for Quixotic Zebras jumping over wolves",
+         {"LMRoman10-Regular", "LMRoman10-Italic"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
+        auto note = rewrite_paragraph(doc, c.page, index, c.text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "tex.pdf");
+        const int number = static_cast<int>(c.page) + 1;
+        EXPECT_NE(poppler_readings(edited, number).find(without_white_space(c.text)), std::string::npos);
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, number, c.text), std::vector<std::string>{});
+        std::set<std::string> elsewhere;
+        std::size_t in_source = 0;
+        for (const testing::PlacedLetter& l : testing::letters_of_text(testing::mupdf_letters(edited, number), c.text)) {
+            if (std::ranges::find(c.sources, l.font) != c.sources.end()) ++in_source;
+            else elsewhere.insert(l.letter);
+        }
+        EXPECT_EQ(elsewhere, c.elsewhere);
+        EXPECT_GT(in_source, without_white_space(c.text).size() / 2);
+    }
+}
+
+// A styled rewrite writes each font's piece of a line by itself; the line reads back as
+// one, and so does the paragraph.
+TEST_F(ParagraphOutside, AStyledRewriteReadsBackAsOneParagraph) {
+    cos::Document doc = testing::open_bytes(read_file(kParagraphs));
+    const std::uint64_t index = paragraph_starting(doc, 0, "Only one word");
+    const std::string text =
+        "Only one word of this line is bold, with Greek \u03B1\u03B2\u03B3 \u03B4\u03B5\u03B6 in it, for the font rules "
+        "of the styled writer.";
+    auto note = rewrite_paragraph(doc, 0, index, text, {});
+    ASSERT_TRUE(note) << note.error().message();
+    const std::vector<Paragraph> after = paragraphs_of(doc, 0);
+    EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == text; }))
+        << after.at(std::min(index, after.size() - 1)).text;
+    const std::string edited = testing::save_to(dir, doc, "greek.pdf");
+    EXPECT_NE(poppler_readings(edited, 1).find(without_white_space(text)), std::string::npos);
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, text), std::vector<std::string>{});
+    // And the next rewrite of it sees it whole.
+    const std::uint64_t again = paragraph_starting(doc, 0, "Only one word");
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, again, std::string(text) + " Again.", {}));
+    EXPECT_TRUE(std::ranges::any_of(paragraphs_of(doc, 0), [&](const Paragraph& p) { return p.text == text + " Again."; }));
+}
+
+// A face loaded into the page shapes a paragraph its subset cannot show: each line is set
+// whole in it, as a shaper sets it.
+TEST_F(ParagraphOutside, ALoadedFaceShapesTheParagraph) {
+    struct Case {
+        std::string font;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+         "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u0641\u064A \u0647\u0630\u0647 "
+         "\u0627\u0644\u0641\u0642\u0631\u0629"},
+        {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
+         "\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E \u092F\u0939 "
+         "\u0905\u0928\u0941\u091A\u094D\u091B\u0947\u0926 \u0939\u0948"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        const std::string bytes = read_file(c.font);
+        ASSERT_FALSE(bytes.empty()) << c.font << " (fonts-noto-core) is missing";
+        cos::Document doc = testing::open_bytes(read_file(kWriter));
+        ASSERT_TRUE(load_document_font(doc, 0, base::as_bytes(bytes)));
+        auto note = rewrite_paragraph(doc, 0, 0, c.text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "shaped.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        EXPECT_NE(poppler_readings(edited, 1).find(without_white_space(c.text)), std::string::npos);
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, c.text), std::vector<std::string>{});
+    }
+}
+
 TEST_F(ParagraphOutside, PageFontsAreTheEmbeddedOnesPdffontsLists) {
     const cos::Document doc = testing::open_bytes(read_file(kWriter));
     auto fonts = page_fonts_for_editing(doc, 0);
@@ -374,6 +478,26 @@ TEST_F(ParagraphOutside, PageFontsAreTheEmbeddedOnesPdffontsLists) {
         const std::string name = line.substr(0, line.find('|'));
         if (line.find("|yes|") != std::string::npos) listed.insert(name.substr(name.find('+') + 1));
     }
+    EXPECT_EQ(ours, listed);
+}
+
+TEST_F(ParagraphOutside, TheEmbeddedType1FontsOfATeXPageAreOffered) {
+    ASSERT_TRUE(std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
+    const cos::Document doc = testing::open_bytes(read_file(kBtxdoc));
+    auto fonts = page_fonts_for_editing(doc, 0);
+    ASSERT_TRUE(fonts);
+    std::set<std::string> ours;
+    for (const PageFontEntry& f : *fonts) {
+        ours.insert(f.display_name);
+        const std::string start(reinterpret_cast<const char*>(f.program.data()), std::min<std::size_t>(f.program.size(), 2));
+        EXPECT_EQ(start, "%!") << f.display_name;
+    }
+    std::set<std::string> listed;
+    for (const std::string& line : testing::font_lines(kBtxdoc, 1)) {
+        const std::string name = line.substr(0, line.find('|'));
+        if (line.find("|Type 1|yes|") != std::string::npos) listed.insert(name.substr(name.find('+') + 1));
+    }
+    EXPECT_FALSE(listed.empty());
     EXPECT_EQ(ours, listed);
 }
 

@@ -310,24 +310,33 @@ std::optional<EngineError> refused_while_pending(const DocumentState& doc) {
     return EngineError::message_text(still_running_text(doc.pending_edit->operation));
 }
 
-// A styled text edit without a cover colour takes the colour around the paragraph's
-// text as drawn (and the text's own colour when it asks none); none when nothing was
-// measured. Failures leave the request as it was.
-std::optional<Edit> with_measured_cover(const EditSource& source, const Edit& edit) {
-    const auto* request = edit.get_if<edits::EditStyledText>();
-    if (!request || request->style.cover_colour || request->page >= source.pages->size()) return std::nullopt;
+// A paragraph edit without a cover colour takes the colour around the paragraph's text
+// as drawn (and the text's own colour when it asks none), so that the picture of the
+// old words under invisible text is covered: a styled edit always (its writer covers
+// only invisible text), a plain one when its paragraph is invisible text. None when
+// nothing was measured. Failures leave the request as it was.
+template <class ParagraphEdit>
+std::optional<Edit> with_measured_cover(const EditSource& source, const ParagraphEdit& request, bool only_invisible) {
+    if (request.style.cover_colour || request.page >= source.pages->size()) return std::nullopt;
     auto measured = run_guarded([&]() -> std::optional<ParagraphColours> {
-        auto paragraphs = edit::page_paragraphs(*source.tree, request->page);
-        if (!paragraphs || request->paragraph >= paragraphs->size()) return std::nullopt;
-        return measure_paragraph_colours(*source.tree, (*source.pages)[request->page], request->page,
-                                         (*paragraphs)[request->paragraph]);
+        auto paragraphs = edit::page_paragraphs(*source.tree, request.page);
+        if (!paragraphs || request.paragraph >= paragraphs->size()) return std::nullopt;
+        const edit::Paragraph& paragraph = (*paragraphs)[request.paragraph];
+        if (only_invisible && !paragraph.invisible) return std::nullopt;
+        return measure_paragraph_colours(*source.tree, (*source.pages)[request.page], request.page, paragraph);
     });
     if (measured.crashed() || !measured.result()) return std::nullopt;
     const ParagraphColours& colours = *measured.result();
-    edits::EditStyledText completed = *request;
+    ParagraphEdit completed = request;
     completed.style.cover_colour = edit::Rgb{colours.background.r, colours.background.g, colours.background.b};
     if (!completed.style.colour) completed.style.colour = edit::Rgb{colours.text.r, colours.text.g, colours.text.b};
     return Edit(std::move(completed));
+}
+
+std::optional<Edit> with_measured_cover(const EditSource& source, const Edit& edit) {
+    if (const auto* styled = edit.get_if<edits::EditStyledText>()) return with_measured_cover(source, *styled, false);
+    if (const auto* plain = edit.get_if<edits::EditParagraph>()) return with_measured_cover(source, *plain, true);
+    return std::nullopt;
 }
 
 // The edit carried out on a copy of the source's tree; nothing when there was nothing

@@ -14,6 +14,7 @@
 #include "tree_reading.hpp"
 #include "zantorel/base/kept_objects.hpp"
 #include "zantorel/edit/added.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
 #include "text_util.hpp"
 #include "zantorel/base/release_beside.hpp"
 #include "zantorel/cos/changes.hpp"
@@ -924,9 +925,17 @@ std::vector<edit::ImagePlacement> DocumentState::page_images(std::uint64_t page)
     return std::move(*guarded.result());
 }
 
-std::expected<RenderSnapshot, std::string> DocumentState::preview_paragraph_edit(std::uint64_t, std::string_view) const {
+std::expected<RenderSnapshot, std::string> DocumentState::preview_paragraph_edit(std::uint64_t page,
+                                                                                std::uint64_t paragraph,
+                                                                                std::optional<std::string_view> text,
+                                                                                const ParagraphStyle& style) const {
     if (!editor) return std::unexpected(std::string("the document can't be read"));
-    return std::unexpected(not_available_text("previewing text edits"));
+    return changed_copy_snapshot(editor->document, summary.pages, render_params,
+                                 [&](cos::Document& copy) -> edit::EditResult<void> {
+                                     auto rewritten = edit::rewrite_paragraph(copy, page, paragraph, text, style);
+                                     if (!rewritten) return std::unexpected(rewritten.error());
+                                     return {};
+                                 });
 }
 
 std::expected<RenderSnapshot, std::string> DocumentState::preview_added_item(std::uint64_t page, std::uint64_t item) const {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine_fixture.hpp"
 #include "zantorel/cos/document.hpp"
@@ -38,6 +39,42 @@ base::SharedBytes scanned_page() {
                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
                      stream_body("0.9 0.85 0.7 rg 50 550 400 200 re f 0.2 0.1 0.1 rg 72 696 100 12 re f "
                                  "BT 3 Tr /F1 12 Tf 72 700 Td (Scanned words) Tj ET")});
+}
+
+// Warm paper with a picture of printed words (a form drawing them), and other words
+// laid over it as invisible text, as text recognition leaves a page whose reading
+// differs from its picture.
+base::SharedBytes words_under_invisible_text() {
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+                     "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> /XObject << /Pic 6 0 R >> >> "
+                     "/Contents 5 0 R >>",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                     stream_body("0.94 0.91 0.82 rg 50 600 400 150 re f /Pic Do "
+                                 "BT 3 Tr /F1 12 Tf 72 700 Td (Recognised words of the scan) Tj ET"),
+                     "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F2 7 0 R >> >> "
+                     "/Length 50 >>\nstream\n0.1 g BT /F2 12 Tf 72 700 Td (PRINTED WORDS) Tj ET\nendstream",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>"});
+}
+
+// Pixels darker than mid grey in a box of page 1 drawn by pdftoppm at 72 dpi (one pixel a
+// point, y from the top).
+int dark_pixels_in(const TempDir& dir, const base::SharedBytes& pdf, int x0, int y0, int x1, int y1) {
+    const std::filesystem::path in = dir.file("page.pdf"), out = dir.file("page");
+    write_file(in, pdf);
+    const CommandResult drawn =
+        run_command("pdftoppm -gray -r 72 -f 1 -l 1 -singlefile '" + in.string() + "' '" + out.string() + "'");
+    EXPECT_EQ(drawn.status, 0) << drawn.output;
+    const base::SharedBytes pgm = read_bytes(out.string() + ".pgm");
+    const std::string data(reinterpret_cast<const char*>(pgm.data()), pgm.size());
+    int width = 0, height = 0, top = 0, length = 0;
+    if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &width, &height, &top, &length) != 3) return -1;
+    const std::string pixels = data.substr(static_cast<std::size_t>(length) + 1);
+    int dark = 0;
+    for (int y = y0; y < y1 && y < height; ++y)
+        for (int x = x0; x < x1 && x < width; ++x)
+            if (static_cast<unsigned char>(pixels[static_cast<std::size_t>(y) * width + x]) < 128) ++dark;
+    return dark;
 }
 
 struct Opened : OpenedEngine {
@@ -130,6 +167,36 @@ TEST(ParagraphArms, StyledTextTakesTheColoursMeasuredOnThePage) {
     EXPECT_FALSE(measure_paragraph_colours(tree, o.doc().summary().pages[0], 0, unread));
 }
 
+TEST(ParagraphArms, EveryEditOfInvisibleTextCoversThePictureUnderIt) {
+    // The picture's words reach from x 72 to about 170, at y 697 to 709 (pixel rows 83 to
+    // 95), under the invisible line (to about 230); the new text is one short word, so the
+    // rest of the picture's words must be gone.
+    TempDir dir;
+    const base::SharedBytes page = words_under_invisible_text();
+    ASSERT_GT(dark_pixels_in(dir, page, 110, 80, 220, 98), 100) << "the picture shows its words";
+    edit::ParagraphStyle bigger;
+    bigger.font_size = 13;
+    const std::vector<std::pair<std::string, Edit>> edits{
+        {"plain", edits::EditParagraph{0, 0, "New", {}}},
+        {"plain with a style", edits::EditParagraph{0, 0, "New", bigger}},
+        {"styled", edits::EditStyledText{0, 0, "New", {}}},
+    };
+    for (const auto& [name, e] : edits) {
+        SCOPED_TRACE(name);
+        Opened o(page);
+        ASSERT_TRUE(o.doc().page_paragraphs(0).at(0).invisible);
+        ASSERT_TRUE(o.engine.apply_edit(o.id, e));
+        auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(dark_pixels_in(dir, *saved, 110, 80, 220, 98), 0) << "the old words show beside the new";
+        EXPECT_GT(dark_pixels_in(dir, *saved, 72, 80, 100, 98), 10) << "the new word is drawn";
+        write_file(dir.file("saved.pdf"), *saved);
+        const CommandResult text = run_command("pdftotext '" + dir.file("saved.pdf").string() + "' -");
+        EXPECT_NE(text.output.find("New"), std::string::npos) << text.output;
+        EXPECT_EQ(text.output.find("Recognised"), std::string::npos) << text.output;
+    }
+}
+
 TEST(ParagraphArms, LoadedFontsArePageFonts) {
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     const base::SharedBytes font = read_bytes(dejavu);
@@ -175,7 +242,14 @@ TEST(ParagraphArms, PreviewsReadASnapshot) {
     EXPECT_EQ(edited_paragraph_extent(*snapshot, 0, 9, "x", {}).error(), "text block does not exist");
     // The open document answers for its current state.
     EXPECT_EQ(o.doc().edited_paragraph_extent(0, 1, "Changed", {})->grows, false);
-    EXPECT_EQ(o.doc().preview_paragraph_edit(0, "x").error(), "previewing text edits is not available yet");
+    // The preview draws the rewrite on a copy; the open document keeps its text.
+    auto preview = o.doc().preview_paragraph_edit(0, 1, "Previewed words", larger);
+    ASSERT_TRUE(preview) << preview.error();
+    Opened previewed(preview->bytes);
+    EXPECT_EQ(previewed.texts(), (std::vector<std::string>{"First paragraph of two lines", "Previewed words"}));
+    EXPECT_DOUBLE_EQ(previewed.doc().page_paragraphs(0)[1].size, 20);
+    EXPECT_EQ(o.texts(), (std::vector<std::string>{"First paragraph of two lines", "Changed"}));
+    EXPECT_EQ(o.doc().preview_paragraph_edit(0, 9, "x", {}).error(), "page 1 has no paragraph 10");
 }
 
 }  // namespace

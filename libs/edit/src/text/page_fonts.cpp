@@ -17,6 +17,29 @@ std::string after_last_plus(std::string_view name) {
     return std::string(plus == std::string_view::npos ? name : name.substr(plus + 1));
 }
 
+// Embedded Type 1 programs past this size are not offered.
+constexpr std::uint64_t kMaxType1ProgramSize = 16777216;
+
+// The embedded Type 1 program of a simple font (its FontFile), which the interface can
+// draw the font's letters with though shapers and font writers can't take it: a TeX
+// document's text stays in its own face while it is edited.
+std::optional<base::ByteVec> type1_program(const cos::Document& document, const cos::Dictionary& font) {
+    if (font.get("DescendantFonts")) return std::nullopt;
+    const cos::Object* descriptor_value = font.get("FontDescriptor");
+    const std::optional<cos::Dictionary> descriptor =
+        descriptor_value ? document.resolved_dictionary(*descriptor_value) : std::nullopt;
+    const cos::Object* file = descriptor ? descriptor->get("FontFile") : nullptr;
+    const cos::ObjectRef resolved = file ? document.resolve(*file) : nullptr;
+    const cos::Stream* stream = resolved ? resolved->as_stream() : nullptr;
+    if (!stream) return std::nullopt;
+    auto decoded = stream->decoded_data_limited(kMaxType1ProgramSize);
+    if (!decoded || decoded->size() < 2 || decoded->size() > kMaxType1ProgramSize) return std::nullopt;
+    const bool text_start = (*decoded)[0] == '%' && (*decoded)[1] == '!';
+    const bool segment_start = (*decoded)[0] == 0x80 && (*decoded)[1] == 0x01;
+    if (!text_start && !segment_start) return std::nullopt;
+    return std::move(*decoded);
+}
+
 }  // namespace
 
 EditResult<std::vector<PageFontEntry>> page_fonts_for_editing(const cos::Document& document, std::uint64_t page) {
@@ -32,6 +55,7 @@ EditResult<std::vector<PageFontEntry>> page_fonts_for_editing(const cos::Documen
         const std::optional<cos::Dictionary> dict = document.resolved_dictionary(value);
         if (!dict) continue;
         std::optional<base::ByteVec> program = fonts::load_font_for_editing(document, *dict);
+        if (!program) program = type1_program(document, *dict);
         if (!program || program->size() > budget) continue;
         budget -= program->size();
         out.push_back({base::utf8_lossy(name), after_last_plus(fonts::PdfFont::load(document, *dict).name),

@@ -111,8 +111,7 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
     if (const Object* entry = reading->fonts.get(chosen.state.font.value_or(chosen.resource))) {
         const cos::ObjectRef resolved = document.resolve(*entry);
         if (const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr) {
-            source = fonts::PdfFont::load(document, *dict);
-            fonts::limit_to_embedded_glyphs(document, *dict, *source);
+            source = detail::load_writing_font(document, *dict);
         }
     }
     std::string visual = replacement;

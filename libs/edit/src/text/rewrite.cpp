@@ -74,20 +74,23 @@ std::optional<fonts::PdfFont> load_source_font(const cos::Document& document, co
     const cos::ObjectRef resolved = document.resolve(*entry);
     const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr;
     if (!dict) return std::nullopt;
-    return fonts::PdfFont::load(document, *dict);
+    return detail::load_writing_font(document, *dict);
 }
 
 enum class Writer : std::uint8_t { SingleStyle, Styled };
 
-// The writer the paragraph goes to.
+// The writer the paragraph goes to. `source_lacks_letters`: the paragraph's own font
+// has no glyph for some letter of the text; the styled writer then keeps that font for
+// every letter it shows and gives only the others another font, where the single-style
+// writer would write the whole paragraph in a standard font.
 Writer choose_writer(const Paragraph& paragraph, std::span<const TextRun> sources, std::optional<std::string_view> text,
-                     const ParagraphStyle& style, bool hebrew, bool full_face) {
+                     const ParagraphStyle& style, bool hebrew, bool full_face, bool source_lacks_letters) {
     if (std::ranges::any_of(sources, [](const TextRun& run) { return run.indic; })) return Writer::SingleStyle;
     if (hebrew) return Writer::SingleStyle;
     if (!style.ranges.empty() || style.font_resource) return Writer::Styled;
     const bool several_in_a_row = std::ranges::any_of(paragraph.rows, [](const auto& row) { return row.size() > 1; });
     const bool wanted = text_needs_styled_writer(text, paragraph.base_font) || full_face || several_in_a_row ||
-                        runs_differ_in_style(sources, sources.front());
+                        runs_differ_in_style(sources, sources.front()) || source_lacks_letters;
     if (wanted && !style.standard_face && !style.bold) return Writer::Styled;
     return Writer::SingleStyle;
 }
@@ -206,11 +209,18 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
     if (hebrew && (!style.ranges.empty() || style.font_resource))
         return edit_failure(
             "formatting part of right-to-left (Hebrew) text, or choosing a document font for it, isn't supported yet");
-    if (choose_writer(paragraph, sources, text, style, hebrew, full_face) == Writer::Styled)
-        return write_styled_paragraph(document, page, paragraph, runs, text, params);
-
     detail::SingleStyleInput in;
     in.text = single_spaced(chosen_text);
+    const std::optional<fonts::PdfFont> source =
+        first.state.font ? load_source_font(document, fonts.get(*first.state.font)) : std::nullopt;
+    if (source && !params.standard_face && !params.bold) {
+        const bool visual = source->legacy_indic || first.indic;
+        in.source_used = source_font_can_show(*source, visual ? indic_logical_to_visual(in.text) : in.text);
+    }
+    const bool source_lacks_letters = source && !params.standard_face && !params.bold && !in.source_used;
+    if (choose_writer(paragraph, sources, text, style, hebrew, full_face, source_lacks_letters) == Writer::Styled)
+        return write_styled_paragraph(document, page, paragraph, runs, text, params);
+
     if (!first.state.font) return edit_failure("the paragraph has no font");
     in.scale = first.scale > 1e-6 ? first.scale : 1e-6;
     in.old_size = first.state.font_size;
@@ -218,11 +228,6 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
     in.style = first.state;
     if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;
     if (params.horizontal_scaling) in.style.horizontal_scaling = std::clamp(*params.horizontal_scaling / 100, 0.1, 10.0);
-    const std::optional<fonts::PdfFont> source = load_source_font(document, fonts.get(*first.state.font));
-    if (source && !params.standard_face && !params.bold) {
-        const bool visual = source->legacy_indic || first.indic;
-        in.source_used = source_font_can_show(*source, visual ? indic_logical_to_visual(in.text) : in.text);
-    }
     if (source) in.source = &*source;
     in.space_advance = source ? space_advance(document, fonts, *source) : 0.33;
     in.bold = params.bold ? *params.bold : params.standard_face ? params.standard_face->bold : paragraph.bold;

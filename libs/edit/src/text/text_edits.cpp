@@ -25,6 +25,12 @@ OperationList line_move_of(const Operation& op) {
     return {};
 }
 
+fonts::PdfFont load_writing_font(const cos::Document& document, const cos::Dictionary& font_dictionary) {
+    fonts::PdfFont font = fonts::PdfFont::load(document, font_dictionary);
+    fonts::limit_to_embedded_glyphs(document, font_dictionary, font);
+    return font;
+}
+
 Operation with_actual_text(const Operation& bdc, const std::optional<std::string>& text) {
     Operation copy = bdc;
     copy.range = {};

@@ -1,6 +1,6 @@
 // Steps the writers of edited text share when they take show operations out of a
-// page: what keeps the line move of a removed ' or ", and the ActualText of the
-// marked-content spans around removed text.
+// page: what keeps the line move of a removed ' or ", the ActualText of the
+// marked-content spans around removed text, and the page fonts they write with.
 #pragma once
 
 #include <optional>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zantorel/edit/splice.hpp"
+#include "zantorel/fonts/pdf_font.hpp"
 
 namespace zantorel::edit::detail {
 
@@ -20,5 +21,10 @@ content::Operation with_actual_text(const content::Operation& bdc, const std::op
 
 // The index of the EMC that closes the marked-content sequence opened at `begin`.
 std::size_t span_end(std::span<const content::Operation> operations, std::size_t begin);
+
+// A page font as the writers write with it: the characters it writes narrowed to
+// those its embedded program has a glyph for, so that a subset's letters without a
+// glyph go to another font instead of drawing nothing.
+fonts::PdfFont load_writing_font(const cos::Document& document, const cos::Dictionary& font_dictionary);
 
 }  // namespace zantorel::edit::detail

@@ -342,11 +342,59 @@ std::optional<engine::AddedText> text_format_panel(Context& ui, const ThemePalet
     return format_answer(text, edited);
 }
 
+namespace {
+
+// The text wrapped word by word at the right edge of the available width, with the
+// check icon drawn wherever it holds the check mark (a sign the interface faces lack).
+void wrapped_label_with_check_icon(Context& ui, std::string_view text, Color32 tint) {
+    constexpr std::string_view kMark = "\u2713";
+    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(tint));
+    const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+    const float space = ImGui::CalcTextSize(" ").x;
+    const float icon = ImGui::GetTextLineHeight();
+    bool first = true;
+    const auto place = [&](float width) {
+        if (!first) {
+            ImGui::SameLine(0, space);
+            if (ImGui::GetCursorPosX() + width > right) ImGui::NewLine();
+        }
+        first = false;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        std::string_view word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        // A word is drawn in pieces around its marks, without space between them.
+        bool joined = false;
+        while (!word.empty()) {
+            const std::size_t mark = word.find(kMark);
+            const std::string_view piece = word.substr(0, mark);
+            if (!piece.empty()) {
+                if (joined) ImGui::SameLine(0, 0);
+                else place(ImGui::CalcTextSize(piece.data(), piece.data() + piece.size()).x);
+                ImGui::TextUnformatted(piece.data(), piece.data() + piece.size());
+                joined = true;
+            }
+            if (mark == std::string_view::npos) break;
+            if (joined) ImGui::SameLine(0, 0);
+            else place(icon);
+            icon_image(ui, "check", icon, tint);
+            joined = true;
+            word.remove_prefix(mark + kMark.size());
+        }
+    }
+    ImGui::PopStyleColor();
+}
+
+}  // namespace
+
 void text_box_hint(Context& ui, const ThemePalette& palette) {
-    (void)ui;
-    wrapped_label(i18n::tr("Click on the page to add text; each click starts a new box, and ✓ finishes. Drag items to "
-                           "move them, drag a corner to resize, double-click text to edit it."),
-                  colour(palette, Swatch::TextMuted));
+    wrapped_label_with_check_icon(ui,
+                                  i18n::tr("Click on the page to add text; each click starts a new box, and ✓ finishes. "
+                                           "Drag items to move them, drag a corner to resize, double-click text to "
+                                           "edit it."),
+                                  colour(palette, Swatch::TextMuted));
     ImGui::Dummy(ImVec2(0, 4));
 }
 

@@ -355,6 +355,17 @@ FontFamilies page_font_families(const std::vector<PageFontChoice>& fonts) {
     return out;
 }
 
+namespace {
+
+// Whether the program is a TrueType or OpenType font file (or a collection of them).
+bool font_file(base::ByteView program) {
+    if (program.size() < 4) return false;
+    const std::string_view tag(reinterpret_cast<const char*>(program.data()), 4);
+    return tag == std::string_view("\0\1\0\0", 4) || tag == "OTTO" || tag == "true" || tag == "ttcf";
+}
+
+}  // namespace
+
 std::map<std::string, std::string> font_family_choices(Context& ui, const engine::OpenDocument& document,
                                                        std::size_t page, std::u32string_view shown) {
     const std::set<char32_t> glyphs(shown.begin(), shown.end());
@@ -365,7 +376,10 @@ std::map<std::string, std::string> font_family_choices(Context& ui, const engine
     for (std::size_t n = 0; n < fonts.size(); ++n) {
         const edit::PageFontEntry& font = fonts[n];
         const base::ByteView program = font.program.view();
-        const bool usable = program.size() <= fonts::kMaxFontFileSize && fonts::validate_embeddable_font(program) &&
+        // A bare CFF or Type 1 program (a TeX document's subsets) draws in the field though
+        // it is no font file that could be embedded anew.
+        const bool usable = program.size() <= fonts::kMaxFontFileSize &&
+                            (!font_file(program) || fonts::validate_embeddable_font(program)) &&
                             document_face_draws(program, glyphs);
         choices.push_back({font.resource, font.display_name, usable});
         if (!usable) continue;

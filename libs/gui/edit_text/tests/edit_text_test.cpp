@@ -12,6 +12,7 @@
 #include "zantorel/gui/edit_text/format_bar.hpp"
 #include "zantorel/gui/edit_text/views.hpp"
 #include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::edit_text {
@@ -101,6 +102,21 @@ base::SharedBytes two_paragraph_pdf() {
          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
 }
 
+// Three pages of one paragraph each, the first a long one of three lines.
+base::SharedBytes three_page_pdf() {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
+    for (int page = 0; page < 3; ++page)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> "
+                          "/Contents " + std::to_string(7 + page) + " 0 R >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (const std::string content : {"BT /F1 12 Tf 14 TL 72 700 Td (First line of the page) Tj T* (second line of it) Tj "
+                                      "T* (and the third one) Tj ET",
+                                      "BT /F1 12 Tf 72 700 Td (Page two) Tj ET", "BT /F1 12 Tf 72 700 Td (Page three) Tj ET"})
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    return engine::testing::make_pdf(objects);
+}
+
 // The text tool over page 0 drawn at one pixel a point from (0, 0), frame by frame.
 struct TextToolRun {
     engine::Engine engine;
@@ -112,9 +128,8 @@ struct TextToolRun {
     std::optional<engine::Edit> pending;
     std::vector<FieldOutcome> outcomes;
 
-    TextToolRun() {
-        auto opened =
-            engine.open(engine::OpenRequest::file_bytes("t.pdf", std::nullopt, two_paragraph_pdf(), std::nullopt));
+    explicit TextToolRun(const base::SharedBytes& pdf = two_paragraph_pdf()) {
+        auto opened = engine.open(engine::OpenRequest::file_bytes("t.pdf", std::nullopt, pdf, std::nullopt));
         EXPECT_TRUE(opened);
         id = *opened;
     }
@@ -265,6 +280,134 @@ TEST(TextTool, TheFieldBreaksLinesUndoesAndKeepsItsSelectionInBytes) {
     EXPECT_FALSE(run.input.paragraph_edit);
     ASSERT_TRUE(run.input.queued_edit);
     EXPECT_EQ(run.input.queued_edit->edit.get_if<engine::edits::EditParagraph>()->text, std::optional<std::string>("Hel?lo world!"));
+}
+
+// Key presses still in the frame's input after the field ran.
+std::vector<KeyEvent> keys_left(Context& ui) {
+    std::vector<KeyEvent> out;
+    for (const Event& e : ui.input().events)
+        if (const auto* k = std::get_if<KeyEvent>(&e); k && k->pressed) out.push_back(*k);
+    return out;
+}
+
+TEST(TextTool, TheFieldHoldsTheKeyboardForEveryKeyItMovesAndSelectsWith) {
+    testing::Harness h;
+    TextToolRun run(three_page_pdf());
+    std::vector<KeyEvent> left;
+    bool focus_held = true;
+    const auto frame = [&](Context& ui) {
+        run.frame(ui);
+        const std::vector<KeyEvent> now = keys_left(ui);
+        left.insert(left.end(), now.begin(), now.end());
+        if (run.input.paragraph_edit) focus_held = focus_held && any_widget_has_focus(ui);
+    };
+    h.frame(frame);
+    h.click(TextToolRun::at(100, 704));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    // Rows of the field's own: the text retyped as three lines.
+    constexpr Modifiers none{}, ctrl{.ctrl = true, .command = true}, shift{.shift = true};
+    constexpr Modifiers ctrl_shift{.ctrl = true, .shift = true, .command = true};
+    h.press(Key::A, ctrl);
+    h.type("First line");
+    h.press(Key::Enter);
+    h.type("second");
+    h.press(Key::Enter);
+    h.type("third");
+    settle(h, frame);
+    const std::string text = "First line\nsecond\nthird";
+    ASSERT_EQ(run.input.paragraph_edit->text, text);
+
+    // Each key from the start or the end of the text or the start of its last row, then a
+    // letter typed where it left the caret (over the selection it made).
+    enum class From { Start, End, LastRow };
+    struct Case {
+        const char* name;
+        From from;
+        Key key;
+        Modifiers mods;
+        std::size_t caret;         // where the typed letter lands: bytes of the text before it
+        std::size_t replaced = 0;  // bytes of the selection it replaces
+    };
+    const std::size_t second_row = text.find("second"), last_row = text.find("third");
+    const Case cases[] = {
+        {"Ctrl+Home", From::End, Key::Home, ctrl, 0},
+        {"Ctrl+End", From::Start, Key::End, ctrl, text.size()},
+        {"Right", From::Start, Key::ArrowRight, none, 1},
+        {"Left", From::End, Key::ArrowLeft, none, text.size() - 1},
+        {"End", From::Start, Key::End, none, second_row - 1},
+        {"Home", From::End, Key::Home, none, last_row},
+        {"Down", From::Start, Key::ArrowDown, none, second_row},
+        {"Up", From::LastRow, Key::ArrowUp, none, second_row},
+        {"PageDown", From::Start, Key::PageDown, none, last_row},
+        {"PageUp", From::LastRow, Key::PageUp, none, 0},
+        {"Ctrl+Right", From::Start, Key::ArrowRight, ctrl, text.find("line")},
+        {"Ctrl+Shift+Right", From::Start, Key::ArrowRight, ctrl_shift, 0, text.find("line")},
+        {"Ctrl+Shift+Left", From::End, Key::ArrowLeft, ctrl_shift, last_row, text.size() - last_row},
+        {"Shift+Home", From::End, Key::Home, shift, last_row, text.size() - last_row},
+        {"Ctrl+A", From::Start, Key::A, ctrl, 0, text.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.press(c.from == From::Start ? Key::Home : Key::End, ctrl);
+        if (c.from == From::LastRow) h.press(Key::Home);
+        settle(h, frame);
+        left.clear();
+        h.press(c.key, c.mods);
+        settle(h, frame);
+        EXPECT_TRUE(left.empty()) << "a key reached the page: " << static_cast<int>(left.front().key);
+        h.type("#");
+        settle(h, frame);
+        ASSERT_TRUE(run.input.paragraph_edit) << "the session ended";
+        std::string wanted = text;
+        wanted.replace(c.caret, c.replaced, "#");
+        EXPECT_EQ(run.input.paragraph_edit->text, wanted);
+        // One Ctrl+Z takes the letter back, a second the selection it replaced.
+        h.press(Key::Z, ctrl);
+        if (c.replaced > 0) h.press(Key::Z, ctrl);
+        settle(h, frame);
+        ASSERT_EQ(run.input.paragraph_edit->text, text) << "Ctrl+Z did not take the letter back";
+    }
+    EXPECT_TRUE(focus_held) << "the field did not count as holding the keyboard";
+    EXPECT_FALSE(run.input.queued_edit);
+}
+
+TEST(TextTool, TheFieldDeletesWordsAndUndoesOneChangeAtATime) {
+    testing::Harness h;
+    TextToolRun run(three_page_pdf());
+    const auto frame = [&](Context& ui) { run.frame(ui); };
+    h.frame(frame);
+    h.click(TextToolRun::at(100, 704));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    constexpr Modifiers ctrl{.ctrl = true, .command = true};
+    // The caret starts at the end: Ctrl+Backspace takes the last word, and the space
+    // before it with the next.
+    h.press(Key::Backspace, ctrl);
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "First line of the page second line of it and the third ");
+    h.press(Key::Backspace, ctrl);
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "First line of the page second line of it and the ");
+    // Two changes typed later come back one at a time.
+    h.type("last");
+    settle(h, frame);
+    h.type(" row");
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "First line of the page second line of it and the last row");
+    h.press(Key::Z, ctrl);
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "First line of the page second line of it and the last");
+    h.press(Key::Z, ctrl);
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "First line of the page second line of it and the ");
+    // Ctrl+Delete takes the word after the caret, and the space after it.
+    h.press(Key::Home, ctrl);
+    h.press(Key::Delete, ctrl);
+    settle(h, frame);
+    EXPECT_EQ(run.input.paragraph_edit->text, "line of the page second line of it and the ");
+
+    EXPECT_FALSE(run.input.queued_edit);
 }
 
 TEST(TextTool, BorderDragsMoveTheParagraphAndHandlesChangeItsFrame) {

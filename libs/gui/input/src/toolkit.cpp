@@ -12,6 +12,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/input/keyboard_claim.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "toolkit_keys.hpp"
@@ -133,9 +134,19 @@ void finish_focus_requests(Context& ctx) {
 }
 
 
-WidgetId toolkit_focus() {
+// The field of our own that claimed the keyboard (`claim_keyboard`).
+struct KeyboardClaim {
+    WidgetId id = 0;
+};
+KeyboardClaim& claimed_keyboard(Context& ctx) {
+    return ctx.memory().get_or_insert_default<KeyboardClaim>(id_of("keyboard-claim"));
+}
+
+// The toolkit's text field being edited, or ours that claimed the keyboard, holds it.
+WidgetId toolkit_focus(Context& ctx) {
     ImGuiContext& g = *GImGui;
-    if (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId) return g.ActiveId;
+    if (g.ActiveId != 0 && (g.InputTextState.ID == g.ActiveId || claimed_keyboard(ctx).id == g.ActiveId))
+        return g.ActiveId;
     if (g.NavWindow && g.NavId != 0 && !g.NavDisableHighlight) return g.NavId;
     return 0;
 }
@@ -273,7 +284,8 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
     hold_hover_after_escape(ctx);
     close_innermost_popup_on_escape(ctx);
     hold_characters_for_a_field_taking_the_focus(ctx);
-    ctx.set_focus(toolkit_focus());
+    if (claimed_keyboard(ctx).id != GImGui->ActiveId) claimed_keyboard(ctx).id = 0;
+    ctx.set_focus(toolkit_focus(ctx));
 }
 
 // A window that appears (a menu, a popup, a tooltip, a window sized to its contents)
@@ -292,13 +304,18 @@ void end_frame(Context& ctx) {
     close_modals_not_shown(ctx);
     finish_focus_requests(ctx);
     ImGui::Render();
-    end_access_frame(ctx, toolkit_focus());
+    end_access_frame(ctx, toolkit_focus(ctx));
     if (a_window_waits_to_be_shown()) ctx.request_repaint();
 }
 
 bool has_focus(Context& ctx, WidgetId id) { return id != 0 && ctx.focused() == id; }
 
 bool any_widget_has_focus(Context& ctx) { return ctx.focused() != 0; }
+
+void claim_keyboard(Context& ctx, WidgetId id) {
+    claimed_keyboard(ctx).id = id;
+    if (ctx.focused() != id) ctx.set_focus(id);
+}
 
 void request_focus(Context& ctx, WidgetId id) {
     ImGuiContext& g = *GImGui;

@@ -46,7 +46,8 @@ inline void layout_row(StbTexteditRow* row, const Editor* e, int start) {
     row->ymax = span.ymax;
     row->num_chars = span.chars;
 }
-inline bool is_space(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+// What separates words for the word moves: white space, line breaks included.
+inline bool is_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == 0x3000; }
 
 #define STB_TEXTEDIT_STRINGLEN(obj) ::zantorel::gui::rich_core::string_length(obj)
 #define STB_TEXTEDIT_LAYOUTROW(r, obj, n) ::zantorel::gui::rich_core::layout_row(r, obj, n)
@@ -199,7 +200,34 @@ float RichTextEditor::char_width(int row_start, int k) const {
 void RichTextEditor::click(Vec2 at) { rich_core::stb_textedit_click(this, &core_->state, at.x, at.y); }
 void RichTextEditor::drag(Vec2 at) { rich_core::stb_textedit_drag(this, &core_->state, at.x, at.y); }
 
+void RichTextEditor::select_word() {
+    const int at = cursor();
+    const auto blank = [&](int i) { return base::is_white_space(chars_[static_cast<std::size_t>(i)]); };
+    if (length() == 0) return;
+    // The character the caret stands before, or the one before it at the end of a row.
+    const bool row_end = at >= length() || chars_[static_cast<std::size_t>(at)] == U'\n';
+    const int probe = row_end && at > 0 ? at - 1 : at;
+    const bool in_blank = blank(probe);
+    int start = probe, end = probe + 1;
+    while (start > 0 && blank(start - 1) == in_blank && chars_[static_cast<std::size_t>(start - 1)] != U'\n') --start;
+    while (end < length() && blank(end) == in_blank && chars_[static_cast<std::size_t>(end)] != U'\n') ++end;
+    if (chars_[static_cast<std::size_t>(probe)] == U'\n') start = end = probe;
+    core_->state.select_start = start;
+    core_->state.select_end = core_->state.cursor = end;
+    core_->state.has_preferred_x = 0;
+}
+
 void RichTextEditor::key(RichTextKey key, bool shift) {
+    // Whole-word deletions: the word's extent selected first, unless a selection is there.
+    if (key == RichTextKey::WordBackspace || key == RichTextKey::WordDelete) {
+        const bool backwards = key == RichTextKey::WordBackspace;
+        const auto [a, b] = selection_chars();
+        if (a == b) this->key(backwards ? RichTextKey::WordLeft : RichTextKey::WordRight, true);
+        this->key(backwards ? RichTextKey::Backspace : RichTextKey::Delete, false);
+        return;
+    }
+    // A page is every row of the field.
+    core_->state.row_count_per_page = std::max(1, static_cast<int>(layout_.rows.size()));
     int code = 0;
     switch (key) {
         case RichTextKey::Left: code = rich_core::K_LEFT; break;
@@ -216,6 +244,10 @@ void RichTextEditor::key(RichTextKey key, bool shift) {
         case RichTextKey::Delete: code = rich_core::K_DELETE; break;
         case RichTextKey::Undo: code = rich_core::K_UNDO; break;
         case RichTextKey::Redo: code = rich_core::K_REDO; break;
+        case RichTextKey::PageUp: code = rich_core::K_PGUP; break;
+        case RichTextKey::PageDown: code = rich_core::K_PGDOWN; break;
+        case RichTextKey::WordBackspace:
+        case RichTextKey::WordDelete: return;
     }
     if (shift) code |= rich_core::kShift;
     rich_core::stb_textedit_key(this, &core_->state, code);

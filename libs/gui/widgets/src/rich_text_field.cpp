@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/input/keyboard_claim.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
 #include "zantorel/gui/widgets/access.hpp"
@@ -108,39 +109,67 @@ struct Typed {
     bool command_enter = false;
 };
 
+// A key the field acts on: the moves and deletions with their modifiers, Escape, Enter
+// and the Ctrl letters it edits with.
+bool field_key(const KeyEvent& k) {
+    const bool ctrl = k.modifiers.ctrl || k.modifiers.command;
+    switch (k.key) {
+        case Key::ArrowLeft: case Key::ArrowRight: case Key::ArrowUp: case Key::ArrowDown: case Key::Home:
+        case Key::End: case Key::PageUp: case Key::PageDown: case Key::Backspace: case Key::Delete: case Key::Escape:
+        case Key::Enter:
+            return true;
+        case Key::A: case Key::Z: case Key::Y: case Key::C: case Key::X: case Key::V: return ctrl;
+        default: break;
+    }
+    // The key of a typed character.
+    const auto in = [&](Key first, Key last) { return k.key >= first && k.key <= last; };
+    const bool character = k.key == Key::Space || in(Key::Minus, Key::Z) || in(Key::Colon, Key::Quote);
+    return character && !ctrl && !k.modifiers.alt;
+}
+
+void act_on_key(const KeyEvent& k, RichTextEditor& editor, Typed& typed) {
+    const bool ctrl = k.modifiers.ctrl || k.modifiers.command;
+    const bool shift = k.modifiers.shift;
+    switch (k.key) {
+        case Key::ArrowLeft: editor.key(ctrl ? RichTextKey::WordLeft : RichTextKey::Left, shift); break;
+        case Key::ArrowRight: editor.key(ctrl ? RichTextKey::WordRight : RichTextKey::Right, shift); break;
+        case Key::ArrowUp: editor.key(RichTextKey::Up, shift); break;
+        case Key::ArrowDown: editor.key(RichTextKey::Down, shift); break;
+        case Key::Home: editor.key(ctrl ? RichTextKey::TextStart : RichTextKey::Home, shift); break;
+        case Key::End: editor.key(ctrl ? RichTextKey::TextEnd : RichTextKey::End, shift); break;
+        case Key::PageUp: editor.key(RichTextKey::PageUp, shift); break;
+        case Key::PageDown: editor.key(RichTextKey::PageDown, shift); break;
+        case Key::Backspace: editor.key(ctrl ? RichTextKey::WordBackspace : RichTextKey::Backspace, false); break;
+        case Key::Delete: editor.key(ctrl ? RichTextKey::WordDelete : RichTextKey::Delete, false); break;
+        case Key::Escape: typed.escape = true; break;
+        case Key::Enter:
+            if (ctrl) typed.command_enter = true;
+            else editor.insert(U"\n");
+            break;
+        case Key::A:
+            if (ctrl) editor.select_all();
+            break;
+        case Key::Z:
+            if (ctrl) editor.key(shift ? RichTextKey::Redo : RichTextKey::Undo, false);
+            break;
+        case Key::Y:
+            if (ctrl) editor.key(RichTextKey::Redo, false);
+            break;
+        default: break;
+    }
+}
+
+// Takes the frame's keys and text the field uses out of the frame's input, so that no
+// later handler of the frame (the page view's page turns, the shortcuts) acts on them.
 Typed take_input(Context& ui, RichTextEditor& editor) {
     Typed typed;
-    for (const Event& e : ui.input().events) {
+    std::erase_if(ui.input().events, [&](const Event& e) {
         if (const auto* k = std::get_if<KeyEvent>(&e)) {
-            if (!k->pressed) continue;
-            const bool ctrl = k->modifiers.ctrl || k->modifiers.command;
-            const bool shift = k->modifiers.shift;
-            switch (k->key) {
-                case Key::ArrowLeft: editor.key(ctrl ? RichTextKey::WordLeft : RichTextKey::Left, shift); break;
-                case Key::ArrowRight: editor.key(ctrl ? RichTextKey::WordRight : RichTextKey::Right, shift); break;
-                case Key::ArrowUp: editor.key(RichTextKey::Up, shift); break;
-                case Key::ArrowDown: editor.key(RichTextKey::Down, shift); break;
-                case Key::Home: editor.key(ctrl ? RichTextKey::TextStart : RichTextKey::Home, shift); break;
-                case Key::End: editor.key(ctrl ? RichTextKey::TextEnd : RichTextKey::End, shift); break;
-                case Key::Backspace: editor.key(RichTextKey::Backspace, false); break;
-                case Key::Delete: editor.key(RichTextKey::Delete, false); break;
-                case Key::Escape: typed.escape = true; break;
-                case Key::Enter:
-                    if (ctrl) typed.command_enter = true;
-                    else editor.insert(U"\n");
-                    break;
-                case Key::A:
-                    if (ctrl) editor.select_all();
-                    break;
-                case Key::Z:
-                    if (ctrl) editor.key(shift ? RichTextKey::Redo : RichTextKey::Undo, false);
-                    break;
-                case Key::Y:
-                    if (ctrl) editor.key(RichTextKey::Redo, false);
-                    break;
-                default: break;
-            }
-        } else if (const auto* t = std::get_if<TextEvent>(&e)) {
+            if (!field_key(*k)) return false;
+            if (k->pressed) act_on_key(*k, editor, typed);
+            return k->pressed;
+        }
+        if (const auto* t = std::get_if<TextEvent>(&e)) {
             editor.insert(base::decode_utf8(t->text));
         } else if (std::holds_alternative<CopyEvent>(e)) {
             const std::string copied = editor.selected_text();
@@ -150,8 +179,11 @@ Typed take_input(Context& ui, RichTextEditor& editor) {
             if (!taken.empty()) ImGui::SetClipboardText(taken.c_str());
         } else if (const auto* p = std::get_if<PasteEvent>(&e)) {
             editor.insert(base::decode_utf8(p->text));
+        } else {
+            return false;
         }
-    }
+        return true;
+    });
     return typed;
 }
 
@@ -214,7 +246,9 @@ RichFieldResponse rich_text_field(Context& ui, std::string_view name, std::strin
         activate();
         if (io.KeyShift) editor.drag(mouse);
         else editor.click(mouse);
-        memory.selecting = true;
+        // A double click selects the word under the pointer; dragging on extends by characters.
+        if (io.MouseDoubleClicked[0] && !io.KeyShift) editor.select_word();
+        memory.selecting = !io.MouseDoubleClicked[0];
     } else if (g.ActiveId == id && io.MouseClicked[0] && !hovered) {
         ImGui::ClearActiveID();
     }
@@ -227,6 +261,7 @@ RichFieldResponse rich_text_field(Context& ui, std::string_view name, std::strin
         g.ActiveIdUsingNavDirMask = ~0u;
         g.ActiveIdUsingKeyInputMask = ~static_cast<ImU64>(0);
         g.WantTextInputNextFrame = 1;
+        claim_keyboard(ui, static_cast<WidgetId>(id));
         const Typed typed = take_input(ui, editor);
         response.escape = typed.escape;
         response.command_enter = typed.command_enter;

@@ -82,6 +82,30 @@ TEST(RichTextEditor, ClicksAndArrowsGoByTheCallersRows) {
     EXPECT_EQ(f.e.text(), "first\n\nsecond");
 }
 
+// A double click's word, found from the caret; a click in white space takes the white
+// space; a line break ends a word.
+TEST(RichTextEditor, AWordIsSelectedAroundTheCaret) {
+    struct Case {
+        const char* text;
+        Vec2 at;  // 10 pixels a character, rows 20 pixels apart from 5
+        const char* selected;
+    };
+    for (const Case& c : {Case{"Quarterly report again", {75, 10}, "Quarterly"},
+                          Case{"Quarterly report again", {185, 10}, "again"},
+                          Case{"one   two", {45, 10}, "   "},
+                          Case{"first\nsecond", {20, 30}, "second"},
+                          Case{"first\nsecond", {52, 10}, "first"}}) {
+        SCOPED_TRACE(c.text);
+        Editor f(c.text);
+        f.e.click(c.at);
+        f.e.select_word();
+        EXPECT_EQ(f.e.selected_text(), c.selected);
+    }
+    Editor empty("");
+    empty.e.select_word();
+    EXPECT_FALSE(empty.e.selection_bytes());
+}
+
 TEST(RichTextEditor, CharactersBeyondTheBasicPlaneAreEditedWhole) {
     Editor f("a\U0001F600b");
     f.e.key(RichTextKey::TextStart, false);

@@ -128,11 +128,27 @@ private:
     EditResult<std::string> font_for(const Piece& piece, char32_t c, std::vector<std::size_t>& fallback_items,
                                      std::size_t item);
     EditResult<void> assign_fonts();
+    void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
     EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
     void fit_factors();
     EditResult<void> break_lines();
     EditResult<OperationList> block();
-    EditResult<void> write_chunk(OperationList& out, std::size_t line, std::size_t k, std::size_t l, double& x, double y);
+    // What one line being written holds open: its text object, which the plain chunks
+    // share (so that a reader sees one line, not pieces drawn apart), and the chunks'
+    // underlines, stroked once the text object is closed.
+    struct LineWriting {
+        OperationList& out;
+        bool text_open = false;
+        OperationList underlines;
+        void close_text() {
+            if (text_open) out.emplace_back("ET");
+            text_open = false;
+            out.insert(out.end(), underlines.begin(), underlines.end());
+            underlines.clear();
+        }
+    };
+    EditResult<void> write_chunk(LineWriting& line_out, std::size_t line, std::size_t k, std::size_t l, double& x,
+                                 double y);
     EditResult<std::optional<std::string>> place(OperationList written);
     AdvanceContext advance_context() const;
     const TextRun& run_at(std::size_t index) const { return index < runs_.size() ? runs_[index] : reference(); }
@@ -240,7 +256,7 @@ void StyledWriter::load_into_map(const std::string& resource) {
     if (font_map_.contains(resource)) return;
     const cos::Object* entry = fonts_.get(resource);
     const auto dict = entry ? document_.resolved_dictionary(*entry) : std::nullopt;
-    if (dict) font_map_.emplace(resource, fonts::PdfFont::load(document_, *dict));
+    if (dict) font_map_.emplace(resource, detail::load_writing_font(document_, *dict));
 }
 
 EditResult<void> StyledWriter::read_fonts() {
@@ -250,7 +266,7 @@ EditResult<void> StyledWriter::read_fonts() {
     for (const cos::DictEntry& entry : fonts_) {
         if (seen++ >= kMaxFontMapEntries) break;
         if (const auto dict = document_.resolved_dictionary(entry.second))
-            font_map_.emplace(entry.first, fonts::PdfFont::load(document_, *dict));
+            font_map_.emplace(entry.first, detail::load_writing_font(document_, *dict));
     }
     for (std::size_t index : paragraph_.runs)
         if (index < page_runs_.size()) load_into_map(page_runs_[index].resource);
@@ -361,8 +377,50 @@ EditResult<void> StyledWriter::assign_fonts() {
         });
         if (failure) return std::unexpected(*failure);
     }
+    set_shaped_lines_in_one_face(fallback_items);
     if (!fallback_items.empty()) return make_fallback_glyphs(fallback_items);
     return {};
+}
+
+// A line of text that needs a shaper is set in one face, as a shaper sets a line: when
+// the font rules spread the letters of one run's line over several fonts (its subset
+// lacks some of them), a full face of the page that shows every letter of the line
+// takes it whole: one of the run's own face first, then any other, such as a face
+// loaded into the page for the text. Letters that no full face shows together keep
+// their fonts (and the line is refused when it is written).
+void StyledWriter::set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items) {
+    const auto uniform = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (items_[i].run != items_[begin].run || items_[i].resource != items_[begin].resource) return false;
+        return true;
+    };
+    const auto shows_all = [&](const fonts::PdfFont& font, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (!can_show(font, items_[i].c)) return false;
+        return true;
+    };
+    for (std::size_t begin = 0; begin < items_.size();) {
+        std::size_t end = begin;
+        std::string text;
+        while (end < items_.size() && items_[end].c != U'\n') base::append_utf8(text, items_[end++].c);
+        const bool same_run = std::ranges::all_of(std::span(items_).subspan(begin, end - begin),
+                                                  [&](const GlyphItem& g) { return g.run == items_[begin].run; });
+        if (end > begin && same_run && !uniform(begin, end) && fonts::first_char_needing_shaping(text)) {
+            const std::string key = fonts::font_name_key(run_at(items_[begin].run).base_font);
+            std::optional<std::string> chosen;
+            for (const bool own_face : {true, false})
+                for (const auto& [resource, font] : font_map_) {
+                    if (chosen || !resource.starts_with(fonts::kFullFontResourcePrefix)) continue;
+                    if ((fonts::font_name_key(font.name) == key) != own_face) continue;
+                    if (shows_all(font, begin, end)) chosen = resource;
+                }
+            if (chosen) {
+                for (std::size_t i = begin; i < end; ++i) items_[i].resource = *chosen;
+                std::erase_if(fallback_items, [&](std::size_t i) { return i >= begin && i < end; });
+            }
+        }
+        begin = end + 1;
+    }
 }
 
 void StyledWriter::fit_factors() {
@@ -461,8 +519,9 @@ geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun>
     return box.value_or(geom::Rect{});
 }
 
-EditResult<void> StyledWriter::write_chunk(OperationList& out, std::size_t line, std::size_t k, std::size_t l, double& x,
-                                           double y) {
+EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t line, std::size_t k, std::size_t l,
+                                           double& x, double y) {
+    OperationList& out = line_out.out;
     const std::vector<GlyphItem>& items = lines_[line];
     const std::size_t run_index = items[k].run;
     const TextRun& r = run_at(run_index);
@@ -503,7 +562,8 @@ EditResult<void> StyledWriter::write_chunk(OperationList& out, std::size_t line,
 
     double advance = 0;
     if (!is_shaped) {
-        out.emplace_back("BT");
+        if (!line_out.text_open) out.emplace_back("BT");
+        line_out.text_open = true;
         const OperationList ops = text_state_operations(state);
         out.insert(out.end(), ops.begin(), ops.end());
         out.push_back(matrix_operation("Tm", m));
@@ -511,11 +571,12 @@ EditResult<void> StyledWriter::write_chunk(OperationList& out, std::size_t line,
                                            state.char_spacing, state.word_spacing);
         if (!shows) return std::unexpected(shows.error());
         out.insert(out.end(), shows->begin(), shows->end());
-        out.emplace_back("ET");
         auto measured = measure_glyph_items(advance_context(), *shaper_, std::span(items).subspan(k, l - k));
         if (!measured) return std::unexpected(measured.error());
         advance = *measured;
     } else {
+        // Each shaped glyph has a text object of its own.
+        line_out.close_text();
         const ShapedText& result = *shaped->second.first;
         const std::string& glyph_font = shaped->second.second;
         if (!fonts_.contains_key(glyph_font)) return edit_failure("shaped font is missing");
@@ -560,11 +621,12 @@ EditResult<void> StyledWriter::write_chunk(OperationList& out, std::size_t line,
         const double d = 0.12 * z;
         const geom::Point from = linv.transform_point(x - ref.ctm.e, y - ref.ctm.f - d);
         const geom::Point to = linv.transform_point(x + advance - ref.ctm.e, y - ref.ctm.f - d);
-        out.push_back(numbers("RG", {c[0], c[1], c[2]}));
-        out.push_back(numbers("w", {0.06 * z / std::max(std::hypot(ref.ctm.c, ref.ctm.d), 1e-6)}));
-        out.push_back(numbers("m", {from.x, from.y}));
-        out.push_back(numbers("l", {to.x, to.y}));
-        out.emplace_back("S");
+        OperationList& stroke = line_out.underlines;
+        stroke.push_back(numbers("RG", {c[0], c[1], c[2]}));
+        stroke.push_back(numbers("w", {0.06 * z / std::max(std::hypot(ref.ctm.c, ref.ctm.d), 1e-6)}));
+        stroke.push_back(numbers("m", {from.x, from.y}));
+        stroke.push_back(numbers("l", {to.x, to.y}));
+        stroke.emplace_back("S");
     }
     x += advance;
     return {};
@@ -645,8 +707,10 @@ EditResult<OperationList> StyledWriter::block() {
         double x = start;
         if (alignment == TextAlign::Right) x += room - line_widths[i];
         else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
+        LineWriting line{out};
         for (const auto& [k, l] : chunks_of(lines_[i]))
-            if (auto written = write_chunk(out, i, k, l, x, y); !written) return std::unexpected(written.error());
+            if (auto written = write_chunk(line, i, k, l, x, y); !written) return std::unexpected(written.error());
+        line.close_text();
         y -= sized ? (style_.font_size ? *style_.font_size : source ? source->size : ref.size) * spacing : pitch;
     }
     out.emplace_back("Q");

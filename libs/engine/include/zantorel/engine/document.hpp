@@ -546,8 +546,12 @@ struct DocumentState {
                                                                              std::optional<std::string_view> text,
                                                                              const ParagraphStyle& style) const;
 
-    // Previews that depend on text editing and added items.
-    std::expected<RenderSnapshot, std::string> preview_paragraph_edit(std::uint64_t page, std::string_view text) const;
+    // Previews that depend on text editing and added items: the document drawn with a
+    // paragraph rewritten (its text, or its own when none, in the style), and drawn
+    // without an added item. The open document is not changed.
+    std::expected<RenderSnapshot, std::string> preview_paragraph_edit(std::uint64_t page, std::uint64_t paragraph,
+                                                                      std::optional<std::string_view> text,
+                                                                      const ParagraphStyle& style) const;
     std::expected<RenderSnapshot, std::string> preview_added_item(std::uint64_t page, std::uint64_t item) const;
 };
 

@@ -60,9 +60,12 @@ struct RichTextLayout {
 // Lays out `text` for a field `width` pixels wide.
 using RichTextLayouter = std::function<RichTextLayout(std::string_view text, float width)>;
 
-// Keys the editor acts on.
+// Keys the editor acts on. PageUp and PageDown move by the rows of the whole field (it
+// shows all of them); WordBackspace and WordDelete delete to the word's start or end
+// (the selection when there is one).
 enum class RichTextKey : std::uint8_t {
     Left, Right, Up, Down, Home, End, TextStart, TextEnd, WordLeft, WordRight, Backspace, Delete, Undo, Redo,
+    PageUp, PageDown, WordBackspace, WordDelete,
 };
 
 // The editing state of one field over its text, toolkit-free: caret and selection in
@@ -85,6 +88,9 @@ public:
 
     void click(Vec2 at);  // the caret to the character nearest `at`, the selection gone
     void drag(Vec2 at);   // the selection extended to `at`
+    // The word around the caret selected: its letters up to white space on both sides (a
+    // caret in white space selects that white space).
+    void select_word();
     void key(RichTextKey key, bool shift);
     // Inserts over the selection; line feeds included, other control characters dropped.
     void insert(std::u32string_view text);

@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""End-to-end check of typing in a paragraph of the whole pgfmanual (1,321 pages), under a
+private Xvfb.
+
+    edit_text_keys_e2e.py PROGRAM [SHOT.png]
+
+On page 200, with the text-and-image editing tool, a click into a body paragraph (found
+with pdftotext's word boxes) opens its editing field. Every key the field moves the caret
+and selects with is pressed in turn: Left, Right, Up, Down, Home, End, PageUp, PageDown,
+Ctrl+Home, Ctrl+End, Ctrl+Shift+Right, Ctrl+Shift+Left and Ctrl+A (then Right). After each
+the view is where it was (the page, the viewport and the page's place on screen) and the
+field is still open, with the document unchanged. Then " Quixotic Zebras" is typed at the
+end of the text, Ctrl+Return commits the paragraph and Ctrl+S saves it: pdftotext reads
+the typed words on page 200, and every letter of them, where mutool places it, is drawn
+in the page pdftoppm renders. With a second argument the window with the open field is
+kept there as a PNG.
+"""
+import base64
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from control_e2e import Client, check, run_checks, start
+
+MANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
+PAGE = 200
+TYPED = " Quixotic Zebras"
+KEYS = [("Left", []), ("Right", []), ("Up", []), ("Down", []), ("Home", []), ("End", []), ("PageUp", []),
+        ("PageDown", []), ("Home", ["ctrl"]), ("End", ["ctrl"]), ("Right", ["ctrl", "shift"]),
+        ("Left", ["ctrl", "shift"]), ("A", ["ctrl"]), ("Right", [])]
+
+
+def body_paragraph(path):
+    """The first word of the first block of at least three long lines on the page, in points
+    from the top left: its box."""
+    xml = subprocess.run(["pdftotext", "-bbox-layout", "-f", str(PAGE), "-l", str(PAGE), path, "-"],
+                         capture_output=True, text=True, check=True).stdout
+    for block in re.findall(r"<block .*?</block>", xml, re.S):
+        lines = re.findall(r"<line (.*?)</line>", block, re.S)
+        if len(lines) < 3:
+            continue
+        words = re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                           lines[0])
+        if len(words) >= 6:
+            return [float(v) for v in words[1][:4]]
+    raise AssertionError("no body paragraph on the page")
+
+
+def letters(text):
+    return [ch for ch in text if not ch.isspace()]
+
+
+def drawn_letters_problem(path, root, text):
+    """What keeps the text from being read and drawn on the page: pdftotext must read it,
+    and each of its letters must be drawn (pdftoppm) in the box mutool gives it."""
+    read = subprocess.run(["pdftotext", "-f", str(PAGE), "-l", str(PAGE), path, "-"], capture_output=True,
+                          text=True).stdout
+    wanted = "".join(letters(text))
+    if wanted not in "".join(letters(read)):
+        return "pdftotext does not read the typed words"
+    stext = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path, str(PAGE)], capture_output=True,
+                           text=True).stdout
+    chars = []
+    for quad, c in re.findall(r'<char quad="([^"]*)"[^>]* c="([^"]*)"/>', stext):
+        q = [float(v) for v in quad.split()]
+        if not c.isspace():
+            chars.append((c, min(q[0::2]), min(q[1::2]), max(q[0::2]), max(q[1::2])))
+    seq = "".join(c[0] for c in chars)
+    at = seq.find(wanted)
+    if at < 0:
+        return "mutool does not read the typed words in one piece"
+    image = os.path.join(root, "page")
+    subprocess.run(["pdftoppm", "-gray", "-r", "144", "-f", str(PAGE), "-l", str(PAGE), "-singlefile", path, image],
+                   check=True)
+    with open(image + ".pgm", "rb") as f:
+        f.readline()
+        width, height = (int(v) for v in f.readline().split())
+        f.readline()
+        pixels = f.read()
+    for c, x0, y0, x1, y1 in chars[at:at + len(wanted)]:
+        w = x1 - x0
+        xs = range(int((x0 + 0.2 * w) * 2), max(int((x1 - 0.2 * w) * 2), int((x0 + 0.2 * w) * 2)) + 1)
+        values = [pixels[y * width + x] for y in range(int(y0 * 2), min(int(y1 * 2) + 1, height)) for x in xs
+                  if x < width]
+        if not values or max(values) - min(values) < 64:
+            return f"pdftoppm draws no {c!r}"
+    return None
+
+
+def text_fields(c):
+    return len([w for w in c.request("ui.inspect", {"limit": 3000})["widgets"] if w.get("role") == "TextInput"])
+
+
+def main():
+    program = sys.argv[1]
+    keep = sys.argv[2] if len(sys.argv) > 2 else None
+    root = tempfile.mkdtemp(prefix="zt_edit_keys_")
+    path = os.path.join(root, "pgfmanual.pdf")
+    shutil.copyfile(MANUAL, path)
+    word = body_paragraph(path)
+    proc, details, err = start(program, root, [path], {"LOCALAPPDATA": os.path.join(root, "local")})
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: len(s["documents"]) == 1, timeout=120)
+        check(c.request("ui.set", {"key": "page", "value": str(PAGE)}).get("set") == "page", "go to the page")
+        c.wait_until(lambda s: s["active"]["page"] == PAGE, timeout=60)
+        check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+        check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
+        time.sleep(2.5)  # the tool's own hint goes
+        state = c.state()["active"]
+        drawn = {d["page"]: d["rect"] for d in state["pages_on_screen"]}
+        check(PAGE in drawn, f"page {PAGE} is not on screen: {state['pages_on_screen']}")
+        x0, y0, x1, _ = drawn[PAGE]
+        s = (x1 - x0) / 612  # pgfmanual's pages are 612 points wide (US Letter)
+        inside = {"x": x0 + (word[0] + word[2]) / 2 * s, "y": y0 + (word[1] + word[3]) / 2 * s}
+        c.request("ui.move", inside)
+        time.sleep(0.3)
+        fields = text_fields(c)
+        c.click(**inside)
+        c.wait_until(lambda st: text_fields(c) > fields, timeout=30)
+        field_open = lambda: text_fields(c) > fields  # noqa: E731
+        if keep:
+            with open(keep, "wb") as f:
+                f.write(base64.b64decode(c.screenshot()[0]["png_base64"]))
+        view = c.state()["active"]
+        for key, mods in KEYS:
+            c.key(key, mods)
+            time.sleep(0.4)
+            now = c.state()
+            name = "+".join(mods + [key])
+            check(now["active"]["page"] == PAGE, f"{name} turned the view to page {now['active']['page']}")
+            check(now["active"]["viewport"] == view["viewport"], f"{name} moved the view")
+            check({d["page"]: d["rect"] for d in now["active"]["pages_on_screen"]}.get(PAGE) == drawn[PAGE],
+                  f"{name} moved the page on screen")
+            check(not now["documents"][0]["dirty"], f"{name} changed the document")
+            check(field_open(), f"{name} ended the editing")
+        c.key("End", ["ctrl"])
+        c.type(TYPED)
+        time.sleep(0.5)
+        c.key("Enter", ["ctrl"])
+        state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=60)
+        check("failed" not in (state.get("notice") or ""), f"the edit failed: {state.get('notice')}")
+        check(state["active"]["page"] == PAGE, "committing moved the view")
+        c.key("S", ["ctrl"])
+        c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=120)
+        problem = drawn_letters_problem(path, root, TYPED)
+        check(problem is None, f"saved page {PAGE}: {problem}")
+        r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+        check(r.returncode == 0, f"qpdf --check: {r.stdout[-2000:]}{r.stderr[-2000:]}")
+        print("edit text keys: typed, moved with every key, committed and saved")
+        c.request("ui.quit")
+        proc.wait(timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    run_checks(main)

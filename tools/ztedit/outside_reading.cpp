@@ -1,0 +1,259 @@
+#include "outside_reading.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "zantorel/base/utf8.hpp"
+
+extern char** environ;
+
+namespace zantorel::tools {
+
+namespace {
+
+// What a tool printed on its standard output; none when it could not start or failed.
+std::optional<std::string> tool_output(const std::vector<std::string>& words) {
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_ends[1]);
+    std::string out;
+    if (spawned == 0) {
+        char buf[65536];
+        for (ssize_t n; (n = ::read(pipe_ends[0], buf, sizeof buf)) != 0;) {
+            if (n < 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(pipe_ends[0]);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+// The marks that set the direction of the text around them, which pdftotext writes
+// around right-to-left words.
+bool bidi_control(char32_t c) {
+    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The characters of a text without white space, Latin ligatures written out as their
+// letters (extractors differ in whether they do).
+std::u32string letters_of(std::u32string_view text) {
+    std::u32string out;
+    for (char32_t c : text) {
+        switch (c) {
+            case 0xFB00: out += U"ff"; break;
+            case 0xFB01: out += U"fi"; break;
+            case 0xFB02: out += U"fl"; break;
+            case 0xFB03: out += U"ffi"; break;
+            case 0xFB04: out += U"ffl"; break;
+            default:
+                if (!base::is_white_space(c) && !bidi_control(c)) out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// One letter as mutool places it: its box in points from the page's top left.
+struct PlacedLetter {
+    char32_t c = 0;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+std::string xml_unescaped(std::string_view xml) {
+    std::string out;
+    for (std::size_t i = 0; i < xml.size(); ++i) {
+        if (xml[i] != '&') {
+            out += xml[i];
+            continue;
+        }
+        const std::size_t end = xml.find(';', i);
+        if (end == std::string_view::npos) break;
+        const std::string entity(xml.substr(i + 1, end - i - 1));
+        if (entity == "amp") out += '&';
+        else if (entity == "lt") out += '<';
+        else if (entity == "gt") out += '>';
+        else if (entity == "quot") out += '"';
+        else if (entity == "apos") out += '\'';
+        else if (entity.starts_with("#x")) base::append_utf8(out, static_cast<char32_t>(std::strtoul(entity.c_str() + 2, nullptr, 16)));
+        else if (entity.starts_with("#")) base::append_utf8(out, static_cast<char32_t>(std::strtoul(entity.c_str() + 1, nullptr, 10)));
+        i = end;
+    }
+    return out;
+}
+
+std::string attribute_text(std::string_view tag, std::string_view name) {
+    const std::string key = " " + std::string(name) + "=\"";
+    const std::size_t at = tag.find(key);
+    if (at == std::string_view::npos) return {};
+    const std::size_t start = at + key.size();
+    return xml_unescaped(tag.substr(start, tag.find('"', start) - start));
+}
+
+// The letters of mutool's structured text of the page, in its reading order, white
+// space left out and ligatures split into letters sharing the ligature's box. A code
+// mutool has no character for (it reads U+FFFD, as for the space of a TeX font that
+// has no space glyph) is left out as well.
+std::vector<PlacedLetter> mutool_letters(std::string_view xml) {
+    std::vector<PlacedLetter> out;
+    for (std::size_t at = xml.find("<char "); at != std::string_view::npos; at = xml.find("<char ", at + 1)) {
+        const std::string_view tag = xml.substr(at, xml.find("/>", at) - at);
+        double q[8] = {};
+        if (std::sscanf(attribute_text(tag, "quad").c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &q[0], &q[1], &q[2],
+                        &q[3], &q[4], &q[5], &q[6], &q[7]) != 8)
+            continue;
+        PlacedLetter box;
+        box.x0 = std::min({q[0], q[2], q[4], q[6]});
+        box.x1 = std::max({q[0], q[2], q[4], q[6]});
+        box.y0 = std::min({q[1], q[3], q[5], q[7]});
+        box.y1 = std::max({q[1], q[3], q[5], q[7]});
+        for (char32_t c : letters_of(base::decode_utf8(attribute_text(tag, "c")))) {
+            if (c == 0xFFFD) continue;
+            box.c = c;
+            out.push_back(box);
+        }
+    }
+    return out;
+}
+
+// A grey page image.
+struct Grey {
+    int width = 0, height = 0;
+    double dpi = 0;
+    std::string pixels;
+    int at(int x, int y) const { return static_cast<unsigned char>(pixels[static_cast<std::size_t>(y) * width + x]); }
+};
+
+std::optional<Grey> grey_image(const std::string& pgm, double dpi) {
+    // P5, width, height, maximum value, then one byte of data per pixel.
+    Grey g;
+    g.dpi = dpi;
+    std::size_t at = 0;
+    std::vector<long> fields;
+    if (!pgm.starts_with("P5")) return std::nullopt;
+    at = 2;
+    while (fields.size() < 3 && at < pgm.size()) {
+        while (at < pgm.size() && std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+        if (at < pgm.size() && pgm[at] == '#') {
+            while (at < pgm.size() && pgm[at] != '\n') ++at;
+            continue;
+        }
+        long v = 0;
+        bool digits = false;
+        while (at < pgm.size() && std::isdigit(static_cast<unsigned char>(pgm[at]))) {
+            v = v * 10 + (pgm[at++] - '0');
+            digits = true;
+            if (v > 100000) return std::nullopt;
+        }
+        if (!digits) return std::nullopt;
+        fields.push_back(v);
+    }
+    if (fields.size() != 3 || fields[2] != 255 || at >= pgm.size()) return std::nullopt;
+    g.width = static_cast<int>(fields[0]);
+    g.height = static_cast<int>(fields[1]);
+    g.pixels = pgm.substr(at + 1);
+    if (g.pixels.size() < static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height)) return std::nullopt;
+    return g;
+}
+
+// Whether something is drawn in the letter's box: the middle of its width (so that
+// the neighbours' ink, which kerning may bring into it, is not counted), its whole
+// height, holds pixels well apart in brightness. A letter without a glyph leaves its
+// box one colour.
+bool drawn(const Grey& g, const PlacedLetter& letter) {
+    const double k = g.dpi / 72;
+    const double w = letter.x1 - letter.x0;
+    const int x0 = std::max(0, static_cast<int>((letter.x0 + 0.2 * w) * k));
+    const int x1 = std::min(g.width - 1, static_cast<int>((letter.x1 - 0.2 * w) * k));
+    const int y0 = std::max(0, static_cast<int>(letter.y0 * k));
+    const int y1 = std::min(g.height - 1, static_cast<int>(letter.y1 * k));
+    int darkest = 255, brightest = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= std::max(x0, x1) && x < g.width; ++x) {
+            darkest = std::min(darkest, g.at(x, y));
+            brightest = std::max(brightest, g.at(x, y));
+        }
+    return brightest - darkest >= 64;
+}
+
+std::string shown_letter(char32_t c) {
+    std::string out = "\"";
+    base::append_utf8(out, c);
+    char code[16];
+    std::snprintf(code, sizeof code, "\" (U+%04X)", static_cast<unsigned>(c));
+    return out + code;
+}
+
+// The first of the letters that is not drawn, when the text's letters stand in a row
+// in mutool's reading; none when all are drawn at one place where they stand.
+std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& placed, const std::u32string& wanted,
+                                          const Grey& image) {
+    std::optional<std::string> first_problem;
+    const auto matches_at = [&](std::size_t at) {
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (placed[at + i].c != wanted[i]) return false;
+        return true;
+    };
+    for (std::size_t at = 0; at + wanted.size() <= placed.size(); ++at) {
+        if (!matches_at(at)) continue;
+        std::optional<std::string> problem;
+        for (std::size_t i = 0; i < wanted.size() && !problem; ++i)
+            if (!drawn(image, placed[at + i])) problem = "pdftoppm draws no " + shown_letter(wanted[i]);
+        if (!problem) return std::nullopt;
+        if (!first_problem) first_problem = problem;
+    }
+    return first_problem ? first_problem : std::optional<std::string>("mutool does not read the text in one piece");
+}
+
+}  // namespace
+
+std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text) {
+    const std::u32string wanted = letters_of(base::decode_utf8(text));
+    if (wanted.empty()) return std::nullopt;
+    const std::string number = std::to_string(page);
+    // In its layout order, or in the order the page draws its text: the layout puts
+    // words of a font with other line metrics (a fallback face's) on lines of their own,
+    // and the drawing order is the visual one for right-to-left words.
+    bool read_somehow = false;
+    for (const char* order : {"-layout", "-raw"}) {
+        const std::optional<std::string> read = tool_output({"pdftotext", order, "-f", number, "-l", number, pdf, "-"});
+        if (!read) return "pdftotext could not read the page";
+        read_somehow = read_somehow || letters_of(base::decode_utf8(*read)).find(wanted) != std::u32string::npos;
+    }
+    if (!read_somehow) return "pdftotext does not read the text on the page";
+    const std::optional<std::string> xml = tool_output({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, number});
+    if (!xml) return "mutool could not read the page";
+    constexpr double kDpi = 144;
+    const std::optional<std::string> pgm =
+        tool_output({"pdftoppm", "-gray", "-r", "144", "-f", number, "-l", number, "-singlefile", pdf});
+    const std::optional<Grey> image = pgm ? grey_image(*pgm, kDpi) : std::nullopt;
+    if (!image) return "pdftoppm could not draw the page";
+    // mutool reads right-to-left text as it is drawn, from the left.
+    const std::vector<PlacedLetter> placed = mutool_letters(*xml);
+    std::optional<std::string> problem = undrawn_letter(placed, wanted, *image);
+    if (problem) {
+        const std::u32string drawn_order(wanted.rbegin(), wanted.rend());
+        if (std::optional<std::string> reversed = undrawn_letter(placed, drawn_order, *image); !reversed) return reversed;
+    }
+    return problem;
+}
+
+}  // namespace zantorel::tools
