@@ -14,6 +14,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/ocr.hpp"
+#include "zantorel/engine/ocr_notes.hpp"
 #include "zantorel/ocr/engine.hpp"
 #include "zantorel/ocr/models.hpp"
 

@@ -8,6 +8,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/ocr.hpp"
+#include "zantorel/engine/ocr_notes.hpp"
 #include "zantorel/ocr/recognize.hpp"
 #include "zantorel/render/page_renderer.hpp"
 

@@ -6,6 +6,8 @@
 
 #include "zantorel/sign/pdf_lookups.hpp"
 
+#include "written_signature.hpp"
+
 namespace zantorel::sign {
 
 namespace {

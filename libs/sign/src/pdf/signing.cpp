@@ -14,6 +14,8 @@
 #include "zantorel/sign/signature_fields.hpp"
 #include "zantorel/sign/signing_entries.hpp"
 
+#include "written_signature.hpp"
+
 namespace zantorel::sign {
 
 namespace {

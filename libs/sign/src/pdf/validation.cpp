@@ -17,6 +17,8 @@
 #include "zantorel/sign/timestamp.hpp"
 #include "zantorel/sign/validation.hpp"
 
+#include "written_signature.hpp"
+
 namespace zantorel::sign {
 
 namespace {

@@ -32,10 +32,6 @@ inline constexpr float kMinOcrDpi = 72.0f;
 inline constexpr float kMaxOcrDpi = 600.0f;
 // The note of a page passed over because it holds text already.
 inline constexpr std::string_view kPageHasText = "the page already contains text";
-// The note of a page that draws nothing at all, or holds no picture and gave no word
-// (a damaged scan whose picture could not be read draws nothing): there was nothing
-// to recognise.
-inline constexpr std::string_view kPageHasNoPicture = "the page has no picture to read";
 
 // One recognition of a document, taken from it when it was prepared.
 struct OcrJob {
@@ -61,12 +57,6 @@ struct OcrPageResult {
     std::uint64_t left_out = 0;
     friend bool operator==(const OcrPageResult&, const OcrPageResult&) = default;
 };
-
-// Whether the run read no page: none was recognised, and at least one was tried and
-// failed or had no picture (pages passed over for their text were not tried).
-bool no_page_read(std::span<const OcrPageResult> results);
-// "page N: note" of every page tried and not read, joined by "; ".
-std::string unread_pages_text(std::span<const OcrPageResult> results);
 
 // Asked before each page with the pages handled so far and the job's page count;
 // false stops the run (the pages read until then are its result).

@@ -55,15 +55,6 @@ std::optional<cos::Dictionary> field_signature_dictionary(const cos::Document& d
 // /V is present and is something other than null or a dictionary.
 bool field_value_is_not_signature(const cos::Document& document, const SignatureField& field);
 // Whether any signature field holds a signature.
-// The /ByteRange numbers of a field's signature that the object reader could not read
-// (its /Contents damaged, say), taken from the bytes of the field's /V object as the
-// file holds them: damage must not make a signed field read as an empty one. None when
-// /V reads, is not a reference to an object at a place in the file, or its bytes hold
-// no /ByteRange array.
-std::optional<std::vector<double>> unreadable_signature_byte_range(const cos::Document& document,
-                                                                   const SignatureField& field);
-
-// Whether some field holds a signature, readable or not.
 bool has_signed_field(const cos::Document& document, const std::vector<SignatureField>& fields);
 
 }  // namespace zantorel::sign
