@@ -111,6 +111,8 @@ ContentRewrite ContentRun::run(std::span<const base::ByteVec> pieces) {
         if (section.lost_glyphs) strip_alternate_texts(section);
     drop_unused_pattern_colours();
     for (std::size_t p = 0; p < outputs_.size(); ++p) {
+        for (const Operation& op : outputs_[p])
+            if (const auto named = named_resource(op)) result_.used_names[named->first].emplace(named->second);
         if (!changed_[p]) continue;
         std::erase_if(outputs_[p], [](const Operation& op) { return op.op.empty(); });
         result_.pieces[p] = content::write_content(outputs_[p]);

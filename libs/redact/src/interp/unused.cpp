@@ -14,36 +14,19 @@ using content::Operation;
 using cos::Dictionary;
 using cos::Object;
 
-// The resource kinds whose unused names go, and the operators that name each.
-enum class ResourceKind : std::uint8_t { Font, XObject, Pattern, Shading, ExtGState, Properties };
-constexpr std::array<std::string_view, 6> kPrunedKinds = {"Font",    "XObject",   "Pattern",
-                                                          "Shading", "ExtGState", "Properties"};
+constexpr std::size_t kFont = 0, kXObject = 1, kPattern = 2, kShading = 3, kExtGState = 4, kProperties = 5;
 
 struct UsedNames {
-    std::array<std::unordered_set<std::string>, kPrunedKinds.size()> names;
+    ResourceNames names;
     std::unordered_set<cos::ObjectId> visited;
-    void add(ResourceKind kind, std::string_view name) { names[static_cast<std::size_t>(kind)].emplace(name); }
 };
 
 struct ResourceLookup {
     const cos::Document& document;
-    std::array<Dictionary, kPrunedKinds.size()> dicts;
+    std::array<Dictionary, kNamedResourceKinds.size()> dicts;
 };
 
-// The stream a name of the kind leads to, when it has no resources of its own: its
-// names are then looked up in the same dictionary.
-const cos::Stream* resourceless_stream(const ResourceLookup& lookup, ResourceKind kind, std::string_view name,
-                                       std::optional<cos::ObjectId>& id, cos::ObjectRef& holder) {
-    const Object* entry = lookup.dicts[static_cast<std::size_t>(kind)].get(name);
-    id = entry ? entry->as_reference() : std::nullopt;
-    if (!id) return nullptr;
-    holder = lookup.document.get_object(id->number);
-    const cos::Stream* stream = holder->as_stream();
-    if (!stream || stream->dict.contains_key("Resources")) return nullptr;
-    return stream;
-}
-
-bool collect_used(const ResourceLookup& lookup, std::span<const base::ByteVec> pieces, std::uint64_t depth,
+bool collect_name(const ResourceLookup& lookup, std::size_t kind, std::string_view name, std::uint64_t depth,
                   UsedNames& used);
 
 // Reads a content that resolves its names in the same dictionary; false when it
@@ -54,15 +37,17 @@ bool collect_nested(const ResourceLookup& lookup, cos::ObjectId id, const cos::S
     if (depth >= kMaxFormDepth) return false;
     auto data = stream.decoded_data_strict_limited(lookup.document.decode_limit());
     if (!data) return false;
-    const base::ByteVec& inner = *data;
-    return collect_used(lookup, std::span(&inner, 1), depth + 1, used);
+    const content::ParsedContent parsed = content::parse_content_from_vec(*data);
+    if (parsed.skipped != 0 || parsed.limit_message) return false;
+    for (const Operation& op : parsed.operations)
+        if (const auto named = named_resource(op); named && !collect_name(lookup, named->first, named->second, depth + 1, used))
+            return false;
+    return true;
 }
 
 // The glyph procedures of a Type 3 font without resources of its own.
-bool collect_type3(const ResourceLookup& lookup, std::string_view name, std::uint64_t depth, UsedNames& used) {
-    const Object* entry = lookup.dicts[static_cast<std::size_t>(ResourceKind::Font)].get(name);
-    if (!entry) return true;
-    const auto font = lookup.document.resolved_dictionary(*entry);
+bool collect_type3(const ResourceLookup& lookup, const Object& entry, std::uint64_t depth, UsedNames& used) {
+    const auto font = lookup.document.resolved_dictionary(entry);
     if (!font || font->get_name("Subtype") != "Type3" || font->contains_key("Resources")) return true;
     const Object* procs_value = font->get("CharProcs");
     const auto procs = procs_value ? lookup.document.resolved_dictionary(*procs_value) : std::nullopt;
@@ -77,42 +62,23 @@ bool collect_type3(const ResourceLookup& lookup, std::string_view name, std::uin
     return true;
 }
 
-bool collect_used(const ResourceLookup& lookup, std::span<const base::ByteVec> pieces, std::uint64_t depth,
+// Notes the name as used, and what a form, tiling pattern or Type 3 font of that name
+// without resources of its own names in turn.
+bool collect_name(const ResourceLookup& lookup, std::size_t kind, std::string_view name, std::uint64_t depth,
                   UsedNames& used) {
-    const content::PageContent joined = content::join_lines_with_offsets(pieces);
-    const content::ParsedContent parsed = content::parse_content_from_vec(joined.bytes);
-    if (parsed.skipped != 0 || parsed.limit_message) return false;
-    for (const Operation& op : parsed.operations) {
-        std::optional<ResourceKind> kind;
-        std::optional<std::string_view> name;
-        if (op.is("Tf")) {
-            kind = ResourceKind::Font, name = op.name_operand(0);
-        } else if (op.is("Do")) {
-            kind = ResourceKind::XObject, name = op.name_operand(0);
-        } else if (op.is("gs")) {
-            kind = ResourceKind::ExtGState, name = op.name_operand(0);
-        } else if (op.is("sh")) {
-            kind = ResourceKind::Shading, name = op.name_operand(0);
-        } else if ((op.is("scn") || op.is("SCN")) && !op.operands.empty()) {
-            kind = ResourceKind::Pattern, name = op.operands.back().as_name();
-        } else if ((op.is("BDC") || op.is("DP")) && op.operands.size() >= 2) {
-            kind = ResourceKind::Properties, name = op.operands[1].as_name();
-        }
-        if (!kind || !name) continue;
-        used.add(*kind, *name);
-        if (*kind == ResourceKind::Font && !collect_type3(lookup, *name, depth, used)) return false;
-        if (*kind != ResourceKind::XObject && *kind != ResourceKind::Pattern) continue;
-        std::optional<cos::ObjectId> id;
-        cos::ObjectRef holder;
-        const cos::Stream* stream = resourceless_stream(lookup, *kind, *name, id, holder);
-        if (!stream) continue;
-        if (*kind == ResourceKind::XObject && stream->dict.get_name("Subtype") != "Form") continue;
-        if (!collect_nested(lookup, *id, *stream, depth, used)) return false;
-    }
-    return true;
+    if (!used.names[kind].emplace(name).second) return true;
+    const Object* entry = lookup.dicts[kind].get(name);
+    if (!entry) return true;
+    if (kind == kFont) return collect_type3(lookup, *entry, depth, used);
+    if (kind != kXObject && kind != kPattern) return true;
+    const auto id = entry->as_reference();
+    if (!id) return true;
+    const cos::ObjectRef object = lookup.document.get_object(id->number);
+    const cos::Stream* stream = object->as_stream();
+    if (!stream || stream->dict.contains_key("Resources")) return true;
+    if (kind == kXObject && stream->dict.get_name("Subtype") != "Form") return true;
+    return collect_nested(lookup, *id, *stream, depth, used);
 }
-
-constexpr std::size_t kExtGState = static_cast<std::size_t>(ResourceKind::ExtGState);
 
 // Whether a graphics state parameter dictionary brings content of its own: a soft mask
 // drawn by a group, or a font. One that only sets numbers and modes holds no bytes
@@ -127,15 +93,37 @@ bool draws_anything(const cos::Document& document, const Object& value) {
 
 }  // namespace
 
+std::optional<std::pair<std::size_t, std::string_view>> named_resource(const Operation& op) {
+    std::optional<std::string_view> name;
+    std::size_t kind = 0;
+    if (op.is("Tf")) {
+        kind = kFont, name = op.name_operand(0);
+    } else if (op.is("Do")) {
+        kind = kXObject, name = op.name_operand(0);
+    } else if ((op.is("scn") || op.is("SCN")) && !op.operands.empty()) {
+        kind = kPattern, name = op.operands.back().as_name();
+    } else if (op.is("sh")) {
+        kind = kShading, name = op.name_operand(0);
+    } else if (op.is("gs")) {
+        kind = kExtGState, name = op.name_operand(0);
+    } else if ((op.is("BDC") || op.is("DP")) && op.operands.size() >= 2) {
+        kind = kProperties, name = op.operands[1].as_name();
+    }
+    if (!name) return std::nullopt;
+    return std::pair{kind, *name};
+}
+
 cos::Dictionary without_unused_resources(const cos::Document& document, cos::Dictionary resources,
-                                         std::span<const base::ByteVec> pieces) {
+                                         const ResourceNames& direct) {
     ResourceLookup lookup{document, {}};
-    for (std::size_t k = 0; k < kPrunedKinds.size(); ++k)
-        lookup.dicts[k] = resource_subdictionary(document, resources, kPrunedKinds[k]);
+    for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k)
+        lookup.dicts[k] = resource_subdictionary(document, resources, kNamedResourceKinds[k]);
     UsedNames used;
-    if (!collect_used(lookup, pieces, 0, used)) return resources;
-    for (std::size_t k = 0; k < kPrunedKinds.size(); ++k) {
-        if (!resources.contains_key(kPrunedKinds[k])) continue;
+    for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k)
+        for (const std::string& name : direct[k])
+            if (!collect_name(lookup, k, name, 0, used)) return resources;
+    for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k) {
+        if (!resources.contains_key(kNamedResourceKinds[k])) continue;
         Dictionary& dict = lookup.dicts[k];
         std::vector<std::string> unused;
         for (const auto& [name, value] : dict)
@@ -143,8 +131,8 @@ cos::Dictionary without_unused_resources(const cos::Document& document, cos::Dic
                 unused.push_back(name);
         if (unused.empty()) continue;
         for (const std::string& name : unused) dict.remove(name);
-        if (dict.empty()) resources.remove(kPrunedKinds[k]);
-        else resources.set(std::string(kPrunedKinds[k]), Object::from_dictionary(std::move(dict)));
+        if (dict.empty()) resources.remove(kNamedResourceKinds[k]);
+        else resources.set(std::string(kNamedResourceKinds[k]), Object::from_dictionary(std::move(dict)));
     }
     return resources;
 }
@@ -167,7 +155,7 @@ cos::Dictionary resources_after_rewrite(const cos::Document& document, cos::Dict
         for (const auto& [name, id] : rewrite.added_patterns) patterns.set(name, Object::reference(id));
         resources.set("Pattern", Object::from_dictionary(std::move(patterns)));
     }
-    return without_unused_resources(document, std::move(resources), new_pieces);
+    return without_unused_resources(document, std::move(resources), rewrite.used_names);
 }
 
 }  // namespace zantorel::redact

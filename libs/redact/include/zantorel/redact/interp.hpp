@@ -17,6 +17,7 @@
 // clipped, with the path or glyph that paints them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +50,15 @@ inline constexpr geom::Rect kEverywhere = {-1e100, -1e100, 1e100, 1e100};
 // Page-tree nodes that pruning inherited XObject names visits at most.
 inline constexpr std::uint64_t kMaxPruneNodes = 1'000'000;
 
+// The resource kinds whose names a rewrite keeps track of, and the names of each kind
+// that a content's operations give (Tf, Do, scn and SCN, sh, gs, BDC and DP), in that
+// order.
+inline constexpr std::array<std::string_view, 6> kNamedResourceKinds = {"Font",    "XObject",   "Pattern",
+                                                                        "Shading", "ExtGState", "Properties"};
+using ResourceNames = std::array<std::unordered_set<std::string>, kNamedResourceKinds.size()>;
+// The kind (an index of kNamedResourceKinds) and the name an operation gives, if any.
+std::optional<std::pair<std::size_t, std::string_view>> named_resource(const content::Operation& op);
+
 // One Form XObject rewritten into a copy, for the structure-tree clean-up.
 struct RewrittenForm {
     MarkedContentChanges changes;
@@ -74,6 +84,8 @@ struct ContentRewrite {
     // XObjects removed or replaced here and in the forms nested in it.
     std::vector<cos::ObjectId> released_objects;
     std::vector<RewrittenForm> rewritten_forms;
+    // The resource names the new content's operations give, unchanged pieces included.
+    ResourceNames used_names;
     // Count-only mode: the glyphs and inline images that would have been removed.
     std::uint64_t hits = 0;
     // Vertical-writing text was shown while areas were pending.
@@ -163,19 +175,20 @@ void drop_stale_property_names(cos::Dictionary& properties, std::span<const std:
 
 // The resources of a content after its rewrite: released XObject and Properties names
 // that the new pieces no longer name dropped, the added XObject and Pattern names set,
-// and then every name the new pieces no longer use removed (without_unused_resources).
+// and then every name the new content no longer uses removed (without_unused_resources
+// with the rewrite's used names).
 cos::Dictionary resources_after_rewrite(const cos::Document& document, cos::Dictionary resources,
                                         const ContentRewrite& rewrite, std::span<const base::ByteVec> new_pieces);
 
 // The resources without every Font, XObject, Pattern, Shading, ExtGState and
-// Properties name that the pieces no longer use. A name is used when an operation of
-// the pieces names it, or a form, tiling pattern or Type 3 font they use that has no
-// resources of its own (its names resolve in the same dictionary) names it. When such
-// a content can't be read whole (damaged, nested too deeply), nothing is removed. An
-// unused graphics state that only sets numbers and modes stays: it draws nothing, and
-// readers judge from it whether the page blends.
+// Properties name that a content no longer uses. A name is used when the content's
+// operations give it (`used`), or a form, tiling pattern or Type 3 font it uses that has
+// no resources of its own (its names resolve in the same dictionary) names it. When
+// such a content can't be read whole (damaged, nested too deeply), nothing is removed.
+// An unused graphics state that only sets numbers and modes stays: it draws nothing,
+// and readers judge from it whether the page blends.
 cos::Dictionary without_unused_resources(const cos::Document& document, cos::Dictionary resources,
-                                         std::span<const base::ByteVec> pieces);
+                                         const ResourceNames& used);
 
 enum class XObjectUse : std::uint8_t { No, Yes, Undecided };
 
