@@ -114,6 +114,24 @@ def main():
         bad = run([ztocr, "recognize", f("bad.pdf"), f("bad-out.pdf")], expect=None)
         if bad.returncode == 0 and "page 1: 9 words" in bad.stdout:
             fail("a truncated file read as a whole")
+        # A scan cut off early in its picture, its page written first (qpdf's order): qpdf
+        # finds it damaged, it opens repaired, and its page draws nothing. The run says so
+        # and fails, writing nothing.
+        run(["qpdf", "--object-streams=disable", f("scan.pdf"), f("ordered.pdf")])
+        with open(f("ordered.pdf"), "rb") as src:
+            data = src.read()
+        picture = data.find(b"stream", data.find(b"/Subtype /Image"))
+        with open(f("cut.pdf"), "wb") as cut:
+            cut.write(data[:picture + 200])
+        if run(["qpdf", "--check", f("cut.pdf")], expect=None).returncode == 0:
+            fail("qpdf finds the cut scan sound")
+        cut = run([ztocr, "recognize", f("cut.pdf"), f("cut-out.pdf")], expect=None)
+        if cut.returncode != 1 or "page 1: the page has no picture to read" not in cut.stdout:
+            fail("the cut scan's run: %d, %r" % (cut.returncode, cut.stdout))
+        if "warning: " not in cut.stdout or "no page could be read" not in cut.stderr:
+            fail("the cut scan's run says nothing of the damage: %r %r" % (cut.stdout, cut.stderr))
+        if os.path.exists(f("cut-out.pdf")):
+            fail("a run that read no page wrote its output")
         for args in (["recognize", f("scan.pdf")], ["recognize", f("scan.pdf"), f("x.pdf"), "--pages", "3-1"],
                      ["recognize", f("scan.pdf"), f("x.pdf"), "--dpi", "zero"], ["frobnicate"]):
             run([ztocr] + args, expect=2)

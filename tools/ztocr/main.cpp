@@ -14,6 +14,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/ocr.hpp"
+#include "zantorel/engine/ocr_notes.hpp"
 #include "zantorel/ocr/engine.hpp"
 #include "zantorel/ocr/models.hpp"
 
@@ -120,12 +121,16 @@ int recognize(const std::vector<std::string_view>& args) {
     if (!opened) return fail(parsed->in + ": " + opened.error().message());
     const engine::OpenDocument& doc = *zt.document(*opened);
     if (!doc.is_editable()) return fail(parsed->in + ": " + doc.not_editable_reason().value_or("it can't be edited"));
+    // A damaged file opens repaired, and what the repair lost is not on its pages.
+    for (const std::string& warning : doc.warnings()) std::printf("warning: %s\n", warning.c_str());
     std::optional<engine::OcrJob> job = zt.ocr_job(*opened, parsed->pages, parsed->options);
     if (!job) return fail(parsed->in + ": the document could not be read");
     auto recogniser = ocr::shared_ocr_engine();
     if (!recogniser) return fail(recogniser.error());
     const std::vector<engine::OcrPageResult> results = engine::run_ocr_job(*job, **recogniser);
     for (const engine::OcrPageResult& page : results) report_page(page);
+    if (engine::no_page_read(results))
+        return fail(parsed->in + ": no page could be read (" + engine::unread_pages_text(results) + ")");
     auto words = zt.apply_recognized_text(*opened, job->revision, results);
     if (!words) return fail(words.error().message());
     auto bytes = zt.save_bytes(*opened, engine::SaveMode::FullIfNeeded);

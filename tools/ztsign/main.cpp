@@ -97,6 +97,59 @@ DerTime parse_time(const std::string& text) {
     throw Failure{"not a time: " + text};
 }
 
+// Whether the text is a PDF date: D:YYYY, then MM, DD, HH, mm and SS each optional
+// (a later field only after the earlier ones) and within its range, then nothing, Z,
+// or a zone +HH'mm' or -HH'mm' (the minutes and the closing quote optional).
+bool is_pdf_date(std::string_view text) {
+    if (!text.starts_with("D:")) return false;
+    text.remove_prefix(2);
+    std::size_t digits = 0;
+    while (digits < text.size() && digits < 14 && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits < 4 || digits % 2 != 0) return false;
+    const auto field = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    const std::pair<int, int> ranges[] = {{1, 12}, {1, 31}, {0, 23}, {0, 59}, {0, 59}};
+    for (std::size_t at = 4, i = 0; at < digits; at += 2, ++i)
+        if (field(at) < ranges[i].first || field(at) > ranges[i].second) return false;
+    if (field(0) * 100 + field(2) == 0) return false;
+    std::string_view zone = text.substr(digits);
+    if (zone.empty() || zone == "Z") return true;
+    if (zone[0] != '+' && zone[0] != '-') return false;
+    zone.remove_prefix(1);
+    const auto two_digits = [](std::string_view part, int high) {
+        return part.size() >= 2 && part[0] >= '0' && part[0] <= '9' && part[1] >= '0' && part[1] <= '9' &&
+               (part[0] - '0') * 10 + (part[1] - '0') <= high;
+    };
+    if (!two_digits(zone, 23)) return false;
+    zone.remove_prefix(2);
+    if (zone.empty()) return true;
+    if (zone[0] != '\'') return false;
+    zone.remove_prefix(1);
+    if (zone.empty()) return true;
+    if (!two_digits(zone, 59)) return false;
+    zone.remove_prefix(2);
+    return zone.empty() || zone == "'";
+}
+
+constexpr std::string_view kSignUsage = "usage: ztsign sign IN OUT --id FILE | --store KEY [options] [--time D:...]";
+
+// The signing time as the signature's /M text: a PDF date as given, or the
+// 2024-01-02T03:04:05Z form written as one. Anything else is refused before any file
+// is read: it would stand in the signature as the time of signing.
+std::string signing_time_text(const std::string& text) {
+    if (is_pdf_date(text)) return text;
+    if (text.size() == 20 && text[10] == 'T' && text.back() == 'Z') {
+        try {
+            const DerTime t = parse_time(text);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "D:%04u%02u%02u%02u%02u%02uZ", t.year, t.month, t.day, t.hour, t.minute,
+                          t.second);
+            return buf;
+        } catch (const Failure&) {
+        }
+    }
+    throw Failure{"not a time: " + text + "\n" + std::string(kSignUsage)};
+}
+
 DerTime now() { return time_from_unix_seconds(static_cast<std::int64_t>(std::time(nullptr))); }
 
 json name_json(const DistinguishedName& name) {
@@ -528,13 +581,13 @@ int sign_command(std::vector<std::string> args) {
         else if (option == "--location") options.location = value();
         else if (option == "--contact") options.contact_info = value();
         else if (option == "--graphic") options.graphic = graphic_of(value());
-        else if (option == "--time") options.signing_time = value();
+        else if (option == "--time") options.signing_time = signing_time_text(value());
         else if (option == "--doc-password") doc_password = true;
         else if (option.starts_with("--")) throw Failure{"unknown option " + option};
         else files.push_back(option);
     }
     if (files.size() != 2 || id_file.has_value() == store_key.has_value())
-        throw Failure{"usage: ztsign sign IN OUT --id FILE | --store KEY [options]"};
+        throw Failure{std::string(kSignUsage)};
     if (options.field_name && (options.rect || options.new_field_name))
         throw Failure{"--field signs an existing field; --page, --rect and --name make a new one"};
     options.show_reason = options.reason.has_value();

@@ -236,13 +236,20 @@ def main():
         untrusted = validate(ztsign, material, one, trust=False)
         check(untrusted and untrusted[0]["status"] == "unknown", "untrusted: status unknown")
 
-        certified = material.path("certified.pdf")
-        zsign(page, certified, "p256", ["--page", "1", "--rect", "50,50,250,120", "--certify", "1"])
-        after = material.path("certified-second.pdf")
-        zsign(certified, after, "rsa2048", ["--page", "1", "--rect", "50,150,250,220"])
-        reports = agree(ztsign, material, after, "second signature under level 1",
-                        [("invalid", "The document has been altered since this signature was applied")])
-        check(reports and reports[0]["certified"] and reports[0]["permission_level"] == 1, "level 1 is reported")
+        # A second signature in a new field under each certification level: a signature is
+        # permitted at every level, the new field is no form fill; pdfsig finds both values
+        # good and the first signature not covering the whole file.
+        for level in (1, 2, 3):
+            certified = material.path("certified-%d.pdf" % level)
+            zsign(page, certified, "p256", ["--page", "1", "--rect", "50,50,250,120", "--certify", str(level)])
+            after = material.path("certified-%d-second.pdf" % level)
+            zsign(certified, after, "rsa2048", ["--page", "1", "--rect", "50,150,250,220"])
+            reports = agree(ztsign, material, after, "second signature under level %d" % level, [
+                ("valid", "The document has been modified since this signature was applied, but the changes are "
+                          "permitted (signature"),
+                ("valid", "This document has not been modified")])
+            check(reports and reports[0]["certified"] and reports[0]["permission_level"] == level,
+                  "level %d is reported" % level)
 
         # pdfsig's own signatures (adbe.pkcs7.detached, BER), once and twice.
         ps1, ps2 = material.path("ps1.pdf"), material.path("ps2.pdf")
@@ -299,8 +306,22 @@ def main():
         bad_hex = material.path("hex-g.pdf")
         open(bad_hex, "wb").write(bytes(hexg))
         reports = validate(ztsign, material, bad_hex)
-        # The object layer refuses the string, so the field's value can't be read at all.
-        check(reports and reports[0]["status"] != "valid", "a g in the contents is not valid (%s)" % reports)
+        # The object layer refuses the string; the field still names the object, whose
+        # bytes are judged as written.
+        check(reports and reports[0]["signed"] and reports[0]["status"] == "invalid" and
+              "The signature contents are not hexadecimal." in reports[0]["messages"],
+              "a g in the contents is an invalid signature (%s)" % reports)
+        # A broken cross-reference table in the first revision: each signature keeps the
+        # number of the revision it was written in (pdfsig counts them as we do).
+        damaged = bytearray(open(two, "rb").read())
+        at = damaged.find(b"\nxref\n")
+        damaged[at + 1:at + 5] = b"xreq"
+        broken = material.path("xref-broken.pdf")
+        open(broken, "wb").write(bytes(damaged))
+        good = [r["revision"] for r in validate(ztsign, material, two) if r["signed"]]
+        check(good == [2, 3], "the two signatures' revisions: %s" % good)
+        revisions = [r["revision"] for r in validate(ztsign, material, broken) if r["signed"]]
+        check(revisions == good, "a broken table renumbers the signatures: %s, was %s" % (revisions, good))
         timestamp_checks(ztsign, material, one)
         swapped = material.path("swapped.pdf")
         catalog_swap(one, swapped)

@@ -23,6 +23,10 @@ One start of the program on a three-page letter LibreOffice wrote ("Project Falc
 - a qpdf --rotate=+90 copy of the letter shown with the view turned clockwise: an area
   dragged with the redaction tool is saved as a mark whose QuadPoints (qpdf --json) cover
   that area of the page.
+- "Redact pages" on the current page of a file that draws words left of and above its
+  MediaBox and fills a square right of it with a pattern whose cell holds a word: applied
+  and saved, none of the words is left in qpdf --qdf of the file; the second page keeps its
+  text.
 """
 import base64
 import json
@@ -35,7 +39,7 @@ import tempfile
 import time
 
 from content_e2e import centre, click_label as click_within, page_rect, run, save, shot, tool, widget, widgets, window_origin
-from control_e2e import Client, Failure, check, run_checks, start
+from control_e2e import Client, Failure, check, run_checks, start, write_pdf
 
 LETTER = """<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -338,6 +342,61 @@ def rotated_checks(c, rotated, shots):
     check(all(abs(g - a) <= 3 for g, a in zip(got, area)), f"the mark covers {got}, the drag went over {area}")
 
 
+def make_outside(root):
+    """One page that draws words inside its MediaBox, left of it and above it, and fills a
+    square right of it with a tiling pattern whose cell holds a word; a second page to keep."""
+    def stream(entries, data):
+        return "<< %s /Length %d >>\nstream\n%s\nendstream" % (entries, len(data), data)
+    bodies = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+        "/Resources << /Font << /F1 4 0 R >> /Pattern << /P1 8 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        stream("", "BT /F1 12 Tf 100 650 Td (INSIDESECRET) Tj ET\nBT /F1 12 Tf -500 400 Td (OUTSIDESECRET) Tj ET\n"
+                   "BT /F1 12 Tf 100 900 Td (ABOVESECRET) Tj ET\n/Pattern cs /P1 scn 700 100 200 200 re f"),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
+        stream("", "BT /F1 12 Tf 100 650 Td (The second page stays) Tj ET"),
+        stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 40] /XStep 100 /YStep 40 "
+               "/Resources << /Font << /F1 4 0 R >> >>", "BT /F1 10 Tf 5 15 Td (CELLSECRET) Tj ET"),
+    ]
+    path = os.path.join(root, "outside.pdf")
+    write_pdf(path, bodies)
+    return path
+
+
+def outside_checks(c, outside, shots):
+    """"Redact pages" on a page that draws outside its MediaBox: after applying and saving,
+    none of its words is left in qpdf --qdf of the file, and the other page keeps its text."""
+    c.request("ui.open", {"path": outside})
+
+    def opened(s):
+        return next((d for d in s["documents"] if d["name"] == "outside.pdf" and d["active"]), None)
+    state = c.wait_until(lambda s: opened(s) and s["active"]["pages_on_screen"], timeout=120)
+    doc = opened(state)["doc"]
+
+    def shown(s):
+        return next(d for d in s["documents"] if d["doc"] == doc)
+    secrets = [b"INSIDESECRET", b"OUTSIDESECRET", b"ABOVESECRET", b"CELLSECRET"]
+    def qdf_of(path):
+        return subprocess.run(["qpdf", "--qdf", "--object-streams=disable", path, "-"], capture_output=True).stdout
+    check(all(word in qdf_of(outside) for word in secrets), "the file to redact does not hold its words")
+    run(c, "redact.pages")
+    c.wait_until(lambda s: s["dialog"] == "RedactPages", timeout=60)
+    click_label(c, "OK")
+    c.wait_until(lambda s: shown(s)["dirty"], timeout=60)
+    apply_all(c, 1)
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: not shown(s)["dirty"], timeout=120)
+    shot(c, shots, "outside-redacted.png")
+    check(tool("qpdf", "--check", outside).returncode == 0, "qpdf --check failed on the page redacted whole")
+    qdf = qdf_of(outside)
+    left = [word.decode() for word in secrets if word in qdf]
+    check(not left, f"qpdf --qdf of the saved file still holds {left}")
+    check(text_of(outside, 1).strip() == "", f"page 1 still reads {text_of(outside, 1)!r}")
+    check("The second page stays" in text_of(outside, 2), "the second page lost its text")
+
+
 def main():
     program, ztredact = sys.argv[1], sys.argv[2]
     shots = sys.argv[3] if len(sys.argv) > 3 else None
@@ -348,6 +407,7 @@ def main():
     picture = find_picture(letter)
     rotated = os.path.join(root, "rotated.pdf")
     tool("qpdf", "--rotate=+90", letter, rotated)
+    outside = make_outside(root)
     big, five = os.path.join(root, "big.txt"), os.path.join(root, "five.txt")
     with open(big, "w") as f:
         f.write("w" * 1_048_577)
@@ -374,6 +434,8 @@ def main():
         print("redact: hidden information removed and checked")
         rotated_checks(c, rotated, shots)
         print("redact: a mark dragged on a turned page in a turned view checked")
+        outside_checks(c, outside, shots)
+        print("redact: a page redacted whole, also what it draws outside its MediaBox, checked")
         c.request("ui.quit")
         proc.wait(timeout=60)
     except Exception:

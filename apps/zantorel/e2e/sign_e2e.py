@@ -19,7 +19,9 @@ trusted, and "Export..." writes "Accounts Team.cer", which openssl reads. Then a
 "Use a Digital ID from a file" and "Browse...": a wrong password says "The password is incorrect.", the right
 one lists it, and "sign.certify_invisible" certifies a second document invisibly with it
 (qpdf --json: the DocMDP level 2). Started again, the program still trusts Accounts Team: the
-signed copy opens with "Signed and all signatures are valid." With SCREENSHOT_DIR the dialog's pages and the signed page
+signed copy opens with "Signed and all signatures are valid.", a click on its signed field shows
+the signature's report in the Signatures panel without opening a dialog, and a click on the
+empty signature field of another file opens "Sign with a Digital ID". With SCREENSHOT_DIR the dialog's pages and the signed page
 are saved there as PNGs.
 """
 import json
@@ -360,6 +362,40 @@ def add_id_file_and_certify(c, root, pdf, script):
           "no DocMDP level 2 in the certified copy")
 
 
+def click_page(c, fx, fy):
+    x0, y0, x1, y1 = page_rect(c)
+    c.click(x=x0 + (x1 - x0) * fx, y=y0 + (y1 - y0) * fy)
+
+
+def field_clicks(c, root):
+    """A click on the signed field shows its report in the Signatures panel and opens no
+    dialog; a click on an empty signature field of another file opens "Sign with a
+    Digital ID" for it."""
+    c.wait_until(lambda s: s["active"] and s["active"].get("pages_on_screen"), timeout=60)
+    check("Signature is valid:" not in labels(c), "the signature's report is open before the click")
+    click_page(c, 0.35, 0.66)
+    c.wait_until(lambda s: s["right_panel"] == "Signatures" and "Signature is valid:" in labels(c), timeout=30)
+    time.sleep(1)
+    state = c.state()
+    check(state["dialog"] is None, f"a click on the signed field opened {state['dialog']}")
+    empty = os.path.join(root, "empty-field.pdf")
+    write_pdf(empty, ["<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /SigFlags 0 >> >>",
+                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R] >>",
+                      "<< /Length 0 >>\nstream\n\nendstream",
+                      "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Approval) /F 4 /P 3 0 R "
+                      "/Rect [92 475 337 570] >>"])
+    c.request("ui.open", {"path": empty})
+    c.wait_until(lambda s: any(d["name"] == "empty-field.pdf" and d["active"] for d in s["documents"])
+                 and s["active"].get("pages_on_screen"), timeout=60)
+    time.sleep(1)
+    # The field covers 15 to 55 % of the width and 28 to 40 % of the height from the top.
+    click_page(c, 0.35, 0.34)
+    c.wait_until(lambda s: s["dialog"] == "Sign", timeout=30)
+    c.key("Escape")
+    c.wait_until(lambda s: s["dialog"] is None, timeout=30)
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -396,6 +432,7 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: any(d["name"] == "paper_signed.pdf" for d in s["documents"]), timeout=60)
         c.wait_until(lambda s: "Signed and all signatures are valid." in labels(c), timeout=60)
+        field_clicks(c, root)
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
         check(proc.wait(timeout=60) == 0, "the program did not end cleanly after the restart")

@@ -8,6 +8,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/ocr.hpp"
+#include "zantorel/engine/ocr_notes.hpp"
 #include "zantorel/ocr/recognize.hpp"
 #include "zantorel/render/page_renderer.hpp"
 
@@ -29,6 +30,16 @@ std::vector<ocr::OcrBox> existing_text_boxes(render::PageRenderer& renderer, std
     return boxes;
 }
 
+// Whether every pixel of the drawing is the same: the page shows nothing at all (a
+// damaged scan whose picture could not be read draws so).
+bool draws_nothing(const render::RenderOutput& raster) {
+    const std::vector<std::uint8_t>& p = raster.pixels;
+    if (p.size() < 4) return true;
+    for (std::size_t i = 4; i + 3 < p.size(); i += 4)
+        if (p[i] != p[0] || p[i + 1] != p[1] || p[i + 2] != p[2] || p[i + 3] != p[3]) return false;
+    return true;
+}
+
 OcrPageResult noted(std::uint64_t page, std::string note) {
     OcrPageResult result;
     result.page = page;
@@ -46,6 +57,7 @@ OcrPageResult recognize_page(const OcrJob& job, const ocr::OcrEngine& engine, re
     draw.scale = ocr_render_scale(job.options.dpi, job.native_resolution[page]);
     const render::RenderOutput raster = renderer.render_page(draw);
     if (raster.error) return noted(page, *raster.error);
+    if (draws_nothing(raster)) return noted(page, std::string(kPageHasNoPicture));
 
     const render::PageGeometry& geometry = job.geometry[page];
     const float per_point = static_cast<float>(raster.width) / std::max(geometry.size[0], 0.001f);
@@ -57,6 +69,8 @@ OcrPageResult recognize_page(const OcrJob& job, const ocr::OcrEngine& engine, re
     for (ocr::OcrLine& line : *lines)
         for (ocr::OcrWord& word : line.words) ocr::split_new_ocr_text(split, std::move(word));
 
+    if (fresh.empty() && present.empty() && !job.native_resolution[page])
+        return noted(page, std::string(kPageHasNoPicture));
     OcrPageResult result;
     result.page = page;
     result.left_out = present.size();
@@ -70,6 +84,21 @@ OcrPageResult recognize_page(const OcrJob& job, const ocr::OcrEngine& engine, re
 }
 
 }  // namespace
+
+bool no_page_read(std::span<const OcrPageResult> results) {
+    const bool tried = std::ranges::any_of(results, [](const OcrPageResult& r) { return r.note && *r.note != kPageHasText; });
+    return tried && std::ranges::all_of(results, [](const OcrPageResult& r) { return r.note.has_value(); });
+}
+
+std::string unread_pages_text(std::span<const OcrPageResult> results) {
+    std::string out;
+    for (const OcrPageResult& r : results) {
+        if (!r.note || *r.note == kPageHasText) continue;
+        if (!out.empty()) out += "; ";
+        out += "page " + std::to_string(r.page + 1) + ": " + *r.note;
+    }
+    return out;
+}
 
 float ocr_render_scale(float dpi, std::optional<float> native) {
     const float chosen = (std::isnan(dpi) ? kMaxOcrDpi : std::clamp(dpi, kMinOcrDpi, kMaxOcrDpi)) / 72.0f;

@@ -180,6 +180,40 @@ TEST(ApplyRedactions, RemovesTheTextPaintsTheFillAndTakesTheMarkAway) {
     EXPECT_EQ(count_page_hits(open_bytes(saved(doc)), 0, std::vector<Rect>{{99, 695, 134.5, 712}}), 0u);
 }
 
+// A mark over the whole visible page takes what the page draws outside its boxes as
+// well: text beyond the MediaBox, a shading; a mark over part of the page does not.
+TEST(ApplyRedactions, AMarkOverTheWholePageTakesWhatItDrawsOutsideItsBox) {
+    struct Case {
+        const char* name;
+        const char* rect;
+        bool outside_goes;
+    };
+    const Case cases[] = {{"the MediaBox", "0 0 612 792", true},
+                          {"more than the MediaBox", "-10 -10 700 800", true},
+                          {"the page but a strip", "0 0 612 780", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cos::Document doc = open_pdf(
+            {{"<< /Type /Catalog /Pages 2 0 R >>"},
+             {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+             {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Annots [6 0 R] "
+              "/Resources << /Font << /F1 4 0 R >> /Shading << /Sh 7 0 R >> >> >>"},
+             {kHelvetica},
+             {"<< >>", kSecret + " BT /F1 12 Tf -500 400 Td (Outside words) Tj ET /Sh sh"},
+             {std::string("<< /Type /Annot /Subtype /Redact /IC [0 0 0] /Rect [") + c.rect + "] >>"},
+             {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] "
+              "/Function << /FunctionType 2 /Domain [0 1] /N 1 >> >>"}});
+        auto summary = apply_redactions(doc, std::nullopt);
+        ASSERT_TRUE(summary) << summary.error().message();
+        const std::string text = contents_text(doc, 0);
+        EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Outside") == std::string::npos, c.outside_goes) << text;
+        EXPECT_EQ(text.find("/Sh sh") == std::string::npos, c.outside_goes) << text;
+        // The fill covers the mark, not the plane.
+        EXPECT_NE(text.find(" re f"), std::string::npos) << text;
+    }
+}
+
 TEST(ApplyRedactions, StructureReferencesToRemovedAnnotationsGo) {
     cos::Document doc = secret_page("6 0 R 7 0 R 8 0 R", {{kMarkOverSecret},
                                                          {"<< /Subtype /Link /Rect [90 690 100 700] /StructParent 0 >>"},

@@ -121,6 +121,79 @@ TEST(MarkedPage, Refusals) {
     }
 }
 
+// The names a rewritten page's content no longer uses leave its resources, so that the
+// objects they name (a pattern whose last painting went, a form nothing draws) are not
+// written with the page.
+TEST(MarkedPage, ResourcesTheNewContentDoesNotUseGo) {
+    const std::string cell = "BT /F1 10 Tf 5 15 Td (Cell) Tj ET";
+    const std::string tiling = "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 200 40] "
+                               "/XStep 200 /YStep 40 /Resources << /Font << /F1 4 0 R >> >> >>";
+    cos::Document doc = open_pdf(pages_pdf(
+        {"/Resources << /Font << /F1 4 0 R /F2 4 0 R >> /Pattern << /P1 6 0 R /P2 7 0 R >> "
+         "/ExtGState << /G1 << /CA 1 >> /G2 << /SMask << /S /Luminosity /G 9 0 R >> >> /G3 << /CA 0.5 >> >> /Shading << /S1 8 0 R >> /XObject << /Fm 9 0 R >> "
+         "/Properties << /Unused << /MCID 4 >> >> >> /Contents 5 0 R"},
+        {{kHelvetica},
+         {"<< >>", kSecret + " /G1 gs /Pattern cs /P1 scn 100 697 30 10 re f /P2 scn 300 300 50 50 re f"},
+         {tiling, cell},
+         {tiling, cell},
+         {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << /FunctionType 2 /Domain [0 1] "
+          "/N 1 >> >>"},
+         {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "(Unused) Tj"}}));
+    RedactionSummary summary;
+    ASSERT_TRUE(rewrite_marked_page(doc, 0, kSecretArea, summary));
+    EXPECT_EQ(summary.paths_removed, 1u);
+    const cos::Dictionary resources = first_page_resources(doc);
+    const auto names = [&](std::string_view key) {
+        std::vector<std::string> out;
+        const cos::Object* value = resources.get(key);
+        const cos::Dictionary dict = value ? doc.resolved_dictionary(*value).value() : cos::Dictionary();
+        for (const auto& [name, entry] : dict) out.push_back(name);
+        return out;
+    };
+    EXPECT_EQ(names("Font"), std::vector<std::string>{"F1"});
+    EXPECT_EQ(names("Pattern"), std::vector<std::string>{"P2"});
+    // A graphics state that draws nothing stays: readers judge blending from it.
+    EXPECT_EQ(names("ExtGState"), (std::vector<std::string>{"G1", "G3"}));
+    for (std::string_view gone : {"Shading", "XObject", "Properties"}) EXPECT_FALSE(resources.contains_key(gone)) << gone;
+    // The colour of the removed painting left with it; the kept one still sets its own.
+    const std::string content = contents_text(doc, 0);
+    EXPECT_EQ(content.find("/P1 scn"), std::string::npos) << content;
+    EXPECT_NE(content.find("/P2 scn"), std::string::npos) << content;
+}
+
+// A path that lies partly under the area paints with a copy of its tiling pattern whose
+// cell lost what any of its tiles put under the area; the pattern itself is kept as it
+// is, and leaves the page's resources.
+TEST(MarkedPage, APatternPaintedPartlyUnderTheAreaIsRewritten) {
+    cos::Document doc = open_pdf(pages_pdf(
+        {"/Resources << /Pattern << /P1 5 0 R >> >> /Contents 4 0 R"},
+        {{"<< >>", "/Pattern cs /P1 scn 50 600 400 80 re f"},
+         {"<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 200 40] /XStep 200 /YStep 40 "
+          "/Resources << /Font << /F1 6 0 R >> >> >>",
+          "BT /F1 10 Tf 60 15 Td (Cell) Tj ET 150 20 10 10 re f"},
+         {kHelvetica}}));
+    RedactionSummary summary;
+    ASSERT_TRUE(rewrite_marked_page(doc, 0, std::vector<Rect>{{40, 590, 120, 690}}, summary));
+    EXPECT_EQ(summary.paths_clipped, 1u);
+    EXPECT_EQ(summary.glyphs_removed, 4u);
+    const std::string content = contents_text(doc, 0);
+    EXPECT_NE(content.find(normal("/ZTRedacted1 scn 50 600 400 80 re f Q")), std::string::npos) << content;
+    EXPECT_EQ(content.find("/P1"), std::string::npos) << content;
+    const cos::Dictionary resources = first_page_resources(doc);
+    const cos::Dictionary patterns = doc.resolved_dictionary(*resources.get("Pattern")).value();
+    ASSERT_EQ(patterns.size(), 1u);
+    const auto copy = patterns.get_reference("ZTRedacted1");
+    ASSERT_TRUE(copy);
+    const cos::Stream* stream = doc.get_object(copy->number)->as_stream();
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->dict.get_integer("PatternType"), 1);
+    const std::string cell = text_of(stream->decoded_data().value());
+    EXPECT_EQ(cell.find("Cell"), std::string::npos) << cell;
+    // What the cell draws outside the tiles under the area stays.
+    EXPECT_NE(cell.find(normal("150 20 10 10 re f")), std::string::npos) << cell;
+    EXPECT_FALSE(doc.is_object_changed(5));
+}
+
 TEST(MarkedPage, CountingLeavesRedactionOverlaysOut) {
     cos::Document doc = open_pdf(pages_pdf({"/Resources << /Font << /F1 4 0 R >> >> /Contents [5 0 R 6 0 R]"},
                                            {{kHelvetica},

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "zantorel/engine/ocr_notes.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/ocr/models.hpp"
+
+#include "unread.hpp"
 
 namespace zantorel::gui::ocr {
 
@@ -48,6 +51,12 @@ void apply_document_result(TextRecognition& ocr, engine::Engine& engine, PageOut
     ocr.document_run.reset();
     if (!result) {
         poll.notices.push_back(std::move(result.error()));
+        return;
+    }
+    if (engine::no_page_read(*result)) {
+        const engine::OpenDocument* doc = engine.document(run.doc);
+        poll.notices.push_back(doc ? unread_file_text(*doc, *result)
+                                   : "no page could be read (" + engine::unread_pages_text(*result) + ")");
         return;
     }
     std::uint64_t recognized = 0, skipped = 0;

@@ -1,11 +1,14 @@
 #include "zantorel/gui/ocr/workers.hpp"
 
+#include "unread.hpp"
+
 #include <exception>
 
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/detached_thread.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/ocr_notes.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::ocr {
@@ -27,6 +30,13 @@ std::string exception_text() {
 }
 
 }  // namespace
+
+std::string unread_file_text(const engine::OpenDocument& document, std::span<const PageOutcome> pages) {
+    std::string text = "no page could be read (" + engine::unread_pages_text(pages) + ")";
+    const std::vector<std::string> warnings = document.warnings();
+    if (!warnings.empty()) text += "; the file was damaged: " + warnings.front();
+    return text;
+}
 
 std::optional<std::string> change_refusal(const engine::OpenDocument& document) {
     if (!document.is_editable())
@@ -71,6 +81,7 @@ std::expected<RecognizedFile, std::string> recognize_file(std::string_view name,
     if (!job) return std::unexpected(std::string("the document could not be read"));
     RecognizedFile file;
     file.pages = recognize_job_pages_quietly(*job, engine);
+    if (engine::no_page_read(file.pages)) return std::unexpected(unread_file_text(*doc, file.pages));
     auto words = files_engine.apply_recognized_text(*opened, job->revision, file.pages);
     if (!words) return std::unexpected(words.error().message());
     file.words = *words;

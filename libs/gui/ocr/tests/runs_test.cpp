@@ -208,6 +208,41 @@ TEST(Runs, ARunWhoseWorkThrowsSaysWhyAndFreesItsSlot) {
     EXPECT_FALSE(ocr.file_run);
 }
 
+// A scan cut off early in its picture (its page written first, as qpdf orders the
+// objects) opens repaired and draws nothing: the run fails for that file with the page's
+// note and the repair, and writes no copy.
+TEST(FileRuns, ADamagedScanWhosePictureWasLostFails) {
+    const auto& f = scan_fixtures();
+    TempDir dir;
+    const std::filesystem::path ordered = dir.file("ordered.pdf");
+    ASSERT_TRUE(zantorel::ocr::testing::run_tool("qpdf --object-streams=disable '" + f.scan.string() + "' '" +
+                                                 ordered.string() + "'")
+                    .status == 0);
+    const base::SharedBytes whole = read_bytes(ordered);
+    const std::string text(base::as_chars(whole.view()));
+    const std::size_t picture = text.find("stream", text.find("/Subtype /Image"));
+    ASSERT_NE(picture, std::string::npos);
+    const std::filesystem::path cut = dir.file("cut.pdf");
+    std::ofstream(cut, std::ios::binary) << text.substr(0, picture + 200);
+    EXPECT_NE(zantorel::ocr::testing::run_tool("qpdf --check '" + cut.string() + "'").status, 0)
+        << "qpdf finds the cut scan sound";
+
+    const std::filesystem::path out = dir.file("out");
+    std::filesystem::create_directories(out);
+    TextRecognition ocr;
+    HeldThreads threads;
+    ASSERT_EQ(await_output_folder(ocr, {{"cut.pdf", read_bytes(cut), std::nullopt}}), std::nullopt);
+    ASSERT_EQ(start_file_run(ocr, out, threads.start()), std::nullopt);
+    threads.run_all();
+    engine::Engine app_engine;
+    const OcrPoll poll = poll_text_recognition(ocr, app_engine);
+    ASSERT_EQ(poll.notices.size(), 1u);
+    EXPECT_TRUE(poll.notices[0].starts_with("Recognized 0 words in 0 files; failed: cut.pdf: no page could be read "
+                                            "(page 1: the page has no picture to read); the file was damaged: "))
+        << poll.notices[0];
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << "nothing written";
+}
+
 TEST(FileRuns, MissingModelsReadNoFile) {
     TempDir dir;
     TextRecognition ocr;

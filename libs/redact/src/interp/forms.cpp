@@ -5,12 +5,10 @@
 
 namespace zantorel::redact::detail {
 
-namespace {
-
 using content::Operation;
 using cos::Object;
 
-geom::Matrix form_matrix(const cos::Document& document, const cos::Dictionary& form) {
+geom::Matrix stream_matrix(const cos::Document& document, const cos::Dictionary& form) {
     const Object* value = form.get("Matrix");
     if (!value) return geom::Matrix::identity();
     const cos::ObjectRef resolved = document.resolve(*value);
@@ -19,8 +17,7 @@ geom::Matrix form_matrix(const cos::Document& document, const cos::Dictionary& f
     return content::matrix_from_operands(*items).value_or(geom::Matrix::identity());
 }
 
-// The form's BBox when it reads as four numbers (other elements skipped), normalised.
-std::optional<geom::Rect> form_box(const cos::Document& document, const cos::Dictionary& form) {
+std::optional<geom::Rect> stream_box(const cos::Document& document, const cos::Dictionary& form) {
     const Object* value = form.get("BBox");
     if (!value) return std::nullopt;
     const cos::ObjectRef resolved = document.resolve(*value);
@@ -34,8 +31,6 @@ std::optional<geom::Rect> form_box(const cos::Document& document, const cos::Dic
     return geom::Rect::from_corners(numbers[0], numbers[1], numbers[2], numbers[3]);
 }
 
-}  // namespace
-
 void ContentRun::drop_form(const Operation& op, cos::ObjectId id) {
     if (interp_.count_only) return emit(op);
     ++interp_.summary->forms_removed;
@@ -44,9 +39,9 @@ void ContentRun::drop_form(const Operation& op, cos::ObjectId id) {
 }
 
 void ContentRun::form_xobject(const Operation& op, cos::ObjectId id, const cos::Stream& form) {
-    const geom::Matrix ctm = geom::Matrix::multiply(form_matrix(document_, form.dict), state_.ctm);
+    const geom::Matrix ctm = geom::Matrix::multiply(stream_matrix(document_, form.dict), state_.ctm);
     if (!interp_.page_area && interp_.hidden_groups.empty()) {
-        if (const auto box = form_box(document_, form.dict); box && !any_area_overlaps(interp_.areas, box->transform(ctm)))
+        if (const auto box = stream_box(document_, form.dict); box && !any_area_overlaps(interp_.areas, box->transform(ctm)))
             return emit(op);
     }
     if (interp_.depth >= kMaxFormDepth) return drop_form(op, id);
@@ -86,21 +81,9 @@ void ContentRun::form_xobject(const Operation& op, cos::ObjectId id, const cos::
     dict.remove("PieceInfo");
     dict.remove("Metadata");
     const base::ByteVec& after = new_bytes ? *new_bytes : content;
-    if (nested.changes_resources()) {
-        cos::Dictionary copy = resources;
-        if (!nested.added_names.empty() || !nested.released_names.empty()) {
-            cos::Dictionary xobjects = resource_subdictionary(document_, copy, "XObject");
-            if (new_bytes) drop_stale_xobject_names(xobjects, nested.released_names, std::span(&after, 1));
-            for (const auto& [name, added] : nested.added_names) xobjects.set(name, Object::reference(added));
-            copy.set("XObject", Object::from_dictionary(std::move(xobjects)));
-        }
-        if (!nested.released_properties.empty()) {
-            cos::Dictionary properties = resource_subdictionary(document_, copy, "Properties");
-            drop_stale_property_names(properties, nested.released_properties, std::span(&after, 1));
-            copy.set("Properties", Object::from_dictionary(std::move(properties)));
-        }
-        dict.set("Resources", Object::from_dictionary(std::move(copy)));
-    }
+    if (own_resources || nested.changes_resources())
+        dict.set("Resources", Object::from_dictionary(
+                                  resources_after_rewrite(document_, resources, nested, std::span(&after, 1))));
     auto changes = compare_marked_content(document_, resources, base::ByteView(content), base::ByteView(after));
     if (!changes) {
         interp_.failed = true;

@@ -36,10 +36,23 @@ constexpr std::array<std::string_view, 9> kPathConstruction = {"m", "l", "c", "v
 constexpr std::array<std::string_view, 10> kPainting = {"B", "B*", "b", "b*", "F", "f", "f*", "n", "S", "s"};
 constexpr std::array<std::string_view, 11> kTextState = {"Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "Td", "TD", "Tm", "T*"};
 constexpr std::array<std::string_view, 4> kTextShowing = {"Tj", "TJ", "'", "\""};
+constexpr std::array<std::string_view, 12> kColour = {"cs", "sc", "scn", "g", "rg", "k",
+                                                      "CS", "SC", "SCN", "G", "RG", "K"};
 
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& list, std::string_view op) {
     return std::ranges::find(list, op) != list.end();
+}
+
+bool holds_text(const cos::Object& operand) {
+    if (const cos::PdfString* text = operand.as_string()) return !text->bytes.empty();
+    if (const cos::Array* items = operand.as_array()) return std::ranges::any_of(*items, holds_text);
+    return false;
+}
+
+// Whether a text-showing operation of the output still shows a glyph.
+bool shows_glyphs(const Operation& op) {
+    return one_of(kTextShowing, op.op) && std::ranges::any_of(op.operands, holds_text);
 }
 
 const std::shared_ptr<const fonts::PdfFont>& helvetica() {
@@ -51,7 +64,7 @@ const std::shared_ptr<const fonts::PdfFont>& helvetica() {
 
 ContentRun::ContentRun(Interpreter& interpreter, cos::Document& document, const cos::Dictionary& resources,
                        const geom::Matrix& ctm)
-    : interp_(interpreter), document_(document), resources_(resources) {
+    : interp_(interpreter), document_(document), resources_(resources), base_ctm_(ctm) {
     state_.ctm = ctm;
     state_.text.font = helvetica();
 }
@@ -59,6 +72,7 @@ ContentRun::ContentRun(Interpreter& interpreter, cos::Document& document, const 
 ContentRewrite ContentRun::run(std::span<const base::ByteVec> pieces) {
     fonts_ = resource_subdictionary(document_, resources_, "Font");
     xobjects_ = resource_subdictionary(document_, resources_, "XObject");
+    patterns_ = resource_subdictionary(document_, resources_, "Pattern");
     const content::PageContent joined = content::join_lines_with_offsets(pieces);
     const content::ParsedContent parsed = content::parse_content_from_vec(joined.bytes);
     result_.pieces.resize(pieces.size());
@@ -95,8 +109,14 @@ ContentRewrite ContentRun::run(std::span<const base::ByteVec> pieces) {
     held_.clear();
     for (const OpenSection& section : sections_)
         if (section.lost_glyphs) strip_alternate_texts(section);
-    for (std::size_t p = 0; p < outputs_.size(); ++p)
-        if (changed_[p]) result_.pieces[p] = content::write_content(outputs_[p]);
+    drop_unused_pattern_colours();
+    for (std::size_t p = 0; p < outputs_.size(); ++p) {
+        for (const Operation& op : outputs_[p])
+            if (const auto named = named_resource(op)) result_.used_names[named->first].emplace(named->second);
+        if (!changed_[p]) continue;
+        std::erase_if(outputs_[p], [](const Operation& op) { return op.op.empty(); });
+        result_.pieces[p] = content::write_content(outputs_[p]);
+    }
     return std::move(result_);
 }
 
@@ -157,10 +177,25 @@ void ContentRun::process(const Operation& op) {
         held_box_.reset();
         held_clip_ = false;
     }
+    if (one_of(kColour, op.op)) return pattern_colour(op);
+    // Text, image masks and forms may paint with the colours in force.
+    if (op.is("Do")) pattern_used(true, true);
+    if (op.inline_image) pattern_used(true, false);
     if (op.inline_image) return inline_image(op);
     if (op.is("Do")) return xobject(op);
     if (op.is("sh")) return shading(op);
-    if (one_of(kTextShowing, op.op)) return show_text(op);
+    if (one_of(kTextShowing, op.op)) {
+        const std::size_t before = outputs_[piece_].size();
+        show_text(op);
+        // The glyphs kept paint with the colours of the render mode.
+        if (std::any_of(outputs_[piece_].begin() + static_cast<std::ptrdiff_t>(before), outputs_[piece_].end(),
+                        shows_glyphs)) {
+            const std::int64_t mode = state_.text.render_mode;
+            pattern_used(mode == 0 || mode == 2 || mode == 4 || mode == 6,
+                         mode == 1 || mode == 2 || mode == 5 || mode == 6);
+        }
+        return;
+    }
     if (one_of(kTextState, op.op)) {
         if (op.is("Td") || op.is("TD") || op.is("T*")) restore_line_matrix();
         if (op.is("Tm")) line_matrix_moved_ = false;
@@ -228,10 +263,12 @@ void ContentRun::painting(const Operation& op) {
     const std::vector<geom::Rect>& areas = interp_.areas;
     const bool untouched =
         interp_.count_only || op.is("n") || !held_box_ || !any_area_overlaps(areas, *held_box_);
+    std::vector<Operation> colours;
     if (untouched) {
+        pattern_used(painting_uses(op, false), painting_uses(op, true));
         emit_held();
         emit(op);
-    } else if (any_area_contains(areas, *held_box_)) {
+    } else if (any_area_contains(areas, *held_box_) || !repaint_patterns(op, colours)) {
         ++interp_.summary->paths_removed;
         mark_changed();
         if (held_clip_) {
@@ -242,22 +279,16 @@ void ContentRun::painting(const Operation& op) {
         ++interp_.summary->paths_clipped;
         mark_changed();
         const auto clip = exclusion_clip(areas, state_.ctm, *held_box_);
-        if (!held_clip_) {
-            if (clip) {
-                emit(Operation("q"));
-                for (const Operation& c : *clip) emit(c);
-                emit_held();
-                emit(op);
-                emit(Operation("Q"));
-            }
-        } else {
-            if (clip) {
-                emit(Operation("q"));
-                for (const Operation& c : *clip) emit(c);
-                for (const Operation& h : held_) emit(h);
-                emit(op);
-                emit(Operation("Q"));
-            }
+        const auto clipped_painting = [&] {
+            emit(Operation("q"));
+            for (const Operation& c : *clip) emit(c);
+            for (Operation& c : colours) emit(std::move(c));
+            for (const Operation& h : held_) emit(h);
+            emit(op);
+            emit(Operation("Q"));
+        };
+        if (clip) clipped_painting();
+        if (held_clip_) {
             emit_held();
             emit(Operation("n"));
         }
@@ -280,7 +311,10 @@ void ContentRun::inline_image(const Operation& op) {
 
 void ContentRun::shading(const Operation& op) {
     if (interp_.count_only) return emit(op);
-    const auto clip = exclusion_clip(interp_.areas, state_.ctm, {-1e6, -1e6, 1e6, 1e6});
+    constexpr geom::Rect kShadingBox = {-1e6, -1e6, 1e6, 1e6};
+    // Painted around an area that covers it all, the shading would show nowhere.
+    if (any_area_contains(interp_.areas, kShadingBox)) return mark_changed();
+    const auto clip = exclusion_clip(interp_.areas, state_.ctm, kShadingBox);
     if (!clip || clip->empty()) return emit(op);
     mark_changed();
     emit(Operation("q"));

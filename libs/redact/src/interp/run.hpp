@@ -27,7 +27,34 @@ struct TextState {
 struct GraphicsState {
     geom::Matrix ctm;
     TextState text;
+    // The pattern colours in force, as indices into the run's pattern colour list.
+    std::optional<std::size_t> fill_pattern;
+    std::optional<std::size_t> stroke_pattern;
 };
+
+// An scn or SCN of the output that sets a pattern colour, and whether an operation the
+// output keeps may paint with it. One that nothing kept paints with leaves the output,
+// so that a pattern whose last use went no longer stays named.
+struct PatternColour {
+    std::size_t piece = 0;
+    std::size_t index = 0;  // in the piece's output
+    content::Operation op;
+    bool used = false;
+};
+
+// What a partly covered painting does with the tiling pattern it paints with.
+struct PatternRewrite {
+    enum class Kind : std::uint8_t { Unchanged, Replaced, Refused };
+    Kind kind = Kind::Unchanged;
+    std::string name;  // Replaced: the copy's resource name
+};
+
+// Whether the painting operator fills (or strokes) its path.
+bool painting_uses(const content::Operation& paint, bool stroke);
+
+// A stream's /Matrix (six numbers, else identity) and /BBox (four numbers, normalised).
+geom::Matrix stream_matrix(const cos::Document& document, const cos::Dictionary& dict);
+std::optional<geom::Rect> stream_box(const cos::Document& document, const cos::Dictionary& dict);
 
 // A marked-content sequence open in the output.
 struct OpenSection {
@@ -70,6 +97,16 @@ private:
     void show_text(const content::Operation& op);
     bool glyph_removed(const geom::Rect& box, const geom::Point& origin) const;
 
+    // tiling.cpp
+    void pattern_colour(const content::Operation& op);
+    void pattern_used(bool fill, bool stroke);
+    // The colour operation that paints the pending path partly under the areas with a
+    // rewritten pattern, emitted inside the clipped painting; none when the painting
+    // keeps its colour. False when the pattern can't be rewritten: the path then goes.
+    bool repaint_patterns(const content::Operation& paint, std::vector<content::Operation>& colours);
+    PatternRewrite rewrite_pattern(const PatternColour& colour, const geom::Rect& painted);
+    void drop_unused_pattern_colours();
+
     // forms.cpp
     void form_xobject(const content::Operation& op, cos::ObjectId id, const cos::Stream& form);
     void drop_form(const content::Operation& op, cos::ObjectId id);
@@ -79,6 +116,10 @@ private:
     const cos::Dictionary& resources_;
     cos::Dictionary fonts_;
     cos::Dictionary xobjects_;
+    cos::Dictionary patterns_;
+    // The CTM the content starts from: pattern space is placed against it.
+    geom::Matrix base_ctm_;
+    std::vector<PatternColour> pattern_colours_;
     std::optional<cos::Dictionary> properties_;
 
     GraphicsState state_;

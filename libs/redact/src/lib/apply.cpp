@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "zantorel/content/page.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/forms/author.hpp"
@@ -29,10 +30,22 @@ std::vector<std::uint64_t> marked_page_indices(std::span<const RedactionMark> ma
     return out;
 }
 
-std::vector<geom::Rect> areas_of_page(std::span<const RedactionMark> marks, std::uint64_t index) {
+// The areas of a page's marks. An area that covers the whole visible page marks the
+// page itself: it takes everything the page's content draws, also what it draws
+// outside its boxes, where no mark of the page's size would reach.
+std::vector<geom::Rect> areas_of_page(const cos::Document& document, std::span<const RedactionMark> marks,
+                                      std::uint64_t index) {
+    const auto page = content::page_at(document, index);
+    const std::optional<geom::Rect> visible =
+        page ? std::optional(content::page_crop_box(page->dict, document)) : std::nullopt;
     std::vector<geom::Rect> out;
-    for (const RedactionMark& mark : marks)
-        if (mark.page_index == index) out.insert(out.end(), mark.areas.begin(), mark.areas.end());
+    for (const RedactionMark& mark : marks) {
+        if (mark.page_index != index) continue;
+        for (const geom::Rect& area : mark.areas) {
+            const geom::Rect normal = geom::Rect::from_corners(area.x0, area.y0, area.x1, area.y1);
+            out.push_back(visible && normal.contains(*visible, 0.01) ? kEverywhere : area);
+        }
+    }
     return out;
 }
 
@@ -141,7 +154,7 @@ RedactResult<void> rewrite_pages(cos::Document& document, std::span<const Redact
                                  std::vector<ObjectId>& removed, RedactionSummary& summary) {
     StructureIndex structure;
     for (const std::uint64_t index : marked) {
-        const std::vector<geom::Rect> areas = areas_of_page(marks, index);
+        const std::vector<geom::Rect> areas = areas_of_page(document, marks, index);
         auto page = rewrite_marked_page(document, index, areas, summary, &structure);
         if (!page) return std::unexpected(page.error());
         released.insert(released.end(), page->released_objects.begin(), page->released_objects.end());
@@ -185,7 +198,7 @@ RedactResult<void> verify(const cos::Document& document, std::span<const Redacti
         const auto found = overlays.find(index);
         const std::span<const ObjectId> own =
             found == overlays.end() ? std::span<const ObjectId>() : std::span<const ObjectId>(found->second);
-        auto counted = count_page_hits_without(document, index, areas_of_page(marks, index), own);
+        auto counted = count_page_hits_without(document, index, areas_of_page(document, marks, index), own);
         if (!counted) return std::unexpected(counted.error());
         hits += *counted;
     }

@@ -37,24 +37,6 @@ RedactResult<Object> replaced_piece(cos::Document& document, const Object& item,
     return Object::reference(*id);
 }
 
-// The page's resources with the rewrite's names applied: stale XObject and
-// Properties names dropped, added XObject names set.
-Dictionary updated_resources(const cos::Document& document, Dictionary resources, const ContentRewrite& rewrite,
-                             std::span<const base::ByteVec> new_pieces) {
-    if (!rewrite.added_names.empty() || !rewrite.released_names.empty()) {
-        Dictionary xobjects = resource_subdictionary(document, resources, "XObject");
-        drop_stale_xobject_names(xobjects, rewrite.released_names, new_pieces);
-        for (const auto& [name, id] : rewrite.added_names) xobjects.set(name, Object::reference(id));
-        resources.set("XObject", Object::from_dictionary(std::move(xobjects)));
-    }
-    if (!rewrite.released_properties.empty()) {
-        Dictionary properties = resource_subdictionary(document, resources, "Properties");
-        drop_stale_property_names(properties, rewrite.released_properties, new_pieces);
-        resources.set("Properties", Object::from_dictionary(std::move(properties)));
-    }
-    return resources;
-}
-
 }  // namespace
 
 RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std::uint64_t index,
@@ -91,7 +73,7 @@ RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std
     }
     if (!any_piece && !rewrite.changes_resources()) return out;
 
-    Dictionary new_resources = updated_resources(document, resources, rewrite, after);
+    Dictionary new_resources = resources_after_rewrite(document, resources, rewrite, after);
     if (auto stored = update_dictionary(document, page->id,
                                         change::SetContentsAndResources{std::move(items), std::move(new_resources)});
         !stored)

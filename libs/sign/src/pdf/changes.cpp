@@ -108,9 +108,15 @@ std::string_view acroform_change_category(const cos::Document& current, const co
         if (!signed_form) signed_form = cos::Dictionary();
         old_form = &*signed_form;
     }
-    if (sorted_entries_except(new_form, {}) != sorted_entries_except(*old_form, {})) return kFormFill;
+    // The fields added are judged below by what they are: a new signature field changes
+    // /Fields, and that alone is no form fill.
+    if (sorted_entries_except(new_form, {"Fields"}) != sorted_entries_except(*old_form, {"Fields"})) return kFormFill;
     const auto new_ids = array_reference_ids(current, new_form.get("Fields"));
     const auto old_ids = array_reference_ids(signed_version, old_form->get("Fields"));
+    const bool all_kept = std::all_of(old_ids.begin(), old_ids.end(), [&](const cos::ObjectId& id) {
+        return std::find(new_ids.begin(), new_ids.end(), id) != new_ids.end();
+    });
+    if (!all_kept || (new_form.get("Fields") == nullptr) != (old_form->get("Fields") == nullptr)) return kFormFill;
     bool all_sig = true;
     bool any_new = false;
     for (const cos::ObjectId& id : new_ids) {

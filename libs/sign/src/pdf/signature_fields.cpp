@@ -1,8 +1,12 @@
 #include "zantorel/sign/signature_fields.hpp"
 
+#include <cctype>
+#include <charconv>
 #include <unordered_set>
 
 #include "zantorel/sign/pdf_lookups.hpp"
+
+#include "written_signature.hpp"
 
 namespace zantorel::sign {
 
@@ -142,9 +146,73 @@ bool field_value_is_not_signature(const cos::Document& document, const Signature
     return resolved && !resolved->is_null() && !resolved->as_dictionary();
 }
 
+namespace {
+
+// The bytes an object's header at the offset starts: "N G obj", white space around.
+std::optional<std::size_t> object_body_at(base::ByteView file, std::uint64_t offset, cos::ObjectId id) {
+    if (offset >= file.size()) return std::nullopt;
+    const std::string header = std::to_string(id.number) + " " + std::to_string(id.generation) + " obj";
+    std::size_t at = static_cast<std::size_t>(offset);
+    while (at < file.size() && std::isspace(file[at])) ++at;
+    if (file.size() - at < header.size() ||
+        std::string_view(reinterpret_cast<const char*>(file.data() + at), header.size()) != header)
+        return std::nullopt;
+    return at + header.size();
+}
+
+// The numbers of the first "/ByteRange [ ... ]" of the text, when they are all numbers.
+std::optional<std::vector<double>> byte_range_numbers(std::string_view text) {
+    constexpr std::string_view kKey = "/ByteRange";
+    const std::size_t key = text.find(kKey);
+    if (key == std::string_view::npos) return std::nullopt;
+    std::size_t at = key + kKey.size();
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    if (at >= text.size() || text[at] != '[') return std::nullopt;
+    const std::size_t close = text.find(']', at);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::vector<double> numbers;
+    std::string_view items = text.substr(at + 1, close - at - 1);
+    while (!items.empty()) {
+        const std::size_t start = items.find_first_not_of(" \t\r\n\f");
+        if (start == std::string_view::npos) break;
+        items.remove_prefix(start);
+        const std::size_t end = std::min(items.find_first_of(" \t\r\n\f"), items.size());
+        const std::string_view word = items.substr(0, end);
+        double value = 0;
+        const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+        if (error != std::errc() || stop != word.data() + word.size()) return std::nullopt;
+        numbers.push_back(value);
+        items.remove_prefix(end);
+    }
+    return numbers;
+}
+
+// The longest object body looked at: a signature's contents are a few kilobytes to
+// some hundreds.
+constexpr std::size_t kMaxWrittenSignature = 4 * 1024 * 1024;
+
+}  // namespace
+
+std::optional<std::vector<double>> unreadable_signature_byte_range(const cos::Document& document,
+                                                                   const SignatureField& field) {
+    const auto id = field.dictionary.get_reference("V");
+    if (!id || document.resolved_dictionary(cos::Object::reference(*id))) return std::nullopt;
+    const auto entry = document.xref_entry(id->number);
+    if (!entry || entry->kind != cos::XrefKind::InFile) return std::nullopt;
+    const base::ByteView file = document.file_bytes().view();
+    std::optional<std::size_t> body = object_body_at(file, entry->offset, *id);
+    if (!body && document.header_offset() != 0)
+        body = object_body_at(file, entry->offset + document.header_offset(), *id);
+    if (!body) return std::nullopt;
+    const std::string_view rest(reinterpret_cast<const char*>(file.data() + *body),
+                                std::min(file.size() - *body, kMaxWrittenSignature));
+    return byte_range_numbers(rest.substr(0, rest.find("endobj")));
+}
+
 bool has_signed_field(const cos::Document& document, const std::vector<SignatureField>& fields) {
     for (const SignatureField& field : fields)
-        if (field_signature_dictionary(document, field)) return true;
+        if (field_signature_dictionary(document, field) || unreadable_signature_byte_range(document, field))
+            return true;
     return false;
 }
 

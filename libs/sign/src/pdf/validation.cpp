@@ -17,6 +17,8 @@
 #include "zantorel/sign/timestamp.hpp"
 #include "zantorel/sign/validation.hpp"
 
+#include "written_signature.hpp"
+
 namespace zantorel::sign {
 
 namespace {
@@ -64,9 +66,8 @@ std::uint64_t to_u64(double value) {
 }
 
 // The range checks, in order; the first failure is the report's and ends the checks.
-std::optional<ByteRange> check_byte_range(const cos::Document& document, const cos::Dictionary& dictionary,
-                                          base::ByteView file, SignatureReport& report, const RangeTexts& texts) {
-    const auto numbers = number_array(document, dictionary, "ByteRange");
+std::optional<ByteRange> check_byte_range(const std::optional<std::vector<double>>& numbers, base::ByteView file,
+                                          SignatureReport& report, const RangeTexts& texts) {
     if (!numbers || numbers->size() != 4 ||
         std::any_of(numbers->begin(), numbers->end(), [](double n) { return n < 0 || std::isnan(n); })) {
         report.add_failure(line(texts.no_range));
@@ -98,9 +99,23 @@ std::optional<ByteRange> check_byte_range(const cos::Document& document, const c
     return range;
 }
 
-std::uint64_t revision_of(const std::optional<cos::Document>& version) {
-    if (!version) return 1;
-    return std::max<std::uint64_t>(1, version->xref_sections().size());
+std::optional<ByteRange> check_byte_range(const cos::Document& document, const cos::Dictionary& dictionary,
+                                          base::ByteView file, SignatureReport& report, const RangeTexts& texts) {
+    return check_byte_range(number_array(document, dictionary, "ByteRange"), file, report, texts);
+}
+
+// The revision a signature was written in: the cross-reference sections of the file
+// as it stood at the end of the byte range, or, when damage hides some of them from
+// the reader (a broken table is read by a repair that finds one), the end-of-file
+// markers before that end, whichever counts more. Damage never renumbers a signature.
+std::uint64_t revision_of(const std::optional<cos::Document>& version, base::ByteView file, std::uint64_t end) {
+    constexpr std::string_view kEof = "%%EOF";
+    const std::string_view prefix(reinterpret_cast<const char*>(file.data()), std::min<std::uint64_t>(end, file.size()));
+    std::uint64_t markers = 0;
+    for (std::size_t at = prefix.find(kEof); at != std::string_view::npos; at = prefix.find(kEof, at + kEof.size()))
+        ++markers;
+    const std::uint64_t sections = version ? version->xref_sections().size() : 0;
+    return std::max<std::uint64_t>({1, sections, markers});
 }
 
 std::optional<cos::Dictionary> dss_dictionary(const cos::Document& document) {
@@ -354,7 +369,7 @@ void validate_document_timestamp(const ValidationInput& input, const cos::Dictio
     if (!range) return;
     report.signed_length = range->end;
     const auto version = input.cache.open_signed_version(input.file, range->end, input.password);
-    report.revision = revision_of(version);
+    report.revision = revision_of(version, input.file.view(), range->end);
     auto info = verify_timestamp_token(range->contents);
     if (!info) {
         report.add_failure(detail_line("The timestamp token could not be read ({}).", info.error().message()));
@@ -477,18 +492,34 @@ void validate_cms_signature(const ValidationInput& input, SignatureReport& repor
                             untrusted_time);
 }
 
+// The signed length and the revision of a signature whose byte range checked out.
+void record_signed_range(const ValidationInput& input, const ByteRange& range, SignatureReport& report) {
+    report.signed_length = range.end;
+    report.revision = revision_of(input.cache.open_signed_version(input.file, range.end, input.password),
+                                  input.file.view(), range.end);
+}
+
 void validate_signature_dictionary(const ValidationInput& input, const cos::Dictionary& dictionary,
                                    SignatureReport& report) {
     read_texts(input.document, dictionary, report);
     read_certification(input.document, dictionary, report);
     const auto range = check_byte_range(input.document, dictionary, input.file.view(), report, kSignatureRangeTexts);
     if (!range) return;
-    report.signed_length = range->end;
-    report.revision = revision_of(input.cache.open_signed_version(input.file, range->end, input.password));
+    record_signed_range(input, *range, report);
     if (report.sub_filter == "adbe.x509.rsa_sha1") {
         validate_legacy_rsa_sha1(input, dictionary, report, *range);
         return;
     }
+    validate_cms_signature(input, report, *range);
+}
+
+// A signature whose dictionary could not be read: judged from its byte range and
+// contents as the file holds them.
+void validate_unreadable_signature(const ValidationInput& input, const std::vector<double>& byte_range,
+                                   SignatureReport& report) {
+    const auto range = check_byte_range(byte_range, input.file.view(), report, kSignatureRangeTexts);
+    if (!range) return;
+    record_signed_range(input, *range, report);
     validate_cms_signature(input, report, *range);
 }
 
@@ -675,8 +706,11 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
         report.field_name = field.name;
         place_report(document, *table, field, report);
         const auto dictionary = field_signature_dictionary(document, field);
-        report.has_signature = dictionary.has_value();
-        if (dictionary) {
+        const auto unreadable = dictionary ? std::nullopt : unreadable_signature_byte_range(document, field);
+        report.has_signature = dictionary || unreadable;
+        if (unreadable) {
+            validate_unreadable_signature(input, *unreadable, report);
+        } else if (dictionary) {
             if (is_document_timestamp(*dictionary)) {
                 report.sub_filter = "ETSI.RFC3161";
                 report.document_timestamp = true;

@@ -25,20 +25,23 @@ bool fills_forms(const App& app, const canvas::DocumentTab& tab) {
     return app.canvas_tool.kind == CanvasTool::Kind::Select && !app.form_editing_active() && !tab.organize;
 }
 
-const engine::FormField* find_field(std::span<const engine::FormField> fields, std::string_view name) {
-    const auto found = std::ranges::find(fields, name, &engine::FormField::name);
-    return found == fields.end() ? nullptr : &*found;
-}
-
 bool asks_anything(const forms_ui::FieldClick& click) {
     return click.notice || click.button_action || click.signature_field;
+}
+
+// Whether the field holds a signature: its validation report says so (the form's value
+// of a signature field stays empty), whatever the report's verdict.
+bool field_is_signed(const engine::OpenDocument& doc, std::string_view name) {
+    const auto& reports = doc.signature_reports();
+    return reports && std::ranges::any_of(*reports, [&](const engine::SignatureReport& report) {
+               return report.field_name == name && report.has_signature;
+           });
 }
 
 // A signed field shows its signature in the Signatures panel; an empty one is signed.
 void open_signature_field(App& app, const canvas::DocumentTab& tab, const std::string& name) {
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
-    const engine::FormField* field = doc ? find_field(*doc->form_fields(), name) : nullptr;
-    sign_field_clicked(app, name, field && !field->value.empty());
+    sign_field_clicked(app, name, doc && field_is_signed(*doc, name));
 }
 
 // The Date tool writes in the engine's date language, else in the interface's.

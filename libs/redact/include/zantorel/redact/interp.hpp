@@ -11,10 +11,13 @@
 // copies, redacted images) to the document. In count-only mode it adds nothing and
 // counts the glyphs and inline images that would still be removed.
 //
-// Not entered: pattern cells, Type 3 glyph procedures and soft-mask groups. What they
-// draw goes, or is clipped, with the path or glyph that paints them.
+// A tiling pattern that fills a path lying partly under an area is rewritten as forms
+// are, its cell without what its tiles put under the area, under a fresh name. Not
+// entered: Type 3 glyph procedures and soft-mask groups. What they draw goes, or is
+// clipped, with the path or glyph that paints them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,8 +44,20 @@ inline constexpr std::uint64_t kMaxFormDepth = 12;
 // form many times at many levels would otherwise be read over and over.
 inline constexpr std::uint64_t kMaxFormsPerRun = 4096;
 inline constexpr std::uint64_t kMaxOperationsPerRun = 20'000'000;
+// An area that covers whatever a content can draw, wherever it draws it: beyond any
+// coordinate a reader keeps.
+inline constexpr geom::Rect kEverywhere = {-1e100, -1e100, 1e100, 1e100};
 // Page-tree nodes that pruning inherited XObject names visits at most.
 inline constexpr std::uint64_t kMaxPruneNodes = 1'000'000;
+
+// The resource kinds whose names a rewrite keeps track of, and the names of each kind
+// that a content's operations give (Tf, Do, scn and SCN, sh, gs, BDC and DP), in that
+// order.
+inline constexpr std::array<std::string_view, 6> kNamedResourceKinds = {"Font",    "XObject",   "Pattern",
+                                                                        "Shading", "ExtGState", "Properties"};
+using ResourceNames = std::array<std::unordered_set<std::string>, kNamedResourceKinds.size()>;
+// The kind (an index of kNamedResourceKinds) and the name an operation gives, if any.
+std::optional<std::pair<std::size_t, std::string_view>> named_resource(const content::Operation& op);
 
 // One Form XObject rewritten into a copy, for the structure-tree clean-up.
 struct RewrittenForm {
@@ -58,6 +73,9 @@ struct ContentRewrite {
     // XObject names the new content draws, to be added to the resources' XObject
     // dictionary as references to the new objects.
     std::vector<std::pair<std::string, cos::ObjectId>> added_names;
+    // Pattern names the new content paints with, to be added to the resources'
+    // Pattern dictionary: rewritten copies of tiling patterns.
+    std::vector<std::pair<std::string, cos::ObjectId>> added_patterns;
     // Names a removed or replaced Do drew through.
     std::vector<std::string> released_names;
     // Properties names whose marked-content sequences lost glyphs: the new content
@@ -66,6 +84,8 @@ struct ContentRewrite {
     // XObjects removed or replaced here and in the forms nested in it.
     std::vector<cos::ObjectId> released_objects;
     std::vector<RewrittenForm> rewritten_forms;
+    // The resource names the new content's operations give, unchanged pieces included.
+    ResourceNames used_names;
     // Count-only mode: the glyphs and inline images that would have been removed.
     std::uint64_t hits = 0;
     // Vertical-writing text was shown while areas were pending.
@@ -75,7 +95,8 @@ struct ContentRewrite {
     bool unreadable = false;
 
     bool changes_resources() const noexcept {
-        return !added_names.empty() || !released_names.empty() || !released_properties.empty();
+        return !added_names.empty() || !released_names.empty() || !released_properties.empty() ||
+               !added_patterns.empty();
     }
 };
 
@@ -151,6 +172,23 @@ void drop_stale_xobject_names(cos::Dictionary& xobjects, std::span<const std::st
 // The same for Properties names that no BDC of the pieces names.
 void drop_stale_property_names(cos::Dictionary& properties, std::span<const std::string> names,
                                std::span<const base::ByteVec> pieces);
+
+// The resources of a content after its rewrite: released XObject and Properties names
+// that the new pieces no longer name dropped, the added XObject and Pattern names set,
+// and then every name the new content no longer uses removed (without_unused_resources
+// with the rewrite's used names).
+cos::Dictionary resources_after_rewrite(const cos::Document& document, cos::Dictionary resources,
+                                        const ContentRewrite& rewrite, std::span<const base::ByteVec> new_pieces);
+
+// The resources without every Font, XObject, Pattern, Shading, ExtGState and
+// Properties name that a content no longer uses. A name is used when the content's
+// operations give it (`used`), or a form, tiling pattern or Type 3 font it uses that has
+// no resources of its own (its names resolve in the same dictionary) names it. When
+// such a content can't be read whole (damaged, nested too deeply), nothing is removed.
+// An unused graphics state that only sets numbers and modes stays: it draws nothing,
+// and readers judge from it whether the page blends.
+cos::Dictionary without_unused_resources(const cos::Document& document, cos::Dictionary resources,
+                                         const ResourceNames& used);
 
 enum class XObjectUse : std::uint8_t { No, Yes, Undecided };
 

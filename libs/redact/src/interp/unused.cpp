@@ -1,0 +1,161 @@
+// Resource names a rewritten content no longer uses. A name that stays in a
+// resources dictionary keeps its object in the saved file, so a pattern cell, a
+// form or a font whose last user was removed would still carry its bytes.
+#include <array>
+#include <unordered_set>
+
+#include "zantorel/redact/interp.hpp"
+
+namespace zantorel::redact {
+
+namespace {
+
+using content::Operation;
+using cos::Dictionary;
+using cos::Object;
+
+constexpr std::size_t kFont = 0, kXObject = 1, kPattern = 2, kShading = 3, kExtGState = 4, kProperties = 5;
+
+struct UsedNames {
+    ResourceNames names;
+    std::unordered_set<cos::ObjectId> visited;
+};
+
+struct ResourceLookup {
+    const cos::Document& document;
+    std::array<Dictionary, kNamedResourceKinds.size()> dicts;
+};
+
+bool collect_name(const ResourceLookup& lookup, std::size_t kind, std::string_view name, std::uint64_t depth,
+                  UsedNames& used);
+
+// Reads a content that resolves its names in the same dictionary; false when it
+// can't be read whole.
+bool collect_nested(const ResourceLookup& lookup, cos::ObjectId id, const cos::Stream& stream, std::uint64_t depth,
+                    UsedNames& used) {
+    if (!used.visited.insert(id).second) return true;
+    if (depth >= kMaxFormDepth) return false;
+    auto data = stream.decoded_data_strict_limited(lookup.document.decode_limit());
+    if (!data) return false;
+    const content::ParsedContent parsed = content::parse_content_from_vec(*data);
+    if (parsed.skipped != 0 || parsed.limit_message) return false;
+    for (const Operation& op : parsed.operations)
+        if (const auto named = named_resource(op); named && !collect_name(lookup, named->first, named->second, depth + 1, used))
+            return false;
+    return true;
+}
+
+// The glyph procedures of a Type 3 font without resources of its own.
+bool collect_type3(const ResourceLookup& lookup, const Object& entry, std::uint64_t depth, UsedNames& used) {
+    const auto font = lookup.document.resolved_dictionary(entry);
+    if (!font || font->get_name("Subtype") != "Type3" || font->contains_key("Resources")) return true;
+    const Object* procs_value = font->get("CharProcs");
+    const auto procs = procs_value ? lookup.document.resolved_dictionary(*procs_value) : std::nullopt;
+    if (!procs) return true;
+    for (const auto& [glyph, value] : *procs) {
+        const auto id = value.as_reference();
+        if (!id) continue;
+        const cos::ObjectRef object = lookup.document.get_object(id->number);
+        if (const cos::Stream* stream = object->as_stream(); stream && !collect_nested(lookup, *id, *stream, depth, used))
+            return false;
+    }
+    return true;
+}
+
+// Notes the name as used, and what a form, tiling pattern or Type 3 font of that name
+// without resources of its own names in turn.
+bool collect_name(const ResourceLookup& lookup, std::size_t kind, std::string_view name, std::uint64_t depth,
+                  UsedNames& used) {
+    if (!used.names[kind].emplace(name).second) return true;
+    const Object* entry = lookup.dicts[kind].get(name);
+    if (!entry) return true;
+    if (kind == kFont) return collect_type3(lookup, *entry, depth, used);
+    if (kind != kXObject && kind != kPattern) return true;
+    const auto id = entry->as_reference();
+    if (!id) return true;
+    const cos::ObjectRef object = lookup.document.get_object(id->number);
+    const cos::Stream* stream = object->as_stream();
+    if (!stream || stream->dict.contains_key("Resources")) return true;
+    if (kind == kXObject && stream->dict.get_name("Subtype") != "Form") return true;
+    return collect_nested(lookup, *id, *stream, depth, used);
+}
+
+// Whether a graphics state parameter dictionary brings content of its own: a soft mask
+// drawn by a group, or a font. One that only sets numbers and modes holds no bytes
+// worth removing, and readers decide from those whether a page blends at all.
+bool draws_anything(const cos::Document& document, const Object& value) {
+    const auto dict = document.resolved_dictionary(value);
+    if (!dict) return false;
+    if (dict->contains_key("Font")) return true;
+    const Object* mask = dict->get("SMask");
+    return mask && !mask->as_name();
+}
+
+}  // namespace
+
+std::optional<std::pair<std::size_t, std::string_view>> named_resource(const Operation& op) {
+    std::optional<std::string_view> name;
+    std::size_t kind = 0;
+    if (op.is("Tf")) {
+        kind = kFont, name = op.name_operand(0);
+    } else if (op.is("Do")) {
+        kind = kXObject, name = op.name_operand(0);
+    } else if ((op.is("scn") || op.is("SCN")) && !op.operands.empty()) {
+        kind = kPattern, name = op.operands.back().as_name();
+    } else if (op.is("sh")) {
+        kind = kShading, name = op.name_operand(0);
+    } else if (op.is("gs")) {
+        kind = kExtGState, name = op.name_operand(0);
+    } else if ((op.is("BDC") || op.is("DP")) && op.operands.size() >= 2) {
+        kind = kProperties, name = op.operands[1].as_name();
+    }
+    if (!name) return std::nullopt;
+    return std::pair{kind, *name};
+}
+
+cos::Dictionary without_unused_resources(const cos::Document& document, cos::Dictionary resources,
+                                         const ResourceNames& direct) {
+    ResourceLookup lookup{document, {}};
+    for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k)
+        lookup.dicts[k] = resource_subdictionary(document, resources, kNamedResourceKinds[k]);
+    UsedNames used;
+    for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k)
+        for (const std::string& name : direct[k])
+            if (!collect_name(lookup, k, name, 0, used)) return resources;
+    for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k) {
+        if (!resources.contains_key(kNamedResourceKinds[k])) continue;
+        Dictionary& dict = lookup.dicts[k];
+        std::vector<std::string> unused;
+        for (const auto& [name, value] : dict)
+            if (!used.names[k].contains(name) && (k != kExtGState || draws_anything(document, value)))
+                unused.push_back(name);
+        if (unused.empty()) continue;
+        for (const std::string& name : unused) dict.remove(name);
+        if (dict.empty()) resources.remove(kNamedResourceKinds[k]);
+        else resources.set(std::string(kNamedResourceKinds[k]), Object::from_dictionary(std::move(dict)));
+    }
+    return resources;
+}
+
+cos::Dictionary resources_after_rewrite(const cos::Document& document, cos::Dictionary resources,
+                                        const ContentRewrite& rewrite, std::span<const base::ByteVec> new_pieces) {
+    if (!rewrite.added_names.empty() || !rewrite.released_names.empty()) {
+        Dictionary xobjects = resource_subdictionary(document, resources, "XObject");
+        drop_stale_xobject_names(xobjects, rewrite.released_names, new_pieces);
+        for (const auto& [name, id] : rewrite.added_names) xobjects.set(name, Object::reference(id));
+        resources.set("XObject", Object::from_dictionary(std::move(xobjects)));
+    }
+    if (!rewrite.released_properties.empty()) {
+        Dictionary properties = resource_subdictionary(document, resources, "Properties");
+        drop_stale_property_names(properties, rewrite.released_properties, new_pieces);
+        resources.set("Properties", Object::from_dictionary(std::move(properties)));
+    }
+    if (!rewrite.added_patterns.empty()) {
+        Dictionary patterns = resource_subdictionary(document, resources, "Pattern");
+        for (const auto& [name, id] : rewrite.added_patterns) patterns.set(name, Object::reference(id));
+        resources.set("Pattern", Object::from_dictionary(std::move(patterns)));
+    }
+    return without_unused_resources(document, std::move(resources), rewrite.used_names);
+}
+
+}  // namespace zantorel::redact
