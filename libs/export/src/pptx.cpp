@@ -35,6 +35,17 @@ std::int64_t extent(double points) {
     return std::clamp<std::int64_t>(round_to_i64(v), 0, kMaxExtent);
 }
 
+// A run's size in hundredths of a point.
+std::int64_t run_hundredths(double size) {
+    return std::isfinite(size) ? std::clamp<std::int64_t>(round_to_i64(size * 100), 100, 400000) : 1200;
+}
+
+// A paragraph of one run whose end is as tall as the run: a reader sets the end
+// of a paragraph without its own size at 18 points, which heightens its last line.
+std::string paragraph_of(const std::string& run, double size) {
+    return "<a:p>" + run + "<a:endParaRPr sz=\"" + std::to_string(run_hundredths(size)) + "\"/></a:p>";
+}
+
 struct Geometry {
     std::int64_t width, height, hm, vm, content;
 };
@@ -218,7 +229,7 @@ void place(Slide& slide, std::int64_t height, double scale) {
 void write_text_box(Slide& slide, const Geometry& g, const std::vector<const TextItem*>& items, double scale) {
     std::string paragraphs;
     for (const auto* t : items)
-        paragraphs += "<a:p>" + pptx_run_xml(t->text, t->size * scale, t->bold, t->italic, t->color) + "</a:p>";
+        paragraphs += paragraph_of(pptx_run_xml(t->text, t->size * scale, t->bold, t->italic, t->color), t->size * scale);
     const std::int64_t height = extent(text_box_points(items, static_cast<double>(g.content) / 12700, scale));
     slide.shapes += text_shape(slide.next_id, "TextBox", g, slide.y, height, paragraphs);
     place(slide, height, scale);
@@ -240,22 +251,28 @@ void write_table(Slide& slide, const Geometry& g, const DetectedTable& table, do
         const std::int64_t row_height = extent(row_points[r]);
         height = std::min(saturating_add(height, row_height), kMaxExtent);
         rows += "<a:tr h=\"" + std::to_string(row_height) + "\">";
+        // An empty cell's line is as tall as the row's text, not the reader's own
+        // 18 points, which would stretch every row.
+        double row_size = 0;
+        for (const auto& cell : table.rows[r]) row_size = std::max(row_size, cell.size);
+        const std::string empty = "<a:p><a:endParaRPr sz=\"" + std::to_string(run_hundredths(row_size * scale)) + "\"/></a:p>";
         std::size_t covered = 0;
         for (const auto& cell : table.rows[r]) {
-            const std::string run = pptx_run_xml(cell.text, cell.size * scale, cell.bold, cell.italic, cell.color);
+            const std::string paragraph =
+                paragraph_of(pptx_run_xml(cell.text, cell.size * scale, cell.bold, cell.italic, cell.color), cell.size * scale);
             if (cell.span < 2) {
-                rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p>" + run + "</a:p></a:txBody>" + borders + "</a:tc>";
+                rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/>" + paragraph + "</a:txBody>" + borders + "</a:tc>";
                 ++covered;
                 continue;
             }
-            rows += "<a:tc gridSpan=\"" + std::to_string(cell.span) + "\"><a:txBody><a:bodyPr/><a:lstStyle/><a:p>" + run +
-                    "</a:p></a:txBody>" + borders + "</a:tc>";
+            rows += "<a:tc gridSpan=\"" + std::to_string(cell.span) + "\"><a:txBody><a:bodyPr/><a:lstStyle/>" + paragraph +
+                    "</a:txBody>" + borders + "</a:tc>";
             for (unsigned k = 1; k < cell.span; ++k)
-                rows += "<a:tc hMerge=\"1\"><a:txBody><a:bodyPr/><a:lstStyle/><a:p/></a:txBody>" + borders + "</a:tc>";
+                rows += "<a:tc hMerge=\"1\"><a:txBody><a:bodyPr/><a:lstStyle/>" + empty + "</a:txBody>" + borders + "</a:tc>";
             covered += cell.span;
         }
         for (; covered < widths.size(); ++covered)
-            rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p/></a:txBody>" + borders + "</a:tc>";
+            rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/>" + empty + "</a:txBody>" + borders + "</a:tc>";
         rows += "</a:tr>";
     }
     const auto n = std::to_string(slide.next_id);
@@ -324,7 +341,7 @@ Slide build_slide(const ExportPage& page, const Geometry& g, std::vector<Media>&
         const auto& t = page.texts[*title];
         const std::int64_t height = extent(title_points(t, static_cast<double>(g.content) / 12700, scale));
         slide.shapes += text_shape(slide.next_id, "Title", g, slide.y, height,
-                                   "<a:p>" + pptx_run_xml(t.text, t.size * scale, t.bold, t.italic, t.color) + "</a:p>");
+                                   paragraph_of(pptx_run_xml(t.text, t.size * scale, t.bold, t.italic, t.color), t.size * scale));
         slide.next_id = 3;
         slide.y = saturating_add(saturating_add(slide.y, height), extent(kTitleGapPoints * scale));
     }
@@ -454,7 +471,7 @@ base::ByteView view(const std::string& s) { return base::as_bytes(std::string_vi
 }  // namespace
 
 std::string pptx_run_xml(std::string_view text, double size, bool bold, bool italic, const Colour& colour) {
-    const std::int64_t hundredths = std::isfinite(size) ? std::clamp<std::int64_t>(round_to_i64(size * 100), 100, 400000) : 1200;
+    const std::int64_t hundredths = run_hundredths(size);
     std::string attributes = " sz=\"" + std::to_string(hundredths) + "\"";
     if (bold) attributes += " b=\"1\"";
     if (italic) attributes += " i=\"1\"";

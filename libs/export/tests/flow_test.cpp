@@ -146,6 +146,16 @@ TEST(ExportFlow, OrderByTopThenLeftAcrossColumnsWithStableTies) {
         else if (std::holds_alternative<ImageBlock>(block)) order.push_back("image");
     }
     EXPECT_EQ(order, (std::vector<std::string>{"left", "right", "upper right", "lower left", "image"}));
+
+    // On one line a taller glyph lifts the right item's top a little: still left
+    // to right (an author's name, then the address in brackets beside it).
+    TextItem name = line("Kristoffer H. Rose", 185, 647.6, 92, 12);
+    TextItem mail = line("<krisrose@tug.org>", 290, 650.1, 94, 12);
+    mail.y0 = 636.3;
+    order.clear();
+    const std::vector<ExportPage> one_line = {page_of({mail, name})};
+    for (const auto& block : layout_flow(one_line)) order.push_back(std::get<ParagraphBlock>(block).item->text);
+    EXPECT_EQ(order, (std::vector<std::string>{"Kristoffer H. Rose", "<krisrose@tug.org>"}));
 }
 
 // A paragraph of `lines` lines of 10-point text from (x, top), `width` wide.
@@ -186,6 +196,24 @@ TEST(ExportFlow, TwoTextColumnsReadColumnByColumnAndAreNoTable) {
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Title a", "left 0 ", "left 1 ", "left 2 ", "left 3 ", "left 4 ", "right 0",
                                                "right 1", "right 2", "right 3", "right 4", "Footnot"}));
+
+    // A contents list in the right column (entries and their page numbers) is a
+    // table of that column alone; the left column's paragraphs stay paragraphs.
+    std::vector<TextItem> contents;
+    for (int i = 0; i < 4; ++i) contents.push_back(paragraph("left " + std::to_string(i) + " " + std::string(150, 'l'), 50, 730 - 66.0 * i, 5));
+    for (int i = 0; i < 12; ++i) {
+        contents.push_back(line("1." + std::to_string(i) + " Section of the guide", 310, 728 - 20.0 * i, 150));
+        contents.push_back(line(std::to_string(i + 2), 520, 728 - 20.0 * i, 6));
+    }
+    ASSERT_TRUE(column_gutter(contents).has_value());
+    const std::vector<ExportPage> toc = {page_of(contents)};
+    const auto toc_flow = layout_flow(toc);
+    ASSERT_EQ(toc_flow.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(std::holds_alternative<ParagraphBlock>(toc_flow[i])) << i;
+    ASSERT_TRUE(std::holds_alternative<TableBlock>(toc_flow[4]));
+    const auto& list = std::get<TableBlock>(toc_flow[4]).table;
+    EXPECT_EQ(list.columns, (std::vector<double>{310, 520}));
+    EXPECT_EQ(list.rows.size(), 12u);
 
     // Not columns of text: a table's cells (their tops meet row by row), and a page
     // whose text mostly reaches across.
