@@ -1,7 +1,8 @@
 // ztexport: exports the images drawn on a document's pages (each once, small ones
 // skipped) or one image by its object number, as the program's image export does:
 // the image's own JPEG data when it stands alone, else an RGB or RGBA PNG file; and
-// the whole document as a Word, PowerPoint, HTML or RTF file, through the engine.
+// the whole document as a Word, PowerPoint, HTML or RTF file, through the engine; and
+// the page model those writers get, a line an item.
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -31,7 +32,8 @@ int usage() {
     std::fputs(
         "usage: ztexport images FILE [--pages LIST] [--min N] DIR   (LIST like 1,3-5; 1-based)\n"
         "       ztexport image FILE OBJ OUT\n"
-        "       ztexport docx|pptx|html|rtf FILE OUT\n",
+        "       ztexport docx|pptx|html|rtf FILE OUT\n"
+        "       ztexport items FILE   (the paragraphs and pictures the office writers get)\n",
         stderr);
     return kUsage;
 }
@@ -152,6 +154,27 @@ int export_document(engine::ExportFormat format, const std::vector<std::string>&
     return 0;
 }
 
+// The page model the office writers get: each page's paragraphs with their boxes,
+// sizes and styles, and its pictures.
+int dump_items(const std::vector<std::string>& args) {
+    if (args.empty()) return usage();
+    engine::Engine zt;
+    auto opened = zt.open(engine::OpenRequest::file(args[0], std::nullopt));
+    if (!opened) return fail(args[0] + ": " + opened.error().message());
+    const engine::OpenDocument& doc = *zt.document(*opened);
+    const cos::Document* tree = doc.editor() ? &doc.editor()->document : nullptr;
+    const auto pages = engine::office_export_pages(tree, doc.summary().pages);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        std::printf("page %zu %.1f x %.1f\n", p + 1, pages[p].width, pages[p].height);
+        for (const auto& t : pages[p].texts)
+            std::printf("  [%6.1f %6.1f %6.1f %6.1f] %4.1f %s%s| %s\n", t.x0, t.y0, t.x1, t.y1, t.size, t.bold ? "b" : "",
+                        t.italic ? "i" : "", t.text.c_str());
+        for (const auto& i : pages[p].images)
+            std::printf("  image [%6.1f %6.1f %6.1f %6.1f] %s\n", i.x0, i.y0, i.x1, i.y1, i.ext.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +183,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "images") return export_images(args);
     if (command == "image") return export_image(args);
+    if (command == "items") return dump_items(args);
     if (const auto format = office_format(command)) return export_document(*format, args);
     return usage();
 }

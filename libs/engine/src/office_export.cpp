@@ -1,5 +1,6 @@
 #include "zantorel/engine/office_export.hpp"
 
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -36,20 +37,168 @@ ShownBox shown_box(const render::PageGeometry& g, double height, double xa, doub
                     height - std::min<double>(ay, by)};
 }
 
+// Joining pieces of one paragraph: how far past a piece's end the next may begin on
+// the same row (about a word space), and the share of the smaller row height two
+// rows must share.
+constexpr double kJoinGap = 1.0;
+constexpr double kSameRow = 0.5;
+
+struct Style {
+    std::int64_t half_points = 0;
+    bool bold = false, italic = false;
+    std::array<std::uint8_t, 3> colour{};
+    friend bool operator==(const Style&, const Style&) = default;
+};
+
+Style style_of(const exports::TextItem& t) {
+    return Style{exports::round_to_i64(t.size * 2), t.bold, t.italic,
+                 {exports::color_byte(t.color.r), exports::color_byte(t.color.g), exports::color_byte(t.color.b)}};
+}
+
+// A paragraph being joined: the text so far, its last piece, and how many bytes
+// each style holds.
+struct Joining {
+    exports::TextItem item;
+    exports::TextItem last;
+    std::size_t last_rows = 1;
+    bool space_after = false;  // of the last piece
+    bool labels = false;  // every piece so far a drawing's label
+    std::vector<std::pair<Style, std::size_t>> weights;
+    std::vector<exports::TextItem> styles;  // the first piece of each style in `weights`
+
+    void weigh(const exports::TextItem& piece) {
+        const Style style = style_of(piece);
+        for (std::size_t i = 0; i < weights.size(); ++i)
+            if (weights[i].first == style) {
+                weights[i].second += piece.text.size();
+                return;
+            }
+        weights.emplace_back(style, piece.text.size());
+        styles.push_back(piece);
+    }
+};
+
+double row_height(const exports::TextItem& t, std::size_t rows) {
+    return (t.y1 - t.y0) / static_cast<double>(std::max<std::size_t>(rows, 1));
+}
+
+bool upright(const exports::TextItem& t) { return std::abs(t.rotation) <= 0.1; }
+
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> starts) {
+    for (std::string_view s : starts)
+        if (text.starts_with(s)) return true;
+    return false;
+}
+
+bool ends_with_any(std::string_view text, std::initializer_list<std::string_view> ends) {
+    for (std::string_view e : ends)
+        if (text.ends_with(e)) return true;
+    return false;
+}
+
+// Whether the next piece goes on along the row where the paragraph's last piece
+// ends; `touching` tells whether the two are known to meet without a space.
+bool continues_row(const Joining& j, const exports::TextItem& n, std::size_t n_rows, bool& touching) {
+    const exports::TextItem& last = j.last;
+    const double h_last = row_height(last, j.last_rows), h_next = row_height(n, n_rows);
+    // The last row of the piece before, the first row of this one.
+    const double top = std::min(last.y0 + h_last, n.y1), bottom = std::max(last.y0, n.y1 - h_next);
+    if (!(top - bottom > kSameRow * std::min(h_last, h_next))) return false;
+    const double size = std::max(last.size, n.size);
+    const bool last_single = j.last_rows <= 1, next_single = n_rows <= 1;
+    touching = false;
+    if (last_single && next_single) {
+        const double gap = n.x0 - last.x1;
+        touching = gap <= 0.12 * std::min(last.size, n.size);
+        // Kerned logos (the A of LaTeX) tuck a piece under the one before.
+        return gap >= -0.5 * size && gap < kJoinGap * size;
+    }
+    // A piece that goes on over the next rows starts here and fills the row's rest.
+    if (last_single) return n.x0 <= last.x1 + kJoinGap * size && n.x1 > last.x1;
+    // The last piece's last row ends somewhere inside its box.
+    if (next_single) return n.x0 > last.x0 && n.x0 < last.x1 + kJoinGap * size;
+    return n.x0 < last.x1 && n.x1 > last.x0;
+}
+
+// Whether the next piece starts the row below the paragraph's last one at its left
+// edge, as the small-letter continuation of an unfinished sentence.
+bool continues_below(const Joining& j, const exports::TextItem& n, std::size_t n_rows) {
+    const std::string_view before = base::trim_ascii(j.item.text);
+    const std::string_view after = base::trim_ascii(n.text);
+    if (before.empty() || after.empty() || !(after.front() >= 'a' && after.front() <= 'z')) return false;
+    if (ends_with_any(before, {".", ":", "!", "?", ";"})) return false;
+    const double h = row_height(n, n_rows);
+    const double drop = j.last.y0 - n.y1;
+    const double size = std::max(j.last.size, n.size);
+    return drop > -0.3 * h && drop < 0.6 * h && std::abs(n.x0 - j.item.x0) <= std::max(size, 4.0) &&
+           std::abs(n.size - j.last.size) <= 0.2 * size;
+}
+
+// Labels of a drawing (the letters and arrows of a diagram set as text): short
+// pieces of one row each, close to one another and, unlike a table's cells, lined
+// up with neither the piece before nor its row. They read as one line.
+constexpr std::size_t kLabelBytes = 8;
+
+bool is_label(const exports::TextItem& t, std::size_t rows) {
+    return rows <= 1 && base::trim_ascii(t.text).size() <= kLabelBytes;
+}
+
+bool continues_labels(const Joining& j, const exports::TextItem& n, std::size_t n_rows) {
+    if (!j.labels || !is_label(n, n_rows)) return false;
+    const exports::TextItem& last = j.last;
+    if (!(n.size <= 1.5 * last.size && last.size <= 1.5 * n.size)) return false;
+    const double size = std::max(last.size, n.size);
+    const double gap = std::max(n.x0 - last.x1, last.x0 - n.x1);
+    if (std::abs(n.y1 - last.y1) <= 4.0 && std::abs(n.y0 - last.y0) <= 4.0) return gap >= -0.5 * size && gap <= 2 * size;
+    const bool aligned = std::abs(n.x0 - last.x0) <= 4.0 || std::abs(n.x1 - last.x1) <= 4.0 ||
+                         std::abs((n.x0 + n.x1) - (last.x0 + last.x1)) <= 8.0;
+    const double rise = std::max(n.y0 - last.y1, last.y0 - n.y1);
+    return !aligned && rise <= 3 * size && gap <= 4 * size;
+}
+
+void append_text(Joining& j, const ParagraphPiece& n, bool below, bool touching) {
+    std::string& text = j.item.text;
+    const std::string_view next = base::trim_ascii(n.item.text);
+    // A space the file draws at a piece's end or start is a space, however close
+    // the pieces stand.
+    const bool spaced = j.space_after || n.space_before;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    if (below && text.ends_with("-")) text.pop_back();
+    else if (spaced || (!touching && !starts_with_any(next, {".", ",", ";", ":", "!", "?", ")", "]", "}", "-", "\u2019", "\u201D"}) &&
+                        !ends_with_any(text, {"(", "[", "{", "/", "\u2018", "\u201C"})))
+        text += ' ';
+    text += next;
+}
+
+exports::TextItem finished(Joining j) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < j.weights.size(); ++i)
+        if (j.weights[i].second > j.weights[best].second) best = i;
+    const exports::TextItem& style = j.styles[best];
+    j.item.size = style.size;
+    j.item.color = style.color;
+    j.item.bold = style.bold;
+    j.item.italic = style.italic;
+    return std::move(j.item);
+}
+
 std::vector<exports::TextItem> page_texts(const cos::Document& tree, std::uint64_t index, const PageRecord& page,
                                           const render::PageGeometry& g, double scale) {
     auto guarded = run_guarded([&] { return edit::deep_page_paragraphs(tree, index); });
     if (guarded.crashed() || !guarded.result()) return {};
-    std::vector<exports::TextItem> texts;
+    std::vector<ParagraphPiece> pieces;
     for (const edit::Paragraph& p : *guarded.result()) {
         if (base::trim_ascii(p.text).empty()) continue;
         const ShownBox box = shown_box(g, page.height, p.bbox.x0, p.bbox.y0, p.bbox.x1, p.bbox.y1);
-        texts.push_back(exports::TextItem{p.text, box.x0, box.y0, box.x1, box.y1, p.size * scale,
-                                          exports::Colour{p.color[0], p.color[1], p.color[2]},
-                                          p.angle - page.rotation, font_name_is_bold(p.base_font),
-                                          font_name_is_italic(p.base_font)});
+        const auto spaced = [](char c) { return c == ' ' || c == '\t'; };
+        pieces.push_back({exports::TextItem{p.text, box.x0, box.y0, box.x1, box.y1, p.size * scale,
+                                            exports::Colour{p.color[0], p.color[1], p.color[2]},
+                                            p.angle - page.rotation, font_name_is_bold(p.base_font),
+                                            font_name_is_italic(p.base_font)},
+                          p.rows.size(), !p.raw_text.empty() && spaced(p.raw_text.front()),
+                          !p.raw_text.empty() && spaced(p.raw_text.back())});
     }
-    return texts;
+    return join_paragraph_pieces(std::move(pieces));
 }
 
 // Decoded image objects by number, so that an image drawn on many pages is decoded once.
@@ -121,6 +270,43 @@ PlacedSize placed_image_size(double a, double b, double c, double d, double scal
 
 std::string_view export_image_extension(std::string_view decoded_extension) {
     return decoded_extension == "jpg" ? "jpg" : "png";
+}
+
+std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece> pieces) {
+    std::vector<exports::TextItem> out;
+    std::optional<Joining> joining;
+    for (ParagraphPiece& piece : pieces) {
+        exports::TextItem& n = piece.item;
+        if (joining && upright(joining->last) && upright(n)) {
+            bool touching = false;
+            const bool same_row = continues_row(*joining, n, piece.rows, touching);
+            const bool below = !same_row && continues_below(*joining, n, piece.rows);
+            const bool label = !same_row && !below && continues_labels(*joining, n, piece.rows);
+            if (same_row || below || label) {
+                append_text(*joining, piece, below, touching && !label);
+                joining->space_after = piece.space_after;
+                joining->labels = joining->labels && is_label(n, piece.rows);
+                joining->weigh(n);
+                joining->item.x0 = std::min(joining->item.x0, n.x0);
+                joining->item.y0 = std::min(joining->item.y0, n.y0);
+                joining->item.x1 = std::max(joining->item.x1, n.x1);
+                joining->item.y1 = std::max(joining->item.y1, n.y1);
+                joining->last = std::move(n);
+                joining->last_rows = piece.rows;
+                continue;
+            }
+        }
+        if (joining) out.push_back(finished(std::move(*joining)));
+        joining.emplace();
+        joining->labels = is_label(n, piece.rows);
+        joining->space_after = piece.space_after;
+        joining->weigh(n);
+        joining->item = n;
+        joining->last = std::move(n);
+        joining->last_rows = piece.rows;
+    }
+    if (joining) out.push_back(finished(std::move(*joining)));
+    return out;
 }
 
 std::vector<exports::ExportPage> office_export_pages(const cos::Document* tree, std::span<const PageRecord> pages) {

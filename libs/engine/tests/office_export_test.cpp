@@ -28,6 +28,69 @@ TEST(OfficeExportTest, TitlesExtensionsAndStyles) {
     EXPECT_EQ(export_image_extension("jp2"), "png");
 }
 
+// A piece of `rows` rows of 10-point text whose box is x0..x1 and whose top is `top`
+// (12 points a row).
+ParagraphPiece piece(std::string text, double x0, double x1, double top, std::size_t rows = 1, double size = 10) {
+    exports::TextItem t;
+    t.text = std::move(text);
+    t.x0 = x0;
+    t.x1 = x1;
+    t.y1 = top;
+    t.y0 = top - 12.0 * static_cast<double>(rows);
+    t.size = size;
+    return {t, rows};
+}
+
+TEST(OfficeExportTest, PiecesOfOneParagraphJoinAndOthersStayApart) {
+    struct Case {
+        const char* what;
+        std::vector<ParagraphPiece> pieces;
+        std::vector<std::string> texts;
+    };
+    ParagraphPiece italic = piece("italic words", 150, 210, 676);
+    italic.item.italic = true;
+    const std::vector<Case> cases = {
+        {"a style change along the row, and the rest of the paragraph after it",
+         {piece("Rows of plain text and then", 50, 280, 700, 3), italic, piece("after them the paragraph goes on.", 50, 280, 676, 4)},
+         {"Rows of plain text and then italic words after them the paragraph goes on."}},
+        {"pieces that touch join without a space; punctuation after a piece",
+         {piece("e", 50, 55, 700), piece(".", 55, 57, 700), piece("g", 57, 62, 700), piece("., as here", 62, 100, 700)},
+         {"e.g., as here"}},
+        {"the same row in the next column, past the gutter",
+         {piece("left column", 50, 280, 700), piece("right column", 300, 530, 700)}, {"left column", "right column"}},
+        {"a small letter at the start of the next row after an unfinished sentence",
+         {piece("text broken at its end by a hyphen com-", 50, 280, 700, 2), piece("ponents go on", 50, 120, 676)},
+         {"text broken at its end by a hyphen components go on"}},
+        {"a new sentence below, and a row after a full stop",
+         {piece("A finished sentence.", 50, 200, 700), piece("more text", 50, 120, 688), piece("Next one", 50, 120, 676)},
+         {"A finished sentence.", "more text", "Next one"}},
+        {"the labels of a drawing, scattered round it",
+         {piece("A", 100, 106, 500), piece("f", 112, 115, 496, 1, 7), piece("B", 122, 128, 500), piece("g;h", 135, 145, 480, 1, 7)},
+         {"A f B g;h"}},
+        {"a table's short cells, lined up by column",
+         {piece("North", 72, 100, 500), piece("South", 72, 100, 485), piece("West", 72, 100, 470)},
+         {"North", "South", "West"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> texts;
+        for (const auto& t : join_paragraph_pieces(c.pieces)) texts.push_back(t.text);
+        EXPECT_EQ(texts, c.texts) << c.what;
+    }
+
+    // The joined paragraph's box covers its pieces, and its style is that of most of
+    // its text; turned text is left as it is.
+    std::vector<ParagraphPiece> styled = {piece("Bold lead:", 50, 100, 700), piece("then a long plain sentence follows", 104, 280, 700)};
+    styled[0].item.bold = true;
+    const auto joined = join_paragraph_pieces(styled);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_FALSE(joined[0].bold);
+    EXPECT_DOUBLE_EQ(joined[0].x0, 50);
+    EXPECT_DOUBLE_EQ(joined[0].x1, 280);
+    std::vector<ParagraphPiece> turned = {piece("turned", 50, 100, 700), piece("text", 104, 150, 700)};
+    turned[1].item.rotation = 90;
+    EXPECT_EQ(join_paragraph_pieces(turned).size(), 2u);
+}
+
 TEST(OfficeExportTest, ScaleAndPlacedImages) {
     // A 595 x 842 box shown at 150% and turned: the displayed height is the box width.
     EXPECT_DOUBLE_EQ(export_display_scale(PageRecord{{0, 0, 595, 842}, 1263, 892.5, 90}), 1.5);

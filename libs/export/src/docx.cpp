@@ -15,11 +15,6 @@ constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"U
 constexpr std::uint64_t kOverlapBudget = 1'000'000;
 constexpr double kMaxPoints = 1584;  // 22 inches
 
-std::int64_t to_twips(double v) {
-    if (!std::isfinite(v)) return 12240;
-    return std::clamp<std::int64_t>(round_to_i64(v * 20), 144, 31680);
-}
-
 std::int64_t half_points(double size) {
     if (!std::isfinite(size)) return 24;
     return std::clamp<std::int64_t>(round_to_i64(size * 2), 2, 3276);
@@ -117,8 +112,8 @@ struct Margins {
 };
 
 Margins margins_of(const ExportPage& page) {
-    const auto w = to_twips(page.width), h = to_twips(page.height);
-    return {w, h, std::min<std::int64_t>(w / 8, 1440), std::min<std::int64_t>(h / 8, 1440)};
+    const auto m = flow_page_margins(page);
+    return {m.width, m.height, m.horizontal, m.vertical};
 }
 
 void write_table(DocxState& s, const DetectedTable& table) {
@@ -171,15 +166,37 @@ void write_inline_picture(DocxState& s, const ImageItem& image, double content_w
               "</a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
 
+// The top of a flow block on its page, when it has one.
+std::optional<double> top_of(const FlowBlock& block) {
+    if (const auto* p = std::get_if<ParagraphBlock>(&block)) return p->item->y1;
+    if (const auto* t = std::get_if<TableBlock>(&block)) return t->table.y1;
+    if (const auto* i = std::get_if<ImageBlock>(&block)) return i->item->y1;
+    return std::nullopt;
+}
+
+// The space after a body paragraph in twips: what the page leaves between it and
+// the block below beyond a line's own gap, at most 6 points; none before a block
+// that is not below it (the next column).
+std::int64_t space_after(const TextItem& item, std::optional<double> next_top) {
+    if (!next_top) return 0;
+    const double gap = item.y0 - *next_top - 0.4 * item.size;
+    if (!std::isfinite(gap) || gap <= 0) return 0;
+    return round_to_i64(std::min(gap, 6.0) * 20);
+}
+
 // Writes the page as flow; true when its last block is a table.
 bool write_flow_page(DocxState& s, const ExportPage& page, double content_width) {
     bool last_table = false;
-    for (const auto& block : layout_flow(std::span<const ExportPage>(&page, 1))) {
+    const auto flow = layout_flow(std::span<const ExportPage>(&page, 1));
+    for (std::size_t b = 0; b < flow.size(); ++b) {
+        const auto& block = flow[b];
         if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
             const auto& item = *p->item;
             s.body += "<w:p>";
             if (p->level == HeadingLevel::One) s.body += "<w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>";
             else if (p->level == HeadingLevel::Two) s.body += "<w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr>";
+            else if (const auto after = space_after(item, b + 1 < flow.size() ? top_of(flow[b + 1]) : std::nullopt))
+                s.body += "<w:pPr><w:spacing w:after=\"" + std::to_string(after) + "\"/></w:pPr>";
             s.body += docx_run_xml(item.text, item.size, item.bold, item.italic, item.color) + "</w:p>";
             last_table = false;
         } else if (const auto* t = std::get_if<TableBlock>(&block)) {
@@ -291,10 +308,15 @@ std::string styles() {
                std::to_string(before) + "\"/><w:outlineLvl w:val=\"" + std::to_string(outline) +
                "\"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>";
     };
+    // Body text in a serif face of common metrics: a reader's own default face (a
+    // wide sans) sets a page's text on a third more lines than the page had. The
+    // space after a paragraph is the page's own (see the body paragraphs).
     return std::string(kXmlDeclaration) +
            "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+           "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" "
+           "w:cs=\"Times New Roman\"/></w:rPr></w:rPrDefault></w:docDefaults>"
            "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
-           "<w:pPr><w:spacing w:after=\"120\"/></w:pPr></w:style>" +
+           "<w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:style>" +
            heading("Heading1", "heading 1", 240, 0) + heading("Heading2", "heading 2", 200, 1) + "</w:styles>";
 }
 

@@ -68,6 +68,13 @@ bool overlaps_vertically(const TextItem& a, const TextItem& b) {
     return overlap > 0.5 * std::min(a.y1 - a.y0, b.y1 - b.y0);
 }
 
+// The cells of a table row begin on one line: a short item beside a taller one only
+// shares its row when their tops meet (a heading beside the middle of a paragraph
+// in the next column does not).
+bool tops_meet(const TextItem& a, const TextItem& b) {
+    return std::abs(a.y1 - b.y1) <= std::max(T, 0.6 * std::min(a.size, b.size));
+}
+
 std::vector<Row> find_rows(const std::vector<TextItem>& texts, const std::vector<Cluster>& columns) {
     std::vector<Row> rows;
     for (const std::size_t i : reading_order(texts)) {
@@ -77,7 +84,8 @@ std::vector<Row> find_rows(const std::vector<TextItem>& texts, const std::vector
                                           [&](const Cluster& c) { return c.mean >= item.x0 - T; });
         if (column == columns.end() || std::abs(column->mean - item.x0) > T) continue;
         const RowEntry entry{static_cast<std::size_t>(column - columns.begin()), i};
-        if (!rows.empty() && overlaps_vertically(texts[rows.back().front().item], item)) rows.back().push_back(entry);
+        const TextItem* first = rows.empty() ? nullptr : &texts[rows.back().front().item];
+        if (first && overlaps_vertically(*first, item) && tops_meet(*first, item)) rows.back().push_back(entry);
         else rows.push_back({entry});
     }
     return rows;
@@ -118,9 +126,17 @@ bool spans_columns(const Row& row, const std::vector<TextItem>& texts, const std
     return starts_at_column && crosses_a_start(item, positions);
 }
 
-std::vector<TableCell> row_cells(const Row& row, const std::vector<TextItem>& texts, const std::vector<double>& positions,
-                                 std::vector<bool>& used) {
+// A row's cells, and for each item placed its slot, so that the table can be
+// checked before its items are taken.
+struct RowCells {
+    std::vector<TableCell> cells;
+    std::vector<std::pair<std::size_t, std::size_t>> placed;  // (item, slot)
+    std::vector<std::size_t> cell_slots;                      // where each cell starts
+};
+
+RowCells row_cells(const Row& row, const std::vector<TextItem>& texts, const std::vector<double>& positions) {
     const std::size_t count = positions.size();
+    RowCells out;
     std::vector<std::optional<TableCell>> slots(count);
     for (const auto& e : row) {
         const auto& item = texts[e.item];
@@ -134,10 +150,11 @@ std::vector<TableCell> row_cells(const Row& row, const std::vector<TextItem>& te
         const std::string text = trimmed(item.text);
         if (!slots[slot]) slots[slot] = TableCell{text, item.size, item.color, span, item.bold, item.italic};
         else slots[slot]->text += " " + text;
-        used[e.item] = true;
+        out.placed.emplace_back(e.item, slot);
     }
-    std::vector<TableCell> cells;
+    auto& cells = out.cells;
     for (std::size_t j = 0; j < count;) {
+        out.cell_slots.push_back(j);
         if (!slots[j]) {
             cells.emplace_back();
             ++j;
@@ -151,8 +168,25 @@ std::vector<TableCell> row_cells(const Row& row, const std::vector<TextItem>& te
     const auto spanning = [&] {
         return std::any_of(cells.begin(), cells.end(), [](const TableCell& c) { return c.span >= 2; });
     };
-    while (!cells.empty() && cells.back().text.empty() && spanning()) cells.pop_back();
-    return cells;
+    while (!cells.empty() && cells.back().text.empty() && spanning()) {
+        cells.pop_back();
+        out.cell_slots.pop_back();
+    }
+    return out;
+}
+
+// Whether every item lies inside the columns of the cell that holds it: a column
+// narrower than its text (an item added to a cell begun by a shorter one) would
+// wrap that text a few letters a line.
+bool items_fit_their_cells(const RowCells& row, const std::vector<TextItem>& texts, const std::vector<double>& positions) {
+    for (const auto& [item, slot] : row.placed) {
+        std::size_t cell = 0;
+        while (cell + 1 < row.cell_slots.size() && row.cell_slots[cell + 1] <= slot) ++cell;
+        if (cell >= row.cells.size() || row.cell_slots[cell] != slot) return false;
+        const std::size_t end = slot + row.cells[cell].span;
+        if (end < positions.size() && texts[item].x1 > positions[end] + T) return false;
+    }
+    return true;
 }
 
 std::optional<DetectedTable> accept_table(const std::vector<const Row*>& rows, const std::vector<TextItem>& texts,
@@ -161,12 +195,25 @@ std::optional<DetectedTable> accept_table(const std::vector<const Row*>& rows, c
     const auto positions = positions_of(rows, own);
     const bool accepted = (positions.size() == 2 && rows.size() > 2) || (positions.size() >= 3 && positions.size() <= 63);
     if (!accepted) return std::nullopt;
+    std::vector<RowCells> cells;
+    std::vector<std::size_t> starts(positions.size(), 0);  // rows with a cell beginning at each column
+    for (const auto* row : rows) {
+        cells.push_back(row_cells(*row, texts, positions));
+        if (!items_fit_their_cells(cells.back(), texts, positions)) return std::nullopt;
+        for (std::size_t c = 0; c < cells.back().cells.size(); ++c)
+            if (!cells.back().cells[c].text.empty()) ++starts[cells.back().cell_slots[c]];
+    }
+    // Every column holds cells of several rows; a start only one row has is a
+    // paragraph's indent or a word's place, not a column.
+    if (std::any_of(starts.begin(), starts.end(), [](std::size_t n) { return n < 2; })) return std::nullopt;
     DetectedTable table;
     table.columns = positions;
     table.x0 = positions.front();
     bool first = true;
-    for (const auto* row : rows) {
-        table.rows.push_back(row_cells(*row, texts, positions, used));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto* row = rows[r];
+        for (const auto& placed : cells[r].placed) used[placed.first] = true;
+        table.rows.push_back(std::move(cells[r].cells));
         for (const auto& e : *row) {
             const auto& item = texts[e.item];
             table.y0 = first ? item.y0 : std::min(table.y0, item.y0);
@@ -244,33 +291,230 @@ HeadingLevel heading_level(const TextItem& item, double body) {
     return HeadingLevel::Body;
 }
 
+namespace {
+
+// Gutter search: the shares of the text on either side and across, the height of a
+// paragraph of several lines in font sizes, and the share of a side's items whose
+// tops meet the other side's (as a table's rows do).
+constexpr double kSideShare = 0.2;
+constexpr double kAcrossShare = 0.15;
+constexpr double kManyLines = 2.5;
+constexpr double kLinedUp = 0.5;
+constexpr std::size_t kMaxGutterItems = 4000;
+
+enum class Side : std::uint8_t { Left, Right, Across };
+
+Side side_of(double x0, double x1, double gutter) {
+    if (x1 <= gutter) return Side::Left;
+    if (x0 >= gutter) return Side::Right;
+    return Side::Across;
+}
+
+bool lined_up(const std::vector<const TextItem*>& few, const std::vector<const TextItem*>& many) {
+    std::size_t met = 0;
+    for (const auto* a : few)
+        if (std::any_of(many.begin(), many.end(), [&](const TextItem* b) { return std::abs(a->y1 - b->y1) <= 1.5; })) ++met;
+    return static_cast<double>(met) > kLinedUp * static_cast<double>(few.size());
+}
+
+double share_in_paragraphs(const std::vector<const TextItem*>& side) {
+    double all = 0, tall = 0;
+    for (const auto* t : side) {
+        all += static_cast<double>(t->text.size());
+        if (t->y1 - t->y0 >= kManyLines * t->size) tall += static_cast<double>(t->text.size());
+    }
+    return all > 0 ? tall / all : 0;
+}
+
+}  // namespace
+
+std::optional<double> column_gutter(const std::vector<TextItem>& texts) {
+    if (texts.size() < 4 || texts.size() > kMaxGutterItems) return std::nullopt;
+    double total = 0, lo = texts.front().x0, hi = texts.front().x1;
+    for (const auto& t : texts) {
+        total += static_cast<double>(t.text.size());
+        lo = std::min(lo, t.x0);
+        hi = std::max(hi, t.x1);
+    }
+    if (!(total > 0) || !(hi - lo > 0)) return std::nullopt;
+    std::optional<double> best;
+    double best_score = 0;
+    for (const auto& edge : texts) {
+        const double g = edge.x1;
+        if (!(g > lo + 0.2 * (hi - lo) && g < lo + 0.8 * (hi - lo))) continue;
+        double left = 0, right = 0, across = 0, right_start = hi;
+        for (const auto& t : texts) {
+            const double bytes = static_cast<double>(t.text.size());
+            if (t.x1 <= g) left += bytes;
+            else if (t.x0 >= g + T) {
+                right += bytes;
+                right_start = std::min(right_start, t.x0);
+            } else across += bytes;
+        }
+        const double score = std::min(left, right);
+        if (left < kSideShare * total || right < kSideShare * total || across > kAcrossShare * total) continue;
+        if (best && score <= best_score) continue;
+        const double middle = (g + right_start) / 2;
+        std::vector<const TextItem*> l, r;
+        for (const auto& t : texts) {
+            const Side side = side_of(t.x0, t.x1, middle);
+            if (side == Side::Left) l.push_back(&t);
+            else if (side == Side::Right) r.push_back(&t);
+        }
+        if (std::max(share_in_paragraphs(l), share_in_paragraphs(r)) < 0.3) continue;
+        if (l.size() <= r.size() ? lined_up(l, r) : lined_up(r, l)) continue;
+        best = middle;
+        best_score = score;
+    }
+    return best;
+}
+
+PageOrder order_page(const ExportPage& page) {
+    PageOrder order;
+    const auto gutter = column_gutter(page.texts);
+    if (!gutter) {
+        order.tables = detect_tables(page.texts);
+    } else {
+        // Tables within each column, and among the items across both.
+        order.tables.used.assign(page.texts.size(), false);
+        for (const Side side : {Side::Left, Side::Right, Side::Across}) {
+            std::vector<std::size_t> members;
+            std::vector<TextItem> items;
+            for (std::size_t i = 0; i < page.texts.size(); ++i)
+                if (side_of(page.texts[i].x0, page.texts[i].x1, *gutter) == side) {
+                    members.push_back(i);
+                    items.push_back(page.texts[i]);
+                }
+            auto found = detect_tables(items);
+            for (std::size_t k = 0; k < members.size(); ++k)
+                if (found.used[k]) order.tables.used[members[k]] = true;
+            for (auto& t : found.tables) order.tables.tables.push_back(std::move(t));
+        }
+    }
+    struct Keyed {
+        double y, x, x1;
+        PagePart part;
+    };
+    std::vector<Keyed> blocks;
+    for (std::size_t i = 0; i < page.texts.size(); ++i)
+        if (!order.tables.used[i])
+            blocks.push_back({page.texts[i].y1, page.texts[i].x0, page.texts[i].x1, {PagePartKind::Paragraph, i}});
+    for (std::size_t i = 0; i < order.tables.tables.size(); ++i) {
+        const auto& t = order.tables.tables[i];
+        blocks.push_back({t.y1, t.x0, t.x1, {PagePartKind::Table, i}});
+    }
+    for (std::size_t i = 0; i < page.images.size(); ++i) {
+        const auto& image = page.images[i];
+        blocks.push_back({image.y1, image.x0, image.x1, {PagePartKind::Image, i}});
+    }
+    std::stable_sort(blocks.begin(), blocks.end(), [](const Keyed& a, const Keyed& b) {
+        const auto y = std::strong_order(b.y, a.y);
+        if (y != 0) return y < 0;
+        return std::strong_order(a.x, b.x) < 0;
+    });
+    // Paragraphs that begin on one line read left to right even where a taller
+    // glyph (a bracket, a capital) puts the right one's top a little higher.
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        for (std::size_t j = i; j > 0; --j) {
+            const Keyed& a = blocks[j - 1];
+            const Keyed& b = blocks[j];
+            if (a.part.kind != PagePartKind::Paragraph || b.part.kind != PagePartKind::Paragraph) break;
+            const TextItem& ta = page.texts[a.part.index];
+            const TextItem& tb = page.texts[b.part.index];
+            if (!(tb.x1 <= ta.x0 && tops_meet(ta, tb) && overlaps_vertically(ta, tb))) break;
+            std::swap(blocks[j - 1], blocks[j]);
+        }
+    if (!gutter) {
+        for (const auto& b : blocks) order.parts.push_back(b.part);
+        return order;
+    }
+    // The left column, then the right one, down to each item across both.
+    std::vector<PagePart> left, right;
+    const auto flush = [&] {
+        order.parts.insert(order.parts.end(), left.begin(), left.end());
+        order.parts.insert(order.parts.end(), right.begin(), right.end());
+        left.clear();
+        right.clear();
+    };
+    for (const auto& b : blocks) {
+        switch (side_of(b.x, b.x1, *gutter)) {
+            case Side::Left: left.push_back(b.part); break;
+            case Side::Right: right.push_back(b.part); break;
+            case Side::Across:
+                flush();
+                order.parts.push_back(b.part);
+                break;
+        }
+    }
+    flush();
+    return order;
+}
+
+namespace {
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+std::int64_t to_twips(double v) {
+    if (!std::isfinite(v)) return 12240;
+    return std::clamp<std::int64_t>(round_to_i64(v * 20), 144, 31680);
+}
+
+// The narrower of the page's own side margins and of its top and bottom ones, in
+// twips: how close its text and pictures come to its edges (none for an empty page).
+struct OwnMargins {
+    std::optional<std::int64_t> horizontal, vertical;
+};
+
+OwnMargins own_margins(const ExportPage& page) {
+    std::optional<Box> content;
+    const auto take = [&](const Box& b) {
+        if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1)) return;
+        if (!content) content = b;
+        else content = Box{std::min(content->x0, b.x0), std::min(content->y0, b.y0), std::max(content->x1, b.x1),
+                           std::max(content->y1, b.y1)};
+    };
+    for (const auto& t : page.texts) take(Box{t.x0, t.y0, t.x1, t.y1});
+    for (const auto& i : page.images) take(Box{i.x0, i.y0, i.x1, i.y1});
+    if (!content || !std::isfinite(page.width) || !std::isfinite(page.height)) return {};
+    const double h = std::min(content->x0, page.width - content->x1), v = std::min(content->y0, page.height - content->y1);
+    return {round_to_i64(std::max(h, 0.0) * 20), round_to_i64(std::max(v, 0.0) * 20)};
+}
+
+// At most an eighth of the side and an inch; closer to the edge, down to a quarter
+// inch, where the page's own content comes closer, so that a page's text finds
+// about the room it had.
+std::int64_t margin(std::int64_t side, std::optional<std::int64_t> own) {
+    const std::int64_t usual = std::min<std::int64_t>(side / 8, 1440);
+    if (!own || *own >= usual) return usual;
+    return std::max(*own, std::min<std::int64_t>(usual, 360));
+}
+
+}  // namespace
+
+PageMargins flow_page_margins(const ExportPage& page) {
+    const auto w = to_twips(page.width), h = to_twips(page.height);
+    const auto own = own_margins(page);
+    return {w, h, margin(w, own.horizontal), margin(h, own.vertical)};
+}
+
 std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages) {
     const double body = body_font_size(pages);
     std::vector<FlowBlock> flow;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const auto& page = pages[p];
         if (p > 0) flow.emplace_back(PageBreakBlock{});
-        auto tables = detect_tables(page.texts);
-        struct Keyed {
-            double y, x;
-            FlowBlock block;
-        };
-        std::vector<Keyed> blocks;
-        for (std::size_t i = 0; i < page.texts.size(); ++i)
-            if (!tables.used[i])
-                blocks.push_back({page.texts[i].y1, page.texts[i].x0,
-                                  ParagraphBlock{&page.texts[i], heading_level(page.texts[i], body)}});
-        for (auto& table : tables.tables) {
-            const double y = table.y1, x = table.x0;
-            blocks.push_back({y, x, TableBlock{std::move(table)}});
+        auto order = order_page(page);
+        for (const auto& part : order.parts) {
+            switch (part.kind) {
+                case PagePartKind::Paragraph:
+                    flow.emplace_back(ParagraphBlock{&page.texts[part.index], heading_level(page.texts[part.index], body)});
+                    break;
+                case PagePartKind::Table: flow.emplace_back(TableBlock{std::move(order.tables.tables[part.index])}); break;
+                case PagePartKind::Image: flow.emplace_back(ImageBlock{&page.images[part.index]}); break;
+            }
         }
-        for (const auto& image : page.images) blocks.push_back({image.y1, image.x0, ImageBlock{&image}});
-        std::stable_sort(blocks.begin(), blocks.end(), [](const Keyed& a, const Keyed& b) {
-            const auto y = std::strong_order(b.y, a.y);
-            if (y != 0) return y < 0;
-            return std::strong_order(a.x, b.x) < 0;
-        });
-        for (auto& k : blocks) flow.push_back(std::move(k.block));
     }
     return flow;
 }

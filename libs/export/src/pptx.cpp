@@ -35,6 +35,17 @@ std::int64_t extent(double points) {
     return std::clamp<std::int64_t>(round_to_i64(v), 0, kMaxExtent);
 }
 
+// A run's size in hundredths of a point.
+std::int64_t run_hundredths(double size) {
+    return std::isfinite(size) ? std::clamp<std::int64_t>(round_to_i64(size * 100), 100, 400000) : 1200;
+}
+
+// A paragraph of one run whose end is as tall as the run: a reader sets the end
+// of a paragraph without its own size at 18 points, which heightens its last line.
+std::string paragraph_of(const std::string& run, double size) {
+    return "<a:p>" + run + "<a:endParaRPr sz=\"" + std::to_string(run_hundredths(size)) + "\"/></a:p>";
+}
+
 struct Geometry {
     std::int64_t width, height, hm, vm, content;
 };
@@ -62,10 +73,12 @@ std::string xfrm(std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t c
 std::string text_shape(std::int64_t id, std::string_view name, const Geometry& g, std::int64_t y, std::int64_t height,
                        const std::string& paragraphs) {
     const auto n = std::to_string(id);
+    // The box keeps its height and a text that needs more shrinks inside it, so a
+    // box never grows over the one below.
     return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + n + "\" name=\"" + std::string(name) + " " + n +
            "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>" + xfrm(g.hm, y, g.content, height) +
            "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody><a:bodyPr "
-           "wrap=\"square\" rtlCol=\"0\"><a:spAutoFit/></a:bodyPr><a:lstStyle/>" +
+           "wrap=\"square\" rtlCol=\"0\"><a:normAutofit/></a:bodyPr><a:lstStyle/>" +
            paragraphs + "</p:txBody></p:sp>";
 }
 
@@ -89,57 +102,177 @@ struct Slide {
     std::vector<std::size_t> pictures;  // picture numbers, in relationship order
 };
 
-void place(Slide& slide, std::int64_t height) {
-    ++slide.next_id;
-    slide.y = saturating_add(saturating_add(slide.y, height), 152400);
+// Text set on a slide: a reader's face is wider and its lines taller than most
+// pages' (about half an em a character, 1.4 ems a line); a text box and a table
+// cell keep 7.2 points left and right and 3.6 above and below for themselves.
+constexpr double kCharWidth = 0.55;
+constexpr double kLineHeight = 1.4;
+constexpr double kSideInsets = 14.4;
+constexpr double kEndInsets = 7.2;
+constexpr double kGapPoints = 12;
+constexpr double kTitleGapPoints = 18;
+
+// How many lines a text of `size` points takes in a width of `width` points.
+double lines_of(std::string_view text, double size, double width) {
+    const double per_line = std::max(1.0, std::floor(std::max(width - kSideInsets, 1.0) / (kCharWidth * std::max(size, 1.0))));
+    return std::max(1.0, std::ceil(static_cast<double>(text.size()) / per_line));
 }
 
-void write_text_box(Slide& slide, const Geometry& g, const std::vector<const TextItem*>& items) {
-    std::string paragraphs;
-    double points = 0;
+double text_box_points(const std::vector<const TextItem*>& items, double width, double scale) {
+    double points = kEndInsets;
     for (const auto* t : items) {
-        paragraphs += "<a:p>" + pptx_run_xml(t->text, t->size, t->bold, t->italic, t->color) + "</a:p>";
-        const double lines = std::max(std::ceil(static_cast<double>(t->text.size()) / 60.0), 1.0);
-        points += std::max(t->size, 10.0) * 1.3 * lines + 6;
+        const double size = std::max(t->size, 1.0) * scale;
+        points += lines_of(t->text, size, width) * size * kLineHeight;
     }
-    const std::int64_t height = extent(points);
-    slide.shapes += text_shape(slide.next_id, "TextBox", g, slide.y, height, paragraphs);
-    place(slide, height);
+    return points;
 }
 
-void write_table(Slide& slide, const Geometry& g, const DetectedTable& table) {
+std::vector<double> table_row_points(const DetectedTable& table, const std::vector<std::int64_t>& widths, double scale) {
+    std::vector<double> rows;
+    for (const auto& row : table.rows) {
+        double tallest = 0;
+        std::size_t column = 0;
+        for (const auto& cell : row) {
+            const std::size_t span = std::max(1u, cell.span);
+            double width = 0;
+            for (std::size_t k = column; k < std::min(column + span, widths.size()); ++k)
+                width += static_cast<double>(widths[k]) / 12700;
+            column += span;
+            const double size = std::max(cell.size, 1.0) * scale;
+            tallest = std::max(tallest, lines_of(cell.text, size, width) * size * kLineHeight);
+        }
+        rows.push_back(std::max(tallest, 10.0 * scale) + kEndInsets);
+    }
+    return rows;
+}
+
+std::vector<std::int64_t> table_widths(const DetectedTable& table, const Geometry& g) {
     auto boundaries = table.columns;
     boundaries.push_back(table.x1);
-    const auto widths = pptx_grid_widths(boundaries, g.content);
+    return pptx_grid_widths(boundaries, g.content);
+}
+
+struct PictureSize {
+    std::int64_t cx, cy;
+};
+
+PictureSize picture_size(const ImageItem& image, const Geometry& g, double scale) {
+    const double w = std::max(image.x1 - image.x0, 1.0);
+    double s = std::min(static_cast<double>(g.content) / 12700 / w, 1.0);
+    if (std::isnan(s)) s = 1;
+    s *= scale;
+    return {std::min(extent(w * s), g.content), extent(std::max(image.y1 - image.y0, 1.0) * s)};
+}
+
+struct Element {
+    const TextItem* text = nullptr;
+    const DetectedTable* table = nullptr;
+    const ImageItem* image = nullptr;
+};
+
+// Runs of text elements share one box; tables and pictures stand alone.
+std::vector<std::vector<const Element*>> shape_groups(const std::vector<Element>& elements) {
+    std::vector<std::vector<const Element*>> groups;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i].text && !groups.empty() && groups.back().front()->text) groups.back().push_back(&elements[i]);
+        else groups.push_back({&elements[i]});
+    }
+    return groups;
+}
+
+std::vector<const TextItem*> texts_of(const std::vector<const Element*>& group) {
+    std::vector<const TextItem*> items;
+    for (const auto* e : group) items.push_back(e->text);
+    return items;
+}
+
+double title_points(const TextItem& t, double width, double scale) {
+    const double size = std::max(t.size, 1.0) * scale;
+    return std::max(lines_of(t.text, size, width) * size * kLineHeight + kEndInsets, 36.0 * scale);
+}
+
+// The height in points the slide's title and shapes take at a scale of their sizes.
+double stack_points(const std::optional<const TextItem*>& title, const std::vector<std::vector<const Element*>>& groups,
+                    const Geometry& g, double scale) {
+    const double width = static_cast<double>(g.content) / 12700;
+    double points = title ? title_points(**title, width, scale) + kTitleGapPoints * scale : 0;
+    for (const auto& group : groups) {
+        const Element& e = *group.front();
+        if (e.text) points += text_box_points(texts_of(group), width, scale);
+        else if (e.table) {
+            for (const double r : table_row_points(*e.table, table_widths(*e.table, g), scale)) points += r;
+        } else points += static_cast<double>(picture_size(*e.image, g, scale).cy) / 12700;
+        points += kGapPoints * scale;
+    }
+    return points;
+}
+
+// The largest scale, at most 1, at which the stack fits between the slide's top and
+// bottom margins (found to a hundredth; a twentieth at the least).
+double fitting_scale(const std::optional<const TextItem*>& title, const std::vector<std::vector<const Element*>>& groups,
+                     const Geometry& g) {
+    const double room = static_cast<double>(g.height - 2 * g.vm) / 12700;
+    if (stack_points(title, groups, g, 1.0) <= room) return 1.0;
+    double lo = 0.05, hi = 1.0;
+    for (int i = 0; i < 12; ++i) {
+        const double mid = (lo + hi) / 2;
+        (stack_points(title, groups, g, mid) <= room ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+void place(Slide& slide, std::int64_t height, double scale) {
+    ++slide.next_id;
+    slide.y = saturating_add(saturating_add(slide.y, height), extent(kGapPoints * scale));
+}
+
+void write_text_box(Slide& slide, const Geometry& g, const std::vector<const TextItem*>& items, double scale) {
+    std::string paragraphs;
+    for (const auto* t : items)
+        paragraphs += paragraph_of(pptx_run_xml(t->text, t->size * scale, t->bold, t->italic, t->color), t->size * scale);
+    const std::int64_t height = extent(text_box_points(items, static_cast<double>(g.content) / 12700, scale));
+    slide.shapes += text_shape(slide.next_id, "TextBox", g, slide.y, height, paragraphs);
+    place(slide, height, scale);
+}
+
+void write_table(Slide& slide, const Geometry& g, const DetectedTable& table, double scale) {
+    const auto widths = table_widths(table, g);
     std::int64_t width = 0;
     std::string grid;
     for (const auto w : widths) {
         width = saturating_add(width, w);
         grid += "<a:gridCol w=\"" + std::to_string(w) + "\"/>";
     }
-    const auto rows_height = static_cast<std::int64_t>(table.rows.size()) * 304800;
-    const std::int64_t height = table.rows.size() > static_cast<std::size_t>(kMaxExtent / 304800) ? kMaxExtent
-                                                                                                    : std::min(rows_height, kMaxExtent);
+    const auto row_points = table_row_points(table, widths, scale);
+    std::int64_t height = 0;
     const std::string borders = cell_borders();
     std::string rows;
-    for (const auto& row : table.rows) {
-        rows += "<a:tr h=\"304800\">";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const std::int64_t row_height = extent(row_points[r]);
+        height = std::min(saturating_add(height, row_height), kMaxExtent);
+        rows += "<a:tr h=\"" + std::to_string(row_height) + "\">";
+        // An empty cell's line is as tall as the row's text, not the reader's own
+        // 18 points, which would stretch every row.
+        double row_size = 0;
+        for (const auto& cell : table.rows[r]) row_size = std::max(row_size, cell.size);
+        const std::string empty = "<a:p><a:endParaRPr sz=\"" + std::to_string(run_hundredths(row_size * scale)) + "\"/></a:p>";
         std::size_t covered = 0;
-        for (const auto& cell : row) {
-            const std::string run = pptx_run_xml(cell.text, cell.size, cell.bold, cell.italic, cell.color);
+        for (const auto& cell : table.rows[r]) {
+            const std::string paragraph =
+                paragraph_of(pptx_run_xml(cell.text, cell.size * scale, cell.bold, cell.italic, cell.color), cell.size * scale);
             if (cell.span < 2) {
-                rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p>" + run + "</a:p></a:txBody>" + borders + "</a:tc>";
+                rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/>" + paragraph + "</a:txBody>" + borders + "</a:tc>";
                 ++covered;
                 continue;
             }
-            rows += "<a:tc gridSpan=\"" + std::to_string(cell.span) + "\"><a:txBody><a:bodyPr/><a:lstStyle/><a:p>" + run +
-                    "</a:p></a:txBody>" + borders + "</a:tc>";
+            rows += "<a:tc gridSpan=\"" + std::to_string(cell.span) + "\"><a:txBody><a:bodyPr/><a:lstStyle/>" + paragraph +
+                    "</a:txBody>" + borders + "</a:tc>";
             for (unsigned k = 1; k < cell.span; ++k)
-                rows += "<a:tc hMerge=\"1\"><a:txBody><a:bodyPr/><a:lstStyle/><a:p/></a:txBody>" + borders + "</a:tc>";
+                rows += "<a:tc hMerge=\"1\"><a:txBody><a:bodyPr/><a:lstStyle/>" + empty + "</a:txBody>" + borders + "</a:tc>";
             covered += cell.span;
         }
         for (; covered < widths.size(); ++covered)
-            rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p/></a:txBody>" + borders + "</a:tc>";
+            rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/>" + empty + "</a:txBody>" + borders + "</a:tc>";
         rows += "</a:tr>";
     }
     const auto n = std::to_string(slide.next_id);
@@ -150,19 +283,15 @@ void write_table(Slide& slide, const Geometry& g, const DetectedTable& table) {
                     "</p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
                     "<a:tbl><a:tblPr/><a:tblGrid>" +
                     grid + "</a:tblGrid>" + rows + "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
-    place(slide, height);
+    place(slide, height, scale);
 }
 
-void write_picture(Slide& slide, const Geometry& g, const ImageItem& image, std::vector<Media>& media) {
+void write_picture(Slide& slide, const Geometry& g, const ImageItem& image, std::vector<Media>& media, double scale) {
     const std::size_t n = media.size() + 1;
     media.push_back({"image" + std::to_string(n) + "." + image.ext, &image});
     slide.pictures.push_back(n);
     const std::string rel = "rIdImg" + std::to_string(slide.pictures.size());
-    const double w = std::max(image.x1 - image.x0, 1.0);
-    double s = std::min(static_cast<double>(g.content) / 12700 / w, 1.0);
-    if (std::isnan(s)) s = 1;
-    const std::int64_t cx = std::min(extent(w * s), g.content);
-    const std::int64_t cy = extent(std::max(image.y1 - image.y0, 1.0) * s);
+    const auto [cx, cy] = picture_size(image, g, scale);
     const std::int64_t x = (g.content - cx) / 2 + g.hm;
     const auto id = std::to_string(slide.next_id);
     slide.shapes += "<p:pic><p:nvPicPr><p:cNvPr id=\"" + id + "\" name=\"Picture " + id +
@@ -170,56 +299,57 @@ void write_picture(Slide& slide, const Geometry& g, const ImageItem& image, std:
                     "<a:blip r:embed=\"" +
                     rel + "\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm>" + xfrm(x, slide.y, cx, cy) +
                     "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
-    place(slide, cy);
+    place(slide, cy, scale);
 }
 
-struct Element {
-    double top, left;
-    const TextItem* text = nullptr;
-    const DetectedTable* table = nullptr;
-    const ImageItem* image = nullptr;
-};
-
-Slide build_slide(const ExportPage& page, const Geometry& g, std::vector<Media>& media) {
-    const auto detection = detect_tables(page.texts);
+// The page's title: its largest text when that is larger than the page's body
+// text (a page of body text alone has none, rather than its last paragraph moved
+// to the top); of equal sizes the later.
+std::optional<std::size_t> slide_title(const ExportPage& page, const TableDetection& detection) {
+    const double body = body_font_size(std::span<const ExportPage>(&page, 1));
     std::optional<std::size_t> title;
     for (std::size_t i = 0; i < page.texts.size(); ++i) {
         if (detection.used[i] || base::trim_white_space(page.texts[i].text).empty()) continue;
         if (!title || std::strong_order(page.texts[i].size, page.texts[*title].size) >= 0) title = i;
     }
+    if (title && !(page.texts[*title].size > body)) return std::nullopt;
+    return title;
+}
+
+Slide build_slide(const ExportPage& page, const Geometry& g, std::vector<Media>& media) {
+    const auto order = order_page(page);
+    const auto& detection = order.tables;
+    const std::optional<std::size_t> title = slide_title(page, detection);
     std::vector<Element> elements;
-    for (std::size_t i = 0; i < page.texts.size(); ++i)
-        if (!detection.used[i] && title != i) elements.push_back({page.texts[i].y1, page.texts[i].x0, &page.texts[i]});
-    for (const auto& t : detection.tables) elements.push_back({t.y1, t.x0, nullptr, &t});
-    for (const auto& i : page.images) elements.push_back({i.y1, i.x0, nullptr, nullptr, &i});
-    std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
-        const auto y = std::strong_order(b.top, a.top);
-        if (y != 0) return y < 0;
-        return std::strong_order(a.left, b.left) < 0;
-    });
+    for (const auto& part : order.parts) {
+        switch (part.kind) {
+            case PagePartKind::Paragraph:
+                if (title != part.index) elements.push_back({&page.texts[part.index]});
+                break;
+            case PagePartKind::Table: elements.push_back({nullptr, &detection.tables[part.index]}); break;
+            case PagePartKind::Image: elements.push_back({nullptr, nullptr, &page.images[part.index]}); break;
+        }
+    }
+    const auto groups = shape_groups(elements);
+    const std::optional<const TextItem*> title_item =
+        title ? std::optional<const TextItem*>(&page.texts[*title]) : std::nullopt;
+    const double scale = fitting_scale(title_item, groups, g);
 
     Slide slide;
     slide.y = g.vm;
     if (title) {
         const auto& t = page.texts[*title];
-        const double points = std::max(t.size * 1.5, 36.0);
-        const std::int64_t height =
-            std::isfinite(points * 12700) ? std::min(round_to_i64(points * 12700), kMaxExtent) : kMaxExtent;
+        const std::int64_t height = extent(title_points(t, static_cast<double>(g.content) / 12700, scale));
         slide.shapes += text_shape(slide.next_id, "Title", g, slide.y, height,
-                                   "<a:p>" + pptx_run_xml(t.text, t.size, t.bold, t.italic, t.color) + "</a:p>");
+                                   paragraph_of(pptx_run_xml(t.text, t.size * scale, t.bold, t.italic, t.color), t.size * scale));
         slide.next_id = 3;
-        slide.y = saturating_add(saturating_add(slide.y, height), 228600);
+        slide.y = saturating_add(saturating_add(slide.y, height), extent(kTitleGapPoints * scale));
     }
-    for (std::size_t i = 0; i < elements.size();) {
-        if (elements[i].text) {
-            std::vector<const TextItem*> run;
-            for (; i < elements.size() && elements[i].text; ++i) run.push_back(elements[i].text);
-            write_text_box(slide, g, run);
-            continue;
-        }
-        if (elements[i].table) write_table(slide, g, *elements[i].table);
-        else write_picture(slide, g, *elements[i].image, media);
-        ++i;
+    for (const auto& group : groups) {
+        const Element& e = *group.front();
+        if (e.text) write_text_box(slide, g, texts_of(group), scale);
+        else if (e.table) write_table(slide, g, *e.table, scale);
+        else write_picture(slide, g, *e.image, media, scale);
     }
     return slide;
 }
@@ -341,7 +471,7 @@ base::ByteView view(const std::string& s) { return base::as_bytes(std::string_vi
 }  // namespace
 
 std::string pptx_run_xml(std::string_view text, double size, bool bold, bool italic, const Colour& colour) {
-    const std::int64_t hundredths = std::isfinite(size) ? std::clamp<std::int64_t>(round_to_i64(size * 100), 100, 400000) : 1200;
+    const std::int64_t hundredths = run_hundredths(size);
     std::string attributes = " sz=\"" + std::to_string(hundredths) + "\"";
     if (bold) attributes += " b=\"1\"";
     if (italic) attributes += " i=\"1\"";

@@ -69,6 +69,14 @@ base::ByteVec write_rtf(const std::vector<ExportPage>& pages) {
             out += "\\red" + std::to_string(c[0]) + "\\green" + std::to_string(c[1]) + "\\blue" + std::to_string(c[2]) + ";";
         out += "}\n";
     }
+    if (!pages.empty()) {
+        // The first page's size and margins: without them a reader takes its own
+        // paper and an inch and a quarter each side, and a page's text runs on.
+        const auto m = flow_page_margins(pages.front());
+        out += "\\paperw" + std::to_string(m.width) + "\\paperh" + std::to_string(m.height) + "\\margl" +
+               std::to_string(m.horizontal) + "\\margr" + std::to_string(m.horizontal) + "\\margt" +
+               std::to_string(m.vertical) + "\\margb" + std::to_string(m.vertical) + "\n";
+    }
     for (const auto& block : flow) {
         if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
             const auto& item = *p->item;

@@ -67,7 +67,11 @@ TEST(DocxWriter, TablesPicturesAndFlowScaling) {
     title.x1 = 150;
     texts.push_back(title);
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 3; ++c) texts.push_back(item("b" + std::to_string(r) + std::to_string(c), 72 + 50 * c, 620 - 20 * r));
+        for (int c = 0; c < 3; ++c) {
+            auto cell = item("b" + std::to_string(r) + std::to_string(c), 72 + 50 * c, 620 - 20 * r);
+            cell.x1 = cell.x0 + 40;  // clear of the next column's start
+            texts.push_back(cell);
+        }
     auto page = page_of(texts);
     page.images.push_back(picture(0, 100, 1000, 200));  // wider than the content width
     page.images.push_back(picture(72, 20, 172, 70));
@@ -76,8 +80,10 @@ TEST(DocxWriter, TablesPicturesAndFlowScaling) {
     EXPECT_EQ(count(xml, "<w:gridCol w:w=\"3000\"/>"), 2u);
     EXPECT_EQ(count(xml, "<w:gridCol w:w=\"1000\"/>"), 2u);
     EXPECT_NE(xml.find("<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:gridSpan w:val=\"2\"/></w:tcPr>"), std::string::npos);
-    // Content width 468 points: the wide picture scales by 0.468, the small one keeps its size.
-    EXPECT_NE(xml.find("<wp:extent cx=\"5943600\" cy=\"594360\"/><wp:docPr id=\"1\" name=\"Picture 1\"/>"), std::string::npos);
+    // The wide picture reaches the page's left edge, so the side margins are a
+    // quarter inch: content width 576 points, the wide picture scales by 0.576 (EMU
+    // cut toward zero: 57.6 points are 731519), the small one keeps its size.
+    EXPECT_NE(xml.find("<wp:extent cx=\"7315200\" cy=\"731519\"/><wp:docPr id=\"1\" name=\"Picture 1\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<wp:extent cx=\"1270000\" cy=\"635000\"/><wp:docPr id=\"2\""), std::string::npos);
     EXPECT_NE(xml.find("r:embed=\"rIdImg2\""), std::string::npos);
     EXPECT_EQ(count(xml, "<v:rect"), 0u);

@@ -146,6 +146,140 @@ TEST(ExportFlow, OrderByTopThenLeftAcrossColumnsWithStableTies) {
         else if (std::holds_alternative<ImageBlock>(block)) order.push_back("image");
     }
     EXPECT_EQ(order, (std::vector<std::string>{"left", "right", "upper right", "lower left", "image"}));
+
+    // On one line a taller glyph lifts the right item's top a little: still left
+    // to right (an author's name, then the address in brackets beside it).
+    TextItem name = line("Kristoffer H. Rose", 185, 647.6, 92, 12);
+    TextItem mail = line("<krisrose@tug.org>", 290, 650.1, 94, 12);
+    mail.y0 = 636.3;
+    order.clear();
+    const std::vector<ExportPage> one_line = {page_of({mail, name})};
+    for (const auto& block : layout_flow(one_line)) order.push_back(std::get<ParagraphBlock>(block).item->text);
+    EXPECT_EQ(order, (std::vector<std::string>{"Kristoffer H. Rose", "<krisrose@tug.org>"}));
+}
+
+// A paragraph of `lines` lines of 10-point text from (x, top), `width` wide.
+TextItem paragraph(std::string text, double x, double top, int lines, double width = 230) {
+    TextItem item = line(std::move(text), x, top, width);
+    item.y0 = top - 12.0 * lines;
+    return item;
+}
+
+// Text a page sets in two columns: paragraphs down the left column and the right
+// one, whose tops now and then meet, under a title across both and over a footnote.
+std::vector<TextItem> two_columns() {
+    std::vector<TextItem> texts = {line("Title across both columns", 200, 760, 220)};
+    const int left[] = {3, 5, 2, 6, 4}, right[] = {4, 3, 6, 2, 5};
+    double top = 730;
+    for (int i = 0; i < 5; ++i) {
+        texts.push_back(paragraph("left " + std::to_string(i) + " " + std::string(120, 'l'), 50, top, left[i]));
+        top -= 12.0 * left[i] + 6;
+    }
+    top = 730;
+    for (int i = 0; i < 5; ++i) {
+        texts.push_back(paragraph("right " + std::to_string(i) + " " + std::string(120, 'r'), 300, top, right[i]));
+        top -= 12.0 * right[i] + 6;
+    }
+    texts.push_back(line("Footnote across the page", 50, 60, 470, 8));
+    return texts;
+}
+
+TEST(ExportFlow, TwoTextColumnsReadColumnByColumnAndAreNoTable) {
+    const std::vector<ExportPage> pages = {page_of(two_columns())};
+    ASSERT_TRUE(column_gutter(pages[0].texts).has_value());
+    EXPECT_GT(*column_gutter(pages[0].texts), 280);
+    EXPECT_LT(*column_gutter(pages[0].texts), 300);
+    std::vector<std::string> order;
+    for (const auto& block : layout_flow(pages)) {
+        ASSERT_TRUE(std::holds_alternative<ParagraphBlock>(block));
+        order.push_back(std::get<ParagraphBlock>(block).item->text.substr(0, 7));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Title a", "left 0 ", "left 1 ", "left 2 ", "left 3 ", "left 4 ", "right 0",
+                                               "right 1", "right 2", "right 3", "right 4", "Footnot"}));
+
+    // A contents list in the right column (entries and their page numbers) is a
+    // table of that column alone; the left column's paragraphs stay paragraphs.
+    std::vector<TextItem> contents;
+    for (int i = 0; i < 4; ++i) contents.push_back(paragraph("left " + std::to_string(i) + " " + std::string(150, 'l'), 50, 730 - 66.0 * i, 5));
+    for (int i = 0; i < 12; ++i) {
+        contents.push_back(line("1." + std::to_string(i) + " Section of the guide", 310, 728 - 20.0 * i, 150));
+        contents.push_back(line(std::to_string(i + 2), 520, 728 - 20.0 * i, 6));
+    }
+    ASSERT_TRUE(column_gutter(contents).has_value());
+    const std::vector<ExportPage> toc = {page_of(contents)};
+    const auto toc_flow = layout_flow(toc);
+    ASSERT_EQ(toc_flow.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(std::holds_alternative<ParagraphBlock>(toc_flow[i])) << i;
+    ASSERT_TRUE(std::holds_alternative<TableBlock>(toc_flow[4]));
+    const auto& list = std::get<TableBlock>(toc_flow[4]).table;
+    EXPECT_EQ(list.columns, (std::vector<double>{310, 520}));
+    EXPECT_EQ(list.rows.size(), 12u);
+
+    // Not columns of text: a table's cells (their tops meet row by row), and a page
+    // whose text mostly reaches across.
+    std::vector<TextItem> table = grid({72, 300}, 8);
+    EXPECT_FALSE(column_gutter(table).has_value());
+    std::vector<TextItem> across = two_columns();
+    for (int i = 0; i < 6; ++i) across.push_back(paragraph(std::string(300, 'w'), 50, 200 - 40.0 * i, 3, 470));
+    EXPECT_FALSE(column_gutter(across).has_value());
+}
+
+TEST(ExportFlow, RowsAndColumnsATableNeeds) {
+    struct Case {
+        const char* what;
+        std::vector<TextItem> texts;
+        bool table;
+    };
+    // A grid whose first cell of row 1 has a second, longer item that runs past the
+    // next column's start: in the first column it would wrap a letter a line.
+    auto overflowing = grid({72, 216, 360}, 3);
+    overflowing.push_back(line("a much longer text", 74, 680, 200));
+    // Two columns over three rows and a third that starts in one row only (its
+    // other item lies far below): a word's place, not a column.
+    auto single_start = grid({72, 216}, 3);
+    single_start.push_back(line("once", 360, 700));
+    single_start.push_back(line("far below", 360, 300));
+    // A heading beside the middle of a taller item: they share no line.
+    std::vector<TextItem> beside;
+    for (int r = 0; r < 3; ++r) {
+        beside.push_back(paragraph("p" + std::to_string(r), 72, 700 - 60.0 * r, 4, 100));
+        beside.push_back(line("h" + std::to_string(r), 300, 680 - 60.0 * r));
+    }
+    const std::vector<Case> cases = {
+        {"three columns over three rows", grid({72, 216, 360}, 3), true},
+        {"a cell wider than its column", overflowing, false},
+        {"a column that starts once", single_start, false},
+        {"items whose tops do not meet", beside, false},
+    };
+    for (const auto& c : cases) {
+        const auto found = detect_tables(c.texts);
+        EXPECT_EQ(found.tables.size(), c.table ? 1u : 0u) << c.what;
+        if (!c.table) {
+            EXPECT_EQ(std::count(found.used.begin(), found.used.end(), true), 0) << c.what;
+        }
+    }
+}
+
+TEST(ExportFlow, PageMarginsFollowTheContentDownToAQuarterInch) {
+    struct Case {
+        double left, right, bottom, top;  // the content's box on a Letter page
+        std::int64_t horizontal, vertical;
+    };
+    const std::vector<Case> cases = {
+        {100, 512, 100, 692, 1440, 1440},  // further in than an inch: an inch
+        {43, 526, 15, 680, 860, 360},      // closer: its own, a quarter inch at the least
+        {0, 612, 0, 792, 360, 360},
+    };
+    for (const auto& c : cases) {
+        TextItem t = line("text", c.left, c.top, c.right - c.left);
+        t.y0 = c.bottom;
+        const auto m = flow_page_margins(page_of({t}));
+        EXPECT_EQ(m.width, 12240);
+        EXPECT_EQ(m.height, 15840);
+        EXPECT_EQ(m.horizontal, c.horizontal) << c.left;
+        EXPECT_EQ(m.vertical, c.vertical) << c.left;
+    }
+    EXPECT_EQ(flow_page_margins(page_of({})).horizontal, 1440);
 }
 
 TEST(ExportEscaping, XmlRtfAndColours) {

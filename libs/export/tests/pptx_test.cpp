@@ -2,6 +2,7 @@
 // package read by unzip, xmllint and LibreOffice Impress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -55,9 +56,10 @@ TEST(PptxWriter, TitleStackedShapesAndPictures) {
         << slide;
     EXPECT_NE(slide.find("<a:t>second big</a:t>"), slide.rfind("<a:t>second big</a:t>") + 1);
     EXPECT_LT(slide.find("Title 2"), slide.find("second big"));
-    // "first big", "body a" and "body b" share the first text box: 20 x 1.3 + 6 + 2 x (12 x 1.3 + 6) points.
+    // "first big", "body a" and "body b" share the first text box: a line each of
+    // 1.4 times their size, 20 x 1.4 + 2 x 12 x 1.4 points, and 7.2 for the insets.
     EXPECT_NE(slide.find("name=\"TextBox 3\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"485775\" "
-                         "y=\"1314450\"/><a:ext cx=\"6800850\" cy=\"955040\"/>"),
+                         "y=\"1314450\"/><a:ext cx=\"6800850\" cy=\"873760\"/>"),
               std::string::npos)
         << slide;
     // The wide picture fills the content width; the narrow one is centred at its size.
@@ -87,8 +89,51 @@ TEST(PptxWriter, MergedCellsPaddingAndTallTables) {
     std::vector<TextItem> many;
     for (int r = 0; r < 4000; ++r)
         for (int c = 0; c < 2; ++c) many.push_back(item("x", 72 + 200 * c, 790 - 0.2 * r, 0.15));
+    // The frame is as tall as its rows, shrunk as far as they go towards the slide
+    // and never past the largest extent.
     const auto tall = part(write_pptx({page_of(many)}, "t"), "ppt/slides/slide1.xml");
-    EXPECT_NE(tall.find("cy=\"1000000000\"/></p:xfrm>"), std::string::npos);
+    std::int64_t rows = 0;
+    for (std::size_t at = tall.find("<a:tr h=\""); at != std::string::npos; at = tall.find("<a:tr h=\"", at + 1))
+        rows += std::stoll(tall.substr(at + 9));
+    const auto frame = tall.find("\"/></p:xfrm>");
+    ASSERT_NE(frame, std::string::npos);
+    const std::int64_t height = std::stoll(tall.substr(tall.rfind("cy=\"", frame) + 4));
+    EXPECT_EQ(height, std::min<std::int64_t>(rows, 1'000'000'000));
+    EXPECT_LE(height, 1'000'000'000);
+}
+
+// The EMU values of an attribute, in the order the slide holds them.
+std::vector<std::int64_t> values_of(const std::string& slide, const std::string& attribute) {
+    std::vector<std::int64_t> values;
+    const std::string key = " " + attribute + "=\"";
+    for (std::size_t at = slide.find(key); at != std::string::npos; at = slide.find(key, at + 1))
+        values.push_back(std::stoll(slide.substr(at + key.size())));
+    return values;
+}
+
+TEST(PptxWriter, AFullPageShrinksOntoItsSlideAndBodyTextHasNoTitle) {
+    // Forty paragraphs of three lines: at their own size they would run far past
+    // the slide's foot.
+    std::vector<TextItem> texts = {item("Heading", 72, 770, 16)};
+    for (int i = 0; i < 40; ++i) {
+        auto t = item(std::string(200, 'a' + i % 26), 72, 750 - 17.0 * i, 10);
+        t.x1 = 540;
+        texts.push_back(t);
+    }
+    const auto slide = part(write_pptx({page_of(texts)}, "t"), "ppt/slides/slide1.xml");
+    const auto ys = values_of(slide, "y"), heights = values_of(slide, "cy");
+    ASSERT_EQ(ys.size(), 4u);  // the group's offset and child offset, the title, one text box
+    EXPECT_LE(ys.back() + heights.back(), 10058400 - 628650);  // within the bottom margin
+    for (const auto sz : values_of(slide, "sz")) EXPECT_LT(sz, 1000);
+    EXPECT_NE(slide.find("<a:normAutofit/>"), std::string::npos);
+    EXPECT_EQ(slide.find("<a:spAutoFit/>"), std::string::npos);
+    EXPECT_NE(slide.find("name=\"Title 2\""), std::string::npos);
+
+    // Body text alone: no title, the first paragraph first.
+    const auto plain = part(write_pptx({page_of({item("first words", 72, 700), item("last words", 72, 300)})}, "t"),
+                            "ppt/slides/slide1.xml");
+    EXPECT_EQ(plain.find("name=\"Title"), std::string::npos);
+    EXPECT_LT(plain.find("first words"), plain.find("last words"));
 }
 
 TEST(PptxWriter, PackageReadsBackAndImpressKeepsSlidesAndWords) {

@@ -35,6 +35,8 @@ TEST(RtfWriter, HeaderColoursParagraphsAndBreaks) {
     ExportPage last = page_of({item("blue", 72, 700, 11, blue)});
     EXPECT_EQ(text_of(write_rtf({first, image_only, last})),
               kRtfHeader + "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\n"
+                           // The first page's size and its margins (an inch: its text keeps further off).
+                           "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n"
                            "{\\pard\\fs24\\b\\cf1 Total\\par}\n"
                            "{\\pard\\fs24\\cf1 body \\{x\\} \\\\ \\u233?\\par}\n"
                            "{\\pard\\fs24 plain\\par}\n"
@@ -56,6 +58,8 @@ TEST(RtfWriter, TableEdgesSpansAndCellColours) {
     }
     const auto rtf = text_of(write_rtf({page_of(texts)}));
     EXPECT_EQ(rtf, kRtfHeader + "{\\colortbl;\\red0\\green255\\blue0;}\n"
+                                // The heading's top is 52 points below the page's: so are the margins.
+                                "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1040\\margb1040\n"
                                 "\\trowd\\trgaph108\\cellx7200{\\intbl\\fs24 Heading across}\\cell\\row\n"
                                 "\\trowd\\trgaph108\\cellx4320\\cellx7200{\\intbl\\fs24 a0}\\cell{\\intbl\\fs24 b0}\\cell\\row\n"
                                 "\\trowd\\trgaph108\\cellx4320\\cellx7200{\\intbl\\fs24 a1}\\cell{\\intbl\\fs24\\cf1 b1}\\cell\\row\n"

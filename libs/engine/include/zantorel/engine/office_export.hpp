@@ -38,6 +38,22 @@ PlacedSize placed_image_size(double a, double b, double c, double d, double scal
 // "jpg" for a decoded JPEG, else "png".
 std::string_view export_image_extension(std::string_view decoded_extension);
 
+// One paragraph as the page's plain reading gives it: text of one style, and the
+// number of rows it spans.
+struct ParagraphPiece {
+    exports::TextItem item;
+    std::size_t rows = 1;
+    // Whether the file draws a space at its start or its end (the text is trimmed).
+    bool space_before = false, space_after = false;
+};
+// Pieces that continue one another joined into whole paragraphs, in their order: a
+// piece in another style that goes on along the row where the paragraph's last
+// piece ends (no further away than a space), or a piece that starts the next row at
+// the paragraph's left edge with a small letter after a paragraph not ended by a
+// full stop. A paragraph takes the style of most of its text. Turned text is left
+// as it is.
+std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece> pieces);
+
 // One page record a page: its paragraphs (read as for export, through the forms it
 // draws) and the images it draws from image objects, in the displayed page's points
 // with y upwards. A page that can't be read has no paragraphs or no images; no tree

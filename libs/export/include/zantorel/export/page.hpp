@@ -88,7 +88,36 @@ using FlowBlock = std::variant<ParagraphBlock, TableBlock, ImageBlock, PageBreak
 // Column and row alignment tolerance of table detection, in points.
 inline constexpr double kAlignTolerance = 4.0;
 
+// One page's paragraphs, tables and images in reading order: top to bottom and left
+// to right, except on a page set in two text columns, where the left column is read
+// before the right one between the items that reach across both. Tables are looked
+// for within each column.
+enum class PagePartKind : std::uint8_t { Paragraph, Table, Image };
+struct PagePart {
+    PagePartKind kind = PagePartKind::Paragraph;
+    std::size_t index = 0;  // into the page's texts, the tables found or the page's images
+};
+struct PageOrder {
+    TableDetection tables;
+    std::vector<PagePart> parts;
+};
+PageOrder order_page(const ExportPage& page);
+// Where a page set in two text columns divides them, or nothing: an x the columns'
+// paragraphs keep clear of, with at least a fifth of the text on either side,
+// little text reaching across, paragraphs of several lines, and the two sides'
+// items not lined up row by row as a table's are.
+std::optional<double> column_gutter(const std::vector<TextItem>& texts);
+
 std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages);
+
+// A flowing page's size and margins in twips: the margin on each side an eighth of
+// the page's width (top and bottom: of its height), at most an inch, and closer to
+// the edge, down to a quarter inch, where the page's own text and pictures come
+// closer, so that the text finds about the room it had on the page.
+struct PageMargins {
+    std::int64_t width = 0, height = 0, horizontal = 0, vertical = 0;
+};
+PageMargins flow_page_margins(const ExportPage& page);
 TableDetection detect_tables(const std::vector<TextItem>& texts);
 // The most-used font size by text length, in half-point steps; 11 without text.
 double body_font_size(std::span<const ExportPage> pages);
