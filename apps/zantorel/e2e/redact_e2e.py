@@ -37,6 +37,9 @@ import time
 from content_e2e import centre, click_label as click_within, page_rect, run, save, shot, tool, widget, widgets, window_origin
 from control_e2e import Client, Failure, check, run_checks, start
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztforms"))
+from libreoffice_form import writer_pdf  # noqa: E402
+
 LETTER = """<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
@@ -76,11 +79,7 @@ def make_letter(root):
     source = os.path.join(root, "letter.fodt")
     with open(source, "w", encoding="utf-8") as f:
         f.write(LETTER.replace("PICTURE", picture))
-    soffice = shutil.which("soffice")
-    check(soffice is not None, "soffice missing (libreoffice-writer-nogui)")
-    subprocess.run([soffice, "--headless", "--norestore", "-env:UserInstallation=file://" + root + "/lo",
-                    "--convert-to", "pdf", "--outdir", root, source], check=True, capture_output=True, timeout=300)
-    return os.path.join(root, "letter.pdf")
+    return writer_pdf(source, root)
 
 
 def find_picture(letter):
