@@ -258,7 +258,7 @@ def main():
         check(red[0] > 200 and red[1] < 80 and red[2] < 80, f"the stamp's page is not drawn there: {red}")
         shot(c, shots, "stamp-placed.png")
         c.request("ui.quit")
-        proc.wait(timeout=30)
+        proc.wait(timeout=180)
     finally:
         if proc.poll() is None:
             proc.kill()

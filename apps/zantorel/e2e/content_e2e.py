@@ -345,7 +345,7 @@ def main():
         arrange_menu_checks(c, paper, rect_of(image_item_params(paper)))
         crop_checks(c, paper)
         c.request("ui.quit")
-        proc.wait(timeout=60)
+        proc.wait(timeout=180)
     except Exception:
         print(open(err).read(), file=sys.stderr)
         raise

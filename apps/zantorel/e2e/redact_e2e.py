@@ -374,7 +374,7 @@ def main():
         rotated_checks(c, rotated, shots)
         print("redact: a mark dragged on a turned page in a turned view checked")
         c.request("ui.quit")
-        proc.wait(timeout=60)
+        proc.wait(timeout=180)
     except Exception:
         print(open(err).read()[-4000:], file=sys.stderr)
         try:

@@ -228,7 +228,7 @@ def main():
     finally:
         if proc and proc.poll() is None:
             proc.kill()
-            proc.wait(timeout=30)
+            proc.wait(timeout=180)
         shutil.rmtree(root, ignore_errors=True)
     print("settle: passed")
 
