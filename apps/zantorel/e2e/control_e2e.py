@@ -129,6 +129,20 @@ class Client:
                               f"the last state seen: {short_json(state)}")
             time.sleep(0.05)
 
+    def placed(self, find, timeout=60):
+        """The widget FIND returns (from a frame's widgets, or None) once two looks in a row have
+        found it in the same place: a window opened by the last input is measured and placed in
+        the frame after its first, so a click at where the first frame drew a button can miss it."""
+        looks = []
+
+        def settled(_):
+            found = find()
+            looks.append(found.get("rect") if found else None)
+            return len(looks) >= 2 and looks[-1] is not None and looks[-1] == looks[-2]
+
+        self.wait_until(settled, timeout)
+        return find()
+
     def press(self, label, timeout=30):
         """Clicks the widget labelled LABEL once a frame has drawn it enabled: the state reports
         what the frame's logic changed, the widgets that shows come with the next frame."""
@@ -213,12 +227,24 @@ class RealPointer:
 
 
 def condition_text(test):
-    """The source text of a waited-for condition, for a failure report."""
+    """The source text of a waited-for condition and the values it closes over, for a failure
+    report."""
     import inspect
     try:
-        return " ".join(inspect.getsource(test).split())[:300]
+        text = " ".join(inspect.getsource(test).split())[:300]
     except (OSError, TypeError):
-        return repr(test)
+        text = repr(test)
+    names = getattr(getattr(test, "__code__", None), "co_freevars", ())
+    cells = getattr(test, "__closure__", None) or ()
+    values = []
+    for name, cell in zip(names, cells):
+        try:
+            value = cell.cell_contents
+        except ValueError:
+            continue
+        if isinstance(value, (str, int, float, bool, list, tuple)) or value is None:
+            values.append(f"{name}={value!r}"[:200])
+    return text + (f" (with {', '.join(values)})" if values else "")
 
 
 def short_json(value, limit=3000):

@@ -177,7 +177,9 @@ def run_from_dialog(c, shots, source, copy, log):
     # stages the notice showed are checked, not that it showed one (the run over forty images
     # above shows them for certain).
     print(f"optimize: the notice showed {sorted(seen)}")
-    check(all(s.startswith("Optimizing\u2026") for s in seen), f"the notice showed other than the run's stages: {seen}")
+    saving = "Saving \u201c" + os.path.basename(copy) + "\u201d\u2026"
+    check(all(s.startswith("Optimizing\u2026 ") or s == saving for s in seen),
+          f"the notice showed other than the run's stages and the save: {sorted(seen)}")
     notice = state["notice"]
     check(notice.startswith(f"Saved {copy}: ") and notice.endswith("% smaller); 1 image optimized"),
           f"the saved copy's notice: {notice!r}")
