@@ -35,10 +35,10 @@ report() {
 }
 
 python3 "$here/a11y_inputs.py" "$tmp"
-(cd "$tmp" && soffice --headless --norestore "-env:UserInstallation=file://$tmp/profile" \
-   --convert-to 'pdf:writer_pdf_Export:{"UseTaggedPDF":{"type":"boolean","value":"true"}}' --outdir "$tmp" long.fodt \
-   > /dev/null 2>&1)
-[[ -s "$tmp/long.pdf" ]] || { echo "a11y: LibreOffice made no PDF"; exit 1; }
+# A thousand pages take LibreOffice a while: its start may last up to 15 minutes.
+ZT_SOFFICE_TIMEOUT=900 "$here/../scripts/soffice-run" "$tmp/profile" --expect "$tmp/long.pdf" -- \
+   --convert-to 'pdf:writer_pdf_Export:{"UseTaggedPDF":{"type":"boolean","value":"true"}}' --outdir "$tmp" \
+   "$tmp/long.fodt" || { echo "a11y: LibreOffice made no PDF"; exit 1; }
 echo "input: tagged $(qpdf --show-npages "$tmp/long.pdf") pages, $(stat -c %s "$tmp/long.pdf") bytes; text $(qpdf --show-npages "$tmp/text.pdf") pages; best of $runs"
 
 read -r o_t o_m < <(measure "$tmp/none" sh -c '"$0" check "$1" --json > /dev/null' "$ours" "$tmp/long.pdf")

@@ -50,3 +50,12 @@ function(zt_base_test_helpers target)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/libs/base/tests)
   endif()
 endfunction()
+
+# zt_libreoffice_tests(TEST...): the tests start LibreOffice (through scripts/soffice-run).
+# They share the lock "libreoffice", so that ctest never starts two of them together; a
+# test discovered from a test program gets the same lock from its directory's include file.
+function(zt_libreoffice_tests)
+  foreach(test IN LISTS ARGN)
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK libreoffice)
+  endforeach()
+endfunction()

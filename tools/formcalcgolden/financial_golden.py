@@ -76,9 +76,11 @@ def write_fods(path, formulas):
 def recalculated_values(fods, work):
     profile = pathlib.Path(work) / "profile"
     out = pathlib.Path(work) / "out"
-    subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--norestore",
-                    "--convert-to", "fods", "--outdir", str(out), str(fods)],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    made = subprocess.run([str(ROOT / "scripts/soffice-run"), str(profile), "--expect", str(out / fods.name), "--",
+                           "--convert-to", "fods", "--outdir", str(out), str(fods)],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=900)
+    if made.returncode != 0:
+        sys.exit("LibreOffice did not recalculate the sheet:\n" + made.stdout)
     tree = ET.parse(out / fods.name)
     values = []
     for row in tree.iter(f"{{{TABLE}}}table-row"):

@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
-from checks import check, run, summary  # noqa: E402
+from checks import check, libreoffice, run, summary  # noqa: E402
 
 ZTEXPORT = sys.argv[1]
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
@@ -39,11 +39,14 @@ Revenue grew in every region, and the costs stayed within the plan agreed in spr
 """
 
 
-def soffice(folder, args):
-    # A profile of its own, so that a running LibreOffice or another test does not
-    # hold the conversion.
-    return run(["soffice", "-env:UserInstallation=file://" + os.path.join(folder, "profile"), "--headless"] + args,
-               cwd=folder, timeout=300)
+def soffice(folder, args, made):
+    """LibreOffice's conversion in FOLDER, which is to make MADE; "" when it did, else what
+    LibreOffice said. A profile of its own, so that a running LibreOffice or another test
+    does not hold the conversion. Impress takes over two minutes of processor time for
+    xyguide's slides, several times that on a loaded machine."""
+    converted = libreoffice(os.path.join(folder, "profile"), args, expect=[os.path.join(folder, made)], cwd=folder,
+                            limit=1200)
+    return "" if converted.returncode == 0 else converted.stdout
 
 
 def writer_document(folder):
@@ -51,9 +54,9 @@ def writer_document(folder):
     check(made.returncode == 0, "convert trend.png: %s" % made.stderr.decode(errors="replace"))
     with open(os.path.join(folder, "writer.html"), "w") as f:
         f.write(WRITER_PAGE)
-    converted = soffice(folder, ["--writer", "--convert-to", "pdf:writer_pdf_Export", "writer.html"])
+    failed = soffice(folder, ["--writer", "--convert-to", "pdf:writer_pdf_Export", "writer.html"], "writer.pdf")
     pdf = os.path.join(folder, "writer.pdf")
-    check(converted.returncode == 0 and os.path.exists(pdf), "LibreOffice makes writer.pdf")
+    check(not failed, "LibreOffice makes writer.pdf\n" + failed)
     return pdf
 
 
@@ -111,9 +114,9 @@ def check_document(pdf, folder, name, kept, slides_keep):
             lint = run(["xmllint", "--html", "--noout", out])
             check(lint.returncode == 0 and not lint.stderr, "%s: xmllint --html: %s" % (what, lint.stderr[:300]))
         args = ["--writer"] if fmt == "html" else []
-        converted = soffice(folder, args + ["--convert-to", "pdf", os.path.basename(out)])
         back = out.rsplit(".", 1)[0] + ".pdf"
-        check(converted.returncode == 0 and os.path.exists(back), "%s: LibreOffice converts it" % what)
+        failed = soffice(folder, args + ["--convert-to", "pdf", os.path.basename(out)], os.path.basename(back))
+        check(not failed, "%s: LibreOffice converts it\n%s" % (what, failed))
         if not os.path.exists(back):
             continue
         pages, sizes = page_facts(back)

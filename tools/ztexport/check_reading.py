@@ -31,7 +31,7 @@ import tempfile
 import unicodedata
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
-from checks import check, run, summary  # noqa: E402
+from checks import check, libreoffice, run, summary  # noqa: E402
 
 ZTEXPORT = sys.argv[1]
 FIGURES_ONLY = "--figures" in sys.argv[2:]
@@ -70,9 +70,10 @@ PROFILE = []
 
 
 def soffice(folder, args):
-    # A profile of this run's own, so that a running LibreOffice does not hold the
-    # conversion.
-    return run(["soffice", "-env:UserInstallation=file://" + PROFILE[0], "--headless"] + args, cwd=folder, timeout=600)
+    """LibreOffice run in FOLDER with a profile of this run's own, so that a running
+    LibreOffice does not hold the conversion; on failure the result's stdout holds the
+    command, LibreOffice's output and its exit code."""
+    return libreoffice(PROFILE[0], args, cwd=folder, limit=900)
 
 
 def words(text):
@@ -186,7 +187,7 @@ def original_pdf(folder, name, kind, source, pages):
                 os.symlink(os.path.join(os.path.dirname(source), f), os.path.join(folder, f))
         made = soffice(folder, ["--writer", "--convert-to", "pdf:writer_pdf_Export", os.path.basename(source)])
         whole = os.path.join(folder, base + ".pdf")
-        check(made.returncode == 0 and os.path.exists(whole), "%s: LibreOffice makes the PDF" % name)
+        check(made.returncode == 0 and os.path.exists(whole), "%s: LibreOffice makes the PDF: %s" % (name, made.stdout[-800:]))
     out = os.path.join(folder, name + "-original.pdf")
     cut = run(["qpdf", "--empty", "--pages", whole, pages, "--", out])
     check(cut.returncode in (0, 3) and os.path.exists(out), "%s: qpdf takes pages %s" % (name, pages))
@@ -211,7 +212,8 @@ def measure(folder, name, pdf):
         if fmt != "html" and os.path.exists(out):
             exported.append(os.path.basename(out))
     converted = soffice(folder, ["--convert-to", "pdf"] + exported)
-    check(converted.returncode == 0, "%s: LibreOffice converts %s" % (name, " ".join(exported)))
+    check(converted.returncode == 0,
+          "%s: LibreOffice converts %s: %s" % (name, " ".join(exported), converted.stdout[-800:]))
     original = words(text)
     for fmt in OFFICE:
         back = os.path.join(folder, "%s-%s.pdf" % (name, fmt))

@@ -1,5 +1,6 @@
 """The tally of the form checks: every check counted, each failure printed at once;
 and the outside programs the checks run."""
+import os
 import subprocess
 
 failures = []
@@ -22,6 +23,20 @@ def summary(name):
 
 def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, **kwargs)
+
+
+SOFFICE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "soffice-run")
+
+
+def libreoffice(profile, args, expect=(), cwd=None, limit=240):
+    """LibreOffice run headless once with the private profile folder PROFILE and ARGS,
+    through scripts/soffice-run: a new profile's first start waited for, one LibreOffice
+    at a time on the machine, each start stopped after LIMIT seconds. The result's
+    returncode is 0 when LibreOffice ended well and made every file of EXPECT; otherwise
+    its stdout (text) holds the command, LibreOffice's output and its exit code."""
+    expected = [word for path in expect for word in ("--expect", path)]
+    return subprocess.run([SOFFICE_RUN, profile, *expected, "--", *args], cwd=cwd, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, env=dict(os.environ, ZT_SOFFICE_TIMEOUT=str(limit)))
 
 
 def qpdf_checks(path, what):

@@ -1,9 +1,9 @@
 """The LibreOffice form of the form checks: one document with every kind of control,
 written here as flat ODF and converted to PDF by LibreOffice once per run."""
 import os
-import shutil
-import subprocess
 import sys
+
+from checks import libreoffice
 
 FODT = """<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -51,19 +51,23 @@ CONTROL_SIZES = [("5cm", "0.8cm"), ("0.6cm", "0.6cm"), ("3cm", "0.6cm"), ("3cm",
                  ("4cm", "0.8cm"), ("3cm", "0.8cm"), ("4cm", "0.8cm"), ("4cm", "0.8cm"), ("4cm", "0.8cm")]
 
 
+def writer_pdf(source, folder):
+    """SOURCE converted to PDF by LibreOffice into FOLDER, with its profile in FOLDER/lo: the
+    PDF's path. When LibreOffice makes none, what it said is printed and the check ends."""
+    pdf = os.path.join(folder, os.path.splitext(os.path.basename(source))[0] + ".pdf")
+    made = libreoffice(os.path.join(folder, "lo"), ["--convert-to", "pdf", "--outdir", folder, source], expect=[pdf])
+    if made.returncode != 0:
+        print("FAILED: %s: LibreOffice made no PDF of %s\n%s" % (os.path.basename(sys.argv[0]), source, made.stdout))
+        sys.exit(1)
+    return pdf
+
+
 def libreoffice_form(folder):
     """Every control kind in one document, converted once."""
-    soffice = shutil.which("soffice")
-    if not soffice:
-        print("FAILED: " + os.path.basename(sys.argv[0]) + ": soffice missing (libreoffice-writer-nogui)")
-        sys.exit(1)
     paragraphs = "\n".join(
         '   <text:p><draw:control text:anchor-type="as-char" draw:style-name="gr1" svg:width="%s" '
         'svg:height="%s" draw:control="c%d"/></text:p>' % (w, h, i + 1) for i, (w, h) in enumerate(CONTROL_SIZES))
     source = os.path.join(folder, "controls.fodt")
     with open(source, "w", encoding="utf-8") as f:
         f.write(FODT % paragraphs)
-    subprocess.run([soffice, "--headless", "--norestore", "-env:UserInstallation=file://" + folder + "/lo",
-                    "--convert-to", "pdf", "--outdir", folder, source],
-                   check=True, capture_output=True, timeout=300)
-    return os.path.join(folder, "controls.pdf")
+    return writer_pdf(source, folder)

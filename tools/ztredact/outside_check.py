@@ -31,7 +31,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "ztforms"))
-from checks import check, summary  # noqa: E402
+from checks import check, libreoffice, summary  # noqa: E402
 from raw_pdf import raw_pdf  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
@@ -320,11 +320,11 @@ def libreoffice_pdf(work):
     src = os.path.join(work, "tagged.fodt")
     with open(src, "w") as f:
         f.write(FODT)
-    made = run(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://%s/profile" % work,
-                "--convert-to", 'pdf:writer_pdf_Export:{"UseTaggedPDF":{"type":"boolean","value":"true"}}',
-                "--outdir", work, src])
     pdf = os.path.join(work, "tagged.pdf")
-    check(os.path.exists(pdf), "LibreOffice made no PDF: %s" % made.stderr.decode()[-300:])
+    made = libreoffice(os.path.join(work, "profile"),
+                       ["--convert-to", 'pdf:writer_pdf_Export:{"UseTaggedPDF":{"type":"boolean","value":"true"}}',
+                        "--outdir", work, src], expect=[pdf])
+    check(made.returncode == 0, "LibreOffice made no PDF:\n" + made.stdout)
     return pdf
 
 

@@ -66,7 +66,7 @@ def main():
         state = c.wait_until(lambda s: "already has a structure tree" in (s["notice"] or ""), timeout=30)
         check("review its existing tags instead" in state["notice"], f"the refusal: {state['notice']}")
         c.request("ui.quit")
-        check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+        check(proc.wait(timeout=180) == 0, "the program did not end cleanly")
     finally:
         if proc.poll() is None:
             proc.kill()

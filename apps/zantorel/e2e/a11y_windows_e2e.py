@@ -277,7 +277,7 @@ def main():
         check_pdfa_dialog(c, tagged, shots)
 
         c.request("ui.quit")
-        check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+        check(proc.wait(timeout=180) == 0, "the program did not end cleanly")
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -150,7 +150,7 @@ def main():
         back = save(c, path, shots, "undone")
         check(back == [(PHOTO_W, PHOTO_H, "rgb", "jpeg")], f"after Ctrl+Z: {back}")
         c.request("ui.quit")
-        proc.wait(timeout=60)
+        proc.wait(timeout=180)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -29,7 +29,7 @@ import tempfile
 import time
 
 from control_e2e import Client, Failure, check, run_checks, start
-from fields_e2e import frames_between
+from fields_e2e import frames_kept_coming
 from xdnd_source import Drag
 
 MANUAL = "/usr/share/doc/texlive-doc/latex/microtype/microtype-code.pdf"
@@ -383,12 +383,8 @@ def big_manual_case(c, proc, root):
         check(time.monotonic_ns() - start_ns < 240e9, "the manual was not listed")
         time.sleep(0.05)
     end_ns = time.monotonic_ns()
-    drawn = frames_between(start_ns, end_ns)
-    check(len(drawn) >= 10, f"only {len(drawn)} frames were drawn while the manual was checked")
-    longest = max(frame["cpu_ns"] for frame in drawn) / 1e6
-    print(f"combine: {len(drawn)} frames in {(end_ns - start_ns) / 1e9:.1f} s while the manual was checked, "
-          f"the longest {longest:.1f} ms of the interface thread; notices {sorted(labels)}")
-    check(longest <= 50, f"a frame took {longest:.1f} ms of the interface thread while the manual was checked")
+    print(f"combine: notices while the manual was checked: {sorted(labels)}")
+    frames_kept_coming(start_ns, end_ns, "the manual was checked")
 
 
 def main():
@@ -415,7 +411,7 @@ def main():
         unreadable_case(c, proc, root, shots)
         big_manual_case(c, proc, root)
         c.request("ui.quit")
-        proc.wait(timeout=60)
+        proc.wait(timeout=180)
         check(proc.returncode == 0, f"the program ended with {proc.returncode}: {open(err).read()[-2000:]}")
         proc = None
         columns = stored_columns(root)

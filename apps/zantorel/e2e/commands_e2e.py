@@ -47,7 +47,7 @@ def main():
         # Quitting with nothing unsaved ends the program at once and cleanly.
         quit_reply = c.request("ui.quit")
         check(quit_reply["quitting"] and not quit_reply["needs_confirmation"], f"quit: {quit_reply}")
-        check(proc.wait(timeout=30) == 0, "the program did not end cleanly")
+        check(proc.wait(timeout=180) == 0, "the program did not end cleanly")
     finally:
         stop_program(proc)
         shutil.rmtree(root, ignore_errors=True)

@@ -101,7 +101,7 @@ class Start:
 
     def quit(self):
         self.c.request("ui.quit")
-        code = self.proc.wait(timeout=60)
+        code = self.proc.wait(timeout=180)
         check(code == 0, f"the program did not end cleanly ({code}): {open(self.err).read()[-3000:]}")
         with open(os.path.join(self.root, "config", "zantorel", "app.json"), encoding="utf-8") as f:
             record = json.load(f)

@@ -94,10 +94,9 @@ def centre(w):
     return {"x": (r[0] + r[2]) / 2, "y": (r[1] + r[3]) / 2}
 
 
-def click_label(c, label, timeout=15):
+def click_label(c, label, timeout=60):
     print("click", label, file=sys.stderr, flush=True)
-    c.wait_until(lambda s: widget(c, label) is not None, timeout=timeout)
-    w = widget(c, label)
+    w = c.placed(lambda: widget(c, label), timeout)
     c.request("ui.move", centre(w))
     time.sleep(0.2)
     c.click(**centre(w))
@@ -258,7 +257,7 @@ def main():
         check(red[0] > 200 and red[1] < 80 and red[2] < 80, f"the stamp's page is not drawn there: {red}")
         shot(c, shots, "stamp-placed.png")
         c.request("ui.quit")
-        proc.wait(timeout=30)
+        proc.wait(timeout=180)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -31,7 +31,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+from control_e2e import Client, Failure, RealPointer, check, run_checks, start, write_pdf
 
 
 def tool(*args):
@@ -63,9 +63,8 @@ def centre(w):
     return {"x": (r[0] + r[2]) / 2, "y": (r[1] + r[3]) / 2}
 
 
-def click_label(c, label, timeout=15):
-    c.wait_until(lambda s: widget(c, label) is not None, timeout=timeout)
-    c.click(**centre(widget(c, label)))
+def click_label(c, label, timeout=60):
+    c.click(**centre(c.placed(lambda: widget(c, label), timeout)))
 
 
 def run(c, command):
@@ -159,15 +158,7 @@ def drag_checks(c, proc, paper, box, shots):
     # A held drag through the real pointer: the picture follows it before the release.
     ox, oy = window_origin(proc.pid)
     sx, sy = int(ox + start_point["x"]), int(oy + start_point["y"])
-    tool("xdotool", "mousemove", str(sx), str(sy))
-    time.sleep(0.3)
-    tool("xdotool", "mousedown", "1")
-    for step in range(1, 9):
-        tool("xdotool", "mousemove", str(sx + 9 * step), str(sy))
-        time.sleep(0.05)
-    time.sleep(1.5)
-    shot(c, shots, "drag-held.png")
-    tool("xdotool", "mouseup", "1")
+    RealPointer(c.drawn).drag((sx, sy), (sx + 72, sy), 8, hold=lambda: shot(c, shots, "drag-held.png"))
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
     shot(c, shots, "drag-released.png")
     time.sleep(1.5)
@@ -345,7 +336,7 @@ def main():
         arrange_menu_checks(c, paper, rect_of(image_item_params(paper)))
         crop_checks(c, paper)
         c.request("ui.quit")
-        proc.wait(timeout=60)
+        proc.wait(timeout=180)
     except Exception:
         print(open(err).read(), file=sys.stderr)
         raise

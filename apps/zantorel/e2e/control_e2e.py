@@ -47,7 +47,7 @@ class Client:
     """One connection to the channel: JSON-RPC 2.0, one request per line."""
 
     def __init__(self, port, token=None):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=60)
         self.buffer = b""
         self.next_id = 1
         if token is not None:
@@ -58,7 +58,11 @@ class Client:
 
     def line(self):
         while b"\n" not in self.buffer:
-            chunk = self.sock.recv(65536)
+            try:
+                chunk = self.sock.recv(65536)
+            except TimeoutError:
+                raise Failure(f"no reply within {self.sock.gettimeout():.0f} s: the program's interface thread "
+                              "drew no frame for that long") from None
             if not chunk:
                 return None
             self.buffer += chunk
@@ -105,17 +109,147 @@ class Client:
         import base64
         return shot, decode_png(base64.b64decode(shot["png_base64"], validate=True))
 
-    def wait_until(self, test, timeout=10):
+    def wait_until(self, test, timeout=30, watch=None):
+        """The first state for which TEST holds, asked for until TIMEOUT seconds have gone by. Each
+        "ui.state" asks the window for a frame, so the interface moves on while the check waits;
+        the deadline is meant to be generous on a loaded machine. WATCH, when given, is called
+        with every state seen, the last one too: a check of what a run showed while it went
+        reads those, not the first state it happened to see, since a faster build skips
+        intermediate states a slower one shows. A failure names the condition and the last
+        state seen."""
         end = time.monotonic() + timeout
-        while time.monotonic() < end:
+        while True:
             state = self.state()
+            if watch:
+                watch(state)
             if test(state):
                 return state
+            if time.monotonic() >= end:
+                raise Failure(f"the state did not come within {timeout} s: waited for {condition_text(test)}; "
+                              f"the last state seen: {short_json(state)}")
             time.sleep(0.05)
-        raise Failure("the state did not come")
+
+    def placed(self, find, timeout=60):
+        """The widget FIND returns (from a frame's widgets, or None) once two looks in a row have
+        found it in the same place: a window opened by the last input is measured and placed in
+        the frame after its first, so a click at where the first frame drew a button can miss it."""
+        looks = []
+
+        def settled(_):
+            found = find()
+            looks.append(found.get("rect") if found else None)
+            return len(looks) >= 2 and looks[-1] is not None and looks[-1] == looks[-2]
+
+        self.wait_until(settled, timeout)
+        return find()
+
+    def press(self, label, timeout=30):
+        """Clicks the widget labelled LABEL once a frame has drawn it enabled: the state reports
+        what the frame's logic changed, the widgets that shows come with the next frame."""
+        def shown(_):
+            widgets = self.request("ui.inspect", {"limit": 2000, "query": label})["widgets"]
+            return any(w.get("label") == label and w["clickable"] and w["enabled"] for w in widgets)
+
+        self.wait_until(shown, timeout)
+        return self.click(label=label)
+
+    def drawn(self):
+        """Returns once the window has drawn a frame that took the input sent before the call (a
+        real pointer's events, say). A state reply is made inside a frame, whose input may have
+        been taken before the call; the second reply comes from a frame begun after the first
+        was sent, so that frame took whatever had come in by then."""
+        self.state()
+        self.state()
 
     def close(self):
         self.sock.close()
+
+
+class FrameStats:
+    """The frames a program run without the control channel reports in the statistics file
+    ZANTOREL_FRAME_STATS names (one JSON line a frame)."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def swaps(self):
+        if not os.path.exists(self.path):
+            return []
+        with open(self.path) as f:
+            return [json.loads(line)["swap_monotonic_ns"] for line in f if line.endswith("\n")]
+
+    def drawn(self, frames=3, timeout=60):
+        """Returns once FRAMES frames have been swapped after the call: input sent before it makes
+        the window draw, and the later of those frames took it."""
+        since, end = time.monotonic_ns(), time.monotonic() + timeout
+        while sum(1 for swap in self.swaps() if swap > since) < frames:
+            check(time.monotonic() < end, f"the window drew fewer than {frames} frames in {timeout} s after an input")
+            time.sleep(0.01)
+
+
+class RealPointer:
+    """The X pointer driven with xdotool as a user's mouse, each step waited for until the window
+    has drawn a frame that took it (DRAWN: Client.drawn, or FrameStats.drawn without the control
+    channel). The window takes its input once a frame and draws only when something asks, so a
+    drag paced by the clock alone can end before a loaded machine has drawn its middle: the
+    press, the moves and the release then reach the interface in one or two frames, and a tab
+    or an area dragged is dropped short of where the pointer went."""
+
+    def __init__(self, drawn):
+        self.drawn = drawn
+
+    @staticmethod
+    def xdotool(*args):
+        subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=30)
+
+    def move(self, x, y):
+        self.xdotool("mousemove", "--sync", int(x), int(y))
+        self.drawn()
+
+    def down(self):
+        self.xdotool("mousedown", 1)
+        self.drawn()
+
+    def up(self):
+        self.xdotool("mouseup", 1)
+        self.drawn()
+
+    def drag(self, start, end, steps, hold=None):
+        """Presses at START, moves in STEPS even steps to END and lets go there; HOLD, when
+        given, is called before the release (a screenshot of the held drag)."""
+        self.move(*start)
+        self.down()
+        for i in range(1, steps + 1):
+            self.move(start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
+        if hold:
+            hold()
+        self.up()
+
+
+def condition_text(test):
+    """The source text of a waited-for condition and the values it closes over, for a failure
+    report."""
+    import inspect
+    try:
+        text = " ".join(inspect.getsource(test).split())[:300]
+    except (OSError, TypeError):
+        text = repr(test)
+    names = getattr(getattr(test, "__code__", None), "co_freevars", ())
+    cells = getattr(test, "__closure__", None) or ()
+    values = []
+    for name, cell in zip(names, cells):
+        try:
+            value = cell.cell_contents
+        except ValueError:
+            continue
+        if isinstance(value, (str, int, float, bool, list, tuple)) or value is None:
+            values.append(f"{name}={value!r}"[:200])
+    return text + (f" (with {', '.join(values)})" if values else "")
+
+
+def short_json(value, limit=3000):
+    text = json.dumps(value, ensure_ascii=False, sort_keys=True)
+    return text if len(text) <= limit else text[:limit] + f"… ({len(text)} characters)"
 
 
 def decode_png(data):
@@ -308,7 +442,7 @@ def main():
         text_fit_checks(c, os.environ.get("ZT_E2E_SHOTS"))
 
         check(c.request("ui.quit") == {"needs_confirmation": False, "quitting": True}, "quit")
-        code = proc.wait(timeout=30)
+        code = proc.wait(timeout=180)
         check(code == 0, f"exit code {code}")
         log = open(err_path).read()
         check(token not in log, "the token was logged")

@@ -154,7 +154,7 @@ def main():
 
         reply = c.request("ui.quit")
         check(reply.get("quitting"), f"quit: {reply}")
-        code = proc.wait(timeout=60)
+        code = proc.wait(timeout=180)
         check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
     finally:
         if proc.poll() is None:

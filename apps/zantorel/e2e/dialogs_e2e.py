@@ -447,7 +447,7 @@ def main():
                 c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
             except (Failure, OSError):
                 break
-        code = proc.wait(timeout=60)
+        code = proc.wait(timeout=180)
         check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
     finally:
         if proc.poll() is None:

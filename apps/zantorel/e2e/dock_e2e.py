@@ -12,8 +12,8 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
+from control_e2e import FrameStats, RealPointer
 from shell_e2e import HOME_MARGIN_Y, Failure, centre_colour, check, pixel, run_case, stop, wait_for, wait_windows
 
 CANVAS = (241, 241, 243)     # the document view's background (light appearance)
@@ -50,7 +50,8 @@ def splits_of(node):
 
 
 def case_dock(s):
-    proc = s.launch([])
+    stats = s.path("frames.jsonl")
+    proc = s.launch([], {"ZANTOREL_FRAME_STATS": stats})
     window, _, x, y, width, height = wait_windows(1)[0]
     wait_for(lambda: centre_colour(window, HOME_MARGIN_Y) == CANVAS, "the document view in the first frames")
 
@@ -69,18 +70,12 @@ def case_dock(s):
 
     # Without a window manager the window has to be given the input focus, or drags cancel.
     xdotool("windowfocus", "--sync", window)
-    xdotool("mousemove", "--sync", x + 30, y + CHROME_TOP + 13)
-    time.sleep(0.2)
-    xdotool("mousedown", 1)
-    time.sleep(0.2)
-    steps = 12
-    for i in range(1, steps + 1):
-        xdotool("mousemove", "--sync", x + 30 + (1400 - 30) * i // steps, y + CHROME_TOP + 13 + (460 - CHROME_TOP - 13) * i // steps)
-        time.sleep(0.05)
-    time.sleep(0.2)
-    xdotool("mouseup", 1)
+    # Each step of the drag is drawn before the next: on a loaded machine a drag paced by the
+    # clock reaches the dock in a frame or two and drops the tab short of the edge.
+    pointer = RealPointer(FrameStats(stats).drawn)
+    pointer.drag((x + 30, y + CHROME_TOP + 13), (x + 1400, y + 460), 12)
     # The pointer leaves the panel: a card under it would show its hover fill.
-    xdotool("mousemove", "--sync", x + 600, y + 700)
+    pointer.move(x + 600, y + 700)
 
     # The drop lands over a few frames: wait until Tools shows on the right and the
     # document view has taken the left, in one picture.

@@ -500,7 +500,7 @@ def main():
         invisible_checks(c, at, path, root)
         load_font_checks(c, at, path)
         c.request("ui.quit")
-        proc.wait(timeout=30)
+        proc.wait(timeout=180)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -102,7 +102,7 @@ def main():
             c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
         except (Failure, OSError):
             pass
-        check(proc.wait(timeout=60) == 0, "the program did not end cleanly after Don't save")
+        check(proc.wait(timeout=180) == 0, "the program did not end cleanly after Don't save")
         check(os.path.getsize(path) == size, "Don't save changed the file")
     finally:
         if proc.poll() is None:

@@ -182,7 +182,7 @@ def main():
 
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
-        check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+        check(proc.wait(timeout=180) == 0, "the program did not end cleanly")
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -14,7 +14,6 @@ preview Qty 2 and Text1 3 typed in the window give Text2 5 in pdftk's field dump
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -24,14 +23,12 @@ from edits_e2e import run, tool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "ztforms"))
-from libreoffice_form import CONTROL_SIZES, FODT  # noqa: E402
+from libreoffice_form import CONTROL_SIZES, FODT, writer_pdf  # noqa: E402
 from fields_e2e import inspect, labels, on_screen, page_size, widget_rect  # noqa: E402
 
 
 def named_form(folder):
     """The LibreOffice form with its text field Name as Text1 and its time field as the text field Text2."""
-    soffice = shutil.which("soffice")
-    check(soffice is not None, "soffice missing (libreoffice-writer-nogui)")
     fodt = FODT.replace('form:name="Name"', 'form:name="Text1"')
     fodt = re.sub(r'<form:time form:name="When" [^>]*form:id="c10"/>',
                   '<form:text form:name="Text2" form:control-implementation='
@@ -43,9 +40,7 @@ def named_form(folder):
     source = os.path.join(folder, "controls.fodt")
     with open(source, "w", encoding="utf-8") as f:
         f.write(fodt % paragraphs)
-    subprocess.run([soffice, "--headless", "--norestore", "-env:UserInstallation=file://" + folder + "/lo",
-                    "--convert-to", "pdf", "--outdir", folder, source], check=True, capture_output=True, timeout=300)
-    return os.path.join(folder, "controls.pdf")
+    return writer_pdf(source, folder)
 
 
 def save_shot(c, folder, name):
@@ -259,7 +254,7 @@ def main():
 
         reply = c.request("ui.quit")
         check(reply.get("quitting"), f"quit: {reply}")
-        code = proc.wait(timeout=60)
+        code = proc.wait(timeout=180)
         check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
     finally:
         if proc.poll() is None:

@@ -209,6 +209,23 @@ def frames_between(start_ns, end_ns):
     return [frame for frame in frames if start_ns <= frame["swap_monotonic_ns"] <= end_ns]
 
 
+def frames_kept_coming(start_ns, end_ns, what, left_out=None):
+    """The frames drawn between two moments while WHAT went on, without those swapped in the
+    span LEFT_OUT (a screenshot's frame reads the window back): at least one, and none took
+    more than 50 ms of the interface thread's time. The window draws only when something asks
+    for a frame, here the check's own state requests, so how many frames there are tells how
+    long the work took and how often the check asked: it is printed, not checked."""
+    drawn = frames_between(start_ns, end_ns)
+    if left_out:
+        drawn = [frame for frame in drawn if not left_out[0] <= frame["swap_monotonic_ns"] <= left_out[1]]
+    check(drawn, f"no frame was drawn while {what}")
+    longest = max(frame["cpu_ns"] for frame in drawn) / 1e6
+    print(f"{what}: {len(drawn)} frames in {(end_ns - start_ns) / 1e9:.1f} s, the longest {longest:.1f} ms "
+          "of the interface thread")
+    check(longest <= 50, f"a frame took {longest:.1f} ms of the interface thread while {what}")
+    return drawn
+
+
 def typed_and_saved_at_once(c, pdf, name, value, what):
     """`value` typed over the focused field `name` and Ctrl+S pressed at once, without
     leaving the field: the saved file holds the value, and no frame meanwhile took more
@@ -229,11 +246,7 @@ def typed_and_saved_at_once(c, pdf, name, value, what):
     file = os.path.basename(pdf)
     c.wait_until(lambda s: (s["notice"] or "") == "Saved " + file, timeout=60)
     check(tool("qpdf", "--check", pdf).returncode == 0, f"qpdf --check {file} failed after Ctrl+S")
-    drawn = frames_between(start, end)
-    check(drawn, f"no frame was drawn while Ctrl+S saved {what}")
-    longest = max(frame["cpu_ns"] for frame in drawn) / 1e6
-    print(f"{what}: Ctrl+S at once: {len(drawn)} frames, the longest {longest:.1f} ms of the interface thread")
-    check(longest <= 50, f"a frame took {longest:.1f} ms of the interface thread while Ctrl+S saved {what}")
+    frames_kept_coming(start, end, f"Ctrl+S saved {what}")
     c.key("Escape")
 
 

@@ -278,7 +278,7 @@ def main():
         check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
         c.wait_until(lambda s: s["close_prompt"], timeout=10)
         c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
-        code = proc.wait(timeout=60)
+        code = proc.wait(timeout=180)
         check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
     finally:
         if proc.poll() is None:

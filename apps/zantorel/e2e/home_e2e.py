@@ -86,7 +86,7 @@ def centre(w):
 
 def quit_and_wait(c, proc):
     c.request("ui.quit")
-    check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+    check(proc.wait(timeout=180) == 0, "the program did not end cleanly")
 
 
 def case_recent(program, root):

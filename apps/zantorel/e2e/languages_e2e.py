@@ -371,7 +371,7 @@ class Tour:
         s = self.state()
         check(not any(d["dirty"] for d in s["documents"]), f"{self.language}: the tour changed the document")
         check(self.c.request("ui.quit")["quitting"], "quit")
-        code = self.proc.wait(timeout=60)
+        code = self.proc.wait(timeout=180)
         check(code == 0, f"{self.language}: exit code {code}: {open(self.err).read()[-3000:]}")
 
     def kill(self):

@@ -757,7 +757,7 @@ def main():
         check(os.path.exists(PGF), f"{PGF} is installed (scripts/install-deps)")
         check_search_count(c, root, 3)
         c.request("ui.quit")
-        proc.wait(timeout=30)
+        proc.wait(timeout=180)
     finally:
         if proc.poll() is None:
             proc.kill()

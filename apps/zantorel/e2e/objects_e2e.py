@@ -148,7 +148,7 @@ def main():
         c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=30)
         check_moved_file(path, root)
         c.request("ui.quit")
-        proc.wait(timeout=30)
+        proc.wait(timeout=180)
     finally:
         if proc.poll() is None:
             proc.kill()

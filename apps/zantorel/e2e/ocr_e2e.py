@@ -29,7 +29,7 @@ import time
 from control_e2e import Client, check, run_checks, start
 from dialogs_e2e import save_shot
 from edits_e2e import run, tool
-from fields_e2e import frames_between
+from fields_e2e import frames_kept_coming
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKE_SCANS = os.path.join(HERE, "..", "..", "..", "libs", "ocr", "tests", "data", "make_scans.py")
@@ -82,12 +82,8 @@ def recognize_document(c, root, pdf, shots):
     print(f"text recognition: the notice showed {sorted(seen)}")
     check(len(seen) >= 2, f"the notice did not move with the pages: {sorted(seen)}")
 
-    after_shot = frames_between(shot_end, running_end)
-    drawn = frames_between(start_ns, shot_start) + (after_shot[1:] if shots else after_shot)
-    check(len(drawn) >= 10, f"only {len(drawn)} frames were drawn while the pages were recognised")
-    longest = max(frame["cpu_ns"] for frame in drawn) / 1e6
-    print(f"text recognition: {len(drawn)} frames while it ran, the longest {longest:.1f} ms of the interface thread")
-    check(longest <= 50, f"a frame took {longest:.1f} ms of the interface thread while text was recognised")
+    # The screenshot's frame swaps just after its reply: the frames up to 100 ms after it are left out.
+    frames_kept_coming(start_ns, running_end, "text was recognised", left_out=(shot_start, shot_end + 100e6))
 
     run(c, "file.save")
     c.wait_until(lambda s: (s["notice"] or "") == "Saved scans.pdf", timeout=60)
@@ -159,7 +155,7 @@ def main():
         recognize_files(c, root, out)
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
-        check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+        check(proc.wait(timeout=180) == 0, "the program did not end cleanly")
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -98,7 +98,7 @@ def case_password(s):
     wait_for(lambda: window_name(wid).startswith("enc.pdf \u2014 "), "the document behind its password")
     check(c.state()["notice"] is None or "password" not in c.state()["notice"].lower(), "a password notice")
     c.request("ui.quit")
-    code = proc.wait(timeout=60)
+    code = proc.wait(timeout=180)
     check(code == 0, f"exit code {code}")
 
 
@@ -117,7 +117,7 @@ def case_typing(s):
     c.type("xy")
     c.wait_until(lambda st: text_fields(c) == ["abcdefghmnxy"], timeout=30)
     c.request("ui.quit")
-    code = proc.wait(timeout=60)
+    code = proc.wait(timeout=180)
     check(code == 0, f"exit code {code}")
 
 
@@ -179,7 +179,7 @@ def case_unreadable(s):
     wid = window_id()
     wait_for(lambda: window_name(wid).startswith("good.pdf \u2014 "), "the document handed over last")
     c.request("ui.quit")
-    code = proc.wait(timeout=60)
+    code = proc.wait(timeout=180)
     check(code == 0, f"exit code {code}")
 
 
@@ -198,7 +198,7 @@ def case_ending(s):
     c.wait_until(lambda st: "Save" in [w.get("label") for w in c.request("ui.inspect")["widgets"]], timeout=30)
     proc.send_signal(signal.SIGTERM)
     try:
-        code = proc.wait(timeout=60)
+        code = proc.wait(timeout=180)
     except subprocess.TimeoutExpired:
         raise Failure("the program did not end on SIGTERM")
     check(code == 0, f"exit code {code}")
@@ -232,7 +232,7 @@ def case_ending(s):
     check(age[3] - age[1] <= 1.5 * (name[3] - name[1]), f"the age wraps: {age} beside the name's {name}")
     check(age[0] >= name[2], f"the age is not right of the name: {age}, {name}")
     c.request("ui.quit")
-    proc.wait(timeout=60)
+    proc.wait(timeout=180)
 
 
 def hand_made_pdf(path, bodies):
@@ -304,7 +304,7 @@ def case_links(s):
     check(len(c.state()["documents"]) == 4, "the linked file opens in a tab of its own")
     check(centre_colour()[0] != (255, 0, 0), "a named destination moved the view to the third page")
     c.request("ui.quit")
-    code = proc.wait(timeout=60)
+    code = proc.wait(timeout=180)
     check(code == 0, f"exit code {code}")
 
 

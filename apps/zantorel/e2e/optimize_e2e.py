@@ -4,9 +4,9 @@
     optimize_e2e.py PROGRAM [SCREENSHOT_DIR]
 
 The program opens "photo.pdf" (a 3000 x 1500 RGB photo drawn 10 x 5 in). "Reduce file
-size…" starts a run whose progress notice offers Cancel: the run stops with
-"Optimization cancelled". On a Form that draws itself at ever other sizes Cancel ends
-the run within 200 ms of the click, twice in a row. "Optimize PDF…" opens the PDF Optimizer; the colour images'
+size…" on a page of forty large images starts a run whose progress notice offers Cancel:
+the run stops with "Optimization cancelled". On a Form that draws itself at ever other sizes
+Cancel ends the run within 200 ms of the click, twice in a row. "Optimize PDF…" opens the PDF Optimizer; the colour images'
 quality becomes "Low", "Audit space usage…" shows the Space Audit, whose OK returns to
 the optimizer, and its OK starts the run: the notice follows the stages while the window
 keeps drawing, the scripted save dialog is asked for "photo (optimized).pdf", and the
@@ -26,7 +26,7 @@ import time
 from control_e2e import Client, check, run_checks, start
 from dialogs_e2e import save_shot
 from edits_e2e import run, tool
-from fields_e2e import frames_between
+from fields_e2e import frames_kept_coming
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OPTIMIZE_TOOL_DIR = os.path.join(HERE, "..", "..", "..", "tools", "ztoptimize")
@@ -53,6 +53,28 @@ def build_photo(path):
     pdf.set(pages, b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
     pdf.set(page, b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 756 432] /Contents %d 0 R "
                   b"/Resources << /XObject << /Im1 %d 0 R >> >> >>" % (pages, content, photo))
+    pdf.write(path, catalog)
+
+
+def build_many_images(path, count=40, side=1500):
+    """One page drawing COUNT distinct gray images of SIDE x SIDE samples half an inch wide:
+    each is decoded and downsampled in turn, so that even a fast build is still at work when
+    the run's Cancel is clicked (a run over one photo can end before the click lands)."""
+    f = fixtures()
+    pdf = f.PdfBuilder()
+    catalog, pages, page = pdf.reserve(), pdf.reserve(), pdf.reserve()
+    images, draws = [], []
+    for k in range(count):
+        samples = bytes((x + k) % 256 for x in range(side)) * side
+        images.append(pdf.add(pdf.stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                                          b"/BitsPerComponent 8" % (side, side), samples)))
+        draws.append(b"q 36 0 0 36 %d %d cm /Im%d Do Q" % (18 + 40 * (k % 14), 18 + 40 * (k // 14), k))
+    content = pdf.add(pdf.stream(b"", b"\n".join(draws) + b"\n"))
+    xobjects = b" ".join(b"/Im%d %d 0 R" % (k, number) for k, number in enumerate(images))
+    pdf.set(catalog, b"<< /Type /Catalog /Pages %d 0 R >>" % pages)
+    pdf.set(pages, b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    pdf.set(page, b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 200] /Contents %d 0 R "
+                  b"/Resources << /XObject << %s >> >> >>" % (pages, content, xobjects))
     pdf.write(path, catalog)
 
 
@@ -132,12 +154,19 @@ def cancel_a_self_drawing_run(c, hostile):
         check(not progress_label(state), f"the notice stayed: {progress_label(state)}")
 
 
-def cancel_a_run(c):
+def cancel_a_run(c, many):
+    c.request("ui.open", {"path": many})
+    c.wait_until(lambda s: active_name(s) == "many.pdf", timeout=60)
     run(c, "optimize.reduce")
-    c.wait_until(lambda s: progress_label(s).startswith("Optimizing\u2026"), timeout=30)
-    c.click(label="Cancel")
-    state = c.wait_until(lambda s: s["notice"] == "Optimization cancelled", timeout=60)
+    state = c.wait_until(lambda s: progress_label(s).startswith("Optimizing\u2026"), timeout=30)
+    check(progress_label(state).startswith("Optimizing\u2026 ") and
+          (progress_label(state) == "Optimizing\u2026 removing user data" or progress_label(state).endswith(" of 40")),
+          f"the notice follows the run's stages: {progress_label(state)!r}")
+    c.press("Cancel")
+    state = c.wait_until(lambda s: s["notice"] == "Optimization cancelled", timeout=120)
     check(not progress_label(state), f"the notice stayed: {progress_label(state)}")
+    run(c, "file.close")
+    c.wait_until(lambda s: active_name(s) == "photo.pdf", timeout=60)
 
 
 def choose_in_dialog(c, shots):
@@ -180,8 +209,13 @@ def run_from_dialog(c, shots, source, copy, log):
         check(time.monotonic_ns() - start_ns < 120e9, f"no saved copy: {state['notice']}")
         time.sleep(0.03)
     end_ns = time.monotonic_ns()
+    # One photo is done in a moment on a fast build, maybe before the first state is read: the
+    # stages the notice showed are checked, not that it showed one (the run over forty images
+    # above shows them for certain).
     print(f"optimize: the notice showed {sorted(seen)}")
-    check(any(s.startswith("Optimizing\u2026") for s in seen), "the run's stages were shown")
+    saving = "Saving \u201c" + os.path.basename(copy) + "\u201d\u2026"
+    check(all(s.startswith("Optimizing\u2026 ") or s == saving for s in seen),
+          f"the notice showed other than the run's stages and the save: {sorted(seen)}")
     notice = state["notice"]
     check(notice.startswith(f"Saved {copy}: ") and notice.endswith("% smaller); 1 image optimized"),
           f"the saved copy's notice: {notice!r}")
@@ -190,15 +224,9 @@ def run_from_dialog(c, shots, source, copy, log):
         asked = [json.loads(line) for line in f]
     check(asked and asked[-1]["kind"] == "SaveFile" and asked[-1]["file_name"] == "photo (optimized).pdf",
           f"the save dialog was asked {asked}")
-    frames = frames_between(start_ns, end_ns)
-    if shot_span:
-        frames = [f for f in frames if not shot_span[0] <= f["swap_monotonic_ns"] <= shot_span[1] + 100e6]
-    check(len(frames) >= 5, f"only {len(frames)} frames were drawn while the copy was made")
-    cpu = sorted(f["cpu_ns"] / 1e6 for f in frames)
-    p99 = cpu[min(len(cpu) - 1, int(len(cpu) * 0.99))]
-    print(f"optimize: {len(frames)} frames while it ran, p99 {p99:.1f} ms, the longest {cpu[-1]:.1f} ms "
-          "of the interface thread")
-    check(cpu[-1] <= 50, f"a frame took {cpu[-1]:.1f} ms of the interface thread while the copy was made")
+    # The screenshot's frame swaps just after its reply: the frames up to 100 ms after it are left out.
+    frames_kept_coming(start_ns, end_ns, "the copy was made",
+                       left_out=(shot_span[0], shot_span[1] + 100e6) if shot_span else None)
 
     check(tool("qpdf", "--check", copy).returncode == 0, "qpdf --check of the copy")
     rows = [line.split() for line in tool("pdfimages", "-list", copy).stdout.splitlines()[2:]]
@@ -253,6 +281,8 @@ def main():
     build_photo(source)
     signed = os.path.join(root, "signed.pdf")
     build_signed(signed)
+    many = os.path.join(root, "many.pdf")
+    build_many_images(many)
     copy = os.path.join(root, "out", "photo (optimized).pdf")
     os.makedirs(os.path.dirname(copy))
     script = os.path.join(root, "dialogs.jsonl")
@@ -265,7 +295,7 @@ def main():
     try:
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: any(d["name"] == "photo.pdf" for d in s["documents"]), timeout=60)
-        cancel_a_run(c)
+        cancel_a_run(c, many)
         hostile = os.path.join(root, "self-drawing.pdf")
         # A hundred pages of it: the measurement's budget, and so the run, is longer.
         hostile_fixtures().self_drawing_pdf(hostile, hostile_fixtures().scaled, pages=100)
@@ -278,7 +308,7 @@ def main():
         refuse_a_signed_file(c, signed)
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
-        check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+        check(proc.wait(timeout=180) == 0, "the program did not end cleanly")
     finally:
         if proc.poll() is None:
             proc.kill()

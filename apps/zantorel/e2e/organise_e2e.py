@@ -106,7 +106,7 @@ def rgb(image, x, y):
     return tuple(rows[y][x * 4:x * 4 + 3])
 
 
-def shown_within(c, test, what, timeout=10):
+def shown_within(c, test, what, timeout=60):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         _, image = c.screenshot()

@@ -549,7 +549,7 @@ def run_checks(p, steps):
             raise Failure(f"{name}: {e}")
         print(f"{name}: passed")
     check(p.c.request("ui.quit")["quitting"], "quit")
-    code = p.proc.wait(timeout=60)
+    code = p.proc.wait(timeout=180)
     check(code == 0, f"exit code {code}")
 
 

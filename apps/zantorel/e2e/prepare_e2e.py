@@ -298,7 +298,7 @@ def main():
         turned_page(c, root)
         reply = c.request("ui.quit")
         check(reply.get("quitting"), f"quit: {reply}")
-        code = proc.wait(timeout=60)
+        code = proc.wait(timeout=180)
         check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
     except Failure:
         print(open(err).read()[-3000:])

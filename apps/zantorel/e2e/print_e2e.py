@@ -219,7 +219,7 @@ def main():
         print("print e2e: all checks passed")
     finally:
         proc.terminate()
-        proc.wait(timeout=30)
+        proc.wait(timeout=180)
         subprocess.run(["bash", FIXTURE, "stop", cups])
         shutil.rmtree(root, ignore_errors=True)
 

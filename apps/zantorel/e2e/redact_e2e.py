@@ -39,7 +39,10 @@ import tempfile
 import time
 
 from content_e2e import centre, click_label as click_within, page_rect, run, save, shot, tool, widget, widgets, window_origin
-from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+from control_e2e import Client, Failure, RealPointer, check, run_checks, start, write_pdf
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztforms"))
+from libreoffice_form import writer_pdf  # noqa: E402
 
 LETTER = """<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -80,11 +83,7 @@ def make_letter(root):
     source = os.path.join(root, "letter.fodt")
     with open(source, "w", encoding="utf-8") as f:
         f.write(LETTER.replace("PICTURE", picture))
-    soffice = shutil.which("soffice")
-    check(soffice is not None, "soffice missing (libreoffice-writer-nogui)")
-    subprocess.run([soffice, "--headless", "--norestore", "-env:UserInstallation=file://" + root + "/lo",
-                    "--convert-to", "pdf", "--outdir", root, source], check=True, capture_output=True, timeout=300)
-    return os.path.join(root, "letter.pdf")
+    return writer_pdf(source, root)
 
 
 def find_picture(letter):
@@ -210,15 +209,8 @@ def properties_checks(c, proc, letter, picture, shots):
     x0, y0 = to_screen(rect, picture[0] + 20, picture[3] - 15)
     x1, y1 = to_screen(rect, picture[2] - 20, picture[1] + 15)
     ox, oy = window_origin(proc.pid)
-    tool("xdotool", "mousemove", str(int(ox + x0)), str(int(oy + y0)))
-    time.sleep(0.3)
-    tool("xdotool", "mousedown", "1")
-    for step in range(1, 11):
-        tool("xdotool", "mousemove", str(int(ox + x0 + (x1 - x0) * step / 10)), str(int(oy + y0 + (y1 - y0) * step / 10)))
-        time.sleep(0.05)
-    time.sleep(1)
-    shot(c, shots, "area-drag-held.png")
-    tool("xdotool", "mouseup", "1")
+    RealPointer(c.drawn).drag((ox + x0, oy + y0), (ox + x1, oy + y1), 10,
+                              hold=lambda: shot(c, shots, "area-drag-held.png"))
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=60)
     apply_all(c, 1)
     save(c)
@@ -437,7 +429,7 @@ def main():
         outside_checks(c, outside, shots)
         print("redact: a page redacted whole, also what it draws outside its MediaBox, checked")
         c.request("ui.quit")
-        proc.wait(timeout=60)
+        proc.wait(timeout=180)
     except Exception:
         print(open(err).read()[-4000:], file=sys.stderr)
         try:

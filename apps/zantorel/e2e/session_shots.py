@@ -106,7 +106,7 @@ def main():
         settled_shot(c, os.path.join(out, "prompt.png"))
 
         c.request("ui.quit")
-        proc.wait(timeout=60)
+        proc.wait(timeout=180)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -24,7 +24,7 @@ import time
 import Xlib.X
 import Xlib.display
 
-from control_e2e import Client, check, run_checks, start, write_pdf
+from control_e2e import Client, RealPointer, check, run_checks, start, write_pdf
 
 # The screen counts as settled once it has not changed for STEADY_S.
 STEADY_S = 1.0
@@ -62,6 +62,10 @@ class Screen:
 
     def move(self, px, py):
         x("mousemove", "--window", self.window, str(int(px)), str(int(py)))
+
+    def on_root(self, px, py):
+        """A window point on the screen, where the real pointer is moved."""
+        return self.x0 + px, self.y0 + py
 
     def click(self, px, py):
         self.move(px, py)
@@ -128,11 +132,13 @@ def stroke_case(c, screen):
     path = [(520 + i * 12, 420 + (i % 4) * 10) for i in range(20)]
     region = [500, 400, 780, 470]
     check(not any(blue(p) for p in screen.pixels(region)), "the page is not blank where the stroke goes")
-    screen.move(*path[0])
-    x("mousedown", "1")
+    # The press and the moves are each drawn before the next (on a loaded machine a stroke
+    # paced by the clock reaches the page in a frame or two); the release is left alone.
+    pointer = RealPointer(c.drawn)
+    pointer.move(*screen.on_root(*path[0]))
+    pointer.down()
     for point in path[1:]:
-        screen.move(*point)
-        time.sleep(0.02)
+        pointer.move(*screen.on_root(*point))
     x("mouseup", "1")
     shown, took = settled(lambda: screen.pixels(region), "the released stroke", RENDER_LIMIT_S)
     check(sum(blue(p) for p in shown) > 100, "the stroke is not on the page once the button was released")
@@ -168,14 +174,14 @@ def organise_case(c, screen):
     first, third = widget(c, "Page 1")["rect"], widget(c, "Page 3")["rect"]
     third_bar = bar_height(screen.pixels(third), third)
     check(abs(bar_height(screen.pixels(first), first) - third_bar) > 10, "the cards of pages 1 and 3 look alike")
-    screen.move(*centre(third))
+    pointer = RealPointer(c.drawn)
+    pointer.move(*screen.on_root(*centre(third)))
     time.sleep(0.5)  # the card's hover look settles
-    x("mousedown", "1")
+    pointer.down()
     target = (first[0] + 12, (first[1] + first[3]) / 2)
     for step in range(1, 13):
-        screen.move(centre(third)[0] + (target[0] - centre(third)[0]) * step / 12,
-                    centre(third)[1] + (target[1] - centre(third)[1]) * step / 12)
-        time.sleep(0.03)
+        pointer.move(*screen.on_root(centre(third)[0] + (target[0] - centre(third)[0]) * step / 12,
+                                     centre(third)[1] + (target[1] - centre(third)[1]) * step / 12))
     x("mouseup", "1")
     shown, took = settled(lambda: screen.pixels(first), "the new card order", RENDER_LIMIT_S)
     check(abs(bar_height(shown, first) - third_bar) <= 3,
@@ -228,7 +234,7 @@ def main():
     finally:
         if proc and proc.poll() is None:
             proc.kill()
-            proc.wait(timeout=30)
+            proc.wait(timeout=180)
         shutil.rmtree(root, ignore_errors=True)
     print("settle: passed")
 

@@ -202,7 +202,7 @@ def wait_windows(count):
         raise Failure(f"{f} ({describe_screen()})")
 
 
-def stop(proc, timeout=60):
+def stop(proc, timeout=180):
     proc.terminate()
     code = proc.wait(timeout=timeout)
     check(code == 0, f"the program ended with {code} after SIGTERM: {read(proc.err_path)[-2000:]}")

@@ -423,7 +423,7 @@ def main():
         add_id_file_and_certify(c, root, pdf, script)
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
-        check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+        check(proc.wait(timeout=180) == 0, "the program did not end cleanly")
         sys.stderr.write(open(err).read())
         # The trusted signer stays trusted in the next start.
         if os.path.exists(os.path.join(root, "control.json")):
@@ -435,7 +435,7 @@ def main():
         field_clicks(c, root)
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
-        check(proc.wait(timeout=60) == 0, "the program did not end cleanly after the restart")
+        check(proc.wait(timeout=180) == 0, "the program did not end cleanly after the restart")
     finally:
         if proc.poll() is None:
             proc.kill()

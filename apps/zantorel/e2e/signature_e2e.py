@@ -61,7 +61,7 @@ def stored(root):
 def quit_program(c, proc):
     reply = c.request("ui.quit")
     check(reply.get("quitting") is True, f"quit: {reply}")
-    check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
+    check(proc.wait(timeout=180) == 0, "the program did not end cleanly")
 
 
 def restart(program, root, pdf):

@@ -347,7 +347,7 @@ def main():
                 raise Failure(f"{name}: {e}")
             print(f"{name}: passed")
         check(c.request("ui.quit") == {"needs_confirmation": False, "quitting": True}, "quit")
-        code = proc.wait(timeout=60)
+        code = proc.wait(timeout=180)
         check(code == 0, f"exit code {code}")
     except (Failure, ChannelFailure) as e:
         print(f"FAILED: {e}")

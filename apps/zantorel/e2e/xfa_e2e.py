@@ -322,7 +322,7 @@ def main():
         time.sleep(1)
         check(not active_document(c.state())["dirty"], "the reopened form was laid out again")
         c.request("ui.quit")
-        proc.wait(timeout=60)
+        proc.wait(timeout=180)
     finally:
         if proc.poll() is None:
             proc.kill()

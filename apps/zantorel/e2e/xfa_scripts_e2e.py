@@ -198,7 +198,7 @@ def main():
         amounts = [n for n in fields() if n.startswith("Amount")]
         check(len(amounts) == 2, f"after the stop the form has these Amount fields: {sorted(fields())}")
         c.request("ui.quit")
-        proc.wait(timeout=60)
+        proc.wait(timeout=180)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -146,8 +146,7 @@ TEST(DocxWriter, PackageReadsBackAndLibreOfficeKeepsPagesAndWords) {
         const auto lint = run_command("unzip -p " + quoted(dir.file("doc.docx")) + " '" + escaped(part) + "' | xmllint --noout -");
         EXPECT_EQ(lint.status, 0) << part << lint.output;
     }
-    const auto converted = run_command("cd " + quoted(dir.path()) + " && HOME=" + quoted(dir.path()) +
-                                       " soffice --headless --convert-to pdf doc.docx");
+    const auto converted = libreoffice(dir, "doc.pdf", "--convert-to pdf doc.docx");
     ASSERT_EQ(converted.status, 0) << converted.output;
     const auto info = run_command("pdfinfo -f 1 -l 2 " + quoted(dir.file("doc.pdf")));
     EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;

@@ -51,6 +51,15 @@ private:
     std::filesystem::path path_;
 };
 
+// LibreOffice run headless once in DIR with a profile of its own there, through
+// scripts/soffice-run (a new profile's first start waited for, one LibreOffice at a time,
+// its output and exit code in the result when it fails): ARGUMENTS are its command-line
+// words as shell text, EXPECT the file (relative to DIR) it is to make.
+inline CommandResult libreoffice(const TempDir& dir, const std::string& expect, const std::string& arguments) {
+    return run_command("cd " + quoted(dir.path()) + " && " + quoted(std::string(ZT_SOURCE_DIR) + "/scripts/soffice-run") +
+                       " " + quoted(dir.file("profile")) + " --expect " + quoted(dir.file(expect)) + " -- " + arguments);
+}
+
 inline bool write_bytes(const std::string& path, const base::ByteVec& bytes) {
     return base::write_file_atomic(path, bytes).has_value();
 }

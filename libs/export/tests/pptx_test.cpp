@@ -164,8 +164,7 @@ TEST(PptxWriter, PackageReadsBackAndImpressKeepsSlidesAndWords) {
     const auto lint = run_command("cd " + quoted(dir.path()) + " && mkdir x && cd x && unzip -q ../deck.pptx && "
                                   "find . -name '*.xml' -o -name '*.rels' | xargs xmllint --noout");
     EXPECT_EQ(lint.status, 0) << lint.output;
-    const auto converted = run_command("cd " + quoted(dir.path()) + " && HOME=" + quoted(dir.path()) +
-                                       " soffice --headless --convert-to pdf deck.pptx");
+    const auto converted = libreoffice(dir, "deck.pdf", "--convert-to pdf deck.pptx");
     ASSERT_EQ(converted.status, 0) << converted.output;
     const auto info = run_command("pdfinfo -f 1 -l 2 " + quoted(dir.file("deck.pdf")));
     EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;

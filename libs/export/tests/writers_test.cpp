@@ -129,11 +129,11 @@ TEST(Writers, LibreOfficeConvertsTheFilesBackToText) {
     const std::vector<ExportPage> pages = {page_of(texts), page_of({item("Second page words", 72, 700)})};
     ASSERT_TRUE(write_bytes(dir.file("doc.rtf"), write_rtf(pages)));
     ASSERT_TRUE(write_bytes(dir.file("doc.html"), write_html(pages, "Report")));
-    const auto converted = run_command("cd " + quoted(dir.path()) + " && HOME=" + quoted(dir.path()) +
-                                       " soffice --headless --convert-to pdf doc.rtf >/dev/null && HOME=" +
-                                       quoted(dir.path()) + " soffice --headless --infilter='HTML (StarWriter)' --convert-to pdf:writer_pdf_Export " +
-                                       "--outdir html doc.html");
-    ASSERT_EQ(converted.status, 0) << converted.output;
+    const auto rtf = libreoffice(dir, "doc.pdf", "--convert-to pdf doc.rtf");
+    ASSERT_EQ(rtf.status, 0) << rtf.output;
+    const auto html = libreoffice(dir, "html/doc.pdf",
+                                  "--infilter='HTML (StarWriter)' --convert-to pdf:writer_pdf_Export --outdir html doc.html");
+    ASSERT_EQ(html.status, 0) << html.output;
     for (const std::string pdf : {"doc.pdf", "html/doc.pdf"}) {
         const auto text = run_command("pdftotext " + quoted(dir.file(pdf)) + " -");
         ASSERT_EQ(text.status, 0) << pdf << text.output;
@@ -143,8 +143,8 @@ TEST(Writers, LibreOfficeConvertsTheFilesBackToText) {
     // The page break between two pages of paragraphs survives (LibreOffice drops a
     // page break anywhere after a table, so this file has none).
     ASSERT_TRUE(write_bytes(dir.file("plain.rtf"), write_rtf({page_of({item("one", 72, 700)}), page_of({item("two", 72, 700)})})));
-    ASSERT_EQ(run_command("cd " + quoted(dir.path()) + " && HOME=" + quoted(dir.path()) +
-                          " soffice --headless --convert-to pdf plain.rtf").status, 0);
+    const auto plain = libreoffice(dir, "plain.pdf", "--convert-to pdf plain.rtf");
+    ASSERT_EQ(plain.status, 0) << plain.output;
     const auto pages_rtf = run_command("pdfinfo " + quoted(dir.file("plain.pdf")));
     EXPECT_NE(pages_rtf.output.find("Pages:           2"), std::string::npos) << pages_rtf.output;
 }

@@ -140,7 +140,8 @@ cat > "$tmp/paragraphs.fodt" <<'XML'
 </office:document>
 XML
 for name in writer paragraphs; do
-  soffice -env:UserInstallation="file://$tmp/profile" --headless --convert-to pdf --outdir "$tmp" "$tmp/$name.fodt" > /dev/null
+  "$here/../../../../scripts/soffice-run" "$tmp/profile" --expect "$tmp/$name.pdf" -- \
+    --convert-to pdf --outdir "$tmp" "$tmp/$name.fodt"
   cp "$tmp/$name.pdf" "$here/$name.pdf"
   echo "wrote $here/$name.pdf"
 done

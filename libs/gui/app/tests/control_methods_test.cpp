@@ -426,8 +426,8 @@ TEST(ControlExecutor, ATimeOutDropsTheQueuedInputAndAnswersEveryCallThatWaitedFo
     Host host;
     auto first = host.call("ui.key", Json{{"key", "A"}});
     auto second = host.call("ui.type", Json{{"text", "x"}});
-    // Served without frames being drawn, as when the window is hidden.
-    host.h.frame([&](Context& ctx) { host.control->serve(host.app, ctx); });
+    // Served with no frame finished after it, as when the window is hidden.
+    host.control->serve(host.app, host.h.ui());
     host.control->pending_limit = 0ms;
     std::this_thread::sleep_for(5ms);
     host.control->service_pending(host.h.ui());
@@ -437,6 +437,39 @@ TEST(ControlExecutor, ATimeOutDropsTheQueuedInputAndAnswersEveryCallThatWaitedFo
         EXPECT_EQ(std::get<std::string>(o->value), kInputTimeout);
     }
     EXPECT_TRUE(host.plugin->lock()->input_queue.empty());
+}
+
+// On a loaded machine the frames that carry a call's input may together take longer than the
+// limit: while frames are finished the input goes on being delivered and the call is answered
+// with its result, not the time-out.
+TEST(ControlExecutor, SlowFramesDeliverTheInputPastTheLimit) {
+    Host host;
+    host.control->pending_limit = 20ms;
+    auto focus = host.call("ui.focus", Json{{"label", "NAME"}});
+    ControlOutcome focused = host.answer(focus);
+    ASSERT_TRUE(focused.is_result()) << std::get<std::string>(focused.value);
+    host.frames(2);
+    auto typed = host.call("ui.type", Json{{"text", "Ada"}});
+    auto key = host.call("ui.key", Json{{"key", "A"}, {"modifiers", {"ctrl"}}});
+    for (int i = 0; i < 30 && !(typed.ready() && key.ready()); ++i) {
+        std::this_thread::sleep_for(30ms);
+        host.frames(1);
+    }
+    for (ReplyReceiver* r : {&typed, &key}) {
+        auto o = r->wait_for(0ms);
+        ASSERT_TRUE(o) << "no answer";
+        EXPECT_TRUE(o->is_result()) << std::get<std::string>(o->value);
+    }
+    EXPECT_STREQ(host.panel.text, "Ada");
+    // With no frame finished the limit still holds: the input is dropped and the call told so.
+    auto late = host.call("ui.type", Json{{"text", "x"}});
+    host.control->serve(host.app, host.h.ui());
+    std::this_thread::sleep_for(30ms);
+    host.control->service_pending(host.h.ui());
+    auto o = late.wait_for(0ms);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(std::get<std::string>(o->value), kInputTimeout);
+    EXPECT_STREQ(host.panel.text, "Ada");
 }
 
 std::vector<std::uint8_t> decode_png(const std::string& base64, int& width, int& height) {

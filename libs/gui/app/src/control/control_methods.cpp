@@ -227,8 +227,9 @@ void ControlState::serve(app::App& app, Context& ctx) {
         if (auto* outcome = std::get_if<ControlOutcome>(&handled)) {
             call->reply.send(std::move(*outcome));
         } else if (auto* after = std::get_if<After>(&handled)) {
-            pending_.push_back(
-                WaitingReply{std::move(after->value), std::move(call->reply), current_frame() + after->frames, Clock::now()});
+            const std::uint64_t frame = current_frame();
+            pending_.push_back(WaitingReply{std::move(after->value), std::move(call->reply), frame + after->frames,
+                                            Progress{frame, Clock::now()}});
         } else {
             const auto& shot = std::get<Screenshot>(handled);
             ctx.request_repaint();
@@ -236,7 +237,8 @@ void ControlState::serve(app::App& app, Context& ctx) {
             WindowCommand capture = window_command(WindowCommandKind::Screenshot);
             capture.user_data = number;
             ctx.send_window_command(std::move(capture));
-            pending_.push_back(ScreenshotWait{number, shot.region, std::move(call->reply), Clock::now()});
+            pending_.push_back(
+                ScreenshotWait{number, shot.region, std::move(call->reply), Progress{current_frame(), Clock::now()}});
         }
     }
     if (!pending_.empty()) ctx.request_repaint();
@@ -258,7 +260,7 @@ void ControlState::service_pending(Context& ctx) {
         if (auto* wait = std::get_if<WaitingReply>(&entry)) {
             if (wait->target_frame <= frame) {
                 wait->reply.send(value(std::move(wait->value)));
-            } else if (now - wait->made <= pending_limit) {
+            } else if (still_waiting(wait->progress, frame, now)) {
                 kept.push_back(std::move(entry));
             } else {
                 input_timed_out = true;
@@ -270,7 +272,7 @@ void ControlState::service_pending(Context& ctx) {
         const auto capture = std::find_if(captures.begin(), captures.end(),
                                           [&](const auto& c) { return c.first == shot.number; });
         if (capture == captures.end()) {
-            if (now - shot.made <= pending_limit)
+            if (still_waiting(shot.progress, frame, now))
                 kept.push_back(std::move(entry));
             else
                 shot.reply.send(message(std::string(kScreenshotTimeout)));
@@ -281,6 +283,11 @@ void ControlState::service_pending(Context& ctx) {
     }
     if (input_timed_out) answer_timed_out_inputs(kept);
     pending_ = std::move(kept);
+}
+
+bool ControlState::still_waiting(Progress& progress, std::uint64_t frame, Clock::time_point now) const {
+    if (frame > progress.frame) progress = Progress{frame, now};
+    return now - progress.at <= pending_limit;
 }
 
 // The queued input is dropped whole when one call's input was not handled in time, so the

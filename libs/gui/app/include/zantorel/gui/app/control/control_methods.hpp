@@ -67,21 +67,29 @@ public:
     void service_pending(Context& ctx);
     bool has_pending() const { return !pending_.empty(); }
 
-    // How long a pending reply may wait for its frames or its capture.
+    // How long a pending reply may wait for its frames or its capture with no frame finished:
+    // while the window keeps drawing, however slowly on a loaded machine, the input it waits
+    // for goes on being delivered, one batch a frame.
     std::chrono::milliseconds pending_limit{5000};
 
 private:
+    // When a pending reply last saw the window finish a frame (at first, when it was made),
+    // and the frame counter then.
+    struct Progress {
+        std::uint64_t frame = 0;
+        Clock::time_point at;
+    };
     struct WaitingReply {
         Json value;
         ReplySender reply;
         std::uint64_t target_frame = 0;
-        Clock::time_point made;
+        Progress progress;
     };
     struct ScreenshotWait {
         std::uint64_t number = 0;
         std::optional<Region> region;
         ReplySender reply;
-        Clock::time_point made;
+        Progress progress;
     };
     using Pending = std::variant<WaitingReply, ScreenshotWait>;
 
@@ -111,6 +119,9 @@ private:
     Handled run_catalog_command(app::App& app, const std::string& id);
     Handled screenshot(const Json& params);
     void answer_timed_out_inputs(std::vector<Pending>& kept);
+    // Whether a pending reply may go on waiting: a frame finished since its last look, or
+    // less than the limit since then.
+    bool still_waiting(Progress& progress, std::uint64_t frame, Clock::time_point now) const;
 
     RequestReceiver requests_;
     std::vector<Pending> pending_;
