@@ -1,5 +1,8 @@
 #include "zantorel/gui/app/jobs/compare_jobs.hpp"
 
+#include <system_error>
+#include <thread>
+
 namespace zantorel::gui::app {
 namespace {
 
@@ -30,11 +33,19 @@ CompareJob start_compare_job(CompareWork work, engine::CompareSnapshot snapshot,
     job.old_doc = old_doc;
     job.new_doc = new_doc;
     job.started = std::chrono::steady_clock::now();
-    job.outcome = std::async(std::launch::async, [work, snapshot = std::move(snapshot), repainter = std::move(repainter)] {
-        CompareOutcome out = compare_now(work, snapshot);
+    auto promise = std::make_shared<std::promise<CompareOutcome>>();
+    job.outcome = promise->get_future();
+    auto work_alone = [work, promise, snapshot = std::move(snapshot), repainter = std::move(repainter)] {
+        promise->set_value(compare_now(work, snapshot));
         if (repainter) repainter->request_repaint();
-        return out;
-    });
+    };
+    try {
+        std::thread(std::move(work_alone)).detach();
+    } catch (const std::system_error&) {
+        CompareOutcome refused;
+        refused.comparison = std::unexpected(engine::EngineError::failed("no thread to compare the documents on"));
+        promise->set_value(std::move(refused));
+    }
     return job;
 }
 
