@@ -7,6 +7,7 @@
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -30,7 +31,10 @@ void text_line(Context& ctx, std::string_view text, Color32 colour) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
-    report_last_item(ctx, WidgetRole::Label, text);
+    // A line of text has no id of its own: it is described under one made from its text.
+    Response line = last_item_response();
+    line.id = ImGui::GetID(text.data(), text.data() + text.size());
+    report_widget(ctx, line, WidgetRole::Label, text);
 }
 
 void spinner_line(Context& ctx, std::string_view text, Color32 colour, double time) {
@@ -137,7 +141,9 @@ UpdateDialogReport update_dialog(Context& ctx, const UpdateState& state, bool ca
     const ImVec2 at = ImGui::GetCursorScreenPos();
     paint_text(ctx, ImGui::GetWindowDrawList(), {at.x, at.y + (22 - size.y) / 2}, title_font, text, title);
     ImGui::Dummy(ImVec2(size.x, 22));
-    report_last_item(ctx, WidgetRole::Label, title);
+    Response heading = last_item_response();
+    heading.id = ImGui::GetID(title.data(), title.data() + title.size());
+    report_widget(ctx, heading, WidgetRole::Label, title);
     ImGui::Dummy(ImVec2(0, 8));
     if (texts.status_kind == UpdateDialogTexts::Status::Spinner)
         spinner_line(ctx, texts.status, text, ctx.time());
