@@ -592,6 +592,14 @@ namespace {
 
 // Adds to `set` the fallback faces of other scripts that have some of `wanted` and that
 // the set does not hold yet, until every character is covered or none is left to try.
+// Letters of the scripts whose fallback faces a set may lack: Arabic, kana and the CJK
+// ideographs (a language's own name in the chooser). A symbol no face has starts no
+// lookup.
+bool in_fallback_scripts(char32_t c) {
+    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0xFB50 && c <= 0xFEFF) || (c >= 0x3040 && c <= 0x30FF) ||
+           (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
 // Whether one was added.
 bool add_faces_covering(FontSet& set, std::span<const char32_t> wanted) {
     std::vector<char32_t> left(wanted.begin(), wanted.end());
@@ -819,7 +827,7 @@ void InterfaceFonts::take_misses(Context& ctx, const std::function<FontSet()>& m
     drawn_glyphs_.insert(covered.begin(), covered.end());
     std::vector<char32_t> uncovered;
     for (char32_t c : missing)
-        if (!covered.contains(c)) uncovered.push_back(c);
+        if (!covered.contains(c) && in_fallback_scripts(c)) uncovered.push_back(c);
     if (!uncovered.empty()) seek_faces_covering(ctx, std::move(uncovered), make_set);
 }
 
