@@ -139,6 +139,10 @@ def clickable(client, label):
     return any(w.get("label") == label and w["clickable"] for w in client.request("ui.inspect")["widgets"])
 
 
+def named(client, label):
+    return any(w.get("label") == label for w in client.request("ui.inspect")["widgets"])
+
+
 def stage_folders(folder):
     return [os.path.join(folder, n) for n in os.listdir(folder) if n.startswith(".ostrel-update-")]
 
@@ -218,8 +222,13 @@ def run_update(root, service, probe_mode):
     try:
         client.request("ui.command", {"id": "help.check_updates"})
         wait_for(lambda: clickable(client, "Download"), "the dialog offers no download", 60)
+        # The dialog's texts are in the accessibility tree: a screen reader reads what the
+        # check found, and later how the download went.
+        check(named(client, "PDF Ostrel 1.0.1 is available."), "the version found has no name in the tree")
         client.click(label="Download")
         wait_for(lambda: clickable(client, "Install and restart"), "the download did not become ready", 120)
+        check(named(client, "Update verified and ready. The previous version will be kept for recovery."),
+              "the download's outcome has no name in the tree")
         stages = stage_folders(folder)
         check(len(stages) == 1, f"stage folders: {stages}")
         if SHOT_OUT:

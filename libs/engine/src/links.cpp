@@ -16,12 +16,36 @@ constexpr std::array<std::string_view, 3> kAllowedSchemes = {"https", "http", "m
 constexpr std::array<std::string_view, 2> kFileRequestWords = {"attach", "insert"};
 constexpr int kMaxMailDecodings = 8;
 
-// The addresses are supplied for each shipped build; the ids and icons are fixed.
-constexpr std::array<HelpLink, 4> kHelpLinks = {{
-    {"help.discord", "Varnell support on Discord", "https://varnell.example/support-chat", "messages-square"},
-    {"help.app_page", "PDF Ostrel website", "https://varnell.example/pdf-ostrel", "globe"},
-    {"help.github", "Zantorel source on GitHub", "https://varnell.example/zantorel-source", "code-xml"},
-    {"help.website", "Varnell website", "https://varnell.example/", "external-link"},
+// The edition's own web addresses, given when the program is built; an empty one is an
+// address this edition does not have.
+#ifndef ZT_SUPPORT_CHAT_ADDRESS
+#define ZT_SUPPORT_CHAT_ADDRESS ""
+#endif
+#ifndef ZT_EDITION_PAGE_ADDRESS
+#define ZT_EDITION_PAGE_ADDRESS ""
+#endif
+#ifndef ZT_SOURCE_ADDRESS
+#define ZT_SOURCE_ADDRESS ""
+#endif
+#ifndef ZT_RESELLER_ADDRESS
+#define ZT_RESELLER_ADDRESS ""
+#endif
+#ifndef ZT_RELEASES_ADDRESS
+#define ZT_RELEASES_ADDRESS ""
+#endif
+
+// The ids, titles and icons are fixed; each address is one of the edition's.
+struct HelpLinkRow {
+    std::string_view command;
+    std::string_view title;
+    std::string_view EditionAddresses::*address;
+    std::string_view icon;
+};
+constexpr std::array<HelpLinkRow, 4> kHelpLinks = {{
+    {"help.discord", "Varnell support on Discord", &EditionAddresses::support_chat, "messages-square"},
+    {"help.app_page", "PDF Ostrel website", &EditionAddresses::edition_page, "globe"},
+    {"help.github", "Zantorel source on GitHub", &EditionAddresses::source, "code-xml"},
+    {"help.website", "Varnell website", &EditionAddresses::reseller, "external-link"},
 }};
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -162,11 +186,28 @@ std::expected<std::string, LinkProblem> check_web_address(std::string_view addre
     return std::string(text);
 }
 
-std::optional<HelpLink> help_link(std::string_view command) {
-    const auto it = std::find_if(kHelpLinks.begin(), kHelpLinks.end(),
-                                 [&](const HelpLink& link) { return link.command == command; });
-    if (it == kHelpLinks.end()) return std::nullopt;
-    return *it;
+const EditionAddresses& edition_addresses() noexcept {
+    static constexpr EditionAddresses built{ZT_SUPPORT_CHAT_ADDRESS, ZT_EDITION_PAGE_ADDRESS, ZT_SOURCE_ADDRESS,
+                                            ZT_RESELLER_ADDRESS, ZT_RELEASES_ADDRESS};
+    return built;
 }
+
+bool is_help_link_command(std::string_view command) {
+    return std::any_of(kHelpLinks.begin(), kHelpLinks.end(),
+                       [&](const HelpLinkRow& row) { return row.command == command; });
+}
+
+std::optional<HelpLink> help_link(std::string_view command, const EditionAddresses& addresses) {
+    const auto it = std::find_if(kHelpLinks.begin(), kHelpLinks.end(),
+                                 [&](const HelpLinkRow& row) { return row.command == command; });
+    if (it == kHelpLinks.end()) return std::nullopt;
+    const std::string_view address = addresses.*(it->address);
+    if (address.empty()) return std::nullopt;
+    return HelpLink{it->command, it->title, address, it->icon};
+}
+
+std::optional<HelpLink> help_link(std::string_view command) { return help_link(command, edition_addresses()); }
+
+bool offered_by_edition(std::string_view command) { return !is_help_link_command(command) || help_link(command); }
 
 }  // namespace zantorel::engine

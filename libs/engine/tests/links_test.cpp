@@ -166,23 +166,35 @@ TEST(SchemeTailTest, OnlyLettersDigitsPlusMinusAndDot) {
     EXPECT_FALSE(is_scheme_tail("\xC3\xA9"));
 }
 
-TEST(HelpLinkTest, TheFourIdsGiveTheirEntriesExactly) {
-    const std::vector<std::pair<std::string, std::string>> table = {{"help.discord", "messages-square"},
-                                                                    {"help.app_page", "globe"},
-                                                                    {"help.github", "code-xml"},
-                                                                    {"help.website", "external-link"}};
-    for (const auto& [id, icon] : table) {
-        auto link = help_link(id);
-        ASSERT_TRUE(link.has_value()) << id;
-        EXPECT_EQ(link->command, id);
-        EXPECT_EQ(link->icon, icon);
+TEST(HelpLinkTest, TheFourIdsGiveTheirEntriesWithTheEditionsAddresses) {
+    const EditionAddresses edition{"https://chat.test/support", "https://edition.test/", "https://source.test/tree",
+                                   "https://reseller.test/"};
+    struct Row {
+        std::string_view id, icon, address;
+    };
+    const Row table[] = {{"help.discord", "messages-square", "https://chat.test/support"},
+                         {"help.app_page", "globe", "https://edition.test/"},
+                         {"help.github", "code-xml", "https://source.test/tree"},
+                         {"help.website", "external-link", "https://reseller.test/"}};
+    for (const Row& row : table) {
+        EXPECT_TRUE(is_help_link_command(row.id)) << row.id;
+        auto link = help_link(row.id, edition);
+        ASSERT_TRUE(link.has_value()) << row.id;
+        EXPECT_EQ(link->command, row.id);
+        EXPECT_EQ(link->icon, row.icon);
+        EXPECT_EQ(link->address, row.address);
         EXPECT_FALSE(link->title.empty());
         EXPECT_TRUE(check_web_address(link->address).has_value()) << link->address;
+        // An edition without that address offers no link.
+        EXPECT_FALSE(help_link(row.id, EditionAddresses{}).has_value()) << row.id;
+        // The built program's link is the one of its own addresses.
+        EXPECT_EQ(help_link(row.id).has_value(), help_link(row.id, edition_addresses()).has_value()) << row.id;
     }
-    EXPECT_EQ(help_link("help.website")->title, "Varnell website");
-    EXPECT_FALSE(help_link("Help.Website").has_value());
-    EXPECT_FALSE(help_link("help.check_updates").has_value());
-    EXPECT_FALSE(help_link("").has_value());
+    EXPECT_EQ(help_link("help.website", edition)->title, "Varnell website");
+    for (std::string_view id : {"Help.Website", "help.check_updates", ""}) {
+        EXPECT_FALSE(is_help_link_command(id)) << id;
+        EXPECT_FALSE(help_link(id, edition).has_value()) << id;
+    }
 }
 
 }  // namespace

@@ -249,6 +249,35 @@ TEST_F(CombiningTest, AnOpenDocumentIsAddedWithItsUnsavedChanges) {
     EXPECT_EQ(testing::qpdf_pages(copy), "2\n");
 }
 
+// "All open documents" pressed again before the first press is checked lists each
+// document once; a document an edit is still changing is not taken from the bytes the
+// edit is about to replace; and an add that ends after the user went to a tab leaves
+// the user on that tab.
+TEST_F(CombiningTest, OpenDocumentsAreTakenOnceAndOnlyWhenNoEditRuns) {
+    open("one.pdf", testing::text_pdf(2));
+    open("two.pdf", testing::text_pdf(3));
+    add_open_documents_to_combine(app, {0, 1});
+    add_open_documents_to_combine(app, {0, 1});
+    finish_all_jobs(app);
+    EXPECT_EQ(names(), (std::vector<std::string>{"one.pdf", "two.pdf"}));
+
+    close_combine(app);
+    app.active_tab = 1;
+    app.tabs[1].selected_pages = {0};
+    ASSERT_TRUE(run_command_row(app, "page.delete"));
+    ASSERT_FALSE(app.running_jobs.empty()) << "the deletion rereads the document on a job";
+    add_open_documents_to_combine(app, {0, 1});
+    EXPECT_EQ(toast(), "Couldn't add two.pdf: Delete page is still running");
+    app.active_tab = 0;  // the user goes to a tab while the add is checked
+    finish_all_jobs(app);
+    EXPECT_EQ(names(), (std::vector<std::string>{"one.pdf"}));
+    EXPECT_EQ(app.active_tab, std::optional<std::size_t>(0)) << "the finished add did not take the user back";
+    add_open_documents_to_combine(app, {1});
+    finish_all_jobs(app);
+    ASSERT_EQ(names(), (std::vector<std::string>{"one.pdf", "two.pdf"}));
+    EXPECT_EQ(app.combine.rows[1].pages->size(), 2u) << "taken after the deletion";
+}
+
 TEST_F(CombiningTest, FoldersAddTheirAcceptedFiles) {
     fs::create_directories(dir.file("empty/.hidden"));
     engine::testing::write_file(dir.file("empty/.hidden/x.pdf"), files.bytes("a.pdf"));

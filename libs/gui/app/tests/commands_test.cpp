@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "zantorel/engine/links.hpp"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -102,14 +104,13 @@ std::string fingerprint(const App& app) {
     return out.str();
 }
 
-std::string not_available(std::string_view label) { return std::string(label) + " is not available yet"; }
-
 // Every catalogue id, in each of the three states: a refusal with the condition's text,
 // or a branch that ran and changed something the user sees. None ends silently but for
 // the commands whose own action leaves things as they are here: the layout that is
 // already single, the theme that is already light, the panel layout that is already the
 // default, the saved signature or initials that there are none of, tab cycling with
-// one place or none, and the page-number field that has no window to take the focus in.
+// one place or none, the page-number field that has no window to take the focus in, and
+// a Help link whose address the edition does not have (no menu or palette offers it).
 TEST(CommandRunner, EveryCatalogueIdHasABranchAndNoneEndsSilently) {
     ASSERT_TRUE(locked_bytes()) << "qpdf could not encrypt the test page";
     const std::set<std::string_view> own_no_ops{"view.layout.single", "view.theme.light", "ui.dock.reset",
@@ -131,7 +132,7 @@ TEST(CommandRunner, EveryCatalogueIdHasABranchAndNoneEndsSilently) {
                 EXPECT_EQ(p.app.toast.value_or(""), refusal) << where;
                 continue;
             }
-            if (!own_no_ops.contains(command.id)) {
+            if (!own_no_ops.contains(command.id) && engine::offered_by_edition(command.id)) {
                 EXPECT_NE(fingerprint(p.app), before) << where << " ended silently";
             }
         }
@@ -288,8 +289,7 @@ TEST(CommandRunner, OutcomesByDocument) {
              ASSERT_TRUE(p.app.page_clipboard) << where;
              EXPECT_EQ(p.app.page_clipboard->pages, std::vector<std::uint64_t>{0}) << where;
          }},
-        {"help.website", Doc::None, toast(not_available("Varnell website"))},
-        {"help.check_updates", Doc::None, toast(not_available("Check for updates"))},
+        {"help.check_updates", Doc::None, toast("This edition has no update service.")},
         {"measure.distance", Doc::Plain,
          [](Planted& p, const std::string& where) {
              EXPECT_EQ(p.app.tool_page, std::optional<std::string>("measure")) << where;

@@ -254,7 +254,7 @@ TEST_F(CreatingTest, ClipboardTextBecomesADocument) {
 
     clipboard.text = [] { return std::optional<std::string>(" \n\t "); };
     create_pdf_from_clipboard(app, clipboard);
-    EXPECT_EQ(toast(), "The clipboard has no text, and reading images from the clipboard is not available yet");
+    EXPECT_EQ(toast(), "The clipboard has no image or text") << "without a tool that reads pictures";
     clipboard.image = [] { return std::optional<ClipboardImage>(); };
     create_pdf_from_clipboard(app, clipboard);
     finish_creating();

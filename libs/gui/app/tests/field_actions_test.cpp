@@ -67,6 +67,44 @@ TEST(FieldActions, HidingNoFieldOfTheDocumentDoesNothing) {
     EXPECT_FALSE(f.app.engine.document(f.app.tabs[f.index].doc_id)->last_undo_label());
 }
 
+// A button's layer action switches the layers it names, radio groups kept as the action
+// asks; a switch that changes nothing keeps the pages' images.
+TEST(FieldActions, LayerActionsSwitchTheDocumentsLayers) {
+    App app;
+    canvas::DocumentTab& tab = testing::tab_of_bytes(
+        app, "layers.pdf",
+        engine::testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [4 0 R 5 0 R] "
+                                   "/D << /OFF [5 0 R] /RBGroups [[4 0 R 5 0 R]] >> >> >>",
+                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                                   "<< /Type /OCG /Name (A) >>", "<< /Type /OCG /Name (B) >>"}));
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    ASSERT_NE(doc, nullptr);
+    auto visible = [&] {
+        std::string v;
+        for (const auto& layer : doc->summary().layers) v += layer.visible ? '1' : '0';
+        return v;
+    };
+    ASSERT_EQ(visible(), "10");
+    using Action = engine::LayerStateChange::Action;
+    const cos::ObjectId a{4, 0}, b{5, 0};
+    const std::size_t index = 0;
+    struct Step {
+        std::vector<engine::LayerStateChange> changes;
+        bool radio_groups;
+        std::string_view after;
+    };
+    const Step steps[] = {{{{Action::On, b}}, true, "01"},
+                          {{{Action::On, a}}, false, "11"},
+                          {{{Action::Toggle, a}, {Action::Off, b}}, true, "00"},
+                          {{{Action::On, cos::ObjectId{99, 0}}}, true, "00"}};
+    for (const Step& step : steps) {
+        carry_out_field_action(app, index, "switch", FieldAction{FieldAction::Layers{step.changes, step.radio_groups}});
+        EXPECT_EQ(visible(), step.after);
+        EXPECT_FALSE(app.toast) << "no refusal";
+    }
+}
+
 // A push button whose action imports its icon: the picker titled "Select Icon", and the
 // picked image becomes the button's icon as one undoable step.
 class ButtonIconTest : public testing::DialogAppTest {};

@@ -106,13 +106,13 @@ TEST_F(Installing, AQuitWithoutAnInstallClosesAtOnce) {
     EXPECT_EQ(close_commands(), 1u);
 }
 
-TEST(UpdateCommands, WithoutAnUpdateServiceTheyAreNotAvailableYet) {
+TEST(UpdateCommands, WithoutAnUpdateServiceTheEditionSaysSo) {
     App app;
     for (const char* id : {"help.check_updates", "help.download_update", "help.install_update"}) {
         app.toast.reset();
         app.run_command(id);
         ASSERT_TRUE(app.toast) << id;
-        EXPECT_TRUE(app.toast->ends_with("is not available yet")) << *app.toast;
+        EXPECT_EQ(*app.toast, "This edition has no update service.") << id;
         EXPECT_FALSE(app.update.dialog_open);
     }
 }

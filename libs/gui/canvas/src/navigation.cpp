@@ -215,8 +215,10 @@ void DocumentTab::zoom_on_keys(FrameInput& in) {
 }
 
 void DocumentTab::step_hits_on_keys(FrameInput& in) {
-    const bool previous_hit = consume_key(in, kCommandShift, Key::G);
-    const bool next_hit = !previous_hit && consume_key(in, Modifiers::make_command(), Key::G);
+    // Ctrl+G and Ctrl+Shift+G, and F3 and Shift+F3 as on other desktops.
+    const bool previous_hit = consume_key(in, kCommandShift, Key::G) || consume_key(in, Modifiers::make_shift(), Key::F3);
+    const bool next_hit =
+        !previous_hit && (consume_key(in, Modifiers::make_command(), Key::G) || consume_key(in, Modifiers::none(), Key::F3));
     if ((previous_hit || next_hit) && find && !find->hits.empty()) step_find_hit(next_hit);
 }
 

@@ -273,12 +273,19 @@ TEST(ViewKeys, FindHitsHomeAndEnd) {
     tab.run_find();
     ASSERT_EQ(tab.find->hits.size(), 2u);
     EXPECT_EQ(tab.find->current, 0u);
-    auto in = keys({{Key::G, kCtrl}});
+    // Ctrl+G and F3 step forward, Ctrl+Shift+G and Shift+F3 back, wrapping around.
+    const std::pair<Key, Modifiers> steps[] = {{Key::G, kCtrl}, {Key::G, kCtrlShift}, {Key::F3, {}},
+                                               {Key::F3, Modifiers::make_shift()}, {Key::F3, Modifiers::make_shift()}};
+    const std::size_t expected[] = {1, 0, 1, 0, 1};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        auto in = keys({steps[i]});
+        tab.handle_view_keys(in, false);
+        EXPECT_EQ(tab.find->current, expected[i]) << "step " << i;
+    }
+    tab.find->current = 0;
+    auto in = keys({{Key::F3, kCtrl}});
     tab.handle_view_keys(in, false);
-    EXPECT_EQ(tab.find->current, 1u);
-    in = keys({{Key::G, kCtrlShift}});
-    tab.handle_view_keys(in, false);
-    EXPECT_EQ(tab.find->current, 0u);
+    EXPECT_EQ(tab.find->current, 0u) << "Ctrl+F3 is no find key";
 
     in = keys({{Key::End, {}}});
     tab.handle_view_keys(in, false);

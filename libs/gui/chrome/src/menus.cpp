@@ -1,5 +1,6 @@
 #include "zantorel/gui/chrome/menus.hpp"
 
+#include "zantorel/engine/links.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::chrome {
@@ -14,7 +15,7 @@ std::vector<MenuItem> command_menu_items(const commands::CommandContext& context
                                          bool has_recent_files, bool mac_style) {
     std::vector<MenuItem> items;
     for (const engine::Command& command : engine::commands()) {
-        if (command.menu != group) continue;
+        if (command.menu != group || !engine::offered_by_edition(command.id)) continue;
         MenuItem item;
         item.command = &command;
         item.label = command_menu_label(context, command);

@@ -5,6 +5,7 @@
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/links.hpp"
 #include "zantorel/engine/tool_catalog.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
@@ -124,7 +125,8 @@ void PaletteTexts::refresh(bool mac_style) {
     commands_.clear();
     tools_.clear();
     for (const engine::Command& command : engine::commands())
-        commands_.push_back({&command, texts_of(i18n::tr_label(command.label), command.label, command.id,
+        if (engine::offered_by_edition(command.id))
+            commands_.push_back({&command, texts_of(i18n::tr_label(command.label), command.label, command.id,
                                                 command_detail(command, mac_style))});
     for (const engine::ToolPage& page : engine::tool_pages()) {
         const std::string page_title(i18n::tr(page.title));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "zantorel/engine/links.hpp"
 #include "zantorel/gui/chrome/menus.hpp"
 
 namespace zantorel::gui::chrome {
@@ -118,7 +119,10 @@ TEST_F(Menus, EachMenuListsItsGroupInCatalogueOrder) {
     ASSERT_EQ(std::vector<std::string_view>(kMenuGroups.begin(), kMenuGroups.end()),
               (std::vector<std::string_view>{"File", "Edit", "Pages", "View", "Help"}));
     std::size_t listed = 0;
-    for (const auto& [group, rows] : expected_menus()) {
+    for (const auto& [group, all_rows] : expected_menus()) {
+        // A Help link is listed only when this edition has its address.
+        auto rows = all_rows;
+        std::erase_if(rows, [](const auto& row) { return !engine::offered_by_edition(row.id); });
         const std::vector<MenuItem> items = command_menu_items(context(std::nullopt), group, false);
         ASSERT_EQ(items.size(), rows.size()) << group;
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -129,8 +133,19 @@ TEST_F(Menus, EachMenuListsItsGroupInCatalogueOrder) {
         listed += items.size();
     }
     std::size_t grouped = 0;
-    for (const engine::Command& command : engine::commands()) grouped += command.menu.has_value();
+    for (const engine::Command& command : engine::commands())
+        grouped += command.menu.has_value() && engine::offered_by_edition(command.id);
     EXPECT_EQ(listed, grouped) << "a command without a menu group is never listed, every grouped one is";
+}
+
+TEST(MenuOffers, AHelpLinkIsOfferedOnlyWithTheEditionsAddress) {
+    for (const engine::Command& command : engine::commands()) {
+        const bool link = engine::is_help_link_command(command.id);
+        EXPECT_EQ(engine::offered_by_edition(command.id), !link || engine::help_link(command.id).has_value()) << command.id;
+    }
+    // The update commands stay offered: without a service they say so when run.
+    for (std::string_view id : {"help.check_updates", "help.download_update", "help.install_update"})
+        EXPECT_TRUE(engine::offered_by_edition(id)) << id;
 }
 
 TEST_F(Menus, EnabledStateFollowsTheConditionKind) {

@@ -37,16 +37,48 @@ void swatch(Color32 fill, float width, float height) {
                                               kSwatchRounding);
 }
 
+// The text cut to `width` points in the current font with "…" at the end when it does not
+// fit; whole characters only.
+std::string fitted(std::string_view text, float width) {
+    if (ImGui::CalcTextSize(text.data(), text.data() + text.size()).x <= width) return std::string(text);
+    constexpr std::string_view ellipsis = "\u2026";
+    const auto fits = [&](std::size_t n) {
+        const std::string tried = std::string(first_chars(text, n)) + std::string(ellipsis);
+        return ImGui::CalcTextSize(tried.c_str()).x <= width;
+    };
+    // The most characters that fit with the ellipsis after them.
+    std::size_t lo = 0, hi = char_count(text);
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (fits(mid)) lo = mid;
+        else hi = mid - 1;
+    }
+    const std::size_t kept = lo;
+    return std::string(first_chars(text, kept)) + std::string(ellipsis);
+}
+
+// A label no wider than the room left on its line: cut with "…", the whole text in its
+// hover text.
+void fitted_label(Context& ctx, const std::string& text, Color32 colour) {
+    const std::string shown = fitted(text, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
+    coloured_label(ctx, shown, colour);
+    if (shown != text && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
+}
+
+std::string legend_text(std::size_t n, std::string_view kind) {
+    std::string label(i18n::tr("{n} {kind}"));
+    label.replace(label.find("{n}"), 3, std::to_string(n));
+    label.replace(label.find("{kind}"), 6, tr_text(kind));
+    return label;
+}
+
 void legend_item(Context& ctx, Color32 fill, std::size_t n, std::string_view kind) {
     ImGui::AlignTextToFramePadding();
     const float line = ImGui::GetTextLineHeight();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (line - kSwatch) / 2));
     swatch(fill, kSwatch, kSwatch);
     ImGui::SameLine();
-    std::string label(i18n::tr("{n} {kind}"));
-    label.replace(label.find("{n}"), 3, std::to_string(n));
-    label.replace(label.find("{kind}"), 6, tr_text(kind));
-    toolkit_label(ctx, label);
+    toolkit_label(ctx, legend_text(n, kind));
 }
 
 const std::string* candidate_name(const std::vector<Candidate>& candidates, const std::optional<DocId>& chosen) {
@@ -110,21 +142,38 @@ CompareDialogAnswer compare_files_dialog(Context& ctx, const ThemePalette& palet
     return answer;
 }
 
+// The four counts on one line while they fit, the next one on a line of its own when not.
 void compare_change_legend(Context& ctx, const Comparison& comparison, std::size_t visual) {
-    for (ChangeKind kind : {ChangeKind::Replaced, ChangeKind::Inserted, ChangeKind::Deleted}) {
-        legend_item(ctx, kind_mark_colour(kind), comparison.count_of(kind), zantorel::compare::kind_name(kind));
-        ImGui::SameLine(0, 12);
+    struct Item {
+        Color32 fill;
+        std::size_t n;
+        std::string_view kind;
+    };
+    std::vector<Item> items;
+    for (ChangeKind kind : {ChangeKind::Replaced, ChangeKind::Inserted, ChangeKind::Deleted})
+        items.push_back({kind_mark_colour(kind), comparison.count_of(kind), zantorel::compare::kind_name(kind)});
+    items.push_back({kVisualMarkColour, visual, "Visual"});
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            const float needed = 12 + kSwatch + spacing + ImGui::CalcTextSize(legend_text(items[i].n, items[i].kind).c_str()).x;
+            ImGui::SameLine(0, 12);
+            if (ImGui::GetContentRegionAvail().x < needed) ImGui::NewLine();
+        }
+        legend_item(ctx, items[i].fill, items[i].n, items[i].kind);
     }
-    legend_item(ctx, kVisualMarkColour, visual, "Visual");
 }
 
 bool compare_change_row_layout(Context& ctx, const ThemePalette& palette, const Change& change, bool selected) {
     swatch(kind_mark_colour(change.kind), kBarWidth, kBarHeight);
     ImGui::SameLine();
     ImGui::BeginGroup();
-    coloured_label(ctx, change_caption(change), colour(palette, Swatch::TextSecondary));
+    fitted_label(ctx, change_caption(change), colour(palette, Swatch::TextSecondary));
+    // The change's words cut to the panel's width; the whole text shows on hover.
     const std::string text = change_text(change);
-    const bool clicked = ImGui::Selectable(text.c_str(), selected);
+    const std::string shown = fitted(text, std::max(ImGui::GetContentRegionAvail().x, 1.0f)) + "##change";
+    const bool clicked = ImGui::Selectable(shown.c_str(), selected);
+    if (shown.size() != text.size() + 8 && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
     report_last_item(ctx, WidgetRole::SelectableLabel, text, true, selected);
     ImGui::EndGroup();
     return clicked;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr Color32 default_fill = Color32::rgb(0xff, 0xff, 0xff);
 constexpr Color32 default_border = Color32::rgb(0xda, 0xda, 0xde);
+constexpr int kLayoutFrames = 4;
 
 Frame modal_frame(Context& ctx) {
     std::optional<ThemePalette> palette = theme_palette(ctx);
@@ -24,6 +25,30 @@ Frame modal_frame(Context& ctx) {
     f.rounding = 10;
     f.shadow = ctx.style().window_shadow;
     return f;
+}
+
+// A window fitted to its contents takes the size its contents had in the frame before:
+// a card that has just appeared, or whose contents grew or shrank, is drawn at its
+// laid-out size only in the next frame. That frame is asked for at once, so that the
+// card does not wait for the pointer to move before it shows its buttons or settles
+// where a click will find them.
+void ask_for_laid_out_frame(Context& ctx, const Rect& rect) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGuiStorage* kept = ImGui::GetStateStorage();
+    const ImGuiID keys[4] = {ImGui::GetID("##laid-out-x0"), ImGui::GetID("##laid-out-y0"), ImGui::GetID("##laid-out-x1"),
+                             ImGui::GetID("##laid-out-y1")};
+    const float now[4] = {rect.min.x, rect.min.y, rect.max.x, rect.max.y};
+    bool moved = window->Appearing || window->HiddenFramesCannotSkipItems > 0;
+    for (int i = 0; i < 4; ++i) {
+        if (kept->GetFloat(keys[i], -1e30f) != now[i]) moved = true;
+        kept->SetFloat(keys[i], now[i]);
+    }
+    // A card that keeps changing (contents that follow its own width) is not redrawn
+    // frame after frame: a few frames settle any card that can settle.
+    const ImGuiID runs = ImGui::GetID("##laid-out-runs");
+    const int run = moved ? kept->GetInt(runs, 0) + 1 : 0;
+    kept->SetInt(runs, run);
+    if (moved && run <= kLayoutFrames) ctx.request_repaint();
 }
 
 }  // namespace
@@ -53,6 +78,7 @@ ModalResponse show_themed_modal(Context& ctx, std::string_view id_text, const st
         const ImVec2 pos = ImGui::GetWindowPos();
         const ImVec2 size = ImGui::GetWindowSize();
         response.rect = {{pos.x, pos.y}, {pos.x + size.x, pos.y + size.y}};
+        ask_for_laid_out_frame(ctx, response.rect);
         ImDrawList* list = ImGui::GetWindowDrawList();
         list->PushClipRectFullScreen();
         paint_frame(list, response.rect, frame);

@@ -15,6 +15,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/pagetools/views.hpp"
 #include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/named_fields.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/themed_choices.hpp"
 
@@ -85,20 +86,32 @@ void coloured_line(Color32 colour, std::string_view text) {
     ImGui::PopStyleColor();
 }
 
-// A single-line text box bound to a string, at most `limit` bytes.
-void text_box(const char* id, std::string& value, float width, std::size_t limit) {
+// A single-line text box bound to a string, at most `limit` bytes, named `name` in the
+// accessibility tree.
+void text_box(Context& ui, const char* id, std::string_view name, std::string& value, float width, std::size_t limit) {
     std::string buffer = value;
     buffer.resize(limit + 1, '\0');
     ImGui::SetNextItemWidth(width);
     if (ImGui::InputText(id, buffer.data(), buffer.size())) value = buffer.c_str();
+    report_named_text_field(ui, ImGui::GetItemID(), true, value, {}, false, name);
 }
 
-void number_box(const char* id, double& value, double low, double high, const std::string& prefix,
-                float speed = 1.0f) {
+// A dragged number named `name` in the accessibility tree, with its value.
+void number_box(Context& ui, const char* id, std::string_view name, double& value, double low, double high,
+                const std::string& prefix, float speed = 1.0f) {
     const std::string format = prefix + "%.3f";
     ImGui::SetNextItemWidth(110);
     ImGui::DragScalar(id, ImGuiDataType_Double, &value, speed, &low, &high, format.c_str(),
                       ImGuiSliderFlags_AlwaysClamp);
+    report_widget(ui, last_item_response(), WidgetRole::Slider, name, std::nullopt, value);
+}
+
+// A push button the accessibility tree knows by its label.
+bool named_button(Context& ui, std::string_view shown, bool enabled = true) {
+    const std::string text(shown);
+    const bool clicked = ImGui::Button(text.c_str());
+    report_widget(ui, last_item_response(enabled), WidgetRole::Button, text);
+    return clicked;
 }
 
 void kind_row(const MeasurePanelView& view, MeasurePanelActions& actions) {
@@ -154,34 +167,35 @@ void snapping_controls(Context& ui, MeasureState& state) {
 void scale_form(Context& ui, MeasureState& state, bool can_annotate, MeasurePanelActions& actions) {
     ImGui::Separator();
     text_line(i18n::tr("Drawing scale"));
-    number_box("##page-distance", state.page_distance, 1e-6, 1e9, "pt ");
+    number_box(ui, "##page-distance", i18n::tr("Page distance"), state.page_distance, 1e-6, 1e9, "pt ");
     ImGui::SameLine();
     text_line("=");
     ImGui::SameLine();
-    number_box("##real-distance", state.real_distance, 1e-6, 1e12, "");
+    number_box(ui, "##real-distance", i18n::tr("Real distance"), state.real_distance, 1e-6, 1e12, "");
     text_line(i18n::tr("Unit"));
     ImGui::SameLine();
-    text_box("##unit", state.unit, 64, 12);
+    text_box(ui, "##unit", i18n::tr("Unit"), state.unit, 64, 12);
     ImGui::SameLine();
     const std::uint8_t low = 0, high = 6;
     const std::string decimals = std::string(i18n::tr("Decimals")) + " %u";
     ImGui::SetNextItemWidth(110);
     ImGui::DragScalar("##decimals", ImGuiDataType_U8, &state.decimals, 0.25f, &low, &high, decimals.c_str(),
                       ImGuiSliderFlags_AlwaysClamp);
-    if (ImGui::Button(std::string(i18n::tr("Calibrate from two points")).c_str())) actions.kind = MeasureKind::Calibrate;
-    themed_checkbox(ui, std::string(i18n::tr("Entire page")).c_str(), state.entire_page);
+    report_widget(ui, last_item_response(), WidgetRole::Slider, i18n::tr("Decimals"), std::nullopt, state.decimals);
+    if (named_button(ui, i18n::tr("Calibrate from two points"))) actions.kind = MeasureKind::Calibrate;
+    checkbox(ui, i18n::tr("Entire page"), state.entire_page);
     if (!state.entire_page) {
         text_line(i18n::tr("Viewport rectangle in page points (x, y, width, height)"));
-        number_box("##vx", state.viewport_x, 0, 1e9, std::string(i18n::tr("X")) + ": ");
-        number_box("##vy", state.viewport_y, 0, 1e9, std::string(i18n::tr("Y")) + ": ");
-        number_box("##vw", state.viewport_width, 0, 1e9, std::string(i18n::tr("Width")) + ": ");
-        number_box("##vh", state.viewport_height, 0, 1e9, std::string(i18n::tr("Height")) + ": ");
+        number_box(ui, "##vx", i18n::tr("X"), state.viewport_x, 0, 1e9, std::string(i18n::tr("X")) + ": ");
+        number_box(ui, "##vy", i18n::tr("Y"), state.viewport_y, 0, 1e9, std::string(i18n::tr("Y")) + ": ");
+        number_box(ui, "##vw", i18n::tr("Width"), state.viewport_width, 0, 1e9, std::string(i18n::tr("Width")) + ": ");
+        number_box(ui, "##vh", i18n::tr("Height"), state.viewport_height, 0, 1e9, std::string(i18n::tr("Height")) + ": ");
     }
     text_line(i18n::tr("Viewport"));
     ImGui::SameLine();
-    text_box("##viewport-name", state.viewport_name, 130, 128);
+    text_box(ui, "##viewport-name", i18n::tr("Viewport"), state.viewport_name, 130, 128);
     ImGui::BeginDisabled(!can_annotate);
-    if (ImGui::Button(std::string(i18n::tr("Apply scale")).c_str())) actions.apply_scale = true;
+    if (named_button(ui, i18n::tr("Apply scale"), can_annotate)) actions.apply_scale = true;
     ImGui::EndDisabled();
 }
 
@@ -240,13 +254,13 @@ MeasurePanelActions measure_panel(Context& ui, const MeasurePanelView& view) {
     read_out(state);
     text_line(i18n::tr("Label"));
     ImGui::SameLine();
-    text_box("##label", state.label, 130, 128);
+    text_box(ui, "##label", i18n::tr("Label"), state.label, 130, 128);
     snapping_controls(ui, state);
     scale_form(ui, state, view.doc->can_annotate(), actions);
     if (state.notice) coloured_line(kNoticeRed, *state.notice);
     ImGui::Separator();
     saved_rows(state, actions);
-    if (ImGui::Button(std::string(i18n::tr("Export measurements as CSV")).c_str())) actions.export_csv = true;
+    if (named_button(ui, i18n::tr("Export measurements as CSV"))) actions.export_csv = true;
     return actions;
 }
 

@@ -74,7 +74,16 @@ std::string item_badge_text(const engine::ToolStatus& status) {
 }
 
 std::string item_hover_text(const engine::ToolItem& item) {
-    return std::string(i18n::tr(item.label)) + std::string(kDash) + std::string(item.command);
+    std::string text(i18n::tr(item.label));
+    switch (item.status.kind) {
+        case ToolStatus::Kind::Ready: return text;
+        case ToolStatus::Kind::Planned:
+            return text + std::string(kDash) +
+                   i18n::fill_placeholders(i18n::tr("ships in milestone {m}"), {{"m", std::string(item.status.milestone)}});
+        case ToolStatus::Kind::NeedsAiProvider:
+            return text + std::string(kDash) + std::string(i18n::tr("needs an AI provider (off by default)"));
+    }
+    return text;
 }
 
 std::vector<std::string> edit_tool_hints(const pagetools::ObjectSelection* selection) {

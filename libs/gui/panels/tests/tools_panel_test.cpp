@@ -265,8 +265,13 @@ TEST(ToolPage, FillAndSignLeavesOutSignatureAndInitialsForTheSignYourselfSection
     EXPECT_GT(f.widgets.at("Sign yourself").order, f.widgets.at("Change initials").order) << "after the last section";
     EXPECT_EQ(f.bodies.calls, std::vector<std::string>{"sign"});
 
+    // A row's hover text names the item and, when it does not work yet, why; never its id.
     const engine::ToolItem add_text{engine::ToolStatus::ready(), "Add text", "type", "sign.fill.text"};
-    EXPECT_EQ(item_hover_text(add_text), "Add text \u2014 sign.fill.text");
+    const engine::ToolItem attach{engine::ToolStatus::planned("M12"), "Attach file", "paperclip", "edit.attach"};
+    const engine::ToolItem summary{engine::ToolStatus::needs_ai_provider(), "Summarize", "sparkles", "ai.summary"};
+    EXPECT_EQ(item_hover_text(add_text), "Add text");
+    EXPECT_EQ(item_hover_text(attach), "Attach file \u2014 ships in milestone M12");
+    EXPECT_EQ(item_hover_text(summary), "Summarize \u2014 needs an AI provider (off by default)");
     EXPECT_EQ(f.click("Add text").picked, "sign.fill.text");
 
     f.bodies.sign_answer = "sign.fill.signature.change";

@@ -54,7 +54,7 @@ RgbColour rgb_of(const annot::Rgb& c) { return {c.r, c.g, c.b}; }
 annot::Rgb rgb_of(const RgbColour& c) { return {c[0], c[1], c[2]}; }
 
 RedactionAnswer buttons(Context& ctx, std::string_view primary, bool enabled = true) {
-    const RowClicks clicks = button_row(ctx, primary, enabled);
+    const RowClicks clicks = button_row_at_right(ctx, primary, enabled);
     return {clicks.primary, clicks.cancel, false};
 }
 

@@ -13,6 +13,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/named_fields.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
@@ -56,9 +57,10 @@ void muted_text(Context& ctx, std::string_view text) {
     report_last_item(ctx, WidgetRole::Label, text);
 }
 
-// A single-line field over a growing string.
-void text_field(Context& ctx, std::string_view id, std::string& text, float width, std::string_view hint = {},
-                std::size_t max_chars = 0) {
+// A single-line field over a growing string, named in the accessibility tree by its
+// row's label.
+void text_field(Context& ctx, std::string_view label, std::string_view id, std::string& text, float width,
+                std::string_view hint = {}, std::size_t max_chars = 0) {
     const std::string toolkit_id = "##" + std::string(id);
     const std::string hint_text(hint);
     const WidgetId item = ImGui::GetID(toolkit_id.c_str());
@@ -79,11 +81,12 @@ void text_field(Context& ctx, std::string_view id, std::string& text, float widt
         }
         if (cut < text.size()) text.resize(cut);
     }
-    report_text_field(ctx, item, true, text, hint, false);
+    report_named_text_field(ctx, item, true, text, hint, false, label);
 }
 
-// A masked field over a password's own buffer; true when Enter ended the typing in it.
-bool secret_field(Context& ctx, std::string_view id, SecretText& secret, float width) {
+// A masked field over a password's own buffer, named by its row's label; true when Enter
+// ended the typing in it.
+bool secret_field(Context& ctx, std::string_view label, std::string_view id, SecretText& secret, float width) {
     const std::string toolkit_id = "##" + std::string(id);
     const WidgetId item = ImGui::GetID(toolkit_id.c_str());
     ImGui::SetNextItemWidth(width);
@@ -91,7 +94,7 @@ bool secret_field(Context& ctx, std::string_view id, SecretText& secret, float w
                      ImGuiInputTextFlags_Password | ImGuiInputTextFlags_NoUndoRedo);
     const bool entered =
         (ImGui::IsItemActive() || ImGui::IsItemDeactivated()) && consume_key(ctx.input(), Modifiers::none(), Key::Enter);
-    report_text_field(ctx, item, true, secret.view(), "", true);
+    report_named_text_field(ctx, item, true, secret.view(), "", true, label);
     return entered;
 }
 
@@ -223,12 +226,12 @@ void id_file_form(Context& ctx, SignDialog& d, SignDialogActions& a) {
     const float column = label_column({file, password});
     ImGui::PushID("id-file");
     grid_label(ctx, file, column);
-    text_field(ctx, "id-file-path", d.file_path, 220);
+    text_field(ctx, file, "id-file-path", d.file_path, 220);
     ImGui::SameLine();
     if (action_button(ctx, tr("Browse\u2026"), false, !d.busy).clicked) a.browse_id_file = true;
     vertical_space(8);
     grid_label(ctx, password, column);
-    if (secret_field(ctx, "id-file-password", d.file_password, 200) && !d.busy) a.configure_ok = true;
+    if (secret_field(ctx, password, "id-file-password", d.file_password, 200) && !d.busy) a.configure_ok = true;
     ImGui::PopID();
 }
 
@@ -243,11 +246,11 @@ void new_id_form(Context& ctx, SignDialog& d) {
     const char* ids[] = {"new-id-name", "new-id-unit", "new-id-organization", "new-id-email"};
     for (int i = 0; i < 4; ++i) {
         grid_label(ctx, labels[i], column);
-        text_field(ctx, ids[i], *texts[i], 260);
+        text_field(ctx, labels[i], ids[i], *texts[i], 260);
         vertical_space(8);
     }
     grid_label(ctx, labels[4], column);
-    text_field(ctx, "new-id-country", d.country, 60, "US", 2);
+    text_field(ctx, labels[4], "new-id-country", d.country, 60, "US", 2);
     vertical_space(8);
     grid_label(ctx, labels[5], column);
     std::vector<std::string> rows;
@@ -256,10 +259,10 @@ void new_id_form(Context& ctx, SignDialog& d) {
     if (auto picked = text_combo(ctx, "key-alg", rows[current], rows, current, 260)) d.key_algorithm = *picked;
     vertical_space(8);
     grid_label(ctx, labels[6], column);
-    secret_field(ctx, "new-id-password", d.new_password, 200);
+    secret_field(ctx, labels[6], "new-id-password", d.new_password, 200);
     vertical_space(8);
     grid_label(ctx, labels[7], column);
-    secret_field(ctx, "new-id-confirm", d.confirm_password, 200);
+    secret_field(ctx, labels[7], "new-id-confirm", d.confirm_password, 200);
     ImGui::PopID();
     vertical_space(6);
     muted_text(ctx, tr("Valid for 5 years, for digital signatures. Self-signed IDs are usually not trusted by others."));
@@ -370,10 +373,10 @@ void sign_page(Context& ctx, SignDialog& d, const SignDialogFacts& f, SignDialog
         vertical_space(8);
     }
     grid_label(ctx, reason, column);
-    text_field(ctx, "sign-reason", d.reason, 260, tr("Optional"));
+    text_field(ctx, reason, "sign-reason", d.reason, 260, tr("Optional"));
     vertical_space(8);
     grid_label(ctx, location, column);
-    text_field(ctx, "sign-location", d.location, 260, tr("Optional"));
+    text_field(ctx, location, "sign-location", d.location, 260, tr("Optional"));
     vertical_space(8);
     if (store) {
         ImGui::Dummy(ImVec2(column, 0));
@@ -381,7 +384,7 @@ void sign_page(Context& ctx, SignDialog& d, const SignDialogFacts& f, SignDialog
         muted_text(ctx, tr("The key is in the certificate folder, which may ask to allow Zantorel to use it."));
     } else {
         grid_label(ctx, password, column);
-        if (secret_field(ctx, "sign-password", d.password, 200) && !d.busy) a.sign = true;
+        if (secret_field(ctx, password, "sign-password", d.password, 200) && !d.busy) a.sign = true;
     }
     ImGui::PopID();
     vertical_space(6);

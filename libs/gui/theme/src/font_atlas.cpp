@@ -588,6 +588,41 @@ void request_install(Context& ctx, std::shared_ptr<MadeAtlas> made, const OffThr
 
 }  // namespace
 
+namespace {
+
+// Adds to `set` the fallback faces of other scripts that have some of `wanted` and that
+// the set does not hold yet, until every character is covered or none is left to try.
+// Letters of the scripts whose fallback faces a set may lack: Arabic, kana and the CJK
+// ideographs (a language's own name in the chooser). A symbol no face has starts no
+// lookup.
+bool in_fallback_scripts(char32_t c) {
+    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0xFB50 && c <= 0xFEFF) || (c >= 0x3040 && c <= 0x30FF) ||
+           (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Whether one was added.
+bool add_faces_covering(FontSet& set, std::span<const char32_t> wanted) {
+    std::vector<char32_t> left(wanted.begin(), wanted.end());
+    int added = 0;
+    for (FallbackScript script : {FallbackScript::Arabic, FallbackScript::Japanese, FallbackScript::SimplifiedChinese,
+                                  FallbackScript::TraditionalChinese}) {
+        if (left.empty()) break;
+        const std::optional<FontData> font = fallback_font(script);
+        if (!font || !font->bytes) continue;
+        const bool held = std::ranges::any_of(set.faces, [&](const FontFace& f) { return f.owner == font->bytes; });
+        if (held) continue;
+        const std::vector<char32_t> has = chars_in_face(*font->bytes, font->face_index, left);
+        if (has.empty()) continue;
+        const std::string name = "system-cover-" + std::to_string(++added);
+        register_font(set, false, name, FontFace{{}, base::ByteView(*font->bytes), font->face_index, false, font->bytes});
+        for (FontFamily& family : set.families) family.faces.push_back(name);
+        std::erase_if(left, [&](char32_t c) { return std::ranges::find(has, c) != has.end(); });
+    }
+    return added > 0;
+}
+
+}  // namespace
+
 FontBake first_font_bake(std::string_view language_code) {
     FontBake bake;
     bake.light_gamma = true;
@@ -625,9 +660,11 @@ std::unique_ptr<EarlyFonts> begin_early_fonts(std::string_view language_code) {
                                         [kind] { return add_system_fallback_fonts(kind); });
 }
 
-// A set being made on a kept thread; `set` is filled before `work` is ready.
+// A set being made on a kept thread; `set` is filled before `work` is ready. A lookup
+// of faces covering drawn characters keeps the kind in hand.
 struct InterfaceFonts::Lookup {
     InterfaceFontKind kind;
+    bool covering = false;
     std::shared_ptr<std::optional<FontSet>> set = std::make_shared<std::optional<FontSet>>();
     std::unique_ptr<OffThreadWork> work;
 };
@@ -645,6 +682,7 @@ void InterfaceFonts::update(Context& ctx, InterfaceFontKind kind, std::string_vi
 }
 
 void InterfaceFonts::take_set(Context& ctx, std::shared_ptr<const FontSet> set, InterfaceFontKind kind) {
+    if (kind_ != kind) faces_sought_ = false;
     set_ = std::move(set);
     add_document_fonts();
     kind_ = kind;
@@ -676,7 +714,7 @@ void InterfaceFonts::take_early_set(Context& ctx) {
 // its system faces.
 void InterfaceFonts::look_up_set(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set) {
     if (kind == kind_) {
-        if (!built_in_only_) lookup_.reset();
+        if (!built_in_only_ && !(lookup_ && lookup_->covering && lookup_->kind == kind)) lookup_.reset();
         return;
     }
     if (lookup_ && lookup_->kind == kind) return;
@@ -714,7 +752,7 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
     wanted_.light_gamma = !palette_or_light(ctx).dark;
     if (wanted_.fonts.empty()) wanted_.fonts = default_font_sizes();
     take_document_fonts(ctx);
-    take_misses(ctx);
+    take_misses(ctx, make_set);
     take_last_bake();
     wanted_.glyphs = catalogue_too_large_ ? std::set<char32_t>{} : language_glyphs_;
     wanted_.glyphs.insert(drawn_glyphs_.begin(), drawn_glyphs_.end());
@@ -727,7 +765,9 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
     if (built_in_only_ && !lookup_) start_lookup(ctx, *kind_, make_set);
     // While the set of a new kind is coming, the atlas waits for its faces; while an atlas
     // is baked, what was asked for since waits for it.
-    if (!lookup_ && !atlas_coming() && (!requested_ || *requested_ != wanted_)) request_build(ctx);
+    // A lookup of faces for characters no face has holds nothing back.
+    const bool set_waits = lookup_ && !lookup_->covering;
+    if (!set_waits && !atlas_coming() && (!requested_ || *requested_ != wanted_)) request_build(ctx);
 }
 
 void InterfaceFonts::take_ready_lookup(Context& ctx) {
@@ -768,7 +808,7 @@ void InterfaceFonts::take_last_bake() {
         catalogue_too_large_ = true;
 }
 
-void InterfaceFonts::take_misses(Context& ctx) {
+void InterfaceFonts::take_misses(Context& ctx, const std::function<FontSet()>& make_set) {
     for (const FontId& id : ctx.take_font_misses())
         if (std::find(wanted_.fonts.begin(), wanted_.fonts.end(), id) == wanted_.fonts.end() && id.size > 0 &&
             std::isfinite(id.size) && id.size <= 512)
@@ -785,6 +825,34 @@ void InterfaceFonts::take_misses(Context& ctx) {
         for (char32_t c : chars_in_face(face.data, face.face_index, open)) covered.insert(c);
     }
     drawn_glyphs_.insert(covered.begin(), covered.end());
+    std::vector<char32_t> uncovered;
+    for (char32_t c : missing)
+        if (!covered.contains(c) && in_fallback_scripts(c)) uncovered.push_back(c);
+    if (!uncovered.empty()) seek_faces_covering(ctx, std::move(uncovered), make_set);
+}
+
+// Characters no face of the set has, such as a language's own name in another script
+// than the current language's: the set is made again with the fallback faces of the
+// other scripts that have some of them, once for this kind, off the frame.
+void InterfaceFonts::seek_faces_covering(Context& ctx, std::vector<char32_t> uncovered,
+                                         const std::function<FontSet()>& make_set) {
+    if (faces_sought_ || lookup_ || !kind_ || built_in_only_) return;
+    faces_sought_ = true;
+    // The set in hand stays when no face has any of them.
+    auto lookup = std::make_unique<Lookup>();
+    lookup->kind = *kind_;
+    lookup->covering = true;
+    lookup->work = run_off_thread(
+        [set = lookup->set, make_set, uncovered = std::move(uncovered)] {
+            try {
+                FontSet made = make_set();
+                if (add_faces_covering(made, uncovered)) *set = std::move(made);
+            } catch (const std::exception& e) {
+                base::log_warn(log_target, std::string("looking up the interface fonts failed: ") + e.what());
+            }
+        },
+        ctx.repainter());
+    lookup_ = std::move(lookup);
 }
 
 namespace {

@@ -3,12 +3,15 @@
 #include <imgui.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/text.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::updates {
 
@@ -19,15 +22,22 @@ using i18n::tr;
 
 constexpr float kWidth = 420;
 
-void text_line(std::string_view text, Color32 colour) {
+// A wrapped line, in the accessibility tree under its text, so that a screen reader and
+// the control channel read what the check found or why a download failed.
+void text_line(Context& ctx, std::string_view text, Color32 colour) {
+    ctx.note_text(text);
     ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWidth);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
+    // A line of text has no id of its own: it is described under one made from its text.
+    Response line = last_item_response();
+    line.id = ImGui::GetID(text.data(), text.data() + text.size());
+    report_widget(ctx, line, WidgetRole::Label, text);
 }
 
-void spinner_line(std::string_view text, Color32 colour, double time) {
+void spinner_line(Context& ctx, std::string_view text, Color32 colour, double time) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float r = 6;
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -36,7 +46,7 @@ void spinner_line(std::string_view text, Color32 colour, double time) {
     list->PathStroke(to_toolkit(colour), 0, 2);
     ImGui::Dummy(ImVec2(2 * r + 2, ImGui::GetTextLineHeight()));
     ImGui::SameLine(0, 8);
-    text_line(text, colour);
+    text_line(ctx, text, colour);
 }
 
 }  // namespace
@@ -50,8 +60,11 @@ UpdateDialogTexts update_dialog_texts(const UpdateState& state, std::string_view
         out.status = tr("Checking for a newer version\u2026");
     } else if (const CheckFailed* failed = std::get_if<CheckFailed>(&state.check)) {
         out.status = fill_placeholders(tr("Couldn't check for updates: {e}"), {{"e", failed->message}});
-        out.detail = fill_placeholders(tr("You have version {c}. All releases are listed at {page}."),
-                                       {{"c", current}, {"page", service_page}});
+        // Without a page of releases the detail names only the version.
+        out.detail = service_page.empty()
+                         ? fill_placeholders(tr("You have version {c}."), {{"c", current}})
+                         : fill_placeholders(tr("You have version {c}. All releases are listed at {page}."),
+                                             {{"c", current}, {"page", service_page}});
     } else if (const CheckFound* found = std::get_if<CheckFound>(&state.check)) {
         if (is_newer(found->release.version, current)) {
             out.status_kind = UpdateDialogTexts::Status::Strong;
@@ -128,22 +141,25 @@ UpdateDialogReport update_dialog(Context& ctx, const UpdateState& state, bool ca
     const ImVec2 at = ImGui::GetCursorScreenPos();
     paint_text(ctx, ImGui::GetWindowDrawList(), {at.x, at.y + (22 - size.y) / 2}, title_font, text, title);
     ImGui::Dummy(ImVec2(size.x, 22));
+    Response heading = last_item_response();
+    heading.id = ImGui::GetID(title.data(), title.data() + title.size());
+    report_widget(ctx, heading, WidgetRole::Label, title);
     ImGui::Dummy(ImVec2(0, 8));
     if (texts.status_kind == UpdateDialogTexts::Status::Spinner)
-        spinner_line(texts.status, text, ctx.time());
+        spinner_line(ctx, texts.status, text, ctx.time());
     else
-        text_line(texts.status, texts.status_kind == UpdateDialogTexts::Status::Strong ? colour(p, Swatch::Accent) : text);
-    if (!texts.detail.empty()) text_line(texts.detail, muted);
+        text_line(ctx, texts.status, texts.status_kind == UpdateDialogTexts::Status::Strong ? colour(p, Swatch::Accent) : text);
+    if (!texts.detail.empty()) text_line(ctx, texts.detail, muted);
     ImGui::Dummy(ImVec2(0, 10));
-    text_line(tr("Checks Varnell over HTTPS. Installation requires your confirmation; unsaved documents must be saved "
+    text_line(ctx, tr("Checks Varnell over HTTPS. Installation requires your confirmation; unsaved documents must be saved "
                  "or discarded first."),
               muted);
     ImGui::Dummy(ImVec2(0, 12));
     if (!texts.progress.empty()) {
         if (texts.progress_spinner)
-            spinner_line(texts.progress, text, ctx.time());
+            spinner_line(ctx, texts.progress, text, ctx.time());
         else
-            text_line(texts.progress, text);
+            text_line(ctx, texts.progress, text);
     }
     if (texts.progress_spinner || std::holds_alternative<Checking>(state.check)) ctx.request_repaint_after(std::chrono::milliseconds(50));
     std::optional<std::string> offered = texts.offered;

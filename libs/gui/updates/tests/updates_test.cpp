@@ -176,6 +176,8 @@ TEST(UpdateDialog, TextsFollowTheStates) {
     EXPECT_EQ(t.status, "Couldn't check for updates: timeout");
     EXPECT_EQ(t.detail, "You have version 1.0.0. All releases are listed at https://varnell.example/releases.");
     EXPECT_FALSE(t.offered);
+    // An edition without a page of releases names no address.
+    EXPECT_EQ(update_dialog_texts(state, "1.0.0", "").detail, "You have version 1.0.0.");
 
     state.check = CheckFound{{"V2.0.0", "https://varnell.example/2.0.0"}};
     t = update_dialog_texts(state, "1.0.0", page);

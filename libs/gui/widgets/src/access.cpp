@@ -1,4 +1,5 @@
 #include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/named_fields.hpp"
 
 #include <string>
 
@@ -21,8 +22,8 @@ void report_widget(Context& ctx, const Response& response, WidgetRole role, std:
     note_widget_rect(ctx, response.id, response.rect);
 }
 
-void report_text_field(Context& ctx, WidgetId id, bool enabled, std::string_view text, std::string_view hint,
-                       bool masked) {
+void report_named_text_field(Context& ctx, WidgetId id, bool enabled, std::string_view text, std::string_view hint,
+                             bool masked, std::string_view label) {
     describe_widget(ctx, id, [&] {
         WidgetDescription d;
         d.role = WidgetRole::TextField;
@@ -33,8 +34,14 @@ void report_text_field(Context& ctx, WidgetId id, bool enabled, std::string_view
             d.text = std::string(text);
         }
         d.hint = std::string(hint);
+        if (!label.empty()) d.label = std::string(label);
         return d;
     });
+}
+
+void report_text_field(Context& ctx, WidgetId id, bool enabled, std::string_view text, std::string_view hint,
+                       bool masked) {
+    report_named_text_field(ctx, id, enabled, text, hint, masked, {});
 }
 
 }  // namespace zantorel::gui

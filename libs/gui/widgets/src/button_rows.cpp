@@ -21,6 +21,14 @@ RowClicks button_row(Context& ctx, std::string_view primary_label, bool primary_
     return clicks;
 }
 
+RowClicks button_row_at_right(Context& ctx, std::string_view primary_label, bool primary_enabled) {
+    const std::string_view primary = i18n::tr(primary_label), cancel = i18n::tr("Cancel");
+    const float row = action_button_width(ctx, primary) + ImGui::GetStyle().ItemSpacing.x + action_button_width(ctx, cancel);
+    const float room = ImGui::GetContentRegionAvail().x;
+    if (room > row) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + room - row);
+    return button_row(ctx, primary_label, primary_enabled);
+}
+
 RowClicks button_pair_row(Context& ctx, std::string_view primary_label, std::string_view secondary_label,
                           bool primary_enabled, bool secondary_enabled) {
     RowClicks clicks;

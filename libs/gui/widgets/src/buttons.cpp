@@ -10,6 +10,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/engine/links.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -406,10 +407,15 @@ std::optional<std::string_view> brand_mark(Context& ctx) {
     Response name = allocate(ctx, measure(ctx, strong, "Varnell"), Sense::Hover, scoped_id("brand-name"));
     report_widget(ctx, name, WidgetRole::Label, "Varnell");
     if (name.visible) paint_text(ctx, draw_list(), name.rect.min, strong, colour(p, Swatch::Text), "Varnell");
-    caption(i18n::tr("Support hotline (Discord):"));
-    link(brand_support_phone, "help.discord");
-    caption(i18n::tr("Website:"));
-    link(brand_web_address, "help.website");
+    // Only the contacts this edition has an address for are shown.
+    if (const auto chat = engine::help_link("help.discord")) {
+        caption(i18n::tr("Support hotline (Discord):"));
+        link(shown_web_address(chat->address), chat->command);
+    }
+    if (const auto website = engine::help_link("help.website")) {
+        caption(i18n::tr("Website:"));
+        link(shown_web_address(website->address), website->command);
+    }
     return clicked;
 }
 

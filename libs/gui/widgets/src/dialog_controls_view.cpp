@@ -93,11 +93,15 @@ std::optional<std::size_t> text_combo(Context& ctx, std::string_view id, std::st
     const std::string preview(shown);
     std::optional<std::size_t> chosen;
     if (width > 0) ImGui::SetNextItemWidth(width);
+    // Entries may be in any script (a language's own name): noted, their letters are
+    // baked from a face that has them.
+    ctx.note_text(preview);
     const bool open = ImGui::BeginCombo(toolkit_id.c_str(), preview.c_str());
     if (!open) report_widget(ctx, last_item_response(), WidgetRole::ComboBox, id);
     if (open) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
+            ctx.note_text(entries[i]);
             if (ImGui::Selectable(entries[i].c_str(), current == i)) chosen = i;
             report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, entries[i], current == i);
             ImGui::PopID();

@@ -121,6 +121,16 @@ std::optional<ImTextureID> logo_texture(Context& ctx, int width, int height) {
 
 base::ByteView logo_png() { return detail::logo_png_file(); }
 
+std::string_view shown_web_address(std::string_view address) {
+    for (std::string_view scheme : {"https://", "http://"})
+        if (address.starts_with(scheme)) {
+            address.remove_prefix(scheme.size());
+            break;
+        }
+    if (address.ends_with('/')) address.remove_suffix(1);
+    return address;
+}
+
 void release_logo_textures(Context& ctx, TextureHost& host) {
     LogoTextures& cache = logo_textures(ctx);
     for (auto& [size, texture] : cache.textures)

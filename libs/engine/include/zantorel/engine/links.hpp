@@ -114,13 +114,32 @@ bool label_is_highly_restrictive(std::string_view label);
 
 // ---- Help menu links ----
 
+// The edition's web addresses, set when the program is built. An empty address is one
+// this edition does not have: the link to it is not offered.
+struct EditionAddresses {
+    std::string_view support_chat;  // the reseller's support chat
+    std::string_view edition_page;  // the edition's web page
+    std::string_view source;        // where the source of this build is offered
+    std::string_view reseller;      // the reseller's website
+    std::string_view releases;      // the page on the update host that lists the releases
+};
+const EditionAddresses& edition_addresses() noexcept;
+
 struct HelpLink {
     std::string_view command;
     std::string_view title;
     std::string_view address;
     std::string_view icon;
 };
+// One of the four Help links, whether or not the edition has its address.
+bool is_help_link_command(std::string_view command);
+// The link of the id with its address, or none when the id is no Help link or the
+// edition has no address for it.
+std::optional<HelpLink> help_link(std::string_view command, const EditionAddresses& addresses);
 std::optional<HelpLink> help_link(std::string_view command);
+// Whether menus and the palette offer the command: every command but a Help link whose
+// address this edition does not have.
+bool offered_by_edition(std::string_view command);
 
 // ---- file links ----
 

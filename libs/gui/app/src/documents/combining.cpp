@@ -1,6 +1,7 @@
 #include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/app/documents/combining.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -10,6 +11,7 @@
 #include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/edits/field_commits.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/combine/inputs.hpp"
 #include "zantorel/gui/combine/password_copy.hpp"
@@ -29,12 +31,24 @@ std::string checking_operation(std::size_t count) {
     return i18n::fill_placeholders(i18n::tr("Checking {count} files to combine\u2026"), {{"count", std::to_string(count)}});
 }
 
-// The frame's part of an add: the toasts of the refused sources, then the rows.
+// The frame's part of an add: the toasts of the refused sources, then the rows. The view
+// came to the front when the add was asked for: a user who went to a tab or closed the
+// view since is not taken back to it.
+// An open document that a row holds already, from an earlier press of "All open
+// documents" whose add landed first, is not listed twice.
 void store_prepared(App& app, std::vector<PreparedSource> prepared) {
+    std::erase_if(prepared, [&](const PreparedSource& p) {
+        return p.source.document && std::ranges::any_of(app.combine.rows, [&](const combine::CombineFile& row) {
+                   const auto* from = std::get_if<combine::FromDocument>(&row.origin);
+                   return from && from->doc == *p.source.document;
+               });
+    });
+    const bool open = app.combine.open, active = app.combine.active;
     std::vector<std::string> refused = combine::add_prepared_sources(app.combine, std::move(prepared));
+    app.combine.open = open;
+    app.combine.active = active;
     for (const std::string& name : refused)
         app.show_toast_fmt("Couldn't add {name}: {e}", {{"name", name}, {"e", std::string("the password is wrong")}});
-    app.active_tab.reset();
 }
 
 // Starts an add: its number, and `land` for the frame once its work is done.
@@ -120,6 +134,14 @@ std::string folder_text(const std::filesystem::path& folder) {
     return last.empty() ? folder.string() : last;
 }
 
+// Why an open document can't be taken into the list now: a job or an edit still changes
+// it, or typed field values are still being written into it.
+std::optional<std::string> combine_refusal(const App& app, engine::DocId doc) {
+    if (std::optional<std::string> busy = busy_reason(app, doc)) return busy;
+    if (field_commits_pending(app, doc)) return std::string(i18n::tr("its form entries are still being saved"));
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool combine_view_showing(const App& app) {
@@ -168,6 +190,8 @@ void add_combine_paths(App& app, std::vector<std::filesystem::path> paths) {
 
 void add_open_documents_to_combine(App& app, const std::vector<std::size_t>& tabs) {
     std::vector<CombineSource> sources;
+    // A document is listed once (and once more pressed before this add lands: the rows
+    // landing are checked again).
     std::set<std::uint64_t> offered;
     for (const combine::CombineFile& row : app.combine.rows)
         if (const auto* from = std::get_if<combine::FromDocument>(&row.origin)) offered.insert(from->doc.value);
@@ -176,6 +200,12 @@ void add_open_documents_to_combine(App& app, const std::vector<std::size_t>& tab
         const engine::OpenDocument* doc = app.engine.document(app.tabs[index].doc_id);
         if (!doc || offered.contains(doc->id().value)) continue;
         offered.insert(doc->id().value);
+        // A document that an edit or a job is still changing is not taken from bytes the
+        // edit is about to replace.
+        if (std::optional<std::string> busy = combine_refusal(app, doc->id())) {
+            app.show_toast_fmt("Couldn't add {name}: {e}", {{"name", doc->name()}, {"e", std::move(*busy)}});
+            continue;
+        }
         CombineSource source;
         source.document = doc->id();
         source.bytes = doc->bytes();

@@ -229,7 +229,9 @@ void create_pdf_from_clipboard(App& app, const ClipboardReader& clipboard) {
         ClipboardContent found = read_clipboard_for_pdf({{}, [&text] { return text; }});
         if (auto* usable = std::get_if<std::string>(&found.content))
             return create_pdf_from_text(app, "Clipboard.pdf", "Clipboard", std::move(*usable));
-        app.show_toast("The clipboard has no text, and reading images from the clipboard is not available yet");
+        // Without the desktop's clipboard tool no picture can be read: the clipboard holds
+        // nothing this can make a document of.
+        app.show_toast("The clipboard has no image or text");
         return;
     }
     auto held_nothing = std::make_shared<bool>(false);

@@ -144,8 +144,9 @@ combine::CombineViewInput combine_view_input(App& app, bool files_hovering) {
     for (std::size_t i = 0; i < app.tabs.size(); ++i)
         if (const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id))
             input.open_documents.push_back({i, doc->name()});
-    input.can_undo = !s.drag && !s.undo.empty();
-    input.can_redo = !s.drag && !s.redo.empty();
+    input.running = combine_running(app);
+    input.can_undo = !input.running && !s.drag && !s.undo.empty();
+    input.can_redo = !input.running && !s.drag && !s.redo.empty();
     return input;
 }
 

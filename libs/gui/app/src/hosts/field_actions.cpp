@@ -163,9 +163,10 @@ void carry_out_field_action(App& app, std::size_t index, const std::string& fiel
                     app.show_toast_fmt("{name}: this kind of field action is not available yet", {{"name", field}});
             } else if constexpr (std::is_same_v<A, FieldAction::JavaScript>) {
                 run_field_script(app, tab.doc_id, field, a.script);
-            } else {
-                // Switching layers needs the layer states of the action.
-                app.show_toast_fmt("{name}: this kind of field action is not available yet", {{"name", field}});
+            } else if constexpr (std::is_same_v<A, FieldAction::Layers>) {
+                // Every page is drawn again once a layer's visibility changed.
+                if (app.engine.apply_layer_states(tab.doc_id, a.changes, a.preserve_radio_groups))
+                    tab.reset_page_caches();
             }
         },
         action.value);

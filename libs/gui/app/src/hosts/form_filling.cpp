@@ -106,6 +106,18 @@ forms_ui::PendingValues pending_values(const App& app, engine::DocId id) {
     return out;
 }
 
+// A button's layer switches in the engine's terms.
+FieldAction::Layers layers_action(const ba::SetOcgState& set) {
+    FieldAction::Layers layers{{}, set.preserve_rb};
+    for (const auto& [change, layer] : set.entries) {
+        using Change = ::zantorel::forms::OcgStateChange;
+        using Action = engine::LayerStateChange::Action;
+        const Action action = change == Change::On ? Action::On : change == Change::Off ? Action::Off : Action::Toggle;
+        layers.changes.push_back({action, layer});
+    }
+    return layers;
+}
+
 }  // namespace
 
 void drag_signature_on_pages(Context& ui, const canvas::DocumentTab& tab, const engine::OpenDocument& doc,
@@ -140,7 +152,7 @@ FieldAction field_action_of(const ::zantorel::forms::ButtonAction& action) {
             else if constexpr (std::is_same_v<A, ba::Uri>) return {FieldAction::Uri{a.uri}};
             else if constexpr (std::is_same_v<A, ba::GoToPage>) return {FieldAction::GoToPage{a.page}};
             else if constexpr (std::is_same_v<A, ba::Hide>) return {FieldAction::HideShow{a.targets, a.hide}};
-            else if constexpr (std::is_same_v<A, ba::SetOcgState>) return {FieldAction::Layers{}};
+            else if constexpr (std::is_same_v<A, ba::SetOcgState>) return {layers_action(a)};
             else if constexpr (std::is_same_v<A, ba::Alert>) return {FieldAction::Message{a.message}};
             else if constexpr (std::is_same_v<A, ba::SubmitForm>) return {FieldAction::SubmitForm{a.target}};
             else if constexpr (std::is_same_v<A, ba::ImportIcon>) return {FieldAction::ImportIcon{}};

@@ -15,11 +15,15 @@
 
 namespace zantorel::gui::app {
 
+void show_no_update_service(App& app) { app.show_toast("This edition has no update service."); }
+
 void start_update_check(App& app) {
     if (!app.update_check) {
-        // The edition's update page is not known yet, so there is nothing to open.
-        if (const engine::Command* command = engine::find_command("help.check_updates"))
-            show_not_available(app, *command);
+        // A build without an update service opens the edition's page of releases, when
+        // it has one.
+        const std::string_view releases = engine::edition_addresses().releases;
+        if (releases.empty()) return show_no_update_service(app);
+        app.open_url(std::string(releases));
         return;
     }
     app.update.dialog_open = true;
@@ -28,12 +32,14 @@ void start_update_check(App& app) {
 }
 
 void start_update_download(App& app) {
+    if (!app.update_download) return show_no_update_service(app);
     std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
     updates::start_download(app.update, app.update_download, std::move(repainter));
 }
 
 void install_update(App& app, Context& ctx) {
-    if (!std::holds_alternative<updates::InstallReady>(app.update.install) || !app.update_install) return;
+    if (!app.update_install) return show_no_update_service(app);
+    if (!std::holds_alternative<updates::InstallReady>(app.update.install)) return;
     for (std::size_t i = 0; i < app.tabs.size(); ++i)
         if (tab_has_unsaved_changes(app, i)) return app.show_toast_text(std::string(updates::kInstallRefused));
     app.update.install_on_quit = true;
@@ -57,7 +63,8 @@ void show_updates_window(App& app, Context& ctx) {
     if (!app.update.dialog_open) return;
     const bool can_download = static_cast<bool>(app.update_download);
     const auto [modal, report] = show_themed_modal_with(ctx, "updates", [&](WidgetId) {
-        return updates::update_dialog(ctx, app.update, can_download, app.edition_version, updates::kUpdateServicePage);
+        return updates::update_dialog(ctx, app.update, can_download, app.edition_version,
+                                      engine::edition_addresses().releases);
     });
     const bool escape = key_pressed(ctx.input(), Key::Escape);
     if (!report) return;

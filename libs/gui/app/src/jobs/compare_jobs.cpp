@@ -1,5 +1,8 @@
 #include "zantorel/gui/app/jobs/compare_jobs.hpp"
 
+#include <system_error>
+#include <thread>
+
 #include "zantorel/gui/app/jobs/compare_work.hpp"
 
 namespace zantorel::gui::app {
@@ -40,7 +43,11 @@ CompareJob start_compare_job(CompareWork work, std::function<CompareOutcome()> b
     job.old_doc = old_doc;
     job.new_doc = new_doc;
     job.started = std::chrono::steady_clock::now();
-    job.outcome = std::async(std::launch::async, [body = std::move(body), repainter = std::move(repainter)] {
+    auto promise = std::make_shared<std::promise<CompareOutcome>>();
+    job.outcome = promise->get_future();
+    // A thread of its own, left to end by itself: quitting during a comparison does not
+    // wait for it.
+    auto work_alone = [promise, body = std::move(body), repainter = std::move(repainter)] {
         auto guarded = engine::run_guarded(body);
         CompareOutcome out;
         if (guarded.crashed())
@@ -48,9 +55,16 @@ CompareJob start_compare_job(CompareWork work, std::function<CompareOutcome()> b
                                                                          guarded.crash_message() + ")"));
         else
             out = std::move(guarded.result());
+        promise->set_value(std::move(out));
         if (repainter) repainter->request_repaint();
-        return out;
-    });
+    };
+    try {
+        std::thread(std::move(work_alone)).detach();
+    } catch (const std::system_error&) {
+        CompareOutcome refused;
+        refused.comparison = std::unexpected(engine::EngineError::failed("no thread to compare the documents on"));
+        promise->set_value(std::move(refused));
+    }
     return job;
 }
 

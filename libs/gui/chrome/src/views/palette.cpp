@@ -123,6 +123,10 @@ void command_palette(Context& ctx, const ChromeView& view, PaletteState& st, Chr
         const Response r = allocate(ctx, {kPaletteContentWidth, kPaletteRowHeight}, Sense::Click,
                                     ImHashData(&index, sizeof index, rows_id));
         hand_cursor_on_hover(r);
+        // Each row is a button of the screen-reader tree, labelled and enabled as shown.
+        Response described = r;
+        described.enabled = e.enabled;
+        report_widget(ctx, described, WidgetRole::Button, e.label);
         const ChromeProgress progress = animate_chrome_button(ctx, r);
         shown[i] = {r.rect, progress};
         const bool selected = i == selection.index;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "bars.hpp"
+#include "zantorel/engine/links.hpp"
 #include "zantorel/gui/chrome/context_items.hpp"
 #include "zantorel/gui/chrome/menus.hpp"
 #include "zantorel/gui/chrome/tab_button.hpp"
@@ -259,15 +260,17 @@ void top_bar_end_buttons(Context& ctx, const ChromeView& view, const std::vector
     ImGui::SetCursorScreenPos(ImVec2(x, centre - button / 2));
     if (icon_button(ctx, "circle-help", button, false, tr("Keyboard shortcuts")).clicked)
         actions.push_back(ShowDialog{settings::Dialog::Shortcuts});
+    // The reseller's link only when this edition has the reseller's address: its hover
+    // text is the address, a click copies it.
+    const std::optional<engine::HelpLink> reseller = engine::help_link("help.website");
+    if (!reseller) return;
     const float link_width = measure(ctx, FontId{13, "medium"}, "Varnell").x + 38;
     x -= kTabSpacing + link_width;
     ImGui::SetCursorScreenPos(ImVec2(x, centre - row_height / 2));
     const Response link = icon_label_button(ctx, "messages-square", "Varnell", row_height);
-    if (link.hovered) ImGui::SetTooltip("%s", std::string(tr("Varnell website")).c_str());
-    // The reseller's address is a setting of the edition that this build does not have.
-    if (link.clicked)
-        actions.push_back(ShowNotice{i18n::fill_placeholders(
-            tr("{label} is not available yet"), {{"label", std::string(tr("Varnell website"))}})});
+    const std::string address(reseller->address);
+    if (link.hovered) ImGui::SetTooltip("%s", address.c_str());
+    if (link.clicked) ImGui::SetClipboardText(address.c_str());
 }
 
 }  // namespace

@@ -344,16 +344,19 @@ void title_row(Context& ctx, const CombineState& state, const FrameValues& frame
         ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, top + 6));
         coloured_text(ctx, combine_summary(state.rows, frame.input->pages).line, colour(frame.palette, Swatch::TextMuted));
     }
-    // The Combine button at the right end; disabled, it says why.
-    const std::string label = tr_text("Combine");
+    // The Combine button at the right end; disabled, it says why. While a run goes it
+    // reads "Combining…".
+    const bool running = frame.input->running;
+    const std::string label = tr_text(running ? "Combining\u2026" : "Combine");
     const float width = action_button_width(ctx, label) + 20;
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(std::max(ImGui::GetCursorScreenPos().x, right - width), top));
-    const bool enabled = !frame.input->blocker.has_value();
+    const bool enabled = !running && !frame.input->blocker.has_value();
     ImGui::PushID("combine-button");
     const Response pressed = icon_action_button(ctx, "files", label, true, enabled);
     ImGui::PopID();
-    if (!enabled) hover_text(*frame.input->blocker);
+    if (running) hover_text(tr_text("The files are being combined."));
+    else if (!enabled) hover_text(*frame.input->blocker);
     if (pressed.clicked && enabled) frame.out->combine_pressed = true;
 }
 
@@ -523,6 +526,18 @@ void skip_notice(Context& ctx, CombineState& state, const FrameValues& frame) {
     frame.out->skip = answer;
 }
 
+// While a run goes, nothing the list was asked for changes it: the run combines what the
+// list held when it started.
+void keep_list_during_run(CombineViewOutput& out) {
+    out.action.reset();
+    out.begin_edit = out.commit_edit = false;
+    out.command.reset();
+    out.add_files = false;
+    out.add_folder.reset();
+    out.add_documents.clear();
+    out.skip.reset();
+}
+
 }  // namespace
 
 CombineViewOutput combine_view_ui(Context& ctx, CombineState& state, settings::CombineColumns& columns,
@@ -533,7 +548,8 @@ CombineViewOutput combine_view_ui(Context& ctx, CombineState& state, settings::C
     frame.palette = palette_or_light(ctx);
     frame.out = &out;
     frame.grid = input.view == settings::CombineView::Grid;
-    if (std::optional<CombineAction> keyed = keyboard_action(ctx, state, frame.grid)) out.action = std::move(*keyed);
+    if (std::optional<CombineAction> keyed = keyboard_action(ctx, state, frame.grid); keyed && !input.running)
+        out.action = std::move(*keyed);
     if (frame.grid) {
         zoom_keys(ctx, state, grid_zoom(input.zoom));
     } else {
@@ -555,6 +571,7 @@ CombineViewOutput combine_view_ui(Context& ctx, CombineState& state, settings::C
     coloured_text(ctx, hint, Color32::rgb(0x6B, 0x6B, 0x73));
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0, 12 - ImGui::GetStyle().ItemSpacing.y));
+    ImGui::BeginDisabled(input.running);
     combine_toolbar(ctx, state, frame);
     ImGui::Dummy(ImVec2(0, 10 - ImGui::GetStyle().ItemSpacing.y));
     list_area(ctx, state, columns, frame);
@@ -562,7 +579,9 @@ CombineViewOutput combine_view_ui(Context& ctx, CombineState& state, settings::C
     summary_row(ctx, state, frame);
     unlock_prompt(ctx, state, frame);
     skip_notice(ctx, state, frame);
+    ImGui::EndDisabled();
     ImGui::EndChild();
+    if (input.running) keep_list_during_run(out);
     ImGui::PopItemWidth();
     ImGui::EndGroup();
     ImGui::PopID();

@@ -11,14 +11,10 @@ namespace {
 using settings::Dialog;
 using R = const CommandRun&;
 
-// A help link: its address opens in the browser once the edition supplies it.
+// A help link opens the edition's address in the browser. Without one the link is not
+// offered in any menu, and a run from elsewhere opens nothing.
 void help_link(App& app, const CommandRun& run) {
-    const auto link = engine::help_link(run.command.id);
-    // The table's addresses stay in the reserved example domain until the edition's own
-    // are supplied; such an address is never opened.
-    const bool supplied = link && link->address.find(".example/") == std::string_view::npos;
-    if (!supplied) return show_not_available(app, run.command);
-    app.open_url(link->address);
+    if (const auto link = engine::help_link(run.command.id)) app.open_url(link->address);
 }
 
 }  // namespace
@@ -28,15 +24,14 @@ void add_help_rows(CommandRows& rows) {
         {"help.shortcuts", [](App& a, R r) { open_dialog(a, r, Dialog::Shortcuts); }},
         {"help.about", [](App& a, R r) { open_dialog(a, r, Dialog::About); }},
         {"help.check_updates", [](App& a, R) { start_update_check(a); }},
-        {"help.download_update",
-         [](App& a, R r) { a.update_download ? start_update_download(a) : show_not_available(a, r.command); }},
+        {"help.download_update", [](App& a, R) { start_update_download(a); }},
         {"help.install_update",
-         [](App& a, R r) {
-             if (!a.update_install || !a.context) return show_not_available(a, r.command);
-             install_update(a, *a.context);
+         [](App& a, R) {
+             if (!a.update_install) return show_no_update_service(a);
+             if (a.context) install_update(a, *a.context);
          }},
     });
-    add_family_rows(rows, [](std::string_view id) { return bool(engine::help_link(id)); }, help_link);
+    add_family_rows(rows, engine::is_help_link_command, help_link);
 }
 
 }  // namespace zantorel::gui::app

@@ -38,6 +38,9 @@ struct CombineViewInput {
     bool can_undo = false;
     bool can_redo = false;
     std::uint32_t max_texture_side = 0;
+    // A combine runs: the list is shown as it stands, greyed, and takes no change until
+    // the run ends; the Combine button says so.
+    bool running = false;
 };
 
 enum class SkipAnswer : std::uint8_t { CombineTheRest, Cancel };

@@ -97,7 +97,8 @@ float item_list_height_limit(float available, bool redaction_page);
 bool item_listed(std::string_view page_id, const engine::ToolItem& item);
 // A list row's badge: "Ready", the milestone tag or "AI" (translated).
 std::string item_badge_text(const engine::ToolStatus& status);
-// A list row's hover text: the translated label, " — " and the command id.
+// A list row's hover text: the translated label, and for an entry that does not work yet
+// " — " and why (its milestone, or the AI provider it needs).
 std::string item_hover_text(const engine::ToolItem& item);
 // The hint lines of the "edit" page while the page editing tool is in use.
 std::vector<std::string> edit_tool_hints(const pagetools::ObjectSelection* selection);

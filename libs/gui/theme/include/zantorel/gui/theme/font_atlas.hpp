@@ -173,7 +173,8 @@ public:
 
 private:
     void take_language(std::string_view language_code);
-    void take_misses(Context& ctx);
+    void take_misses(Context& ctx, const std::function<FontSet()>& make_set);
+    void seek_faces_covering(Context& ctx, std::vector<char32_t> uncovered, const std::function<FontSet()>& make_set);
     void take_last_bake();
     void take_document_fonts(Context& ctx);
     void add_document_fonts();
@@ -193,6 +194,10 @@ private:
     BakeRunner bake_runner_;
     std::optional<InterfaceFontKind> kind_;
     bool built_in_only_ = false;  // the set is the built-in faces of the first atlas, its system faces still to come
+    // The system's fallback faces of the other scripts were looked through once for
+    // characters drawn that no face of this kind's set has (a language's own name in the
+    // language chooser).
+    bool faces_sought_ = false;
     std::string language_;
     std::set<char32_t> language_glyphs_;
     std::set<char32_t> drawn_glyphs_;

@@ -25,6 +25,9 @@ RowClicks dialog_buttons(Context& ctx, std::string_view primary_label);
 // The same with the primary button enabled or not, and "Cancel" left out on request.
 RowClicks button_row(Context& ctx, std::string_view primary_label, bool primary_enabled, bool with_cancel = true);
 
+// The same row, primary then "Cancel", against the right edge of the space left.
+RowClicks button_row_at_right(Context& ctx, std::string_view primary_label, bool primary_enabled);
+
 // A button pair: the translated primary label (primary button), then the secondary
 // one, each enabled or not; a disabled button reports no click. `cancel` holds the
 // secondary button's click.

@@ -13,8 +13,9 @@ struct ImDrawList;
 namespace zantorel::gui {
 
 inline constexpr std::string_view logo_uri = "bytes://pdf-ostrel-logo.png";
-inline constexpr std::string_view brand_support_phone = "+1 555 0142";
-inline constexpr std::string_view brand_web_address = "varnell.example";
+// A web address as the reseller's card shows it: without "https://" or "http://" and
+// without a final "/".
+std::string_view shown_web_address(std::string_view address);
 
 // The logo's PNG file.
 base::ByteView logo_png();

@@ -1,6 +1,7 @@
 // What a click on a form field asks for while the form is filled in: reset fields, run a
-// named command, open an address, go to a page, show a message, submit the form. The
-// form-filling handler records the click; the frame carries it out after the drawing.
+// named command, open an address, go to a page, show a message, submit the form, hide
+// or show fields, // switch layers; the form-filling handler records the click; the frame carries it out
+// after the drawing.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 
 
@@ -36,7 +38,12 @@ struct FieldAction {
         std::vector<std::string> names;
         bool hide = true;
     };
-    struct Layers {};
+    // The layers to switch on, off or over, and whether a layer switched on hides the
+    // others of its radio groups.
+    struct Layers {
+        std::vector<engine::LayerStateChange> changes;
+        bool preserve_radio_groups = true;
+    };
     struct Message {
         std::string text;
     };

@@ -1,0 +1,447 @@
+#!/usr/bin/python3
+"""End-to-end checks of the window as a user meets it, under a private Xvfb.
+
+    window_e2e.py CASE PROGRAM [SHOT_DIR]
+
+help: the Help menu, opened with a click on its title, offers no link this edition has
+no address for; "Check for updates…" clicked in it says that the edition has no update
+service, and opens no dialog.
+palette: a click on a row of the command palette runs it: "Dark gray" turns the window
+dark, and "About PDF Ostrel" opens the About dialog.
+find: with a word found three times, F3 steps to the next hit and Shift+F3 back, with
+the pointer on the page after a click there.
+clipboard: "Create PDF from clipboard" with an empty clipboard and no tool on PATH that
+reads pictures from it says "The clipboard has no image or text".
+layers: a push button whose action hides a layer, clicked, hides the layer's drawing;
+clicked again (the action toggles) shows it again.
+contacts: Home and the tab strip show no contact this edition has no address for.
+names: the accessibility tree names the digital-ID dialog's text fields and the measure
+page's scale form (its number and text boxes and its two buttons).
+redaction: the "Redact pages…" dialog's OK and Cancel stand at its right edge.
+combine: "All open documents" pressed twice lists each open document once; while a
+combine of two large manuals runs, the Combine button reads "Combining…" and is disabled.
+redact_drag: a drag across words with the Redact text tool marks them.
+languages: the language chooser's list, drawn in English, Japanese and Arabic, has a
+glyph for every letter of every language's own name: every name is listed, and once the
+fonts have settled no character drawn is without a glyph (the window reports each
+character it had to draw as the replacement box).
+"""
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+
+SHOTS = None
+
+
+def widgets(c):
+    return c.request("ui.inspect")["widgets"]
+
+
+def labelled(c, label, role=None):
+    return [w for w in widgets(c) if w.get("label") == label and (role is None or w["role"] == role)]
+
+
+def wait_widget(c, label, timeout=20, role=None, drawn=True):
+    """The widget once a frame has drawn it (with its rectangle, when `drawn`)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = [w for w in labelled(c, label, role) if w.get("rect") or not drawn]
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise Failure(f"no widget {label!r}: {sorted({w.get('label') for w in widgets(c) if w.get('label')})[:80]}")
+
+
+def centre(w):
+    x0, y0, x1, y1 = w["rect"]
+    return (x0 + x1) / 2, (y0 + y1) / 2
+
+
+def click_at(c, x, y):
+    c.request("ui.click", {"x": x, "y": y})
+
+
+def click_widget(c, label, role=None):
+    w = wait_widget(c, label, role=role)
+    click_at(c, *centre(w))
+    return w
+
+
+def shot(c, name):
+    if not SHOTS:
+        return
+    data = c.request("ui.screenshot")
+    with open(os.path.join(SHOTS, name), "wb") as f:
+        f.write(base64.b64decode(data["png_base64"]))
+
+
+def wait_notice(c, text, timeout=20):
+    state = c.wait_until(lambda s: s["notice"] == text, timeout)
+    return state
+
+
+def text_pdf(path, lines):
+    """A one-page PDF with one line of Helvetica per entry of `lines`."""
+    content = "BT /F1 14 Tf 72 720 Td 18 TL " + " ".join(f"({line}) '" for line in lines) + " ET"
+    write_pdf(path, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        f"<< /Length {len(content)} >>\nstream\n{content}\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ])
+
+
+def open_document(c, path):
+    c.request("ui.open", {"path": path})
+    name = os.path.basename(path)
+    return c.wait_until(lambda s: s["active"] is not None and any(d["name"] == name for d in s["documents"]), 60)
+
+
+class Window:
+    def __init__(self, program, root, paths=(), env=None):
+        self.proc, details, self.err = start(program, root, paths, env)
+        self.c = Client(details["port"], details["token"])
+        self.c.wait_until(lambda s: s["window"]["width"] > 0, 60)
+
+    def close(self):
+        self.c.request("ui.quit")
+        # A document changed in the case asks first: the save-before-closing prompt is
+        # answered "Don't save" with a click.
+        end = time.monotonic() + 20
+        while self.proc.poll() is None and time.monotonic() < end:
+            try:
+                if self.c.state()["close_prompt"] and labelled(self.c, "Don't save", "Button"):
+                    click_widget(self.c, "Don't save", role="Button")
+            except (OSError, Failure):
+                break
+            time.sleep(0.2)
+        try:
+            self.proc.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise Failure("the program did not end")
+
+
+def window_on_text(program, root, name, lines):
+    """The window with a one-page document of `lines` open in it."""
+    paper = os.path.join(root, name)
+    text_pdf(paper, lines)
+    w = Window(program, root)
+    open_document(w.c, paper)
+    return w, w.c
+
+
+# --- the cases ------------------------------------------------------------------------------
+
+
+def case_help(program, root):
+    w = Window(program, root)
+    c = w.c
+    click_widget(c, "Menu", role="Button")
+    click_widget(c, "Help", role="Button")
+    wait_widget(c, "About PDF Ostrel", role="Button")
+    shown = {x.get("label") for x in widgets(c)}
+    for hidden in ("Zantorel source on GitHub", "Varnell website", "PDF Ostrel website"):
+        check(hidden not in shown, f"the Help menu offers {hidden!r}, an address this edition does not have")
+    shot(c, "help-menu.png")
+    click_widget(c, "Check for updates\u2026", role="Button")
+    wait_notice(c, "This edition has no update service.")
+    check(c.state()["dialog"] is None, "a dialog opened")
+    w.close()
+
+
+def case_contacts(program, root):
+    """Home and the tab strip show no contact this edition has no address for."""
+    w = Window(program, root)
+    c = w.c
+    wait_widget(c, "Open file")
+    shot(c, "home.png")
+    shown = [(x.get("label"), x["role"]) for x in widgets(c)]
+    for label, role in shown:
+        check(not (label or "").startswith("+1 555"), f"a placeholder telephone number: {label}")
+        check(label not in ("Website:", "Support hotline (Discord):"), f"a contact without an address: {label}")
+        check(not (label == "Varnell" and role == "button"), "the reseller's link without the reseller's address")
+    w.close()
+
+
+def case_palette(program, root):
+    w = Window(program, root)
+    c = w.c
+    for query, row, done in (("dark gray", "Dark gray", lambda s: s["theme"] == "Dark"),
+                             ("about", "About PDF Ostrel", lambda s: s["dialog"] is not None)):
+        c.key("KeyK", ["ctrl"])
+        c.wait_until(lambda s: s["palette_open"])
+        c.type(query)
+        entry = wait_widget(c, row, role="Button")
+        shot(c, f"palette-{query.replace(' ', '-')}.png")
+        click_at(c, *centre(entry))
+        state = c.wait_until(done)
+        check(not state["palette_open"], "the palette stayed open after the click")
+    w.close()
+
+
+def case_find(program, root):
+    w, c = window_on_text(program, root, "find.pdf", ["apple one", "pear", "apple two", "plum", "apple three"])
+    c.key("KeyF", ["ctrl"])
+    c.type("apple")
+    end = time.monotonic() + 30
+    current = None
+    while current is None:
+        check(time.monotonic() < end, "the three hits were not counted")
+        found = [x["label"] for x in widgets(c) if (x.get("label") or "").endswith(" of 3")]
+        current = int(found[0].split()[0]) if found else None
+        time.sleep(0.1)
+    # A click on the page takes the keys from the find field.
+    page = c.state()["active"]["pages_on_screen"][0]["rect"]
+    click_at(c, (page[0] + page[2]) / 2, page[3] - 30)
+    for modifiers, step in (([], 1), ([], 1), ([], 1), (["shift"], -1)):
+        current = (current - 1 + step) % 3 + 1
+        c.key("F3", modifiers)
+        wait_widget(c, f"{current} of 3", timeout=10, drawn=False)
+    shot(c, "find-f3.png")
+    w.close()
+
+
+def case_clipboard(program, root):
+    # A PATH without the desktop's clipboard tools, and an empty clipboard.
+    bare = os.path.join(root, "bin")
+    os.makedirs(bare)
+    w = Window(program, root, env={"PATH": bare})
+    c = w.c
+    c.request("ui.command", {"id": "create.clipboard"})
+    wait_notice(c, "The clipboard has no image or text")
+    check(not c.state()["documents"], "a document was made of nothing")
+    w.close()
+
+
+def layers_pdf(path):
+    """A page with a blue square in layer A and a button whose action toggles A."""
+    square = "/OC /A BDC 0 0 1 rg 300 300 200 200 re f EMC"
+    write_pdf(path, [
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R] /D << /ON [6 0 R] >> >> "
+        "/AcroForm << /Fields [5 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R] "
+        "/Resources << /Properties << /A 6 0 R >> >> >>",
+        f"<< /Length {len(square)} >>\nstream\n{square}\nendstream",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (switch) /Rect [72 650 222 700] /P 3 0 R "
+        "/MK << /BG [0.8 0.8 0.8] /CA (Switch) >> /A << /S /SetOCGState /State [/Toggle 6 0 R] >> >>",
+        "<< /Type /OCG /Name (A) >>",
+    ])
+
+
+def page_pixel(c, state, px, py):
+    """The window's pixel at PDF point (px, py) of the first page."""
+    page = state["active"]["pages_on_screen"][0]
+    x0, y0, x1, y1 = page["rect"]
+    x = x0 + (x1 - x0) * px / 612
+    y = y0 + (y1 - y0) * (792 - py) / 792
+    shot_data = c.request("ui.screenshot", {"region": [int(x), int(y), int(x) + 1, int(y) + 1]})
+    png = base64.b64decode(shot_data["png_base64"])
+    from control_e2e import decode_png
+    _, _, rows = decode_png(png)
+    return tuple(rows[0][0:3])
+
+
+def button_point(state, rect):
+    page = state["active"]["pages_on_screen"][0]
+    x0, y0, x1, y1 = page["rect"]
+    return x0 + (x1 - x0) * (rect[0] + rect[2]) / 2 / 612, y0 + (y1 - y0) * (792 - (rect[1] + rect[3]) / 2) / 792
+
+
+def case_layers(program, root):
+    paper = os.path.join(root, "layers.pdf")
+    layers_pdf(paper)
+    w = Window(program, root)
+    c = w.c
+    open_document(c, paper)
+    state = c.wait_until(lambda s: s["active"].get("pages_on_screen"), 30)
+
+    def square_shown():
+        r, g, b = page_pixel(c, c.state(), 400, 400)
+        return b > 200 and r < 60
+
+    end = time.monotonic() + 30
+    while not square_shown():
+        check(time.monotonic() < end, "the layer's square was never drawn")
+        time.sleep(0.2)
+    shot(c, "layers-on.png")
+    for shown in (False, True):
+        click_at(c, *button_point(c.state(), (72, 650, 222, 700)))
+        end = time.monotonic() + 20
+        while square_shown() != shown:
+            check(time.monotonic() < end, f"the square is {'hidden' if not shown else 'shown'} after the click"
+                  f" ({c.state()['notice']})")
+            time.sleep(0.2)
+        check(not (c.state()["notice"] or "").endswith("not available yet"), c.state()["notice"])
+        shot(c, f"layers-{'on' if shown else 'off'}-after.png")
+    w.close()
+
+
+def case_names(program, root):
+    w, c = window_on_text(program, root, "names.pdf", ["A drawing"])
+    c.request("ui.command", {"id": "measure.scale"})
+    for name in ("Page distance", "Real distance", "Unit", "Viewport", "Calibrate from two points", "Apply scale"):
+        wait_widget(c, name, drawn=False)
+    roles = {(x.get("label"), x["role"]) for x in widgets(c)}
+    for name, role in (("Unit", "TextInput"), ("Viewport", "TextInput"), ("Page distance", "Slider"),
+                       ("Real distance", "Slider"), ("Calibrate from two points", "Button"), ("Apply scale", "Button")):
+        check((name, role) in roles, f"the scale form's {name} is no {role} of the tree")
+    shot(c, "scale-form.png")
+    # An invisible certification asks for no area: the dialog opens on the digital-ID
+    # form, as no ID is known yet.
+    c.request("ui.command", {"id": "sign.certify_invisible"})
+    c.wait_until(lambda s: s["dialog"] == "Sign", 30)
+    wait_widget(c, "Configure a Digital ID for Signing", drawn=False)
+
+    def fields():
+        return {x.get("label") for x in widgets(c) if x["role"] == "TextInput"}
+
+    def named(wanted, what):
+        end = time.monotonic() + 10
+        while not wanted <= fields():
+            check(time.monotonic() < end, f"the {what}'s fields are not all named: {fields()}")
+            time.sleep(0.1)
+
+    named({"Name", "Organizational Unit", "Organization Name", "Email Address", "Country/Region", "Password",
+           "Confirm Password"}, "new ID form")
+    shot(c, "sign-dialog.png")
+    click_widget(c, "Use a Digital ID from a file")
+    named({"File (.p12, .pfx)", "Password"}, "ID file form")
+    w.close()
+
+
+def case_redaction(program, root):
+    w, c = window_on_text(program, root, "redact.pdf", ["Secret words"])
+    c.request("ui.command", {"id": "redact.pages"})
+    wait_widget(c, "Cancel", role="Button")
+    time.sleep(1)
+    # The dialog as drawn last (the tree may still hold where a first frame placed it).
+    cancel = max((x for x in labelled(c, "Cancel", "Button") if x.get("rect")), key=lambda x: x["rect"][0])
+    first = max((x for x in labelled(c, "redact-from") if x.get("rect")), key=lambda x: x["rect"][0])
+    oks = [x for x in labelled(c, "OK", "Button") if x.get("rect") and abs(x["rect"][1] - cancel["rect"][1]) < 2]
+    check(oks, f"no OK beside Cancel: {labelled(c, 'OK')} {cancel}")
+    ok = oks[0]
+    shot(c, "redact-pages.png")
+    # The dialog's widest row is its text; the buttons end where it ends, not at its start.
+    rows = [x["rect"] for x in widgets(c) if x.get("rect") and first["rect"][1] - 80 < x["rect"][1] < cancel["rect"][1]
+            and x["rect"][0] >= first["rect"][0] - 200]
+    right = max(r[2] for r in rows)
+    check(ok["rect"][2] < cancel["rect"][0], "OK comes before Cancel")
+    check(cancel["rect"][2] >= right - 2, f"the buttons end at {cancel['rect'][2]}, before the dialog's rows at {right}")
+    w.close()
+
+
+def case_redact_drag(program, root):
+    """A drag across words with the redaction tool marks them, as a selection drag does."""
+    w, c = window_on_text(program, root, "words.pdf", ["Secret words here", "and more words"])
+    c.request("ui.command", {"id": "redact.mark"})
+    time.sleep(1.5)
+    page = c.state()["active"]["pages_on_screen"][0]["rect"]
+    x0, y0, x1, y1 = page
+    # Along the first line, from inside its first letter to past its last word.
+    y = y0 + (y1 - y0) * (792 - 706) / 792
+    c.drag([x0 + (x1 - x0) * 74 / 612, y], [x0 + (x1 - x0) * 190 / 612, y])
+    wait_widget(c, "1 mark", drawn=False)
+    shot(c, "redact-drag.png")
+    w.close()
+
+
+def case_combine(program, root):
+    """"All open documents" pressed twice before the first add is checked lists each once;
+    while a run combines two large manuals the Combine button reads "Combining…"."""
+    manual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
+    copies = [os.path.join(root, name) for name in ("first.pdf", "second.pdf")]
+    for path in copies:
+        shutil.copyfile(manual, path)
+    w = Window(program, root)
+    c = w.c
+    for path in copies:
+        open_document(c, path)
+    c.request("ui.command", {"id": "page.combine"})
+    for _ in range(2):
+        click_widget(c, "Add open documents", role="Button")
+        click_widget(c, "All open documents", role="Button")
+    c.wait_until(lambda s: len(s["combine"]["files"]) == 2 and not s["progress"], 120)
+    time.sleep(2)
+    check(c.state()["combine"]["files"] == ["first.pdf", "second.pdf"], f"rows {c.state()['combine']['files']}")
+    button = wait_widget(c, "Combine", role="Button", timeout=60)
+    c.wait_until(lambda s: any(x["enabled"] for x in labelled(c, "Combine", "Button")), 60)
+    click_at(c, *centre(button))
+    running = wait_widget(c, "Combining\u2026", role="Button", timeout=30)
+    check(not running["enabled"], "the Combine button stays live during the run")
+    shot(c, "combining.png")
+    # Quitting now ends the run with the window.
+    w.close()
+
+
+def case_languages(program, root):
+    """The language chooser in English, Japanese and Arabic: every letter of every language's
+    own name has a glyph."""
+    for language in ("en", "ja", "ar"):
+        folder = os.path.join(root, language)
+        os.makedirs(folder)
+        proc, details, _ = start(program, folder, ["--language", language])
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: s["window"]["width"] > 0 and s["language"] == language, 60)
+        c.request("ui.command", {"id": "app.preferences"})
+        wait_widget(c, "interface-language")
+        time.sleep(1)
+        chooser = wait_widget(c, "interface-language")
+        click_at(c, *centre(chooser))
+        wait_widget(c, "Deutsch", role="Button", drawn=False)
+        # The names noted in the list's first frames are baked from the faces that have
+        # them; once baked, no character is reported without a glyph for three frames.
+        end = time.monotonic() + 60
+        settled = 0
+        while settled < 3:
+            check(time.monotonic() < end, f"{language}: characters without a glyph: {c.state()['glyphs_missing']}")
+            settled = settled + 1 if not c.state()["glyphs_missing"] else 0
+            time.sleep(0.3)
+        names = [x.get("label") for x in widgets(c) if x.get("label")]
+        for name in ("English", "\u65e5\u672c\u8a9e", "\u7b80\u4f53\u4e2d\u6587", "\u7e41\u9ad4\u4e2d\u6587", "\u0420\u0443\u0441\u0441\u043a\u0438\u0439", "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"):
+            check(name in names, f"{language}: {name} is not listed")
+        shot(c, f"languages-{language}.png")
+        c.request("ui.quit")
+        proc.wait(60)
+
+
+CASES = {
+    "help": case_help,
+    "contacts": case_contacts,
+    "palette": case_palette,
+    "find": case_find,
+    "clipboard": case_clipboard,
+    "layers": case_layers,
+    "names": case_names,
+    "redaction": case_redaction,
+    "redact_drag": case_redact_drag,
+    "combine": case_combine,
+    "languages": case_languages,
+}
+
+
+def main():
+    global SHOTS
+    case, program = sys.argv[1], sys.argv[2]
+    SHOTS = sys.argv[3] if len(sys.argv) > 3 else None
+    if SHOTS:
+        os.makedirs(SHOTS, exist_ok=True)
+    root = tempfile.mkdtemp(prefix=f"zt_window_{case}_")
+    try:
+        CASES[case](program, root)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print(f"{case}: passed")
+
+
+if __name__ == "__main__":
+    run_checks(main)
