@@ -1,7 +1,8 @@
 # Zantorel developer entry points.
 #   make run    install what is missing, build, start the program with a sample PDF
 #   make demo   run the developer commands over the sample PDF
-#   make test   install what is missing, build with AddressSanitizer and UBSan, run every test
+#   make test   install what is missing, build with AddressSanitizer and UBSan (the benchmarks
+#               and fuzz targets are compiled too), run every test
 #   make bench  build optimised and run the benchmarks against peer tools
 #   make fuzz   build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 
