@@ -71,7 +71,7 @@ fuzz:
 	@scripts/install-deps --fuzz
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
 	  -DCMAKE_CXX_COMPILER=clang++-19 -DZT_TESTS=OFF -DZT_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	fuzz/run-all $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
