@@ -1,7 +1,8 @@
 # Zantorel developer entry points.
 #   make run    install what is missing, build, start the program with a sample PDF
 #   make demo   run the developer commands over the sample PDF
-#   make test   install what is missing, build with AddressSanitizer and UBSan, run every test
+#   make test   install what is missing, build with AddressSanitizer and UBSan (warnings are
+#               errors; the benchmarks and fuzz targets are compiled too), run every test
 #   make bench  build optimised and run the benchmarks against peer tools
 #   make fuzz   build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 
@@ -40,7 +41,7 @@ demo: build
 	@echo "Page 1 drawn into build/sample-page1.png"
 
 $(TEST_DIR)/build.ninja:
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZT_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZT_SANITIZE=ON -DZT_WERROR=ON
 
 # The sanitizers' own tracking of __tls_get_addr guesses where a thread's dynamic TLS block
 # starts from the 16 bytes before it; when the block is an ordinary heap block that happens
@@ -70,7 +71,7 @@ fuzz:
 	@scripts/install-deps --fuzz
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
 	  -DCMAKE_CXX_COMPILER=clang++-19 -DZT_TESTS=OFF -DZT_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	fuzz/run-all $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:

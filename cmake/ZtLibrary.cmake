@@ -1,6 +1,7 @@
 # zt_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...])
 # Builds libs/NAME as the static library zt_NAME from src/*.cpp with include/ as its
-# public include folder, and its tests from tests/*.cpp into zt_NAME_tests.
+# public include folder, and its tests from tests/*.cpp into zt_NAME_tests; with the
+# tests, each public header is also compiled on its own (ZtHeaderCheck.cmake).
 function(zt_library name)
   cmake_parse_arguments(ZL "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
@@ -14,6 +15,7 @@ function(zt_library name)
     target_include_directories(zt_${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_link_libraries(zt_${name} INTERFACE ${ZL_DEPS})
   endif()
+  zt_header_check(zt_${name} ${CMAKE_CURRENT_SOURCE_DIR}/include)
   if(ZT_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(tests)

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto edited = eng.apply_edit(*id, engine::edits::SetDocumentInfo{"Title", "fuzzed \xC3\xA9"});
     if (edited) {
         if (eng.document(*id)->revision() != before + 1) std::abort();
-        (void)eng.save_bytes(*id);
+        (void)eng.save_bytes(*id, engine::SaveMode::FullIfNeeded);
         if (!eng.undo(*id)) return 0;
         (void)eng.redo(*id);
     } else if (eng.document(*id)->revision() != before) {

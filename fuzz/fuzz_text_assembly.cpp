@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../libs/render/src/text_device.hpp"
-#include "../libs/render/src/text_extract.hpp"
+#include "text/text_device.hpp"
+#include "text/text_extract.hpp"
 
 using namespace zantorel::render;
 

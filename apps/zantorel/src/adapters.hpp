@@ -32,7 +32,7 @@ struct GpuAdapter {
     DeviceType type = DeviceType::Other;
     std::string backend = "OpenGL";
     bool can_present = true;
-    std::string pci_slot;  // "0000:01:00.0"
+    std::string pci_slot{};  // "0000:01:00.0"
 };
 
 // Reads a hexadecimal id after `prefix` (ASCII case ignored) from a device id text

@@ -23,7 +23,7 @@ struct Folders {
     std::optional<std::filesystem::path> config_root;
     std::optional<std::filesystem::path> state_root;
     std::optional<std::filesystem::path> runtime_root;
-    std::optional<std::filesystem::path> portable;  // the portable folder, in portable mode
+    std::optional<std::filesystem::path> portable{};  // the portable folder, in portable mode
 
     static Folders from_environment(const Environment& env = process_environment,
                                     std::optional<std::filesystem::path> portable = std::nullopt);

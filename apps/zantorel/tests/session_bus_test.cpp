@@ -49,7 +49,7 @@ TEST(SessionBus, TheAddressIsSetOnlyWhereTheBusLibrariesWouldTryToStartABusInVai
             },
             [&] { return c.launcher; }};
         EXPECT_EQ(bus_address_without_launcher(facts), c.expected) << c.what;
-        if (c.expected) EXPECT_EQ(asked, "/run/user/1000/bus") << c.what;
+        if (c.expected) { EXPECT_EQ(asked, "/run/user/1000/bus") << c.what; }
     }
 }
 

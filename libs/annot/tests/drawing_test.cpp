@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 
 #include "annot_fixture.hpp"
 #include "zantorel/annot/drawing.hpp"
+#include "zantorel/base/regex.hpp"
 #include "zantorel/cos/writer.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <tuple>
 
 #include "outside_fixture.hpp"
 #include "text_fixture.hpp"
+#include "zantorel/base/regex.hpp"
 #include "zantorel/edit/styled.hpp"
 
 namespace zantorel::edit {

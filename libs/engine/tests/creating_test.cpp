@@ -31,9 +31,10 @@ protected:
         const std::string path = dir.file("photo.jpg").string();
         EXPECT_EQ(run_command("convert -size 200x150 gradient:red-blue -fill white -draw 'rectangle 0,0 49,19' -blur 0x2 " + extra +
                               " -quality 95 " + path).status, 0);
-        if (orientation != 0)
+        if (orientation != 0) {
             EXPECT_EQ(run_command("exiftool -q -overwrite_original -Orientation#=" + std::to_string(orientation) + " " + path)
                           .status, 0);
+        }
         return read_bytes(path);
     }
     TempDir dir;

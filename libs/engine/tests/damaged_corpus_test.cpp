@@ -188,7 +188,7 @@ TEST(DamagedCorpusTest, DamagedCopiesOfRealFilesOpenDrawAndSave) {
             EXPECT_EQ(content::list_pages(doc->editor()->document).size(), expected);
             EXPECT_EQ(draw_first_page(*doc), std::nullopt);
             // The page reader alone finds no page behind the loop.
-            if (damage.name == "an update whose /Prev loops to itself") EXPECT_TRUE(doc->reads_rewrite());
+            if (damage.name == "an update whose /Prev loops to itself") { EXPECT_TRUE(doc->reads_rewrite()); }
             // What the page reader is given instead of a file it cannot read passes the check too.
             if (doc->reads_rewrite()) {
                 auto rewrite_check = qpdf_check(dir, doc->render_bytes());

@@ -132,7 +132,7 @@ TEST(DateFormats, TheNamesAreIcusData) {
         for (int m = 0; m < 12; ++m) {
             EXPECT_EQ(row.months[m], utf8(months[m])) << row.code;
             EXPECT_EQ(row.short_months[m], utf8(short_months[m])) << row.code;
-            if (row.has_genitive()) EXPECT_EQ(row.genitive_months[m], utf8(genitive[m])) << row.code;
+            if (row.has_genitive()) { EXPECT_EQ(row.genitive_months[m], utf8(genitive[m])) << row.code; }
         }
         const icu::UnicodeString* weekdays = symbols.getWeekdays(n, S::FORMAT, S::WIDE);
         const icu::UnicodeString* short_weekdays = symbols.getWeekdays(n, S::FORMAT, S::ABBREVIATED);

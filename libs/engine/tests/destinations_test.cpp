@@ -111,7 +111,7 @@ TEST(LinkRecordTest, CompactRecordsKeepEveryTarget) {
         EXPECT_EQ(copy.destination, target);
         EXPECT_EQ(copy.destination.value_or(Listed::Page{9}), target);
         for (const Listed& other : listed)
-            if (!(other == target)) EXPECT_FALSE(copy.destination == other);
+            if (!(other == target)) { EXPECT_FALSE(copy.destination == other); }
     }
     const LinkRecord blank;
     EXPECT_FALSE(blank.destination);
@@ -162,7 +162,7 @@ TEST(LinkRecordTest, PackedPartsGiveBackWhatTheyHold) {
         EXPECT_EQ(packed.get(), view);
         EXPECT_EQ(packed.has_value(), view.has_value());
         for (const std::optional<View>& other : views)
-            if (other != view) EXPECT_FALSE(packed == other);
+            if (other != view) { EXPECT_FALSE(packed == other); }
         if (view) {
             const View taken = *packed;
             EXPECT_EQ(taken.value.index(), view->value.index());

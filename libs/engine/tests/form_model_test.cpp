@@ -54,7 +54,7 @@ TEST(FormModelInEngine, OpeningReadsTheFieldsAndWarnsOfUnlistedOnes) {
         EXPECT_EQ(fields[0].name, "listed");
         EXPECT_EQ(fields[0].value, std::vector<std::string>{"a"});
         EXPECT_EQ(fields[0].widgets.at(0).page, 0u);
-        if (c.unlisted) EXPECT_EQ(fields[1].kind, FieldKind::CheckBox);
+        if (c.unlisted) { EXPECT_EQ(fields[1].kind, FieldKind::CheckBox); }
         const auto& warnings = doc->warnings();
         EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.warning), c.warning.empty() ? 0 : 1);
     }

@@ -302,7 +302,7 @@ TEST(DocumentJavaScript, FieldEventScriptsRunAsFieldsAreFilledIn) {
     auto reopened = cos::Document::open(*bytes, std::nullopt);
     ASSERT_TRUE(reopened);
     for (const FormField& f : forms::read_form_fields(*reopened))
-        if (f.name == "B") EXPECT_EQ(f.value, std::vector<std::string>{"42"});
+        if (f.name == "B") { EXPECT_EQ(f.value, std::vector<std::string>{"42"}); }
 }
 
 TEST(DocumentJavaScript, AButtonsWholeScript) {
@@ -312,9 +312,9 @@ TEST(DocumentJavaScript, AButtonsWholeScript) {
          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R] >>",
          "<< /FT /Btn /Ff 65536 /T (Go) " + widget + " /A 7 0 R >>",
-         "<< /FT /Btn /Ff 65536 /T (Up) " + widget + " /AA << /U << /S /JavaScript /JS (app.beep\(\);) >> >> >>",
+         "<< /FT /Btn /Ff 65536 /T (Up) " + widget + " /AA << /U << /S /JavaScript /JS (app.beep\\(\\);) >> >> >>",
          "<< /FT /Btn /Ff 65536 /T (Web) " + widget + " /A << /S /URI /URI (https://example.org) >> >>",
-         "<< /S /JavaScript /JS (getField\('A'\).value = 1; app.alert\('done'\);) >>"}));
+         "<< /S /JavaScript /JS (getField\\('A'\\).value = 1; app.alert\\('done'\\);) >>"}));
     EXPECT_EQ(button_script(o->doc(), "Go"), "getField('A').value = 1; app.alert('done');");
     EXPECT_EQ(button_script(o->doc(), "Up"), "app.beep();");
     EXPECT_EQ(button_script(o->doc(), "Web"), std::nullopt);

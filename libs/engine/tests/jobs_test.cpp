@@ -67,8 +67,8 @@ TEST_F(JobsTest, ASaveInPlaceWritesTheUpdateAndTheDocumentGoesOnFromIt) {
     const base::SharedBytes written = read_bytes(original);
     EXPECT_EQ(doc().bytes().size(), written.size());
     EXPECT_EQ(doc().redrawn_pages(), PageList{});
-    if (have_tool("qpdf")) EXPECT_EQ(qpdf_check(dir, written).status, 0);
-    if (have_tool("pdfinfo")) EXPECT_NE(pdfinfo(dir, written).output.find("Saved on a job"), std::string::npos);
+    if (have_tool("qpdf")) { EXPECT_EQ(qpdf_check(dir, written).status, 0); }
+    if (have_tool("pdfinfo")) { EXPECT_NE(pdfinfo(dir, written).output.find("Saved on a job"), std::string::npos); }
 
     // The next save appends to what was written.
     ASSERT_TRUE(engine.apply_edit(id, edits::RotatePages{{1}, 90}));
@@ -77,7 +77,7 @@ TEST_F(JobsTest, ASaveInPlaceWritesTheUpdateAndTheDocumentGoesOnFromIt) {
     const base::SharedBytes again = read_bytes(original);
     ASSERT_GT(again.size(), written.size());
     EXPECT_TRUE(std::equal(written.data(), written.data() + written.size(), again.data()));
-    if (have_tool("pdfinfo")) EXPECT_EQ(page_rotation(pdfinfo(dir, again, "-f 2 -l 2").output), 90);
+    if (have_tool("pdfinfo")) { EXPECT_EQ(page_rotation(pdfinfo(dir, again, "-f 2 -l 2").output), 90); }
 }
 
 TEST_F(JobsTest, SaveAsMovesTheDocumentToTheNewFile) {
@@ -90,7 +90,7 @@ TEST_F(JobsTest, SaveAsMovesTheDocumentToTheNewFile) {
     EXPECT_FALSE(doc().modified());
     EXPECT_EQ(doc().summary().page_count(), 2u);
     EXPECT_EQ(read_bytes(original).size(), simple_pdf().size());
-    if (have_tool("qpdf")) EXPECT_EQ(run_command("qpdf --show-npages '" + copy.string() + "'").output, "2\n");
+    if (have_tool("qpdf")) { EXPECT_EQ(run_command("qpdf --show-npages '" + copy.string() + "'").output, "2\n"); }
 }
 
 TEST_F(JobsTest, AFailedSaveLeavesTheFileAndTheDocumentAsTheyWere) {

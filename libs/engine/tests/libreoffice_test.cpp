@@ -157,7 +157,7 @@ TEST(LibreOfficeFiles, WrittenAddressesBecomeLinksOverTheirWords) {
         EXPECT_NEAR(x0, word->box.x0, 1);
         const bool comma = expected[k].first.ends_with(',');
         EXPECT_NEAR(x1, word->box.x1, comma ? 6 : 1);
-        if (comma) EXPECT_LT(x1, word->box.x1 - 1);
+        if (comma) { EXPECT_LT(x1, word->box.x1 - 1); }
         // The link spans the word's line.
         EXPECT_LT(y0, (word->box.y0 + word->box.y1) / 2);
         EXPECT_GT(y1, (word->box.y0 + word->box.y1) / 2);

@@ -184,7 +184,7 @@ TEST(OpenDoorTest, AnEarlyPageWishStartsTheDocumentsWorkersWhenTheyDrawTheSame) 
         ASSERT_TRUE(opened->render());
         EXPECT_EQ(asked, c.wish ? 1 : 0);
         EXPECT_EQ(held_work(*opened), c.held);
-        if (c.held) EXPECT_EQ(mode, organize::PageMode::UseOutlines);
+        if (c.held) { EXPECT_EQ(mode, organize::PageMode::UseOutlines); }
     }
 }
 

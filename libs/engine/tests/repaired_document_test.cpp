@@ -172,7 +172,7 @@ TEST(RepairedOpeningTest, FilesThePageReaderCannotReadOpenFromTheRepairedTree) {
         ASSERT_TRUE(id) << id.error().message();
         const OpenDocument* doc = engine.document(*id);
         EXPECT_EQ(doc->summary().page_count(), 1u);
-        if (c.qpdf_agrees && have_tool("qpdf")) EXPECT_EQ(qpdf_pages(dir, original), 1u);
+        if (c.qpdf_agrees && have_tool("qpdf")) { EXPECT_EQ(qpdf_pages(dir, original), 1u); }
         EXPECT_TRUE(doc->reads_rewrite());
         EXPECT_TRUE(has_warning(*doc, kShownFromRewrite));
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
@@ -233,7 +233,7 @@ TEST(RepairedOpeningTest, UnusualFilesThePageReaderReadsOpenAsBefore) {
         // qpdf does not follow a /Root of another generation (nor does it read the
         // saved file, whose update keeps that /Root).
         const bool qpdf_reads = name != "/Root with another generation";
-        if (have_tool("qpdf") && qpdf_reads) EXPECT_EQ(qpdf_pages(dir, bytes_of(text)), 1u);
+        if (have_tool("qpdf") && qpdf_reads) { EXPECT_EQ(qpdf_pages(dir, bytes_of(text)), 1u); }
         EXPECT_FALSE(doc->reads_rewrite());
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
         // A save after an edit passes qpdf's check.
@@ -248,7 +248,7 @@ TEST(RepairedOpeningTest, UnusualFilesThePageReaderReadsOpenAsBefore) {
 }
 
 TEST(RepairedOpeningTest, AFileNeitherReaderCanReadKeepsThePageReadersMessage) {
-    for (const std::string text : {std::string("%PDF-1.7\nnothing here\n%%EOF\n"),
+    for (const std::string& text : {std::string("%PDF-1.7\nnothing here\n%%EOF\n"),
                                    text_of(make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
                                                      "<< /Type /Pages /Kids [] /Count 0 >>"}))}) {
         const base::SharedBytes bytes = bytes_of(text);
@@ -417,7 +417,7 @@ TEST(RepairedOpeningTest, OddFilesOpenWithThePagesQpdfCounts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const base::SharedBytes original = bytes_of(c.bytes);
-        if (have_tool("qpdf")) EXPECT_EQ(qpdf_pages(dir, original), c.pages);
+        if (have_tool("qpdf")) { EXPECT_EQ(qpdf_pages(dir, original), c.pages); }
         Engine engine;
         auto id = engine.open(OpenRequest::file_bytes("odd.pdf", std::nullopt, original, std::nullopt));
         ASSERT_TRUE(id) << id.error().message();
@@ -497,7 +497,7 @@ TEST(DamagedSaveTest, ATreeWithFewerPagesThanTheDocumentShowsIsNotSaved) {
     auto id = engine.open(OpenRequest::file_bytes("direct.pdf", path.string(), read_bytes(path), std::nullopt));
     ASSERT_TRUE(id) << id.error().message();
     EXPECT_EQ(engine.document(*id)->summary().page_count(), 1u);
-    if (have_tool("qpdf")) EXPECT_EQ(qpdf_pages(dir, original), 1u);
+    if (have_tool("qpdf")) { EXPECT_EQ(qpdf_pages(dir, original), 1u); }
     EXPECT_EQ(draw_first_page(*engine.document(*id)), std::nullopt);
     ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Lost?"}));
     const std::string expected =
@@ -513,7 +513,7 @@ TEST(DamagedSaveTest, ATreeWithFewerPagesThanTheDocumentShowsIsNotSaved) {
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().kind(), EngineError::Kind::WriteFailed);
         EXPECT_EQ(saved.error().message(), expected);
-        if (saved) ASSERT_TRUE(base::write_file_atomic(path, saved->view()));
+        if (saved) { ASSERT_TRUE(base::write_file_atomic(path, saved->view())); }
     }
     EXPECT_EQ(text_of(read_bytes(path)), text_of(original));
 }
@@ -539,7 +539,7 @@ TEST(DamagedSaveTest, ASaveInPlaceAppendsOrIsRefusedButNeverRewritesUnasked) {
         auto saved = engine.save_bytes(*id, SaveMode::Incremental);
         ASSERT_TRUE(saved) << saved.error().message();
         EXPECT_TRUE(text_of(*saved).starts_with(sound));
-        if (have_tool("qpdf")) EXPECT_EQ(qpdf_pages(dir, *saved), 1u);
+        if (have_tool("qpdf")) { EXPECT_EQ(qpdf_pages(dir, *saved), 1u); }
     }
     // The same entry for the page itself is damage: the index is rebuilt, so the
     // changes can't be appended and saving in place says so instead of writing

@@ -160,8 +160,9 @@ TEST(UndrawnNotices, AKeptWalkReportsAsWalkingEveryPage) {
             cos::Document other = elsewhere;
             other.set_object(8, 0, parse_dict(widget("B", "/ZTUndrawn (o)")));
             EXPECT_EQ(undrawn_notices(elsewhere, other), undrawn_notices_walking_every_page(elsewhere, other));
-            if (!states.empty())
+            if (!states.empty()) {
                 EXPECT_EQ(undrawn_notices(states.front(), after), undrawn_notices_walking_every_page(states.front(), after));
+            }
         }
         states.push_back(after);
         before = std::move(after);

@@ -50,7 +50,7 @@ TEST(WidgetAnnotations, APagesWidgetsAreNamedByTheirPlaceInAnnots) {
         SCOPED_TRACE(::testing::Message() << c.page << ":" << c.index);
         const std::optional<AnnotatedWidget> found = widget_at_annotation(doc, c.page, c.index);
         ASSERT_EQ(found.has_value(), c.widget.has_value());
-        if (found) EXPECT_EQ(named(doc, {*found}).front(), *c.widget);
+        if (found) { EXPECT_EQ(named(doc, {*found}).front(), *c.widget); }
     }
 }
 

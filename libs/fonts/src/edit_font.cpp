@@ -167,10 +167,6 @@ FT_UInt glyph_in_subtables(FT_Face face, FT_ULong code) {
     return 0;
 }
 
-void put_u16(ByteVec& out, std::size_t at, std::uint32_t v) {
-    out[at] = std::uint8_t(v >> 8);
-    out[at + 1] = std::uint8_t(v);
-}
 void put_u32(ByteVec& out, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (24 - 8 * i));
 }

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
+#include "zantorel/base/regex.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/fonts/cmap.hpp"
 

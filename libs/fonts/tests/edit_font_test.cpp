@@ -29,10 +29,6 @@ base::ByteVec fixture(const char* name) {
     return bytes.value_or(base::ByteVec{});
 }
 
-std::uint32_t be32(const base::ByteVec& b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
 // Runs a fontTools check over a font file (every table's checksum, the head's adjustment)
 // and prints one line per asked cmap subtable: platform, encoding, format and its map;
 // none when fontTools is missing.

@@ -137,7 +137,7 @@ TEST(NumberFormats, ReadWithTheirDefaultsAndRefusals) {
     for (const Case& c : cases) {
         auto format = read_number_format(doc, dict(c.measure), "X");
         EXPECT_EQ(refusal(format), c.message) << c.measure;
-        if (format && c.message.empty()) EXPECT_EQ(*format, c.format) << c.measure;
+        if (format && c.message.empty()) { EXPECT_EQ(*format, c.format) << c.measure; }
     }
 }
 

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "measure_fixture.hpp"
+#include "zantorel/base/regex.hpp"
 #include "zantorel/measure/messages.hpp"
 #include "zantorel/measure/snap.hpp"
 

@@ -84,7 +84,7 @@ TEST(SearchPatterns, LinesOneAtATimeFindWhatTheWholeTextFinds) {
             const std::string_view line = rest.substr(0, end);
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
             const std::vector<std::string> in_line = found(pattern, line);
-            if (!may_hold_matches(pattern, line)) EXPECT_TRUE(in_line.empty()) << name(pattern) << ": " << line;
+            if (!may_hold_matches(pattern, line)) { EXPECT_TRUE(in_line.empty()) << name(pattern) << ": " << line; }
             by_line.insert(by_line.end(), in_line.begin(), in_line.end());
         }
         EXPECT_EQ(by_line, found(pattern, text)) << name(pattern);

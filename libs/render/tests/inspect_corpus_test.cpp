@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
-#include <regex>
 #include <set>
 
 #include "inspect_fixture.hpp"
+#include "zantorel/base/regex.hpp"
 #include "zantorel/cos/object.hpp"
 #include "zantorel/render/attachments.hpp"
 #include "zantorel/render/layout_load.hpp"
@@ -44,8 +44,9 @@ void compare_outline(const json& expected, const std::vector<OutlineItem>& items
     for (std::size_t i = 0; i < items.size(); ++i) {
         const json& e = expected[i];
         EXPECT_EQ(items[i].title, trim(e.value("title", std::string()))) << where << " #" << i;
-        if (e.contains("destpageposfrom1") && e["destpageposfrom1"].is_number())
+        if (e.contains("destpageposfrom1") && e["destpageposfrom1"].is_number()) {
             EXPECT_EQ(items[i].page, e["destpageposfrom1"].get<std::uint64_t>() - 1) << where << " #" << i;
+        }
         compare_outline(e.value("kids", json::array()), items[i].children, where + "/" + std::to_string(i));
     }
 }
@@ -174,8 +175,9 @@ TEST(InspectCorpus, FormFieldsAgreeWithQpdf) {
             else if (w["ischoice"].get<bool>()) kind = (flags & 0x20000) ? ListedFieldKind::Dropdown : ListedFieldKind::ListBox;
             else if (type == "/Sig") kind = ListedFieldKind::Signature;
             EXPECT_EQ(f.kind, kind) << f.name;
-            if (w["pageposfrom1"].is_number())
+            if (w["pageposfrom1"].is_number()) {
                 EXPECT_EQ(f.page, w["pageposfrom1"].get<std::uint64_t>() - 1) << f.name;
+            }
         }
         std::set<std::string> theirs;
         for (const auto& [n, _] : first_widget) theirs.insert(n);

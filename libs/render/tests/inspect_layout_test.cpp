@@ -2,10 +2,10 @@
 // geometry with a scripted interpreter, and real files against pdfinfo.
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <stdexcept>
 
 #include "inspect_fixture.hpp"
+#include "zantorel/base/regex.hpp"
 #include "zantorel/render/layout_load.hpp"
 
 using namespace zt_inspect_test;

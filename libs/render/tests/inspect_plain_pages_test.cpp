@@ -177,8 +177,8 @@ TEST(PlainPages, OnlyRegularTreesAreRead) {
         std::array<std::string, 3> middle_counts{"2", "3", "1"};
         std::string root_count = "6";
         std::string middle_type = "/Type /Pages";
-        std::string leaf_extra;
-        std::string root_extra_kid;
+        std::string leaf_extra{};
+        std::string root_extra_kid{};
         std::uint64_t count = 6;
         bool regular = true;
         // Which pages a reading of that page alone finds by the counts (1) or leaves

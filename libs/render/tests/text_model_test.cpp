@@ -84,7 +84,8 @@ TEST(GlyphRecord, TextKeepsEveryByteInlineAndOutOfLine) {
             GlyphText t(text);
             t = other;
             EXPECT_EQ(t.view(), other);
-            t = t;
+            const GlyphText& itself = t;
+            t = itself;
             EXPECT_EQ(t.view(), other);
             t = t.view().substr(1);
             EXPECT_EQ(t.view(), std::string_view(other).substr(1));

@@ -215,7 +215,7 @@ TEST_F(OpensslCertificates, SignaturesSelfSignatureAndSubjects) {
     // A flipped bit of the signed part breaks the signature, not the reading.
     ByteVec tampered = leaf.der;
     tampered[tampered.size() / 3] ^= 0x01;
-    if (auto other = Certificate::from_der(tampered)) EXPECT_FALSE(other->is_signed_by(root));
+    if (auto other = Certificate::from_der(tampered)) { EXPECT_FALSE(other->is_signed_by(root)); }
 }
 
 TEST(CertificateReader, StructureErrorsInOrder) {

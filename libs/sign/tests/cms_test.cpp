@@ -120,7 +120,7 @@ TEST_F(OpensslCms, ReadsAndVerifiesWhatOpensslSigns) {
         ASSERT_TRUE(read) << error_text(read);
         EXPECT_EQ(read->notes, c.parse_notes);
         EXPECT_EQ(read->content.has_value(), c.attached);
-        if (c.attached) EXPECT_EQ(*read->content, content);
+        if (c.attached) { EXPECT_EQ(*read->content, content); }
         EXPECT_EQ(read->signer.signed_attributes.has_value(), c.signed_attributes);
         EXPECT_TRUE(std::holds_alternative<IssuerAndSerialNumber>(read->signer.sid));
 

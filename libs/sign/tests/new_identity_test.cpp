@@ -70,7 +70,7 @@ TEST_F(NewIdentities, SelfSignedCertificatesPassOpenssl) {
         std::ofstream(pem) << c.to_pem();
         const auto text = run("openssl x509 -noout -text -in " + q(pem));
         ASSERT_TRUE(text);
-        for (const std::string part :
+        for (const std::string& part :
              {"Signature Algorithm: " + k.signature, std::string("X509v3 Key Usage: critical"),
               std::string("Digital Signature, Non Repudiation"), std::string("X509v3 Subject Key Identifier"),
               std::string("E-mail Protection, 1.2.840.113583.1.1.5"), std::string("C = DE, O = Acme, CN = Alice Example"),

@@ -224,7 +224,7 @@ TEST(SignatureLookups, NamesHexAndFingerprints) {
             EXPECT_EQ(start, length <= 1024 ? 0 : i * (length - 1024) / 63) << length;
             EXPECT_EQ(windows[i].size(), std::min<std::size_t>(length, 1024)) << length;
         }
-        if (length > 1024) EXPECT_EQ(windows.back().data() + windows.back().size(), file.data() + file.size());
+        if (length > 1024) { EXPECT_EQ(windows.back().data() + windows.back().size(), file.data() + file.size()); }
     }
     // The fingerprint against sha256sum of the same windows and length.
     base::ByteVec file(5000);

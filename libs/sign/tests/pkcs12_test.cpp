@@ -60,7 +60,7 @@ protected:
         ASSERT_EQ(loaded->chain.size(), 1u) << what;
         EXPECT_EQ(loaded->chain[0].der, maker_->certificate("ca").der) << what;
         EXPECT_EQ(loaded->name, name) << what;
-        if (name && *name == "Holder") EXPECT_NE(shown->find("friendlyName: " + *name), std::string::npos) << what;
+        if (name && *name == "Holder") { EXPECT_NE(shown->find("friendlyName: " + *name), std::string::npos) << what; }
         // The key openssl prints is the key we signed with.
         write_bytes(maker_->file("shown.pem"), base::as_bytes(*shown));
         const auto pub = run("openssl pkey -in " + q(maker_->file("shown.pem")) + " -pubout -outform DER");

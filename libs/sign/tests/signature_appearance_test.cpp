@@ -147,7 +147,7 @@ TEST(SignatureAppearance, NameAndDetailColumns) {
     for (std::size_t i = 0; i < details.size(); ++i) {
         EXPECT_EQ(details[i].x, 103);
         EXPECT_EQ(details[i].size, size);
-        if (i > 0) EXPECT_NEAR(details[i - 1].y - details[i].y, 1.15 * size, 0.02);
+        if (i > 0) { EXPECT_NEAR(details[i - 1].y - details[i].y, 1.15 * size, 0.02); }
         joined += (joined.empty() ? "" : " ") + details[i].text;
     }
     // The reason is hidden by default; the date is shown as the label and its text.

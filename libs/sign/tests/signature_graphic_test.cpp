@@ -55,7 +55,7 @@ TEST(SignatureGraphic, LimitsAreCheckedBeforeAnythingIsBuilt) {
         const std::uint64_t before = document.next_object_number();
         const auto result = signature_graphic_content(document, graphic, {0, 0, 100, 50});
         EXPECT_EQ(error_of(result), expected);
-        if (!result) EXPECT_EQ(document.next_object_number(), before) << expected;
+        if (!result) { EXPECT_EQ(document.next_object_number(), before) << expected; }
     }
 }
 

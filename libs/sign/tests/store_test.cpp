@@ -181,12 +181,13 @@ protected:
             std::filesystem::copy_file(maker_.file(name + ".pem"), target);
         if (!with_key) return;
         const auto key = std::filesystem::path(target).replace_extension(".key");
-        if (key_format == "pkcs8")
+        if (key_format == "pkcs8") {
             ASSERT_TRUE(sh("openssl pkcs8 -topk8 -nocrypt -in " + q(maker_.file(name + ".key")) + " -out " + q(key)));
-        else if (key_format == "pkcs8-der")
+        } else if (key_format == "pkcs8-der") {
             ASSERT_TRUE(sh("openssl pkcs8 -topk8 -nocrypt -outform DER -in " + q(maker_.file(name + ".key")) + " -out " + q(key)));
-        else if (key_format == "encrypted")
+        } else if (key_format == "encrypted") {
             ASSERT_TRUE(sh("openssl pkcs8 -topk8 -passout pass:pw -in " + q(maker_.file(name + ".key")) + " -out " + q(key)));
+        }
     }
 
     CertMaker maker_{"store-folder"};

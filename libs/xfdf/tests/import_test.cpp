@@ -93,7 +93,7 @@ TEST(ApplyFieldValues, ValuesByKindAndReadOnlyFields) {
     // The read-only field stays read-only, its flag now written on the field itself.
     EXPECT_EQ(doc.get_object(10)->as_dictionary()->get_integer("Ff"), 1);
     for (const forms::FormField& f : forms::read_form_fields(doc)) {
-        if (f.name == "group.locked") EXPECT_TRUE(f.is_read_only());
+        if (f.name == "group.locked") { EXPECT_TRUE(f.is_read_only()); }
     }
 
     // An option that is itself "a, b" is chosen whole; "Off" and no values uncheck.

@@ -67,10 +67,10 @@ TEST(PaperChoiceTest, SheetSidesThatCannotBeChosenFor) {
 }
 
 TEST(PaperChoiceTest, DisplayNameMatches) {
-    for (const std::string& name : {"LETTER", "Letter 8.5x11 in", "letter", "Letter-size", "Letter\xC2\xA0(US)"})
+    for (const char* name : {"LETTER", "Letter 8.5x11 in", "letter", "Letter-size", "Letter\xC2\xA0(US)"})
         EXPECT_TRUE(display_name_matches(name, "Letter")) << name;
     EXPECT_TRUE(display_name_matches("US Letter (8.5 x 11)", "US Letter"));
-    for (const std::string& name : {"Letterhead", "A4", "Lette", "Letter\xC3\xA9", "Letter\xD9\xA3"})
+    for (const char* name : {"Letterhead", "A4", "Lette", "Letter\xC3\xA9", "Letter\xD9\xA3"})
         EXPECT_FALSE(display_name_matches(name, "Letter")) << name;
     EXPECT_TRUE(display_name_matches("A4 (210 x 297 mm)", "A4"));
     EXPECT_FALSE(display_name_matches("A40", "A4"));

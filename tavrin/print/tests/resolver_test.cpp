@@ -4,6 +4,7 @@
 
 #include "pdf_text.hpp"
 #include "tavrin/print/sheets/resolver.hpp"
+#include "zantorel/base/gcc_diagnostics.hpp"
 
 namespace tavrin::print {
 namespace {
@@ -24,7 +25,11 @@ struct Resolving {
         ASSERT_NE(at, std::string::npos) << n;
         state.xref[n] = PrintXrefEntry::in_file(at);
     }
+    // GCC 12 follows the reference into the object's array and dictionary alternatives
+    // and says their vectors may be used uninitialized.
+    ZT_GCC_MAYBE_UNINITIALIZED_OFF
     std::optional<RawObject> resolve(std::uint32_t n) { return resolve_object(state, RawObject::reference(n, 0)); }
+    ZT_GCC_MAYBE_UNINITIALIZED_ON
 };
 
 TEST(ResolverTest, DirectValuesAndMissingObjects) {

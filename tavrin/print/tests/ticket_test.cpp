@@ -112,9 +112,9 @@ TEST(PrintTicketTest, PaperCheck) {
     EXPECT_EQ(check(roll), kRoll);
     EXPECT_EQ(check(roll, ExpectedPaper{}), kRoll);
     EXPECT_EQ(check(merged("0")), kRoll);
-    for (const std::string& value : {"-5", "", "12a", "+", "4294967296", "1 2"})
+    for (const char* value : {"-5", "", "12a", "+", "4294967296", "1 2"})
         EXPECT_EQ(check(merged(value)), kRoll) << value;
-    for (const std::string& value : {"+215900", " 215900\n", "\t+215900 "})
+    for (const char* value : {"+215900", " 215900\n", "\t+215900 "})
         EXPECT_EQ(check(merged(value)), "215900 x 279400") << value;
     // Only a feature right below the root is the paper.
     EXPECT_EQ(check(replaced(merged(), {{"<ns0:Feature name=\"kw:PageMediaSize\">",

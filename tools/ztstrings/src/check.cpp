@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 
 #include <unicode/translit.h>
@@ -13,6 +12,7 @@
 
 #include "faults.hpp"
 #include "tsv_lines.hpp"
+#include "zantorel/base/regex.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/dates.hpp"
 #include "zantorel/fonts/system_fonts.hpp"

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <stdexcept>
 
 #include "combine_files.hpp"
 #include "edits_fixture.hpp"
+#include "zantorel/base/regex.hpp"
 #include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/hosts/combine_view.hpp"

@@ -45,7 +45,7 @@ TEST_F(EditsTest, RefusedEditsShowTheirLabelAndReason) {
         if (c.document_gone) fresh.engine.close_document(id);
         EXPECT_FALSE(apply_edit(fresh, c.edit)) << c.toast;
         EXPECT_EQ(fresh.toast.value_or(""), c.toast);
-        if (!c.document_gone) EXPECT_FALSE(fresh.engine.document(id)->modified());
+        if (!c.document_gone) { EXPECT_FALSE(fresh.engine.document(id)->modified()); }
     }
 }
 

@@ -116,8 +116,8 @@ TEST_F(FieldCommitsTest, SavingWaitsForTheCommitsAndHoldsThem) {
     EXPECT_EQ(testing::qpdf_check_file(path), 0);
     engine::testing::OpenedEngine saved(engine::testing::read_bytes(path));
     for (const engine::FormField& f : *saved.doc().form_fields()) {
-        if (f.name == "n0") EXPECT_EQ(f.value, std::vector<std::string>{"12.5"});
-        if (f.name == "n1") EXPECT_EQ(f.value, std::vector<std::string>{"2"});
+        if (f.name == "n0") { EXPECT_EQ(f.value, std::vector<std::string>{"12.5"}); }
+        if (f.name == "n1") { EXPECT_EQ(f.value, std::vector<std::string>{"2"}); }
     }
     const auto size = std::filesystem::file_size(path);
 

@@ -802,7 +802,7 @@ bool first_laid_out_frame_exact(gui::testing::Harness& h, App& app) {
 // view's own page is painted within the next few seconds.
 void expect_first_frames(gui::testing::Harness& h, App& app, bool planned_for_this_window) {
     const bool first_exact = first_laid_out_frame_exact(h, app);
-    if (planned_for_this_window) EXPECT_TRUE(first_exact) << "the planned page is painted by the first frame";
+    if (planned_for_this_window) { EXPECT_TRUE(first_exact) << "the planned page is painted by the first frame"; }
     bool exact = first_exact;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 20 || (!exact && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)); ++i) {

@@ -120,7 +120,7 @@ TEST(PageRequests, SelectionRowOpensTheComposerForACommentOrAReplacement) {
         EXPECT_DOUBLE_EQ(request.point.y, std::max(last[0].second, last[1].second));
         EXPECT_TRUE(request.text.empty());
         EXPECT_EQ(p.tab().comments.replacement.has_value(), replacing);
-        if (replacing) EXPECT_EQ(p.tab().comments.replacement->quads.size(), quads->second.size());
+        if (replacing) { EXPECT_EQ(p.tab().comments.replacement->quads.size(), quads->second.size()); }
 
         p.tab().comments.composer->text = "posted";
         const std::size_t before = p.doc().summary().comments.size();

@@ -95,9 +95,10 @@ TEST_F(PrintingTest, FourPerSheetGoesToTheDefaultPrinterOnItsThread) {
     EXPECT_NE(fake.printed[0].thread_name, "") << "printed off the interface thread";
     const base::SharedBytes spooled(base::ByteVec(fake.printed[0].bytes.begin(), fake.printed[0].bytes.end()));
     engine::testing::TempDir temp;
-    if (engine::testing::have_tool("qpdf")) EXPECT_EQ(engine::testing::qpdf_check(temp, spooled).status, 0);
-    if (engine::testing::have_tool("pdfinfo"))
+    if (engine::testing::have_tool("qpdf")) { EXPECT_EQ(engine::testing::qpdf_check(temp, spooled).status, 0); }
+    if (engine::testing::have_tool("pdfinfo")) {
         EXPECT_NE(engine::testing::pdfinfo(temp, spooled).output.find("Pages:           2"), std::string::npos);
+    }
 
     // Opening again keeps the choices; the printer is the default again.
     open_with_printers();

@@ -470,7 +470,7 @@ TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {
     // part's state and answers that it is not available instead.
     for (std::size_t k = 0; k < settings::kDialogCount; ++k) {
         const auto kind = static_cast<Dialog>(k);
-        if (tool_dialog_drawn_here(kind)) EXPECT_TRUE(app.drawn_dialogs.test(k)) << "dialog kind " << k;
+        if (tool_dialog_drawn_here(kind)) { EXPECT_TRUE(app.drawn_dialogs.test(k)) << "dialog kind " << k; }
     }
 }
 

@@ -68,10 +68,6 @@ Rect intersection(const Rect& a, const Rect& b) {
 
 bool pointer_over(const FrameInput& in, const Rect& r) { return in.pointer.latest && r.contains(*in.pointer.latest); }
 
-bool any_button_down(const FrameInput& in) {
-    return std::ranges::any_of(in.pointer.down, [](bool d) { return d; });
-}
-
 // The stroke colour darkened for the page border: each premultiplied channel times 0.8.
 Color32 border_colour(Color32 stroke) {
     auto shade = [](std::uint8_t c) {

@@ -12,9 +12,6 @@
 namespace zantorel::gui::canvas {
 namespace {
 
-
-constexpr std::uint64_t MiB = 1 << 20;
-
 struct Bench {
     explicit Bench(std::vector<PageGeometry> p) : pages(std::move(p)), tab(DocId{3}, pages, ViewOptions{}) {
         source.holds = [](const RasterRequest&) { return true; };  // nothing finishes unless a test says so

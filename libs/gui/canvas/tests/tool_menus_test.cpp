@@ -217,7 +217,7 @@ namespace {
 
 TEST(QuickBar, TheTextSizeFieldStaysWithinFourAndThreeHundred) {
     // A quarter of a point of size per point of drag: 640 points of drag go far past either end.
-    for (const auto [start, step] : {std::pair{12.0, -40.0f}, std::pair{290.0, 40.0f}}) {
+    for (const auto& [start, step] : {std::pair{12.0, -40.0f}, std::pair{290.0, 40.0f}}) {
         BarFrames bar;
         set_access_output(bar.h.ui(), true);
         bar.state.tool = QuickTool::FillSign;

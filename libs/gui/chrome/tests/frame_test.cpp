@@ -142,7 +142,7 @@ TEST(SideRail, TheCheckersButtonShowsOnlyWithTheDocumentsResults) {
     RailContents c;
     EXPECT_FALSE(rail_button_shown(RightPanel::Accessibility, c));
     for (const RailButton& b : kRailButtons)
-        if (b.panel != RightPanel::Accessibility) EXPECT_TRUE(rail_button_shown(b.panel, c)) << b.label;
+        if (b.panel != RightPanel::Accessibility) { EXPECT_TRUE(rail_button_shown(b.panel, c)) << b.label; }
     c.checker_results = true;
     EXPECT_TRUE(rail_button_shown(RightPanel::Accessibility, c));
     EXPECT_FALSE(rail_dot(RightPanel::Accessibility, c, false)) << "the checker's button never has a dot";

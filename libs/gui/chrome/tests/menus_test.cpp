@@ -127,7 +127,7 @@ TEST_F(Menus, EachMenuListsItsGroupInCatalogueOrder) {
         ASSERT_EQ(items.size(), rows.size()) << group;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(items[i].command->id, rows[i].id) << group << " row " << i;
-            if (!rows[i].label.empty()) EXPECT_EQ(items[i].label, rows[i].label) << rows[i].id;
+            if (!rows[i].label.empty()) { EXPECT_EQ(items[i].label, rows[i].label) << rows[i].id; }
             EXPECT_EQ(items[i].shortcut, rows[i].shortcut) << rows[i].id;
         }
         listed += items.size();

@@ -153,7 +153,7 @@ TEST_F(Palette, ToolPagesAndItems) {
     EXPECT_EQ(entry->detail, page->title);
     EXPECT_EQ(entry->score, 1u);
     for (const PaletteEntry& other : entries)
-        if (other.score == entry->score && &other > entry) EXPECT_FALSE(other.enabled) << "disabled after enabled";
+        if (other.score == entry->score && &other > entry) { EXPECT_FALSE(other.enabled) << "disabled after enabled"; }
 
     const std::vector<PaletteEntry> pages = rows(page->title);
     const PaletteEntry* page_entry = nullptr;

@@ -39,7 +39,7 @@ TEST(TabStrip, WidthCapAndOverflow) {
         EXPECT_EQ(layout.overflow, c.overflow) << c.widths.size();
         EXPECT_FLOAT_EQ(layout.budget, c.shrunk_budget) << c.widths.size();
         ASSERT_EQ(layout.cap.has_value(), c.cap.has_value()) << c.widths.size();
-        if (c.cap) EXPECT_NEAR(*layout.cap, *c.cap, 0.01) << c.widths.size();
+        if (c.cap) { EXPECT_NEAR(*layout.cap, *c.cap, 0.01) << c.widths.size(); }
     }
     const std::vector<float> wide{400, 400};
     EXPECT_EQ(tab_width_cap(wide, std::numeric_limits<float>::quiet_NaN(), 4, 180), 180.f) << "a NaN share";

@@ -14,8 +14,6 @@ namespace zantorel::gui::combine {
 
 namespace {
 
-std::size_t key_index(SortKey key) { return static_cast<std::size_t>(key); }
-
 std::string filled(std::string_view english, std::initializer_list<i18n::Placeholder> arguments) {
     return i18n::fill_placeholders(i18n::tr(english), arguments);
 }

@@ -84,7 +84,7 @@ TEST(CheckCombineInput, TellsLockedRestrictedAndProtectedFilesApart) {
         EXPECT_EQ(check->lock, c.lock);
         EXPECT_EQ(check->warnings, c.warnings);
         EXPECT_EQ(check->page_count, c.pages);
-        if (!c.status) EXPECT_EQ(check->pages->size(), c.pages);
+        if (!c.status) { EXPECT_EQ(check->pages->size(), c.pages); }
     }
 }
 

@@ -74,7 +74,7 @@ TEST_F(Availability, RefusalsFollowTheCommandsConditionAndTheDocument) {
             c.document == 0 ? std::nullopt : c.document == 1 ? std::optional(plain_) : locked_;
         const CommandContext context = with(doc);
         EXPECT_EQ(command_available(context, command(c.id)), c.available) << c.id << " on document " << c.document;
-        if (!c.available) EXPECT_EQ(refusal_message(context, command(c.id)), c.refusal) << c.id;
+        if (!c.available) { EXPECT_EQ(refusal_message(context, command(c.id)), c.refusal) << c.id; }
     }
 }
 

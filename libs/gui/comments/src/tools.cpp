@@ -19,7 +19,6 @@ constexpr float kCloseReach = 6;        // points from the first vertex that clo
 constexpr float kRepeatReach = 2;       // points: a click this close to the last vertex adds none
 constexpr float kMinMove = 2;           // points a move must go
 constexpr float kMinResized = 4;        // points a resized comment must keep on each side
-constexpr float kCaretFallback = 8;
 
 float screen_distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 

@@ -65,13 +65,6 @@ void paint_preview(ImDrawList* painter, const PreviewPaint& p) {
     if (p.close_marker) painter->AddCircle(im(*p.close_marker), 5.0f, to_toolkit(kBlue), 24, 1);
 }
 
-void tooltip_on_hover(std::string_view text) {
-    if (!ImGui::IsItemHovered() || text.empty()) return;
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndTooltip();
-}
-
 void heading(Context& ui, std::string_view english) {
     const std::string_view text = i18n::tr(english);
     ImFont* font = ui.font_for({12, "semibold"});

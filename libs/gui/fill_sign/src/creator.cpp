@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zantorel/base/gcc_diagnostics.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
@@ -71,6 +72,9 @@ bool FillSignDraft::is_ready() const {
     return false;
 }
 
+// GCC 12 follows each signature built here into the variant's other alternatives
+// and says their vectors may be used uninitialized.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 std::optional<settings::SavedSig> FillSignDraft::to_saved() const {
     switch (tab()) {
         case CreatorTab::Scan:
@@ -84,6 +88,7 @@ std::optional<settings::SavedSig> FillSignDraft::to_saved() const {
     }
     return std::nullopt;
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 void FillSignDraft::show_tab(CreatorTab shown) {
     switch (shown) {

@@ -95,8 +95,9 @@ TEST(SignatureDragPreview, MadeOncePerStampAndRevision) {
     d.prepare(stamp, 1);
     EXPECT_EQ(d.drag.requested_key, 1000u);
     // The page may already be back from the pool in the same frame that asked for it.
-    if (!(d.drag.arrived && d.drag.arrived_key == d.drag.requested_key))
+    if (!(d.drag.arrived && d.drag.arrived_key == d.drag.requested_key)) {
         EXPECT_EQ(d.h.repainter().earliest_delay(), std::chrono::milliseconds(16)) << "repaints while the page is drawn";
+    }
     ASSERT_TRUE(d.settle(stamp, 1));
     EXPECT_EQ(d.drag.picture->texture, picture);
     EXPECT_NEAR(d.drag.background->width, 612, 1);

@@ -63,7 +63,7 @@ TEST(OpenParentFolder, FallsBackToTheFoldersOwnWindowOnLinuxOnly) {
         else
             EXPECT_TRUE(result.has_value()) << c.platform << c.path;
         ASSERT_EQ(r.calls.size(), c.calls) << c.platform << c.path;
-        if (c.calls == 2) EXPECT_EQ(r.calls[1], (ProgramCall{"xdg-open", {"/a"}}));
+        if (c.calls == 2) { EXPECT_EQ(r.calls[1], (ProgramCall{"xdg-open", {"/a"}})); }
     }
 }
 

@@ -15,7 +15,7 @@ using zantorel::gui::testing::Harness;
 class Recorder final : public ToolkitPlugin {
 public:
     std::string_view name() const override { return "recorder"; }
-    void on_input(Context&, std::vector<Event>& events) {
+    void on_input(Context&, std::vector<Event>& events) override {
         for (Event& e : extra) events.push_back(std::move(e));
         extra.clear();
     }

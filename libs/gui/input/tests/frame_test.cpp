@@ -130,7 +130,7 @@ TEST(SdlTranslation, ClipboardShortcutsBecomeCopyCutAndPaste) {
         }
         ASSERT_EQ(out.size(), 2u);
         EXPECT_EQ(out[1].index(), c.kind);
-        if (c.kind == paste) EXPECT_EQ(std::get<PasteEvent>(out[1]).text, "clip");
+        if (c.kind == paste) { EXPECT_EQ(std::get<PasteEvent>(out[1]).text, "clip"); }
     }
 }
 

@@ -20,7 +20,7 @@ std::optional<DrawnSignatureRect> drag(const canvas::DrawnPage& page, Vec2 from,
     RectFrame f = signature_rect_step(state, 0, page, geometry, {from, from, true, false});
     f = signature_rect_step(state, 0, page, geometry, {to, from, true, false});
     EXPECT_FALSE(f.finished);
-    if (state) EXPECT_TRUE(f.painting);
+    if (state) { EXPECT_TRUE(f.painting); }
     f = signature_rect_step(state, 0, page, geometry, {to, from, false, true});
     EXPECT_FALSE(state) << "the release forgets the drag";
     return f.finished;

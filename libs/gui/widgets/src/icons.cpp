@@ -311,7 +311,7 @@ private:
         int width = 0;
         int height = 0;
         State state = State::Waiting;
-        std::optional<std::vector<std::uint8_t>> pixels;
+        std::optional<std::vector<std::uint8_t>> pixels{};
     };
 
     std::filesystem::path file_;

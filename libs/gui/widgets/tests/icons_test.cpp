@@ -98,7 +98,7 @@ TEST(Icons, EveryIconRastersAt24And48PixelsCloseToLibrsvg) {
             std::size_t covered = 0;
             for (std::size_t i = 3; i < ours->rgba.size(); i += 4) {
                 covered += ours->rgba[i] > 0;
-                if (ours->rgba[i] > 0) ASSERT_EQ(ours->rgba[i - 3], 255) << name;  // white wherever it draws
+                if (ours->rgba[i] > 0) { ASSERT_EQ(ours->rgba[i - 3], 255) << name; }  // white wherever it draws
             }
             EXPECT_GT(covered, 0u) << name << " at " << px;
 

@@ -194,7 +194,7 @@ struct CommentKind {
     struct Stamp {
         StampKind stamp = StampKind::Approved;
         Rect rect;
-        std::optional<std::string> by_line;
+        std::optional<std::string> by_line{};
     };
     struct TypedSignature {
         Rect rect;
@@ -278,10 +278,10 @@ struct CommentStyle {
 
 // The request to create a comment.
 struct NewComment {
-    CommentStyle style;
-    std::string contents;  // may be empty
-    std::string author;    // written as T when not empty
-    CommentKind kind;
+    CommentStyle style{};
+    std::string contents{};  // may be empty
+    std::string author{};    // written as T when not empty
+    CommentKind kind{};
     std::size_t page = 0;  // 0-based
 };
 

@@ -37,6 +37,7 @@ struct PageArtwork {
     double width = 0;   // the image's size, or the form's size in points
     double height = 0;
     bool is_form = false;
+    friend bool operator==(const PageArtwork&, const PageArtwork&) = default;
 };
 
 // The entries of the page's Contents: an array's elements, the elements of an array

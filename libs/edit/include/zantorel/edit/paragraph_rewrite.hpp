@@ -40,13 +40,13 @@ using Rgb = std::array<double, 3>;
 struct StyleRange {
     std::size_t start = 0;
     std::size_t end = 0;
-    std::optional<double> font_size;
-    std::optional<Rgb> colour;
-    std::optional<double> letter_spacing;
-    std::optional<double> horizontal_scaling;  // percent
-    std::optional<std::string> font_resource;
-    std::optional<StandardFace> standard_face;
-    std::optional<bool> underline;
+    std::optional<double> font_size{};
+    std::optional<Rgb> colour{};
+    std::optional<double> letter_spacing{};
+    std::optional<double> horizontal_scaling{};  // percent
+    std::optional<std::string> font_resource{};
+    std::optional<StandardFace> standard_face{};
+    std::optional<bool> underline{};
     friend bool operator==(const StyleRange&, const StyleRange&) = default;
 };
 

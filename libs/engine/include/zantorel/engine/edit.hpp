@@ -139,12 +139,12 @@ using NewFieldKind = forms::NewFieldKind;
 using FieldPropertyEdit = forms::FieldPropertyEdit;
 
 struct InitialView {
-    std::optional<std::string> page_mode, page_layout, lang;
+    std::optional<std::string> page_mode{}, page_layout{}, lang{};
     bool fit_window = false, center_window = false, display_doc_title = false;
     bool hide_menubar = false, hide_toolbar = false, hide_window_ui = false, direction_r2l = false;
-    std::optional<std::uint64_t> open_page;
+    std::optional<std::uint64_t> open_page{};
     // The magnification of the opening destination; none keeps the document's.
-    std::optional<organize::OpenZoom> open_zoom;
+    std::optional<organize::OpenZoom> open_zoom{};
     friend bool operator==(const InitialView&, const InitialView&) = default;
 };
 // The view in the organiser's terms (members the view leaves out at their defaults;
@@ -338,8 +338,8 @@ struct SetDocumentInfo {
 struct InsertPagesFrom {
     static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
     std::string source_name;
-    base::SharedBytes source_bytes;
-    std::optional<PageList> source_pages;
+    base::SharedBytes source_bytes{};
+    std::optional<PageList> source_pages{};
     std::uint64_t position = 0;
     bool keep_names = false;
 };
@@ -385,7 +385,7 @@ struct AddComment {
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct AddStamp {
-    std::uint64_t page = 0; ArtworkFile artwork; Rect rect; std::string label; std::string author;
+    std::uint64_t page = 0; ArtworkFile artwork{}; Rect rect{}; std::string label{}; std::string author{};
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct DeleteComment {
@@ -531,7 +531,7 @@ struct RecognizeText {
 // A paragraph of a page (an index of its fresh reading) rewritten with a new text
 // (none: its own) in a style.
 struct EditParagraph {
-    std::uint64_t page = 0; std::uint64_t paragraph = 0; std::optional<std::string> text; ParagraphStyle style;
+    std::uint64_t page = 0; std::uint64_t paragraph = 0; std::optional<std::string> text; ParagraphStyle style{};
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent};
 };
 struct EditImage {
@@ -539,7 +539,7 @@ struct EditImage {
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent};
 };
 struct MoveObjects {
-    std::uint64_t page = 0; std::vector<PageObjectRef> objects; double dx = 0, dy = 0;
+    std::uint64_t page = 0; std::vector<PageObjectRef> objects{}; double dx = 0, dy = 0;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
 };
 // The same with style ranges; a missing cover colour is measured from the page when
@@ -562,11 +562,11 @@ struct SetHeaderFooter {
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
 };
 struct SetWatermark {
-    PageList pages; WatermarkSettings settings; bool update = false; std::optional<ArtworkFile> artwork;
+    PageList pages; WatermarkSettings settings; bool update = false; std::optional<ArtworkFile> artwork{};
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
 };
 struct SetBackground {
-    PageList pages; BackgroundSettings settings; bool update = false; std::optional<ArtworkFile> artwork;
+    PageList pages; BackgroundSettings settings; bool update = false; std::optional<ArtworkFile> artwork{};
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
 };
 struct RemovePageDecoration {

@@ -78,8 +78,8 @@ struct SavedFile {
     std::string path;
     base::SharedBytes bytes;
     bool full_rewrite = false;
-    std::optional<cos::Document> reread;  // the tree the document continues with
-    std::optional<PageLayout> layout;     // full rewrites: the page layout of the new file
+    std::optional<cos::Document> reread{};  // the tree the document continues with
+    std::optional<PageLayout> layout{};     // full rewrites: the page layout of the new file
 };
 
 // Files a split or an extract put in place, in order.

@@ -12,6 +12,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
 #include "zantorel/forms/error.hpp"
+#include "zantorel/forms/model.hpp"
 #include "zantorel/forms/one_of.hpp"
 
 namespace zantorel::forms {

@@ -63,13 +63,13 @@ std::string_view field_kind_name(FieldKind kind) noexcept;
 struct FieldWidget {
     cos::ObjectId id;  // the field's own id when field and widget are merged
     // 0-based index in the form's page list of the first page whose Annots lists it.
-    std::optional<std::size_t> page;
+    std::optional<std::size_t> page{};
     // Check boxes and radio buttons: the first key of the normal appearance other than Off.
-    std::optional<std::string> on_state;
-    std::optional<std::string> appearance_state;  // AS
-    geom::Rect rect;                               // normalised; zeros when unreadable
+    std::optional<std::string> on_state{};
+    std::optional<std::string> appearance_state{};  // AS
+    geom::Rect rect{};                               // normalised; zeros when unreadable
     // Position in the document's tab sequence; none for a widget on no page.
-    std::optional<std::size_t> tab_order;
+    std::optional<std::size_t> tab_order{};
     unsigned rotation = 0;  // 0, 90, 180 or 270, from MK R
     bool locked = false;
     bool hidden = false;  // Hidden or NoView
@@ -106,14 +106,14 @@ struct FormField {
     std::vector<std::string> value;          // from the effective V
     std::vector<std::string> default_value;  // from the effective DV
     std::uint32_t flags = 0;                 // the effective Ff
-    std::optional<std::size_t> max_len;
-    std::vector<FieldOption> options;  // the field's own Opt
+    std::optional<std::size_t> max_len{};
+    std::vector<FieldOption> options{};  // the field's own Opt
     std::string default_appearance = std::string(kDefaultAppearance);
     std::int64_t quadding = 0;
-    std::optional<std::string> alternate_name;  // TU
-    std::vector<FieldWidget> widgets;
-    FieldScripts scripts;
-    std::optional<ButtonAction> button_action;  // push buttons only
+    std::optional<std::string> alternate_name{};  // TU
+    std::vector<FieldWidget> widgets{};
+    FieldScripts scripts{};
+    std::optional<ButtonAction> button_action{};  // push buttons only
 
     bool has_flag(std::uint32_t mask) const noexcept { return (flags & mask) != 0; }
     bool is_read_only() const noexcept { return has_flag(FieldFlag::ReadOnly); }

@@ -48,7 +48,7 @@ constexpr std::array<std::pair<std::string_view, RightPanel>, 11> kSidePanels{{
 struct DialogWord {
     std::string_view word;
     Dialog dialog;
-    settings::DialogPage state;
+    settings::DialogPage state{};
 };
 constexpr std::array<DialogWord, 24> kDialogs{{
     {"properties", Dialog::Properties, settings::PropertiesPage::Description},

@@ -150,9 +150,9 @@ bool finish_pending_edits(app::App& app, engine::DocId id, Step then) {
     }
     const app::TypedInput* input = typed_input_of(app, id);
     const bool to_commit = field_commits_pending(app, id) ||
-                           input && (input->queued_edit || input->field_editor ||
-                                     (input->fill_sign_text &&
-                                      !base::trim_white_space(input->fill_sign_text->text).empty()));
+                           (input && (input->queued_edit || input->field_editor ||
+                                      (input->fill_sign_text &&
+                                       !base::trim_white_space(input->fill_sign_text->text).empty())));
     if (app.active_tab != index) {
         if (!to_commit) return go_on(then, app);
         app.active_tab = *index;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "zantorel/base/gcc_diagnostics.hpp"
 #include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/combine/layout.hpp"
 #include "zantorel/gui/combine/thumbnails.hpp"
@@ -189,6 +190,9 @@ std::optional<CombinePreviewSummary> combine_preview_summary(const App& app) {
     return CombinePreviewSummary{row->name, *s.preview.page, s.thumbnails.status(combine::kPreviewKey)};
 }
 
+// GCC 12 follows the pushed status into the alternatives the move does not read
+// and says they may be used uninitialized.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 std::vector<combine::ThumbnailStatus> combine_thumbnail_states(const App& app) {
     std::vector<combine::ThumbnailStatus> states;
     for (const CombineFile& row : app.combine.rows) {
@@ -198,5 +202,6 @@ std::vector<combine::ThumbnailStatus> combine_thumbnail_states(const App& app) {
     }
     return states;
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 }  // namespace zantorel::gui::app

@@ -19,8 +19,8 @@ namespace zantorel::gui::chrome {
 
 namespace {
 
-constexpr FontId kPaletteLabelFont{13.5f};
-constexpr FontId kPaletteDetailFont{12};
+const FontId kPaletteLabelFont{13.5f};
+const FontId kPaletteDetailFont{12};
 constexpr float kPaletteRowHeight = 36;
 
 // Fits the rows' labels and details to the row width, again only for new rows or

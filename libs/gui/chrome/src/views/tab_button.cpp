@@ -16,7 +16,7 @@ namespace zantorel::gui::chrome {
 namespace {
 
 constexpr float kLargestSide = 1'000'000;
-constexpr FontId kTitleFont{13};
+const FontId kTitleFont{13};
 
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 

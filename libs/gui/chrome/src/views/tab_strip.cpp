@@ -22,7 +22,7 @@ namespace zantorel::gui::chrome {
 namespace {
 
 constexpr float kTabMinHeight = 30;
-constexpr FontId kTabFont{13};
+const FontId kTabFont{13};
 constexpr float kTabPadding = 64;  // the icon, the close square and the margins around the title
 
 using Title = TabStripState::Title;

@@ -28,11 +28,11 @@ inline constexpr std::uint64_t kMaxListedAnnotations = 100'000;
 inline constexpr std::uint64_t kMaxListedEdgePairs = 64'000'000;
 
 struct NewMeasurement {
-    annot::CommentStyle style;
-    std::vector<Point> vertices;  // PDF user space of the page
-    MeasureScale scale;
-    std::string label;   // at most 512 bytes
-    std::string author;  // at most 512 bytes
+    annot::CommentStyle style{};
+    std::vector<Point> vertices{};  // PDF user space of the page
+    MeasureScale scale{};
+    std::string label{};   // at most 512 bytes
+    std::string author{};  // at most 512 bytes
     std::size_t page = 0;
     MeasureKind kind = MeasureKind::Distance;
 };

@@ -189,9 +189,9 @@ struct Location {
     std::optional<Rect> floating;
     std::optional<P> anchor;
     Placement<P> placement = Placement<P>::tab();
-    std::optional<SplitSize> size;
-    std::optional<StackState> stack;
-    std::vector<P> sibling;
+    std::optional<SplitSize> size{};
+    std::optional<StackState> stack{};
+    std::vector<P> sibling{};
     bool operator==(const Location&) const = default;
 };
 

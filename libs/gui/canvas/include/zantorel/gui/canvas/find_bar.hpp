@@ -24,8 +24,8 @@ struct FindBarRequests {
     FindStep step = FindStep::None;
     bool close = false;
     bool focus_taken = false;                 // the field took the keyboard the tab asked for
-    std::optional<std::string> query;         // the query as typed, when it changed
-    std::optional<FindOptionsChoice> options;  // the options, when one was switched
+    std::optional<std::string> query{};         // the query as typed, when it changed
+    std::optional<FindOptionsChoice> options{};  // the options, when one was switched
 };
 
 // "3 of 12", "3 of 12+" while pages are still being searched, "Searching… 3/40" before a

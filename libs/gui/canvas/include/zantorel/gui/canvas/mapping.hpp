@@ -25,6 +25,7 @@ struct DrawnPage {
     float width = 0;        // the page's size in points before the view rotation
     float height = 0;
     std::uint16_t rotation = 0;  // view rotation: 0, 90, 180, 270
+    friend bool operator==(const DrawnPage&, const DrawnPage&) = default;
 };
 
 // A point inside a page as fractions of its width and height, (0, 0) top-left.

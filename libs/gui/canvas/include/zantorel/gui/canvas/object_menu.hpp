@@ -69,7 +69,7 @@ struct ObjectMenuFacts {
     bool can_modify = false;
     bool comment_selected = false;
     bool content_editing = false;
-    std::optional<ArrangeTarget> arrange;
+    std::optional<ArrangeTarget> arrange{};
 };
 
 ObjectMenuSection object_menu_section(const ObjectMenuFacts& facts, const DocumentTab& tab);

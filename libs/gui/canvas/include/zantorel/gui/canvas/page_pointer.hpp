@@ -30,8 +30,8 @@ struct PageAreaResponse {
 // The pointer as the page handlers read it.
 struct PagePointer {
     std::optional<Vec2> position;      // none while the pointer is outside the window
-    std::optional<Vec2> press_origin;  // where the held primary press began
-    Modifiers modifiers;
+    std::optional<Vec2> press_origin{};  // where the held primary press began
+    Modifiers modifiers{};
     double time = 0;
     double double_click_seconds = 0.3;  // the toolkit's double-click interval
     float click_distance = 6;           // the toolkit's largest distance between clicks

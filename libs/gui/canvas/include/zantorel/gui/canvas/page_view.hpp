@@ -36,20 +36,20 @@ struct PageViewState {
     bool form_preparation = false;        // form-preparation mode
     bool content_editing = false;         // content-editing mode
     // The selected added item while it is not dragged: the one the context menu arranges.
-    std::optional<ArrangeTarget> arrange_target;
+    std::optional<ArrangeTarget> arrange_target{};
     PageTool tool = PageTool::Select;
     std::uint8_t tool_kind = 0;           // the comment tool, stamp, ... of tools with kinds
     bool text_markup_comment = false;     // Comment with highlight, underline, strikeout, squiggly or replace
-    std::string author;                   // the comment author's name
-    settings::CommentStyles comment_styles;  // the comment tools' styles
-    std::string stamp_byline;             // the text line of dynamic stamps
+    std::string author{};                   // the comment author's name
+    settings::CommentStyles comment_styles{};  // the comment tools' styles
+    std::string stamp_byline{};             // the text line of dynamic stamps
     // The Custom stamp tool's stamp: its artwork, name and author; a click gives it its
     // page and centre.
-    std::optional<engine::edits::AddStamp> custom_stamp;
+    std::optional<engine::edits::AddStamp> custom_stamp{};
     // The renderer's largest texture side in pixels.
     std::uint32_t max_texture_side = 0;
     // The quick tool bar over the pages, when the App shows it.
-    std::optional<QuickBarState> quick_bar;
+    std::optional<QuickBarState> quick_bar{};
 };
 
 // Input may reach the pages: no dialog, save prompt, prompt, update or command palette.

@@ -261,7 +261,7 @@ struct PageCommand {
     PageCommandCode command = PageCommandCode::None;
     bool cut = false;
     std::size_t page = 0;
-    std::string command_id;
+    std::string command_id{};
     friend bool operator==(const PageCommand&, const PageCommand&) = default;
 };
 

@@ -142,10 +142,10 @@ PaletteSelection next_palette_selection(const std::optional<PaletteSelection>& s
 struct PaletteInput {
     bool escape = false;
     bool primary_pressed = false;
-    std::optional<Vec2> pointer;
-    std::optional<Rect> previous_rect;  // where the palette was drawn last frame
+    std::optional<Vec2> pointer{};
+    std::optional<Rect> previous_rect{};  // where the palette was drawn last frame
     bool enter = false;
-    std::optional<std::size_t> clicked_row;
+    std::optional<std::size_t> clicked_row{};
 };
 
 struct PaletteOutcome {

@@ -27,7 +27,7 @@ struct CombineSource {
     std::optional<std::string> note;
     base::SharedBytes bytes;
     std::optional<std::chrono::system_clock::time_point> modified;
-    std::function<std::expected<base::SharedBytes, engine::EngineError>()> current_bytes;
+    std::function<std::expected<base::SharedBytes, engine::EngineError>()> current_bytes{};
 };
 
 // Files that arrived as bytes, as inputs in the same order; no document and no time.

@@ -134,8 +134,8 @@ struct CombinePreview {
     };
     std::optional<std::uint64_t> id;
     std::optional<std::uint64_t> position;
-    std::optional<std::uint64_t> page;
-    std::optional<Pages> pages_cache;
+    std::optional<std::uint64_t> page{};
+    std::optional<Pages> pages_cache{};
     bool open() const { return id.has_value(); }
 };
 

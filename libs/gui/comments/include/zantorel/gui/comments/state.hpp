@@ -70,11 +70,11 @@ enum class ComposerKind : std::uint8_t { StickyNote, TextBox, Callout, InsertedT
 struct ComposerRequest {
     ComposerKind kind = ComposerKind::StickyNote;
     std::size_t page = 0;
-    PdfPoint point;
-    PdfPoint anchor;           // a callout's anchor
+    PdfPoint point{};
+    PdfPoint anchor{};           // a callout's anchor
     double caret_height = 8;   // inserted text
     std::uint64_t comment = 0; // the comment whose text is edited
-    std::string text;
+    std::string text{};
     bool focus_request = true;
 };
 
@@ -97,7 +97,7 @@ struct DragPreview {
     std::size_t page = 0;
     std::uint64_t id = 0;
     std::array<double, 4> from{};           // where the page's image shows it (PDF: x0, y0, x1, y1)
-    std::optional<std::uint64_t> revision;  // the document revision the edit made
+    std::optional<std::uint64_t> revision{};  // the document revision the edit made
     bool waiting = false;                   // the edit is applied; the page's new image is on its way
 };
 

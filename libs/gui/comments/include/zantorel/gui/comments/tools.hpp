@@ -32,7 +32,7 @@ struct PageContext {
 // The pointer on the page area in this frame.
 struct PageInput {
     std::optional<Vec2> hover;         // where the pointer is
-    std::optional<Vec2> press_origin;  // where the held (or just released) primary press began
+    std::optional<Vec2> press_origin{};  // where the held (or just released) primary press began
     bool clicked = false;
     bool double_clicked = false;
     bool secondary_clicked = false;

@@ -69,7 +69,7 @@ std::string_view checkmark_word(const Thread& thread);
 
 // The five exclusion lists: a comment is hidden when its value is in a list.
 struct CommentFilters {
-    std::vector<std::string> types, authors, statuses, colours, checkmarks;
+    std::vector<std::string> types{}, authors{}, statuses{}, colours{}, checkmarks{};
     bool active() const;
     friend bool operator==(const CommentFilters&, const CommentFilters&) = default;
 };

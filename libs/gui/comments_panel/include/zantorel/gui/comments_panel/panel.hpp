@@ -62,8 +62,8 @@ struct PanelInputs {
     const engine::PageLayout& summary;
     std::uint64_t revision = 0;
     std::size_t current_page = 0;
-    std::string author;
-    annot::CommentStyle note_style;  // the sticky-note tool's saved style
+    std::string author{};
+    annot::CommentStyle note_style{};  // the sticky-note tool's saved style
     bool can_annotate = false;
     bool comments_hidden = false;
 };

@@ -36,7 +36,7 @@ struct PageAction {
     PageActionCode code = PageActionCode::InsertFiles;
     bool flag = false;
     std::uint64_t page = 0;
-    std::string command;
+    std::string command{};
 };
 
 

@@ -72,10 +72,10 @@ struct ParagraphEdit {
         edit::Paragraph paragraph;
         std::vector<edit::TextRun> runs;
     };
-    std::optional<Snapshot> snapshot;
-    engine::AddedText style;
-    engine::AddedText initial_style;
-    std::optional<std::string> font_resource;  // a document font chosen for the text
+    std::optional<Snapshot> snapshot{};
+    engine::AddedText style{};
+    engine::AddedText initial_style{};
+    std::optional<std::string> font_resource{};  // a document font chosen for the text
     double line_spacing = 0;                   // a multiple of the size; 0: not set
     double character_spacing = 0;              // points
     double horizontal_scale = 100;             // percent
@@ -85,12 +85,12 @@ struct ParagraphEdit {
     double initial_horizontal_scale = 100;
     bool initial_underline = false;
     PdfBox frame{};                            // the moved frame, when moved
-    std::optional<PdfBox> widget_frame;        // the frame as last drawn
-    std::optional<PdfBox> text_extent;         // what the laid-out text covers
-    std::optional<std::pair<std::size_t, std::size_t>> selection;  // bytes of `text`
+    std::optional<PdfBox> widget_frame{};        // the frame as last drawn
+    std::optional<PdfBox> text_extent{};         // what the laid-out text covers
+    std::optional<std::pair<std::size_t, std::size_t>> selection{};  // bytes of `text`
     PdfBox pdf_rect{};                         // the paragraph's frame at the start
     ScreenBox screen_rect{};
-    std::map<std::string, std::string> document_fonts;  // font resource -> family
+    std::map<std::string, std::string> document_fonts{};  // font resource -> family
     // A drag of one of the frame's handles: where it was pressed, the frame then, and
     // the smallest size it may take (pixels).
     struct HandleDrag {
@@ -100,7 +100,7 @@ struct ParagraphEdit {
         float min_width = 1;
         float min_height = 1;
     };
-    std::optional<HandleDrag> handle;
+    std::optional<HandleDrag> handle{};
     float frame_width = 0;
     float font_px = 12;
     bool multi_line = false;
@@ -124,8 +124,8 @@ struct FieldEditor {
         unsigned month = 1;
         friend bool operator==(const Month&, const Month&) = default;
     };
-    std::optional<Month> month_shown;
-    std::optional<std::array<float, 4>> picker_rect;
+    std::optional<Month> month_shown{};
+    std::optional<std::array<float, 4>> picker_rect{};
     bool focus_request = true;
     bool select_all = false;
 };
@@ -157,15 +157,15 @@ struct QueuedEdit {
 
 // Everything of one tab; each piece optional.
 struct TypedInput {
-    std::optional<AddedTextDraft> added_text;
-    std::optional<ParagraphEdit> paragraph_edit;
-    std::optional<FieldEditor> field_editor;
-    std::optional<FillSignText> fill_sign_text;
-    std::optional<QueuedEdit> queued_edit;
+    std::optional<AddedTextDraft> added_text{};
+    std::optional<ParagraphEdit> paragraph_edit{};
+    std::optional<FieldEditor> field_editor{};
+    std::optional<FillSignText> fill_sign_text{};
+    std::optional<QueuedEdit> queued_edit{};
     // The paragraph's editing began with a press of the pointer rather than a click.
     bool paragraph_press = false;
     // The added items' selection and drag; not typing, so no part of empty().
-    AddedSelection added;
+    AddedSelection added{};
 
     bool empty() const {
         return !added_text && !paragraph_edit && !field_editor && !fill_sign_text && !queued_edit;

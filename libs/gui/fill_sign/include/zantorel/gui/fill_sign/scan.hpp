@@ -39,7 +39,7 @@ struct SignatureScanJob {
     // Clockwise quarter turns the photo takes before the lift; the turned photo is left
     // in `turned` (when given) before the answer is posted.
     std::uint8_t turns = 0;
-    std::shared_ptr<engine::SharedSignaturePhoto> turned;
+    std::shared_ptr<engine::SharedSignaturePhoto> turned{};
 };
 
 // The photo turned clockwise `turns` quarters (a fourth of a turn the other way for 3).

@@ -38,10 +38,10 @@ struct WidgetDescription {
     WidgetRole role = WidgetRole::Other;
     bool enabled = true;
     std::optional<bool> selected;  // none for widgets without such a state (not the same as false)
-    std::optional<double> value;   // sliders and progress indicators
-    std::optional<std::string> label;
-    std::string text;  // text fields: the current text and a hint
-    std::string hint;
+    std::optional<double> value{};   // sliders and progress indicators
+    std::optional<std::string> label{};
+    std::string text{};  // text fields: the current text and a hint
+    std::string hint{};
     friend bool operator==(const WidgetDescription&, const WidgetDescription&) = default;
 };
 

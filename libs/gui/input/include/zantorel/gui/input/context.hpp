@@ -61,7 +61,7 @@ struct WindowCommand {
     WindowCommandKind kind;
     bool flag = false;
     std::string text;
-    Vec2 size;
+    Vec2 size{};
     std::uint64_t user_data = 0;
     ResizeDirection direction = ResizeDirection::North;
     friend bool operator==(const WindowCommand&, const WindowCommand&) = default;
@@ -96,8 +96,8 @@ public:
 // would draw the toolkit's bitmap face).
 struct FontAtlasJob {
     std::function<void(ImFontAtlas*& atlas)> apply;
-    std::shared_ptr<const std::atomic<bool>> made;  // none: nothing being made
-    std::shared_future<void> done;
+    std::shared_ptr<const std::atomic<bool>> made{};  // none: nothing being made
+    std::shared_future<void> done{};
     bool wait_for_it = false;
 };
 // Whether the jobs of an atlas still being made are waited for (the test harness's

@@ -67,7 +67,7 @@ struct KeyEvent {
     Key key;
     bool pressed = true;
     bool repeat = false;
-    Modifiers modifiers;
+    Modifiers modifiers{};
 };
 struct TextEvent {
     std::string text;  // UTF-8
@@ -79,7 +79,7 @@ struct PointerButtonEvent {
     Vec2 pos;
     PointerButton button = PointerButton::Primary;
     bool pressed = true;
-    Modifiers modifiers;
+    Modifiers modifiers{};
     bool touch = false;  // made by a finger on a touch screen
 };
 struct PointerGoneEvent {};

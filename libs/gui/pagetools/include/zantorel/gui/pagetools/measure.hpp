@@ -85,7 +85,7 @@ inline constexpr float kCloseAreaRadius = 6;
 
 // What the pointer and keyboard did over one drawn page in this frame.
 struct MeasurePointer {
-    std::optional<Vec2> hover;  // the pointer, when it is inside the page's screen rectangle
+    std::optional<Vec2> hover{};  // the pointer, when it is inside the page's screen rectangle
     bool clicked = false;       // a primary press on the page
     bool double_clicked = false;
     bool shift = false;

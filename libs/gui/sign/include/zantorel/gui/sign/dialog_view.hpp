@@ -22,7 +22,7 @@ struct SignDialogActions {
     bool configure_ok = false;  // "Save" or "Continue" of the Configure page
     bool browse_id_file = false;
     bool choose_image = false;
-    std::optional<std::size_t> remove;  // a confirmed removal
+    std::optional<std::size_t> remove{};  // a confirmed removal
     bool sign = false;                  // "Sign", or Enter in the password
     bool close = false;                 // "Cancel"
 

@@ -26,7 +26,7 @@ struct FontFace {
     base::ByteView data;  // the font file
     std::uint32_t face_index = 0;
     bool monospace = false;
-    std::shared_ptr<const base::ByteVec> owner;  // keeps a system file's bytes alive
+    std::shared_ptr<const base::ByteVec> owner{};  // keeps a system file's bytes alive
     // The rasteriser's light hinting, the tweak the compiled-in faces get.
     bool light_hinting = false;
 };
