@@ -56,11 +56,6 @@ panels::InspectorContext inspector_context(App& app, Context& ctx, canvas::Docum
     return ic;
 }
 
-// The panel a request names when it answers that it is not available yet.
-void say_not_available(App& app, RightPanel panel) {
-    app.show_toast_fmt("{title} is not available yet", {{"title", std::string(i18n::tr(panels::side_panel_title(panel)))}});
-}
-
 // The Comments panel's requests for the tab's document: making a comment's style its
 // tool's default first, then opening a comment's properties.
 void take_comments_panel_requests(App& app, engine::DocId doc) {
