@@ -87,7 +87,7 @@ protected:
         ASSERT_TRUE(testing::tools_present() && testing::has_tool("gs")) << "qpdf, poppler-utils, mupdf-tools or gs missing";
         const testing::Run made =
             run("/usr/bin/python3 '" + kData + "/paragraph_pages.py' '" + dir.file("") + "'");
-        ASSERT_EQ(made.status, 0) << "the ReportLab pages (python3-reportlab) could not be made: " << made.out;
+        ASSERT_EQ(made.status, 0) << "the ReportLab pages (python3-reportlab) could not be made: " << made.output;
     }
     std::string page_file(const std::string& name) const { return dir.file(name + ".pdf"); }
     TempDir dir;
@@ -119,7 +119,7 @@ TEST_F(ParagraphOutside, RowsAreTheLinesBothExtractorsFind) {
     ASSERT_TRUE(deep);
     EXPECT_TRUE(std::ranges::any_of(*deep, [&](const Paragraph& p) { return p.text == inside; }));
     EXPECT_FALSE(std::ranges::any_of(paragraphs_of(form, 0), [&](const Paragraph& p) { return p.text == inside; }));
-    EXPECT_NE(squeezed(run("pdftotext '" + page_file("form") + "' -").out).find(inside), std::string::npos);
+    EXPECT_NE(squeezed(run("pdftotext '" + page_file("form") + "' -").output).find(inside), std::string::npos);
 }
 
 std::string without_white_space(std::string_view text) {
@@ -183,7 +183,7 @@ protected:
         EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
         const testing::Run gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage -dFirstPage=1 -dLastPage=1 '" + edited + "'");
         EXPECT_EQ(gs.status, 0);
-        EXPECT_EQ(gs.out, "");
+        EXPECT_EQ(gs.output, "");
 
         // The runs the rewrite made read the new text, and outside their boxes and the
         // old paragraph's the page draws as before.
@@ -206,8 +206,8 @@ protected:
             EXPECT_EQ(testing::differing_outside_boxes(a, b, changed), 0) << tool;
             EXPECT_GT(testing::inked_pixels_in(b, testing::pixel_box(box, height)), 0) << tool;
         }
-        EXPECT_NE(without_white_space(run("pdftotext -raw -f 1 -l 1 '" + edited + "' -").out).find(words), std::string::npos);
-        EXPECT_NE(without_white_space(run("mutool draw -q -F txt -o - '" + edited + "' 1").out).find(words),
+        EXPECT_NE(without_white_space(run("pdftotext -raw -f 1 -l 1 '" + edited + "' -").output).find(words), std::string::npos);
+        EXPECT_NE(without_white_space(run("mutool draw -q -F txt -o - '" + edited + "' 1").output).find(words),
                   std::string::npos);
 
         std::multiset<std::string> added = testing::font_lines(edited, 1);
@@ -302,7 +302,7 @@ TEST_F(ParagraphRewrites, TurnedAndDoubledLines) {
     // The faux-bold copy goes with the paragraph it is drawn over.
     const std::string edited = check({"doubled", page_file("doubled"), "Printed twice", "Printed once", {}});
     ASSERT_FALSE(edited.empty());
-    EXPECT_EQ(run("pdftotext '" + edited + "' -").out.find("twice"), std::string::npos);
+    EXPECT_EQ(run("pdftotext '" + edited + "' -").output.find("twice"), std::string::npos);
 }
 
 TEST_F(ParagraphOutside, HiddenParagraphsLeaveTheRestAsItWas) {
@@ -330,7 +330,7 @@ TEST_F(ParagraphOutside, HiddenParagraphsLeaveTheRestAsItWas) {
             EXPECT_EQ(testing::differing_outside_boxes(a, b, {testing::pixel_box(old.bbox, height)}), 0) << tool;
             EXPECT_EQ(testing::inked_pixels_in(b, testing::pixel_box(old.bbox, height)), 0) << tool;
         }
-        EXPECT_EQ(run("pdftotext '" + hidden + "' -").out.find(c.gone), std::string::npos);
+        EXPECT_EQ(run("pdftotext '" + hidden + "' -").output.find(c.gone), std::string::npos);
         // Every other word stays where it was.
         std::vector<TextRun> kept = *read_text_runs(testing::open_bytes(read_file(hidden)), 0);
         ASSERT_EQ(kept.size(), others.size());
@@ -510,10 +510,10 @@ TEST_F(ParagraphOutside, ALoadedFontIsEmbeddedInItsPage) {
     ASSERT_TRUE(name) << name.error().message();
     const std::string saved = testing::save_to(dir, doc, "loaded.pdf");
     EXPECT_EQ(run("qpdf --check '" + saved + "'").status, 0);
-    const std::string second = run("pdffonts -f 2 -l 2 '" + saved + "'").out;
+    const std::string second = run("pdffonts -f 2 -l 2 '" + saved + "'").output;
     EXPECT_NE(second.find("NotoSansArabic-Regular"), std::string::npos) << second;
     EXPECT_NE(second.find("CID TrueType"), std::string::npos) << second;
-    EXPECT_EQ(run("pdffonts -f 1 -l 1 '" + saved + "'").out.find("NotoSansArabic"), std::string::npos);
+    EXPECT_EQ(run("pdffonts -f 1 -l 1 '" + saved + "'").output.find("NotoSansArabic"), std::string::npos);
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "document_state.hpp"
-#include "hidden_categories.hpp"
 #include "save_checks.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/optimize/audit.hpp"
 #include "zantorel/organize/dedupe.hpp"
+#include "zantorel/redact/sanitize.hpp"
 
 namespace zantorel::engine {
 
@@ -25,7 +25,7 @@ OptimizeProgress run_stage(const optimize::OptimizeProgress& event) {
 std::expected<std::vector<std::string>, EngineError> remove_hidden(cos::Document& document,
                                                                    const std::vector<HiddenInfoCategory>& hidden) {
     if (hidden.empty()) return std::vector<std::string>{};
-    auto removed = redact::remove_hidden_information(document, library_categories(hidden));
+    auto removed = redact::remove_hidden_information(document, hidden);
     if (!removed && removed.error().kind() == redact::RedactError::Kind::NoMarks) return std::vector<std::string>{};
     if (!removed) return std::unexpected(EngineError(EngineError::Kind::Redact, removed.error().message()));
     std::vector<std::string> report;

@@ -82,7 +82,7 @@ TEST(NamedDestinationTest, LinksAndOutlineItemsCarryTheirTargets) {
     EXPECT_EQ(links[3].destination, Listed{Listed::Other{"Launch"}});
     EXPECT_EQ(links[4].destination, Listed{Listed::Web{"https://example.com"}});
 
-    if (!have_tool("qpdf")) return;
+    ASSERT_TRUE(have_tool("qpdf"));
     TempDir dir;
     const CommandResult check = qpdf_check(dir, named_destinations_pdf());
     EXPECT_EQ(check.status, 0) << "the fixture itself must be sound: " << check.output;

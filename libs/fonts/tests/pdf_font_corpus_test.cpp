@@ -13,6 +13,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/parser.hpp"
 #include "zantorel/fonts/pdf_font.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::fonts {
 namespace {
@@ -190,13 +191,7 @@ std::map<char32_t, int> character_bag(std::string_view utf8) {
 std::optional<std::string> pdftotext(const std::string& path, int page) {
     std::string cmd = "pdftotext -q -enc UTF-8 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
                       path + "' - 2>/dev/null";
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-    if (::pclose(pipe) != 0) return std::nullopt;
-    return out;
+    return zantorel::testing::tool_output(cmd);
 }
 
 TEST(PageFontCorpus, DecodedTextAgreesWithPdftotext) {

@@ -221,12 +221,12 @@ TEST(FieldProperties, ScriptsAndCalculationOrder) {
     unsafe.validation = EntryEdit<RangeValidation>::set(RangeValidation{0, std::numeric_limits<double>::infinity()});
     EXPECT_EQ(outcome(doc, "Sum", unsafe), "error: a range bound must be a finite number");
     EXPECT_EQ(entry_of(doc, 4, "AA"), "");
-    if (!have_tool("pdfinfo")) return;
+    ASSERT_TRUE(have_tool("pdfinfo"));
     edit.calculation.reset();
     edit.validation = {};
     ASSERT_EQ(outcome(doc, "Sum", edit), "Sum");
     const std::filesystem::path file = save_to_temp(doc, "props.pdf");
-    const auto js = run_tool("pdfinfo -js '" + file.string() + "' 2>&1");
+    const auto js = tool_output("pdfinfo -js '" + file.string() + "' 2>&1");
     ASSERT_TRUE(js);
     EXPECT_NE(js->find("AFNumber_Format"), std::string::npos) << *js;
     std::filesystem::remove(file);

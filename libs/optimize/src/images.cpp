@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "jpeg.hpp"
+#include "zantorel/filters/jpeg.hpp"
 #include "zantorel/optimize/images.hpp"
 
 namespace zantorel::optimize {
@@ -266,7 +266,11 @@ std::optional<base::ByteVec> decode_image_samples(const cos::Stream& image, int 
             return std::move(*data);
         }
         case ImageFilterClass::Jpeg: {
-            auto decoded = jpeg::decode(image.raw_data(), components, kMaxJpegMemory);
+            if (components != 1 && components != 3) return std::nullopt;
+            filters::jpeg::ReadOptions read;
+            read.max_memory = kMaxJpegMemory;
+            auto decoded = filters::jpeg::decode(
+                image.raw_data(), components == 1 ? filters::jpeg::Output::Gray : filters::jpeg::Output::Rgb, read);
             if (!decoded || decoded->samples.size() != expected) return std::nullopt;
             return std::move(decoded->samples);
         }
@@ -330,7 +334,9 @@ std::optional<cos::Stream> encode_image_stream(const cos::Dictionary& old_dict, 
             break;
     }
     if (!as_jpeg) return cos::Stream::new_flate(std::move(dict), samples);
-    auto bytes = jpeg::encode(samples, components, width, height, std::clamp(jpeg_quality, 1, 100));
+    filters::jpeg::EncodeSettings settings;
+    settings.quality = jpeg_quality;
+    auto bytes = filters::jpeg::encode(samples, width, height, static_cast<unsigned>(components), settings);
     if (!bytes) return std::nullopt;
     dict.set("Filter", cos::Object::name("DCTDecode"));
     return cos::Stream::make(std::move(dict), std::move(*bytes));

@@ -36,6 +36,7 @@
 #include "zantorel/measure/viewports.hpp"
 #include "zantorel/ocr/text_layer.hpp"
 #include "zantorel/organize/view.hpp"
+#include "zantorel/redact/hidden_category.hpp"
 #include "zantorel/render/summary.hpp"
 
 namespace zantorel::engine {
@@ -222,18 +223,8 @@ struct LinkTarget {
     OutOfLine<std::string> uri;
     OutOfLine<FileLinkTarget> file;
 };
-// The nine categories of hidden information, codes 0 to 8.
-enum class HiddenInfoCategory : std::uint8_t {
-    Metadata,
-    FileAttachments,
-    Comments,
-    FormFields,
-    HiddenText,
-    HiddenLayers,
-    Bookmarks,
-    LinksActionsScripts,
-    PrivateData,
-};
+// The nine categories of hidden information, as the redaction library counts and removes them.
+using redact::HiddenInfoCategory;
 
 // The choices of "Protect with password".
 struct ProtectOptions {

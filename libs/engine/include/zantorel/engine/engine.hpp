@@ -305,7 +305,7 @@ public:
     // A new PDF of the 0-based pages, in the order given.
     std::expected<base::SharedBytes, EngineError> extract_pages(DocId id, const PageList& pages);
     // The document's field values (and comments) as a form data file, named in it by the
-    // document's display name; the XFA data of XFA forms is not available yet.
+    // document's display name; XML and XDP of an XFA form are its own data packet.
     std::expected<base::SharedBytes, EngineError> export_form_data(DocId id, xfdf::FormDataFormat format,
                                                                    xfdf::ExportSwitches switches) const;
     // export_form_data as work for another thread: the document is taken now (a cheap
