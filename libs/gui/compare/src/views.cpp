@@ -152,7 +152,7 @@ void compare_change_legend(Context& ctx, const Comparison& comparison, std::size
     std::vector<Item> items;
     for (ChangeKind kind : {ChangeKind::Replaced, ChangeKind::Inserted, ChangeKind::Deleted})
         items.push_back({kind_mark_colour(kind), comparison.count_of(kind), zantorel::compare::kind_name(kind)});
-    items.push_back({kVisualMarkColour, visual, "Visual"});
+    items.push_back({kVisualMarkColour, visual, i18n::tr_noop("Visual")});
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) {
