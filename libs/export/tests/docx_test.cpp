@@ -2,8 +2,10 @@
 // package read by unzip, python's zipfile, xmllint and LibreOffice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "export_fixture.hpp"
 #include "zantorel/export/writers.hpp"
@@ -110,6 +112,62 @@ TEST(DocxWriter, RotationOrOverlapPositionsTheWholePage) {
         << xml.substr(xml.find("id=\"Image4\""), 300);
     EXPECT_EQ(count(document_xml(write_docx({page_of({level})}, "t")), "<v:rect"), 0u) << xml;
     EXPECT_EQ(count(document_xml(write_docx({page_of({tilted})}, "t")), "<v:rect"), 1u);
+}
+
+TEST(DocxWriter, TwoTextColumnsStayTwoColumns) {
+    for (const char* tool : {"soffice", "pdfinfo", "pdftotext"}) ASSERT_TRUE(have_tool(tool)) << tool;
+    // The columns' paragraphs in words LibreOffice can wrap: "left2 words of the
+    // left column ...".
+    auto texts = two_columns();
+    for (auto& t : texts) {
+        const auto space = t.text.find(' ');
+        const std::string side = t.text.substr(0, space);
+        if (side != "left" && side != "right") continue;
+        std::string words = side + t.text.substr(space + 1, 1);
+        for (int i = 0; i < 8; ++i) words += " words of the " + side + " column";
+        t.text = words;
+    }
+    const std::vector<ExportPage> pages = {page_of(texts)};
+    const auto docx = write_docx(pages, "t");
+    const auto xml = document_xml(docx);
+    // The title's section, the columns' (left, a column break, right) with the 20
+    // points between them, and the footnote's, each after what comes before.
+    std::vector<std::size_t> at;
+    for (const char* part : {"Title across", "<w:type w:val=\"nextPage\"/>", "left0", "left4", "<w:br w:type=\"column\"/>",
+                             "right0", "right4", "<w:type w:val=\"continuous\"/>", "<w:cols w:num=\"2\" w:space=\"400\"/>",
+                             "Footnote", "<w:type w:val=\"continuous\"/>"}) {
+        at.push_back(xml.find(part, at.empty() ? 0 : at.back()));
+        ASSERT_NE(at.back(), std::string::npos) << part << "\n" << xml;
+    }
+    EXPECT_EQ(count(xml, "<w:cols "), 1u);
+    EXPECT_EQ(count(xml, "<w:br w:type=\"column\"/>"), 1u);
+    EXPECT_EQ(count(xml.substr(xml.find("Footnote")), "<w:cols "), 0u);
+    // One column of text only: no sections but the page's own.
+    const auto one = document_xml(write_docx({page_of({paragraph("words " + std::string(100, 'w'), 72, 700, 4, 400)})}, "t"));
+    EXPECT_EQ(count(one, "<w:sectPr>"), 1u);
+    EXPECT_EQ(count(one, "<w:cols "), 0u);
+
+    // LibreOffice sets the columns side by side on the one page.
+    TempDir dir;
+    ASSERT_TRUE(write_bytes(dir.file("cols.docx"), docx));
+    const auto converted = run_command("cd " + quoted(dir.path()) + " && HOME=" + quoted(dir.path()) +
+                                       " soffice --headless --convert-to pdf cols.docx");
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    EXPECT_NE(run_command("pdfinfo " + quoted(dir.file("cols.pdf"))).output.find("Pages:           1"), std::string::npos);
+    const auto layout = run_command("pdftotext -layout " + quoted(dir.file("cols.pdf")) + " -").output;
+    std::size_t side_by_side = 0;
+    for (std::size_t from = 0, end; from < layout.size(); from = end + 1) {
+        end = std::min(layout.find('\n', from), layout.size());
+        const auto row = layout.substr(from, end - from);
+        const auto left = row.find("left column"), right = row.find("right column");
+        if (left != std::string::npos && right != std::string::npos && left < right) ++side_by_side;
+    }
+    EXPECT_GE(side_by_side, 5u) << layout;
+    const auto raw = run_command("pdftotext -raw " + quoted(dir.file("cols.pdf")) + " -").output;
+    const auto title = raw.find("Title across"), left4 = raw.find("left4"), right0 = raw.find("right0"),
+               footnote = raw.find("Footnote");
+    ASSERT_NE(footnote, std::string::npos) << raw;
+    EXPECT_TRUE(title < left4 && left4 < right0 && right0 < footnote) << raw;
 }
 
 TEST(DocxWriter, PackageReadsBackAndLibreOfficeKeepsPagesAndWords) {
