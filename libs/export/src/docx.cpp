@@ -243,19 +243,32 @@ std::int64_t column_space(const std::vector<FlowBlock>& flow) {
     return round_to_i64(std::clamp(std::isfinite(gap) ? gap : 0.0, 18.0, 72.0) * 20);
 }
 
+// The index of the page's last block in the column, if any.
+std::optional<std::size_t> last_block_in(const std::vector<FlowBlock>& flow, PageColumn column) {
+    for (std::size_t b = flow.size(); b > 0; --b)
+        if (column_of(flow[b - 1]) == column) return b - 1;
+    return std::nullopt;
+}
+
 // Writes the page as flow. A page set in two text columns keeps them: its columns
 // become a section of two, the left column's blocks, a column break and the right
-// column's, between sections of one column for what reaches across the page.
+// column's, between sections of one column for what reaches across the page. What
+// reaches across below which the two columns do not go on side by side (a
+// footnote, the page number) ends the right column instead: a section of columns
+// that a section on the same page follows is balanced by LibreOffice, which then
+// moves a long right column's table into the left one.
 // Returns whether the last block is a table and the layout of the page's last
 // section, which the caller ends.
 std::pair<bool, SectionLayout> write_flow_page(DocxState& s, const ExportPage& page, double content_width) {
     bool last_table = false;
     const auto flow = layout_flow(std::span<const ExportPage>(&page, 1));
+    const auto last_left = last_block_in(flow, PageColumn::Left), last_right = last_block_in(flow, PageColumn::Right);
     SectionLayout section;
     bool in_columns = false, in_right = false, written = false;
     for (std::size_t b = 0; b < flow.size(); ++b) {
         const auto& block = flow[b];
         const PageColumn column = column_of(block);
+        const bool columns_go_on = last_left && last_right && b < std::min(*last_left, *last_right);
         if (column != PageColumn::Whole && !in_columns) {
             if (written) {
                 s.body += section_end(page, section);
@@ -264,7 +277,8 @@ std::pair<bool, SectionLayout> write_flow_page(DocxState& s, const ExportPage& p
             section.column_space = column_space(flow);
             in_columns = true;
             in_right = false;
-        } else if (column == PageColumn::Whole && in_columns && !std::holds_alternative<PageBreakBlock>(block)) {
+        } else if (column == PageColumn::Whole && in_columns && columns_go_on &&
+                   !std::holds_alternative<PageBreakBlock>(block)) {
             s.body += section_end(page, section);
             section = SectionLayout{true, std::nullopt};
             in_columns = false;

@@ -130,18 +130,36 @@ TEST(DocxWriter, TwoTextColumnsStayTwoColumns) {
     const std::vector<ExportPage> pages = {page_of(texts)};
     const auto docx = write_docx(pages, "t");
     const auto xml = document_xml(docx);
-    // The title's section, the columns' (left, a column break, right) with the 20
-    // points between them, and the footnote's, each after what comes before.
+    // The title's section, then the columns' (left, a column break, right) with the
+    // 20 points between them; the footnote below them ends the right column.
     std::vector<std::size_t> at;
     for (const char* part : {"Title across", "<w:type w:val=\"nextPage\"/>", "left0", "left4", "<w:br w:type=\"column\"/>",
-                             "right0", "right4", "<w:type w:val=\"continuous\"/>", "<w:cols w:num=\"2\" w:space=\"400\"/>",
-                             "Footnote", "<w:type w:val=\"continuous\"/>"}) {
+                             "right0", "right4", "Footnote", "<w:type w:val=\"continuous\"/>",
+                             "<w:cols w:num=\"2\" w:space=\"400\"/>"}) {
         at.push_back(xml.find(part, at.empty() ? 0 : at.back()));
         ASSERT_NE(at.back(), std::string::npos) << part << "\n" << xml;
     }
+    EXPECT_EQ(count(xml, "<w:sectPr>"), 2u);
     EXPECT_EQ(count(xml, "<w:cols "), 1u);
     EXPECT_EQ(count(xml, "<w:br w:type=\"column\"/>"), 1u);
-    EXPECT_EQ(count(xml.substr(xml.find("Footnote")), "<w:cols "), 0u);
+    // Where both columns go on below the footnote, the footnote has a section of
+    // one column of its own between the two of columns; a page number alone below
+    // it does not.
+    auto numbered = texts;
+    numbered.push_back(line("1", 282, 30, 5));
+    EXPECT_EQ(count(document_xml(write_docx({page_of(numbered)}, "t")), "<w:sectPr>"), 2u);
+    auto below = texts;
+    below.push_back(paragraph("left5 words of the left column", 50, 40, 2));
+    below.push_back(paragraph("right5 words of the right column", 300, 40, 2));
+    const auto parted = document_xml(write_docx({page_of(below)}, "t"));
+    EXPECT_EQ(count(parted, "<w:sectPr>"), 4u);
+    EXPECT_EQ(count(parted, "<w:cols "), 2u);
+    const auto foot = parted.find("Footnote");
+    ASSERT_NE(foot, std::string::npos);
+    const auto its_section = parted.substr(foot, parted.find("</w:sectPr>", foot) - foot);
+    EXPECT_EQ(count(its_section, "<w:cols "), 0u) << its_section;
+    EXPECT_LT(parted.find("<w:cols "), foot);
+    EXPECT_GT(parted.rfind("<w:cols "), foot + its_section.size());
     // One column of text only: no sections but the page's own.
     const auto one = document_xml(write_docx({page_of({paragraph("words " + std::string(100, 'w'), 72, 700, 4, 400)})}, "t"));
     EXPECT_EQ(count(one, "<w:sectPr>"), 1u);
