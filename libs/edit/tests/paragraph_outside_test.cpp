@@ -122,6 +122,38 @@ TEST_F(ParagraphOutside, RowsAreTheLinesBothExtractorsFind) {
     EXPECT_NE(squeezed(run("pdftotext '" + page_file("form") + "' -").output).find(inside), std::string::npos);
 }
 
+TEST_F(ParagraphOutside, DeepParagraphsOfTeXPagesReadAsTheExtractorsDo) {
+    // The word spaces of justified lines, narrower than a fifth of the size; and
+    // text objects (even a TJ's operands) that go on from one content stream into
+    // the next.
+    struct Case {
+        std::string file;
+        int page;
+        std::string words;
+    };
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    for (const Case& c : {Case{tex + "hyperref/paper.pdf", 2, "left) mirrors often the logical"},
+                          Case{tex + "hyperref/paper.pdf", 1, "information and navigation through paper-less on-line"},
+                          Case{tex + "float/float.pdf", 1, "governs appearance of"},
+                          Case{tex + "float/float.pdf", 1, "This style option also"}}) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page));
+        const cos::Document doc = testing::open_bytes(read_file(c.file));
+        auto deep = deep_page_paragraphs(doc, static_cast<std::uint64_t>(c.page - 1));
+        ASSERT_TRUE(deep);
+        std::string text;
+        for (const Paragraph& p : *deep) {
+            text += p.text + "\n";
+            // Every paragraph lies on the page (none at the origin of a lost text matrix).
+            EXPECT_GT(p.bbox.x0, 20) << p.text;
+            EXPECT_GT(p.bbox.y0, 20) << p.text;
+        }
+        const std::string page = std::to_string(c.page);
+        EXPECT_NE(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + c.file + "' -").out).find(c.words),
+                  std::string::npos);
+        EXPECT_NE(squeezed(text).find(c.words), std::string::npos) << text;
+    }
+}
+
 std::string without_white_space(std::string_view text) {
     std::string out;
     for (char c : text)

@@ -85,4 +85,22 @@ std::optional<std::vector<char32_t>> FtFace::unicode_coverage() const {
     return chars;
 }
 
+std::vector<std::pair<std::uint32_t, std::string>> FtFace::own_encoding_names() const {
+    FT_Face face = state_->face;
+    std::vector<std::pair<std::uint32_t, std::string>> names;
+    if (!FT_HAS_GLYPH_NAMES(face)) return names;
+    const FT_CharMap* own = std::find_if(face->charmaps, face->charmaps + face->num_charmaps, [](FT_CharMap map) {
+        return map->encoding == FT_ENCODING_ADOBE_CUSTOM || map->encoding == FT_ENCODING_ADOBE_STANDARD ||
+               map->encoding == FT_ENCODING_ADOBE_EXPERT || map->encoding == FT_ENCODING_ADOBE_LATIN_1;
+    });
+    if (own == face->charmaps + face->num_charmaps || FT_Set_Charmap(face, *own) != 0) return names;
+    FT_UInt glyph = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0 && c <= 0xFF; c = FT_Get_Next_Char(face, c, &glyph)) {
+        char name[64] = {};
+        if (FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0 || name[0] == 0) continue;
+        names.emplace_back(static_cast<std::uint32_t>(c), name);
+    }
+    return names;
+}
+
 }  // namespace zantorel::fonts::detail

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
@@ -26,6 +28,9 @@ public:
     // The characters the face has a glyph for by its Unicode character map (for Type 1
     // and CFF programs, the one made from their glyph names); none without such a map.
     std::optional<std::vector<char32_t>> unicode_coverage() const;
+    // The glyph name of every code of a Type 1 or CFF program's own encoding, by code;
+    // empty when the face has no such encoding or no glyph names.
+    std::vector<std::pair<std::uint32_t, std::string>> own_encoding_names() const;
 
 private:
     struct State;
