@@ -274,7 +274,7 @@ struct PlacedLetter {
 
 // The letters of a page in mutool's reading order, without white space.
 inline std::vector<PlacedLetter> mupdf_letters(const std::string& pdf, int page) {
-    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).out;
+    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).output;
     std::vector<PlacedLetter> out;
     std::string font;
     for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {

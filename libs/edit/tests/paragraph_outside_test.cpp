@@ -369,7 +369,7 @@ TEST_F(ParagraphOutside, PreviewsAgreeWithTheRewrite) {
 // order the page draws its text.
 std::string poppler_readings(const std::string& pdf, int page) {
     const std::string pages = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -";
-    return without_white_space(run("pdftotext -layout" + pages).out) + "|" + without_white_space(run("pdftotext -raw" + pages).out);
+    return without_white_space(run("pdftotext -layout" + pages).output) + "|" + without_white_space(run("pdftotext -raw" + pages).output);
 }
 
 // A rewritten paragraph of a TeX subset keeps the subset for every letter it has a glyph
