@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ft_face.hpp"
+#include "embedded_glyphs.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/fonts/encoding.hpp"
 #include "zantorel/fonts/standard_text.hpp"
@@ -384,40 +384,11 @@ bool PdfFont::code_draws_char(std::uint32_t code, char32_t ch) const {
     return !subset;
 }
 
-namespace {
-
-// Embedded Type 1 and CFF programs past this size are not read for their glyphs.
-constexpr std::uint64_t kMaxGlyphProgramSize = 16777216;
-
-// The Type 1 or CFF program of a simple font's descriptor, decoded.
-std::optional<base::ByteVec> embedded_glyph_program(const Reader& r, const Dictionary& font) {
-    const std::string subtype = r.name(font, "Subtype").value_or("Type1");
-    if (subtype != "Type1" && subtype != "MMType1") return std::nullopt;
-    const std::optional<Dictionary> descriptor = r.dictionary(font, "FontDescriptor");
-    if (!descriptor) return std::nullopt;
-    for (const char* key : {"FontFile", "FontFile3"}) {
-        const cos::ObjectRef file = r.get(*descriptor, key);
-        const cos::Stream* stream = file ? file->as_stream() : nullptr;
-        if (!stream) continue;
-        auto decoded = stream->decoded_data_limited(kMaxGlyphProgramSize);
-        if (!decoded || decoded->empty() || decoded->size() > kMaxGlyphProgramSize) return std::nullopt;
-        return std::move(*decoded);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictionary& font_dictionary, PdfFont& font) {
-    if (font.is_cid) return;
-    const Reader r{document};
-    const std::optional<base::ByteVec> program = embedded_glyph_program(r, font_dictionary);
-    if (!program) return;
-    const std::optional<detail::FtFace> face = detail::FtFace::open(*program);
-    if (!face) return;
-    const std::optional<std::vector<char32_t>> drawn = face->unicode_coverage();
-    if (!drawn) return;
-    std::erase_if(font.reverse, [&](const auto& entry) { return !std::ranges::binary_search(*drawn, entry.first); });
+    const std::optional<detail::EmbeddedGlyphs> glyphs = detail::EmbeddedGlyphs::open(document, font_dictionary);
+    if (!glyphs) return;
+    std::erase_if(font.reverse, [&](const auto& entry) { return !glyphs->draws(entry.second, entry.first, font); });
+    glyphs->add_builtin_codes(font);
 }
 
 }  // namespace zantorel::fonts
