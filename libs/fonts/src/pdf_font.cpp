@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ft_face.hpp"
+#include "embedded_glyphs.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/fonts/encoding.hpp"
 #include "zantorel/fonts/standard_text.hpp"
@@ -432,15 +432,10 @@ bool PdfFont::code_draws_char(std::uint32_t code, char32_t ch) const {
 }
 
 void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictionary& font_dictionary, PdfFont& font) {
-    if (font.is_cid) return;
-    const Reader r{document};
-    const std::optional<base::ByteVec> program = embedded_glyph_program(r, font_dictionary);
-    if (!program) return;
-    const std::optional<detail::FtFace> face = detail::FtFace::open(*program);
-    if (!face) return;
-    const std::optional<std::vector<char32_t>> drawn = face->unicode_coverage();
-    if (!drawn) return;
-    std::erase_if(font.reverse, [&](const auto& entry) { return !std::ranges::binary_search(*drawn, entry.first); });
+    const std::optional<detail::EmbeddedGlyphs> glyphs = detail::EmbeddedGlyphs::open(document, font_dictionary);
+    if (!glyphs) return;
+    std::erase_if(font.reverse, [&](const auto& entry) { return !glyphs->draws(entry.second, entry.first, font); });
+    glyphs->add_builtin_codes(font);
 }
 
 }  // namespace zantorel::fonts
