@@ -3,9 +3,11 @@
 #include "zantorel/engine/comparing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <future>
+#include <span>
 #include <thread>
 
 #include "creating.hpp"
@@ -98,7 +100,7 @@ std::vector<compare::CompareWord> page_words(const render::PageText& text, const
 std::expected<CompareSource, EngineError> compare_source(const Engine& engine, DocId id) {
     const OpenDocument* doc = engine.document(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    return CompareSource{doc->name(), doc->bytes(), doc->password(), doc->summary().pages};
+    return CompareSource{doc->name(), doc->bytes(), doc->password(), doc->summary().pages, doc->revision()};
 }
 
 std::expected<CompareSnapshot, EngineError> compare_snapshot(const Engine& engine, DocId old_doc, DocId new_doc) {
@@ -115,21 +117,37 @@ namespace {
 constexpr std::uint64_t kPagesPerReader = 16;
 constexpr unsigned kMostReaders = 8;
 
-// The words of pages [first, last), read by a renderer of their own.
-std::vector<compare::CompareWord> words_of_pages(const CompareSource& source, std::uint64_t first, std::uint64_t last) {
+// The words of pages [first, last), read by a renderer of their own, and the pages that
+// could not be read.
+struct PagesWords {
     std::vector<compare::CompareWord> words;
+    std::vector<std::uint64_t> unread;
+};
+
+PagesWords words_of_pages(const CompareSource& source, std::uint64_t first, std::uint64_t last) {
+    PagesWords out;
     render::PageRenderer renderer(source.bytes, config_of(source));
     for (std::uint64_t page = first; page < last; ++page) {
         render::RasterRequest request;
         request.page = page;
         request.kind = render::RequestKind::Text;
-        const render::RenderOutput out = renderer.render_page(request);
-        if (out.error || !out.text) continue;
+        const render::RenderOutput drawn = renderer.render_page(request);
+        if (drawn.error || !drawn.text) {
+            out.unread.push_back(page);
+            continue;
+        }
         std::vector<compare::CompareWord> found =
-            page_words(*out.text, source.pages[page], static_cast<std::uint32_t>(page));
-        words.insert(words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+            page_words(*drawn.text, source.pages[page], static_cast<std::uint32_t>(page));
+        out.words.insert(out.words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
-    return words;
+    return out;
+}
+
+void add_unread(std::vector<std::uint64_t>* to, std::span<const std::uint64_t> pages) {
+    if (!to) return;
+    to->insert(to->end(), pages.begin(), pages.end());
+    std::sort(to->begin(), to->end());
+    to->erase(std::unique(to->begin(), to->end()), to->end());
 }
 
 unsigned reader_count(std::uint64_t pages) {
@@ -141,29 +159,35 @@ unsigned reader_count(std::uint64_t pages) {
 
 // A long document is read by several threads, each over a run of pages of its own; their
 // words are put together in page order.
-std::vector<compare::CompareWord> document_words(const CompareSource& source) {
+std::vector<compare::CompareWord> document_words(const CompareSource& source, std::vector<std::uint64_t>* unread) {
     const std::uint64_t pages = source.pages.size();
     const unsigned readers = reader_count(pages);
-    if (readers == 1) return words_of_pages(source, 0, pages);
+    if (readers == 1) {
+        PagesWords all = words_of_pages(source, 0, pages);
+        add_unread(unread, all.unread);
+        return std::move(all.words);
+    }
     const std::uint64_t share = (pages + readers - 1) / readers;
-    std::vector<std::future<std::vector<compare::CompareWord>>> parts;
+    std::vector<std::future<PagesWords>> parts;
     for (std::uint64_t first = 0; first < pages; first += share)
         parts.push_back(std::async(std::launch::async, words_of_pages, std::cref(source), first,
                                    std::min(pages, first + share)));
     std::vector<compare::CompareWord> words;
     for (auto& part : parts) {
-        std::vector<compare::CompareWord> found = part.get();
-        words.insert(words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        PagesWords found = part.get();
+        words.insert(words.end(), std::make_move_iterator(found.words.begin()), std::make_move_iterator(found.words.end()));
+        add_unread(unread, found.unread);
     }
     return words;
 }
 
-compare::Comparison compare_sources(const CompareSource& old_doc, const CompareSource& new_doc) {
-    return compare::compare_texts(document_words(old_doc), document_words(new_doc));
+compare::Comparison compare_sources(const CompareSource& old_doc, const CompareSource& new_doc, UnreadPages* unread) {
+    return compare::compare_texts(document_words(old_doc, unread ? &unread->old_pages : nullptr),
+                                  document_words(new_doc, unread ? &unread->new_pages : nullptr));
 }
 
 std::vector<VisualArea> compare_sources_visually(const CompareSource& old_doc, const CompareSource& new_doc,
-                                                 double dpi) {
+                                                 double dpi, UnreadPages* unread) {
     const double clamped = std::isnan(dpi) ? kLowestDpi : std::clamp(dpi, kLowestDpi, kHighestDpi);
     const float scale = static_cast<float>(clamped / 72.0);
     render::PageRenderer old_renderer(old_doc.bytes, config_of(old_doc));
@@ -175,7 +199,11 @@ std::vector<VisualArea> compare_sources_visually(const CompareSource& old_doc, c
         request.scale = scale;
         const render::RenderOutput drawn_new = new_renderer.render_page(request);
         const render::RenderOutput drawn_old = old_renderer.render_page(request);
-        if (drawn_new.error || drawn_old.error) continue;
+        if (drawn_new.error || drawn_old.error) {
+            if (unread && drawn_old.error) add_unread(&unread->old_pages, std::array{page});
+            if (unread && drawn_new.error) add_unread(&unread->new_pages, std::array{page});
+            continue;
+        }
         std::vector<VisualArea> found = page_areas(drawn_new, drawn_old, new_doc.pages[page], page);
         areas.insert(areas.end(), found.begin(), found.end());
     }

@@ -161,6 +161,8 @@ DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditCon
         return formed(forms::update_field_properties(document, e->name, e->change));
     if (const auto* e = edit.get_if<edits::DuplicateField>()) return duplicate_field(document, *e);
     if (const auto* e = edit.get_if<edits::DeleteField>()) return formed(forms::delete_field(document, e->name));
+    if (const auto* e = edit.get_if<edits::SetFieldsHidden>())
+        return formed(forms::set_fields_hidden(document, e->names, e->hidden));
     if (const auto* e = edit.get_if<edits::SetPageTabOrder>())
         return formed(forms::set_tab_order(document, page_indices(e->pages), e->order));
     if (const auto* e = edit.get_if<edits::MoveFieldInTabOrder>())
