@@ -124,7 +124,7 @@ DispatchResult dispatch_protection(cos::Document& document, const Edit& edit, Ed
         crypt::SecurityOptions security;
         security.seed = seed;
         security.user_password = options.open_password.value_or(std::string());
-        security.owner_password = options.permissions_password.value_or(hex_text(spare));
+        security.owner_password = options.permissions_password.value_or(lower_hex(spare));
         security.permissions = static_cast<std::int32_t>(options.permission_bits());
         security.method = options.method;
         security.encrypt_metadata = options.encrypt_metadata;
