@@ -163,8 +163,11 @@ TEST(DocumentScripts, ButtonsRunNoScriptWhileJavaScriptIsOff) {
     click("Alert");
     EXPECT_EQ(app.toast, "Alert: JavaScript is turned off (Preferences \xE2\x96\xB8 JavaScript)");
     click("Clear");
-    for (const engine::FormField& f : *app.engine.document(id)->form_fields())
-        if (f.name == "A") EXPECT_TRUE(f.value.empty()) << "the reset ran: " << f.value.front();
+    for (const engine::FormField& f : *app.engine.document(id)->form_fields()) {
+        if (f.name == "A") {
+            EXPECT_TRUE(f.value.empty()) << "the reset ran: " << f.value.front();
+        }
+    }
 }
 
 }  // namespace
