@@ -115,7 +115,7 @@ DispatchResult set_field_image(cos::Document& document, const Edit& edit, EditCo
     if (!type)
         return std::unexpected(EngineError::failed(e.name + ": an XFA form keeps a PNG, JPEG or GIF picture; choose one of those"));
     if (auto set = formed(forms::set_button_icon(document, e.name, image->id, width, height)); !set) return set;
-    auto written = services::write_xfa_image(document, e.name, *type, e.image.view());
+    auto written = services::write_xfa_image(document, e.name, *type, e.image.view(), context.form_datasets_stream);
     if (!written) return std::unexpected(EngineError::write_failed(written.error()));
     if (!written->wrote && written->warnings.empty())
         return std::unexpected(EngineError::write_failed(e.name + ": the picture could not be written into the form's data"));

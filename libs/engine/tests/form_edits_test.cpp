@@ -329,6 +329,21 @@ TEST(FormEdits, AFillOfAnXfaFormWritesItsDataToo) {
     const auto [second_id, second_text] = data_text();
     EXPECT_EQ(second_id, first_id);
     EXPECT_NE(second_text.find("<Qty>4</Qty><!-- kept --><Total>9</Total>"), std::string::npos) << second_text;
+
+    // Saved, filled and saved again: the data stays in the stream the first fill stored,
+    // as qpdf reads the file.
+    const std::string path = dir.file("filled.pdf").string();
+    for (const char* qty : {"5", "6"}) {
+        ASSERT_TRUE(o->engine.apply_edit(o->id, edits::FillField{"Qty", FieldValue::Text{qty}}));
+        EXPECT_EQ(data_text().first, first_id) << qty;
+        JobResult result = testing::run_job(*o->engine.save_job(o->id, SaveMode::Incremental, path));
+        ASSERT_TRUE(o->engine.finish_save(std::move(result)));
+        const testing::CommandResult shown = testing::run_command(
+            "qpdf --show-object=" + std::to_string(first_id.number) + " --filtered-stream-data '" + path + "'");
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_NE(shown.output.find(std::string("<Qty>") + qty + "</Qty>"), std::string::npos) << shown.output;
+        EXPECT_EQ(testing::run_command("qpdf --check '" + path + "'").status, 0);
+    }
 }
 
 }  // namespace
