@@ -919,9 +919,9 @@ int relayout(const std::string& in, const std::string& out) {
     auto packets = read_xfa_packets(*document);
     if (!packets) return fail(packets.error().message());
     if (!*packets) return fail(XfaError::not_xfa().message());
-    auto form_template = parse_template((*packets)->text);
-    if (!form_template) return fail(form_template.error().message());
-    auto summary = relayout_xfa_form(*document, *form_template);
+    auto form = read_xfa_form((*packets)->text);
+    if (!form) return fail(form.error().message());
+    auto summary = relayout_xfa_form(*document, form->form_template, form->data, (*packets)->text.size());
     if (!summary) return fail(summary.error().message());
     if (int saved = save_pdf(*document, out); saved != 0) return saved;
     std::cout << summary_json(*summary).dump(2) << "\n";
