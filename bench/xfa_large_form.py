@@ -77,9 +77,9 @@ def long_data():
         for r in range(ROWS):
             n = s * ROWS + r
             out.append("<row%d>\n<item>Item %d.%d, %s</item>\n<qty>%d</qty>\n<note>%s</note>\n<history>\n"
-                       % (r, s + 1, r + 1, words(n, 4), n % 97, words(n, 290)))
+                       % (r, s + 1, r + 1, words(n, 4), n % 97, words(n, 280)))
             out.extend('<entry date="2026-%02d-%02d" by="clerk %d"><what>%s</what></entry>\n'
-                       % (k % 12 + 1, k % 28 + 1, k % 9, words(n + k, 8)) for k in range(37))
+                       % (k % 12 + 1, k % 28 + 1, k % 9, words(n + k, 8)) for k in range(38))
             out.append("</history>\n</row%d>\n" % r)
         out.append("</section%d>\n" % s)
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<xfa:datasets xmlns:xfa="%s">\n<xfa:data>\n<form1>\n%s'

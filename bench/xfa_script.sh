@@ -25,4 +25,7 @@ printf 'xfa_script: 1000 calculate requests on a 5,001-node form through one ses
 printf 'xfa_script: the same scripts in one long-lived heap: %.2f us a script\n' "$best_peer"
 printf 'xfa_script: an empty script on a one-node form, run directly (a fresh heap and object model alone): p50 %.1f us\n' \
     "$best_floor"
-printf 'xfa_script: request p50 / long-lived heap = %.1f (aim < 3)\n' "$(echo "$best_p50 / $best_peer" | bc -l)"
+ratio=$(echo "$best_p50 / $best_peer" | bc -l)
+printf 'xfa_script: request p50 / long-lived heap = %.1f (aim < 3) at load %s\n' "$ratio" "$(cut -d' ' -f1 /proc/loadavg)"
+printf 'figure\tXFA JavaScript request through the session (p50)\t%.2f\t< 3\t%s\n' "$ratio" \
+  "$(echo "$ratio < 3" | bc -l | sed 's/1/met/; s/0/NOT MET/')"
