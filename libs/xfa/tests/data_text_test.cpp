@@ -137,6 +137,30 @@ TEST(XfaDataText, RemovesReplacesAndWritesPictures) {
     EXPECT_EQ(xml_name(""), "_");
 }
 
+TEST(XfaDataText, EscapesTextAroundLongPlainRuns) {
+    struct Case {
+        std::string in, out;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"plain text of a long note, kept as it is", "plain text of a long note, kept as it is", false},
+        {"a&b<c>d\"e", "a&amp;b&lt;c&gt;d&quot;e", false},
+        {"tab\tline\nreturn\r", "tab\tline\nreturn&#xD;", false},
+        {"caf\xC3\xA9 \xE2\x82\xAC 5 & more", "caf\xC3\xA9 \xE2\x82\xAC 5 &amp; more", false},
+        {"bell\x07 and \xC2\x85 dropped", "bell and  dropped", true},
+        {"'single' quotes stay", "'single' quotes stay", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        const EscapedText escaped = escape_xml_text(c.in);
+        EXPECT_EQ(escaped.text, c.out) << c.in;
+        EXPECT_EQ(escaped.dropped, c.dropped) << c.in;
+    }
+    EXPECT_EQ(xml_name("row12.item-a_b"), "row12.item-a_b");
+    EXPECT_EQ(xml_name("caf\xC3\xA9"), "caf_");
+    EXPECT_EQ(xml_name(".dot"), "_.dot");
+}
+
 TEST(XfaDataStore, StoresInThePacketsEncodingAndReusesItsOwnStream) {
     cos::Document document = cos::Document::create();
     const base::ByteVec utf16 = encode_packet_text(kPacket, {TextEncodingKind::Utf16Le, true});
