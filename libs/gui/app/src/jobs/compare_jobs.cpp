@@ -2,6 +2,10 @@
 
 #include "zantorel/gui/app/jobs/compare_work.hpp"
 
+#include <system_error>
+
+#include "zantorel/base/kept_threads.hpp"
+
 namespace zantorel::gui::app {
 namespace {
 
@@ -40,17 +44,27 @@ CompareJob start_compare_job(CompareWork work, std::function<CompareOutcome()> b
     job.old_doc = old_doc;
     job.new_doc = new_doc;
     job.started = std::chrono::steady_clock::now();
-    job.outcome = std::async(std::launch::async, [body = std::move(body), repainter = std::move(repainter)] {
-        auto guarded = engine::run_guarded(body);
+    // A kept thread's future does not wait for its task when it goes: quitting (or
+    // closing the documents) while a comparison runs leaves the run to end on its thread.
+    auto promise = std::make_shared<std::promise<CompareOutcome>>();
+    job.outcome = promise->get_future();
+    try {
+        (void)base::run_on_kept_thread([promise, body = std::move(body), repainter = std::move(repainter)] {
+            auto guarded = engine::run_guarded(body);
+            CompareOutcome out;
+            if (guarded.crashed())
+                out.comparison = std::unexpected(engine::EngineError::failed(
+                    "the documents couldn't be compared (" + guarded.crash_message() + ")"));
+            else
+                out = std::move(guarded.result());
+            promise->set_value(std::move(out));
+            if (repainter) repainter->request_repaint();
+        });
+    } catch (const std::system_error&) {
         CompareOutcome out;
-        if (guarded.crashed())
-            out.comparison = std::unexpected(engine::EngineError::failed("the documents couldn't be compared (" +
-                                                                         guarded.crash_message() + ")"));
-        else
-            out = std::move(guarded.result());
-        if (repainter) repainter->request_repaint();
-        return out;
-    });
+        out.comparison = std::unexpected(engine::EngineError::failed("no thread to compare the documents on"));
+        promise->set_value(std::move(out));
+    }
     return job;
 }
 
