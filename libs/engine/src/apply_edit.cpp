@@ -459,6 +459,13 @@ bool decodes_a_picture(const Edit& edit) {
     return image && image->operation.kind == ImageOperation::Kind::Replace;
 }
 
+// Whether the edit rewrites a paragraph: laying out its text in its fonts, measuring the
+// colour it covers and reading the page's text again take tens of milliseconds on a
+// page of a long manual.
+bool rewrites_a_paragraph(const Edit& edit) {
+    return edit.get_if<edits::EditParagraph>() || edit.get_if<edits::EditStyledText>();
+}
+
 // Whether a laid-out XFA form's scripts react to the edit's fields.
 bool runs_form_scripts(const Engine& engine, const DocumentState& doc, const Edit& edit) {
     if (!doc.form_runtime || doc.scripts_stopped || !javascript_enabled(engine)) return false;
@@ -468,14 +475,14 @@ bool runs_form_scripts(const Engine& engine, const DocumentState& doc, const Edi
 
 // Whether the edit is worth a job: its refresh reads the whole page layout again, it
 // changes pages of a long page tree, it fills in a field of a large form, it decodes a
-// picture file, or it runs the form's scripts, which may take as long as their limits
-// allow.
+// picture file, it rewrites a paragraph, or it runs the form's scripts, which may take as
+// long as their limits allow.
 bool worth_a_job(const Engine& engine, const DocumentState& doc, const Edit& edit) {
     if (!doc.editor || doc.reads_rewrite) return false;
     const ChangeKind kind = change_kind_of(edit);
     return kind == ChangeKind::Anything || wants_script_host(engine, doc, edit) || runs_form_scripts(engine, doc, edit) ||
            (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame) ||
-           fills_large_form(doc, edit) || decodes_a_picture(edit);
+           fills_large_form(doc, edit) || decodes_a_picture(edit) || rewrites_a_paragraph(edit);
 }
 
 // A fill carried out on the job and what its refresh reads, or why either failed.

@@ -7,6 +7,7 @@
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/base/atomic_write.hpp"
+#include "zantorel/base/release_beside.hpp"
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/jobs.hpp"
@@ -319,7 +320,11 @@ void put_in_place(DocumentState& old, OpenDocument& place, OpenDocument opened) 
     fresh.id = id;
     fresh.revision = revision;
     fresh.snapshot_revision = revision;
+    // The document as it was, its history, form and caches, is freed beside the frame:
+    // on a large form that takes tens of milliseconds.
+    OpenDocument before = std::move(place);
     place = std::move(opened);
+    base::release_beside(std::move(before));
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ TEST_F(AccessibilityHost, AlternateTextIsOneUndoStep) {
     const engine::DocId id = open("Tagged.pdf", tagged_pdf());
     app.drawn_dialogs.set();
     ASSERT_TRUE(app.run_command("a11y.alt_text"));
+    EXPECT_FALSE(app.dialog) << "the dialog waits for the figures, listed on a job";
+    finish_all_jobs(app);
     EXPECT_EQ(app.dialog, std::optional<Dialog>(Dialog::AltText));
     ASSERT_EQ(app.alt_text.figures.size(), 1u);
     app.alt_text.texts[0] = "A blue square";
@@ -143,6 +145,7 @@ TEST_F(AccessibilityHost, AlternateTextIsOneUndoStep) {
     EXPECT_FALSE(app.alt_text.document) << "the dialog's record is emptied";
 
     ASSERT_TRUE(app.run_command("a11y.alt_text"));
+    finish_all_jobs(app);
     EXPECT_EQ(app.alt_text.texts[0], "A blue square") << "reopening lists the stored texts";
     save_alt_texts(app);
     EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Set alternate text"));

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "zantorel/a11y/report_html.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/a11y/views.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
@@ -274,11 +275,24 @@ void open_alt_text_dialog(App& app) {
     const canvas::DocumentTab* tab = active_tab_of(app);
     const engine::OpenDocument* doc = tab ? app.engine.document(tab->doc_id) : nullptr;
     if (!doc) return;
-    app.alt_text = a11y::alt_text_state(tab->doc_id, doc->revision(), doc->figures());
-    drop_alt_text_preview(app);
-    app.alt_text_preview_failed.reset();
-    if (app.alt_text_render) app.alt_text_render->index = kNoFigure;
-    show_dialog(app, "a11y.alt_text", settings::Dialog::AltText);
+    // The figures are listed on a job (each page's content read once); the dialog shows
+    // once the list is in, for the document as it was asked.
+    using Figures = std::vector<a11y::FigureInfo>;
+    const engine::DocId id = tab->doc_id;
+    const std::uint64_t revision = doc->revision();
+    auto started = start_value_job<Figures>(
+        app, id, std::string(i18n::tr("Add alternate text\u2026")), false,
+        [reading = engine::figures_reading(*doc)](engine::JobControl&) { return reading(); },
+        [id, revision](App& a, engine::JobResult, Figures figures) {
+            if (a.document_revision(id) != revision || a.active_document() != id) return;
+            a.alt_text = a11y::alt_text_state(id, revision, std::move(figures));
+            drop_alt_text_preview(a);
+            a.alt_text_preview_failed.reset();
+            if (a.alt_text_render) a.alt_text_render->index = kNoFigure;
+            show_dialog(a, "a11y.alt_text", settings::Dialog::AltText);
+        },
+        [](App& a, engine::JobResult, const engine::EngineError& error) { a.show_toast_text(error.message()); });
+    if (!started) app.show_toast_text(started.error().message());
 }
 
 std::optional<a11y::AltTextPreview> alt_text_preview(const App& app) {
