@@ -94,7 +94,78 @@ bool write_rows(jpeg_compress_struct* info, ErrorTrap* trap, const unsigned char
     return true;
 }
 
+// Starts the decoder; the info is destroyed on an error.
+bool start_rows(jpeg_decompress_struct* info, ErrorTrap* trap, int components) {
+    if (setjmp(trap->jump)) {
+        jpeg_destroy_decompress(info);
+        return false;
+    }
+    jpeg_start_decompress(info);
+    if (info->output_components != components) {
+        jpeg_destroy_decompress(info);
+        return false;
+    }
+    return true;
+}
+
+// Decodes the next row into `out`; the info is destroyed on an error.
+bool next_row(jpeg_decompress_struct* info, ErrorTrap* trap, unsigned char* out) {
+    if (setjmp(trap->jump)) {
+        jpeg_destroy_decompress(info);
+        return false;
+    }
+    JSAMPROW row = out;
+    return jpeg_read_scanlines(info, &row, 1) == 1;
+}
+
 }  // namespace
+
+struct RowReader::Codec {
+    jpeg_decompress_struct info;
+    ErrorTrap trap;
+    bool live = false;  // the info holds a decoder that is still to be destroyed
+};
+
+RowReader::RowReader(std::unique_ptr<Codec> codec) : codec_(std::move(codec)) {}
+
+RowReader::~RowReader() {
+    if (codec_ && codec_->live) jpeg_destroy_decompress(&codec_->info);
+}
+
+std::unique_ptr<RowReader> RowReader::open(base::ByteView data, int components, std::uint64_t max_memory) {
+    if (data.empty() || (components != 1 && components != 3)) return nullptr;
+    auto codec = std::make_unique<Codec>();
+    codec->info.err = jpeg_std_error(&codec->trap.mgr);
+    codec->trap.mgr.error_exit = trap_error;
+    codec->trap.mgr.emit_message = quiet_message;
+    Header header;
+    if (!read_header(&codec->info, &codec->trap, reinterpret_cast<const unsigned char*>(data.data()),
+                     static_cast<unsigned long>(data.size()), components == 1 ? JCS_GRAYSCALE : JCS_RGB, &header))
+        return nullptr;
+    const std::uint64_t bytes = std::uint64_t{header.width} * header.height * static_cast<std::uint64_t>(components);
+    if (header.width == 0 || header.height == 0 || bytes > max_memory) {
+        jpeg_destroy_decompress(&codec->info);
+        return nullptr;
+    }
+    codec->info.mem->max_memory_to_use = static_cast<long>(max_memory);
+    if (!start_rows(&codec->info, &codec->trap, components)) return nullptr;
+    codec->live = true;
+    std::unique_ptr<RowReader> reader(new RowReader(std::move(codec)));
+    reader->width_ = reader->codec_->info.output_width;
+    reader->height_ = reader->codec_->info.output_height;
+    return reader;
+}
+
+bool RowReader::read_row(base::Byte* out) {
+    if (!codec_->live || codec_->info.output_scanline >= codec_->info.output_height) return false;
+    if (!next_row(&codec_->info, &codec_->trap, reinterpret_cast<unsigned char*>(out))) {
+        // An error destroyed the decoder already; a row it did not give ends the reading.
+        if (codec_->info.global_state != 0) jpeg_destroy_decompress(&codec_->info);
+        codec_->live = false;
+        return false;
+    }
+    return true;
+}
 
 std::optional<Decoded> decode(base::ByteView data, int components, std::uint64_t max_memory) {
     if (data.empty() || (components != 1 && components != 3)) return std::nullopt;
