@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <future>
+#include <system_error>
 #include <thread>
 
 #include "creating.hpp"
@@ -132,44 +133,13 @@ std::vector<compare::CompareWord> words_of_pages(const CompareSource& source, st
     return words;
 }
 
-unsigned reader_count(std::uint64_t pages) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::clamp<std::uint64_t>(pages / kPagesPerReader, 1, std::min(cores, kMostReaders)));
-}
-
-}  // namespace
-
-// A long document is read by several threads, each over a run of pages of its own; their
-// words are put together in page order.
-std::vector<compare::CompareWord> document_words(const CompareSource& source) {
-    const std::uint64_t pages = source.pages.size();
-    const unsigned readers = reader_count(pages);
-    if (readers == 1) return words_of_pages(source, 0, pages);
-    const std::uint64_t share = (pages + readers - 1) / readers;
-    std::vector<std::future<std::vector<compare::CompareWord>>> parts;
-    for (std::uint64_t first = 0; first < pages; first += share)
-        parts.push_back(std::async(std::launch::async, words_of_pages, std::cref(source), first,
-                                   std::min(pages, first + share)));
-    std::vector<compare::CompareWord> words;
-    for (auto& part : parts) {
-        std::vector<compare::CompareWord> found = part.get();
-        words.insert(words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-    }
-    return words;
-}
-
-compare::Comparison compare_sources(const CompareSource& old_doc, const CompareSource& new_doc) {
-    return compare::compare_texts(document_words(old_doc), document_words(new_doc));
-}
-
-std::vector<VisualArea> compare_sources_visually(const CompareSource& old_doc, const CompareSource& new_doc,
-                                                 double dpi) {
-    const double clamped = std::isnan(dpi) ? kLowestDpi : std::clamp(dpi, kLowestDpi, kHighestDpi);
-    const float scale = static_cast<float>(clamped / 72.0);
+// The differing areas of pages [first, last), both sides drawn by renderers of their own.
+std::vector<VisualArea> areas_of_pages(const CompareSource& old_doc, const CompareSource& new_doc, float scale,
+                                       std::uint64_t first, std::uint64_t last) {
     render::PageRenderer old_renderer(old_doc.bytes, config_of(old_doc));
     render::PageRenderer new_renderer(new_doc.bytes, config_of(new_doc));
     std::vector<VisualArea> areas;
-    for (std::uint64_t page = 0; page < old_doc.pages.size() && page < new_doc.pages.size(); ++page) {
+    for (std::uint64_t page = first; page < last; ++page) {
         render::RasterRequest request;
         request.page = page;
         request.scale = scale;
@@ -180,6 +150,59 @@ std::vector<VisualArea> compare_sources_visually(const CompareSource& old_doc, c
         areas.insert(areas.end(), found.begin(), found.end());
     }
     return areas;
+}
+
+unsigned reader_count(std::uint64_t pages) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(pages / kPagesPerReader, 1, std::min(cores, kMostReaders)));
+}
+
+// What `read_run` gives for runs of pages [first, last) covering 0..pages, put together
+// in page order. A long document is read by several threads, each over a run of its own.
+template <class Item, class ReadRun>
+std::vector<Item> read_in_runs(std::uint64_t pages, const ReadRun& read_run) {
+    const unsigned readers = reader_count(pages);
+    if (readers == 1) return read_run(std::uint64_t{0}, pages);
+    const std::uint64_t share = (pages + readers - 1) / readers;
+    std::vector<std::future<std::vector<Item>>> parts;
+    for (std::uint64_t first = 0; first < pages; first += share)
+        parts.push_back(std::async(std::launch::async, std::cref(read_run), first, std::min(pages, first + share)));
+    std::vector<Item> items;
+    for (auto& part : parts) {
+        std::vector<Item> found = part.get();
+        items.insert(items.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    return items;
+}
+
+}  // namespace
+
+std::vector<compare::CompareWord> document_words(const CompareSource& source) {
+    return read_in_runs<compare::CompareWord>(source.pages.size(), [&source](std::uint64_t first, std::uint64_t last) {
+        return words_of_pages(source, first, last);
+    });
+}
+
+// The two documents are read at the same time when a thread can be had for the old one.
+compare::Comparison compare_sources(const CompareSource& old_doc, const CompareSource& new_doc) {
+    std::future<std::vector<compare::CompareWord>> old_words;
+    try {
+        old_words = std::async(std::launch::async, [&old_doc] { return document_words(old_doc); });
+    } catch (const std::system_error&) {
+        return compare::compare_texts(document_words(old_doc), document_words(new_doc));
+    }
+    std::vector<compare::CompareWord> new_words = document_words(new_doc);
+    return compare::compare_texts(old_words.get(), std::move(new_words));
+}
+
+std::vector<VisualArea> compare_sources_visually(const CompareSource& old_doc, const CompareSource& new_doc,
+                                                 double dpi) {
+    const double clamped = std::isnan(dpi) ? kLowestDpi : std::clamp(dpi, kLowestDpi, kHighestDpi);
+    const float scale = static_cast<float>(clamped / 72.0);
+    const std::uint64_t pages = std::min(old_doc.pages.size(), new_doc.pages.size());
+    return read_in_runs<VisualArea>(pages, [&](std::uint64_t first, std::uint64_t last) {
+        return areas_of_pages(old_doc, new_doc, scale, first, last);
+    });
 }
 
 std::expected<base::SharedBytes, EngineError> compare_report_document(const compare::Comparison& comparison,

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 #include "engine_fixture.hpp"
@@ -96,6 +97,28 @@ TEST(CompareDocuments, ChangesOfALongDocumentComeInPageOrder) {
                         {1, "word | changed"}, {16, "word | changed"}, {32, "word | changed"}, {59, "word | changed"}}));
     const CommandResult words = run_command("pdftotext '" + v.path("long-old.pdf") + "' - | wc -w");
     EXPECT_EQ(std::to_string(result->old_word_count) + "\n", words.output) << "every page's words, once";
+
+    // The pages are drawn and compared by several threads too: the areas come in page
+    // order, on the changed pages only, where pdftoppm's pages differ as well.
+    auto areas = compare_pages_visually(v.engine, old_doc, new_doc, 72);
+    ASSERT_TRUE(areas);
+    std::vector<std::uint64_t> pages;
+    for (const VisualArea& a : *areas) pages.push_back(a.page);
+    EXPECT_TRUE(std::ranges::is_sorted(pages));
+    const auto [repeated, end] = std::ranges::unique(pages);
+    pages.erase(repeated, end);
+    EXPECT_EQ(pages, (std::vector<std::uint64_t>{1, 16, 32, 59}));
+    const auto pixels_differ = [&](int page) {
+        const std::string p = std::to_string(page);
+        for (const char* side : {"old", "new"})
+            run_command("pdftoppm -r 72 -png -f " + p + " -l " + p + " '" + v.path(std::string("long-") + side + ".pdf") +
+                        "' '" + v.path(std::string("page-") + side) + "'");
+        return run_command("compare -metric AE '" + v.path("page-old-" + p + ".png") + "' '" +
+                           v.path("page-new-" + p + ".png") + "' null: 2>&1")
+                   .output != "0";
+    };
+    EXPECT_TRUE(pixels_differ(33));
+    EXPECT_FALSE(pixels_differ(34));
 }
 
 TEST(CompareDocuments, ReportDocumentReadsBack) {
