@@ -20,7 +20,8 @@ function(zt_library name)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(tests)
       add_executable(zt_${name}_tests ${tests})
-      target_link_libraries(zt_${name}_tests PRIVATE zt_${name} ${ZL_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+      target_link_libraries(zt_${name}_tests PRIVATE zt_${name} ${ZL_TEST_DEPS} zt_testing GTest::gtest GTest::gtest_main
+                            GTest::gmock)
       target_include_directories(zt_${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
       target_compile_definitions(zt_${name}_tests PRIVATE
         ZT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
@@ -46,7 +47,7 @@ function(zt_engine_test_helpers target)
 endfunction()
 
 # Gives a test target the base library's test helpers (python_json.hpp: the system's
-# Python as the byte oracle of the canonical JSON text).
+# Python as the byte oracle of the canonical JSON text; unprivileged.hpp).
 function(zt_base_test_helpers target)
   if(TARGET ${target})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/libs/base/tests)

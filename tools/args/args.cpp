@@ -50,4 +50,13 @@ std::optional<std::uint64_t> parse_position(std::string_view text) {
     return *value - 1;
 }
 
+std::optional<PageSpan> parse_page_span(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    const std::optional<std::uint64_t> first = parse_position(text.substr(0, dash));
+    const std::optional<std::uint64_t> last =
+        dash == std::string_view::npos ? first : parse_position(text.substr(dash + 1));
+    if (!first || !last || *last < *first) return std::nullopt;
+    return PageSpan{*first, *last};
+}
+
 }  // namespace zantorel::tools

@@ -43,10 +43,25 @@ std::optional<T> parse_value(std::string_view text) {
     return value;
 }
 
+// A number of type T from `low` to `high`; none for anything else.
+template <class T>
+std::optional<T> parse_bounded(std::string_view text, T low, T high) {
+    const std::optional<T> value = parse_value<T>(text);
+    if (!value || *value < low || *value > high) return std::nullopt;
+    return value;
+}
+
 // Comma-separated numbers ("36,36,36,36"); with `count`, exactly that many.
 std::optional<std::vector<double>> parse_numbers(std::string_view text, std::optional<std::size_t> count = {});
 
 // A number from 1 on the command line as a 0-based index; none for 0 and for no number.
 std::optional<std::uint64_t> parse_position(std::string_view text);
+
+// Pages "A" or "A-B" counted from 1 (A up to B), as 0-based indices.
+struct PageSpan {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+std::optional<PageSpan> parse_page_span(std::string_view text);
 
 }  // namespace zantorel::tools

@@ -18,7 +18,6 @@
 // that can be appended, else (or with --full) in full; --no-object-streams keeps a
 // full save's objects out of object streams. Every command takes --password P for an
 // encrypted file.
-#include <charconv>
 #include <expected>
 #include <filesystem>
 #include <set>
@@ -31,6 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "args.hpp"
 #include "zantorel/a11y/alt.hpp"
 #include "zantorel/a11y/autotag.hpp"
 #include "zantorel/a11y/checker.hpp"
@@ -119,28 +119,19 @@ std::optional<Arguments> split_arguments(int argc, char** argv) {
     return a;
 }
 
-std::optional<std::uint64_t> parse_number(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // "A-B" or "A", counted from 1, as 0-based indices.
 std::optional<std::vector<std::uint64_t>> parse_pages(std::string_view text) {
-    const std::size_t dash = text.find('-');
-    const auto first = parse_number(text.substr(0, dash));
-    const auto last = dash == std::string_view::npos ? first : parse_number(text.substr(dash + 1));
-    if (!first || !last || *first == 0 || *last < *first || *last - *first > 10'000'000) return std::nullopt;
+    const std::optional<zantorel::tools::PageSpan> span = zantorel::tools::parse_page_span(text);
+    if (!span || span->last - span->first >= 10'000'000) return std::nullopt;
     std::vector<std::uint64_t> pages;
-    for (std::uint64_t p = *first; p <= *last; ++p) pages.push_back(p - 1);
+    for (std::uint64_t p = span->first; p <= span->last; ++p) pages.push_back(p);
     return pages;
 }
 
 std::optional<std::set<a11y::AccessibilityCheck>> parse_rules(std::string_view text) {
     std::set<a11y::AccessibilityCheck> rules;
     for (std::string_view piece : zantorel::base::split_at_any(text, ",")) {
-        const auto n = parse_number(piece);
+        const auto n = zantorel::tools::parse_value<std::uint64_t>(piece);
         const auto rule = n ? a11y::rule_from_number(*n) : std::nullopt;
         if (!rule) return std::nullopt;
         rules.insert(*rule);
@@ -318,10 +309,12 @@ int run_headings(const Arguments& a) {
 
 // --- edits ------------------------------------------------------------------
 
-std::optional<cos::ObjectId> object_of(const cos::Document& doc, std::string_view text) {
-    const auto n = parse_number(text);
-    if (!n || *n == 0 || *n > UINT32_MAX) return std::nullopt;
-    const auto number = static_cast<std::uint32_t>(*n);
+// An object number of the command line (FIGURE, TAG, SIBLING); none for anything else.
+std::optional<std::uint32_t> object_number(std::string_view text) {
+    return zantorel::tools::parse_bounded<std::uint32_t>(text, 1, UINT32_MAX);
+}
+
+cos::ObjectId object_of(const cos::Document& doc, std::uint32_t number) {
     return cos::ObjectId{number, doc.generation(number)};
 }
 
@@ -362,38 +355,37 @@ int run_edit(std::string_view command, const Arguments& a) {
         });
     }
     if (command == "decorative") {
-        if (w.size() != 3) return usage();
+        const auto figure = w.size() == 3 ? object_number(w[1]) : std::nullopt;
+        if (!figure) return usage();
         return edit_and_save(a, w[0], w[2], [&](cos::Document& doc) -> std::optional<std::string> {
-            const auto figure = object_of(doc, w[1]);
-            if (!figure) return "not an object number: " + w[1];
-            return refusal_of(a11y::mark_figure_decorative(doc, *figure));
+            return refusal_of(a11y::mark_figure_decorative(doc, object_of(doc, *figure)));
         });
     }
     if (command == "alt") {
-        if (w.size() != (a.remove ? 3u : 4u)) return usage();
+        const auto figure = w.size() == (a.remove ? 3u : 4u) ? object_number(w[1]) : std::nullopt;
+        if (!figure) return usage();
         return edit_and_save(a, w[0], w.back(), [&](cos::Document& doc) -> std::optional<std::string> {
-            const auto figure = object_of(doc, w[1]);
-            if (!figure) return "not an object number: " + w[1];
-            return refusal_of(a11y::set_alt_text(doc, *figure, a.remove ? std::nullopt : std::optional(w[2])));
+            return refusal_of(
+                a11y::set_alt_text(doc, object_of(doc, *figure), a.remove ? std::nullopt : std::optional(w[2])));
         });
     }
     if (command == "set") {
         if (w.size() != (a.remove ? 4u : 5u)) return usage();
+        const auto tag = object_number(w[1]);
         const auto property = parse_property(w[2]);
-        if (!property) return usage();
+        if (!tag || !property) return usage();
         return edit_and_save(a, w[0], w.back(), [&](cos::Document& doc) -> std::optional<std::string> {
-            const auto tag = object_of(doc, w[1]);
-            if (!tag) return "not an object number: " + w[1];
-            return refusal_of(a11y::set_tag_property(doc, *tag, *property, a.remove ? std::nullopt : std::optional(w[3])));
+            return refusal_of(a11y::set_tag_property(doc, object_of(doc, *tag), *property,
+                                                     a.remove ? std::nullopt : std::optional(w[3])));
         });
     }
     if (command == "move") {
         if (w.size() != 5 || (w[3] != "before" && w[3] != "after")) return usage();
+        const auto tag = object_number(w[1]);
+        const auto sibling = object_number(w[2]);
+        if (!tag || !sibling) return usage();
         return edit_and_save(a, w[0], w[4], [&](cos::Document& doc) -> std::optional<std::string> {
-            const auto tag = object_of(doc, w[1]);
-            const auto sibling = object_of(doc, w[2]);
-            if (!tag || !sibling) return "not an object number: " + (tag ? w[2] : w[1]);
-            return refusal_of(a11y::move_tag(doc, *tag, *sibling, w[3] == "after"));
+            return refusal_of(a11y::move_tag(doc, object_of(doc, *tag), object_of(doc, *sibling), w[3] == "after"));
         });
     }
     return usage();

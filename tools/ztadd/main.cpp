@@ -45,6 +45,12 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
+// A word of the command line that is not what its place takes: why, then the usage.
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "ztadd: %s\n", why.c_str());
+    return usage();
+}
+
 constexpr std::string_view kOptions[] = {"font", "size", "colour", "align", "crop", "turns", "flip", "rect", "text"};
 constexpr std::string_view kFlags[] = {"check"};
 
@@ -130,7 +136,7 @@ int run_list(const Args& args) {
     return 0;
 }
 
-// Applies the text options to a text item; false (after a message) on a bad value.
+// Applies the text options to a text item; false (after the usage) on a bad value.
 bool apply_text_options(const Args& args, edit::AddedText& t) {
     if (auto face = args.option("font")) {
         const edit::StandardFace parsed = edit::parse_standard_font_name(*face);
@@ -140,17 +146,26 @@ bool apply_text_options(const Args& args, edit::AddedText& t) {
     }
     if (auto size = args.option("size")) {
         auto v = parse_value<double>(*size);
-        if (!v) return fail("not a font size: " + *size), false;
+        if (!v || !(*v > 0)) {
+            refuse("not a font size: " + *size);
+            return false;
+        }
         t.size = *v;
     }
     if (auto colour = args.option("colour")) {
         auto v = parse_numbers(*colour, 3);
-        if (!v) return fail("not a colour R,G,B: " + *colour), false;
+        if (!v) {
+            refuse("not a colour R,G,B: " + *colour);
+            return false;
+        }
         t.color = {(*v)[0], (*v)[1], (*v)[2]};
     }
     if (auto align = args.option("align")) {
         auto v = parse_value<unsigned>(*align);
-        if (!v || *v > 3) return fail("not an alignment 0 to 3: " + *align), false;
+        if (!v || *v > 3) {
+            refuse("not an alignment 0 to 3: " + *align);
+            return false;
+        }
         t.align = static_cast<std::uint8_t>(*v);
     }
     if (auto text = args.option("text")) t.text = *text;
@@ -160,17 +175,26 @@ bool apply_text_options(const Args& args, edit::AddedText& t) {
 bool apply_image_options(const Args& args, edit::AddedImage& i) {
     if (auto crop = args.option("crop")) {
         auto v = parse_numbers(*crop, 4);
-        if (!v) return fail("not a crop L,B,R,T: " + *crop), false;
+        if (!v) {
+            refuse("not a crop L,B,R,T: " + *crop);
+            return false;
+        }
         i.crop = {(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
     }
     if (auto turns = args.option("turns")) {
         auto v = parse_value<unsigned>(*turns);
-        if (!v) return fail("not a number of quarter turns: " + *turns), false;
+        if (!v) {
+            refuse("not a number of quarter turns: " + *turns);
+            return false;
+        }
         i.quarter_turns = static_cast<std::uint8_t>(*v % 4);
     }
     if (auto flip = args.option("flip")) {
         if (*flip != "h" && *flip != "v" && *flip != "hv" && *flip != "none")
-            return fail("--flip takes h, v, hv or none"), false;
+            {
+            refuse("--flip takes h, v, hv or none");
+            return false;
+        }
         i.flip_h = flip->find('h') != std::string::npos;
         i.flip_v = flip->find('v') != std::string::npos;
     }
@@ -209,20 +233,20 @@ int run_add(const Args& args, bool text) {
     if (args.positional.size() != 5) return usage();
     const auto page = parse_position(args.positional[1]);
     const auto rect = parse_rect(args.positional[2]);
-    if (!page) return fail("not a page number: " + args.positional[1]);
-    if (!rect) return fail("not a rectangle X0,Y0,X1,Y1: " + args.positional[2]);
+    if (!page) return refuse("not a page number: " + args.positional[1]);
+    if (!rect) return refuse("not a rectangle X0,Y0,X1,Y1: " + args.positional[2]);
     std::optional<edit::AddedItem> item;
     if (text) {
         edit::AddedText t;
         t.text = args.positional[3];
         t.rect = *rect;
-        if (!apply_text_options(args, t)) return kFailed;
+        if (!apply_text_options(args, t)) return kUsage;
         item = t;
     } else {
         const auto object = parse_value<std::uint32_t>(args.positional[3]);
-        if (!object) return fail("not an object number: " + args.positional[3]);
+        if (!object) return refuse("not an object number: " + args.positional[3]);
         edit::AddedImage i = edit::AddedImage::make(*rect, {*object, 0});
-        if (!apply_image_options(args, i)) return kFailed;
+        if (!apply_image_options(args, i)) return kUsage;
         item = i;
     }
     std::uint64_t index = 0;
@@ -244,7 +268,13 @@ int run_edit(const Args& args) {
     if (args.positional.size() != 4) return usage();
     const auto page = parse_position(args.positional[1]);
     const auto index = parse_position(args.positional[2]);
-    if (!page || !index) return fail("pages and items count from 1");
+    if (!page || !index) return refuse("pages and items count from 1");
+    // The options are read over blank items before the file is opened.
+    edit::AddedText blank_text;
+    edit::AddedImage blank_image;
+    if (const auto rect = args.option("rect"); rect && !parse_rect(*rect))
+        return refuse("not a rectangle X0,Y0,X1,Y1: " + *rect);
+    if (!apply_text_options(args, blank_text) || !apply_image_options(args, blank_image)) return kUsage;
     std::optional<edit::AddedItem> item;
     return change(
         args, args.positional[0], args.positional[3],
@@ -269,7 +299,7 @@ int run_arrange(const Args& args, const std::string& command) {
     if (args.positional.size() != 4) return usage();
     const auto page = parse_position(args.positional[1]);
     const auto index = parse_position(args.positional[2]);
-    if (!page || !index) return fail("pages and items count from 1");
+    if (!page || !index) return refuse("pages and items count from 1");
     std::size_t before = 0;
     cos::ObjectId moved;
     return change(

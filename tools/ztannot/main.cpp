@@ -9,12 +9,12 @@
 // ztannot display IN.pdf OUT.pdf
 //   The copy of the document the display draws (generated appearances for comments
 //   without one), saved in full; or "nothing to change".
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "args.hpp"
 #include "zantorel/annot/appearance.hpp"
 #include "zantorel/annot/links.hpp"
 #include "zantorel/annot/list.hpp"
@@ -57,13 +57,6 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
-std::optional<std::uint64_t> parse_number(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // The dictionary at a position of the page's Annots, or the comment layer's refusal.
 annot::AnnotResult<cos::Dictionary> comment_at(const cos::Document& doc, std::uint64_t page, std::uint64_t index) {
     const auto pages = annot::annot_page_ids(doc);
@@ -81,14 +74,14 @@ annot::AnnotResult<cos::Dictionary> comment_at(const cos::Document& doc, std::ui
 }
 
 int run_appearance(const std::string& path, std::string_view page_text, std::string_view index_text) {
-    const auto page = parse_number(page_text);
-    const auto index = parse_number(index_text);
-    if (!page || *page == 0 || !index) return usage();
+    const auto page = zantorel::tools::parse_position(page_text);
+    const auto index = zantorel::tools::parse_value<std::uint64_t>(index_text);
+    if (!page || !index) return usage();
     auto bytes = zantorel::base::read_file(path);
     if (!bytes) return fail(bytes.error());
     const auto doc = cos::Document::open(zantorel::base::SharedBytes(std::move(*bytes)), std::nullopt);
     if (!doc) return fail(path + ": " + doc.error().message());
-    const auto dict = comment_at(*doc, *page - 1, *index);
+    const auto dict = comment_at(*doc, *page, *index);
     if (!dict) return fail(dict.error().message());
 
     const auto stream = annot::try_build_appearance(*dict);

@@ -1,7 +1,6 @@
 // ztcreate: tells what an input file is, and makes new documents the way the program
 // does: one page per image (JPEGs turned upright first), US Letter pages of text, or
 // blank pages. Each document is written in full to OUT.
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include "args.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/create/assembly.hpp"
+#include "zantorel/create/images.hpp"
 #include "zantorel/create/text.hpp"
 #include "zantorel/engine/create_files.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -39,7 +39,6 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
-using zantorel::tools::parse_value;
 
 std::string file_name(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -76,7 +75,9 @@ int images(const engine::Engine& zt, std::vector<std::string> args) {
     std::optional<double> dpi;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] != "--dpi") continue;
-        if (i + 1 >= args.size() || !(dpi = parse_value<double>(args[i + 1]))) return usage();
+        if (i + 1 >= args.size()) return usage();
+        dpi = zantorel::tools::parse_bounded(args[i + 1], create::kMinImageDpi, create::kMaxImageDpi);
+        if (!dpi) return usage();
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         break;
     }
@@ -113,19 +114,23 @@ int text(const engine::Engine& zt, const std::vector<std::string>& args) {
 
 int blank(const engine::Engine& zt, const std::vector<std::string>& args) {
     if (args.empty() || args.size() == 2 || args.size() > 4) return usage();
-    double width = 612, height = 792, count = 1;
+    double width = 612, height = 792;
+    std::uint64_t count = 1;
+    const auto side = [](const std::string& text) {
+        return zantorel::tools::parse_bounded(text, create::kMinBlankSide, create::kMaxPageSide);
+    };
     if (args.size() >= 3) {
-        const auto w = parse_value<double>(args[1]), h = parse_value<double>(args[2]);
+        const auto w = side(args[1]), h = side(args[2]);
         if (!w || !h) return usage();
         width = *w;
         height = *h;
     }
     if (args.size() == 4) {
-        const auto n = parse_value<double>(args[3]);
-        if (!n || *n < 0 || *n != static_cast<double>(static_cast<std::uint64_t>(*n))) return usage();
+        const auto n = zantorel::tools::parse_bounded<std::uint64_t>(args[3], 1, create::kMaxBlankPages);
+        if (!n) return usage();
         count = *n;
     }
-    return write(args[0], zt.new_blank_document(width, height, static_cast<std::uint64_t>(count)));
+    return write(args[0], zt.new_blank_document(width, height, count));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 // (and the font the note names) is there, read by pdftotext and every letter drawn by
 // pdftoppm where mutool places it.
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cmath>
 #include <expected>
@@ -75,7 +74,15 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
+// A word of the command line that is not what its place takes: why, then the usage.
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "ztedit: %s\n", why.c_str());
+    return usage();
+}
+
+using zantorel::tools::parse_numbers;
 using zantorel::tools::parse_position;
+using zantorel::tools::parse_value;
 
 std::optional<cos::Document> open_pdf(const std::string& path) {
     auto bytes = base::read_file(path);
@@ -120,7 +127,7 @@ std::string run_line(const edit::TextRun& run, std::size_t line) {
 int run_runs(const std::vector<std::string>& args) {
     if (args.size() < 3 || args.size() > 4 || (args.size() == 4 && args[3] != "--json")) return usage();
     const auto page = parse_position(args[2]);
-    if (!page) return fail("pages count from 1: " + args[2]);
+    if (!page) return refuse("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     auto runs = edit::read_text_runs(*doc, *page);
@@ -168,7 +175,7 @@ int run_replace(const std::vector<std::string>& args) {
     if (args.size() != 6 && !check) return usage();
     const auto page = parse_position(args[2]);
     const auto line = parse_position(args[3]);
-    if (!page || !line) return fail("pages and lines count from 1");
+    if (!page || !line) return refuse("pages and lines count from 1");
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     auto note = edit::replace_run_text(*doc, *page, *line, args[4]);
@@ -192,7 +199,7 @@ int run_replace(const std::vector<std::string>& args) {
 int run_vertical(const std::vector<std::string>& args) {
     if (args.size() != 3) return usage();
     const auto page = parse_position(args[2]);
-    if (!page) return fail("pages count from 1: " + args[2]);
+    if (!page) return refuse("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     const auto entry = zantorel::content::page_at(*doc, *page);
@@ -262,7 +269,7 @@ int run_paragraphs(const std::vector<std::string>& args) {
         else return usage();
     }
     const auto page = parse_position(args[2]);
-    if (!page) return fail("pages count from 1: " + args[2]);
+    if (!page) return refuse("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     auto paragraphs = deep ? edit::deep_page_paragraphs(*doc, *page) : edit::page_paragraphs(*doc, *page);
@@ -277,24 +284,6 @@ int run_paragraphs(const std::vector<std::string>& args) {
     return 0;
 }
 
-std::optional<double> number_arg(std::string_view text) {
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// Numbers separated by commas, exactly `count` of them.
-std::optional<std::vector<double>> numbers_arg(std::string_view text, std::size_t count) {
-    std::vector<double> out;
-    for (std::string_view part : base::split_at_any(text, ",")) {
-        auto v = number_arg(part);
-        if (!v) return std::nullopt;
-        out.push_back(*v);
-    }
-    if (out.size() != count) return std::nullopt;
-    return out;
-}
 
 // A style range: START:END (byte offsets of the new text) and, after a further
 // colon, comma-separated settings size=PT, colour=R,G,B, spacing=PT, scale=PERCENT,
@@ -303,10 +292,13 @@ std::optional<edit::StyleRange> range_arg(const std::string& v) {
     const std::size_t first = v.find(':');
     if (first == std::string::npos) return std::nullopt;
     const std::size_t second = v.find(':', first + 1);
-    const auto start = number_arg(v.substr(0, first));
-    const auto end = number_arg(v.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
-    if (!start || !end || *start < 0 || *end < 0) return std::nullopt;
-    edit::StyleRange r{static_cast<std::size_t>(*start), static_cast<std::size_t>(*end)};
+    const auto start = parse_value<std::size_t>(std::string_view(v).substr(0, first));
+    const auto end = parse_value<std::size_t>(
+        std::string_view(v).substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
+    if (!start || !end) return std::nullopt;
+    edit::StyleRange r;
+    r.start = *start;
+    r.end = *end;
     if (second == std::string::npos) return r;
     // The colour's own commas belong to it: a piece without "=" continues the last.
     std::vector<std::string> settings;
@@ -329,11 +321,11 @@ std::optional<edit::StyleRange> range_arg(const std::string& v) {
         } else if (key == "face") {
             r.standard_face = edit::parse_standard_font_name(value);
         } else if (key == "colour" || key == "color") {
-            auto values = numbers_arg(value, 3);
+            auto values = parse_numbers(value, 3);
             if (!values) return std::nullopt;
             r.colour = edit::Rgb{(*values)[0], (*values)[1], (*values)[2]};
         } else {
-            auto number = number_arg(value);
+            auto number = parse_value<double>(value);
             if (!number) return std::nullopt;
             if (key == "size") r.font_size = number;
             else if (key == "spacing") r.letter_spacing = number;
@@ -364,9 +356,9 @@ std::expected<edit::ParagraphStyle, std::string> style_args(const std::vector<st
         }
         if (i + 1 >= args.size()) return std::unexpected(a + " needs a value");
         const std::string& v = args[++i];
-        const auto one = [&](std::optional<double>& into) -> bool { return (into = number_arg(v)).has_value(); };
+        const auto one = [&](std::optional<double>& into) -> bool { return (into = parse_value<double>(v)).has_value(); };
         const auto rgb = [&](std::optional<edit::Rgb>& into) -> bool {
-            auto values = numbers_arg(v, 3);
+            auto values = parse_numbers(v, 3);
             if (values) into = edit::Rgb{(*values)[0], (*values)[1], (*values)[2]};
             return values.has_value();
         };
@@ -379,10 +371,10 @@ std::expected<edit::ParagraphStyle, std::string> style_args(const std::vector<st
         else if (a == "--colour" || a == "--color") ok = rgb(style.colour);
         else if (a == "--cover") ok = rgb(style.cover_colour);
         else if (a == "--move") {
-            auto values = numbers_arg(v, 2);
+            auto values = parse_numbers(v, 2);
             if ((ok = values.has_value())) style.offset = zantorel::geom::Point{(*values)[0], (*values)[1]};
         } else if (a == "--frame") {
-            auto values = numbers_arg(v, 4);
+            auto values = parse_numbers(v, 4);
             if ((ok = values.has_value()))
                 style.frame = zantorel::geom::Rect{(*values)[0], (*values)[1], (*values)[2], (*values)[3]};
         } else if (a == "--face") {
@@ -469,10 +461,10 @@ int run_rewrite(const std::vector<std::string>& args) {
     if (args.size() < 6) return usage();
     const auto page = parse_position(args[2]);
     const auto para = parse_position(args[3]);
-    if (!page || !para) return fail("pages and paragraphs count from 1");
+    if (!page || !para) return refuse("pages and paragraphs count from 1");
     bool check = false;
     auto style = style_args(args, 6, check);
-    if (!style) return fail(style.error());
+    if (!style) return refuse(style.error());
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     std::string text = args[4];
@@ -500,10 +492,10 @@ int run_preview(const std::vector<std::string>& args) {
     if (args.size() < 5) return usage();
     const auto page = parse_position(args[2]);
     const auto para = parse_position(args[3]);
-    if (!page || !para) return fail("pages and paragraphs count from 1");
+    if (!page || !para) return refuse("pages and paragraphs count from 1");
     bool check = false;
     auto style = style_args(args, 5, check);
-    if (!style || check) return fail(style ? "preview takes no --check" : style.error());
+    if (!style || check) return refuse(style ? "preview takes no --check" : style.error());
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     auto preview = edit::preview_paragraph_rewrite(*doc, *page, *para, text_arg(args[4]), *style);
@@ -521,7 +513,7 @@ int run_hide(const std::vector<std::string>& args) {
     if (args.size() != 5) return usage();
     const auto page = parse_position(args[2]);
     const auto para = parse_position(args[3]);
-    if (!page || !para) return fail("pages and paragraphs count from 1");
+    if (!page || !para) return refuse("pages and paragraphs count from 1");
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     if (auto hidden = edit::hide_paragraph_text(*doc, *page, *para); !hidden) return fail(hidden.error().message());
@@ -534,7 +526,7 @@ int run_hide(const std::vector<std::string>& args) {
 int run_fonts(const std::vector<std::string>& args) {
     if (args.size() != 3) return usage();
     const auto page = parse_position(args[2]);
-    if (!page) return fail("pages count from 1: " + args[2]);
+    if (!page) return refuse("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     auto fonts = edit::page_fonts_for_editing(*doc, *page);
@@ -548,7 +540,7 @@ int run_fonts(const std::vector<std::string>& args) {
 int run_load_font(const std::vector<std::string>& args) {
     if (args.size() != 5) return usage();
     const auto page = parse_position(args[2]);
-    if (!page) return fail("pages count from 1: " + args[2]);
+    if (!page) return refuse("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     auto font = base::read_file(args[3]);
@@ -605,7 +597,7 @@ int run_images(const std::vector<std::string>& args) {
     }
     const bool every_page = args[2] == "all";
     const auto page = every_page ? std::optional<std::uint64_t>(0) : parse_position(args[2]);
-    if (!page) return fail("pages count from 1: " + args[2]);
+    if (!page) return refuse("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     const std::uint64_t end = every_page ? zantorel::content::list_pages(*doc).size() : *page + 1;
@@ -628,17 +620,10 @@ int run_images(const std::vector<std::string>& args) {
     return 0;
 }
 
-std::optional<double> parse_number(const std::string& text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 int run_hit(const std::vector<std::string>& args) {
     if (args.size() != 5) return usage();
     const auto page = parse_position(args[2]);
-    const auto x = parse_number(args[3]), y = parse_number(args[4]);
+    const auto x = parse_value<double>(args[3]), y = parse_value<double>(args[4]);
     if (!page || !x || !y) return usage();
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
@@ -654,17 +639,15 @@ int run_hit(const std::vector<std::string>& args) {
 }
 
 std::optional<zantorel::geom::Rect> parse_box(const std::string& text) {
-    std::vector<double> values;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        const auto v = parse_number(text.substr(start, comma - start));
-        if (!v) return std::nullopt;
-        values.push_back(*v);
-        start = comma + 1;
-    }
-    if (values.size() != 4) return std::nullopt;
-    return zantorel::geom::Rect::from_corners(values[0], values[1], values[2], values[3]);
+    const std::optional<std::vector<double>> values = parse_numbers(text, 4);
+    if (!values) return std::nullopt;
+    const std::vector<double>& v = *values;
+    return zantorel::geom::Rect::from_corners(v[0], v[1], v[2], v[3]);
+}
+
+// The quarter turns of "rotate": a whole number, a million at most either way.
+std::optional<std::int64_t> quarter_turns(const std::string& text) {
+    return zantorel::tools::parse_bounded<std::int64_t>(text, -1'000'000, 1'000'000);
 }
 
 // The image edit asked on the command line, on the document.
@@ -677,10 +660,9 @@ std::expected<edit::ImageEdit, std::string> requested_image_edit(cos::Document& 
         return edit::ImageEdit::transform_by(edit::rect_to_rect_matrix(p.bounds, *box));
     }
     if (what == "rotate") {
-        const auto turns = parse_number(value);
-        if (!turns || *turns != std::trunc(*turns) || std::fabs(*turns) > 1e6) return std::unexpected("rotate takes whole quarter turns");
-        return edit::ImageEdit::transform_by(
-            edit::quarter_turn_flip_matrix(shown, static_cast<std::int64_t>(*turns), false, false));
+        const auto turns = quarter_turns(value);
+        if (!turns) return std::unexpected("rotate takes whole quarter turns");
+        return edit::ImageEdit::transform_by(edit::quarter_turn_flip_matrix(shown, *turns, false, false));
     }
     if (what == "flip") {
         if (value != "h" && value != "v") return std::unexpected("flip takes h or v");
@@ -742,7 +724,9 @@ int run_image(const std::vector<std::string>& args) {
     if (count != (delete_edit ? 6u : 7u)) return usage();
     const auto page = parse_position(args[2]);
     const auto index = parse_position(args[3]);
-    if (!page || !index) return fail("pages and images count from 1");
+    if (!page || !index) return refuse("pages and images count from 1");
+    if (args[4] == "move" && !parse_box(args[5])) return refuse("move takes X0,Y0,X1,Y1");
+    if (args[4] == "rotate" && !quarter_turns(args[5])) return refuse("rotate takes whole quarter turns");
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
     auto images = edit::list_page_images(*doc, *page);

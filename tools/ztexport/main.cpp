@@ -3,7 +3,6 @@
 // the image's own JPEG data when it stands alone, else an RGB or RGBA PNG file; and
 // the whole document as a Word, PowerPoint, HTML or RTF file, through the engine; and
 // the page model those writers get, a line an item.
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "args.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/document.hpp"
@@ -43,14 +43,6 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
-template <class T>
-std::optional<T> parse_number(std::string_view text) {
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // "1,3-5" as 0-based page indices in the order given; none when malformed.
 std::optional<std::vector<std::uint32_t>> parse_pages(std::string_view list) {
     std::vector<std::uint32_t> pages;
@@ -58,11 +50,9 @@ std::optional<std::vector<std::uint32_t>> parse_pages(std::string_view list) {
         const auto comma = list.find(',');
         const auto part = list.substr(0, comma);
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-        const auto dash = part.find('-');
-        const auto first = parse_number<std::uint32_t>(part.substr(0, dash));
-        const auto last = dash == std::string_view::npos ? first : parse_number<std::uint32_t>(part.substr(dash + 1));
-        if (!first || !last || *first < 1 || *last < *first || *last - *first > 1'000'000) return std::nullopt;
-        for (std::uint32_t p = *first; p <= *last; ++p) pages.push_back(p - 1);
+        const auto span = zantorel::tools::parse_page_span(part);
+        if (!span || span->last >= UINT32_MAX || span->last - span->first > 1'000'000) return std::nullopt;
+        for (auto p = static_cast<std::uint32_t>(span->first); p <= span->last; ++p) pages.push_back(p);
     }
     return pages;
 }
@@ -81,7 +71,7 @@ int export_images(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--pages" && i + 1 < args.size()) pages_text = args[++i];
         else if (args[i] == "--min" && i + 1 < args.size()) {
-            const auto n = parse_number<std::uint32_t>(args[++i]);
+            const auto n = zantorel::tools::parse_value<std::uint32_t>(args[++i]);
             if (!n) return usage();
             min_side = *n;
         } else if (!file) file = args[i];
@@ -89,13 +79,13 @@ int export_images(const std::vector<std::string>& args) {
         else return usage();
     }
     if (!file || !dir) return usage();
+    std::optional<std::vector<std::uint32_t>> chosen;
+    if (pages_text && !(chosen = parse_pages(*pages_text))) return usage();
     auto doc = open(*file);
     if (!doc) return fail(doc.error());
     std::vector<std::uint32_t> pages;
-    if (pages_text) {
-        auto parsed = parse_pages(*pages_text);
-        if (!parsed) return usage();
-        pages = std::move(*parsed);
+    if (chosen) {
+        pages = std::move(*chosen);
     } else {
         const auto count = zantorel::content::list_pages(*doc).size();
         for (std::uint32_t p = 0; p < count; ++p) pages.push_back(p);
@@ -122,7 +112,7 @@ int export_images(const std::vector<std::string>& args) {
 
 int export_image(const std::vector<std::string>& args) {
     if (args.size() != 3) return usage();
-    const auto number = parse_number<std::uint32_t>(args[1]);
+    const auto number = zantorel::tools::parse_value<std::uint32_t>(args[1]);
     if (!number) return usage();
     auto doc = open(args[0]);
     if (!doc) return fail(doc.error());

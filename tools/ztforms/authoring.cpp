@@ -2,12 +2,12 @@
 // a push button's picture, and field detection (through the engine, which reads the
 // pages' text) or the ruling of one page.
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "args.hpp"
 #include "commands.hpp"
 #include "dump.hpp"
 #include "zantorel/base/util.hpp"
@@ -23,31 +23,12 @@ namespace ztforms {
 
 namespace {
 
-std::optional<double> number_of(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<std::size_t> index_of(std::string_view text) {
-    std::size_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// A page number as the command line gives it (from 1) as a 0-based index.
-std::optional<std::size_t> page_index_of(std::string_view text) {
-    const std::optional<std::size_t> number = index_of(text);
-    if (!number || *number == 0) return std::nullopt;
-    return *number - 1;
-}
+using zantorel::tools::parse_position;
 
 std::optional<std::vector<std::size_t>> page_indices_of(const std::vector<std::string>& words, std::size_t from) {
     std::vector<std::size_t> out;
     for (std::size_t i = from; i < words.size(); ++i) {
-        const std::optional<std::size_t> index = page_index_of(words[i]);
+        const std::optional<std::uint64_t> index = parse_position(words[i]);
         if (!index) return std::nullopt;
         out.push_back(*index);
     }
@@ -157,7 +138,7 @@ json rect_json(const geom::Rect& r) { return json::array({r.x0, r.y0, r.x1, r.y1
 
 int print_ruling(const Arguments& a) {
     if (a.words.size() != 2 || a.switches.size() != 1) return usage();
-    const std::optional<std::size_t> page = page_index_of(a.words[1]);
+    const std::optional<std::uint64_t> page = parse_position(a.words[1]);
     if (!page) return usage();
     std::string error;
     std::optional<cos::Document> document = open_document(a.words[0], a.password, error);
@@ -176,10 +157,10 @@ int add_field(const Arguments& a) {
     if (a.words.size() != 8) return usage();
     const auto s = switch_values(a.switches, {"name", "multiline", "options", "editable", "multi-select", "export",
                                               "group", "caption"});
-    const std::optional<std::size_t> page = page_index_of(a.words[2]);
+    const std::optional<std::uint64_t> page = parse_position(a.words[2]);
     const std::optional<forms::NewFieldKind> kind = s ? kind_of(a.words[3], *s) : std::nullopt;
     std::optional<double> corners[4];
-    for (std::size_t i = 0; i < 4; ++i) corners[i] = number_of(a.words[4 + i]);
+    for (std::size_t i = 0; i < 4; ++i) corners[i] = zantorel::tools::parse_value<double>(a.words[4 + i]);
     if (!page || !kind || !corners[0] || !corners[1] || !corners[2] || !corners[3]) return usage();
     const geom::Rect rect = geom::Rect::from_corners(*corners[0], *corners[1], *corners[2], *corners[3]);
     const auto name = s->contains("name") ? std::optional<std::string>(s->at("name")) : std::nullopt;

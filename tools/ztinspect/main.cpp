@@ -1,4 +1,7 @@
-// ztinspect FILE [--password P]: prints the document summary as JSON.
+// ztinspect FILE [--password P]: prints the document summary as JSON. The file opens as
+// the program opens it: what the engine reads through a repair of its object tree is
+// summarised from that repair, with the tree's warnings.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -7,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zantorel/base/util.hpp"
+#include "zantorel/engine/engine.hpp"
 #include "zantorel/render/layout_load.hpp"
 
 using namespace zantorel;
@@ -219,11 +223,24 @@ int main(int argc, char** argv) {
         std::cerr << "ztinspect: " << bytes.error() << "\n";
         return 1;
     }
-    auto summary = load_page_layout(base::SharedBytes(std::move(*bytes)), password);
+    engine::OpenContext context;
+    context.javascript_off = true;
+    auto opened = engine::prepare_open(
+        context, engine::OpenRequest::file_bytes(*file, *file, base::SharedBytes(std::move(*bytes)), password));
+    if (!opened) {
+        std::cerr << "ztinspect: " << opened.error().message() << "\n";
+        return 1;
+    }
+    const bool repaired = opened->reads_rewrite();
+    auto summary = load_page_layout(repaired ? opened->render_bytes() : opened->bytes(), password);
     if (!summary) {
         std::cerr << "ztinspect: " << summary.error().message() << "\n";
         return 1;
     }
+    if (repaired)
+        for (std::string& warning : opened->warnings())
+            if (std::ranges::find(summary->warnings, warning) == summary->warnings.end())
+                summary->warnings.push_back(std::move(warning));
     // Text from documents may hold invalid UTF-8 (names are replaced already); never throw on output.
     std::cout << summary_json(*summary).dump(2, ' ', false, json::error_handler_t::replace) << "\n";
     return 0;

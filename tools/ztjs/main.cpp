@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ztjs: %s\n", e.what());
-        return 2;
+        return usage();
     }
     if (!script) return usage();
 

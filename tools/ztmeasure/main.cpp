@@ -9,13 +9,13 @@
 // ztmeasure snap IN.pdf PAGE [X Y TOLERANCE]
 //   The page's snapping geometry in counts, or the snap of one point.
 // Pages count from 1.
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "args.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
@@ -50,20 +50,9 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
-std::optional<double> parse_real(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
+using zantorel::tools::parse_position;
 
-// A page number counted from 1, as a 0-based index.
-std::optional<std::size_t> parse_page(std::string_view text) {
-    std::size_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
-    return value - 1;
-}
+std::optional<double> parse_real(std::string_view text) { return zantorel::tools::parse_value<double>(text); }
 
 std::expected<cos::Document, std::string> open_document(const std::string& path) {
     auto bytes = zantorel::base::read_file(path);
@@ -109,9 +98,10 @@ std::optional<Arguments> split_arguments(int argc, char** argv, int first) {
 std::optional<measure::MeasureResult<measure::MeasureScale>> scale_of(const Arguments& a) {
     if (!a.factor || !a.unit) return std::nullopt;
     const auto factor = parse_real(*a.factor);
-    const auto precision = a.precision ? parse_real(*a.precision) : std::optional<double>(2);
-    if (!factor || !precision || *precision < 0 || *precision > 255) return std::nullopt;
-    return measure::scale_from_factor(*factor, *a.unit, static_cast<std::uint8_t>(*precision));
+    const auto precision =
+        a.precision ? zantorel::tools::parse_value<std::uint8_t>(*a.precision) : std::optional<std::uint8_t>(2);
+    if (!factor || !precision) return std::nullopt;
+    return measure::scale_from_factor(*factor, *a.unit, *precision);
 }
 
 int run_csv(const std::string& path) {
@@ -136,7 +126,7 @@ std::optional<measure::MeasureKind> parse_kind(std::string_view text) {
 int run_add(const Arguments& a) {
     // IN PAGE KIND coordinates... OUT
     if (a.words.size() < 6 || a.words.size() % 2 != 0) return usage();
-    const auto page = parse_page(a.words[1]);
+    const auto page = parse_position(a.words[1]);
     const auto kind = parse_kind(a.words[2]);
     const auto scale = scale_of(a);
     if (!page || !kind || !scale) return usage();
@@ -165,7 +155,7 @@ int run_add(const Arguments& a) {
 int run_viewport(const Arguments& a) {
     // IN PAGE X0 Y0 X1 Y1 NAME OUT
     if (a.words.size() != 8) return usage();
-    const auto page = parse_page(a.words[1]);
+    const auto page = parse_position(a.words[1]);
     const auto x0 = parse_real(a.words[2]), y0 = parse_real(a.words[3]);
     const auto x1 = parse_real(a.words[4]), y1 = parse_real(a.words[5]);
     const auto scale = scale_of(a);
@@ -180,8 +170,13 @@ int run_viewport(const Arguments& a) {
 
 int run_snap(const Arguments& a) {
     if (a.words.size() != 2 && a.words.size() != 5) return usage();
-    const auto page = parse_page(a.words[1]);
+    const auto page = parse_position(a.words[1]);
     if (!page) return usage();
+    std::optional<double> x, y, tolerance;
+    if (a.words.size() == 5) {
+        x = parse_real(a.words[2]), y = parse_real(a.words[3]), tolerance = parse_real(a.words[4]);
+        if (!x || !y || !tolerance || *tolerance < 0) return usage();
+    }
     auto doc = open_document(a.words[0]);
     if (!doc) return fail(doc.error());
     auto geometry = measure::page_snap_geometry(*doc, *page);
@@ -193,8 +188,6 @@ int run_snap(const Arguments& a) {
                     geometry->truncated ? "yes" : "no");
         return 0;
     }
-    const auto x = parse_real(a.words[2]), y = parse_real(a.words[3]), tolerance = parse_real(a.words[4]);
-    if (!x || !y || !tolerance) return usage();
     auto hit = geometry->snap({*x, *y}, *tolerance, measure::SnapOptions{});
     if (!hit) return fail(hit.error().message());
     if (!*hit) {

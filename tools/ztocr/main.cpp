@@ -4,13 +4,13 @@
 //
 //   ztocr recognize IN OUT [--pages A-B] [--dpi N] [--also-text] [--password P]
 //   ztocr models
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "args.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/ocr.hpp"
@@ -45,21 +45,12 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
-std::optional<std::uint64_t> parse_count(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // "A-B" or "A", counted from 1, as 0-based indices.
 std::optional<engine::PageList> parse_pages(std::string_view text) {
-    const std::size_t dash = text.find('-');
-    const auto first = parse_count(text.substr(0, dash));
-    const auto last = dash == std::string_view::npos ? first : parse_count(text.substr(dash + 1));
-    if (!first || !last || *first == 0 || *last < *first || *last - *first > 1'000'000) return std::nullopt;
+    const std::optional<zantorel::tools::PageSpan> span = zantorel::tools::parse_page_span(text);
+    if (!span || span->last - span->first > 1'000'000) return std::nullopt;
     engine::PageList pages;
-    for (std::uint64_t p = *first; p <= *last; ++p) pages.push_back(p - 1);
+    for (std::uint64_t p = span->first; p <= span->last; ++p) pages.push_back(p);
     return pages;
 }
 
@@ -83,8 +74,8 @@ std::optional<RecognizeArgs> parse_recognize(const std::vector<std::string_view>
             if (!pages) return std::nullopt;
             parsed.pages = std::move(*pages);
         } else if (a == "--dpi" && has_value) {
-            auto dpi = parse_count(args[++i]);
-            if (!dpi || *dpi == 0 || *dpi > 100'000) return std::nullopt;
+            const auto dpi = zantorel::tools::parse_bounded<unsigned>(args[++i], 72, 600);
+            if (!dpi) return std::nullopt;
             parsed.options.dpi = static_cast<float>(*dpi);
         } else if (a == "--password" && has_value) {
             parsed.password = std::string(args[++i]);

@@ -71,7 +71,7 @@ std::optional<std::vector<std::uint64_t>> pages_of(const zantorel::cos::Document
         return std::nullopt;
     }
     auto pages = parse_page_list(page_list, *count);
-    if (!pages) fail("not a page list: " + page_list);
+    if (!pages) fail("not a page list of the document's " + std::to_string(*count) + " pages: " + page_list);
     return pages;
 }
 

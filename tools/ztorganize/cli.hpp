@@ -29,7 +29,8 @@ int fail(const std::string& message);
 std::optional<zantorel::cos::Document> open_pdf(const std::string& path, const std::optional<std::string>& password);
 // Writes the document as a complete new file.
 bool save_pdf(const zantorel::cos::Document& doc, const std::string& path);
-// A 1-based page list of the document as 0-based indexes.
+// A 1-based page list of the document as 0-based indexes (the command line checked its
+// form with is_page_list before opening the file).
 std::optional<std::vector<std::uint64_t>> pages_of(const zantorel::cos::Document& doc, const std::string& page_list);
 
 int run_labels(const Args& args);

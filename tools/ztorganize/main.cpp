@@ -18,7 +18,6 @@
 // positions. --password P opens every input with that password. Outputs are written
 // as complete new files.
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <cstdio>
 #include <filesystem>
@@ -50,11 +49,14 @@ int run_combine(const Args& args) {
     for (std::size_t i = 1; i < args.positional.size(); ++i) {
         std::string path = args.positional[i];
         std::optional<std::string> page_list;
+        // "IN:PAGES" unless the whole word names a file; what follows the colon is a page
+        // list when it can't be the end of a file's name.
         if (const std::size_t colon = path.rfind(':');
             colon != std::string::npos && !std::filesystem::exists(path) &&
-            path.find_first_not_of("0123456789,-z", colon + 1) == std::string::npos) {
+            path.find_first_of("/.", colon + 1) == std::string::npos) {
             page_list = path.substr(colon + 1);
             path.resize(colon);
+            if (!is_page_list(*page_list)) return usage();
         }
         auto doc = open_pdf(path, args.option("password"));
         if (!doc) return kFailed;
@@ -82,14 +84,9 @@ int run_split(const Args& args) {
     const std::optional<std::string> every = args.option("every");
     const std::optional<std::string> at_points = args.option("at");
     if (args.positional.size() != 2 || every.has_value() == at_points.has_value()) return usage();
-    auto doc = open_pdf(args.positional[0], args.option("password"));
-    if (!doc) return kFailed;
-    auto source = organize::PreparedSource::prepare(*doc);
-    if (!source) return fail(source.error().message());
-    const std::uint64_t count = source->pages.size();
     organize::SplitRequest request;
     if (every) {
-        auto n = parse_value<std::uint64_t>(*every);
+        auto n = zantorel::tools::parse_bounded<std::uint64_t>(*every, 1, UINT64_MAX);
         if (!n) return usage();
         request = organize::SplitEvery{*n};
     } else {
@@ -97,13 +94,18 @@ int run_split(const Args& args) {
         std::string_view list = *at_points;
         while (!list.empty()) {
             const std::size_t comma = list.find(',');
-            auto p = parse_value<std::uint64_t>(std::string(list.substr(0, comma)));
-            if (!p || *p == 0) return usage();
-            at.points.push_back(*p - 1);  // "a part begins at page P"
+            auto p = zantorel::tools::parse_position(list.substr(0, comma));
+            if (!p) return usage();
+            at.points.push_back(*p);  // "a part begins at page P"
             list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
         }
         request = std::move(at);
     }
+    auto doc = open_pdf(args.positional[0], args.option("password"));
+    if (!doc) return kFailed;
+    auto source = organize::PreparedSource::prepare(*doc);
+    if (!source) return fail(source.error().message());
+    const std::uint64_t count = source->pages.size();
     const auto ranges = organize::split_page_ranges(count, request);
     const std::filesystem::path dir = args.positional[1];
     std::error_code ec;
@@ -126,6 +128,13 @@ int run_edit(const std::string& command, const Args& args) {
     const auto& p = args.positional;
     const std::size_t expected = command == "move" || command == "rotate" ? 4 : command == "replace" ? 5 : 3;
     if (p.size() != expected) return usage();
+    // The words of the command, read before any file is: where pages move to (0 is
+    // the front), the quarter turns of a rotation in degrees, the page lists.
+    const std::optional<std::uint64_t> to =
+        command == "move" ? parse_value<std::uint64_t>(p[2]) : std::optional<std::uint64_t>(0);
+    const std::optional<std::int64_t> degrees =
+        command == "rotate" ? parse_value<std::int64_t>(p[2]) : std::optional<std::int64_t>(0);
+    if (!to || !degrees || !is_page_list(p[1]) || (command == "replace" && !is_page_list(p[3]))) return usage();
     auto doc = open_pdf(p[0], args.option("password"));
     if (!doc) return kFailed;
     auto pages = pages_of(*doc, p[1]);
@@ -142,14 +151,9 @@ int run_edit(const std::string& command, const Args& args) {
     } else if (command == "duplicate") {
         done = organize::duplicate_pages(*doc, *pages);
     } else if (command == "move") {
-        auto to = parse_value<std::uint64_t>(p[2]);
-        if (!to) return usage();
         done = organize::move_pages(*doc, *pages, *to == 0 ? 0 : *to - 1);
     } else if (command == "rotate") {
-        std::int64_t degrees = 0;
-        auto [end, ec] = std::from_chars(p[2].data(), p[2].data() + p[2].size(), degrees);
-        if (ec != std::errc() || end != p[2].data() + p[2].size()) return usage();
-        done = organize::rotate_pages(*doc, *pages, degrees);
+        done = organize::rotate_pages(*doc, *pages, *degrees);
     } else {
         auto source = open_pdf(p[2], args.option("password"));
         if (!source) return kFailed;

@@ -154,9 +154,9 @@ void print_view(const InitialView& v) {
 int run_labels(const Args& args) {
     const auto& p = args.positional;
     if (p.size() != 1 && p.size() != 4) return usage();
-    auto doc = open_pdf(p[0], args.option("password"));
-    if (!doc) return kFailed;
     if (p.size() == 1) {
+        auto doc = open_pdf(p[0], args.option("password"));
+        if (!doc) return kFailed;
         auto labels = page_label_texts(*doc);
         if (!labels) return fail(labels.error().message());
         for (std::size_t i = 0; i < labels->size(); ++i) std::printf("%zu\t%s\n", i + 1, (*labels)[i].c_str());
@@ -166,11 +166,11 @@ int run_labels(const Args& args) {
     auto first = index_named(p[1].substr(0, dash));
     auto last = dash == std::string::npos ? first : index_named(p[1].substr(dash + 1));
     auto style = style_named(p[2]);
-    auto start = parse_value<std::uint64_t>(args.option("start").value_or("1"));
-    if (!first || !last || !style || !start || *start > UINT32_MAX) return usage();
-    if (auto set = set_page_labels(*doc, *first, *last, *style, args.option("prefix").value_or(""),
-                                   static_cast<std::uint32_t>(*start));
-        !set)
+    auto start = zantorel::tools::parse_value<std::uint32_t>(args.option("start").value_or("1"));
+    if (!first || !last || !style || !start) return usage();
+    auto doc = open_pdf(p[0], args.option("password"));
+    if (!doc) return kFailed;
+    if (auto set = set_page_labels(*doc, *first, *last, *style, args.option("prefix").value_or(""), *start); !set)
         return fail(set.error().message());
     return save_pdf(*doc, p[3]) ? 0 : kFailed;
 }
@@ -178,6 +178,7 @@ int run_labels(const Args& args) {
 int run_boxes(const Args& args) {
     const auto& p = args.positional;
     if (p.size() != 1 && p.size() != 5 && p.size() != 6) return usage();
+    if (p.size() > 1 && !is_page_list(p[1])) return usage();
     auto doc = open_pdf(p[0], args.option("password"));
     if (!doc) return kFailed;
     if (p.size() == 1) {
@@ -211,6 +212,9 @@ int run_boxes(const Args& args) {
 int run_view(const Args& args) {
     const auto& p = args.positional;
     if (p.size() != 1 && p.size() != 2) return usage();
+    // The options are read once over a blank view before the file is opened.
+    InitialView blank;
+    if (p.size() == 2 && !apply_view_options(args, blank)) return usage();
     auto doc = open_pdf(p[0], args.option("password"));
     if (!doc) return kFailed;
     InitialView view = read_initial_view(*doc);
@@ -226,11 +230,11 @@ int run_view(const Args& args) {
 int run_bookmarks(const Args& args) {
     const auto& p = args.positional;
     if (p.empty()) return usage();
+    const auto depth = parse_value<std::uint64_t>(args.option("depth").value_or("32"));
+    if (!depth) return usage();
     auto doc = open_pdf(p[0], args.option("password"));
     if (!doc) return kFailed;
     if (p.size() == 1) {
-        auto depth = parse_value<std::uint64_t>(args.option("depth").value_or("32"));
-        if (!depth) return usage();
         for (const Bookmark& b : read_bookmarks(*doc, *depth, 0, kNoLimit).items)
             std::printf("%s\t%s\t%s%s\n", path_text(b.path).c_str(),
                         b.page ? std::to_string(*b.page + 1).c_str() : "-", b.open ? "+" : "", b.title.c_str());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "args.hpp"
 #include "cmd_common_open.hpp"
 #include "cmd_common_save.hpp"
 #include "command.hpp"
@@ -41,18 +42,18 @@ int run(std::span<const std::string> raw) {
         else return usage();
     }
     if (roundtrip != !out_path.empty()) return usage();
-    char* end = nullptr;
-    const unsigned long long number = std::strtoull(a->positional[0].c_str(), &end, 10);
-    if (a->positional[0].empty() || *end != '\0' || number == 0) return usage();
+    const std::optional<std::uint64_t> index = zantorel::tools::parse_position(a->positional[0]);
+    if (!index) return usage();
 
     auto doc = ztpdf::open_document(*a, roundtrip ? cos::kMaxDecodeLimit : cos::kReadOnlyDecodeLimit);
     if (!doc) return 1;
     const auto pages = content::list_pages(*doc);
-    if (number > pages.size()) {
-        std::fprintf(stderr, "ztpdf: page %llu does not exist (the document has %zu pages)\n", number, pages.size());
+    if (*index >= pages.size()) {
+        std::fprintf(stderr, "ztpdf: page %llu does not exist (the document has %zu pages)\n",
+                     static_cast<unsigned long long>(*index + 1), pages.size());
         return 1;
     }
-    const content::PageRef& page = pages[number - 1];
+    const content::PageRef& page = pages[*index];
     auto joined = content::load_page_content(*doc, page.dict);
     if (!joined) {
         std::fprintf(stderr, "ztpdf: %s\n", joined.error().message().c_str());

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "args.hpp"
 #include "cmd_common_open.hpp"
 #include "command.hpp"
 #include "zantorel/content/content.hpp"
@@ -134,18 +135,18 @@ struct Walker {
 int run(std::span<const std::string> args) {
     auto a = ztpdf::parse_open_args(args);
     if (!a || a->positional.size() != 1 || !a->flags.empty()) return usage();
-    char* end = nullptr;
-    const unsigned long long number = std::strtoull(a->positional[0].c_str(), &end, 10);
-    if (a->positional[0].empty() || *end != '\0' || number == 0) return usage();
+    const std::optional<std::uint64_t> index = zantorel::tools::parse_position(a->positional[0]);
+    if (!index) return usage();
 
     auto doc = ztpdf::open_document(*a, cos::kReadOnlyDecodeLimit);
     if (!doc) return 1;
     const auto pages = content::list_pages(*doc);
-    if (number > pages.size()) {
-        std::fprintf(stderr, "ztpdf: page %llu does not exist (the document has %zu pages)\n", number, pages.size());
+    if (*index >= pages.size()) {
+        std::fprintf(stderr, "ztpdf: page %llu does not exist (the document has %zu pages)\n",
+                     static_cast<unsigned long long>(*index + 1), pages.size());
         return 1;
     }
-    const content::PageRef& page = pages[number - 1];
+    const content::PageRef& page = pages[*index];
     const cos::Object* res = page.dict.get("Resources");
     const cos::Dictionary resources = res ? doc->resolved_dictionary(*res).value_or(cos::Dictionary{}) : cos::Dictionary{};
 

@@ -1,8 +1,8 @@
 // ztpdf show FILE N [--decode] [--password P]: prints object N as PDF text; with
 // --decode, a stream's decoded data instead.
-#include <charconv>
 #include <cstdio>
 
+#include "args.hpp"
 #include "cmd_common_open.hpp"
 #include "command.hpp"
 #include "zantorel/cos/writer.hpp"
@@ -14,9 +14,9 @@ int run(std::span<const std::string> args) {
     std::uint32_t number = 0;
     bool ok = a && a->positional.size() == 1;
     if (ok) {
-        const auto& t = a->positional[0];
-        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), number);
-        ok = ec == std::errc() && p == t.data() + t.size();
+        const std::optional<std::uint32_t> parsed = zantorel::tools::parse_value<std::uint32_t>(a->positional[0]);
+        ok = parsed.has_value();
+        number = parsed.value_or(0);
     }
     bool decode = false;
     if (ok)

@@ -6,7 +6,6 @@
 //                                    newest_is_stream, or the back end's message
 //   ztprint printers                 the printers, the default one, two-sided or not
 //   ztprint send FILE [options]      prints a print-ready PDF as one job
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,6 +15,7 @@
 
 #include "tavrin/print/job/printers.hpp"
 #include "tavrin/print/sheets/reader.hpp"
+#include "args.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
@@ -93,10 +93,10 @@ std::optional<Args> parse_args(int argc, char** argv, const std::vector<std::str
     return args;
 }
 
+// A size or percentage of the command line: a number above 0.
 std::optional<double> number(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    const std::optional<double> value = zantorel::tools::parse_value<double>(text);
+    if (!value || !(*value > 0)) return std::nullopt;
     return value;
 }
 
@@ -122,9 +122,9 @@ std::optional<print::SheetLayout> parse_layout(std::string_view text) {
         return print::SheetLayout{print::SizeLayout{print::Scaling::Custom, *percent}};
     }
     if (parts.size() >= 2 && kind == "multiple") {
-        const auto n = number(parts[1]);
-        if (!n || *n < 0) return std::nullopt;
-        print::SheetLayout layout = print::pages_per_sheet_layout(static_cast<std::uint64_t>(*n));
+        const auto n = zantorel::tools::parse_value<std::uint64_t>(parts[1]);
+        if (!n) return std::nullopt;
+        print::SheetLayout layout = print::pages_per_sheet_layout(*n);
         auto& multiple = std::get<print::MultipleLayout>(layout.value);
         for (std::size_t i = 2; i < parts.size(); ++i) {
             if (parts[i] == "borders") multiple.borders = true;
@@ -152,7 +152,8 @@ std::optional<print::SheetLayout> parse_layout(std::string_view text) {
         poster.tile_percent = *percent;
         for (std::size_t i = 2; i < parts.size(); ++i) {
             if (parts[i] == "marks") poster.cut_marks = true;
-            else if (const auto overlap = number(parts[i]); overlap && i == 2) poster.overlap = *overlap;
+            else if (const auto overlap = zantorel::tools::parse_value<double>(parts[i]); overlap && *overlap >= 0 && i == 2)
+                poster.overlap = *overlap;
             else return std::nullopt;
         }
         return print::SheetLayout{poster};
@@ -267,9 +268,9 @@ int run_send(const Args& args) {
     print::PrintJobSettings settings;
     settings.printer = args.option("printer");
     if (const auto copies = args.option("copies")) {
-        const auto n = number(*copies);
-        if (!n || *n < 1 || *n > 999 || *n != static_cast<std::uint32_t>(*n)) return usage();
-        settings.copies = static_cast<std::uint32_t>(*n);
+        const auto n = zantorel::tools::parse_bounded<std::uint32_t>(*copies, 1, 999);
+        if (!n) return usage();
+        settings.copies = *n;
     }
     settings.fit_to_paper = args.has("fit");
     const std::filesystem::path file = args.positional[0];

@@ -5,6 +5,7 @@
 // built-in search patterns in text. Pages count from 1; PAGE is a number, a range FIRST-LAST, or
 // "all"; each AREA is x0,y0,x1,y1 in page space.
 #include <cstdio>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,20 +51,24 @@ int usage() {
     return kUsage;
 }
 
-// 0-based page indices of the PAGE argument, or none when it can't be read or names no page.
-std::optional<std::vector<std::uint64_t>> page_indices(std::string_view text, std::uint64_t count) {
-    std::uint64_t first = 1, last = count;
-    if (text != "all") {
-        const auto dash = text.find('-');
-        const auto a = tools::parse_value<std::uint64_t>(text.substr(0, dash));
-        const auto b = dash == std::string_view::npos ? a : tools::parse_value<std::uint64_t>(text.substr(dash + 1));
-        if (!a || !b) return std::nullopt;
-        first = *a;
-        last = *b;
-    }
-    if (first == 0 || first > last || last > count) return std::nullopt;
+// The pages the PAGE argument names, 0-based; none (every page) for "all". Nothing when
+// the word is none of a number from 1, FIRST-LAST and "all".
+std::optional<std::optional<tools::PageSpan>> page_word(std::string_view text) {
+    if (text == "all") return std::optional<tools::PageSpan>();
+    const std::optional<tools::PageSpan> span = tools::parse_page_span(text);
+    if (!span) return std::nullopt;
+    return span;
+}
+
+// 0-based page indices of a page word in a document of `count` pages; none when the
+// word names a page past them.
+std::optional<std::vector<std::uint64_t>> page_indices(const std::optional<tools::PageSpan>& span,
+                                                       std::uint64_t count) {
+    if (count == 0) return std::nullopt;
+    const tools::PageSpan pages = span.value_or(tools::PageSpan{0, count - 1});
+    if (pages.last >= count) return std::nullopt;
     std::vector<std::uint64_t> out;
-    for (std::uint64_t p = first; p <= last; ++p) out.push_back(p - 1);
+    for (std::uint64_t p = pages.first; p <= pages.last; ++p) out.push_back(p);
     return out;
 }
 
@@ -80,8 +85,9 @@ struct Request {
 };
 
 // IN PAGE AREA... from args[1] on; the areas end at the first argument that is not one.
-std::optional<Request> read_request(const std::vector<std::string>& args, std::size_t& next) {
-    if (args.size() < 4) return std::nullopt;
+// The exit status when the request can't be read (its message given).
+std::expected<Request, int> read_request(const std::vector<std::string>& args, std::size_t& next) {
+    if (args.size() < 4) return std::unexpected(usage());
     std::vector<geom::Rect> areas;
     next = 3;
     for (; next < args.size(); ++next) {
@@ -89,17 +95,16 @@ std::optional<Request> read_request(const std::vector<std::string>& args, std::s
         if (!a) break;
         areas.push_back(*a);
     }
-    if (areas.empty()) {
-        usage();
-        return std::nullopt;
+    if (areas.empty()) return std::unexpected(usage());
+    const auto word = page_word(args[2]);
+    if (!word) {
+        std::fprintf(stderr, "ztredact: no such page: %s\n", args[2].c_str());
+        return std::unexpected(usage());
     }
     auto doc = open_pdf(args[1]);
-    if (!doc) return std::nullopt;
-    const auto pages = page_indices(args[2], zantorel::content::list_pages(*doc).size());
-    if (!pages) {
-        fail("no such page: " + args[2]);
-        return std::nullopt;
-    }
+    if (!doc) return std::unexpected(kFailed);
+    const auto pages = page_indices(*word, zantorel::content::list_pages(*doc).size());
+    if (!pages) return std::unexpected(fail("no such page: " + args[2]));
     return Request{std::move(*doc), *pages, std::move(areas)};
 }
 
@@ -112,7 +117,7 @@ base::Json rewrite_json(const redact::RedactionSummary& s, std::uint64_t pages_c
 int run_rewrite(const std::vector<std::string>& args) {
     std::size_t next = 0;
     auto request = read_request(args, next);
-    if (!request) return args.size() < 4 ? usage() : kFailed;
+    if (!request) return request.error();
     if (next + 1 != args.size() && !(next + 2 == args.size() && args[next + 1] == "--json")) return usage();
     const std::string& out_path = args[next];
     const bool json = next + 2 == args.size();
@@ -150,7 +155,7 @@ int run_rewrite(const std::vector<std::string>& args) {
 int run_count(const std::vector<std::string>& args) {
     std::size_t next = 0;
     auto request = read_request(args, next);
-    if (!request) return args.size() < 4 ? usage() : kFailed;
+    if (!request) return request.error();
     const bool json = next + 1 == args.size() && args[next] == "--json";
     if (next != args.size() && !json) return usage();
     std::uint64_t total = 0;

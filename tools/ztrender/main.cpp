@@ -1,6 +1,7 @@
 // ztrender FILE PAGE SCALE OUT.png [--tile x,y,w,h] [--mode MODE [--text #rrggbb --background #rrggbb]]
 //   [--hide-comments] [--password PW]
-// Draws page PAGE (counted from 1) at SCALE pixels per point (1 = 72 dpi). OUT
+// Draws page PAGE (counted from 1) at SCALE pixels per point (1 = 72 dpi, from 0.01 to
+// 400, the scales the renderer draws at). OUT
 // ending in .ppm is written as binary PPM, anything else as PNG.
 #include <zlib.h>
 
@@ -77,8 +78,8 @@ int main(int argc, char** argv) {
     if (argc < 5) return usage();
     std::string file = argv[1];
     const auto page = tools::parse_position(argv[2]);
-    const auto scale = tools::parse_value<float>(argv[3]);
-    if (!page || !scale || !std::isfinite(*scale) || *scale <= 0) return usage();
+    const auto scale = tools::parse_bounded<float>(argv[3], 0.01f, 400.0f);
+    if (!page || !scale) return usage();
     std::string out_path = argv[4];
 
     render::RasterRequest request;

@@ -44,6 +44,8 @@ constexpr std::uint64_t kMaxDocument = 8ull * 1024 * 1024 * 1024;
 
 struct Failure {
     std::string message;
+    // A word of the command line that is not what its place takes: the usage follows.
+    bool usage = false;
 };
 
 template <class T>
@@ -345,7 +347,7 @@ int verify_command(std::vector<std::string> args) {
         else if (args[i] == "--salt") {
             const std::string text = value();
             salt = tools::parse_value<std::uint64_t>(text);
-            if (!salt) throw Failure{"--salt needs a whole number of bytes, not \"" + text + "\""};
+            if (!salt) throw Failure{"--salt needs a whole number of bytes, not \"" + text + "\"", true};
         }
         else if (args[i] == "--prehashed") prehashed = true;
         else files.push_back(args[i]);
@@ -497,14 +499,14 @@ std::string stdin_line() {
 
 std::uint64_t number_of(const std::string& option, const std::string& text) {
     const std::optional<std::uint64_t> value = tools::parse_value<std::uint64_t>(text);
-    if (!value) throw Failure{option + " needs a number: " + text};
+    if (!value) throw Failure{option + " needs a number: " + text, true};
     return *value;
 }
 
 // "X0,Y0,X1,Y1" in points.
 geom::Rect rect_of(const std::string& text) {
     const std::optional<std::vector<double>> v = tools::parse_numbers(text, 4);
-    if (!v) throw Failure{"--rect needs four finite numbers X0,Y0,X1,Y1: " + text};
+    if (!v) throw Failure{"--rect needs four finite numbers X0,Y0,X1,Y1: " + text, true};
     return {(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
 }
 
@@ -567,7 +569,7 @@ int sign_command(std::vector<std::string> args) {
         else if (option == "--name") options.new_field_name = value();
         else if (option == "--page") {
             const std::uint64_t page = number_of(option, value());
-            if (page == 0) throw Failure{"pages count from 1"};
+            if (page == 0) throw Failure{"pages count from 1", true};
             options.page = page - 1;
         } else if (option == "--rect") options.rect = rect_of(value());
         else if (option == "--certify") {
@@ -575,7 +577,7 @@ int sign_command(std::vector<std::string> args) {
             // The levels of changes a certification allows: 1 none, 2 form filling and
             // signing, 3 those and comments.
             const std::uint64_t level = number_of(option, value());
-            if (level < 1 || level > 3) throw Failure{"--certify needs 1, 2 or 3, not " + std::to_string(level)};
+            if (level < 1 || level > 3) throw Failure{"--certify needs 1, 2 or 3, not " + std::to_string(level), true};
             options.permission = static_cast<std::uint8_t>(level);
         } else if (option == "--reason") options.reason = value();
         else if (option == "--location") options.location = value();
@@ -730,7 +732,7 @@ void usage() {
 int main(int argc, char** argv) {
     if (argc < 2) {
         usage();
-        return 1;
+        return 2;
     }
     const std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
@@ -745,8 +747,10 @@ int main(int argc, char** argv) {
             if (command == name) return run(std::move(args));
     } catch (const Failure& f) {
         std::fprintf(stderr, "ztsign: %s\n", f.message.c_str());
-        return 1;
+        if (!f.usage) return 1;
+        usage();
+        return 2;
     }
     usage();
-    return 1;
+    return 2;
 }

@@ -345,7 +345,12 @@ json node_json(const TemplateNode& node, const std::string& som, PictureSink& pi
         j["tool_tip"] = optional_json(g->tool_tip);
         j["events"] = scripts_json(g->events);
         json fields = json::array();
-        for (const FieldNode& f : g->fields) fields.push_back(field_json(f, pictures));
+        for (std::size_t i = 0; i < g->fields.size(); ++i) {
+            json member = field_json(g->fields[i], pictures);
+            member["kind"] = kind_name(TemplateNodeKind::Field);
+            member["som"] = member_som_path(som, g->fields, i);
+            fields.push_back(std::move(member));
+        }
         j["fields"] = fields;
     }
     return j;
@@ -423,7 +428,7 @@ void print_node(std::ostream& out, const json& node, int depth) {
         }
     if (node.contains("children")) print_nodes(out, node["children"], depth + 1);
     if (node.contains("fields") && node["kind"] == "exclGroup")
-        for (const json& f : node["fields"]) out << pad << "  member " << f["name"].dump() << "\n";
+        for (const json& f : node["fields"]) out << pad << "  member " << f["som"].get<std::string>() << "\n";
 }
 
 void print_nodes(std::ostream& out, const json& nodes, int depth) {

@@ -66,9 +66,8 @@ def check_moved_file(path, root):
 
 def check_copied_image(c, at):
     """Picks the image with the default tool and copies it with Ctrl+C."""
-    if not shutil.which("xdotool") or not shutil.which("xclip"):
-        print("objects: xdotool or xclip missing, the image copy is not checked")
-        return
+    for tool in ("xdotool", "xclip"):
+        check(shutil.which(tool), f"{tool} is missing (scripts/install-deps)")
     picture = at(400, 450)
     c.request("ui.move", picture)
     time.sleep(0.2)

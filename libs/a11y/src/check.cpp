@@ -266,7 +266,7 @@ std::optional<geom::Rect> annotation_rect(const cos::Document& document, const c
 
 std::optional<std::string> trimmed_text_entry(const cos::Document& document, const cos::Dictionary& dict,
                                               std::string_view key) {
-    const std::optional<std::string> text = detail::dictionary_text(document, dict, key);
+    const std::optional<std::string> text = cos::dictionary_text(document, dict, key);
     if (!text) return std::nullopt;
     const std::string_view trimmed = base::trim_white_space(*text);
     if (trimmed.empty()) return std::nullopt;

@@ -20,16 +20,6 @@ cos::Dictionary resolved_subdictionary(const cos::Document& document, const cos:
     return document.resolved_dictionary(*value).value_or(cos::Dictionary());
 }
 
-std::optional<std::string> dictionary_text(const cos::Document& document, const cos::Dictionary& dict,
-                                           std::string_view key) {
-    const cos::Object* value = dict.get(key);
-    if (!value) return std::nullopt;
-    const cos::ObjectRef resolved = document.resolve(*value);
-    const cos::PdfString* string = resolved ? resolved->as_string() : nullptr;
-    if (!string) return std::nullopt;
-    return cos::decode_text_string(string->view());
-}
-
 bool has_visible_text(std::string_view text) noexcept { return !base::trim_white_space(text).empty(); }
 
 std::string name_text(std::string_view bytes) { return base::utf8_lossy(bytes); }

@@ -15,9 +15,6 @@ std::optional<cos::Dictionary> catalog_dictionary(const cos::Document& document)
 // The entry resolved to a dictionary (a copy); an empty one when it is missing or no dictionary.
 cos::Dictionary resolved_subdictionary(const cos::Document& document, const cos::Dictionary& dict,
                                        std::string_view key);
-// The entry resolved to a string, decoded as a PDF text string; none otherwise.
-std::optional<std::string> dictionary_text(const cos::Document& document, const cos::Dictionary& dict,
-                                           std::string_view key);
 // Whether the text holds something other than Unicode white space.
 bool has_visible_text(std::string_view text) noexcept;
 // The bytes of a name as text, invalid UTF-8 replaced by U+FFFD.

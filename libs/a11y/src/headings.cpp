@@ -142,7 +142,7 @@ std::string normalised_title(std::string_view text) {
 }
 
 std::optional<std::string> text_entry(const cos::Document& document, const cos::Dictionary& dict, std::string_view key) {
-    std::optional<std::string> text = detail::dictionary_text(document, dict, key);
+    std::optional<std::string> text = cos::dictionary_text(document, dict, key);
     if (!text || !detail::has_visible_text(*text)) return std::nullopt;
     return text;
 }

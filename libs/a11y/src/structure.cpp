@@ -164,7 +164,7 @@ std::vector<FigureInfo> list_figures(const cos::Document& document) {
         if (!type || resolve_role(document, role_map, *type) != "Figure") continue;
         FigureInfo figure;
         figure.id = element.id;
-        figure.alt = detail::dictionary_text(document, element.dict, "Alt");
+        figure.alt = cos::dictionary_text(document, element.dict, "Alt");
         if (element.page)
             if (const auto found = page_map.find(*element.page); found != page_map.end()) figure.page_index = found->second;
         if (figure.page_index) {

@@ -434,7 +434,7 @@ private:
     }
 
     bool nonblank(const cos::Dictionary& dict, std::string_view key) const {
-        const std::optional<std::string> text = detail::dictionary_text(document_, dict, key);
+        const std::optional<std::string> text = cos::dictionary_text(document_, dict, key);
         return text && detail::has_visible_text(*text);
     }
 

@@ -24,10 +24,10 @@ std::optional<TagRow> read_tag_properties(const cos::Document& document, const P
     if (!type) return std::nullopt;
     TagRow row;
     row.type = detail::name_text(*type);
-    row.title = detail::dictionary_text(document, element.dict, "T");
-    row.actual_text = detail::dictionary_text(document, element.dict, "ActualText");
-    row.alt = detail::dictionary_text(document, element.dict, "Alt");
-    row.lang = detail::dictionary_text(document, element.dict, "Lang");
+    row.title = cos::dictionary_text(document, element.dict, "T");
+    row.actual_text = cos::dictionary_text(document, element.dict, "ActualText");
+    row.alt = cos::dictionary_text(document, element.dict, "Alt");
+    row.lang = cos::dictionary_text(document, element.dict, "Lang");
     if (element.page)
         if (const auto found = page_map.find(*element.page); found != page_map.end()) row.page_index = found->second;
     row.id = element.id;

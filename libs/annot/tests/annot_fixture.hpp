@@ -16,6 +16,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
 #include "zantorel/cos/parser.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::annot::testing {
 
@@ -49,24 +50,10 @@ inline cos::Document document_of(const std::vector<std::string>& objects, bool w
     return doc;
 }
 
-struct CommandResult {
-    int status = -1;
-    std::string output;  // standard output and standard error together
-};
-
-inline CommandResult run_command(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-inline bool have_tool(const std::string& tool) { return run_command("command -v " + tool).status == 0; }
+// A shell command's exit status, with its standard output and error together.
+using CommandResult = zantorel::testing::RunResult;
+inline CommandResult run_command(const std::string& command) { return zantorel::testing::run_tool(command); }
+using zantorel::testing::have_tool;
 
 // A scratch folder removed with its contents.
 class TempDir {

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::base::testing {
 
@@ -35,18 +38,14 @@ inline std::vector<int> oracle_mismatches(const std::vector<std::string>& texts)
         "print('done')\n";
     std::ofstream(dir / "oracle.py") << script;
     const std::string command = std::string(kPython) + " " + (dir / "oracle.py").string() + " " + (dir / "texts.json").string();
-    FILE* pipe = ::popen(command.c_str(), "r");
+    std::istringstream lines(zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart).output);
     std::vector<int> out;
     bool done = false;
-    if (pipe) {
-        char line[64];
-        while (std::fgets(line, sizeof line, pipe)) {
-            if (std::string(line) == "done\n")
-                done = true;
-            else
-                out.push_back(std::atoi(line));
-        }
-        ::pclose(pipe);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "done")
+            done = true;
+        else
+            out.push_back(std::atoi(line.c_str()));
     }
     std::filesystem::remove_all(dir);
     if (!done) return {-1};

@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "run_tool.hpp"
+#include "zantorel/testing/run_tool.hpp"
 #include "zantorel/compare/compare.hpp"
 
 namespace zantorel::compare {

@@ -11,6 +11,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/parser.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 using namespace zantorel;
 using namespace zantorel::content;
@@ -354,14 +355,7 @@ TEST(PageContentLoading, RepeatedStreamsStayWithinTheDecodeLimit) {
 // Real files, checked against pdfinfo
 
 std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+    return zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart).output;
 }
 
 // Crop box and rotation of every page as pdfinfo -box reports them.

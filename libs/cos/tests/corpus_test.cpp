@@ -12,6 +12,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/parser.hpp"
 #include "zantorel/cos/writer.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 using namespace zantorel;
 using namespace zantorel::cos;
@@ -25,18 +26,12 @@ const char* const kSamples[] = {
     "/usr/share/doc/texlive-doc/latex/tikz-kalender/tikz-kalender-example1.pdf",
 };
 
-bool have_qpdf() { return std::system("command -v qpdf >/dev/null 2>&1") == 0; }
+bool have_qpdf() { return zantorel::testing::have_tool("qpdf"); }
 
 // Runs a shell command and answers its standard output and exit status.
 std::pair<std::string, int> run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return {"", -1};
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    zantorel::testing::RunResult r = zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart);
+    return {std::move(r.output), r.status};
 }
 
 struct TempDir {

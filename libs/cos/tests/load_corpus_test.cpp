@@ -14,6 +14,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/parser.hpp"
 #include "zantorel/cos/writer.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 using namespace zantorel;
 using namespace zantorel::cos;
@@ -29,17 +30,10 @@ const std::vector<std::string> kFiles = {
 };
 
 std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+    return zantorel::testing::run_tool(cmd, zantorel::testing::StandardError::Apart).output;
 }
 
-bool have_qpdf() { return std::system("qpdf --version > /dev/null 2>&1") == 0; }
+bool have_qpdf() { return zantorel::testing::have_tool("qpdf"); }
 
 fs::path temp_dir() {
     auto dir = fs::temp_directory_path() / ("zt-load-corpus-" + std::to_string(::getpid()));

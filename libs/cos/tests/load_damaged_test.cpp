@@ -167,7 +167,8 @@ TEST(LoadDamagedEntries, LenientHeadersAreNoDamage) {
 // qpdf reading the pages and pdfinfo on a file: both read it without a warning.
 // (qpdf --check would not: it reads every object the index lists.)
 void expect_page_readers_quiet(const std::string& text) {
-    if (!save_test::have_tool("qpdf") || !save_test::have_tool("pdfinfo")) return;
+    ASSERT_TRUE(save_test::have_tool("qpdf"));
+    ASSERT_TRUE(save_test::have_tool("pdfinfo"));
     save_test::TempDir dir;
     const auto path = dir.write("file.pdf", zantorel::base::ByteVec(text.begin(), text.end()));
     auto pages = save_test::run("qpdf --show-pages '" + path.string() + "'");

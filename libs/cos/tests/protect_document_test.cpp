@@ -51,10 +51,9 @@ CosResult<base::ByteVec> protect_and_save(const std::string& file, const crypt::
     return doc->save(so);
 }
 
-// Grey image of page 1 at a low resolution, or nothing when pdftoppm is missing.
+// Grey image of page 1 at a low resolution, or why pdftoppm could not draw it.
 std::optional<std::string> render(const save_test::TempDir& dir, const std::string& name, const base::ByteVec& pdf,
                                   const std::string& password = "") {
-    if (!save_test::have_tool("pdftoppm")) return std::nullopt;
     auto path = dir.write(name + ".pdf", pdf);
     auto r = save_test::run("pdftoppm -gray -r 20 -f 1 -l 1 " +
                             (password.empty() ? std::string() : "-upw '" + password + "' ") + "'" + path.string() +
@@ -78,7 +77,9 @@ TEST(ProtectDocument, EveryMethodOpensInOutsideToolsAndOurLoader) {
     };
     const std::string file = one_page_file();
     save_test::TempDir dir;
+    ASSERT_TRUE(save_test::have_tool("pdftoppm"));
     const auto plain_image = render(dir, "plain", base::to_vec(file));
+    ASSERT_TRUE(plain_image);
     for (const auto& c : cases) {
         SCOPED_TRACE("R " + std::to_string(c.r));
         for (bool objstm : {true, false}) {
@@ -105,40 +106,36 @@ TEST(ProtectDocument, EveryMethodOpensInOutsideToolsAndOurLoader) {
             // Nothing readable leaks: the title is not in the file as plain text.
             EXPECT_EQ(text_of(*out).find("Secret plan"), std::string::npos);
 
-            if (save_test::have_tool("qpdf")) {
-                auto path = dir.write("p.pdf", *out);
-                auto shown = save_test::run("qpdf --show-encryption --password=user '" + path.string() + "'");
-                EXPECT_TRUE(shown.ok()) << shown.output;
-                EXPECT_NE(shown.output.find("R = " + std::to_string(c.r) + "\n"), std::string::npos) << shown.output;
-                EXPECT_NE(shown.output.find("P = -3884\n"), std::string::npos) << shown.output;
-                if (c.qpdf_method) {
-                    EXPECT_NE(shown.output.find(std::string("stream encryption method: ") + c.qpdf_method),
-                              std::string::npos)
-                        << shown.output;
-                }
-                auto owner = save_test::run("qpdf --show-encryption --password=owner '" + path.string() + "'");
-                EXPECT_TRUE(owner.ok()) << owner.output;
-                auto wrong = save_test::qpdf_check(path, "nope");
-                EXPECT_FALSE(wrong.ok()) << wrong.output;
-                EXPECT_NE(wrong.output.find("invalid password"), std::string::npos) << wrong.output;
-                auto check = save_test::qpdf_check(path, "user");
-                EXPECT_TRUE(check.ok()) << check.output;
-                EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
-            }
-            if (save_test::have_tool("pdfinfo")) {
-                auto path = dir.write("i.pdf", *out);
-                auto user = save_test::run("pdfinfo -upw user '" + path.string() + "'");
-                EXPECT_TRUE(user.ok()) << user.output;
-                EXPECT_NE(user.output.find("Encrypted:       yes (print:yes copy:yes change:no addNotes:no"),
+            ASSERT_TRUE(save_test::have_tool("qpdf"));
+            auto path = dir.write("p.pdf", *out);
+            auto shown = save_test::run("qpdf --show-encryption --password=user '" + path.string() + "'");
+            EXPECT_TRUE(shown.ok()) << shown.output;
+            EXPECT_NE(shown.output.find("R = " + std::to_string(c.r) + "\n"), std::string::npos) << shown.output;
+            EXPECT_NE(shown.output.find("P = -3884\n"), std::string::npos) << shown.output;
+            if (c.qpdf_method) {
+                EXPECT_NE(shown.output.find(std::string("stream encryption method: ") + c.qpdf_method),
                           std::string::npos)
-                    << user.output;
-                EXPECT_NE(user.output.find("Secret plan"), std::string::npos) << user.output;
-                EXPECT_TRUE(save_test::run("pdfinfo -opw owner '" + path.string() + "'").ok());
-                EXPECT_FALSE(save_test::run("pdfinfo -upw nope '" + path.string() + "'").ok());
+                    << shown.output;
             }
-            if (plain_image) {
-                EXPECT_EQ(render(dir, "enc", *out, "user"), plain_image);
-            }
+            auto owner = save_test::run("qpdf --show-encryption --password=owner '" + path.string() + "'");
+            EXPECT_TRUE(owner.ok()) << owner.output;
+            auto wrong = save_test::qpdf_check(path, "nope");
+            EXPECT_FALSE(wrong.ok()) << wrong.output;
+            EXPECT_NE(wrong.output.find("invalid password"), std::string::npos) << wrong.output;
+            auto check = save_test::qpdf_check(path, "user");
+            EXPECT_TRUE(check.ok()) << check.output;
+            EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+            ASSERT_TRUE(save_test::have_tool("pdfinfo"));
+            auto info_path = dir.write("i.pdf", *out);
+            auto user = save_test::run("pdfinfo -upw user '" + info_path.string() + "'");
+            EXPECT_TRUE(user.ok()) << user.output;
+            EXPECT_NE(user.output.find("Encrypted:       yes (print:yes copy:yes change:no addNotes:no"),
+                      std::string::npos)
+                << user.output;
+            EXPECT_NE(user.output.find("Secret plan"), std::string::npos) << user.output;
+            EXPECT_TRUE(save_test::run("pdfinfo -opw owner '" + info_path.string() + "'").ok());
+            EXPECT_FALSE(save_test::run("pdfinfo -upw nope '" + info_path.string() + "'").ok());
+            EXPECT_EQ(render(dir, "enc", *out, "user"), plain_image);
         }
     }
 }
@@ -253,12 +250,11 @@ TEST(ProtectDocument, LaterIncrementalSavesEncryptChangedObjects) {
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back->trailer().get("ID"), *doc->trailer().get("ID"));
     EXPECT_EQ(title_of(*back), "Changed title");
-    if (save_test::have_tool("qpdf")) {
-        save_test::TempDir dir;
-        auto check = save_test::qpdf_check(dir.write("u.pdf", *out), "user");
-        EXPECT_TRUE(check.ok()) << check.output;
-        EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
-    }
+    ASSERT_TRUE(save_test::have_tool("qpdf"));
+    save_test::TempDir dir;
+    auto check = save_test::qpdf_check(dir.write("u.pdf", *out), "user");
+    EXPECT_TRUE(check.ok()) << check.output;
+    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
 }
 
 TEST(ProtectDocument, ObjectsTheEncryptionDictionaryNamesStayInTheClear) {
@@ -286,12 +282,11 @@ TEST(ProtectDocument, ObjectsTheEncryptionDictionaryNamesStayInTheClear) {
             EXPECT_TRUE(back->security_handler()->is_user_access());
             EXPECT_EQ(title_of(*back), "Secret plan");
             // (qpdf reads no encryption value from a separate object; poppler does.)
-            if (save_test::have_tool("pdfinfo")) {
-                save_test::TempDir dir;
-                auto info = save_test::run("pdfinfo -upw user '" + dir.write("c.pdf", *out).string() + "'");
-                EXPECT_TRUE(info.ok()) << info.output;
-                EXPECT_NE(info.output.find("Secret plan"), std::string::npos) << info.output;
-            }
+            ASSERT_TRUE(save_test::have_tool("pdfinfo"));
+            save_test::TempDir dir;
+            auto info = save_test::run("pdfinfo -upw user '" + dir.write("c.pdf", *out).string() + "'");
+            EXPECT_TRUE(info.ok()) << info.output;
+            EXPECT_NE(info.output.find("Secret plan"), std::string::npos) << info.output;
         }
     }
 }

@@ -30,7 +30,7 @@ std::uint64_t last_startxref(const std::string& text) {
 }
 
 void expect_qpdf_clean(const base::ByteVec& bytes) {
-    if (!save_test::have_tool("qpdf")) return;
+    ASSERT_TRUE(save_test::have_tool("qpdf"));
     save_test::TempDir dir;
     auto r = save_test::qpdf_check(dir.write("out.pdf", bytes));
     EXPECT_TRUE(r.ok()) << r.output;
@@ -273,11 +273,10 @@ TEST(SaveIncremental, ModDateAndIdOnAPlainFile) {
     // The caller's document is untouched.
     EXPECT_FALSE(doc->is_modified());
     EXPECT_FALSE(doc->trailer().contains_key("Info"));
-    if (save_test::have_tool("pdfinfo")) {
-        save_test::TempDir dir;
-        auto r = save_test::run("pdfinfo -isodates '" + dir.write("d.pdf", *out).string() + "'");
-        EXPECT_NE(r.output.find("2023-11-14T22:13:20"), std::string::npos) << r.output;
-    }
+    ASSERT_TRUE(save_test::have_tool("pdfinfo"));
+    save_test::TempDir dir;
+    auto r = save_test::run("pdfinfo -isodates '" + dir.write("d.pdf", *out).string() + "'");
+    EXPECT_NE(r.output.find("2023-11-14T22:13:20"), std::string::npos) << r.output;
 }
 
 // A save copies the text an earlier update wrote for the objects it shares with it:

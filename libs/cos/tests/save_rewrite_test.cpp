@@ -30,7 +30,7 @@ std::vector<std::int64_t> object_stream_sizes(const Document& doc) {
 }
 
 void expect_qpdf_clean(const base::ByteVec& bytes, const std::string& password = "") {
-    if (!save_test::have_tool("qpdf")) return;
+    ASSERT_TRUE(save_test::have_tool("qpdf"));
     save_test::TempDir dir;
     auto file = dir.write("out.pdf", bytes);
     auto r = save_test::qpdf_check(file, password);
@@ -179,11 +179,10 @@ TEST(SaveFullRewrite, KeepsADirectInfoDictionary) {
         EXPECT_EQ(*got->get("Title"), Object::string(PdfString::literal("Quarterly")));
         EXPECT_EQ(*got->get("Author"), Object::string(PdfString::literal("Ann")));
         EXPECT_EQ(got->contains_key("ModDate"), with_date);
-        if (save_test::have_tool("pdfinfo")) {
-            save_test::TempDir dir;
-            auto r = save_test::run("pdfinfo '" + dir.write("i.pdf", *out).string() + "'");
-            EXPECT_NE(r.output.find("Quarterly"), std::string::npos) << r.output << r.status;
-        }
+        ASSERT_TRUE(save_test::have_tool("pdfinfo"));
+        save_test::TempDir dir;
+        auto r = save_test::run("pdfinfo '" + dir.write("i.pdf", *out).string() + "'");
+        EXPECT_NE(r.output.find("Quarterly"), std::string::npos) << r.output << r.status;
     }
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "../../base/tests/run_tool.hpp"
+#include "zantorel/testing/run_tool.hpp"
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"

@@ -1,20 +1,16 @@
 #include "zantorel/create/image_codec.hpp"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include <png.h>
+
 #include "decoders.hpp"
 #include "extract/codec.hpp"
-
-// clang-format off
-#include <png.h>
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
+#include "zantorel/filters/jpeg.hpp"
 
 namespace zantorel::create::image_codec {
 
@@ -76,150 +72,7 @@ std::expected<Decoded, DecodeFailure> decode_png(base::ByteView bytes, const Lim
 }
 
 // ---------------------------------------------------------------------------
-// JPEG: each stage that may jump holds only C data.
-
-struct JpegJob {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    int code;
-    int created;
-    int keep_icc;
-};
-
-extern "C" void jpeg_fail(j_common_ptr info) {
-    auto* job = reinterpret_cast<JpegJob*>(info->client_data);
-    job->code = info->err->msg_code;
-    (*info->err->format_message)(info, job->message);
-    std::longjmp(job->jump, 1);
-}
-
-extern "C" void jpeg_quiet(j_common_ptr) {}
-
-int jpeg_header_stage(JpegJob* job, const unsigned char* data, unsigned long size, long max_memory) {
-    job->info.err = jpeg_std_error(&job->errors);
-    job->errors.error_exit = jpeg_fail;
-    job->errors.output_message = jpeg_quiet;
-    if (setjmp(job->jump)) return 1;
-    jpeg_create_decompress(&job->info);
-    job->created = 1;
-    job->info.client_data = job;
-    job->info.mem->max_memory_to_use = max_memory;
-    jpeg_save_markers(&job->info, JPEG_APP0 + 1, 0xFFFF);
-    if (job->keep_icc) jpeg_save_markers(&job->info, JPEG_APP0 + 2, 0xFFFF);
-    jpeg_mem_src(&job->info, data, size);
-    jpeg_read_header(&job->info, TRUE);
-    return 0;
-}
-
-int jpeg_pixel_stage(JpegJob* job, unsigned char* out, std::size_t stride, int cmyk) {
-    if (setjmp(job->jump)) return 1;
-    job->info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-    job->info.scale_num = 1;
-    job->info.scale_denom = 1;
-    jpeg_start_decompress(&job->info);
-    if (job->info.output_components != 4) return 2;
-    while (job->info.output_scanline < job->info.output_height) {
-        JSAMPROW row = out + static_cast<std::size_t>(job->info.output_scanline) * stride;
-        jpeg_read_scanlines(&job->info, &row, 1);
-    }
-    jpeg_finish_decompress(&job->info);
-    return 0;
-}
-
-// Decodes to grey, RGB or CMYK as stored (out_space), `channels` bytes a pixel.
-int jpeg_sample_stage(JpegJob* job, unsigned char* out, std::size_t stride, J_COLOR_SPACE out_space, int channels) {
-    if (setjmp(job->jump)) return 1;
-    job->info.out_color_space = out_space;
-    jpeg_start_decompress(&job->info);
-    if (job->info.output_components != channels) return 2;
-    while (job->info.output_scanline < job->info.output_height) {
-        JSAMPROW row = out + static_cast<std::size_t>(job->info.output_scanline) * stride;
-        jpeg_read_scanlines(&job->info, &row, 1);
-    }
-    jpeg_finish_decompress(&job->info);
-    return 0;
-}
-
-int jpeg_icc_stage(JpegJob* job, unsigned char** profile, unsigned int* size) {
-    if (setjmp(job->jump)) return 1;
-    return jpeg_read_icc_profile(&job->info, profile, size) ? 0 : 2;
-}
-
-struct JpegEncodeJob {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    int code;
-    int created;
-    unsigned char* out;
-    unsigned long out_size;
-};
-
-extern "C" void jpeg_encode_fail(j_common_ptr info) {
-    auto* job = reinterpret_cast<JpegEncodeJob*>(info->client_data);
-    job->code = info->err->msg_code;
-    std::longjmp(job->jump, 1);
-}
-
-struct JpegEncodeSettings {
-    const unsigned char* pixels;
-    std::size_t stride;
-    unsigned width, height;
-    int channels, quality;
-    int density_units;  // 0: the encoder's default JFIF header
-    unsigned density_x, density_y;
-    const unsigned char* icc;
-    unsigned icc_size;
-};
-
-int jpeg_encode_stage(JpegEncodeJob* job, const JpegEncodeSettings* s) {
-    job->info.err = jpeg_std_error(&job->errors);
-    job->errors.error_exit = jpeg_encode_fail;
-    job->errors.output_message = jpeg_quiet;
-    if (setjmp(job->jump)) return 1;
-    jpeg_create_compress(&job->info);
-    job->created = 1;
-    job->info.client_data = job;
-    jpeg_mem_dest(&job->info, &job->out, &job->out_size);
-    job->info.image_width = s->width;
-    job->info.image_height = s->height;
-    job->info.input_components = s->channels;
-    job->info.in_color_space = s->channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&job->info);
-    jpeg_set_quality(&job->info, s->quality, TRUE);
-    if (s->density_units) {
-        job->info.write_JFIF_header = TRUE;
-        job->info.density_unit = static_cast<UINT8>(s->density_units);
-        job->info.X_density = static_cast<UINT16>(s->density_x);
-        job->info.Y_density = static_cast<UINT16>(s->density_y);
-    }
-    jpeg_start_compress(&job->info, TRUE);
-    if (s->icc) jpeg_write_icc_profile(&job->info, s->icc, s->icc_size);
-    while (job->info.next_scanline < job->info.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(s->pixels) + static_cast<std::size_t>(job->info.next_scanline) * s->stride;
-        jpeg_write_scanlines(&job->info, &row, 1);
-    }
-    jpeg_finish_compress(&job->info);
-    return 0;
-}
-
-struct JpegEncodeJobOwner {
-    JpegEncodeJob* job;
-    ~JpegEncodeJobOwner() {
-        if (job->created) jpeg_destroy_compress(&job->info);
-        std::free(job->out);
-    }
-};
-
-struct JpegJobOwner {
-    JpegJob* job;
-    ~JpegJobOwner() {
-        if (job->created) jpeg_destroy_decompress(&job->info);
-    }
-};
+// JPEG, through the filters library's codec
 
 // CMYK as stored (Adobe writes it inverted) to RGBA, in place.
 void cmyk_to_rgba(std::vector<std::uint8_t>& pixels, bool inverted) {
@@ -233,41 +86,34 @@ void cmyk_to_rgba(std::vector<std::uint8_t>& pixels, bool inverted) {
     }
 }
 
-std::optional<std::uint16_t> jpeg_orientation(const jpeg_decompress_struct& info) {
-    static constexpr char kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
-    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1 || m->data_length < sizeof kExif) continue;
-        if (std::memcmp(m->data, kExif, sizeof kExif) != 0) continue;
-        return exif_orientation(base::ByteView(m->data + sizeof kExif, m->data_length - sizeof kExif));
-    }
-    return std::nullopt;
+bool is_four_component(const filters::jpeg::Header& header) {
+    return header.model == filters::jpeg::Model::Cmyk || header.model == filters::jpeg::Model::Ycck;
 }
 
-bool jpeg_out_of_memory(int code) { return code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE; }
+DecodeFailure decode_failure(const filters::jpeg::Failure& failure) {
+    if (failure.out_of_memory) return too_large(failure.message);
+    return {DecodeFailure::Kind::Codec, failure.message};
+}
 
 std::expected<Decoded, DecodeFailure> decode_jpeg(base::ByteView bytes, const Limits& limits) {
-    auto job = std::make_unique<JpegJob>();
-    std::memset(job.get(), 0, sizeof(JpegJob));
-    JpegJobOwner owner{job.get()};
-    const auto fail = [&]() -> DecodeFailure {
-        if (jpeg_out_of_memory(job->code)) return too_large(job->message);
-        return {DecodeFailure::Kind::Codec, job->message};
-    };
-    if (jpeg_header_stage(job.get(), bytes.data(), bytes.size(), static_cast<long>(limits.max_alloc)) != 0)
-        return std::unexpected(fail());
-    const jpeg_decompress_struct& info = job->info;
-    if (!within_limits(info.image_width, info.image_height, limits)) return std::unexpected(too_large());
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    using filters::jpeg::Failure;
+    using filters::jpeg::Header;
+    using filters::jpeg::Output;
+    filters::jpeg::ReadOptions read;
+    read.max_memory = limits.max_alloc;
+    read.keep_exif = true;
+    auto picture = filters::jpeg::decode(bytes, read, [&](const Header& header) -> std::expected<Output, Failure> {
+        if (!within_limits(header.width, header.height, limits))
+            return std::unexpected(Failure{too_large().text, true});
+        return is_four_component(header) ? Output::Cmyk : Output::Rgba;
+    });
+    if (!picture) return std::unexpected(decode_failure(picture.error()));
     Decoded out;
-    // Saved markers live in the image pool, which finishing the decode frees.
-    out.orientation = jpeg_orientation(info).value_or(1);
-    out.image.width = info.image_width;
-    out.image.height = info.image_height;
-    out.image.pixels.resize(std::size_t{out.image.width} * out.image.height * 4);
-    const int stage = jpeg_pixel_stage(job.get(), out.image.pixels.data(), std::size_t{out.image.width} * 4, cmyk);
-    if (stage == 1) return std::unexpected(fail());
-    if (stage == 2) return std::unexpected(DecodeFailure{DecodeFailure::Kind::Codec, "unsupported colour layout"});
-    if (cmyk) cmyk_to_rgba(out.image.pixels, info.saw_Adobe_marker);
+    out.orientation = picture->header.exif ? exif_orientation(*picture->header.exif).value_or(1) : 1;
+    out.image.width = picture->header.width;
+    out.image.height = picture->header.height;
+    out.image.pixels = std::move(picture->samples);
+    if (is_four_component(picture->header)) cmyk_to_rgba(out.image.pixels, picture->header.adobe);
     return out;
 }
 
@@ -400,67 +246,52 @@ Samples turn_samples(Samples image, std::uint16_t orientation) {
 }
 
 std::optional<OrientedJpeg> decode_jpeg_needing_turn(base::ByteView bytes, long max_memory, std::uint64_t max_pixels) {
-    auto job = std::make_unique<JpegJob>();
-    std::memset(job.get(), 0, sizeof(JpegJob));
-    job->keep_icc = 1;
-    JpegJobOwner owner{job.get()};
-    if (jpeg_header_stage(job.get(), bytes.data(), bytes.size(), max_memory) != 0) return std::nullopt;
-    const jpeg_decompress_struct& info = job->info;
-    const std::optional<std::uint16_t> orientation = jpeg_orientation(info);
-    if (!orientation || *orientation < 2 || *orientation > 8) return std::nullopt;
-    const std::uint64_t width = info.image_width, height = info.image_height;
-    if (width == 0 || height == 0 || width * height > max_pixels) return std::nullopt;
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+    using filters::jpeg::Failure;
+    using filters::jpeg::Header;
+    using filters::jpeg::Output;
+    filters::jpeg::ReadOptions read;
+    read.max_memory = static_cast<std::uint64_t>(std::max(max_memory, 0L));
+    read.keep_exif = true;
+    read.keep_icc = true;
+    std::uint16_t orientation = 1;
+    auto picture = filters::jpeg::decode(bytes, read, [&](const Header& header) -> std::expected<Output, Failure> {
+        const std::optional<std::uint16_t> asked = header.exif ? exif_orientation(*header.exif) : std::nullopt;
+        if (!asked || *asked < 2 || *asked > 8) return std::unexpected(Failure{"no turn asked", false});
+        const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+        if (pixels == 0 || pixels > max_pixels) return std::unexpected(Failure{"too many pixels", true});
+        orientation = *asked;
+        if (header.model == filters::jpeg::Model::Gray) return Output::Gray;
+        return is_four_component(header) ? Output::Cmyk : Output::Rgb;
+    });
+    if (!picture) return std::nullopt;
+    const bool cmyk = is_four_component(picture->header);
     OrientedJpeg out;
-    out.orientation = *orientation;
+    out.orientation = orientation;
     Samples& samples = out.samples;
-    if (!cmyk) {
-        unsigned char* profile = nullptr;
-        unsigned int size = 0;
-        if (jpeg_icc_stage(job.get(), &profile, &size) == 0 && profile) {
-            samples.icc_profile.emplace(profile, profile + size);
-        }
-        std::free(profile);
-    }
-    samples.width = static_cast<std::uint32_t>(width);
-    samples.height = static_cast<std::uint32_t>(height);
-    samples.channels = grey ? 1 : 3;
-    const int channels = cmyk ? 4 : samples.channels;
-    samples.pixels.resize(width * height * static_cast<std::uint64_t>(channels));
-    const J_COLOR_SPACE space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-    if (jpeg_sample_stage(job.get(), samples.pixels.data(), width * channels, space, channels) != 0) return std::nullopt;
+    if (!cmyk && picture->header.icc) samples.icc_profile = std::move(*picture->header.icc);
+    samples.width = picture->header.width;
+    samples.height = picture->header.height;
+    samples.channels = picture->header.model == filters::jpeg::Model::Gray ? 1 : 3;
+    samples.pixels = std::move(picture->samples);
     if (cmyk) {
-        cmyk_to_rgba(samples.pixels, info.saw_Adobe_marker);
+        cmyk_to_rgba(samples.pixels, picture->header.adobe);
         for (std::size_t i = 0, o = 0; i < samples.pixels.size(); i += 4, o += 3)
             std::memmove(&samples.pixels[o], &samples.pixels[i], 3);
-        samples.pixels.resize(width * height * 3);
+        samples.pixels.resize(std::size_t{samples.width} * samples.height * 3);
     }
     return out;
 }
 
 std::optional<base::ByteVec> encode_jpeg(const Samples& image, int quality, const std::optional<JfifDensity>& density) {
-    auto job = std::make_unique<JpegEncodeJob>();
-    std::memset(job.get(), 0, sizeof(JpegEncodeJob));
-    JpegEncodeJobOwner owner{job.get()};
-    JpegEncodeSettings settings{};
-    settings.pixels = image.pixels.data();
-    settings.stride = std::size_t{image.width} * image.channels;
-    settings.width = image.width;
-    settings.height = image.height;
-    settings.channels = image.channels;
-    settings.quality = std::clamp(quality, 1, 100);
+    filters::jpeg::EncodeSettings settings;
+    settings.quality = quality;
     if (density) {
         settings.density_units = density->units;
         settings.density_x = density->x;
         settings.density_y = density->y;
     }
-    if (image.icc_profile && !image.icc_profile->empty()) {
-        settings.icc = image.icc_profile->data();
-        settings.icc_size = static_cast<unsigned>(image.icc_profile->size());
-    }
-    if (jpeg_encode_stage(job.get(), &settings) != 0) return std::nullopt;
-    return base::ByteVec(job->out, job->out + job->out_size);
+    if (image.icc_profile && !image.icc_profile->empty()) settings.icc = base::ByteView(*image.icc_profile);
+    return filters::jpeg::encode(image.pixels, image.width, image.height, image.channels, settings);
 }
 
 Rgba reduce(const Rgba& image, std::uint32_t width, std::uint32_t height) {

@@ -17,10 +17,6 @@ namespace zantorel::create {
 
 namespace {
 
-constexpr double kMaxPageSide = 14'400;
-constexpr double kMinBlankSide = 3;
-constexpr std::uint64_t kMaxBlankPages = 10'000;
-
 bool starts_with(base::ByteView bytes, std::string_view prefix) {
     return base::as_chars(bytes).starts_with(prefix);
 }
@@ -254,7 +250,7 @@ CreateResult<PlacedImage> image_file_to_xobject(cos::Document& document, std::st
 }
 
 CreateResult<cos::Document> images_to_pdf_with_dpi(const std::vector<ImageInput>& inputs, std::optional<double> dpi) {
-    if (dpi && !(std::isfinite(*dpi) && *dpi >= 1 && *dpi <= 1200))
+    if (dpi && !(std::isfinite(*dpi) && *dpi >= kMinImageDpi && *dpi <= kMaxImageDpi))
         return std::unexpected(CreateError::plain("image DPI must be finite and between 1 and 1200"));
     if (inputs.empty()) return std::unexpected(CreateError::plain("no images"));
     cos::Document document = cos::Document::create();

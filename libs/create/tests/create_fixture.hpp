@@ -13,27 +13,14 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::create::testing {
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-inline CommandResult run_command(const std::string& command) {
-    CommandResult r;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-inline bool have_tool(const std::string& tool) { return run_command("command -v " + tool).status == 0; }
+// A shell command's exit status, with its standard output and error together.
+using CommandResult = zantorel::testing::RunResult;
+inline CommandResult run_command(const std::string& command) { return zantorel::testing::run_tool(command); }
+using zantorel::testing::have_tool;
 
 class TempDir {
 public:

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "../../base/tests/run_tool.hpp"
+#include "zantorel/testing/run_tool.hpp"
 #include "zantorel/base/bytes.hpp"
 
 namespace zt_test {

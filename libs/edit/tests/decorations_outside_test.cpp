@@ -25,7 +25,7 @@ struct WordBox {
 // The box pdftotext gives the word on the page (y from the top), none when it is not there.
 std::optional<WordBox> word_box(const std::string& pdf, int page, const std::string& word) {
     const std::string words =
-        run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " -bbox '" + pdf + "' -").out;
+        run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " -bbox '" + pdf + "' -").output;
     const std::size_t at = words.find(">" + word + "<");
     if (at == std::string::npos) return std::nullopt;
     WordBox b;
@@ -68,7 +68,7 @@ TEST_F(DecorationsOutside, HeaderAndFooterReadBackWhereTheyWereWritten) {
     const auto bates = word_box(marked, 3, "000042");  // the second listed page
     ASSERT_TRUE(bates);
     EXPECT_NEAR(height - bates->y_max, 36, 3);  // on the bottom margin
-    const std::string footer = run("pdftotext -f 2 -l 2 '" + marked + "' -").out;
+    const std::string footer = run("pdftotext -f 2 -l 2 '" + marked + "' -").output;
     EXPECT_NE(footer.find("Page 7 of " + std::to_string(count)), std::string::npos);
     EXPECT_FALSE(word_box(marked, 1, "Zantorel"));  // page 1 was not listed
 
@@ -94,7 +94,7 @@ TEST_F(DecorationsOutside, WatermarkOverAndBackgroundUnderThePage) {
     ASSERT_TRUE(apply_background(doc, Pages{0}, b, false));
     const std::string marked = save_to(dir, doc, "marks.pdf");
     EXPECT_EQ(run("qpdf --check '" + marked + "'").status, 0);
-    EXPECT_NE(run("pdftotext -f 1 -l 1 '" + marked + "' -").out.find("DRAFT"), std::string::npos);
+    EXPECT_NE(run("pdftotext -f 1 -l 1 '" + marked + "' -").output.find("DRAFT"), std::string::npos);
 
     const content::Size size = content::page_display_size(content::page_at(doc, 0)->dict, doc);
     // The page's corners: grey from the background, white before; the centre: inked by the watermark.
@@ -114,7 +114,7 @@ TEST_F(DecorationsOutside, WatermarkOverAndBackgroundUnderThePage) {
     w.text = "FINAL";
     ASSERT_TRUE(apply_watermark(doc, Pages{0}, w, true));
     const std::string replaced = save_to(dir, doc, "replaced.pdf");
-    const std::string text = run("pdftotext -f 1 -l 1 '" + replaced + "' -").out;
+    const std::string text = run("pdftotext -f 1 -l 1 '" + replaced + "' -").output;
     EXPECT_EQ(text.find("DRAFT"), std::string::npos);
     EXPECT_NE(text.find("FINAL"), std::string::npos);
     ASSERT_TRUE(remove_decorations(doc, Pages{0}, DecorationKind::Watermark));

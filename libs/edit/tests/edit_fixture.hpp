@@ -15,6 +15,7 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::edit::testing {
 
@@ -103,23 +104,9 @@ private:
     std::filesystem::path path_;
 };
 
-struct Run {
-    int status = -1;
-    std::string out;
-};
-
 // Runs a shell command, its standard output (and error) collected.
-inline Run run(const std::string& command) {
-    Run r;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    r.status = ::pclose(pipe);
-    return r;
-}
-
-inline bool has_tool(const char* name) { return run(std::string("command -v ") + name).status == 0; }
+using Run = zantorel::testing::RunResult;
+inline Run run(const std::string& command) { return zantorel::testing::run_tool(command); }
+inline bool has_tool(const char* name) { return zantorel::testing::have_tool(name); }
 
 }  // namespace zantorel::edit::testing

@@ -293,15 +293,15 @@ TEST(Flatten, OutsideToolsSeeThePageUnchanged) {
     EXPECT_EQ(flattened(doc, FlattenComments::All, true), 2u);
     const std::string after_path = testing::save_to(dir, doc, "after.pdf");
     const testing::Run checked = testing::run("qpdf --check '" + after_path + "'");
-    EXPECT_EQ(checked.status, 0) << checked.out;
-    const std::string json = testing::run("qpdf --json --json-key=qpdf '" + after_path + "'").out;
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    const std::string json = testing::run("qpdf --json --json-key=qpdf '" + after_path + "'").output;
     EXPECT_EQ(json.find("/Annots"), std::string::npos) << json;
     EXPECT_NE(json.find("ZTFl1"), std::string::npos) << json;
     const testing::Grey before = testing::render(dir, before_path, 1);
     const testing::Grey after = testing::render(dir, after_path, 1);
     EXPECT_EQ(testing::differing_outside(before, after, 0, 0, 0, 0), 0);
     EXPECT_GT(testing::dark_pixels(after), 100);
-    EXPECT_NE(testing::run("pdftotext '" + after_path + "' -").out.find("Ostrel Varnell"), std::string::npos);
+    EXPECT_NE(testing::run("pdftotext '" + after_path + "' -").output.find("Ostrel Varnell"), std::string::npos);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST(ExpandParagraphToForeground, SeveralStreamsAndLayers) {
     const testing::TempDir dir;
     const std::string file = testing::save_to(dir, p.doc, "layers.pdf");
     const testing::Run check = testing::run("qpdf --check '" + file + "'");
-    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.status, 0) << check.output;
 }
 
 TEST(ExpandParagraphToForeground, RefusesWhatItCannotReplay) {

@@ -331,7 +331,7 @@ TEST(ImageEdits, OutsideToolsSeeTheEdits) {
         ASSERT_EQ(edit_error(doc, 0, edit), "done") << name;
         const std::string path = testing::save_to(dir, doc, std::string(name) + ".pdf");
         const testing::Run checked = testing::run("qpdf --check '" + path + "'");
-        EXPECT_EQ(checked.status, 0) << name << checked.out;
+        EXPECT_EQ(checked.status, 0) << name << checked.output;
         const testing::Grey after = testing::render(dir, path, 1);
         const testing::PixelBox old_box = testing::pixel_box({100, 100, 300, 200}, 792);
         const testing::PixelBox dark_box = testing::pixel_box({dark[0], dark[1], dark[2], dark[3]}, 792);
@@ -357,7 +357,7 @@ TEST(ImageEdits, OutsideToolsSeeTheEdits) {
     ASSERT_EQ(edit_error(replaced, 0, ImageEdit::replace_with({5, 0})), "done");
     const std::string replaced_path = testing::save_to(dir, replaced, "replaced.pdf");
     EXPECT_EQ(testing::run("qpdf --check '" + replaced_path + "'").status, 0);
-    const std::string listed = testing::run("pdfimages -list '" + replaced_path + "'").out;
+    const std::string listed = testing::run("pdfimages -list '" + replaced_path + "'").output;
     EXPECT_NE(listed.find("     4     2  gray"), std::string::npos) << listed;
     EXPECT_EQ(listed.find("     2     1  gray"), std::string::npos) << listed;
 
@@ -365,7 +365,7 @@ TEST(ImageEdits, OutsideToolsSeeTheEdits) {
     ASSERT_EQ(edit_error(removed, 0, ImageEdit::remove()), "done");
     const std::string removed_path = testing::save_to(dir, removed, "removed.pdf");
     EXPECT_EQ(testing::run("qpdf --check '" + removed_path + "'").status, 0);
-    const std::string none = testing::run("pdfimages -list '" + removed_path + "'").out;
+    const std::string none = testing::run("pdfimages -list '" + removed_path + "'").output;
     EXPECT_EQ(none.find("image"), none.rfind("image")) << none;  // the header line alone
 }
 

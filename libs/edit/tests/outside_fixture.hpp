@@ -159,7 +159,7 @@ struct Line {
 
 inline std::vector<Line> poppler_lines(const std::string& pdf, int page, double height) {
     const std::string xml = run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                " '" + pdf + "' -").out;
+                                " '" + pdf + "' -").output;
     std::vector<Line> out;
     for (std::size_t at = xml.find("<line "); at != std::string::npos; at = xml.find("<line ", at + 1)) {
         const std::string_view tag(xml.data() + at, xml.find('>', at) - at);
@@ -176,7 +176,7 @@ inline std::vector<Line> poppler_lines(const std::string& pdf, int page, double 
 }
 
 inline std::vector<Line> mupdf_lines(const std::string& pdf, int page, double height) {
-    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).out;
+    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).output;
     std::vector<Line> out;
     for (std::size_t at = xml.find("<line "); at != std::string::npos; at = xml.find("<line ", at + 1)) {
         const std::string_view tag(xml.data() + at, xml.find('>', at) - at);
@@ -274,7 +274,7 @@ struct PlacedLetter {
 
 // The letters of a page in mutool's reading order, without white space.
 inline std::vector<PlacedLetter> mupdf_letters(const std::string& pdf, int page) {
-    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).out;
+    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).output;
     std::vector<PlacedLetter> out;
     std::string font;
     for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
@@ -351,7 +351,7 @@ inline std::vector<std::string> undrawn_letters(const TempDir& dir, const std::s
 
 // The lines of one page as pdffonts lists them: name, type, embedded, Unicode map.
 inline std::multiset<std::string> font_lines(const std::string& pdf, int page) {
-    const std::string out = run("pdffonts -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "'").out;
+    const std::string out = run("pdffonts -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "'").output;
     std::multiset<std::string> lines;
     std::istringstream in(out);
     std::string line;

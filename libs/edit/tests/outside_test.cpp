@@ -53,7 +53,7 @@ TEST_F(Outside, ATextItemOnARealPageAndItsRemoval) {
     EXPECT_EQ(run("qpdf --check '" + added + "'").status, 0);
 
     // The word boxes lie in the item's box (pdftotext counts y from the top of 792).
-    const std::string words = run("pdftotext -f 1 -l 1 -bbox '" + added + "' -").out;
+    const std::string words = run("pdftotext -f 1 -l 1 -bbox '" + added + "' -").output;
     const std::size_t at = words.find(">Checked<");
     ASSERT_NE(at, std::string::npos);
     const std::string line = words.substr(words.rfind("<word", at), at - words.rfind("<word", at));
@@ -130,7 +130,7 @@ TEST_F(Outside, ContentsShapesUnbalancedContentUserUnitAndRotation) {
         ASSERT_TRUE(add_added_item(doc, 0, text_item("Shape", {50, 200, 250, 240}, 20))) << c.name;
         const std::string added = save_to(dir, doc, "shape.pdf");
         EXPECT_EQ(run("qpdf --check '" + added + "'").status, 0) << c.name;
-        const std::string words = run("pdftotext -bbox '" + added + "' -").out;
+        const std::string words = run("pdftotext -bbox '" + added + "' -").output;
         const std::size_t at = words.find(">Shape<");
         ASSERT_NE(at, std::string::npos) << c.name << words;
         const std::size_t start = words.rfind("<word", at);
@@ -180,7 +180,7 @@ TEST_F(Outside, ThaiAndArabicItemsReadBackAsTheirTextWithShapedFonts) {
     const std::string file = save_to(dir, doc, "scripts.pdf");
     EXPECT_EQ(run("qpdf --check '" + file + "'").status, 0);
     // Two Type3 fonts, embedded, with Unicode maps; their resource names begin ZTAr.
-    const std::string fonts = run("pdffonts '" + file + "'").out;
+    const std::string fonts = run("pdffonts '" + file + "'").output;
     std::size_t type3 = 0;
     for (std::size_t at = fonts.find("Type 3"); at != std::string::npos; at = fonts.find("Type 3", at + 1)) ++type3;
     EXPECT_EQ(type3, 2u) << fonts;
@@ -188,8 +188,8 @@ TEST_F(Outside, ThaiAndArabicItemsReadBackAsTheirTextWithShapedFonts) {
     run("qpdf --qdf --object-streams=disable '" + file + "' '" + dir.file("qdf.pdf") + "'");
     EXPECT_NE(read_file(dir.file("qdf.pdf")).find("/ZTAr"), std::string::npos);
     // Both extractors read the words in their logical order.
-    const std::string poppler = run("pdftotext '" + file + "' -").out;
-    const std::string mupdf = run("mutool draw -q -F txt '" + file + "' 1").out;
+    const std::string poppler = run("pdftotext '" + file + "' -").output;
+    const std::string mupdf = run("mutool draw -q -F txt '" + file + "' 1").output;
     for (const std::string& text : {std::string("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"),
                                     std::string("123"), thai}) {
         EXPECT_NE(poppler.find(text), std::string::npos) << poppler;
@@ -206,7 +206,7 @@ TEST_F(Outside, ThaiAndArabicItemsReadBackAsTheirTextWithShapedFonts) {
     const std::string reference =
         run("hb-shape --no-glyph-names --no-positions --no-clusters --direction=rtl "
             "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf '\u0645\u0631\u062D\u0628\u0627'")
-            .out;
+            .output;
     std::string theirs;
     for (char ch : reference)
         if (std::isdigit(static_cast<unsigned char>(ch)))
@@ -216,7 +216,7 @@ TEST_F(Outside, ThaiAndArabicItemsReadBackAsTheirTextWithShapedFonts) {
     EXPECT_EQ(ours, theirs) << reference;
     const std::string advances = run("hb-shape --no-glyph-names --direction=rtl --no-clusters "
                                      "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf '\u0645\u0631\u062D\u0628\u0627'")
-                                     .out;
+                                     .output;
     double total = 0;
     for (std::size_t at = advances.find('+'); at != std::string::npos; at = advances.find('+', at + 1))
         total += std::atof(advances.c_str() + at + 1);

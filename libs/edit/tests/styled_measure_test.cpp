@@ -42,11 +42,11 @@ cos::Document page_with_faces(const std::vector<std::tuple<std::string, std::str
 std::vector<std::pair<std::uint32_t, double>> reference_shaping(const std::string& face, const std::string& text) {
     const testing::Run r = testing::run("hb-shape --no-glyph-names --font-size=1000 --output-format=json '" + face +
                                         "' '" + text + "'");
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, 0) << r.output;
     std::vector<std::pair<std::uint32_t, double>> out;
     const std::regex glyph(R"re(\{"g":(\d+),"cl":\d+,"dx":(-?\d+),"dy":-?\d+,"ax":(-?\d+))re");
     double pen = 0;
-    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), glyph); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), glyph); it != std::sregex_iterator(); ++it) {
         out.emplace_back(static_cast<std::uint32_t>(std::stoul((*it)[1])), (pen + std::stod((*it)[2])) / 1000);
         pen += std::stod((*it)[3]);
     }

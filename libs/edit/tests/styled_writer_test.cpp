@@ -180,9 +180,9 @@ TEST(WriteStyledParagraph, ComplexScriptNeedsTheCompleteFace) {
     const testing::TempDir dir;
     const std::string file = testing::save_to(dir, doc, "arabic.pdf");
     const testing::Run check = testing::run("qpdf --check '" + file + "'");
-    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.status, 0) << check.output;
     const testing::Run text = testing::run("pdftotext '" + file + "' -");
-    EXPECT_NE(text.out.find("\xD8\xB3"), std::string::npos) << text.out;
+    EXPECT_NE(text.output.find("\xD8\xB3"), std::string::npos) << text.output;
 
 }
 
@@ -243,7 +243,7 @@ TEST(WriteStyledParagraph, LinesAndPlacement) {
     for (cos::Document* d : {&doc, &same}) {
         const std::string file = testing::save_to(dir, *d, "lines.pdf");
         const testing::Run check = testing::run("qpdf --check '" + file + "'");
-        EXPECT_EQ(check.status, 0) << check.out;
+        EXPECT_EQ(check.status, 0) << check.output;
     }
 }
 

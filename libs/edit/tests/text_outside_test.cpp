@@ -59,7 +59,7 @@ TEST_F(TextOutside, RunsAreTheLinesBothExtractorsFind) {
     // On pdfTeX's pages the runs the extractors read otherwise are those of glyphs
     // without width (arrow heads) and of codes the font's own encoding gives a text
     // that its PDF encoding does not (the fi ligature, curly quotes).
-    for (const Case& c : {Case{kWriter, 1, 1.0}, Case{kXyguide, 1, 0.85}, Case{kXyguide, 5, 0.85},
+    for (const Case& c : {Case{kWriter, 1, 1.0}, Case{kXyguide, 1, 0.9}, Case{kXyguide, 5, 0.9},
                           Case{kPgfManual, 100, 0.95}, Case{kPgfManual, 748, 0.9}}) {
         if (!std::filesystem::exists(c.file)) continue;
         const cos::Document doc = testing::open_bytes(read_file(c.file));
@@ -141,7 +141,7 @@ protected:
         const testing::Run gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage -dFirstPage=" + only +
                                     " -dLastPage=" + only + " '" + edited + "'");
         EXPECT_EQ(gs.status, 0);
-        EXPECT_EQ(gs.out, "");
+        EXPECT_EQ(gs.output, "");
 
         const cos::Document reread = testing::open_bytes(read_file(edited));
         const auto after = read_text_runs(reread, page);
@@ -163,8 +163,8 @@ protected:
         // drawn, which for text stored in visual order is the visual order.
         const std::string wanted = without_spaces(r.text);
         const std::string pages = " -f " + std::to_string(number) + " -l " + std::to_string(number) + " ";
-        EXPECT_NE(without_spaces(run("pdftotext" + pages + "'" + edited + "' -").out).find(wanted), std::string::npos);
-        EXPECT_NE(without_spaces(run("mutool draw -q -F txt -o - '" + edited + "' " + std::to_string(number)).out)
+        EXPECT_NE(without_spaces(run("pdftotext" + pages + "'" + edited + "' -").output).find(wanted), std::string::npos);
+        EXPECT_NE(without_spaces(run("mutool draw -q -F txt -o - '" + edited + "' " + std::to_string(number)).output)
                       .find(without_spaces(visual_order_text(r.text))),
                   std::string::npos);
 
@@ -320,7 +320,7 @@ TEST_F(RunReplacement, AType0Line) {
     auto bytes = cos::write_full(doc, cos::SaveOptions{});
     ASSERT_TRUE(bytes);
     const std::string source(bytes->begin(), bytes->end());
-    EXPECT_NE(run("pdffonts '" + dir.write("type0.pdf", source) + "'").out.find("CID TrueType"), std::string::npos);
+    EXPECT_NE(run("pdffonts '" + dir.write("type0.pdf", source) + "'").output.find("CID TrueType"), std::string::npos);
     check(source, 0, line, {"own composite font", "\u8A66\u9A13\u306E\u7E26\u66F8\u304D", Written::Own});
     check(source, 0, line, {"characters the font was not given", "\u65B0\u3057\u3044", Written::Type3});
 }

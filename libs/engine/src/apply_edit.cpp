@@ -160,10 +160,10 @@ void note_renamed_fields(cos::Document& working, const Edit& edit, const EditCon
 
 // Field values go back into the XFA data of XFA forms; the lines to report.
 std::expected<std::vector<std::string>, EngineError> write_back_xfa(cos::Document& working, XfaKind xfa_kind,
-                                                                     ChangeKind kind) {
+                                                                     ChangeKind kind, EditContext& context) {
     if (xfa_kind == XfaKind::None || kind == ChangeKind::Info || kind == ChangeKind::Comments)
         return std::vector<std::string>{};
-    auto written = run_guarded([&] { return services::write_back_xfa_data(working); });
+    auto written = run_guarded([&] { return services::write_back_xfa_data(working, context.form_datasets_stream); });
     if (written.crashed())
         return std::unexpected(
             EngineError::write_failed("writing the XFA data failed unexpectedly (" + written.crash_message() + ")"));
@@ -176,7 +176,7 @@ std::expected<std::vector<std::string>, EngineError> write_back_xfa(cos::Documen
 // calculations run. A failed script run is reported with the edit, which goes on.
 std::expected<void, EngineError> react_with_form_scripts(cos::Document& working, XfaKind xfa_kind, ChangeKind kind,
                                                          const Edit& edit, EditContext& context) {
-    auto written = write_back_xfa(working, xfa_kind, kind);
+    auto written = write_back_xfa(working, xfa_kind, kind, context);
     if (!written) return std::unexpected(written.error());
     for (std::string& line : *written) context.effects.errors.push_back(std::move(line));
     ChangedFields changed = changed_field_names(edit);
@@ -364,7 +364,7 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
         auto reacted = react_with_form_scripts(working, source.xfa_kind, kind, edit, context);
         if (!reacted) return std::unexpected(reacted.error());
     }
-    auto xfa_lines = write_back_xfa(working, source.xfa_kind, kind);
+    auto xfa_lines = write_back_xfa(working, source.xfa_kind, kind, context);
     if (!xfa_lines) return std::unexpected(xfa_lines.error());
     if (auto kept = keep_signatures(source, working, label); !kept) return std::unexpected(kept.error());
     std::vector<UndrawnNotice> notices = notices_after(*source.tree, working, kind);

@@ -66,7 +66,8 @@ CommentIdentity new_comment_identity(EditContext& context);
 
 // 32 bytes from the system random generator.
 std::array<std::uint8_t, 32> random_block();
-std::string hex_text(std::span<const std::uint8_t> bytes);
+// Each byte as two lowercase hexadecimal digits, without separators.
+std::string lower_hex(std::span<const std::uint8_t> bytes);
 
 using DispatchResult = std::expected<void, EngineError>;
 
@@ -96,8 +97,8 @@ DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditCon
 // from one reading of the form and the form is recalculated once, after the last;
 // with one, each fill goes through dispatch_forms.
 DispatchResult dispatch_field_fills(cos::Document& document, std::span<const Edit> fills, EditContext& context);
-// A push button's picture from an image file; a field that stands for an image of
-// an XFA form is not available yet.
+// A push button's picture from an image file; for a field that stands for an image of
+// an XFA form, the picture is written into the form's data too.
 DispatchResult set_field_image(cos::Document& document, const Edit& edit, EditContext& context);
 // A laid-out XFA form with scripts whose data the edit changed: laid out again from the
 // data in an event run of its scripts, with its calculations. A failure is a warning of

@@ -1,7 +1,6 @@
 // Redaction edits: applying the marks, clearing them, removing hidden information
 // and sanitising, through the redaction library on the edit's working copy.
 #include "dispatch.hpp"
-#include "hidden_categories.hpp"
 #include "services.hpp"
 
 #include "zantorel/redact/apply.hpp"
@@ -42,7 +41,7 @@ DispatchResult dispatch_redaction(cos::Document& document, const Edit& edit, Edi
     }
     if (edit.get_if<edits::RemoveRedactionMarks>()) return redacted(redact::remove_redaction_marks(document, std::nullopt));
     if (const auto* hidden = edit.get_if<edits::RemoveHiddenInformation>())
-        return redacted(redact::remove_hidden_information(document, library_categories(hidden->categories)));
+        return redacted(redact::remove_hidden_information(document, hidden->categories));
     if (edit.get_if<edits::SanitizeDocument>()) return redacted(redact::sanitize_document(document));
     return std::unexpected(EngineError::not_available(edit.label().text));
 }

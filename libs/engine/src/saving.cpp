@@ -214,6 +214,8 @@ std::expected<void, EngineError> Engine::finish_save(JobResult result) {
     // keeps what it has (and stays modified).
     if (!doc || doc->revision != result.revision) return {};
     if (doc->editor && saved->reread) {
+        doc->form_datasets_stream = services::kept_datasets_stream_after_save(
+            doc->form_datasets_stream, doc->editor->document, *saved->reread, saved->full_rewrite);
         doc->editor->document = std::move(*saved->reread);
     } else {
         doc->bytes = saved->bytes;
@@ -263,6 +265,9 @@ std::expected<void, EngineError> Engine::replace_document_bytes(DocId id, std::o
     if (doc->editor) {
         auto reopened = cos::Document::open(bytes, doc->editor->passwords.reopen_password);
         if (!reopened) return std::unexpected(EngineError::reopen_failed(reopened.error().message()));
+        // Bytes from elsewhere may number their objects otherwise: the next data write
+        // stores a stream of its own.
+        doc->form_datasets_stream.reset();
         doc->editor->document = std::move(*reopened);
     } else {
         doc->bytes = bytes;

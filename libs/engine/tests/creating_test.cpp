@@ -120,7 +120,7 @@ TEST(CreatingTest, EngineMakesImageTextAndBlankDocuments) {
     EXPECT_NE(info.output.find("Pages:           2"), std::string::npos);
     EXPECT_NE(engine.create_from_text("c", "\xE4\xB8\xAD").error().message().find("line 1"), std::string::npos);
 
-    if (!have_tool("convert")) return;
+    ASSERT_TRUE(have_tool("convert"));
     run_command("convert -size 144x72 xc:red -units PixelsPerInch -density 144 " + dir.file("a.png").string());
     run_command("convert -size 30x20 xc:blue " + dir.file("b.jpg").string());
     const std::vector<create::ImageInput> images = {{"a.png", read_bytes(dir.file("a.png"))},

@@ -15,6 +15,7 @@
 #include "zantorel/base/util.hpp"
 #include "document_state.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::engine::testing {
 
@@ -93,23 +94,10 @@ inline base::SharedBytes read_bytes(const std::filesystem::path& path) {
     return bytes ? base::SharedBytes(std::move(*bytes)) : base::SharedBytes();
 }
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-inline CommandResult run_command(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) result.output.append(buf, n);
-    result.status = ::pclose(pipe);
-    return result;
-}
-
-inline bool have_tool(const std::string& tool) { return run_command("command -v " + tool).status == 0; }
+// A shell command's exit status, with its standard output and error together.
+using CommandResult = zantorel::testing::RunResult;
+inline CommandResult run_command(const std::string& command) { return zantorel::testing::run_tool(command); }
+using zantorel::testing::have_tool;
 
 // The bytes of `input` encrypted by qpdf with the given arguments after --encrypt.
 inline std::optional<base::SharedBytes> qpdf_encrypt(const TempDir& dir, const base::SharedBytes& input,

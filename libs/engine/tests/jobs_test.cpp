@@ -67,8 +67,10 @@ TEST_F(JobsTest, ASaveInPlaceWritesTheUpdateAndTheDocumentGoesOnFromIt) {
     const base::SharedBytes written = read_bytes(original);
     EXPECT_EQ(doc().bytes().size(), written.size());
     EXPECT_EQ(doc().redrawn_pages(), PageList{});
-    if (have_tool("qpdf")) { EXPECT_EQ(qpdf_check(dir, written).status, 0); }
-    if (have_tool("pdfinfo")) { EXPECT_NE(pdfinfo(dir, written).output.find("Saved on a job"), std::string::npos); }
+    ASSERT_TRUE(have_tool("qpdf"));
+    EXPECT_EQ(qpdf_check(dir, written).status, 0);
+    ASSERT_TRUE(have_tool("pdfinfo"));
+    EXPECT_NE(pdfinfo(dir, written).output.find("Saved on a job"), std::string::npos);
 
     // The next save appends to what was written.
     ASSERT_TRUE(engine.apply_edit(id, edits::RotatePages{{1}, 90}));
@@ -77,7 +79,8 @@ TEST_F(JobsTest, ASaveInPlaceWritesTheUpdateAndTheDocumentGoesOnFromIt) {
     const base::SharedBytes again = read_bytes(original);
     ASSERT_GT(again.size(), written.size());
     EXPECT_TRUE(std::equal(written.data(), written.data() + written.size(), again.data()));
-    if (have_tool("pdfinfo")) { EXPECT_EQ(page_rotation(pdfinfo(dir, again, "-f 2 -l 2").output), 90); }
+    ASSERT_TRUE(have_tool("pdfinfo"));
+    EXPECT_EQ(page_rotation(pdfinfo(dir, again, "-f 2 -l 2").output), 90);
 }
 
 TEST_F(JobsTest, SaveAsMovesTheDocumentToTheNewFile) {
@@ -90,7 +93,8 @@ TEST_F(JobsTest, SaveAsMovesTheDocumentToTheNewFile) {
     EXPECT_FALSE(doc().modified());
     EXPECT_EQ(doc().summary().page_count(), 2u);
     EXPECT_EQ(read_bytes(original).size(), simple_pdf().size());
-    if (have_tool("qpdf")) { EXPECT_EQ(run_command("qpdf --show-npages '" + copy.string() + "'").output, "2\n"); }
+    ASSERT_TRUE(have_tool("qpdf"));
+    EXPECT_EQ(run_command("qpdf --show-npages '" + copy.string() + "'").output, "2\n");
 }
 
 TEST_F(JobsTest, AFailedSaveLeavesTheFileAndTheDocumentAsTheyWere) {
@@ -135,11 +139,11 @@ TEST_F(JobsTest, ASplitPutsEveryPartInPlaceAtTheEnd) {
     const auto& files = std::get<WrittenFiles>(*result.outcome).paths;
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(listing(out), (std::set<std::string>{"part-1.pdf", "part-2.pdf", "part-3.pdf"}));
-    if (have_tool("qpdf"))
-        for (const std::string& file : files) {
-            EXPECT_EQ(run_command("qpdf --check '" + file + "'").status, 0) << file;
-            EXPECT_EQ(run_command("qpdf --show-npages '" + file + "'").output, "1\n") << file;
-        }
+    ASSERT_TRUE(have_tool("qpdf"));
+    for (const std::string& file : files) {
+        EXPECT_EQ(run_command("qpdf --check '" + file + "'").status, 0) << file;
+        EXPECT_EQ(run_command("qpdf --show-npages '" + file + "'").output, "1\n") << file;
+    }
 }
 
 TEST_F(JobsTest, ACancelledSplitOrExtractLeavesTheFolderAsItWas) {
@@ -176,10 +180,9 @@ TEST_F(JobsTest, AnExtractWritesThePagesInTheOrderGiven) {
     JobResult result = run_job(std::move(*order));
     ASSERT_TRUE(result.outcome) << result.outcome.error().message();
     EXPECT_EQ(std::get<WrittenFiles>(*result.outcome).paths, std::vector<std::string>{path.string()});
-    if (have_tool("pdfinfo")) {
-        EXPECT_NE(run_command("pdfinfo -f 1 -l 1 '" + path.string() + "'").output.find("595 x 842"), std::string::npos);
-        EXPECT_EQ(run_command("qpdf --show-npages '" + path.string() + "'").output, "2\n");
-    }
+    ASSERT_TRUE(have_tool("pdfinfo"));
+    EXPECT_NE(run_command("pdfinfo -f 1 -l 1 '" + path.string() + "'").output.find("595 x 842"), std::string::npos);
+    EXPECT_EQ(run_command("qpdf --show-npages '" + path.string() + "'").output, "2\n");
 }
 
 TEST_F(JobsTest, TheRunnerKeepsOneSaveADocumentAndCancelsOnlyBeforeTheFinalStep) {
@@ -542,12 +545,11 @@ TEST_F(JobsTest, SizeSplitAndExtractJobsMakeDocumentsInMemory) {
     ASSERT_NE(files, nullptr);
     ASSERT_EQ(files->parts.size(), 2u);
     EXPECT_EQ(files->parts[0].first_page, 3u);
-    if (have_tool("qpdf")) {
-        EXPECT_EQ(qpdf_check(dir, files->parts[0].bytes).status, 0);
-        const fs::path out = dir.file("extract.pdf");
-        write_file(out, files->parts[0].bytes);
-        EXPECT_EQ(run_command("qpdf --show-npages '" + out.string() + "'").output, "2\n");
-    }
+    ASSERT_TRUE(have_tool("qpdf"));
+    EXPECT_EQ(qpdf_check(dir, files->parts[0].bytes).status, 0);
+    const fs::path out = dir.file("extract.pdf");
+    write_file(out, files->parts[0].bytes);
+    EXPECT_EQ(run_command("qpdf --show-npages '" + out.string() + "'").output, "2\n");
 
     auto missing = engine.extract_bytes_job(id, {{7}});
     ASSERT_TRUE(missing);

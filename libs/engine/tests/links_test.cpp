@@ -168,7 +168,7 @@ TEST(SchemeTailTest, OnlyLettersDigitsPlusMinusAndDot) {
 
 TEST(HelpLinkTest, TheFourIdsGiveTheirEntriesWithTheEditionsAddresses) {
     const EditionAddresses edition{"https://chat.test/support", "https://edition.test/", "https://source.test/tree",
-                                   "https://reseller.test/", {}};
+                                   "https://reseller.test/", "https://updates.test/releases"};
     struct Row {
         std::string_view id, icon, address;
     };

@@ -166,7 +166,7 @@ TEST(QueryTest, SourcesForInsertingPages) {
     ASSERT_FALSE(junk);
     EXPECT_EQ(junk.error().kind(), EngineError::Kind::CouldNotUse);
     EXPECT_TRUE(junk.error().message().starts_with("couldn't use junk.pdf: ")) << junk.error().message();
-    if (!have_tool("qpdf")) return;
+    ASSERT_TRUE(have_tool("qpdf"));
     TempDir dir;
     auto locked = qpdf_encrypt(dir, simple_pdf(), "u o 256");
     EXPECT_EQ(open_insert_source("locked.pdf", *locked).error().message(),

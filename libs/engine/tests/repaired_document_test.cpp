@@ -187,11 +187,10 @@ TEST(RepairedOpeningTest, FilesThePageReaderCannotReadOpenFromTheRepairedTree) {
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
         auto saved = save_after_edit(engine, *id);
         ASSERT_TRUE(saved) << saved.error().message();
-        if (have_tool("qpdf")) {
-            auto check = qpdf_check(dir, *saved);
-            EXPECT_EQ(check.status, 0) << check.output;
-            EXPECT_EQ(qpdf_pages(dir, *saved), 1u);
-        }
+        ASSERT_TRUE(have_tool("qpdf"));
+        auto check = qpdf_check(dir, *saved);
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(qpdf_pages(dir, *saved), 1u);
         ASSERT_TRUE(engine.undo(*id));
         EXPECT_EQ(doc->summary().page_count(), 1u);
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
@@ -233,14 +232,16 @@ TEST(RepairedOpeningTest, UnusualFilesThePageReaderReadsOpenAsBefore) {
         // qpdf does not follow a /Root of another generation (nor does it read the
         // saved file, whose update keeps that /Root).
         const bool qpdf_reads = name != "/Root with another generation";
-        if (have_tool("qpdf") && qpdf_reads) { EXPECT_EQ(qpdf_pages(dir, bytes_of(text)), 1u); }
+        ASSERT_TRUE(have_tool("qpdf"));
+        if (qpdf_reads) { EXPECT_EQ(qpdf_pages(dir, bytes_of(text)), 1u); }
         EXPECT_FALSE(doc->reads_rewrite());
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
         // A save after an edit passes qpdf's check.
         ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Checked"}));
         auto saved = save_after_edit(engine, *id);
         ASSERT_TRUE(saved) << saved.error().message();
-        if (have_tool("qpdf") && qpdf_reads) {
+        ASSERT_TRUE(have_tool("qpdf"));
+        if (qpdf_reads) {
             auto check = qpdf_check(dir, *saved);
             EXPECT_EQ(check.status, 0) << check.output;
         }
@@ -417,7 +418,8 @@ TEST(RepairedOpeningTest, OddFilesOpenWithThePagesQpdfCounts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const base::SharedBytes original = bytes_of(c.bytes);
-        if (have_tool("qpdf")) { EXPECT_EQ(qpdf_pages(dir, original), c.pages); }
+        ASSERT_TRUE(have_tool("qpdf"));
+        EXPECT_EQ(qpdf_pages(dir, original), c.pages);
         Engine engine;
         auto id = engine.open(OpenRequest::file_bytes("odd.pdf", std::nullopt, original, std::nullopt));
         ASSERT_TRUE(id) << id.error().message();
@@ -497,7 +499,8 @@ TEST(DamagedSaveTest, ATreeWithFewerPagesThanTheDocumentShowsIsNotSaved) {
     auto id = engine.open(OpenRequest::file_bytes("direct.pdf", path.string(), read_bytes(path), std::nullopt));
     ASSERT_TRUE(id) << id.error().message();
     EXPECT_EQ(engine.document(*id)->summary().page_count(), 1u);
-    if (have_tool("qpdf")) { EXPECT_EQ(qpdf_pages(dir, original), 1u); }
+    ASSERT_TRUE(have_tool("qpdf"));
+    EXPECT_EQ(qpdf_pages(dir, original), 1u);
     EXPECT_EQ(draw_first_page(*engine.document(*id)), std::nullopt);
     ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Lost?"}));
     const std::string expected =
@@ -539,7 +542,8 @@ TEST(DamagedSaveTest, ASaveInPlaceAppendsOrIsRefusedButNeverRewritesUnasked) {
         auto saved = engine.save_bytes(*id, SaveMode::Incremental);
         ASSERT_TRUE(saved) << saved.error().message();
         EXPECT_TRUE(text_of(*saved).starts_with(sound));
-        if (have_tool("qpdf")) { EXPECT_EQ(qpdf_pages(dir, *saved), 1u); }
+        ASSERT_TRUE(have_tool("qpdf"));
+        EXPECT_EQ(qpdf_pages(dir, *saved), 1u);
     }
     // The same entry for the page itself is damage: the index is rebuilt, so the
     // changes can't be appended and saving in place says so instead of writing
@@ -562,11 +566,10 @@ TEST(DamagedSaveTest, ASaveInPlaceAppendsOrIsRefusedButNeverRewritesUnasked) {
     auto whole = engine.save_bytes(*id, SaveMode::FullIfNeeded);
     ASSERT_TRUE(whole) << whole.error().message();
     EXPECT_FALSE(text_of(*whole).starts_with(damaged.out));
-    if (have_tool("qpdf")) {
-        auto check = qpdf_check(dir, *whole);
-        EXPECT_EQ(check.status, 0) << check.output;
-        EXPECT_EQ(qpdf_pages(dir, *whole), 1u);
-    }
+    ASSERT_TRUE(have_tool("qpdf"));
+    auto check = qpdf_check(dir, *whole);
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(qpdf_pages(dir, *whole), 1u);
     EXPECT_FALSE(engine.save_plan(DocId{987654}));
 }
 

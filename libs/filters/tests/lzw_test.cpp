@@ -45,13 +45,13 @@ TEST(Lzw, RoundTripsAndAgreesWithQpdf) {
         {"one run of a byte", ByteVec(5000, 'x'), true, true},
         {"empty", ByteVec{}, true, true},
     };
-    const bool qpdf = have_tool("qpdf");
+    ASSERT_TRUE(have_tool("qpdf"));
     for (const auto& c : cases) {
         const ByteVec packed = lzw_encode(c.input, c.early, c.clear_when_full);
         auto out = lzw_decode(packed, c.early, c.input.size());
         ASSERT_TRUE(out) << c.name << ": " << out.error().error;
         EXPECT_EQ(*out, c.input) << c.name;
-        if (qpdf && c.clear_when_full && !c.input.empty()) {
+        if (c.clear_when_full && !c.input.empty()) {
             auto theirs = qpdf_decode(std::string("/Filter /LZWDecode /DecodeParms << /EarlyChange ") +
                                           (c.early ? "1" : "0") + " >>",
                                       packed);

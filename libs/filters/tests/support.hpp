@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "zantorel/filters/filters.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::filters::testing {
 
@@ -70,19 +71,12 @@ private:
 
 // The standard output of a shell command, or nothing when it fails.
 inline std::optional<ByteVec> run_command(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    ByteVec out;
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.insert(out.end(), buf, buf + n);
-    if (::pclose(pipe) != 0) return std::nullopt;
-    return out;
+    const std::optional<std::string> out = zantorel::testing::tool_output(command);
+    if (!out) return std::nullopt;
+    return ByteVec(out->begin(), out->end());
 }
 
-inline bool have_tool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using zantorel::testing::have_tool;
 
 // Runs a python3 expression over the input bytes (bound to `data`) and answers
 // what the expression gives (bytes), e.g. "zlib.decompress(data)".

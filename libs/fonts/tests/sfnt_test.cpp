@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "sfnt.hpp"
 #include "sfnt_builder.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zd = zantorel::fonts::detail;
 using namespace zt_test;
@@ -17,11 +19,12 @@ std::optional<std::map<char32_t, std::uint32_t>> fonttools_cmap(const std::strin
     std::string cmd = "/usr/bin/python3 -c \"import sys\nfrom fontTools.ttLib import TTFont\n"
                       "f = TTFont(sys.argv[1], lazy=True)\nfor c, g in sorted(f.getBestCmap().items()):\n"
                       "    print(c, f.getGlyphID(g))\" '" + path + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) return std::nullopt;
+    const std::optional<std::string> listed = zantorel::testing::tool_output(cmd);
+    if (!listed) return std::nullopt;
     std::map<char32_t, std::uint32_t> out;
+    std::istringstream lines(*listed);
     unsigned long c = 0, g = 0;
-    while (std::fscanf(pipe.get(), "%lu %lu", &c, &g) == 2) out[char32_t(c)] = std::uint32_t(g);
+    while (lines >> c >> g) out[char32_t(c)] = std::uint32_t(g);
     if (out.empty()) return std::nullopt;
     return out;
 }

@@ -8,6 +8,7 @@
 #include "sfnt.hpp"
 #include "shaping_face.hpp"
 #include "zantorel/fonts/shaping.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zf = zantorel::fonts;
 namespace cos = zantorel::cos;
@@ -32,11 +33,7 @@ struct HbGlyph {
 // Runs hb-shape on the text and reads its glyph run.
 std::optional<std::vector<HbGlyph>> hb_shape(const std::string& font, const std::string& text) {
     std::string cmd = "hb-shape --no-glyph-names '" + font + "' '" + text + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
+    const std::string out = zantorel::testing::run_tool(cmd, zantorel::testing::StandardError::Apart).output;
     if (out.empty()) return std::nullopt;
     // Items "gid=cluster[@dx,dy]+advance" between '[' and ']', separated by '|'.
     std::vector<HbGlyph> glyphs;

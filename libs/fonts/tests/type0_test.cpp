@@ -7,6 +7,7 @@
 #include "sfnt_builder.hpp"
 #include "zantorel/cos/writer.hpp"
 #include "zantorel/fonts/type0.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zf = zantorel::fonts;
 namespace cos = zantorel::cos;
@@ -86,16 +87,9 @@ std::string write_pdf(const cos::Document& doc) {
     return out;
 }
 
-std::string run(const std::string& cmd) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((cmd + " 2>&1").c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
-    return out;
-}
+std::string run(const std::string& cmd) { return zantorel::testing::run_tool(cmd).output; }
 
-bool have_tool(const std::string& name) { return run("command -v " + name).find(name) != std::string::npos; }
+using zantorel::testing::have_tool;
 
 // A one-page document showing a shaped row in an embedded font.
 std::string page_with_text(const Bytes& font, const std::string& family, const std::string& text) {
@@ -329,10 +323,9 @@ TEST(Type0Font, OutsideToolsReadTheEmbeddedFont) {
         // Thai cluster of several glyphs and puts a space there; the text is intact.
         if (c.family == "Noto Sans Thai") std::erase(line, ' ');
         EXPECT_EQ(line, c.text) << text;
-        if (have_tool("qpdf")) {
-            std::string check = run("qpdf --check " + path.string());
-            EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
-        }
+        ASSERT_TRUE(have_tool("qpdf"));
+        std::string check = run("qpdf --check " + path.string());
+        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
     }
     if (!std::getenv("ZT_KEEP_TEST_OUTPUT")) std::filesystem::remove_all(dir);
 }

@@ -55,10 +55,10 @@ TEST(WidgetCopies, SplitThenCopies) {
 
     if (!have_tool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     const std::filesystem::path file = save_to_temp(doc, "copies.pdf");
-    const auto check = run_tool("qpdf --check '" + file.string() + "' 2>&1");
+    const auto check = tool_output("qpdf --check '" + file.string() + "' 2>&1");
     ASSERT_TRUE(check);
     EXPECT_NE(check->find("No syntax or stream encoding errors"), std::string::npos) << *check;
-    const auto json = run_tool("qpdf --json --json-key=acroform '" + file.string() + "'");
+    const auto json = tool_output("qpdf --json --json-key=acroform '" + file.string() + "'");
     ASSERT_TRUE(json);
     std::vector<int> pages;
     const nlohmann::json form = nlohmann::json::parse(*json);
@@ -87,11 +87,11 @@ TEST(ButtonIcon, SharedIconAndFace) {
 
     if (!have_tool("pdftoppm") || !have_tool("qpdf")) GTEST_SKIP() << "poppler or qpdf is not installed";
     const std::filesystem::path file = save_to_temp(doc, "icon.pdf");
-    const auto check = run_tool("qpdf --check '" + file.string() + "' 2>&1");
+    const auto check = tool_output("qpdf --check '" + file.string() + "' 2>&1");
     ASSERT_TRUE(check);
     EXPECT_NE(check->find("No syntax or stream encoding errors"), std::string::npos) << *check;
     // The middle of the button on the last page is the picture's red.
-    const auto pixel = run_tool("pdftoppm -f 4 -l 4 -r 72 -x 60 -y 757 -W 1 -H 1 '" + file.string() + "' | tail -c 3 | od -An -tu1");
+    const auto pixel = tool_output("pdftoppm -f 4 -l 4 -r 72 -x 60 -y 757 -W 1 -H 1 '" + file.string() + "' | tail -c 3 | od -An -tu1");
     ASSERT_TRUE(pixel);
     EXPECT_EQ(*pixel, " 255   0   0\n");
     std::filesystem::remove(file);

@@ -193,10 +193,10 @@ TEST(CreateField, OutsideToolsReadEveryKind) {
         y -= 60;
     }
     const std::filesystem::path file = save_to_temp(doc, "kinds.pdf");
-    const auto check = run_tool("qpdf --check '" + file.string() + "' 2>&1");
+    const auto check = tool_output("qpdf --check '" + file.string() + "' 2>&1");
     ASSERT_TRUE(check);
     EXPECT_NE(check->find("No syntax or stream encoding errors"), std::string::npos) << *check;
-    const auto json = run_tool("qpdf --json --json-key=acroform '" + file.string() + "'");
+    const auto json = tool_output("qpdf --json --json-key=acroform '" + file.string() + "'");
     ASSERT_TRUE(json);
     const nlohmann::json form = nlohmann::json::parse(*json)["acroform"];
     std::vector<std::string> names;
@@ -205,10 +205,9 @@ TEST(CreateField, OutsideToolsReadEveryKind) {
                                                "Button1", "Image1", "Signature1"}));
     EXPECT_EQ(form["fields"][3]["fieldflags"], 49152);
     EXPECT_EQ(form["fields"][5]["choices"], (nlohmann::json{"x", "y"}));
-    if (have_tool("mutool")) {
-        const auto drawn = run_tool("mutool draw -q -F txt -o /dev/null '" + file.string() + "' 2>&1");
-        EXPECT_TRUE(drawn) << "mutool could not draw the page";
-    }
+    ASSERT_TRUE(have_tool("mutool"));
+    const auto drawn = tool_output("mutool draw -q -F txt -o /dev/null '" + file.string() + "' 2>&1");
+    EXPECT_TRUE(drawn) << "mutool could not draw the page";
     std::filesystem::remove(file);
 }
 

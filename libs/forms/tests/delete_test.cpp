@@ -78,10 +78,10 @@ TEST(DeleteField, RadioGroupAsAWholeAndQpdfReadsTheRest) {
     EXPECT_EQ(names(doc), std::vector<std::string>{"T"});
     if (!have_tool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     const std::filesystem::path file = save_to_temp(doc, "delete.pdf");
-    const auto check = run_tool("qpdf --check '" + file.string() + "' 2>&1");
+    const auto check = tool_output("qpdf --check '" + file.string() + "' 2>&1");
     ASSERT_TRUE(check);
     EXPECT_NE(check->find("No syntax or stream encoding errors"), std::string::npos) << *check;
-    const auto json = run_tool("qpdf --json --json-key=acroform '" + file.string() + "'");
+    const auto json = tool_output("qpdf --json --json-key=acroform '" + file.string() + "'");
     ASSERT_TRUE(json);
     const nlohmann::json fields = nlohmann::json::parse(*json)["acroform"]["fields"];
     ASSERT_EQ(fields.size(), 1u);

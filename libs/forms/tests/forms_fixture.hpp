@@ -18,6 +18,7 @@
 #include "zantorel/cos/save.hpp"
 #include "zantorel/cos/writer.hpp"
 #include "zantorel/forms/model.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zt_forms_test {
 
@@ -134,27 +135,15 @@ inline std::filesystem::path save_to_temp(const cos::Document& doc, const std::s
     return path;
 }
 
-inline std::optional<std::string> run_tool(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    if (pclose(pipe) != 0) return std::nullopt;
-    return out;
-}
-
-inline bool have_tool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using zantorel::testing::have_tool;
+using zantorel::testing::tool_output;
 
 // What mutool show prints of the document saved under that file name: the objects or
 // commands named by `what`, with its messages.
 inline std::optional<std::string> mutool_show(const cos::Document& doc, const std::string& file,
                                               const std::string& what) {
     const std::filesystem::path path = save_to_temp(doc, file);
-    std::optional<std::string> shown = run_tool("mutool show '" + path.string() + "' " + what + " 2>&1");
+    std::optional<std::string> shown = tool_output("mutool show '" + path.string() + "' " + what + " 2>&1");
     std::filesystem::remove(path);
     return shown;
 }
@@ -167,7 +156,7 @@ inline std::optional<std::string> python_oracle(const std::string& script, const
     std::ofstream(dir / "oracle.py", std::ios::binary) << script;
     std::ofstream(dir / "input.txt", std::ios::binary) << input;
     std::optional<std::string> output =
-        run_tool("python3 '" + (dir / "oracle.py").string() + "' < '" + (dir / "input.txt").string() + "'");
+        tool_output("python3 '" + (dir / "oracle.py").string() + "' < '" + (dir / "input.txt").string() + "'");
     std::filesystem::remove_all(dir);
     return output;
 }

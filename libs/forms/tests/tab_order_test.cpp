@@ -44,12 +44,11 @@ TEST(TabOrder, MovingRefillsOnlyWidgetSlots) {
     EXPECT_EQ(entry_of(doc, 3, "Annots"), "[6 0 R 7 0 R 9 0 R 8 0 R]");
     EXPECT_EQ(entry_of(doc, 3, "Tabs"), "");
     // What another reader sees of the page in the saved file: A, the link, C, B and no Tabs.
-    if (have_tool("mutool")) {
-        const auto shown = mutool_show(doc, "tabs.pdf", "3");
-        ASSERT_TRUE(shown);
-        EXPECT_NE(shown->find("/Annots [ 6 0 R 7 0 R 9 0 R 8 0 R ]"), std::string::npos) << *shown;
-        EXPECT_EQ(shown->find("/Tabs"), std::string::npos) << *shown;
-    }
+    ASSERT_TRUE(have_tool("mutool"));
+    const auto shown = mutool_show(doc, "tabs.pdf", "3");
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->find("/Annots [ 6 0 R 7 0 R 9 0 R 8 0 R ]"), std::string::npos) << *shown;
+    EXPECT_EQ(shown->find("/Tabs"), std::string::npos) << *shown;
     // At either end nothing is written, Tabs included: by rows C (x 100) comes first.
     ASSERT_TRUE(set_tab_order(doc, {0}, TabOrder::Rows));
     ASSERT_TRUE(move_field_in_tab_order(doc, "C", true));

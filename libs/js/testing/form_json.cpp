@@ -1,6 +1,5 @@
 #include "zantorel/js/testing/form_json.hpp"
 
-#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -11,18 +10,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "args.hpp"
+
 namespace zantorel::js::testing {
 
 namespace {
 
-// The whole word as a number of type T; anything else is a usage error.
+// The whole word as a number of type T, as the developer tools read numbers; anything
+// else is a usage error.
 template <class T>
 T number_option(const std::string& option, const std::string& text) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        throw std::invalid_argument(option + " needs a number, not \"" + text + "\"");
-    return value;
+    const std::optional<T> value = zantorel::tools::parse_value<T>(text);
+    if (!value) throw std::invalid_argument(option + " needs a number, not \"" + text + "\"");
+    return *value;
 }
 
 }  // namespace

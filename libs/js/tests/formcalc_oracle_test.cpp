@@ -19,6 +19,8 @@
 #include "formcalc/numbers.hpp"
 #include "formcalc_support.hpp"
 
+#include "zantorel/testing/run_tool.hpp"
+
 using namespace zantorel::js;
 using json = nlohmann::json;
 using zantorel::js::test::outcome_text;
@@ -32,12 +34,7 @@ json ask_python(const json& request) {
         std::filesystem::temp_directory_path() / ("zt-formcalc-oracle-" + std::to_string(::getpid()) + ".json");
     std::ofstream(file, std::ios::binary) << request.dump();
     const std::string command = "/usr/bin/python3 " + std::string(ZT_TEST_DIR) + "/formcalc_oracle.py " + file.string();
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[65536];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-        ::pclose(pipe);
-    }
+    const std::string out = zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart).output;
     std::filesystem::remove(file);
     return json::parse(out, nullptr, false);
 }

@@ -298,6 +298,11 @@ TEST(XfaJavaScript, InstanceManagers) {
     };
     expect_outcomes(cases);
 
+    // A subform that may occur no times keeps its last instance all the same.
+    JsSetup optional;
+    for (XfaInputNode& child : optional.form.children.back().children) child.min_occurrence = 0;
+    EXPECT_EQ(outcome(run_js("_row.setInstances(0); _row.min + ' ' + _row.count", optional)), "= 0 1");
+
     const XfaReply removed = run_js("_row.removeInstance(0); _row.count");
     EXPECT_EQ(removed.result, "2");
     EXPECT_EQ(removed.effects, (std::vector<XfaEffect>{XfaEffect::instance_removed("form1[0].page1[0].row[0]")}));
@@ -326,6 +331,8 @@ TEST(XfaJavaScript, ResolversAndNodeLists) {
         {"row.resolveNode('amount').rawValue + this.resolveNodes('row[*].amount').length", "= 4"},
         {"xfa.resolveNode('$form.form1.row') === null", "= true"},
         {"xfa.resolveNode('..amount[*]').rawValue", "= 1"},
+        // $this is no prefix but a name, which no node here bears; $ is the node itself.
+        {"this.resolveNode('$this.total') === null && this.resolveNode('$.total').rawValue", "= inner"},
     };
     expect_outcomes(cases);
 }

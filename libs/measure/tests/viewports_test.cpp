@@ -174,11 +174,10 @@ TEST(ViewportFiles, RefusalsOfFilesWrittenByQpdf) {
     EXPECT_EQ(check.status, 0) << check.output;
     const auto page = run_command("qpdf --show-object=3 '" + out.string() + "'");
     EXPECT_NE(page.output.find("/VP 4 0 R"), std::string::npos) << page.output;
-    if (have_tool("mutool")) {
-        const auto vp = run_command("mutool show '" + out.string() + "' pages/1/VP");
-        for (const char* shown : {"/Name (Detail)", "/BBox [ 100 100 200 200 ]", "/U (in)", "/D 1000"})
-            EXPECT_NE(vp.output.find(shown), std::string::npos) << shown << "\n" << vp.output;
-    }
+    ASSERT_TRUE(have_tool("mutool"));
+    const auto vp = run_command("mutool show '" + out.string() + "' pages/1/VP");
+    for (const char* shown : {"/Name (Detail)", "/BBox [ 100 100 200 200 ]", "/U (in)", "/D 1000"})
+        EXPECT_NE(vp.output.find(shown), std::string::npos) << shown << "\n" << vp.output;
     EXPECT_EQ(scale_at_point(reopened(read_file(out)), 0, {150, 150}, 1, "pt")->ratio, "1 pt = 2 in");
 }
 

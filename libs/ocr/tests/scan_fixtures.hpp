@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "zantorel/testing/run_tool.hpp"
+
 namespace zantorel::ocr::testing {
 
 struct ScanFixtures {
@@ -59,19 +61,9 @@ inline const ScanFixtures& scan_fixtures() {
 }
 
 // What a command wrote to its standard output, and its exit status.
-struct CommandOutput {
-    int status = -1;
-    std::string output;
-};
+using CommandOutput = zantorel::testing::RunResult;
 inline CommandOutput run_tool(const std::string& command) {
-    CommandOutput out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart);
 }
 
 // The words of a text, split at white space.

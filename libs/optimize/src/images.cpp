@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "jpeg.hpp"
+#include "zantorel/filters/jpeg.hpp"
 #include "zantorel/optimize/images.hpp"
 
 namespace zantorel::optimize {
@@ -25,6 +25,18 @@ bool is_lossless_filter_name(std::string_view name) {
 }
 
 bool is_jpeg_filter_name(std::string_view name) { return name == "DCTDecode" || name == "DCT"; }
+
+// How the stage decodes a JPEG of 1 (grey) or 3 (RGB) components: in that model, with
+// the decoder held to the stage's memory.
+filters::jpeg::Output jpeg_output(int components) {
+    return components == 1 ? filters::jpeg::Output::Gray : filters::jpeg::Output::Rgb;
+}
+
+filters::jpeg::ReadOptions jpeg_read_options() {
+    filters::jpeg::ReadOptions read;
+    read.max_memory = kMaxJpegMemory;
+    return read;
+}
 
 // The number of colour components of a colour space the stage handles; none for others.
 std::optional<int> color_components(const cos::Document& doc, const cos::Object& value) {
@@ -275,8 +287,9 @@ std::optional<base::ByteVec> resample_rows(const SourceRow& source_row, int comp
 // A JPEG resized as it is decoded: only the kernel's window of source rows is held.
 std::optional<base::ByteVec> resample_jpeg(const cos::Stream& image, int components, std::uint32_t width,
                                            std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height) {
-    auto reader = jpeg::RowReader::open(image.raw_data(), components, kMaxJpegMemory);
-    if (!reader || reader->width() != width || reader->height() != height) return std::nullopt;
+    if (components != 1 && components != 3) return std::nullopt;
+    auto reader = filters::jpeg::RowReader::open(image.raw_data(), jpeg_output(components), jpeg_read_options());
+    if (!reader || reader->header().width != width || reader->header().height != height) return std::nullopt;
     const std::size_t row_bytes = std::size_t{width} * static_cast<std::size_t>(components);
     const std::size_t window = kernel_of(height, new_height).taps;
     std::vector<base::Byte> ring(window * row_bytes);
@@ -424,7 +437,8 @@ std::optional<base::ByteVec> decode_image_samples(const cos::Stream& image, int 
             return std::move(*data);
         }
         case ImageFilterClass::Jpeg: {
-            auto decoded = jpeg::decode(image.raw_data(), components, kMaxJpegMemory);
+            if (components != 1 && components != 3) return std::nullopt;
+            auto decoded = filters::jpeg::decode(image.raw_data(), jpeg_output(components), jpeg_read_options());
             if (!decoded || decoded->samples.size() != expected) return std::nullopt;
             return std::move(decoded->samples);
         }
@@ -465,7 +479,9 @@ std::optional<cos::Stream> encode_image_stream(const cos::Dictionary& old_dict, 
             break;
     }
     if (!as_jpeg) return cos::Stream::new_flate(std::move(dict), samples);
-    auto bytes = jpeg::encode(samples, components, width, height, std::clamp(jpeg_quality, 1, 100));
+    filters::jpeg::EncodeSettings settings;
+    settings.quality = jpeg_quality;
+    auto bytes = filters::jpeg::encode(samples, width, height, static_cast<unsigned>(components), settings);
     if (!bytes) return std::nullopt;
     dict.set("Filter", cos::Object::name("DCTDecode"));
     return cos::Stream::make(std::move(dict), std::move(*bytes));

@@ -29,9 +29,9 @@ protected:
         for (char& c : random) c = static_cast<char>(gen() & 0xFF);
         write_file(dir_ / "b.bin", random);
         const std::string d = dir_.string();
-        ASSERT_TRUE(run_tool("cd " + d + " && qpdf base.pdf --add-attachment a.txt --key=first --description='About a' -- "
+        ASSERT_TRUE(tool_output("cd " + d + " && qpdf base.pdf --add-attachment a.txt --key=first --description='About a' -- "
                              "--add-attachment b.bin --key=second -- plain.pdf"));
-        ASSERT_TRUE(run_tool("cd " + d + " && qpdf plain.pdf --stream-data=uncompress --encrypt u o 256 -- enc.pdf"));
+        ASSERT_TRUE(tool_output("cd " + d + " && qpdf plain.pdf --stream-data=uncompress --encrypt u o 256 -- enc.pdf"));
     }
     void TearDown() override {
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
@@ -41,7 +41,7 @@ protected:
     void check_against_pdfdetach(const std::string& file, const std::optional<std::string>& password) {
         const auto out = dir_ / (file + ".out");
         std::filesystem::create_directories(out);
-        ASSERT_TRUE(run_tool("pdfdetach -saveall " + (password ? "-upw " + *password + " " : std::string()) + "-o " +
+        ASSERT_TRUE(tool_output("pdfdetach -saveall " + (password ? "-upw " + *password + " " : std::string()) + "-o " +
                              out.string() + " " + (dir_ / file).string()));
         auto bytes = base::SharedBytes::copy_of(std::string_view(read_file(dir_ / file)));
         auto summary = load_page_layout(bytes, password);

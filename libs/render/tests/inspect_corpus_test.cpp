@@ -89,7 +89,7 @@ TEST(InspectCorpus, AgreesWithOutsideTools) {
         ASSERT_TRUE(summary) << summary.error().message();
         EXPECT_TRUE(summary->warnings.empty()) << summary->warnings[0];
 
-        auto qj = run_tool(std::string("qpdf --json --json-key=outlines --json-key=pagelabels '") + file + "'");
+        auto qj = tool_output(std::string("qpdf --json --json-key=outlines --json-key=pagelabels '") + file + "'");
         ASSERT_TRUE(qj);
         json q = json::parse(*qj);
         compare_outline(q["outlines"], summary->outline, "outline");
@@ -98,7 +98,7 @@ TEST(InspectCorpus, AgreesWithOutsideTools) {
         EXPECT_EQ(labels, expected_labels(q["pagelabels"], summary->pages.size()));
 
         // Fonts: every listed font appears in pdffonts with the same embedding.
-        auto pf = run_tool(std::string("pdffonts '") + file + "'");
+        auto pf = tool_output(std::string("pdffonts '") + file + "'");
         ASSERT_TRUE(pf);
         std::set<std::pair<std::string, bool>> theirs;
         std::istringstream lines(*pf);
@@ -118,8 +118,8 @@ TEST(InspectCorpus, AgreesWithOutsideTools) {
 
         // Embedded files: byte-equal to pdfdetach -saveall.
         auto dir = temp_dir("corpus");
-        ASSERT_TRUE(run_tool("pdfdetach -saveall -o " + dir.string() + " '" + file + "'"));
-        auto listed = run_tool(std::string("pdfdetach -list '") + file + "'");
+        ASSERT_TRUE(tool_output("pdfdetach -saveall -o " + dir.string() + " '" + file + "'"));
+        auto listed = tool_output(std::string("pdfdetach -list '") + file + "'");
         ASSERT_TRUE(listed);
         EXPECT_EQ(std::to_string(summary->attachments.size()) + " embedded files",
                   listed->substr(0, listed->find('\n')));
@@ -154,7 +154,7 @@ TEST(InspectCorpus, FormFieldsAgreeWithQpdf) {
         auto bytes = base::SharedBytes::copy_of(std::string_view(read_file(file)));
         auto summary = load_page_layout(bytes, std::nullopt);
         ASSERT_TRUE(summary) << summary.error().message();
-        auto qj = run_tool("qpdf --json --json-key=acroform '" + file + "'");
+        auto qj = tool_output("qpdf --json --json-key=acroform '" + file + "'");
         ASSERT_TRUE(qj);
         json q = json::parse(*qj);
         std::map<std::string, const json*> first_widget;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
+#include "zantorel/testing/run_tool.hpp"
 #include "inspect/inspect.hpp"
 #include "inspect/inspect_context.hpp"
 #include "inspect/structure_source.hpp"
@@ -95,21 +96,8 @@ inline DocumentSummary inspect_pdf(const std::string& pdf, SourceKind kind = Sou
 
 inline const char* kind_name(SourceKind k) { return k == SourceKind::Converted ? "converted" : "reader"; }
 
-// Runs a shell command and returns its standard output; nothing when it fails.
-inline std::optional<std::string> run_tool(const std::string& command) {
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (pclose(p) != 0) return std::nullopt;
-    return out;
-}
-
-inline bool have_tool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using zantorel::testing::have_tool;
+using zantorel::testing::tool_output;
 
 inline std::filesystem::path temp_dir(const std::string& name) {
     auto dir = std::filesystem::temp_directory_path() / ("zt_inspect_" + name + "_" + std::to_string(getpid()));

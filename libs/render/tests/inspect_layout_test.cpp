@@ -181,7 +181,7 @@ TEST(PageLayout, EncryptedFileNeedsItsPassword) {
     if (!have_tool("qpdf")) GTEST_SKIP() << "qpdf missing";
     auto dir = temp_dir("layout_enc");
     write_file(dir / "plain.pdf", make_pdf(document_bodies(2)));
-    ASSERT_TRUE(run_tool("qpdf --encrypt user owner 256 -- " + (dir / "plain.pdf").string() + " " +
+    ASSERT_TRUE(tool_output("qpdf --encrypt user owner 256 -- " + (dir / "plain.pdf").string() + " " +
                          (dir / "enc.pdf").string()));
     auto bytes = base::SharedBytes::copy_of(std::string_view(read_file(dir / "enc.pdf")));
     auto none = load_page_layout(bytes, std::nullopt);
@@ -210,7 +210,7 @@ TEST(PageLayout, AgreesWithPdfinfo) {
     int checked = 0;
     for (const char* file : files) {
         if (!std::filesystem::exists(file)) continue;
-        auto info = run_tool(std::string("pdfinfo -box -f 1 -l 100000 '") + file + "' 2>/dev/null");
+        auto info = tool_output(std::string("pdfinfo -box -f 1 -l 100000 '") + file + "' 2>/dev/null");
         ASSERT_TRUE(info) << file;
         auto bytes = base::SharedBytes::copy_of(std::string_view(read_file(file)));
         auto r = load_page_layout(bytes, std::nullopt);

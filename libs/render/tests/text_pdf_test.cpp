@@ -12,6 +12,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/render/search_fold.hpp"
 #include "zantorel/render/text_reader.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 using namespace zantorel;
 using namespace zantorel::render;
@@ -119,17 +120,10 @@ std::vector<std::string> page_texts(const std::string& pdf, const InterpreterSet
 }
 
 std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* f = ::popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-    return out;
+    return zantorel::testing::run_tool(cmd, zantorel::testing::StandardError::Apart).output;
 }
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) { return zantorel::testing::have_tool(tool); }
 
 // White-space separated words, without the directional embedding marks that
 // pdftotext puts around right-to-left text.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "xfa_fixture.hpp"
+#include "zantorel/cos/save.hpp"
 #include "zantorel/xfa/convert.hpp"
 #include "zantorel/xfa/data_store.hpp"
 #include "zantorel/xfa/packets.hpp"
@@ -157,6 +158,21 @@ TEST(XfaDataStore, StoresInThePacketsEncodingAndReusesItsOwnStream) {
                                  first->stored);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->stored, first->stored);
+
+    // Saved and read again, the stream the writes stored is still theirs to overwrite.
+    auto saved = cos::write_full(document, cos::SaveOptions::defaults());
+    ASSERT_TRUE(saved);
+    auto reread = cos::Document::open(base::SharedBytes(std::move(*saved)), std::nullopt);
+    ASSERT_TRUE(reread);
+    const cos::ObjectRef xfa = reread->resolve(*read_acroform(*reread)->dictionary.get("XFA"));
+    const cos::Array& array = *xfa->as_array();
+    const std::optional<cos::ObjectId> kept = array[*find_datasets_packet(array) + 1].as_reference();
+    ASSERT_TRUE(kept);
+    const std::size_t objects = reread->object_numbers().size();
+    auto third = write_xfa_data(*reread, {values({value("n", path({{"form1", 0}, {"Name", 0}}), "newest")})}, kept);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->stored, kept);
+    EXPECT_EQ(reread->object_numbers().size(), objects) << "no second data stream";
 
     // No datasets packet: a new one from the first value writing, before the postamble.
     cos::Document bare = cos::Document::create();

@@ -16,6 +16,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zt_xfdf_test {
 
@@ -76,23 +77,9 @@ struct TempDir {
     }
 };
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
 // The command's standard output and exit status (standard error joins the output).
-inline RunResult run(const std::string& command) {
-    RunResult out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
+using zantorel::testing::RunResult;
+inline RunResult run(const std::string& command) { return zantorel::testing::run_tool(command); }
 
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 

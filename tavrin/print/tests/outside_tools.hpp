@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "../../../libs/base/tests/run_tool.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace print_test {
 
@@ -30,9 +30,7 @@ inline std::string_view trim(std::string_view text) {
 
 inline std::string shell_quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-inline bool have_tool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using zantorel::testing::have_tool;
 
 inline void write_text(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);

@@ -26,6 +26,7 @@
 #include "update/service.hpp"
 #include "zantorel/base/base64.hpp"
 #include "zantorel/crypt/primitives.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::app::update::testing {
 
@@ -40,15 +41,7 @@ std::string failure(const std::expected<T, std::string>& result, std::string_vie
 inline std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Runs a shell command; its standard output, or none when it fails.
-inline std::optional<std::string> run(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    if (::pclose(pipe) != 0) return std::nullopt;
-    return out;
-}
+inline std::optional<std::string> run(const std::string& command) { return zantorel::testing::tool_output(command); }
 
 inline std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -6,123 +6,53 @@
 #include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include "decoders.hpp"
+#include "zantorel/filters/jpeg.hpp"
 
 namespace zantorel::create::detail {
 namespace {
 
 // ---------------------------------------------------------------------------
-// JPEG: each stage that may jump holds only C data.
+// JPEG
 
-struct JpegJob {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    std::jmp_buf jump;
-    int created;
-};
-
-extern "C" void export_jpeg_fail(j_common_ptr info) {
-    auto* job = static_cast<JpegJob*>(info->client_data);
-    std::longjmp(job->jump, 1);
-}
-
-extern "C" void export_jpeg_quiet(j_common_ptr) {}
-
-int jpeg_header_stage(JpegJob* job, const unsigned char* data, unsigned long size) {
-    job->info.err = jpeg_std_error(&job->errors);
-    job->errors.error_exit = export_jpeg_fail;
-    job->errors.output_message = export_jpeg_quiet;
-    if (setjmp(job->jump)) return 1;
-    jpeg_create_decompress(&job->info);
-    job->created = 1;
-    job->info.client_data = job;
-    job->info.mem->max_memory_to_use = static_cast<long>(kMaxJpegBytes);
-    jpeg_mem_src(&job->info, data, size);
-    jpeg_read_header(&job->info, TRUE);
-    return 0;
-}
-
-int jpeg_start_stage(JpegJob* job, J_COLOR_SPACE out_space) {
-    if (setjmp(job->jump)) return 1;
-    job->info.out_color_space = out_space;
-    jpeg_start_decompress(&job->info);
-    return 0;
-}
-
-int jpeg_rows_stage(JpegJob* job, unsigned char* out, std::size_t stride) {
-    if (setjmp(job->jump)) return 1;
-    while (job->info.output_scanline < job->info.output_height) {
-        JSAMPROW row = out + static_cast<std::size_t>(job->info.output_scanline) * stride;
-        jpeg_read_scanlines(&job->info, &row, 1);
+JpegModel model_of(filters::jpeg::Model model) {
+    switch (model) {
+        case filters::jpeg::Model::Gray: return JpegModel::Gray;
+        case filters::jpeg::Model::Rgb:
+        case filters::jpeg::Model::YCbCr: return JpegModel::Rgb;
+        case filters::jpeg::Model::Cmyk: return JpegModel::Cmyk;
+        case filters::jpeg::Model::Ycck: return JpegModel::Ycck;
+        case filters::jpeg::Model::Other: break;
     }
-    jpeg_finish_decompress(&job->info);
-    return 0;
+    return JpegModel::Other;
 }
 
-void jpeg_end(JpegJob* job) {
-    if (job->created) jpeg_destroy_decompress(&job->info);
-}
-
-JpegModel model_of(J_COLOR_SPACE space) {
-    switch (space) {
-        case JCS_GRAYSCALE: return JpegModel::Gray;
-        case JCS_RGB:
-        case JCS_YCbCr: return JpegModel::Rgb;
-        case JCS_CMYK: return JpegModel::Cmyk;
-        case JCS_YCCK: return JpegModel::Ycck;
-        default: return JpegModel::Other;
-    }
-}
-
-// Decodes with the stored components converted to `out_space`; a `raw_four` decode
-// asks for the four stored components unconverted and refuses other files.
+// Decodes with the stored components converted to grey or RGB (`channels` 1 or 3); a
+// `raw_four` decode asks for the four stored components unconverted and refuses other
+// files. The decoder converts four components to neither grey nor RGB.
 std::optional<JpegPicture> decode_jpeg(base::ByteView jpeg, bool raw_four, unsigned channels) {
-    if (jpeg.empty()) return std::nullopt;
-    JpegJob job;
-    std::memset(&job, 0, sizeof job);
-    std::optional<JpegPicture> result;
-    if (jpeg_header_stage(&job, jpeg.data(), static_cast<unsigned long>(jpeg.size())) != 0) {
-        jpeg_end(&job);
-        return std::nullopt;
-    }
-    JpegPicture picture;
-    picture.width = job.info.image_width;
-    picture.height = job.info.image_height;
-    picture.model = model_of(job.info.jpeg_color_space);
-    J_COLOR_SPACE out_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    if (raw_four) {
-        if (job.info.num_components != 4) {
-            jpeg_end(&job);
-            return std::nullopt;
-        }
+    using filters::jpeg::Failure;
+    using filters::jpeg::Header;
+    using filters::jpeg::Output;
+    filters::jpeg::ReadOptions read;
+    read.max_memory = kMaxJpegBytes;
+    auto decoded = filters::jpeg::decode(jpeg, read, [&](const Header& header) -> std::expected<Output, Failure> {
+        if ((header.components == 4) != raw_four)
+            return std::unexpected(Failure{"not the components asked for", false});
         // The stored components as they are: YCCK stays YCCK, converted by the caller.
-        out_space = job.info.jpeg_color_space;
-        channels = 4;
-    } else if (job.info.num_components == 4) {
-        // libjpeg converts four components to neither grey nor RGB.
-        jpeg_end(&job);
-        return std::nullopt;
-    }
-    picture.channels = channels;
-    const auto size = image_bytes(picture.width, picture.height, channels);
-    if (!size || *size > kMaxJpegBytes) {
-        jpeg_end(&job);
-        return std::nullopt;
-    }
-    auto pixels = reserve_bytes(*size);
-    if (!pixels || jpeg_start_stage(&job, out_space) != 0 ||
-        static_cast<unsigned>(job.info.output_components) != channels ||
-        jpeg_rows_stage(&job, pixels->data(), static_cast<std::size_t>(picture.width) * channels) != 0) {
-        jpeg_end(&job);
-        return std::nullopt;
-    }
-    jpeg_end(&job);
-    picture.pixels = std::move(*pixels);
-    result = std::move(picture);
-    return result;
+        if (raw_four) return Output::Stored;
+        return channels == 1 ? Output::Gray : Output::Rgb;
+    });
+    if (!decoded) return std::nullopt;
+    JpegPicture picture;
+    picture.width = decoded->header.width;
+    picture.height = decoded->header.height;
+    picture.model = model_of(decoded->header.model);
+    picture.channels = decoded->channels;
+    picture.pixels = std::move(decoded->samples);
+    return picture;
 }
 
 // ---------------------------------------------------------------------------

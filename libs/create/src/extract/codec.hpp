@@ -1,9 +1,10 @@
 // The codecs of image export: JPEG decoding in the file's own colour model or to
-// grey or RGB, and PNG encoding of 8-bit RGB and RGBA pictures.
+// grey or RGB (through the filters library's JPEG codec), and PNG encoding of 8-bit
+// RGB and RGBA pictures.
 //
-// libjpeg and libpng report errors by longjmp. Every jump target lives in a frame
-// that holds only plain C data and calls only C functions, so a jump never skips a
-// C++ destructor; buffers are reserved (without throwing) before a decoder fills them.
+// libpng reports errors by longjmp. Every jump target lives in a frame that holds
+// only plain C data and calls only C functions, so a jump never skips a C++
+// destructor; buffers are reserved (without throwing) before the encoder fills them.
 #pragma once
 
 #include <cstdint>

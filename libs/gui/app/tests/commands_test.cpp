@@ -625,11 +625,10 @@ TEST(BlankDocument, IsAValidOnePageLetterPdf) {
     ASSERT_TRUE(bytes) << bytes.error();
     const auto check = engine::testing::qpdf_check(dir, *bytes);
     EXPECT_EQ(check.status, 0) << check.output;
-    if (engine::testing::have_tool("pdfinfo")) {
-        const auto info = engine::testing::pdfinfo(dir, *bytes);
-        EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
-        EXPECT_NE(info.output.find("612 x 792 pts (letter)"), std::string::npos) << info.output;
-    }
+    ASSERT_TRUE(engine::testing::have_tool("pdfinfo"));
+    const auto info = engine::testing::pdfinfo(dir, *bytes);
+    EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("612 x 792 pts (letter)"), std::string::npos) << info.output;
 }
 
 TEST(UpdateCheck, RunsOneCheckAtATimeAndItsWorkerCatchesEverything) {

@@ -23,6 +23,7 @@
 #include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::gui::app {
 
@@ -36,14 +37,7 @@ engine::LinkDestination on_page(std::uint64_t page) { return {engine::LinkDestin
 const std::string kSource = "/usr/share/doc/texlive-doc/latex/adigraph/adigraph_working_test.pdf";
 
 std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-        ::pclose(pipe);
-    }
-    return out;
+    return zantorel::testing::run_tool(command + " 2>/dev/null", zantorel::testing::StandardError::Apart).output;
 }
 
 // The page count pdfinfo reads, with the user password.

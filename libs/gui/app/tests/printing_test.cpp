@@ -95,10 +95,10 @@ TEST_F(PrintingTest, FourPerSheetGoesToTheDefaultPrinterOnItsThread) {
     EXPECT_NE(fake.printed[0].thread_name, "") << "printed off the interface thread";
     const base::SharedBytes spooled(base::ByteVec(fake.printed[0].bytes.begin(), fake.printed[0].bytes.end()));
     engine::testing::TempDir temp;
-    if (engine::testing::have_tool("qpdf")) { EXPECT_EQ(engine::testing::qpdf_check(temp, spooled).status, 0); }
-    if (engine::testing::have_tool("pdfinfo")) {
-        EXPECT_NE(engine::testing::pdfinfo(temp, spooled).output.find("Pages:           2"), std::string::npos);
-    }
+    ASSERT_TRUE(engine::testing::have_tool("qpdf"));
+    EXPECT_EQ(engine::testing::qpdf_check(temp, spooled).status, 0);
+    ASSERT_TRUE(engine::testing::have_tool("pdfinfo"));
+    EXPECT_NE(engine::testing::pdfinfo(temp, spooled).output.find("Pages:           2"), std::string::npos);
 
     // Opening again keeps the choices; the printer is the default again.
     open_with_printers();
@@ -236,12 +236,11 @@ TEST_F(PrintingTest, SaveAsPdfOffersTheNameAndWritesTheFile) {
     std::getline(log, request);
     EXPECT_NE(request.find("Report (print).pdf"), std::string::npos) << request;
     engine::testing::TempDir temp;
-    if (engine::testing::have_tool("qpdf")) {
-        const base::SharedBytes saved = engine::testing::read_bytes(target);
-        EXPECT_EQ(engine::testing::qpdf_check(temp, saved).status, 0);
-        // Seven pages as a booklet: two sheets, both sides.
-        EXPECT_EQ(engine::testing::run_command("qpdf --show-npages '" + target.string() + "'").output, "4\n");
-    }
+    ASSERT_TRUE(engine::testing::have_tool("qpdf"));
+    const base::SharedBytes saved = engine::testing::read_bytes(target);
+    EXPECT_EQ(engine::testing::qpdf_check(temp, saved).status, 0);
+    // Seven pages as a booklet: two sheets, both sides.
+    EXPECT_EQ(engine::testing::run_command("qpdf --show-npages '" + target.string() + "'").output, "4\n");
 }
 
 // Escape is the Print dialog's Cancel, in the drawn window.

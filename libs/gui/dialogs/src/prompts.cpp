@@ -7,7 +7,6 @@
 #include <imgui_internal.h>
 
 #include "zantorel/base/desktop_open.hpp"
-#include "zantorel/base/log.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/links.hpp"
 #include "zantorel/gui/dialogs/links.hpp"
@@ -24,7 +23,6 @@ namespace zantorel::gui {
 
 namespace {
 
-constexpr std::string_view log_target = "zantorel_gui::prompts";
 constexpr float save_card_width = 420;
 
 void spacing(float points) { ImGui::Dummy(ImVec2(0, points - ImGui::GetStyle().ItemSpacing.y)); }
@@ -103,38 +101,6 @@ bool Prompts::ask_local_link(PendingLocalLink request) {
     if (link || local_link) return false;
     local_link = std::move(request);
     return true;
-}
-
-std::optional<std::string> UnavailablePromptOperations::answer_open_password(PendingPassword record,
-                                                                              std::optional<SecretText>) {
-    base::log_info(log_target, "opening protected documents is not available yet: " + record.name);
-    return "Opening password-protected documents is not available yet";
-}
-
-std::optional<std::string> UnavailablePromptOperations::answer_unlock(PendingUnlock record, std::optional<SecretText>) {
-    base::log_info(log_target, "lifting restrictions is not available yet: " + record.name);
-    return "Lifting restrictions is not available yet";
-}
-
-std::optional<std::string> UnavailablePromptOperations::save_prompt_document(const PendingClose&) { return std::nullopt; }
-
-std::optional<std::string> UnavailablePromptOperations::resume_pending_action(PendingClose, SaveAnswer) {
-    return "Saving before closing is not available yet";
-}
-
-std::optional<std::string> UnavailablePromptOperations::answer_full_save(PendingFullSave, FullSaveAnswer answer) {
-    if (answer == FullSaveAnswer::Cancel) return std::nullopt;
-    return "Saving is not available yet";
-}
-
-std::optional<std::string> UnavailablePromptOperations::open_url(const std::string& address) {
-    return open_checked_address(address);
-}
-
-std::optional<std::string> UnavailablePromptOperations::answer_local_link(PendingLocalLink record, LinkAnswer answer) {
-    if (answer != LinkAnswer::Allow) return std::nullopt;
-    base::log_info(log_target, "following linked PDFs is not available yet: " + record.path.string());
-    return "Following linked PDFs is not available yet";
 }
 
 std::optional<std::string> open_checked_address(std::string_view address) {

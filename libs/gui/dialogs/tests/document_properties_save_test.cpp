@@ -164,7 +164,7 @@ TEST_F(Properties, TheTabsShowWhatPdfinfoAndQpdfSayOfATexliveDocument) {
     EXPECT_EQ(font_rows(doc->summary()).size(), std::stoul(fonts));
 
     // Encrypted copies: the method and the permissions qpdf reports.
-    if (!et::have_tool("qpdf")) return;
+    ASSERT_TRUE(et::have_tool("qpdf"));
     struct Copy {
         std::string args;
         std::string password;

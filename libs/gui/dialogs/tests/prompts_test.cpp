@@ -265,17 +265,12 @@ TEST(LinkPrompt, AllowOpensThroughTheOperations) {
     EXPECT_FALSE(f.prompts.link);
 }
 
-TEST(LinkPrompt, TheDefaultOperationsRefuseWhatTheEngineRefuses) {
-    UnavailablePromptOperations unavailable;
+TEST(LinkPrompt, TheDesktopGetsNoAddressTheEngineRefuses) {
     // Refused before anything is started: another scheme, an option-like text, a file.
-    EXPECT_TRUE(unavailable.open_url("javascript:alert(1)"));
-    EXPECT_TRUE(unavailable.open_url("-e /tmp/x"));
-    EXPECT_TRUE(unavailable.open_url("file:///etc/passwd"));
-    EXPECT_TRUE(unavailable.open_url("https://example.com/\n--help"));
-    // What the opening of documents answers until it exists.
-    EXPECT_TRUE(unavailable.answer_open_password(password_record("x"), SecretText("pw")));
-    EXPECT_TRUE(unavailable.answer_local_link({"/tmp/x.pdf", {}, engine::DocId{1}}, LinkAnswer::Allow));
-    EXPECT_FALSE(unavailable.answer_local_link({"/tmp/x.pdf", {}, engine::DocId{1}}, LinkAnswer::Deny));
+    EXPECT_TRUE(open_checked_address("javascript:alert(1)"));
+    EXPECT_TRUE(open_checked_address("-e /tmp/x"));
+    EXPECT_TRUE(open_checked_address("file:///etc/passwd"));
+    EXPECT_TRUE(open_checked_address("https://example.com/\n--help"));
 }
 
 TEST(Secret, TextIsWipedAndNeverSplitAtItsLimit) {

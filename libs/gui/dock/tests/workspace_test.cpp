@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zantorel/gui/dock/workspace.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace {
 
@@ -31,14 +32,7 @@ std::string python_json(const std::string& expression) {
         "python3 -c \"import ast, json, os, sys; "
         "sys.stdout.write(json.dumps(ast.literal_eval(os.environ['ZT_PYTHON_VALUE']), sort_keys=True, "
         "separators=(',', ':')))\"";
-    std::string out;
-    if (FILE* pipe = popen(command, "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart).output;
 }
 
 TEST(WorkspaceJson, WorkedExampleMatchesPython) {

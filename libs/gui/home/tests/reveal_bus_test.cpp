@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "zantorel/gui/home/reveal.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::gui::home {
 namespace {
@@ -43,14 +44,7 @@ loop.run()
 )";
 
 std::string output_of(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 512> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-    ::pclose(pipe);
-    return out;
+    return zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart).output;
 }
 
 bool bus_tools_present() {

@@ -9,6 +9,7 @@
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::gui::i18n {
 namespace {
@@ -63,11 +64,9 @@ std::string fribidi(const std::string& text, bool entry) {
     close(fd);
     const std::string command =
         std::string("fribidi --nopad --nobreak --reordernsm") + (entry ? " --rtl --clean" : "") + " < " + name;
-    FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    EXPECT_EQ(pclose(p), 0) << command;
+    const zantorel::testing::RunResult ran = zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart);
+    EXPECT_EQ(ran.status, 0) << command;
+    std::string out = ran.output;
     std::remove(name);
     if (out.ends_with('\n')) out.pop_back();
     std::u32string visual;

@@ -129,7 +129,7 @@ void discard_objects_tab(Context& ctx, OptimizeDialogState& state) {
 }
 
 void discard_user_data_tab(Context& ctx, OptimizeDialogState& state) {
-    discard_category_checkbox(ctx, "Discard all comments, forms and multimedia", state, HiddenInfoCategory::Comments);
+    discard_category_checkbox(ctx, "Discard all comments, forms and multimedia", state, HiddenInfoCategory::CommentsAndMarkups);
     discard_category_checkbox(ctx, "Discard document information and metadata", state, HiddenInfoCategory::Metadata);
     discard_category_checkbox(ctx, "Discard all object data (file attachments)", state,
                               HiddenInfoCategory::FileAttachments);

@@ -20,21 +20,14 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/gui/printing/workers.hpp"
 #include "zantorel/print/document.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::gui::printing {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+std::string run(const std::string& command) { return zantorel::testing::run_tool(command).output; }
 
 class CupsQueueTest : public ::testing::Test {
 protected:

@@ -208,7 +208,7 @@ std::vector<HiddenInfoItem> hidden_info_items(std::span<const redact::HiddenInfo
 std::vector<engine::HiddenInfoCategory> chosen_hidden_categories(std::span<const HiddenInfoItem> items) {
     std::vector<engine::HiddenInfoCategory> chosen;
     for (const HiddenInfoItem& item : items)
-        if (item.selected && item.found > 0) chosen.push_back(static_cast<engine::HiddenInfoCategory>(item.category));
+        if (item.selected && item.found > 0) chosen.push_back(item.category);
     return chosen;
 }
 

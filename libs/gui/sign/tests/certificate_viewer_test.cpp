@@ -16,6 +16,7 @@
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/testing/widget_places.hpp"
 #include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::gui::sign {
 namespace {
@@ -23,14 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace zs = ::zantorel::sign;
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
-    if (!pipe) return out;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
-    return out;
-}
+std::string output_of(const std::string& command) { return zantorel::testing::run_tool(command).output; }
 
 // Root, intermediate and signer (in the order a signature carries them: signer first),
 // and a certificate without a key-usage extension whose serial is the byte 0x0A.

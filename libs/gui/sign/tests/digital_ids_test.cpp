@@ -11,6 +11,7 @@
 
 #include "zantorel/gui/sign/digital_ids.hpp"
 #include "zantorel/gui/sign/sign_dialog.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::gui::sign {
 namespace {
@@ -26,15 +27,7 @@ struct Folder {
     ~Folder() { fs::remove_all(path); }
 };
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
-    EXPECT_TRUE(pipe) << command;
-    if (!pipe) return out;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
-    return out;
-}
+std::string output_of(const std::string& command) { return zantorel::testing::run_tool(command).output; }
 
 unsigned mode_of(const fs::path& path) {
     struct stat st{};

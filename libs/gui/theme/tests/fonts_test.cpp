@@ -11,6 +11,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/theme/fonts.hpp"
 #include "zantorel/gui/theme/system_fonts.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::gui {
 namespace {
@@ -21,13 +22,7 @@ const fs::path noto = "/usr/share/fonts/truetype/noto";
 const fs::path dejavu_sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    pclose(p);
-    return out;
+    return zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart).output;
 }
 
 // A temporary Windows folder with a "Fonts" folder.

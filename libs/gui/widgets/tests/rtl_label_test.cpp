@@ -13,6 +13,7 @@
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/widgets/rtl_label.hpp"
 #include "zantorel/gui/widgets/text.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::gui {
 namespace {
@@ -97,11 +98,8 @@ std::string run_fribidi(const std::string& line) {
     std::fputs(line.c_str(), f);
     std::fputc('\n', f);
     std::fclose(f);
-    std::string out;
-    FILE* p = popen((std::string("fribidi --nopad --nobreak --reordernsm < ") + name).c_str(), "r");
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    pclose(p);
+    std::string out =
+        zantorel::testing::run_tool(std::string("fribidi --nopad --nobreak --reordernsm < ") + name, zantorel::testing::StandardError::Apart).output;
     std::remove(name);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     std::string without_fillers;

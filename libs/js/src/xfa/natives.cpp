@@ -32,6 +32,14 @@ constexpr std::size_t kTargetsBetweenDeadlineChecks = 4096;
 
 // The comma-separated SOM expressions of a data reset; the text and every target are
 // counted against the run's memory as they are copied.
+// Doubles the list's room, counting the new room before it is taken: while the list moves
+// its entries over, the old room and the new one are both held.
+void grow_counted(std::vector<std::string>& list, duk::NativeMemory& held) {
+    const std::size_t room = std::max<std::size_t>(16, list.capacity() * 2);
+    held.take(room * sizeof(std::string));
+    list.reserve(room);
+}
+
 duk_ret_t host_reset_data(duk_context* ctx) {
     duk::NativeMemory held(ctx);
     push_argument(ctx, 0);
@@ -50,7 +58,8 @@ duk_ret_t host_reset_data(duk_context* ctx) {
         const std::string_view trimmed = base::trim_white_space(std::string_view(text).substr(start, comma - start));
         start = comma + 1;
         if (trimmed.empty()) continue;
-        held.take(duk::held_bytes(trimmed) + sizeof(std::string));
+        if (targets.size() == targets.capacity()) grow_counted(targets, held);
+        held.take(duk::held_bytes(trimmed));
         targets.emplace_back(trimmed);
     }
     return record_request(ctx, XfaEffect::reset_data(std::move(targets)));

@@ -89,6 +89,14 @@ struct PlacedImage {
 CreateResult<PlacedImage> image_file_to_xobject(cos::Document& document, std::string_view name,
                                                 const base::SharedBytes& bytes);
 
+// The sides of a page in points (a blank page's from kMinBlankSide), the pages of a
+// blank document and the resolutions an image may be placed at.
+inline constexpr double kMaxPageSide = 14'400;
+inline constexpr double kMinBlankSide = 3;
+inline constexpr std::uint64_t kMaxBlankPages = 10'000;
+inline constexpr double kMinImageDpi = 1;
+inline constexpr double kMaxImageDpi = 1200;
+
 // A new document of one page per image, in input order (a TIFF's pages in page order),
 // each page sized from the image's resolution or from `dpi` (1 to 1200) when given.
 CreateResult<cos::Document> images_to_pdf_with_dpi(const std::vector<ImageInput>& inputs, std::optional<double> dpi);

@@ -139,7 +139,7 @@ private:
     struct LineWriting {
         OperationList& out;
         bool text_open = false;
-        OperationList underlines;
+        OperationList underlines{};
         void close_text() {
             if (text_open) out.emplace_back("ET");
             text_open = false;

@@ -62,12 +62,6 @@ struct Today {
     friend bool operator==(const Today&, const Today&) = default;
 };
 
-struct LayerStateChange {
-    enum class Action : std::uint8_t { On, Off, Toggle };
-    Action action = Action::On;
-    cos::ObjectId layer;
-};
-
 // A document due for a crash-recovery snapshot. `bytes` are the file it was opened
 // from; `current_bytes` makes the document as it stands now (its changes appended, or
 // the whole file rewritten, encrypted as a save would be) and may run on a job: it
@@ -305,7 +299,7 @@ public:
     // A new PDF of the 0-based pages, in the order given.
     std::expected<base::SharedBytes, EngineError> extract_pages(DocId id, const PageList& pages);
     // The document's field values (and comments) as a form data file, named in it by the
-    // document's display name; the XFA data of XFA forms is not available yet.
+    // document's display name; XML and XDP of an XFA form are its own data packet.
     std::expected<base::SharedBytes, EngineError> export_form_data(DocId id, xfdf::FormDataFormat format,
                                                                    xfdf::ExportSwitches switches) const;
     // export_form_data as work for another thread: the document is taken now (a cheap

@@ -149,6 +149,13 @@ bool run_whole_button_script(App& app, engine::DocId id, const std::string& fiel
     return true;
 }
 
+bool refuse_button_script_while_off(App& app, engine::DocId id, const std::string& field) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc || engine::javascript_enabled(app.engine) || !engine::button_script(*doc, field)) return false;
+    app.show_toast_fmt("{field}: {e}", {{"field", field}, {"e", std::string(engine::kJavaScriptOff)}});
+    return true;
+}
+
 void run_console_script(App& app, const ConsoleRun& input) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;

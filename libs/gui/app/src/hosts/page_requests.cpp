@@ -334,16 +334,6 @@ void apply_quick_bar(App& app, std::size_t index, const canvas::QuickBarRequests
     if (asked.command) app.run_command(*asked.command);
 }
 
-namespace {
-
-// A signature field dragged with the Sign tool opens the signing dialog for it; the drag
-// that makes one comes with the signing tools, so until then this step takes nothing. (A
-// click on a signature field and Fill & Sign's need of a signature come with the form
-// requests.)
-void take_new_signature_field(App&, std::size_t) {}
-
-}  // namespace
-
 void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewRequests requests) {
     if (index >= app.tabs.size()) return;
     take_menu_edit(app, app.tabs[index], requests.menu);
@@ -356,7 +346,6 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
     }
     if (std::optional<canvas::FinishedArea> area = std::exchange(app.tabs[index].area_done, std::nullopt))
         finish_area(app, index, *area);
-    take_new_signature_field(app, index);
     if (requests.edit_queued) app.canvas_tool = CanvasTool{};
     if (index >= app.tabs.size()) return;
     canvas::DocumentTab& tab = app.tabs[index];

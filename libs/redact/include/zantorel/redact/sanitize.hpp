@@ -12,21 +12,9 @@
 
 #include "zantorel/cos/document.hpp"
 #include "zantorel/redact/error.hpp"
+#include "zantorel/redact/hidden_category.hpp"
 
 namespace zantorel::redact {
-
-enum class HiddenInfoCategory : std::uint8_t {
-    Metadata,
-    FileAttachments,
-    CommentsAndMarkups,
-    FormFields,
-    HiddenText,
-    HiddenLayers,
-    Bookmarks,
-    LinksActionsScripts,
-    PrivateData,
-};
-inline constexpr std::size_t kHiddenInfoCategories = 9;
 
 // "Metadata", "File attachments", "Comments and markups", "Form fields", "Hidden
 // text", "Hidden layers", "Bookmarks", "Links, actions and JavaScripts", "Private

@@ -58,7 +58,4 @@ void request_permissions_password(App& app, std::optional<std::string> command);
 void pick_for(App& app, pickers::PickPurpose purpose);
 void pick_for_document(App& app, pickers::PickPurpose purpose);
 
-// A row whose operation belongs to a part of the program that is not built yet.
-void not_built_yet(App& app, const CommandRun& run);
-
 }  // namespace zantorel::gui::app

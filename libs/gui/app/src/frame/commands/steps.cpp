@@ -67,6 +67,4 @@ void pick_for_document(App& app, pickers::PickPurpose purpose) {
     pick_for(app, purpose);
 }
 
-void not_built_yet(App& app, const CommandRun& run) { show_not_available(app, run.command); }
-
 }  // namespace zantorel::gui::app

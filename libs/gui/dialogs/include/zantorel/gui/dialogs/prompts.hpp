@@ -110,20 +110,6 @@ public:
     virtual std::optional<std::string> answer_local_link(PendingLocalLink record, LinkAnswer answer) = 0;
 };
 
-// The operations of a program without the opening of documents yet: password, save and
-// local-file answers report that they are not available; addresses open through the
-// desktop after the engine's checks (`open_checked_address`).
-class UnavailablePromptOperations : public PromptOperations {
-public:
-    std::optional<std::string> answer_open_password(PendingPassword record, std::optional<SecretText> password) override;
-    std::optional<std::string> answer_unlock(PendingUnlock record, std::optional<SecretText> password) override;
-    std::optional<std::string> save_prompt_document(const PendingClose& record) override;
-    std::optional<std::string> resume_pending_action(PendingClose record, SaveAnswer answer) override;
-    std::optional<std::string> answer_full_save(PendingFullSave record, FullSaveAnswer answer) override;
-    std::optional<std::string> open_url(const std::string& address) override;
-    std::optional<std::string> answer_local_link(PendingLocalLink record, LinkAnswer answer) override;
-};
-
 // Hands a web or e-mail address to the desktop (`xdg-open` as one argument, no shell)
 // when the engine's address check accepts it; a refusal comes back as a message.
 std::optional<std::string> open_checked_address(std::string_view address);

@@ -17,8 +17,8 @@ void show_panel_contents(App& app, Context& ctx);
 void apply_inspector_requests(App& app, panels::InspectorContext& inspector);
 // One bookmark operation on the active tab's document.
 void apply_bookmark_request(App& app, const panels::BookmarkRequest& request);
-// A structure element picked in the Accessibility panel, for the tab at `tab`: selecting
-// tags needs the Tags panel, which says it is not available yet.
+// A structure element picked in the Accessibility panel, for the tab at `tab`: selected
+// on the Tags page with its region revealed, as a checker finding's element is.
 void select_tag(App& app, std::size_t tab, const panels::TagSelection& selection);
 // Reads an attachment's content on a job, then offers to save it or opens it as a new tab.
 void open_attachment(App& app, engine::DocId doc, std::size_t index, panels::AttachmentActionKind kind);

@@ -1,11 +1,13 @@
 // Running outside tools from the tests (qpdf, pdfinfo, openssl, lpstat, ...): a shell
-// command's exit status and what it printed, and whether a tool is installed.
+// command's exit status and what it printed, and whether a tool is installed. Every
+// test links it (the zt_testing library).
 #pragma once
 
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace zantorel::testing {
@@ -29,6 +31,13 @@ inline RunResult run_tool(const std::string& command, StandardError errors = Sta
     const int status = ::pclose(pipe);
     result.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// The command's standard output (its bytes as they are), or none when it fails.
+inline std::optional<std::string> tool_output(const std::string& command) {
+    RunResult result = run_tool(command, StandardError::Apart);
+    if (!result.ok()) return std::nullopt;
+    return std::move(result.output);
 }
 
 inline bool have_tool(const std::string& name) {
