@@ -121,6 +121,20 @@ TEST(CompareDocuments, ChangesOfALongDocumentComeInPageOrder) {
     EXPECT_TRUE(pixels_differ(33));
     EXPECT_FALSE(pixels_differ(34));
 
+    // Pages past the file's end, read while both documents and their runs of pages are
+    // read at the same time, are named on their own side only, once and in order.
+    auto old_source = compare_source(v.engine, old_doc);
+    auto new_source = compare_source(v.engine, new_doc);
+    ASSERT_TRUE(old_source && new_source);
+    const std::uint64_t last = old_source->pages.size();
+    for (int i = 0; i < 2; ++i) old_source->pages.push_back(old_source->pages.back());
+    new_source->pages.push_back(new_source->pages.back());
+    UnreadPages unread;
+    EXPECT_EQ(compare_sources(*old_source, *new_source, &unread).changes.size(), 4u);
+    EXPECT_EQ(unread, (UnreadPages{{last, last + 1}, {last}}));
+    UnreadPages undrawn;
+    EXPECT_EQ(compare_sources_visually(*old_source, *new_source, 72, &undrawn), *areas);
+    EXPECT_EQ(undrawn, (UnreadPages{{last}, {last}})) << "only the pages both have are drawn";
 }
 
 TEST(CompareDocuments, ReportDocumentReadsBack) {
