@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 
@@ -97,6 +98,43 @@ TEST(CompareDocuments, ChangesOfALongDocumentComeInPageOrder) {
                         {1, "word | changed"}, {16, "word | changed"}, {32, "word | changed"}, {59, "word | changed"}}));
     const CommandResult words = run_command("pdftotext '" + v.path("long-old.pdf") + "' - | wc -w");
     EXPECT_EQ(std::to_string(result->old_word_count) + "\n", words.output) << "every page's words, once";
+
+    // The pages are drawn and compared by several threads too: the areas come in page
+    // order, on the changed pages only, where pdftoppm's pages differ as well.
+    auto areas = compare_pages_visually(v.engine, old_doc, new_doc, 72);
+    ASSERT_TRUE(areas);
+    std::vector<std::uint64_t> pages;
+    for (const VisualArea& a : *areas) pages.push_back(a.page);
+    EXPECT_TRUE(std::ranges::is_sorted(pages));
+    const auto [repeated, end] = std::ranges::unique(pages);
+    pages.erase(repeated, end);
+    EXPECT_EQ(pages, (std::vector<std::uint64_t>{1, 16, 32, 59}));
+    const auto pixels_differ = [&](int page) {
+        const std::string p = std::to_string(page);
+        for (const char* side : {"old", "new"})
+            run_command("pdftoppm -r 72 -png -f " + p + " -l " + p + " '" + v.path(std::string("long-") + side + ".pdf") +
+                        "' '" + v.path(std::string("page-") + side) + "'");
+        return run_command("compare -metric AE '" + v.path("page-old-" + p + ".png") + "' '" +
+                           v.path("page-new-" + p + ".png") + "' null: 2>&1")
+                   .output != "0";
+    };
+    EXPECT_TRUE(pixels_differ(33));
+    EXPECT_FALSE(pixels_differ(34));
+
+    // Pages past the file's end, read while both documents and their runs of pages are
+    // read at the same time, are named on their own side only, once and in order.
+    auto old_source = compare_source(v.engine, old_doc);
+    auto new_source = compare_source(v.engine, new_doc);
+    ASSERT_TRUE(old_source && new_source);
+    const std::uint64_t last = old_source->pages.size();
+    for (int i = 0; i < 2; ++i) old_source->pages.push_back(old_source->pages.back());
+    new_source->pages.push_back(new_source->pages.back());
+    UnreadPages unread;
+    EXPECT_EQ(compare_sources(*old_source, *new_source, &unread).changes.size(), 4u);
+    EXPECT_EQ(unread, (UnreadPages{{last, last + 1}, {last}}));
+    UnreadPages undrawn;
+    EXPECT_EQ(compare_sources_visually(*old_source, *new_source, 72, &undrawn), *areas);
+    EXPECT_EQ(undrawn, (UnreadPages{{last}, {last}})) << "only the pages both have are drawn";
 }
 
 TEST(CompareDocuments, ReportDocumentReadsBack) {

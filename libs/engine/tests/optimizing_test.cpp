@@ -92,9 +92,9 @@ TEST(OptimizeRunner, DiscardedItemsAreCountedOneByOne) {
                           std::to_string(10 * i + 8) + " 18] /Contents (note " + std::to_string(i) + ") >>");
     auto doc = cos::Document::open(testing::make_pdf(objects), std::nullopt);
     ASSERT_TRUE(doc);
-    auto outcome = run_optimize_job(job_of(std::move(*doc), {HiddenInfoCategory::Comments}));
+    auto outcome = run_optimize_job(job_of(std::move(*doc), {HiddenInfoCategory::CommentsAndMarkups}));
     ASSERT_TRUE(outcome) << outcome.error().message();
-    EXPECT_EQ(outcome->hidden_removed, (std::vector<HiddenItemsRemoved>{{HiddenInfoCategory::Comments, 5}}));
+    EXPECT_EQ(outcome->hidden_removed, (std::vector<HiddenItemsRemoved>{{HiddenInfoCategory::CommentsAndMarkups, 5}}));
     EXPECT_EQ(outcome->hidden_items(), 5u);
 }
 

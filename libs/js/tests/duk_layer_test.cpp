@@ -183,6 +183,33 @@ TEST(DukHeap, TheCallDepthCountsCallsBelowTheScript) {
     EXPECT_EQ(evaluate(heap, "g(6)"), "error: RangeError: callstack limit");
 }
 
+// The global object's own data properties are read and written in place; everything
+// else a name can reach keeps the language's rules: read-only and accessor globals,
+// inherited ones, `with` objects (their methods' `this`, an array's length), and
+// globals added or deleted while a loop runs.
+TEST(DukHeap, GlobalVariablesKeepTheLanguagesRules) {
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"var s = 0; for (var i = 0; i < 5; i++) s = s + i; s", "10"},
+        {"Object.defineProperty(this, 'k', {value: 1, writable: false}); k = 2; k", "1"},
+        {"'use strict'; Object.defineProperty(this, 'k', {value: 1, writable: false}); k = 2;",
+         "error: TypeError: not writable"},
+        {"var n = 0; Object.defineProperty(this, 'a', {get: function () { return ++n; },"
+         " set: function (v) { n = v * 10; }, configurable: true}); a; a = 3; a",
+         "31"},
+        {"var o = {v: 7, f: function () { return this.v; }}; with (o) { v = 8; f(); }", "8"},
+        {"var arr = [1, 2, 3]; with (arr) { length = 1; } arr.length", "1"},
+        {"Object.prototype.q = 5; var r = q; q = 6; [r, q, Object.prototype.q].join()", "5,6,5"},
+        {"var x = 0; for (var i = 0; i < 200; i++) { this['p' + i] = i; x = x + p0 + 1; } x", "200"},
+        {"var g = 1; this.h = 2; delete h; g = g + 1; [g, typeof h].join()", "2,undefined"},
+        {"Object.freeze(this); z = 1; typeof z", "undefined"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(evaluate(make_heap(), c.script), c.result) << c.script;
+}
+
 TEST(DukHeap, TheDeadlineEndsLoopsAndNativesWithinTheirOtherLimits) {
     duk::HeapLimits limits;
     limits.loop_iterations = std::uint64_t{1} << 62;
