@@ -4,11 +4,14 @@
 #   (bench_added stamp) against qpdf overlaying a one-page stamp on every page
 #   (qpdf in.pdf --overlay stamp.pdf --repeat=1 -- out.pdf); both outputs checked
 #   with qpdf --check;
-# - listing the added items and decorations of pgfmanual.pdf (ztadd list) against
-#   qpdf --show-npages of the same file;
+# - listing the added items of that stamped file (ztadd list) against qpdf --json of
+#   the same file, aim <= 1.5;
+# - collecting the added items and decorations of pgfmanual.pdf (ztadd list) against
+#   qpdf --show-npages of the same file, aim <= 1.5;
 # - find_added_item on the last page against collect_added_items over the whole
 #   file, inside one process (it reads only its page).
-# Best wall time of the runs with its peak memory, and the ratios ours/qpdf.
+# Best wall time of the runs with its peak memory, and the ratios ours/qpdf; the aims are
+# read from each process's processor time over interleaved runs, by median.
 set -uo pipefail
 source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
@@ -52,9 +55,10 @@ PY
 
 measure() { best_time_and_memory added "$runs" "$tmp" "$@"; }
 
+# The aim is given as "<= N", or as a note where another line holds it.
 report() {
   local what=$1 o_t=$2 o_m=$3 q_t=$4 q_m=$5 aim=$6
-  printf 'added: %-8s ours %7.3f s %8d KiB   qpdf %7.3f s %8d KiB   ours/qpdf: time %.2f (aim <= %s), memory %.2f\n' \
+  printf 'added: %-8s ours %7.3f s %8d KiB   qpdf %7.3f s %8d KiB   ours/qpdf: time %.2f (%s), memory %.2f\n' \
     "$what" "$o_t" "$o_m" "$q_t" "$q_m" "$(echo "$o_t / $q_t" | bc -l)" "$aim" "$(echo "$o_m / $q_m" | bc -l)"
 }
 
@@ -62,34 +66,47 @@ read -r o_t o_m < <(measure "$tmp/ours.pdf" "$stamp" stamp "$tmp/in.pdf" "$tmp/o
 qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || echo "added: qpdf --check FAILED on our stamped file"
 read -r q_t q_m < <(measure "$tmp/qpdf.pdf" qpdf "$tmp/in.pdf" --overlay "$tmp/stamp.pdf" --repeat=1 -- "$tmp/qpdf.pdf")
 qpdf --check "$tmp/qpdf.pdf" > /dev/null 2>&1 || echo "added: qpdf --check FAILED on qpdf's overlay"
-report stamp "$o_t" "$o_m" "$q_t" "$q_m" 1.5
+report stamp "$o_t" "$o_m" "$q_t" "$q_m" "aim <= 1.5"
 
-if [[ -f "$pdf" ]]; then
-  echo "input: $pdf ($(stat -c %s "$pdf") bytes, $(qpdf --show-npages "$pdf") pages)"
-  read -r o_t o_m < <(measure "$tmp/list.txt" sh -c '"$0" list "$1" > "$2"' "$ztadd" "$pdf" "$tmp/list.txt")
-  read -r q_t q_m < <(measure "$tmp/npages.txt" sh -c 'qpdf --show-npages "$0" > "$1"' "$pdf" "$tmp/npages.txt")
-  report list "$o_t" "$o_m" "$q_t" "$q_m" "1.5 by the CPU line below"
-  # The wall clock above counts in 10 ms steps, coarse for runs of 30-50 ms: the aim is
-  # read from the processor time of each process, interleaved runs, by median.
-  python3 - "${ZT_BENCH_LIST_RUNS:-40}" "$ztadd" "$pdf" <<'PY'
-import resource, statistics, subprocess, sys
-runs, ztadd, pdf = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-commands = {"ours": [ztadd, "list", pdf], "qpdf": ["qpdf", "--show-npages", pdf]}
+# The wall clock of /usr/bin/time counts in 10 ms steps, coarse for runs of 30-50 ms: the
+# aims are read from the processor time of each process, interleaved runs, by median.
+cpu_ratio() {
+  local what=$1 ours=$2 theirs=$3
+  python3 - "${ZT_BENCH_LIST_RUNS:-40}" "$what" "$ours" "$theirs" <<'PY'
+import os, resource, shlex, statistics, subprocess, sys
+runs, what = int(sys.argv[1]), sys.argv[2]
+commands = {"ours": shlex.split(sys.argv[3]), "qpdf": shlex.split(sys.argv[4])}
 cpu = {name: [] for name in commands}
+load = [os.getloadavg()[0]]
 for _ in range(runs):
     for name, command in commands.items():
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu[name].append(1000 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime))
+load.append(os.getloadavg()[0])
 ours, qpdf = statistics.median(cpu["ours"]), statistics.median(cpu["qpdf"])
-print(f"added: list     processor time, median of {runs} interleaved runs: ours {ours:.1f} ms, "
+print(f"added: {what:<8} processor time, median of {runs} interleaved runs: ours {ours:.1f} ms, "
       f"qpdf {qpdf:.1f} ms, ours/qpdf {ours / qpdf:.2f} (aim <= 1.5; fastest runs {min(cpu['ours']):.1f} "
-      f"and {min(cpu['qpdf']):.1f} ms)")
+      f"and {min(cpu['qpdf']):.1f} ms; load {min(load):.1f}-{max(load):.1f})")
 PY
-  read -r all one found < <("$stamp" find "$tmp/ours.pdf")
-  printf 'added: find     on the stamped file: collect_added_items %.6f s (%s items), find_added_item on the last page %.6f s: ratio %.4f\n' \
-    "$all" "$found" "$one" "$(echo "$one / $all" | bc -l)"
+}
+
+read -r o_t o_m < <(measure "$tmp/list.txt" sh -c '"$0" list "$1" > "$2"' "$ztadd" "$tmp/ours.pdf" "$tmp/list.txt")
+read -r q_t q_m < <(measure "$tmp/json.txt" sh -c 'qpdf --json "$0" > "$1"' "$tmp/ours.pdf" "$tmp/json.txt")
+report list "$o_t" "$o_m" "$q_t" "$q_m" "its aim is read from the processor time below"
+echo "added: list     of the stamped file: $(grep -c . "$tmp/list.txt") lines listed"
+cpu_ratio list "$ztadd list $tmp/ours.pdf" "qpdf --json $tmp/ours.pdf"
+read -r all one found < <("$stamp" find "$tmp/ours.pdf")
+printf 'added: find     on the stamped file: collect_added_items %.6f s (%s items), find_added_item on the last page %.6f s: ratio %.4f\n' \
+  "$all" "$found" "$one" "$(echo "$one / $all" | bc -l)"
+
+if [[ -f "$pdf" ]]; then
+  echo "input: $pdf ($(stat -c %s "$pdf") bytes, $(qpdf --show-npages "$pdf") pages)"
+  read -r o_t o_m < <(measure "$tmp/collect.txt" sh -c '"$0" list "$1" > "$2"' "$ztadd" "$pdf" "$tmp/collect.txt")
+  read -r q_t q_m < <(measure "$tmp/npages.txt" sh -c 'qpdf --show-npages "$0" > "$1"' "$pdf" "$tmp/npages.txt")
+  report collect "$o_t" "$o_m" "$q_t" "$q_m" "its aim is read from the processor time below"
+  cpu_ratio collect "$ztadd list $pdf" "qpdf --show-npages $pdf"
 else
-  echo "added: $pdf missing, listing skipped"
+  echo "added: $pdf missing, collecting skipped"
 fi

@@ -1,10 +1,13 @@
 // links: zt_render zt_base
 // bench_render FILE FIRST LAST DPI sync|pool [WORKERS]
+// ZT_BENCH_RENDER_TIME_LIMIT_S sets the pool's time limit for a page (for runs under valgrind).
 // Draws pages FIRST..LAST (counted from 1) at DPI through one synchronous page
 // renderer or through a render pool, and prints the wall time in seconds.
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -49,17 +52,37 @@ int main(int argc, char** argv) {
             if (par == 0) par = 4;
             workers = std::min<std::size_t>(8, std::max<std::size_t>(2, par)) - 1;
         }
-        render::RenderPool pool(bytes, workers, {});
+        // Under an instruction counter every page takes many times longer: a job past the
+        // pool's time limit would have its worker retired and the page drawn again.
+        render::PoolOptions options;
+        if (const char* limit = std::getenv("ZT_BENCH_RENDER_TIME_LIMIT_S"))
+            options.time_limit = std::chrono::seconds(std::strtol(limit, nullptr, 10));
+        render::RenderPool pool(bytes, workers, {}, options);
+        // Woken when a page is ready, as the window's frame loop is, rather than polling
+        // on a timer (whose wake-ups take processor time from the workers).
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::uint64_t wakes = 0;
+        pool.set_result_waker([&] {
+            const std::lock_guard lock(mutex);
+            ++wakes;
+            ready.notify_one();
+        });
         pool.submit(requests);
         std::size_t got = 0;
+        std::uint64_t seen = 0;
         while (got < requests.size()) {
             if (auto out = pool.poll()) {
                 ++got;
                 if (out->error) ++failures;
-            } else {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
             }
+            std::unique_lock lock(mutex);
+            // A result can come without a wake (a failed job): look again now and then.
+            ready.wait_for(lock, std::chrono::milliseconds(5), [&] { return wakes != seen; });
+            seen = wakes;
         }
+        pool.set_result_waker({});
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f\n", secs);

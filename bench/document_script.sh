@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Document scripts: the loop that spends the whole budget of 1,000,000 iterations, as a
 # whole ztjs process against a whole python3 process running the same loop the same
-# number of times (best of seven each, taking turns; aim at most 3 times python3's
-# time); and what every field event pays for its run of '1+2' (its thread, heap and
-# globals), without and after 50 KB of document-level scripts.
+# number of times (15 turns each, taking turns; the ratio taken turn by turn, its median
+# against the aim of at most 3 times python3's time, with the lowest and highest); and
+# what every field event pays for its run of '1+2' (its thread, heap and globals),
+# without and after 50 KB of document-level scripts.
 set -euo pipefail
 build=${1:?build dir}
 ztjs="$build/tools/ztjs/ztjs"
@@ -11,8 +12,8 @@ bench="$build/bench/bench_document_script"
 for exe in "$ztjs" "$bench"; do
   [[ -x "$exe" ]] || { echo "document_script: $exe missing (configure with -DZT_BENCH=ON)"; exit 1; }
 done
-read -r ours peer ended < <(/usr/bin/python3 - "$ztjs" <<'PY'
-import json, subprocess, sys, time
+read -r ours peer ratio low high load_before load_after ended < <(/usr/bin/python3 - "$ztjs" <<'PY'
+import json, os, statistics, subprocess, sys, time
 ztjs = sys.argv[1]
 ours_command = [ztjs, "run", "-e", "var s = 0; while (true) { s = s + 1; }"]
 # The same loop: one million iterations, one addition each.
@@ -21,20 +22,24 @@ def timed(command):
     start = time.perf_counter()
     run = subprocess.run(command, capture_output=True, text=True)
     return time.perf_counter() - start, run.stdout
-best_ours = best_peer = 1e9
+load_before = os.getloadavg()[0]
+ours, peers, ratios = [], [], []
 ended = ""
-for _ in range(7):
+for _ in range(15):
     took, out = timed(ours_command)
-    best_ours = min(best_ours, took)
     ended = json.loads(out)["error"]
-    took, _ = timed(peer_command)
-    best_peer = min(best_peer, took)
-print("%.1f %.1f %s" % (best_ours * 1000, best_peer * 1000, ended.replace(" ", "_")))
+    peer, _ = timed(peer_command)
+    ours.append(took)
+    peers.append(peer)
+    ratios.append(took / peer)
+print("%.1f %.1f %.2f %.2f %.2f %.1f %.1f %s" % (statistics.median(ours) * 1000, statistics.median(peers) * 1000,
+      statistics.median(ratios), min(ratios), max(ratios), load_before, os.getloadavg()[0], ended.replace(" ", "_")))
 PY
 )
-printf 'document_script: 1,000,000-iteration loop: ztjs %.1f ms (ended by "%s"), python3 %.1f ms\n' \
-    "$ours" "${ended//_/ }" "$peer"
-printf 'document_script: loop ztjs / python3 = %.2f (aim <= 3)\n' "$(echo "$ours / $peer" | bc -l)"
+printf 'document_script: 1,000,000-iteration loop: ztjs %.1f ms (ended by "%s"), python3 %.1f ms (medians of 15 turns each, load average %s before, %s after)\n' \
+    "$ours" "${ended//_/ }" "$peer" "$load_before" "$load_after"
+printf 'document_script: loop ztjs / python3 = %s (lowest %s, highest %s of the turns) (aim <= 3)\n' \
+    "$ratio" "$low" "$high"
 read -r ms in_process < <("$bench" loop 5)
 printf 'document_script: the same loop in process: %.1f ms (%s)\n' "$ms" "$in_process"
 read -r p50 p90 worst < <("$bench" thread 300)

@@ -62,7 +62,8 @@ def main():
     ours, theirs = statistics.median(times["ours"]), statistics.median(times["mutool"])
     print(f"commit: one value set and saved incrementally, median of {rounds} interleaved: "
           f"ours {ours:.1f} ms (best {min(times['ours']):.1f}), mutool run {theirs:.1f} ms "
-          f"(best {min(times['mutool']):.1f}), ratio ours/mutool {ours / theirs:.2f}")
+          f"(best {min(times['mutool']):.1f}), ratio ours/mutool {ours / theirs:.2f} (aim <= 1.5; "
+          f"load {os.getloadavg()[0]:.1f})")
     print(f"commit: ours as a whole process {ours:.1f} ms against the aim of 50 ms wall: "
           f"{'met' if ours < 50 else 'not met'}")
     if in_program:

@@ -85,7 +85,14 @@ def measure(client, stats, label, start_request, finished, timeout=600):
     longest = max(wall)
     print(f"frames during jobs: {label}: {(after - before) / 1e9:.2f} s, {len(seen)} frames, wall ms p99 "
           f"{percentile(wall, 99):.1f}, longest {longest:.1f} (aim <= {AIM_MS:.0f}{'' if longest <= AIM_MS else ', OVER'}); "
-          f"interface CPU ms p99 {percentile(cpu, 99):.1f}, longest {max(cpu):.1f}")
+          f"interface CPU ms p99 {percentile(cpu, 99):.1f}, longest {max(cpu):.1f}; the longest frame's CPU "
+          f"{phases(max(seen, key=lambda f: f['wall_ns']))}; load {os.getloadavg()[0]:.1f}")
+
+
+def phases(frame):
+    """A frame's interface thread CPU by step, in ms: logic, interface, drawing."""
+    return "/".join(f"{frame.get(k, 0) / 1e6:.1f}" for k in ("logic_cpu_ns", "ui_cpu_ns", "render_cpu_ns")) + \
+        " ms (logic/interface/drawing)"
 
 
 def qpdf_report(label, path, expected_pages):

@@ -61,8 +61,8 @@ def keep_smaps(pid, label):
 
 
 def shown(c, name, timeout=120):
-    return c.wait_until(lambda s: any(d["active"] and d["name"] == name and d["image_bytes"] > 0
-                                      for d in s["documents"]), timeout=timeout)
+    return c.wait_until(lambda s: any(d["active"] and d["name"] == name for d in s["documents"])
+                        and c.image_bytes(s)[name] > 0, timeout=timeout)
 
 
 class Window:
@@ -119,7 +119,8 @@ def measure(program, pdf, work):
             while not any(d["active"] and d["name"] == name for d in c.state()["documents"]):
                 c.request("ui.command", {"id": "view.next_tab"})
             state = shown(c, name)
-            held = [d["image_bytes"] for d in state["documents"] if not d["active"] and d["image_bytes"] > 0]
+            images = c.image_bytes(state)
+            held = [images[d["name"]] for d in state["documents"] if not d["active"] and images[d["name"]] > 0]
             control_e2e.check(not held, f"hidden tabs hold page images while {name} shows: {held}")
             visited.append(name)
         end = time.clock_gettime_ns(time.CLOCK_MONOTONIC)

@@ -76,7 +76,8 @@ def report(name, stats, start, end):
 
 
 def selected(c):
-    return c.state()["active"].get("selected_fields", [])
+    active = c.state()["active"]
+    return c.tabs()[active["doc"]]["selected_fields"] if active else []
 
 
 def menu_item(c, label):

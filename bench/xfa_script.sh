@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # XFA JavaScript: 1,000 trivial calculate requests on a generated 5,001-node form
-# through one scripting session, each with its fresh heap, host and globals (round trip
-# p50 and p99), against the same 1,000 scripts evaluated in one long-lived heap (a
-# script each, its field as `this`), in the same run: the ratio is what the per-request
-# build costs (aim < 3). The floor, an empty script run directly on a one-node form, is
-# what a fresh heap with its built-ins and the object model cost without the form.
+# through one scripting session, each with a fresh global object, host and limits on the
+# heap the session's thread keeps (round trip p50 and p99), against the same 1,000
+# scripts evaluated in one long-lived heap (a script each, its field as `this`), in the
+# same run: the ratio is what the per-request set-up costs (aim < 3). The floor, an empty
+# script run directly on a one-node form, is what a fresh global object and the object
+# model cost without the form.
 set -euo pipefail
 build=${1:?build dir}
 bench="$build/bench/bench_xfa_script"
@@ -23,6 +24,9 @@ done
 printf 'xfa_script: 1000 calculate requests on a 5,001-node form through one session: p50 %.1f us, p99 %.1f us\n' \
     "$best_p50" "$best_p99"
 printf 'xfa_script: the same scripts in one long-lived heap: %.2f us a script\n' "$best_peer"
-printf 'xfa_script: an empty script on a one-node form, run directly (a fresh heap and object model alone): p50 %.1f us\n' \
+printf 'xfa_script: an empty script on a one-node form, run directly (a fresh global object and object model alone): p50 %.1f us\n' \
     "$best_floor"
-printf 'xfa_script: request p50 / long-lived heap = %.1f (aim < 3)\n' "$(echo "$best_p50 / $best_peer" | bc -l)"
+ratio=$(echo "$best_p50 / $best_peer" | bc -l)
+printf 'xfa_script: request p50 / long-lived heap = %.1f (aim < 3) at load %s\n' "$ratio" "$(cut -d' ' -f1 /proc/loadavg)"
+printf 'figure\tXFA JavaScript request through the session (p50)\t%.2f\t< 3\t%s\n' "$ratio" \
+  "$(echo "$ratio < 3" | bc -l | sed 's/1/met/; s/0/NOT MET/')"

@@ -14,7 +14,15 @@ the rooms below it; an #include line that climbs to a room above fails the check
 a source or header outside every room (only app.cpp and app.hpp stay at the top) and a
 room folder the order does not name. The tests may include any room.
 
-Usage: check.py SOURCE_DIR
+Every room includes app.hpp, so app.hpp holds the App record and the records it is made
+of, never the functions of a room above the lowest: a header of such a room that app.hpp
+reaches (itself or through the room headers it includes) and that declares a function at
+namespace scope fails the check, since through app.hpp the lowest room would reach that
+function without an include that climbs. Headers not split yet are listed in
+known-functions.txt beside this script, which only shrinks: a listed header that no longer
+declares a function, or that app.hpp no longer reaches, fails too.
+
+Usage: check.py SOURCE_DIR [KNOWN_FUNCTIONS]
 """
 import pathlib
 import re
@@ -46,13 +54,103 @@ def room_of(rel: pathlib.PurePosixPath, base: pathlib.PurePosixPath) -> str | No
     return parts[0] if len(parts) > 1 else None
 
 
+def code_of(text: str) -> str:
+    """The text without comments, string and character literals, and preprocessor lines."""
+    text = re.sub(r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.S)
+    text = re.sub(r'"(?:\\.|[^"\\\n])*"' + r"|'(?:\\.|[^'\\\n])*'", '""', text)
+    return "\n".join(line for line in text.splitlines() if not line.lstrip().startswith("#"))
+
+
+FUNCTION = re.compile(r"[\w:~>\]]\s*\(.*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:->[^;{]*)?(?:=\s*delete\s*)?$", re.S)
+NOT_A_FUNCTION = re.compile(r"^\s*(?:using|typedef|namespace|struct|class|union|enum|friend|static_assert|extern\s+\"C\")\b")
+
+
+def declares_functions(text: str) -> list[str]:
+    """The functions declared or defined at namespace scope (not members of a record), by
+    the text that names them."""
+    code = code_of(text)
+    found: list[str] = []
+    scopes: list[bool] = []  # for each open brace: whether it opens a namespace
+    statement = ""
+    for ch in code:
+        at_namespace = all(scopes)
+        if ch == "{":
+            if at_namespace:
+                head = statement.strip()
+                if FUNCTION.search(head) and not NOT_A_FUNCTION.match(head) and "=" not in head.split("(")[0]:
+                    found.append(" ".join(head.split())[-80:])
+            scopes.append(bool(re.match(r"^\s*(?:inline\s+)?namespace\b", statement)) if at_namespace else False)
+            statement = ""
+        elif ch == "}":
+            if scopes:
+                scopes.pop()
+            statement = ""
+        elif ch == ";":
+            if at_namespace:
+                head = statement.strip()
+                if FUNCTION.search(head) and not NOT_A_FUNCTION.match(head) and "=" not in head.split("(")[0]:
+                    found.append(" ".join(head.split())[-80:])
+            statement = ""
+        elif at_namespace:
+            statement += ch
+    return found
+
+
+def headers_reached(source: pathlib.Path, start: pathlib.PurePosixPath) -> set[pathlib.PurePosixPath]:
+    """The room headers (as include paths below zantorel/gui/app/) that `start` includes,
+    directly or through other room headers."""
+    reached: set[pathlib.PurePosixPath] = set()
+    todo = [start]
+    while todo:
+        path = source / HEADERS / todo.pop()
+        if not path.is_file():
+            continue
+        for target in INCLUDE.findall(path.read_text()):
+            included = pathlib.PurePosixPath(target)
+            if len(included.parts) > 1 and included not in reached:
+                reached.add(included)
+                todo.append(included)
+    return reached
+
+
+def app_hpp_functions(source: pathlib.Path, levels: dict[str, int], known: set[str]) -> list[str]:
+    """The failures of the rule that app.hpp reaches no function of a room above the lowest."""
+    lowest = max(levels.values())
+    failures: list[str] = []
+    offending: set[str] = set()
+    for included in sorted(headers_reached(source, pathlib.PurePosixPath("app.hpp"))):
+        room = included.parts[0]
+        if levels.get(room, lowest) == lowest:
+            continue
+        path = source / HEADERS / included
+        functions = declares_functions(path.read_text()) if path.is_file() else []
+        if not functions:
+            continue
+        offending.add(included.as_posix())
+        if included.as_posix() not in known:
+            failures.append(f"app.hpp reaches {included}, a header of {room}/ that declares functions "
+                            f"(first: {functions[0]}): every room reaches them through app.hpp; keep the "
+                            f"records app.hpp needs in a header of their own")
+    for stale in sorted(known - offending):
+        failures.append(f"{stale} no longer declares functions that app.hpp reaches: take it off known-functions.txt")
+    return failures
+
+
+def known_functions(path: pathlib.Path) -> set[str]:
+    if not path.is_file():
+        return set()
+    return {line.strip() for line in path.read_text().splitlines() if line.strip() and not line.startswith("#")}
+
+
 def main() -> int:
     source = pathlib.Path(sys.argv[1]).resolve()
     levels = room_levels(source / HEADERS / "app.hpp")
     if not levels:
         print(f"FAILED: {HEADERS / 'app.hpp'} names no rooms at its top")
         return 1
-    failures: list[str] = []
+    known = known_functions(pathlib.Path(sys.argv[2]) if len(sys.argv) > 2
+                            else pathlib.Path(__file__).with_name("known-functions.txt"))
+    failures: list[str] = app_hpp_functions(source, levels, known)
     edges = 0
     for base, top_file in ((APP / "src", "app.cpp"), (HEADERS, "app.hpp")):
         for path in sorted((source / base).rglob("*")):

@@ -10,6 +10,10 @@ letters, compared exactly.
   text_coverage.py --zttext build/release/tools/zttext/zttext FILE.pdf ...
   text_coverage.py --zttext ... --packages texlive-latex-recommended-doc texlive-pictures-doc
 
+With --ztexport instead of --zttext, our text is the page model the office
+exports get (`ztexport items`): the page reading of the text editor, joined into
+paragraphs.
+
 Prints one line per file (coverage over the file, pages, pages with a
 reference, pages below the limit, worst page) and a summary; with --details,
 every page below the limit follows with the reference words that zttext missed.
@@ -83,6 +87,19 @@ def zttext_pages(zttext, path, count, timeout):
     return pages or each_page(lambda p: [zttext, path, str(p)], count, timeout)
 
 
+def ztexport_pages(ztexport, path, count, timeout):
+    """The paragraphs `ztexport items` lists, page by page."""
+    listing = run([ztexport, "items", path], timeout)
+    pages = [[] for _ in range(count)]
+    page = None
+    for line in (listing or "").splitlines():
+        if line.startswith("page "):
+            page = int(line.split()[1]) - 1
+        elif page is not None and 0 <= page < count and "| " in line and not line.lstrip().startswith("image "):
+            pages[page].append(line.split("| ", 1)[1])
+    return ["\n".join(lines) for lines in pages]
+
+
 def pdftotext_pages(path, count, timeout):
     whole = run(["pdftotext", "-q", path, "-"], timeout)
     pages = split_pages(whole, count) if whole is not None else None
@@ -113,7 +130,10 @@ def measure(args, path):
     result = {"file": path, "pages": count, "rows": [], "failed": []}
     if count == 0:
         return result
-    ours = zttext_pages(args.zttext, path, count, args.timeout)
+    if args.ztexport:
+        ours = ztexport_pages(args.ztexport, path, count, args.timeout)
+    else:
+        ours = zttext_pages(args.zttext, path, count, args.timeout)
     poppler = pdftotext_pages(path, count, args.timeout)
     mupdf = mutool_pages(path, count, args.timeout)
     if mupdf is None:
@@ -166,7 +186,9 @@ def package_pdfs(packages):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--zttext", required=True, help="the zttext program")
+    reader = ap.add_mutually_exclusive_group(required=True)
+    reader.add_argument("--zttext", help="the zttext program")
+    reader.add_argument("--ztexport", help="the ztexport program: measure the office exports' page model")
     ap.add_argument("--packages", nargs="+", default=[], help="take the PDF files of these Debian packages")
     ap.add_argument("--jobs", type=int, default=3)
     ap.add_argument("--limit", type=float, default=0.97, help="coverage below which a page is listed")

@@ -12,8 +12,6 @@ original (pdftotext, pdfinfo, pdfimages):
   original's (for HTML, of the text python's html.parser reads);
 - DOCX and RTF: at most 1.5 times the original's pages; the median words per line at
   least half the original's (no narrow columns of a few letters);
-  (the few figures that still fall short are listed in SHORT, each held at what it
-  reaches now);
 - PPTX: a slide a page; on a slide no two lines of text overlap where the page's
   lines do not (text frames stacked over each other);
 - HTML: every image of the pages referenced.
@@ -50,20 +48,6 @@ DOCUMENTS = [
 OFFICE = ["docx", "rtf", "pptx"]
 KEPT = 0.95
 PAGES = 1.5
-# Where the figures still fall short, each held at least at what it reaches now so
-# that it cannot slip further: (document, format) -> (words kept, pages a page).
-SHORT = {
-    # The contents list beside the abstract takes a page of its own when the two
-    # columns are read one after the other.
-    ("xyguide", "docx"): (KEPT, 5 / 3),
-    # A slide's table rows come out taller in LibreOffice than they are written, so
-    # the contents list runs past the slide's foot.
-    ("xyguide", "pptx"): (0.92, None),
-    # The page's reading runs words of its justified lines together
-    # ("Theoutlinetree(Figure1 left)mirrorsoften...").
-    ("paper", "docx"): (0.94, None),
-    ("paper", "pptx"): (0.93, None),
-}
 
 
 PROFILE = []
@@ -261,13 +245,11 @@ def judge(name, f):
         if not g:
             continue
         what = "%s.%s" % (name, fmt)
-        kept, pages = SHORT.get((name, fmt), (KEPT, PAGES))
-        check(g["kept"] >= kept, "%s: %.1f %% of the words in order, at least %.0f %% expected" %
-              (what, 100 * g["kept"], 100 * kept))
+        check(g["kept"] >= KEPT, "%s: %.1f %% of the words in order, at least %.0f %% expected" %
+              (what, 100 * g["kept"], 100 * KEPT))
         if fmt in ("docx", "rtf"):
-            limit = pages or PAGES
-            check(g["pages"] <= limit * f["pages"] + 1e-9, "%s: %d pages for %d, at most %.2f times expected" %
-                  (what, g["pages"], f["pages"], limit))
+            check(g["pages"] <= PAGES * f["pages"] + 1e-9, "%s: %d pages for %d, at most %.2f times expected" %
+                  (what, g["pages"], f["pages"], PAGES))
             check(g["per_line"] >= f["per_line"] / 2, "%s: %.1f words a line against the original's %.1f" %
                   (what, g["per_line"], f["per_line"]))
         if fmt == "pptx":

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """ztpdfa against outside tools: the claims of LibreOffice's plain, PDF/A-2b and PDF/A-3b
 exports against exiftool; converted files through qpdf --check, pdfinfo (the metadata
-stream, its text through xmllint) and exiftool (Info ModDate against
-xmp:ModifyDate, the identification); a title holding a control character and a month 13; an encrypted file
-with and without its owner password; the sRGB profile read by exiftool and applied by
-ImageMagick.
+stream, its text through xmllint), exiftool (Info ModDate against xmp:ModifyDate, the
+identification) and ztpdfa's own check, which finds nothing in a file claiming a level;
+a title holding a control character and a month 13; an encrypted file with and without
+its owner password; a form that can be fixed (identified) and one that can't (converted
+without the identification, what remains listed); the sRGB profile read by exiftool and
+applied by ImageMagick.
 
     check_ztpdfa.py ZTPDFA LIBREOFFICE_FOLDER
 
@@ -62,13 +64,41 @@ def changes(output):
 def minimal_pdf(path, info):
     """A one-page PDF with an RGB fill and the given Info dictionary text."""
     content = b"1 0 0 rg 10 10 50 50 re f"
-    objects = [
+    write_pdf(path, [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
         info,
+    ])
+
+
+def form_pdf(path, fixable):
+    """A one-page form with a text field and a script on it, asking viewers for
+    appearances: with an appearance stream of the field's own, everything in it can be
+    fixed; without one, and with its font not embedded, the field can't be."""
+    content = b"1 0 0 rg 10 10 50 50 re f"
+    look = b"0 0 1 rg 0 0 100 20 re f"
+    appearance = b"/AP << /N 7 0 R >>" if fixable else b""
+    font = b"" if fixable else b"/DR << /Font << /Helv 8 0 R >> >> /DA (/Helv 12 Tf 0 g)"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /NeedAppearances true " + font + b" >> "
+        b"/OpenAction << /S /JavaScript /JS (app.alert\\(1\\)) >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [6 0 R] >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Title (Form) /ModDate (D:20240101000000Z) >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Rect [10 150 110 170] /F 4 /P 3 0 R "
+        b"/AA << /K << /S /JavaScript /JS (1) >> >> " + appearance + b" >>",
+        b"<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length %d >>\nstream\n" % len(look) + look + b"\nendstream",
     ]
+    if not fixable:
+        objects.append(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    write_pdf(path, objects)
+
+
+def write_pdf(path, objects):
+    """The objects numbered from 1, the fifth being the Info dictionary."""
     out = bytearray(b"%PDF-1.7\n")
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -83,13 +113,28 @@ def minimal_pdf(path, info):
         f.write(out)
 
 
-def check_converted(path, level, what):
-    """The outside checks of a file ztpdfa converted."""
+def check_sound(path, what):
+    """qpdf finds the file sound, and its metadata stream is well-formed XML for xmllint."""
     qpdf = run("qpdf", "--check", path, ok_codes=(0, 2, 3))
     check(qpdf.returncode == 0 and "No syntax or stream encoding errors" in qpdf.stdout, f"{what}: qpdf --check")
     meta = run("pdfinfo", "-meta", path).stdout
     xml = subprocess.run(["xmllint", "--noout", "-"], input=meta, capture_output=True, text=True)
     check(xml.returncode == 0 and meta.strip() != "", f"{what}: pdfinfo -meta | xmllint --noout - {xml.stderr.strip()}")
+
+
+def check_unclaimed(path, level, what):
+    """A converted file that still fails its level: sound, but claiming no conformance."""
+    check_sound(path, what)
+    ident = exif(path, "-XMP-pdfaid:all")
+    check("Part" not in ident and "Conformance" not in ident, f"{what}: exiftool reads no identification {ident}")
+    check("pdfa" not in claims_of(path), f"{what}: ztpdfa claims reads no PDF/A claim")
+    left = findings(ztpdfa("check", path, level).stdout)
+    check(left and any(f[2] == "not fixable" for f in left), f"{what}: the findings that remain {left}")
+
+
+def check_converted(path, level, what):
+    """The outside checks of a file ztpdfa converted."""
+    check_sound(path, what)
     # Poppler names a PDF subtype only from Info's GTS_ entries, which PDF/A-2 and -3 files
     # don't carry (LibreOffice's own show none): the identification is exiftool's below.
     info = run("pdfinfo", path).stdout
@@ -101,7 +146,7 @@ def check_converted(path, level, what):
     check((ident.get("Part"), ident.get("Conformance")) == (int(level[0]), "B"), f"{what}: exiftool reads the identification {ident}")
     check(claims_of(path)["intents"] == ["sRGB IEC61966-2.1"], f"{what}: one sRGB output intent")
     left = findings(ztpdfa("check", path, level).stdout)
-    check(all(f[2] == "not fixable" for f in left), f"{what}: only findings it can't fix remain {left}")
+    check(not left, f"{what}: a file claiming {level} passes its check {left}")
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -155,6 +200,29 @@ with tempfile.TemporaryDirectory() as tmp:
     check(changes(done.stdout)[:1] == ["Removed encryption"], f"encrypted with the owner password: {changes(done.stdout)}")
     check("File is not encrypted" in run("qpdf", "--show-encryption", out).stdout, "encrypted: the result is not encrypted")
     check_converted(out, "2b", "encrypted")
+
+    # Forms: the one that can be fixed is identified; the one that can't is converted
+    # as far as it goes and claims nothing, and the report names what remains.
+    for fixable in (True, False):
+        name = "fixable" if fixable else "unfixable"
+        form = os.path.join(tmp, f"{name}.pdf")
+        form_pdf(form, fixable)
+        check(run("qpdf", "--check", form).returncode == 0, f"{name} form: qpdf --check of the input")
+        out = os.path.join(tmp, f"{name}-2b.pdf")
+        done = ztpdfa("convert", form, "2b", out)
+        made = changes(done.stdout)
+        check("Cleared NeedAppearances" in made and "Removed the open action" in made, f"{name} form: changes {made}")
+        left = findings(done.stdout)
+        if fixable:
+            check("Identified the file as PDF/A-2b in its XMP metadata" in made and not left,
+                  f"{name} form: identified, nothing left {made} {left}")
+            check_converted(out, "2b", f"{name} form")
+        else:
+            check("Left the PDF/A-2b identification out of the XMP metadata: the problems below remain" in made,
+                  f"{name} form: the identification left out {made}")
+            clauses = sorted({f[1] for f in left})
+            check("6.2.11.4" in clauses and "6.3.3" in clauses, f"{name} form: the font and the appearance remain {left}")
+            check_unclaimed(out, "2b", f"{name} form")
 
     # The profile: read by exiftool, applied by ImageMagick.
     icc = os.path.join(tmp, "srgb.icc")

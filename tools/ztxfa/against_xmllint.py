@@ -92,7 +92,7 @@ def walk(node, visit):
     for child in node.get("children") or []:
         walk(child, visit)
     for member in node.get("fields") or [] if node.get("kind") == "exclGroup" else []:
-        visit(dict(member, kind="field"))
+        visit(member)
     for area in node.get("page_areas") or []:
         for n in area["nodes"]:
             walk(n, visit)
@@ -168,6 +168,22 @@ def check_fixture(fixture, folder):
         theirs = lint.xpath("local-name(%s//*[local-name()='field'][@name='%s']/*[local-name()='ui']/"
                             "*[local-name()!='picture' and local-name()!='extras'][1])" % (IN_TEMPLATE, field)) or "textEdit"
         check(widget == theirs, "%s: field %s is %s, xmllint %s" % (name, field, widget, theirs))
+
+    # Members of exclusion groups: fields named by their group's path, their name and
+    # their place among the group's fields of that name, as xmllint counts them.
+    groups = []
+    walk(template["root"], lambda n: n["kind"] == "exclGroup" and groups.append(n))
+    check(groups, "%s: no exclusion group in the dump" % name)
+    for group in groups:
+        at = "%s//*[local-name()='exclGroup'][@name='%s']" % (IN_TEMPLATE, group["name"])
+        for position, member in enumerate(group["fields"], start=1):
+            mine = "%s/*[local-name()='field'][%d]" % (at, position)
+            theirs_name = lint.xpath("string(%s/@name)" % mine)
+            index = lint.number("count(%s/preceding-sibling::*[local-name()='field'][@name='%s'])" % (mine, theirs_name))
+            expected = "%s.%s[%d]" % (group["som"], theirs_name or "field", index if theirs_name else 0)
+            check(member.get("kind") == "field" and member.get("som") == expected,
+                  "%s: member %d of %s is %s %s, expected field %s" % (name, position, group["som"], member.get("kind"),
+                                                                       member.get("som"), expected))
 
     # Page areas: their count, sizes and repeat limits.
     areas = template["root"]["page_areas"]

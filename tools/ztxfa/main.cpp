@@ -345,7 +345,12 @@ json node_json(const TemplateNode& node, const std::string& som, PictureSink& pi
         j["tool_tip"] = optional_json(g->tool_tip);
         j["events"] = scripts_json(g->events);
         json fields = json::array();
-        for (const FieldNode& f : g->fields) fields.push_back(field_json(f, pictures));
+        for (std::size_t i = 0; i < g->fields.size(); ++i) {
+            json member = field_json(g->fields[i], pictures);
+            member["kind"] = kind_name(TemplateNodeKind::Field);
+            member["som"] = member_som_path(som, g->fields, i);
+            fields.push_back(std::move(member));
+        }
         j["fields"] = fields;
     }
     return j;
@@ -423,7 +428,7 @@ void print_node(std::ostream& out, const json& node, int depth) {
         }
     if (node.contains("children")) print_nodes(out, node["children"], depth + 1);
     if (node.contains("fields") && node["kind"] == "exclGroup")
-        for (const json& f : node["fields"]) out << pad << "  member " << f["name"].dump() << "\n";
+        for (const json& f : node["fields"]) out << pad << "  member " << f["som"].get<std::string>() << "\n";
 }
 
 void print_nodes(std::ostream& out, const json& nodes, int depth) {
@@ -788,45 +793,53 @@ std::expected<LoadedForm, std::string> load_form(const std::string& path) {
     return LoadedForm{std::move(parsed->form_template), std::move(parsed->data)};
 }
 
+void write_page_svgs(const LaidOutForm& laid, const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    for (std::size_t i = 0; i < laid.pages.size(); ++i) {
+        std::ofstream svg(std::filesystem::path(folder) / ("page-" + std::to_string(i + 1) + ".svg"));
+        svg << page_svg(laid.pages[i]);
+    }
+}
+
+json layout_json(const LaidOutForm& laid) {
+    json out;
+    json pages = json::array();
+    for (const LaidOutPage& page : laid.pages) {
+        json items = json::array();
+        for (const PageItem& item : page.items) items.push_back(item_json(item));
+        pages.push_back({{"width", rounded(page.width)}, {"height", rounded(page.height)}, {"items", items}});
+    }
+    out["pages"] = pages;
+    out["field_count"] = laid.field_count;
+    out["warnings"] = laid.warnings;
+    return out;
+}
+
+// The summary of a layout: its page and field counts, each page's size and items by kind, and the warnings.
+void print_layout_summary(const LaidOutForm& laid) {
+    std::printf("pages: %zu\nfields: %llu\n", laid.pages.size(), static_cast<unsigned long long>(laid.field_count));
+    for (std::size_t i = 0; i < laid.pages.size(); ++i) {
+        const LaidOutPage& page = laid.pages[i];
+        std::size_t counts[5] = {};
+        for (const PageItem& item : page.items) ++counts[item.item.index()];
+        std::printf("page %zu: %g x %g, %zu fills, %zu lines, %zu texts, %zu pictures, %zu fields\n", i + 1, page.width,
+                    page.height, counts[0], counts[1], counts[2], counts[3], counts[4]);
+    }
+    for (const std::string& warning : laid.warnings) std::printf("warning: %s\n", warning.c_str());
+}
+
 int layout(const std::string& path, const Options& options) {
     auto loaded = load_form(path);
     if (!loaded) return fail(loaded.error());
     const auto laid = lay_out_form(loaded->form, loaded->data ? &*loaded->data : nullptr);
-    json out;
-    if (!laid) {
-        out["error"] = laid.error().message();
-    } else {
-        json pages = json::array();
-        for (const LaidOutPage& page : laid->pages) {
-            json items = json::array();
-            for (const PageItem& item : page.items) items.push_back(item_json(item));
-            pages.push_back({{"width", rounded(page.width)}, {"height", rounded(page.height)}, {"items", items}});
-        }
-        out["pages"] = pages;
-        out["field_count"] = laid->field_count;
-        out["warnings"] = laid->warnings;
-        if (options.svg) {
-            std::filesystem::create_directories(*options.svg);
-            for (std::size_t i = 0; i < laid->pages.size(); ++i) {
-                std::ofstream svg(std::filesystem::path(*options.svg) / ("page-" + std::to_string(i + 1) + ".svg"));
-                svg << page_svg(laid->pages[i]);
-            }
-        }
-    }
+    if (laid && options.svg) write_page_svgs(*laid, *options.svg);
     if (options.json_output) {
+        const json out = laid ? layout_json(*laid) : json{{"error", laid.error().message()}};
         std::cout << out.dump(1) << "\n";
-    } else if (out.contains("error")) {
-        std::cout << "layout: " << out["error"].get<std::string>() << "\n";
+    } else if (!laid) {
+        std::cout << "layout: " << laid.error().message() << "\n";
     } else {
-        std::cout << "pages: " << out["pages"].size() << "\nfields: " << laid->field_count << "\n";
-        for (std::size_t i = 0; i < laid->pages.size(); ++i) {
-            const LaidOutPage& page = laid->pages[i];
-            std::size_t counts[5] = {};
-            for (const PageItem& item : page.items) ++counts[item.item.index()];
-            std::printf("page %zu: %g x %g, %zu fills, %zu lines, %zu texts, %zu pictures, %zu fields\n", i + 1, page.width,
-                        page.height, counts[0], counts[1], counts[2], counts[3], counts[4]);
-        }
-        for (const std::string& warning : laid->warnings) std::cout << "warning: " << warning << "\n";
+        print_layout_summary(*laid);
     }
     return laid ? 0 : 1;
 }
@@ -911,9 +924,9 @@ int relayout(const std::string& in, const std::string& out) {
     auto packets = read_xfa_packets(*document);
     if (!packets) return fail(packets.error().message());
     if (!*packets) return fail(XfaError::not_xfa().message());
-    auto form_template = parse_template((*packets)->text);
-    if (!form_template) return fail(form_template.error().message());
-    auto summary = relayout_xfa_form(*document, *form_template);
+    auto form = read_xfa_form((*packets)->text);
+    if (!form) return fail(form.error().message());
+    auto summary = relayout_xfa_form(*document, form->form_template, form->data, (*packets)->text.size());
     if (!summary) return fail(summary.error().message());
     if (int saved = save_pdf(*document, out); saved != 0) return saved;
     std::cout << summary_json(*summary).dump(2) << "\n";

@@ -18,10 +18,12 @@ qpdf checks the file.
 Then the PDF/A dialog on the same file: the "pdfa" start option opens it with
 "Declared conformance: none" and the hint to verify; "Verify" lists the findings with
 their clauses; choosing PDF/A-3b drops the report; "Save as PDF/A" converts the
-document as one step and leaves the font it can't embed ("1 problem remains"), the
-dialog showing the new claim and output intent. Saved, the file passes qpdf --check,
-its metadata (pdfinfo -meta) passes xmllint, exiftool reads PDF/A-3 B and Info's
-ModDate equals xmp:ModifyDate; edit.undo takes the claim back (and that is saved).
+document as one step and leaves the font it can't embed; as the file still fails PDF/A-3b
+it claims no conformance: "2 problems remain" (the font and the missing identification),
+the dialog shows "Declared conformance: none" and the new output intent. Saved, the file
+passes qpdf --check, its metadata (pdfinfo -meta) passes xmllint, exiftool reads no PDF/A
+identification and Info's ModDate equals xmp:ModifyDate; edit.undo takes the output
+intent back (and that is saved).
 """
 import base64
 import json
@@ -158,12 +160,17 @@ def check_pdfa_dialog(c, path, shots):
     c.wait_until(lambda s: "Verify to see what the document needs." in labels(c), timeout=15)
 
     click(c, "Save as PDF/A")
-    c.wait_until(lambda s: s["notice"] == "Fixed what could be fixed; 1 problem remains", timeout=60)
-    c.wait_until(lambda s: "Declared conformance: PDF/A-3b" in labels(c), timeout=30)
+    # The font can't be embedded here, so the file may not claim PDF/A-3b: the dialog
+    # lists the font and the identification left out.
+    c.wait_until(lambda s: s["notice"] == "Fixed what could be fixed; 2 problems remain", timeout=60)
+    # The report and the claims are the next frame's widgets.
+    c.wait_until(lambda s: {"Output intent: sRGB IEC61966-2.1", "The font Helvetica isn't embedded"} <= labels(c),
+                 timeout=30)
     found = labels(c)
-    check("Output intent: sRGB IEC61966-2.1" in found, "the new output intent is not shown")
-    check("The font Helvetica isn't embedded" in found and "The document has no XMP metadata" not in found,
-          "the report after the conversion")
+    check("Declared conformance: none" in found, f"a claim after the conversion: {sorted(l for l in found if l)}")
+    check("The font Helvetica isn't embedded" in found and "The metadata doesn't identify the file as PDF/A-3b" in found
+          and "The document has no XMP metadata" not in found,
+          f"the report after the conversion: {sorted(l for l in found if l)}")
     shot(c, shots, "pdfa-converted.png")
 
     close_dialog(c)
@@ -176,14 +183,15 @@ def check_pdfa_dialog(c, path, shots):
     lint = subprocess.run(["xmllint", "--noout", "-"], input=meta, capture_output=True, text=True)
     check(meta.strip() != "" and lint.returncode == 0, f"xmllint on the metadata: {lint.stderr}")
     ident = json.loads(tool("exiftool", "-j", "-XMP-pdfaid:all", path).stdout)[0]
-    check((ident.get("Part"), ident.get("Conformance")) == (3, "B"), f"exiftool's identification: {ident}")
+    check("Part" not in ident and "Conformance" not in ident, f"exiftool reads an identification: {ident}")
     dates = json.loads(tool("exiftool", "-j", "-G1", "-PDF:ModifyDate", "-XMP:ModifyDate", path).stdout)[0]
     check(dates.get("PDF:ModifyDate") is not None and dates.get("PDF:ModifyDate") == dates.get("XMP-xmp:ModifyDate"),
           f"Info ModDate against xmp:ModifyDate: {dates}")
 
     run(c, "edit.undo")
     c.request("ui.set", {"key": "dialog", "value": "pdfa"})
-    c.wait_until(lambda s: "Declared conformance: none" in labels(c), timeout=30)
+    c.wait_until(lambda s: "Declared conformance: none" in labels(c)
+                 and not any((l or "").startswith("Output intent:") for l in labels(c)), timeout=30)
     shot(c, shots, "pdfa-undone.png")
     close_dialog(c)
     run(c, "file.save")

@@ -92,6 +92,16 @@ class Client:
     def state(self):
         return self.request("ui.state")
 
+    def tabs(self):
+        """What the state leaves out of each open tab (image_bytes, redaction,
+        selected_fields), by the tab's document id."""
+        return {t["doc"]: t for t in self.request("ui.tabs")}
+
+    def image_bytes(self, state):
+        """The bytes each tab of the state's documents holds in page images, by name."""
+        held = self.tabs()
+        return {d["name"]: held.get(d["doc"], {}).get("image_bytes", 0) for d in state["documents"]}
+
     def click(self, **params):
         return self.request("ui.click", params)
 

@@ -82,7 +82,8 @@ def page_rect(c, page=1):
 
 
 def selected(c):
-    return [tuple(k) for k in c.state()["active"].get("selected_fields", [])]
+    active = c.state()["active"]
+    return [tuple(k) for k in c.tabs()[active["doc"]]["selected_fields"]] if active else []
 
 
 def wait(c, test, what, timeout=20):

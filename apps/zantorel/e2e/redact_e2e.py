@@ -135,8 +135,8 @@ def apply_all(c, count):
     want = "Applied 1 redaction mark." if count == 1 else f"Applied {count} redaction marks."
     c.wait_until(lambda s: (s["notice"] or "").startswith(want), timeout=120)
     # The engine keeps what the run removed with the document.
-    shown = [d for d in c.state()["documents"] if d["active"]]
-    check(shown and shown[0]["redaction"], f"no redaction summary in the state: {shown}")
+    shown = [c.tabs()[d["doc"]] for d in c.state()["documents"] if d["active"]]
+    check(shown and shown[0]["redaction"], f"no redaction summary for the tab: {shown}")
     summary = shown[0]["redaction"]
     check(summary["marks_applied"] == count and summary["pages"] >= 1, f"the summary does not match: {summary}")
 

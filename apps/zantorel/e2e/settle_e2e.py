@@ -9,7 +9,7 @@ program, whose screenshots draw a frame of their own) while nothing else comes i
 - a sticky note typed into its composer and posted: the composer goes;
 - on the Organise grid, card 3 dragged before card 1: the first place shows page 3.
 Then two more files open and each tab is viewed in turn: only the tab shown holds page
-images (the state reply's image_bytes), the first one fills again when it is shown once
+images (the image_bytes of ui.tabs), the first one fills again when it is shown once
 more, and on Home no tab holds any.
 Each change must be on the screen once it has settled, the note's within 0.45 s (before, each
 waited for the next pointer move or a caret's blink), and the time it took is printed.
@@ -199,20 +199,21 @@ def hidden_tabs_case(c, root):
 
     def shown(name):
         """Waits until `name` is the active tab and holds page images; the state then."""
-        return c.wait_until(lambda s: any(d["active"] and d["name"] == name and d["image_bytes"] > 0
-                                          for d in s["documents"]), timeout=60)
+        return c.wait_until(lambda s: any(d["active"] and d["name"] == name for d in s["documents"])
+                            and c.image_bytes(s)[name] > 0, timeout=60)
 
     for name in ("pages.pdf", "second.pdf", "third.pdf", "pages.pdf"):
         while not any(d["active"] and d["name"] == name for d in c.state()["documents"]):
             c.request("ui.command", {"id": "view.next_tab"})
             time.sleep(0.2)
         state = shown(name)
-        hidden = {d["name"]: d["image_bytes"] for d in state["documents"] if not d["active"]}
+        held = c.image_bytes(state)
+        hidden = {d["name"]: held[d["name"]] for d in state["documents"] if not d["active"]}
         check(all(v == 0 for v in hidden.values()), f"hidden tabs hold page images while {name} shows: {hidden}")
     check("error" not in c.click(label="Home"), "the Home button")
-    state = c.wait_until(lambda s: all(d["image_bytes"] == 0 for d in s["documents"]), timeout=20)
+    state = c.wait_until(lambda s: not any(c.image_bytes(s).values()), timeout=20)
     print(f"settle: three tabs viewed in turn, only the shown one held page images; on Home none "
-          f"({[d['image_bytes'] for d in state['documents']]})")
+          f"({list(c.image_bytes(state).values())})")
 
 
 def main():

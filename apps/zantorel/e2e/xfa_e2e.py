@@ -9,7 +9,8 @@ notice says "Dynamic XFA form laid out from its template: 1 page, 3 fields." (ui
 Name is clicked, shows the data's Ann, and Zoe is typed; Ctrl+S saves it. qpdf --check
 passes; the datasets packet (qpdf --filtered-stream-data) is still UTF-16LE with its mark,
 passes xmllint --noout, holds Zoe (xmllint --xpath) and differs from the packet of the
-file only in the value; so after a second fill and save. The date field Due shows the
+file only in the value; so after a second fill and save, which writes the packet into
+the same object (qpdf --show-object). The date field Due shows the
 data's 2026-03-04 as 03/04/2026, and 12/25/2026 typed into it goes into the data as
 2026-12-25. The logo, a PNG with transparency in the template, is saved as one RGB picture
 with a soft mask (pdfimages). A click on the image field Photo takes a PNG from the
@@ -290,7 +291,7 @@ def main():
         c.wait_until(lambda s: (active_document(s) or {}).get("name") == "Dynamic.pdf"
                      and s["active"] and s["active"]["pages_on_screen"], timeout=60)
         found = wait_notice(c)
-        check(found is not None and NOTICE in found, f"no widget shows the laid-out form's notice: {found}")
+        check(found == NOTICE, f"no widget shows the laid-out form's notice: {found}")
         check_frames(stats, opening, "the form was laid out at opening")
         check(active_document(c.state())["dirty"], "the laid-out form is a change to save")
         if shots:
@@ -304,11 +305,14 @@ def main():
         first = check_packet(pdf, "Zoe", DATASETS)
         check_logo(pdf)
         print(f"xfa: the filled value is in datasets object {first}")
+        # Filled and saved again, the data goes into the object the first fill stored.
         fill_name(c, "Zoe", "Zed")
-        check_packet(pdf, "Zed", DATASETS)
+        second = check_packet(pdf, "Zed", DATASETS)
+        check(second == first, f"the second fill wrote the datasets packet into object {second}, the first into {first}")
         # The date shows in the field's pattern and goes back into the data as the data's date.
         fill(c, DUE_RECT, "03/04/2026", "12/25/2026")
-        check_packet(pdf, "Zed", DATASETS, due="2026-12-25")
+        third = check_packet(pdf, "Zed", DATASETS, due="2026-12-25")
+        check(third == first, f"the third fill wrote the datasets packet into object {third}, the first into {first}")
         choose_photo(c, pdf, photo)
         exchange_data(c, pdf, xdp, xml, imported)
 

@@ -5,14 +5,15 @@
 
 A dynamic form made here: Name, set by its initialize script; a button Add whose click
 script adds an instance of the repeating row and lays the form out again; Total, a
-FormCalc sum of the rows' Amount; one row. Opened, the notice says the scripts changed
-two field values. 5 is typed into the row's Amount and Total shows 5; Add is clicked and
+FormCalc sum of the rows' Amount; one row. Opened, the notice row reads the layout's
+text followed by the scripts' change of two field values. 5 is typed into the row's Amount and Total shows 5; Add is clicked and
 a second row appears (screenshot), one undo step "Run form script" (undone and redone).
 Lock's click script finds Name and the rows by SOM (resolveNode, resolveNodes), makes
 Name read-only, hides Note by its bare name, prints the row count to the console, shows
 a message through util.printf with the instance manager's count and lays the form out
 again: the message and the console line show. Saved, qpdf --check passes and xmllint finds two rows, Amount 5 and Total 5 in the
-datasets packet; pdftotext shows the sum; Name is read-only and Note is gone from the fields. Then a click script that runs past its 3 s
+datasets packet; pdftotext shows the sum; Name is read-only and Note is gone from the fields. Filled
+and saved again, the data is in the same object (qpdf --show-object). Then a click script that runs past its 3 s
 within its loop limit: the stopped-scripts toast and banner, and Add no longer adds rows.
 """
 import base64
@@ -26,7 +27,7 @@ import time
 
 from control_e2e import Client, Failure, check, run_checks, start
 from dialogs_e2e import active_document
-from xfa_e2e import datasets_packet, dynamic_form, on_screen, tool
+from xfa_e2e import datasets_packet, dynamic_form, notice_text, on_screen, tool
 
 TEMPLATE = (
     '<template xmlns="http://www.xfa.org/schema/xfa-template/3.3/">'
@@ -60,6 +61,7 @@ TEMPLATE = (
 DATASETS = ('<xfa:datasets xmlns:xfa="http://www.xfa.org/schema/xfa-data/1.0/">'
             '<xfa:data><form1><Name/><row><Amount/></row></form1></xfa:data></xfa:datasets>')
 NOTICE = "This form's scripts changed it on opening (2 field values); saving keeps those changes"
+LAID_OUT = "Dynamic XFA form laid out from its template: 1 page, 7 fields."
 ROW = 21.6  # each field is 0.3 in high, laid out top to bottom from 36 pt below the top
 ADD_RECT = [36, 792 - 36 - 2 * ROW, 108, 792 - 36 - ROW]
 AMOUNT_RECT = [36, 792 - 36 - 4 * ROW, 108, 792 - 36 - 3 * ROW]
@@ -128,6 +130,8 @@ def main():
         wait(lambda s: (active_document(s) or {}).get("name") == "Scripted.pdf" and s["active"]
              and s["active"]["pages_on_screen"], 60, "the form")
         wait(lambda s: shown(c, NOTICE), 30, "the scripts' notice")
+        row = notice_text(c)
+        check(row == LAID_OUT + " " + NOTICE + ".", f"the notice row reads {row!r}")
 
         # A value typed into the row: the FormCalc sum follows it.
         x, y = on_screen(c, AMOUNT_RECT)
@@ -180,6 +184,23 @@ def main():
         # The button's caption, and the sum and the row's value drawn in their fields.
         check("Add row" in text and text.split().count("5") >= 2, f"pdftotext: {text!r}")
         print(f"xfa scripts: {rows} rows, Total {total}, fields {sorted(fields())}")
+
+        # Filled and saved again: the data goes into the object the first save wrote.
+        first, _ = datasets_packet(pdf)
+        x, y = on_screen(c, AMOUNT_RECT)
+        c.click(x=x, y=y)
+        c.key("A", ["ctrl"])
+        c.type("7")
+        c.key("Tab")
+        c.click(x=x + 300, y=y + 300)
+        wait(lambda s: s["notice"] == "Amount 7", 30, "the row's exit script after the second value")
+        save()
+        check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check of the form saved again failed")
+        second, data = datasets_packet(pdf)
+        check(second == first, f"the second save wrote the datasets packet into object {second}, the first into {first}")
+        amount = xpath(data, "string(//*[local-name()='row'][1]/*[local-name()='Amount'])")
+        check(amount == "7", f"after the second fill the first row's Amount is {amount!r}")
+        print(f"xfa scripts: both saves wrote the data into object {first}")
 
         # A click script within its loop limit that joins long texts past its 3 s: it is
         # abandoned, the form's scripts stop (toast, then the banner) and Add does nothing.

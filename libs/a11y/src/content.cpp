@@ -1,6 +1,7 @@
 // A page's content read leniently, marked-content bounds and a page's annotations.
 #include "zantorel/a11y/content.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common.hpp"
@@ -105,33 +106,36 @@ base::ByteVec page_content_bytes(const cos::Document& document, const content::P
     return out;
 }
 
-std::optional<Rect> marked_content_bounds(const cos::Document& document, const content::PageRef& page,
-                                          const McidSet& mcids) {
+namespace {
+
+// Walks what the page paints inside marked content: `paint` gets each painted box in the
+// page's default user space with the MCIDs of the marks open around it (innermost last).
+// Text adds nothing; a form adds its transformed BBox.
+template <class Paint>
+void walk_marked_paint(const cos::Document& document, const content::PageRef& page, Paint paint) {
     const cos::Dictionary resources = detail::resolved_subdictionary(document, page.dict, "Resources");
     const cos::Dictionary xobjects = detail::resolved_subdictionary(document, resources, "XObject");
     const content::ParsedContent parsed = content::parse_content(base::ByteView(page_content_bytes(document, page)));
 
     std::vector<Matrix> matrices{Matrix::identity()};
-    std::vector<bool> marks;
-    std::size_t selected_depth = 0;  // how many of `marks` are true
+    std::vector<std::optional<std::int64_t>> marks;  // each open mark's MCID, if any
+    std::vector<std::int64_t> open_mcids;            // those of `marks` that have one
     std::vector<geom::Point> points;
-    std::optional<Rect> total;
     const auto add_point = [&](double x, double y) { points.push_back(matrices.back().transform_point(x, y)); };
 
     for (const Operation& op : parsed.operations) {
         const std::string& k = op.op;
-        const bool selected = selected_depth > 0;
+        const bool marked = !open_mcids.empty();
         if (k == "BDC") {
-            bool selects = false;
-            if (op.operands.size() >= 2)
-                if (const auto mcid = detail::direct_mcid(op.operands[1])) selects = mcids.contains(*mcid);
-            marks.push_back(selects);
-            if (selects) ++selected_depth;
+            std::optional<std::int64_t> mcid;
+            if (op.operands.size() >= 2) mcid = detail::direct_mcid(op.operands[1]);
+            marks.push_back(mcid);
+            if (mcid) open_mcids.push_back(*mcid);
         } else if (k == "BMC") {
-            marks.push_back(false);
+            marks.push_back(std::nullopt);
         } else if (k == "EMC") {
             if (!marks.empty()) {
-                if (marks.back()) --selected_depth;
+                if (marks.back()) open_mcids.pop_back();
                 marks.pop_back();
             }
         } else if (k == "q") {
@@ -152,17 +156,46 @@ std::optional<Rect> marked_content_bounds(const cos::Document& document, const c
                 points.push_back({box.x1, box.y1});
             }
         } else if (is_path_painting(op)) {
-            if (selected && k != "n")
-                if (const auto box = box_of_points(points)) take_in(total, *box);
+            if (marked && k != "n")
+                if (const auto box = box_of_points(points)) paint(*box, open_mcids);
             points.clear();
         } else if (k == "BI") {
-            if (selected) take_in(total, kUnitSquare.transform(matrices.back()));
+            if (marked) paint(kUnitSquare.transform(matrices.back()), open_mcids);
         } else if (k == "Do") {
-            if (!selected) continue;
+            if (!marked) continue;
             if (const auto name = op.name_operand(0))
-                if (const auto box = xobject_box(document, xobjects, *name, matrices.back())) take_in(total, *box);
+                if (const auto box = xobject_box(document, xobjects, *name, matrices.back())) paint(*box, open_mcids);
         }
     }
+}
+
+}  // namespace
+
+std::optional<Rect> marked_content_bounds(const cos::Document& document, const content::PageRef& page,
+                                          const McidSet& mcids) {
+    std::optional<Rect> total;
+    walk_marked_paint(document, page, [&](const Rect& box, const std::vector<std::int64_t>& open) {
+        if (std::ranges::any_of(open, [&](std::int64_t mcid) { return mcids.contains(mcid); })) take_in(total, box);
+    });
+    return total;
+}
+
+std::unordered_map<std::int64_t, Rect> marked_content_bounds_by_mcid(const cos::Document& document,
+                                                                     const content::PageRef& page) {
+    std::unordered_map<std::int64_t, std::optional<Rect>> found;
+    walk_marked_paint(document, page, [&](const Rect& box, const std::vector<std::int64_t>& open) {
+        for (std::int64_t mcid : open) take_in(found[mcid], box);
+    });
+    std::unordered_map<std::int64_t, Rect> out;
+    for (const auto& [mcid, box] : found)
+        if (box) out.emplace(mcid, *box);
+    return out;
+}
+
+std::optional<Rect> bounds_of_mcids(const std::unordered_map<std::int64_t, Rect>& page_bounds, const McidSet& mcids) {
+    std::optional<Rect> total;
+    for (std::int64_t mcid : mcids)
+        if (const auto found = page_bounds.find(mcid); found != page_bounds.end()) take_in(total, found->second);
     return total;
 }
 

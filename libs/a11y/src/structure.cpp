@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common.hpp"
@@ -159,6 +160,8 @@ std::vector<FigureInfo> list_figures(const cos::Document& document) {
     const cos::Dictionary role_map = role_map_of(document, *root);
     const std::vector<content::PageRef> pages = content::list_pages(document);
     const PageMap page_map = build_page_map(pages);
+    // Each page's content is read once, for all of its figures.
+    std::unordered_map<std::size_t, std::unordered_map<std::int64_t, geom::Rect>> page_bounds;
     for (const StructElement& element : collect_struct_elements(document)) {
         const std::optional<std::string_view> type = element.dict.get_name("S");
         if (!type || resolve_role(document, role_map, *type) != "Figure") continue;
@@ -170,7 +173,9 @@ std::vector<FigureInfo> list_figures(const cos::Document& document) {
         if (figure.page_index) {
             const std::vector<std::int64_t> ids = element_mcids(element.dict);
             const McidSet mcids(ids.begin(), ids.end());
-            figure.bounds = marked_content_bounds(document, pages[*figure.page_index], mcids);
+            auto [bounds, fresh] = page_bounds.try_emplace(*figure.page_index);
+            if (fresh) bounds->second = marked_content_bounds_by_mcid(document, pages[*figure.page_index]);
+            figure.bounds = bounds_of_mcids(bounds->second, mcids);
         }
         out.push_back(std::move(figure));
     }

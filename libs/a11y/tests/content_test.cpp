@@ -35,13 +35,21 @@ TEST(PageContentBytes, StreamsArraysAndDamage) {
     EXPECT_TRUE(page_content_bytes(odd, first_page(odd)).empty());
 }
 
-std::optional<geom::Rect> bounds(const std::string& content, McidSet mcids = {0}) {
-    const cos::Document doc = page_with(
+cos::Document bounds_page(const std::string& content) {
+    return page_with(
         "/Contents 4 0 R /Resources << /XObject << /Im 5 0 R /Fm 6 0 R /Fx 7 0 R >> /Properties << /Named << /MCID 0 >> >> >>",
         {testing::stream("<< >>", content), testing::stream("<< /Subtype /Image >>", "x"),
          testing::stream("<< /Subtype /Form /BBox [0 0 10 10] >>", "0 0 m 50 50 l S"),
          testing::stream("<< /Subtype /Form /BBox [0 0 10 10] /Matrix [2 0 0 2 5 5] >>", "")});
-    return marked_content_bounds(doc, first_page(doc), mcids);
+}
+
+// The bounds of the MCIDs, read for them alone; the one reading of the page for every
+// MCID must give the same.
+std::optional<geom::Rect> bounds(const std::string& content, McidSet mcids = {0}) {
+    const cos::Document doc = bounds_page(content);
+    const std::optional<geom::Rect> alone = marked_content_bounds(doc, first_page(doc), mcids);
+    EXPECT_EQ(bounds_of_mcids(marked_content_bounds_by_mcid(doc, first_page(doc)), mcids), alone) << content;
+    return alone;
 }
 
 TEST(MarkedContentBounds, WhatIsPaintedInsideSelectedContent) {
@@ -68,6 +76,21 @@ TEST(MarkedContentBounds, WhatIsPaintedInsideSelectedContent) {
         {"missing name", open + "/Nothing Do EMC", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(bounds(c.content), c.expected) << c.name;
+}
+
+TEST(MarkedContentBounds, OneReadingGivesEveryMcidItsOwn) {
+    // Two figures, one nested in a sequence of a third MCID: each MCID is given what is
+    // painted inside its own marks, a nested mark counting for both.
+    const cos::Document doc = bounds_page("/Figure << /MCID 0 >> BDC 0 0 5 5 re f EMC "
+                                          "/Sect << /MCID 2 >> BDC /Figure << /MCID 1 >> BDC 10 10 5 5 re f EMC "
+                                          "20 20 5 5 re f EMC");
+    const auto found = marked_content_bounds_by_mcid(doc, first_page(doc));
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found.at(0), (geom::Rect{0, 0, 5, 5}));
+    EXPECT_EQ(found.at(1), (geom::Rect{10, 10, 15, 15}));
+    EXPECT_EQ(found.at(2), (geom::Rect{10, 10, 25, 25}));
+    EXPECT_EQ(bounds_of_mcids(found, {0, 1}), (geom::Rect{0, 0, 15, 15}));
+    EXPECT_EQ(bounds_of_mcids(found, {7}), std::nullopt);
 }
 
 ContentScan scan_of(const std::string& page_entries, std::vector<Obj> objects) {

@@ -1,6 +1,7 @@
 // Two drawn pages compared cell by cell.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "zantorel/compare/compare.hpp"
@@ -34,11 +35,45 @@ bool differs(const std::uint8_t* p, const std::uint8_t* q, std::uint8_t toleranc
     return false;
 }
 
+bool holds_every_pixel(const ImageView& image) {
+    return image.pixels.size() >= std::uint64_t{image.width} * image.height * 4;
+}
+
+// Two images of one size with every pixel present, the usual case: each cell's span of
+// a row is compared byte for byte first, and only a span that differs pixel by pixel.
+void mark_changed_cells_of_same_size(const ImageView& first, const ImageView& second, std::uint8_t tolerance,
+                                     CellGrid& grid) {
+    const std::size_t row_bytes = std::size_t{first.width} * 4;
+    for (std::uint64_t y = 0; y < first.height; ++y) {
+        const std::uint8_t* p = first.pixels.data() + y * row_bytes;
+        const std::uint8_t* q = second.pixels.data() + y * row_bytes;
+        if (std::memcmp(p, q, row_bytes) == 0) continue;
+        const std::size_t row_cells = static_cast<std::size_t>(y / kCell) * grid.columns;
+        for (std::uint32_t column = 0; column < grid.columns; ++column) {
+            if (grid.changed[row_cells + column]) continue;
+            const std::size_t x0 = std::size_t{column} * kCell;
+            const std::size_t x1 = std::min<std::size_t>(first.width, x0 + kCell);
+            if (std::memcmp(p + x0 * 4, q + x0 * 4, (x1 - x0) * 4) == 0) continue;
+            for (std::size_t x = x0; x < x1; ++x) {
+                if (differs(p + x * 4, q + x * 4, tolerance)) {
+                    grid.changed[row_cells + column] = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 CellGrid changed_cells(const ImageView& first, const ImageView& second, std::uint8_t tolerance) {
     CellGrid grid;
     grid.columns = (first.width + kCell - 1) / kCell;
     grid.rows = (first.height + kCell - 1) / kCell;
     grid.changed.assign(static_cast<std::size_t>(grid.columns) * grid.rows, false);
+    if (first.width == second.width && first.height == second.height && holds_every_pixel(first) &&
+        holds_every_pixel(second)) {
+        mark_changed_cells_of_same_size(first, second, tolerance, grid);
+        return grid;
+    }
     for (std::uint64_t y = 0; y < first.height; ++y) {
         const std::uint64_t sy = y * second.height / first.height;
         for (std::uint64_t x = 0; x < first.width; ++x) {

@@ -292,6 +292,15 @@ TEST(CompareRasters, ToleranceChannelsAndSizes) {
     Image wide(32, 8), narrow(16, 8);
     narrow.at(10, 2)[0] = 0;
     EXPECT_EQ(compare_page_rasters(wide.view(), narrow.view(), 24), (std::vector<PixelBox>{{16, 0, 24, 8}}));
+
+    // Sides that are not whole cells: a change in the last, narrow cell of the last row
+    // counts, a change beside an equal cell of the same row too, a fourth byte not.
+    Image odd(61, 37), odd_changed(61, 37);
+    odd_changed.at(60, 36)[1] = 100;
+    odd_changed.at(20, 5)[0] = 100;
+    odd_changed.at(0, 0)[3] = 7;
+    EXPECT_EQ(compare_page_rasters(odd.view(), odd_changed.view(), 24),
+              (std::vector<PixelBox>{{16, 0, 24, 8}, {56, 32, 61, 37}}));
 }
 
 }  // namespace

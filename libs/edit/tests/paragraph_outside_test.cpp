@@ -8,7 +8,10 @@
 // ReportLab (invisible text over a picture, form text, doubled text, a turned line).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "outside_fixture.hpp"
 #include "text_fixture.hpp"
@@ -120,6 +123,38 @@ TEST_F(ParagraphOutside, RowsAreTheLinesBothExtractorsFind) {
     EXPECT_TRUE(std::ranges::any_of(*deep, [&](const Paragraph& p) { return p.text == inside; }));
     EXPECT_FALSE(std::ranges::any_of(paragraphs_of(form, 0), [&](const Paragraph& p) { return p.text == inside; }));
     EXPECT_NE(squeezed(run("pdftotext '" + page_file("form") + "' -").output).find(inside), std::string::npos);
+}
+
+TEST_F(ParagraphOutside, DeepParagraphsOfTeXPagesReadAsTheExtractorsDo) {
+    // The word spaces of justified lines, narrower than a fifth of the size; and
+    // text objects (even a TJ's operands) that go on from one content stream into
+    // the next.
+    struct Case {
+        std::string file;
+        int page;
+        std::string words;
+    };
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    for (const Case& c : {Case{tex + "hyperref/paper.pdf", 2, "left) mirrors often the logical"},
+                          Case{tex + "hyperref/paper.pdf", 1, "information and navigation through paper-less on-line"},
+                          Case{tex + "float/float.pdf", 1, "governs appearance of"},
+                          Case{tex + "float/float.pdf", 1, "This style option also"}}) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page));
+        const cos::Document doc = testing::open_bytes(read_file(c.file));
+        auto deep = deep_page_paragraphs(doc, static_cast<std::uint64_t>(c.page - 1));
+        ASSERT_TRUE(deep);
+        std::string text;
+        for (const Paragraph& p : *deep) {
+            text += p.text + "\n";
+            // Every paragraph lies on the page (none at the origin of a lost text matrix).
+            EXPECT_GT(p.bbox.x0, 20) << p.text;
+            EXPECT_GT(p.bbox.y0, 20) << p.text;
+        }
+        const std::string page = std::to_string(c.page);
+        EXPECT_NE(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + c.file + "' -").out).find(c.words),
+                  std::string::npos);
+        EXPECT_NE(squeezed(text).find(c.words), std::string::npos) << text;
+    }
 }
 
 std::string without_white_space(std::string_view text) {
@@ -499,6 +534,73 @@ TEST_F(ParagraphOutside, TheEmbeddedType1FontsOfATeXPageAreOffered) {
     }
     EXPECT_FALSE(listed.empty());
     EXPECT_EQ(ours, listed);
+}
+
+// The bare CFF programs of TeX pages (pdfTeX's Type 1C subsets, LuaTeX's CID-keyed
+// ones) are offered as OpenType faces, so that the editor shows and shapes text in the
+// page's own face. Every such font in which mutool reads characters is offered; HarfBuzz
+// finds in its face a glyph for each letter mutool reads in it and, where the program
+// names its glyphs, fontTools finds the letter mapped to the glyph of its name exactly
+// when the program has one (a subset may show "ff" without an "f").
+TEST_F(ParagraphOutside, TheEmbeddedCffFontsOfATeXPageAreOffered) {
+    ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    struct Case {
+        const char* file;
+        std::uint64_t page;
+        std::string type;  // as pdffonts names it
+        bool named;        // whether the program names its glyphs after the letters
+    };
+    const Case cases[] = {{kXyguide, 0, "Type 1C", true}, {kPgfManual, 199, "CID Type 0C", false}};
+    const std::string named_check =
+        "/usr/bin/python3 -c \"import sys\nfrom fontTools.ttLib import TTFont\n"
+        "f = TTFont(sys.argv[1], checkChecksums=2)\nnames = set(f.getGlyphOrder())\ncmap = f.getBestCmap()\n"
+        "for c in sys.argv[2]:\n"
+        "  got, want = cmap.get(ord(c), '-'), c if c in names else '-'\n"
+        "  if got != want: print(c, got, want)\n\" ";
+    const auto after_plus = [](const std::string& name) { return name.substr(name.find('+') + 1); };
+    const auto joined = [](const std::set<std::string>& names) {
+        std::string out;
+        for (const std::string& name : names) out += name + " ";
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const cos::Document doc = testing::open_bytes(read_file(c.file));
+        auto fonts = page_fonts_for_editing(doc, c.page);
+        ASSERT_TRUE(fonts) << fonts.error().message();
+        const int number = static_cast<int>(c.page) + 1;
+        std::set<std::string> listed;
+        for (const std::string& line : testing::font_lines(c.file, number))
+            if (line.find("|" + c.type + "|yes|") != std::string::npos) listed.insert(after_plus(line.substr(0, line.find('|'))));
+        std::set<std::string> readable;
+        std::map<std::string, std::set<char>> letters;
+        for (const testing::PlacedLetter& l : testing::mupdf_letters(c.file, number)) {
+            if (listed.contains(after_plus(l.font))) readable.insert(after_plus(l.font));
+            if (l.letter.size() == 1 && std::isalpha(static_cast<unsigned char>(l.letter[0])))
+                letters[after_plus(l.font)].insert(l.letter[0]);
+        }
+        std::set<std::string> offered;
+        for (const PageFontEntry& f : *fonts) {
+            if (!listed.contains(f.display_name)) continue;
+            offered.insert(f.display_name);
+            const std::string start(reinterpret_cast<const char*>(f.program.data()), std::min<std::size_t>(f.program.size(), 4));
+            EXPECT_EQ(start, "OTTO") << f.display_name;
+            const std::string text(letters[f.display_name].begin(), letters[f.display_name].end());
+            if (text.empty()) continue;
+            const std::string path = dir.write(f.display_name + ".otf", std::string(base::as_chars(f.program.view())));
+            if (c.named) {
+                const auto mismatches = run(named_check + "'" + path + "' '" + text + "'");
+                EXPECT_EQ(mismatches.status, 0) << mismatches.output;
+                EXPECT_EQ(mismatches.output, "") << f.display_name << " (letter, its glyph, the glyph of its name)";
+                continue;
+            }
+            const std::string ids = run("hb-shape --no-positions --no-clusters --no-glyph-names '" + path + "' '" + text + "'").output;
+            for (const char* notdef : {"[0|", "|0|", "|0]"})
+                EXPECT_EQ(ids.find(notdef), std::string::npos) << f.display_name << " " << text << ": " << ids;
+        }
+        EXPECT_FALSE(readable.empty());
+        EXPECT_TRUE(std::ranges::includes(offered, readable)) << joined(readable) << "| " << joined(offered);
+    }
 }
 
 TEST_F(ParagraphOutside, ALoadedFontIsEmbeddedInItsPage) {

@@ -59,7 +59,7 @@ TEST_F(TextOutside, RunsAreTheLinesBothExtractorsFind) {
     // On pdfTeX's pages the runs the extractors read otherwise are those of glyphs
     // without width (arrow heads) and of codes the font's own encoding gives a text
     // that its PDF encoding does not (the fi ligature, curly quotes).
-    for (const Case& c : {Case{kWriter, 1, 1.0}, Case{kXyguide, 1, 0.85}, Case{kXyguide, 5, 0.85},
+    for (const Case& c : {Case{kWriter, 1, 1.0}, Case{kXyguide, 1, 0.9}, Case{kXyguide, 5, 0.9},
                           Case{kPgfManual, 100, 0.95}, Case{kPgfManual, 748, 0.9}}) {
         if (!std::filesystem::exists(c.file)) continue;
         const cos::Document doc = testing::open_bytes(read_file(c.file));

@@ -36,9 +36,11 @@ TEST(TextRuns, GapsJoinWithinAndAcrossTextObjects) {
     EXPECT_EQ(run_texts(runs("BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf 110 700 Td (B) Tj ET")), (Texts{"A B"}));
     EXPECT_EQ(run_texts(runs("BT /F1 10 Tf 100 700 Td (A) Tj ET BT 2 Tc /F1 10 Tf 110 700 Td (B) Tj ET")),
               (Texts{"A", "B"}));
-    // Courier glyphs are 6 wide at 10: 0.2 of the size joins without a space, more with one.
-    EXPECT_EQ(run_texts(runs("BT /F3 10 Tf 100 700 Td (A) Tj 8 0 Td (B) Tj ET")), (Texts{"AB"}));
-    EXPECT_EQ(run_texts(runs("BT /F3 10 Tf 100 700 Td (A) Tj 8.1 0 Td (B) Tj ET")), (Texts{"A B"}));
+    // Courier glyphs are 6 wide at 10: 0.15 of the size joins without a space, more with
+    // one, as the word space of a justified line shrunk to 0.19 of the size does.
+    EXPECT_EQ(run_texts(runs("BT /F3 10 Tf 100 700 Td (A) Tj 7.5 0 Td (B) Tj ET")), (Texts{"AB"}));
+    EXPECT_EQ(run_texts(runs("BT /F3 10 Tf 100 700 Td (A) Tj 7.6 0 Td (B) Tj ET")), (Texts{"A B"}));
+    EXPECT_EQ(run_texts(runs("BT /F3 10 Tf 100 700 Td (A) Tj 7.9 0 Td (B) Tj ET")), (Texts{"A B"}));
     EXPECT_EQ(run_texts(runs("BT /F3 10 Tf 100 700 Td (A ) Tj 14.1 0 Td (B) Tj ET")), (Texts{"A B"}));
     // Another baseline, or a start far behind the end, starts a new run.
     EXPECT_EQ(run_texts(runs("BT /F3 10 Tf 100 700 Td (A) Tj 0 -3.1 Td (B) Tj ET")), (Texts{"A", "B"}));

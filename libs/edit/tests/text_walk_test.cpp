@@ -25,6 +25,11 @@ TEST(TextWalk, ShownTextSpacingAndAdvance) {
     // A TJ of numbers only moves the pen and makes no record.
     EXPECT_NEAR(w.text[2].start_x, 100 + 14.84 + 10, 1e-9);
     EXPECT_EQ(w.text[2].operation, 7u);
+    // The word spaces of a justified line, shrunk to 0.19 of the size, are spaces; a
+    // kern of a tenth is not.
+    auto justified = walk("BT /F1 10 Tf 100 700 Td [(A) -190 (B) -100 (C)] TJ ET");
+    ASSERT_EQ(justified.text.size(), 1u);
+    EXPECT_EQ(justified.text[0].text, "A BC");
 
     const TextOperation& a = w.text[0];
     EXPECT_EQ(a.font_resource, "F1");

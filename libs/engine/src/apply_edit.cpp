@@ -160,10 +160,10 @@ void note_renamed_fields(cos::Document& working, const Edit& edit, const EditCon
 
 // Field values go back into the XFA data of XFA forms; the lines to report.
 std::expected<std::vector<std::string>, EngineError> write_back_xfa(cos::Document& working, XfaKind xfa_kind,
-                                                                     ChangeKind kind) {
+                                                                     ChangeKind kind, EditContext& context) {
     if (xfa_kind == XfaKind::None || kind == ChangeKind::Info || kind == ChangeKind::Comments)
         return std::vector<std::string>{};
-    auto written = run_guarded([&] { return services::write_back_xfa_data(working); });
+    auto written = run_guarded([&] { return services::write_back_xfa_data(working, context.form_datasets_stream); });
     if (written.crashed())
         return std::unexpected(
             EngineError::write_failed("writing the XFA data failed unexpectedly (" + written.crash_message() + ")"));
@@ -176,7 +176,7 @@ std::expected<std::vector<std::string>, EngineError> write_back_xfa(cos::Documen
 // calculations run. A failed script run is reported with the edit, which goes on.
 std::expected<void, EngineError> react_with_form_scripts(cos::Document& working, XfaKind xfa_kind, ChangeKind kind,
                                                          const Edit& edit, EditContext& context) {
-    auto written = write_back_xfa(working, xfa_kind, kind);
+    auto written = write_back_xfa(working, xfa_kind, kind, context);
     if (!written) return std::unexpected(written.error());
     for (std::string& line : *written) context.effects.errors.push_back(std::move(line));
     ChangedFields changed = changed_field_names(edit);
@@ -364,7 +364,7 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
         auto reacted = react_with_form_scripts(working, source.xfa_kind, kind, edit, context);
         if (!reacted) return std::unexpected(reacted.error());
     }
-    auto xfa_lines = write_back_xfa(working, source.xfa_kind, kind);
+    auto xfa_lines = write_back_xfa(working, source.xfa_kind, kind, context);
     if (!xfa_lines) return std::unexpected(xfa_lines.error());
     if (auto kept = keep_signatures(source, working, label); !kept) return std::unexpected(kept.error());
     std::vector<UndrawnNotice> notices = notices_after(*source.tree, working, kind);
@@ -459,6 +459,13 @@ bool decodes_a_picture(const Edit& edit) {
     return image && image->operation.kind == ImageOperation::Kind::Replace;
 }
 
+// Whether the edit rewrites a paragraph: laying out its text in its fonts, measuring the
+// colour it covers and reading the page's text again take tens of milliseconds on a
+// page of a long manual.
+bool rewrites_a_paragraph(const Edit& edit) {
+    return edit.get_if<edits::EditParagraph>() || edit.get_if<edits::EditStyledText>();
+}
+
 // Whether a laid-out XFA form's scripts react to the edit's fields.
 bool runs_form_scripts(const Engine& engine, const DocumentState& doc, const Edit& edit) {
     if (!doc.form_runtime || doc.scripts_stopped || !javascript_enabled(engine)) return false;
@@ -468,14 +475,14 @@ bool runs_form_scripts(const Engine& engine, const DocumentState& doc, const Edi
 
 // Whether the edit is worth a job: its refresh reads the whole page layout again, it
 // changes pages of a long page tree, it fills in a field of a large form, it decodes a
-// picture file, or it runs the form's scripts, which may take as long as their limits
-// allow.
+// picture file, it rewrites a paragraph, or it runs the form's scripts, which may take as
+// long as their limits allow.
 bool worth_a_job(const Engine& engine, const DocumentState& doc, const Edit& edit) {
     if (!doc.editor || doc.reads_rewrite) return false;
     const ChangeKind kind = change_kind_of(edit);
     return kind == ChangeKind::Anything || wants_script_host(engine, doc, edit) || runs_form_scripts(engine, doc, edit) ||
            (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame) ||
-           fills_large_form(doc, edit) || decodes_a_picture(edit);
+           fills_large_form(doc, edit) || decodes_a_picture(edit) || rewrites_a_paragraph(edit);
 }
 
 // A fill carried out on the job and what its refresh reads, or why either failed.

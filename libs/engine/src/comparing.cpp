@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <future>
+#include <span>
+#include <system_error>
 #include <thread>
 
 #include "creating.hpp"
@@ -98,7 +100,7 @@ std::vector<compare::CompareWord> page_words(const render::PageText& text, const
 std::expected<CompareSource, EngineError> compare_source(const Engine& engine, DocId id) {
     const OpenDocument* doc = engine.document(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    return CompareSource{doc->name(), doc->bytes(), doc->password(), doc->summary().pages};
+    return CompareSource{doc->name(), doc->bytes(), doc->password(), doc->summary().pages, doc->revision()};
 }
 
 std::expected<CompareSnapshot, EngineError> compare_snapshot(const Engine& engine, DocId old_doc, DocId new_doc) {
@@ -115,21 +117,66 @@ namespace {
 constexpr std::uint64_t kPagesPerReader = 16;
 constexpr unsigned kMostReaders = 8;
 
-// The words of pages [first, last), read by a renderer of their own.
-std::vector<compare::CompareWord> words_of_pages(const CompareSource& source, std::uint64_t first, std::uint64_t last) {
+// The words of pages [first, last), read by a renderer of their own, and the pages that
+// could not be read.
+struct PagesWords {
     std::vector<compare::CompareWord> words;
+    std::vector<std::uint64_t> unread;
+};
+
+PagesWords words_of_pages(const CompareSource& source, std::uint64_t first, std::uint64_t last) {
+    PagesWords out;
     render::PageRenderer renderer(source.bytes, config_of(source));
     for (std::uint64_t page = first; page < last; ++page) {
         render::RasterRequest request;
         request.page = page;
         request.kind = render::RequestKind::Text;
-        const render::RenderOutput out = renderer.render_page(request);
-        if (out.error || !out.text) continue;
+        const render::RenderOutput drawn = renderer.render_page(request);
+        if (drawn.error || !drawn.text) {
+            out.unread.push_back(page);
+            continue;
+        }
         std::vector<compare::CompareWord> found =
-            page_words(*out.text, source.pages[page], static_cast<std::uint32_t>(page));
-        words.insert(words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+            page_words(*drawn.text, source.pages[page], static_cast<std::uint32_t>(page));
+        out.words.insert(out.words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
-    return words;
+    return out;
+}
+
+void add_unread(std::vector<std::uint64_t>* to, std::span<const std::uint64_t> pages) {
+    if (!to) return;
+    to->insert(to->end(), pages.begin(), pages.end());
+    std::sort(to->begin(), to->end());
+    to->erase(std::unique(to->begin(), to->end()), to->end());
+}
+
+// The differing areas of pages [first, last), both sides drawn by renderers of their own,
+// and the pages of either side that could not be drawn.
+struct PagesAreas {
+    std::vector<VisualArea> areas;
+    UnreadPages unread;
+};
+
+PagesAreas areas_of_pages(const CompareSource& old_doc, const CompareSource& new_doc, float scale,
+                          std::uint64_t first, std::uint64_t last) {
+    PagesAreas out;
+    render::PageRenderer old_renderer(old_doc.bytes, config_of(old_doc));
+    render::PageRenderer new_renderer(new_doc.bytes, config_of(new_doc));
+    for (std::uint64_t page = first; page < last; ++page) {
+        render::RasterRequest request;
+        request.page = page;
+        request.scale = scale;
+        const render::RenderOutput drawn_new = new_renderer.render_page(request);
+        const render::RenderOutput drawn_old = old_renderer.render_page(request);
+        if (drawn_new.error || drawn_old.error) {
+            if (drawn_old.error) out.unread.old_pages.push_back(page);
+            if (drawn_new.error) out.unread.new_pages.push_back(page);
+            continue;
+        }
+        std::vector<VisualArea> found = page_areas(drawn_new, drawn_old, new_doc.pages[page], page);
+        out.areas.insert(out.areas.end(), found.begin(), found.end());
+    }
+    return out;
 }
 
 unsigned reader_count(std::uint64_t pages) {
@@ -137,47 +184,69 @@ unsigned reader_count(std::uint64_t pages) {
     return static_cast<unsigned>(std::clamp<std::uint64_t>(pages / kPagesPerReader, 1, std::min(cores, kMostReaders)));
 }
 
+// What `read_run` gives for runs of pages [first, last) covering 0..pages, one result a run,
+// in page order. A long document is read by several threads, each over a run of its own.
+template <class Run, class ReadRun>
+std::vector<Run> read_in_runs(std::uint64_t pages, const ReadRun& read_run) {
+    std::vector<Run> runs;
+    const unsigned readers = reader_count(pages);
+    if (readers == 1) {
+        runs.push_back(read_run(std::uint64_t{0}, pages));
+        return runs;
+    }
+    const std::uint64_t share = (pages + readers - 1) / readers;
+    std::vector<std::future<Run>> parts;
+    for (std::uint64_t first = 0; first < pages; first += share)
+        parts.push_back(std::async(std::launch::async, std::cref(read_run), first, std::min(pages, first + share)));
+    for (auto& part : parts) runs.push_back(part.get());
+    return runs;
+}
+
 }  // namespace
 
-// A long document is read by several threads, each over a run of pages of its own; their
-// words are put together in page order.
-std::vector<compare::CompareWord> document_words(const CompareSource& source) {
-    const std::uint64_t pages = source.pages.size();
-    const unsigned readers = reader_count(pages);
-    if (readers == 1) return words_of_pages(source, 0, pages);
-    const std::uint64_t share = (pages + readers - 1) / readers;
-    std::vector<std::future<std::vector<compare::CompareWord>>> parts;
-    for (std::uint64_t first = 0; first < pages; first += share)
-        parts.push_back(std::async(std::launch::async, words_of_pages, std::cref(source), first,
-                                   std::min(pages, first + share)));
+std::vector<compare::CompareWord> document_words(const CompareSource& source, std::vector<std::uint64_t>* unread) {
+    std::vector<PagesWords> runs =
+        read_in_runs<PagesWords>(source.pages.size(), [&source](std::uint64_t first, std::uint64_t last) {
+            return words_of_pages(source, first, last);
+        });
     std::vector<compare::CompareWord> words;
-    for (auto& part : parts) {
-        std::vector<compare::CompareWord> found = part.get();
-        words.insert(words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    for (PagesWords& run : runs) {
+        words.insert(words.end(), std::make_move_iterator(run.words.begin()), std::make_move_iterator(run.words.end()));
+        add_unread(unread, run.unread);
     }
     return words;
 }
 
-compare::Comparison compare_sources(const CompareSource& old_doc, const CompareSource& new_doc) {
-    return compare::compare_texts(document_words(old_doc), document_words(new_doc));
+// The two documents are read at the same time when a thread can be had for the old one;
+// each side's unread pages go to a list of its own.
+compare::Comparison compare_sources(const CompareSource& old_doc, const CompareSource& new_doc, UnreadPages* unread) {
+    std::vector<std::uint64_t>* old_unread = unread ? &unread->old_pages : nullptr;
+    std::vector<std::uint64_t>* new_unread = unread ? &unread->new_pages : nullptr;
+    std::future<std::vector<compare::CompareWord>> old_words;
+    try {
+        old_words =
+            std::async(std::launch::async, [&old_doc, old_unread] { return document_words(old_doc, old_unread); });
+    } catch (const std::system_error&) {
+        return compare::compare_texts(document_words(old_doc, old_unread), document_words(new_doc, new_unread));
+    }
+    std::vector<compare::CompareWord> new_words = document_words(new_doc, new_unread);
+    return compare::compare_texts(old_words.get(), std::move(new_words));
 }
 
 std::vector<VisualArea> compare_sources_visually(const CompareSource& old_doc, const CompareSource& new_doc,
-                                                 double dpi) {
+                                                 double dpi, UnreadPages* unread) {
     const double clamped = std::isnan(dpi) ? kLowestDpi : std::clamp(dpi, kLowestDpi, kHighestDpi);
     const float scale = static_cast<float>(clamped / 72.0);
-    render::PageRenderer old_renderer(old_doc.bytes, config_of(old_doc));
-    render::PageRenderer new_renderer(new_doc.bytes, config_of(new_doc));
+    const std::uint64_t pages = std::min(old_doc.pages.size(), new_doc.pages.size());
+    std::vector<PagesAreas> runs = read_in_runs<PagesAreas>(pages, [&](std::uint64_t first, std::uint64_t last) {
+        return areas_of_pages(old_doc, new_doc, scale, first, last);
+    });
     std::vector<VisualArea> areas;
-    for (std::uint64_t page = 0; page < old_doc.pages.size() && page < new_doc.pages.size(); ++page) {
-        render::RasterRequest request;
-        request.page = page;
-        request.scale = scale;
-        const render::RenderOutput drawn_new = new_renderer.render_page(request);
-        const render::RenderOutput drawn_old = old_renderer.render_page(request);
-        if (drawn_new.error || drawn_old.error) continue;
-        std::vector<VisualArea> found = page_areas(drawn_new, drawn_old, new_doc.pages[page], page);
-        areas.insert(areas.end(), found.begin(), found.end());
+    for (const PagesAreas& run : runs) {
+        areas.insert(areas.end(), run.areas.begin(), run.areas.end());
+        if (!unread) continue;
+        add_unread(&unread->old_pages, run.unread.old_pages);
+        add_unread(&unread->new_pages, run.unread.new_pages);
     }
     return areas;
 }

@@ -41,7 +41,7 @@ std::array<std::uint8_t, 32> random_block() {
     return out;
 }
 
-std::string hex_text(std::span<const std::uint8_t> bytes) {
+std::string lower_hex(std::span<const std::uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 2);

@@ -66,7 +66,8 @@ CommentIdentity new_comment_identity(EditContext& context);
 
 // 32 bytes from the system random generator.
 std::array<std::uint8_t, 32> random_block();
-std::string hex_text(std::span<const std::uint8_t> bytes);
+// Each byte as two lowercase hexadecimal digits, without separators.
+std::string lower_hex(std::span<const std::uint8_t> bytes);
 
 using DispatchResult = std::expected<void, EngineError>;
 

@@ -59,7 +59,7 @@ DispatchResult import_data(cos::Document& document, const Edit& edit, const edit
     if (routed.kind == FormDataText::Kind::Error) return std::unexpected(EngineError::message_text(routed.text));
     if (routed.kind == FormDataText::Kind::Text) {
         if (looks_like_xfa_data(routed.text)) {
-            auto imported = services::import_xfa_data_file(document, routed.text);
+            auto imported = services::import_xfa_data_file(document, routed.text, context.form_datasets_stream);
             if (!imported) return std::unexpected(EngineError::message_text(imported.error()));
             for (const std::string& line : *imported) document.add_warning(line);
             relayout_with_form_scripts(document, context);
@@ -124,7 +124,7 @@ DispatchResult dispatch_protection(cos::Document& document, const Edit& edit, Ed
         crypt::SecurityOptions security;
         security.seed = seed;
         security.user_password = options.open_password.value_or(std::string());
-        security.owner_password = options.permissions_password.value_or(hex_text(spare));
+        security.owner_password = options.permissions_password.value_or(lower_hex(spare));
         security.permissions = static_cast<std::int32_t>(options.permission_bits());
         security.method = options.method;
         security.encrypt_metadata = options.encrypt_metadata;

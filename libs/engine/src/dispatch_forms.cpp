@@ -115,7 +115,7 @@ DispatchResult set_field_image(cos::Document& document, const Edit& edit, EditCo
     if (!type)
         return std::unexpected(EngineError::failed(e.name + ": an XFA form keeps a PNG, JPEG or GIF picture; choose one of those"));
     if (auto set = formed(forms::set_button_icon(document, e.name, image->id, width, height)); !set) return set;
-    auto written = services::write_xfa_image(document, e.name, *type, e.image.view());
+    auto written = services::write_xfa_image(document, e.name, *type, e.image.view(), context.form_datasets_stream);
     if (!written) return std::unexpected(EngineError::write_failed(written.error()));
     if (!written->wrote && written->warnings.empty())
         return std::unexpected(EngineError::write_failed(e.name + ": the picture could not be written into the form's data"));
@@ -161,6 +161,8 @@ DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditCon
         return formed(forms::update_field_properties(document, e->name, e->change));
     if (const auto* e = edit.get_if<edits::DuplicateField>()) return duplicate_field(document, *e);
     if (const auto* e = edit.get_if<edits::DeleteField>()) return formed(forms::delete_field(document, e->name));
+    if (const auto* e = edit.get_if<edits::SetFieldsHidden>())
+        return formed(forms::set_fields_hidden(document, e->names, e->hidden));
     if (const auto* e = edit.get_if<edits::SetPageTabOrder>())
         return formed(forms::set_tab_order(document, page_indices(e->pages), e->order));
     if (const auto* e = edit.get_if<edits::MoveFieldInTabOrder>())

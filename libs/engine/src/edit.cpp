@@ -230,6 +230,7 @@ UndoLabel Edit::label() const {
             [](const RemoveSecurity&) { return UndoLabel::plain("Remove security"); },
             [](const Batch& e) { return UndoLabel::with_argument("{batch}", e.name); },
             [](const ReplaceRunText&) { return UndoLabel::plain("Edit text"); },
+            [](const SetFieldsHidden& e) { return UndoLabel::plain(e.hidden ? "Hide a field" : "Show a field"); },
         },
         value_);
 }

@@ -344,11 +344,30 @@ JavaScriptRunResult carry_out_javascript_run(const JavaScriptRun& run) {
     return out;
 }
 
-std::optional<Edit> xfa_click_edit(const Engine& engine, DocId id, const std::optional<std::string>& field) {
-    if (!field) return std::nullopt;
-    std::optional<std::string> path = xfa_click_target(engine, id, *field);
+namespace {
+
+std::optional<Edit> click_edit(std::optional<std::string> path) {
     if (!path) return std::nullopt;
     return Edit(edits::RunFormScript{FormScriptRequest{"click", std::move(*path), 0}});
+}
+
+}  // namespace
+
+std::optional<Edit> xfa_click_edit(const Engine& engine, DocId id, const std::optional<std::string>& field) {
+    if (!field) return std::nullopt;
+    return click_edit(xfa_click_target(engine, id, *field));
+}
+
+std::optional<XfaClickReading> xfa_click_reading(const Engine& engine, DocId id, std::string field) {
+    if (!javascript_enabled(engine)) return std::nullopt;
+    const OpenDocument* open = engine.document(id);
+    if (!open) return std::nullopt;
+    const DocumentState& doc = document_state(*open);
+    if (!doc.editor || !doc.form_runtime || doc.scripts_stopped) return std::nullopt;
+    return XfaClickReading([tree = std::make_shared<const cos::Document>(doc.editor->document),
+                            form = doc.form_runtime, field = std::move(field)] {
+        return click_edit(xfa_click_target(*tree, *form, field));
+    });
 }
 
 ScriptOutcome click_outcome(ScriptEffects effects) {

@@ -20,21 +20,33 @@ OptimizeProgress run_stage(const optimize::OptimizeProgress& event) {
     return {OptimizeStage::CleaningUp, 0, 0};
 }
 
-// The chosen hidden information removed first; one line of the report per category
-// that had something: its label and count. Nothing found is no failure here.
-std::expected<std::vector<std::string>, EngineError> remove_hidden(cos::Document& document,
-                                                                   const std::vector<HiddenInfoCategory>& hidden) {
-    if (hidden.empty()) return std::vector<std::string>{};
+// The chosen hidden information removed first; one entry per category that had
+// something, with its count. Nothing found is no failure here.
+std::expected<std::vector<HiddenItemsRemoved>, EngineError> remove_hidden(cos::Document& document,
+                                                                          const std::vector<HiddenInfoCategory>& hidden) {
+    if (hidden.empty()) return std::vector<HiddenItemsRemoved>{};
     auto removed = redact::remove_hidden_information(document, hidden);
-    if (!removed && removed.error().kind() == redact::RedactError::Kind::NoMarks) return std::vector<std::string>{};
+    if (!removed && removed.error().kind() == redact::RedactError::Kind::NoMarks) return std::vector<HiddenItemsRemoved>{};
     if (!removed) return std::unexpected(EngineError(EngineError::Kind::Redact, removed.error().message()));
-    std::vector<std::string> report;
+    std::vector<HiddenItemsRemoved> report;
     for (const redact::HiddenInfoCount& n : *removed)
-        report.push_back(std::string(redact::label(n.category)) + " (" + std::to_string(n.count) + ")");
+        if (n.count > 0) report.push_back({n.category, n.count});
     return report;
 }
 
+std::expected<base::SharedBytes, EngineError> written_copy(const cos::Document& document, const cos::SaveOptions& save) {
+    auto written = cos::write_full(document, save);
+    if (!written) return std::unexpected(EngineError::write_failed(written.error().message()));
+    return base::SharedBytes(std::move(*written));
+}
+
 }  // namespace
+
+std::uint64_t OptimizeOutcome::hidden_items() const noexcept {
+    std::uint64_t items = 0;
+    for (const HiddenItemsRemoved& removed : hidden_removed) items += removed.count;
+    return items;
+}
 
 float OptimizeProgress::fraction() const noexcept {
     switch (stage) {
@@ -56,7 +68,7 @@ std::expected<OptimizeOutcome, EngineError> run_optimizer(OptimizeJob job, const
     OptimizeOutcome outcome;
     auto hidden = remove_hidden(job.document, job.hidden);
     if (!hidden) return std::unexpected(hidden.error());
-    outcome.hidden_report = std::move(*hidden);
+    outcome.hidden_removed = std::move(*hidden);
     // An event that only asks whether to go on reports the stage shown already again.
     OptimizeProgress shown{OptimizeStage::Starting};
     auto report = optimize::optimize_document(job.document, job.options, [&](const optimize::OptimizeProgress& event) {
@@ -72,9 +84,22 @@ std::expected<OptimizeOutcome, EngineError> run_optimizer(OptimizeJob job, const
     outcome.merged = organize::merge_duplicate_resources(job.document, organize::all_object_ids(job.document), false);
     if (!progress(OptimizeProgress{OptimizeStage::Writing})) return cancelled();
     job.document.require_full_rewrite();
-    auto written = cos::write_full(job.document, job.save);
-    if (!written) return std::unexpected(EngineError::write_failed(written.error().message()));
-    outcome.bytes = base::SharedBytes(std::move(*written));
+    if (job.wanted_below) {
+        // Measured with the date stamp the document has, so that the run's own date
+        // decides nothing.
+        cos::SaveOptions undated = job.save;
+        undated.mod_date.reset();
+        auto plain = written_copy(job.document, undated);
+        if (!plain) return std::unexpected(plain.error());
+        if (plain->size() >= *job.wanted_below) {
+            outcome.bytes = std::move(*plain);
+            outcome.smaller = false;
+            return outcome;
+        }
+    }
+    auto written = written_copy(job.document, job.save);
+    if (!written) return std::unexpected(written.error());
+    outcome.bytes = std::move(*written);
     return outcome;
 }
 
@@ -92,7 +117,7 @@ std::expected<OptimizeJob, EngineError> prepare_optimize(const Engine& engine, D
     const DocumentState& doc = document_state(*found);
     if (doc.is_signed()) return std::unexpected(EngineError(EngineError::Kind::SignedNeedsIncremental));
     if (!doc.editor) return std::unexpected(EngineError::not_editable(doc.not_editable_reason.value_or("")));
-    return OptimizeJob{doc.editor->document, std::move(hidden), dated_options(engine), options};
+    return OptimizeJob{doc.editor->document, std::move(hidden), dated_options(engine), options, std::nullopt};
 }
 
 std::vector<optimize::SpaceUsage> space_audit(const Engine& engine, DocId id) {

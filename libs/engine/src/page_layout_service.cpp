@@ -19,6 +19,19 @@ void flatten_outline(const std::vector<render::OutlineItem>& items, std::vector<
 
 cos::ObjectId object_id(const render::ObjectId& id) { return cos::ObjectId{id.number, id.generation}; }
 
+LayerLinkTarget layer_switch(const render::LinkTarget::SetOcgState& set) {
+    LayerLinkTarget out;
+    out.preserve_radio_groups = set.preserve_rb;
+    for (const auto& [state, layer] : set.changes) {
+        using Action = LayerStateChange::Action;
+        const Action action = state == render::OcgState::Off      ? Action::Off
+                              : state == render::OcgState::Toggle ? Action::Toggle
+                                                                  : Action::On;
+        out.changes.push_back(LayerStateChange{action, object_id(layer)});
+    }
+    return out;
+}
+
 // A link's target in the engine's record: pages of this document only when they
 // exist; actions the interface does not follow leave the target empty.
 LinkTarget link_target(render::LinkTarget&& target, const render::DocumentSummary& s) {
@@ -32,6 +45,8 @@ LinkTarget link_target(render::LinkTarget&& target, const render::DocumentSummar
         out.uri = std::move(uri->uri);
     } else if (auto* remote = std::get_if<render::LinkTarget::GoToR>(&target.value)) {
         out.file = FileLinkTarget{std::move(remote->file), std::move(remote->destination), remote->new_window};
+    } else if (auto* layers = std::get_if<render::LinkTarget::SetOcgState>(&target.value)) {
+        out.layers = layer_switch(*layers);
     } else if (auto* other = std::get_if<render::LinkTarget::Other>(&target.value)) {
         // A launch of another PDF file is followed like a link to it; other launches
         // (programs, documents of other kinds) are not followed.

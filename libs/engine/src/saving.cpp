@@ -7,6 +7,7 @@
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/base/atomic_write.hpp"
+#include "zantorel/base/release_beside.hpp"
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/jobs.hpp"
@@ -214,6 +215,8 @@ std::expected<void, EngineError> Engine::finish_save(JobResult result) {
     // keeps what it has (and stays modified).
     if (!doc || doc->revision != result.revision) return {};
     if (doc->editor && saved->reread) {
+        doc->form_datasets_stream = services::kept_datasets_stream_after_save(
+            doc->form_datasets_stream, doc->editor->document, *saved->reread, saved->full_rewrite);
         doc->editor->document = std::move(*saved->reread);
     } else {
         doc->bytes = saved->bytes;
@@ -263,6 +266,9 @@ std::expected<void, EngineError> Engine::replace_document_bytes(DocId id, std::o
     if (doc->editor) {
         auto reopened = cos::Document::open(bytes, doc->editor->passwords.reopen_password);
         if (!reopened) return std::unexpected(EngineError::reopen_failed(reopened.error().message()));
+        // Bytes from elsewhere may number their objects otherwise: the next data write
+        // stores a stream of its own.
+        doc->form_datasets_stream.reset();
         doc->editor->document = std::move(*reopened);
     } else {
         doc->bytes = bytes;
@@ -314,7 +320,11 @@ void put_in_place(DocumentState& old, OpenDocument& place, OpenDocument opened) 
     fresh.id = id;
     fresh.revision = revision;
     fresh.snapshot_revision = revision;
+    // The document as it was, its history, form and caches, is freed beside the frame:
+    // on a large form that takes tens of milliseconds.
+    OpenDocument before = std::move(place);
     place = std::move(opened);
+    base::release_beside(std::move(before));
 }
 
 }  // namespace

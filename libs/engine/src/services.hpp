@@ -110,7 +110,17 @@ PageAdditions collect_added_items(const cos::Document& document);
 // --- XFA ------------------------------------------------------------------------------------------
 std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document& document);
 // Writes the field values back into the XFA datasets; the lines to report.
-std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document& document);
+// `kept` is the data stream an earlier write of this document stored, overwritten in
+// place; it becomes the one this write stored.
+std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document& document,
+                                                                         std::optional<cos::ObjectId>& kept);
+// The stream the datasets packet (or the whole XFA entry) refers to, when it is one.
+std::optional<cos::ObjectId> datasets_stream_of(const cos::Document& document);
+// The kept data stream in the tree a save read back: the same id after an incremental
+// save, the packet's new number after a full rewrite renumbered the objects.
+std::optional<cos::ObjectId> kept_datasets_stream_after_save(std::optional<cos::ObjectId> kept,
+                                                             const cos::Document& before, const cos::Document& after,
+                                                             bool renumbered);
 // A dynamic form that no earlier layout wrote into the document.
 bool needs_xfa_conversion(const cos::Document& document);
 // The form laid out on a copy of the tree and saved: the saved bytes and the summary; the
@@ -124,13 +134,15 @@ std::expected<ConvertedXfa, std::string> lay_out_dynamic_xfa(const cos::Document
 std::vector<std::string> apply_xfa_data(cos::Document& document);
 // An XDP or XML data file made the form's data and its values set on the fields; the
 // lines to report, or the import's message.
-std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text);
+std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text,
+                                                                          std::optional<cos::ObjectId>& kept);
 // An image field's picture written into its data node (found by the field's SOM path).
 struct XfaImageWrite {
     bool wrote = false;
     std::vector<std::string> warnings;
 };
 std::expected<XfaImageWrite, std::string> write_xfa_image(cos::Document& document, std::string_view field,
-                                                          std::string_view content_type, base::ByteView bytes);
+                                                          std::string_view content_type, base::ByteView bytes,
+                                                          std::optional<cos::ObjectId>& kept);
 
 }  // namespace zantorel::engine::services

@@ -65,21 +65,9 @@ xfa::XfaFieldState field_state(const forms::FormField& field) {
     return state;
 }
 
-// The data stream an earlier write-back of this session stored: overwritten again rather
-// than adding an object each time; a stream that came with the file is never one.
-std::optional<cos::ObjectId> data_stream_to_reuse(const cos::Document& document) {
-    const std::optional<xfa::AcroFormCopy> acroform = xfa::read_acroform(document);
-    const cos::Object* entry = acroform ? acroform->dictionary.get("XFA") : nullptr;
-    if (!entry) return std::nullopt;
-    const cos::ObjectRef xfa = document.resolve(*entry);
-    std::optional<cos::ObjectId> packet;
-    if (const cos::Array* array = xfa->as_array()) {
-        if (const auto p = xfa::find_datasets_packet(*array)) packet = (*array)[*p + 1].as_reference();
-    } else {
-        packet = entry->as_reference();
-    }
-    if (packet && document.is_object_changed(packet->number) && !document.xref_entry(packet->number)) return packet;
-    return std::nullopt;
+// Takes the id of the data stream a write stored, to be overwritten by the next write.
+void keep_stored(std::optional<cos::ObjectId>& kept, const std::optional<cos::ObjectId>& stored) {
+    if (stored) kept = stored;
 }
 
 std::string joined_lines(const std::vector<std::string>& values) {
@@ -162,11 +150,13 @@ std::vector<std::string> apply_xfa_data(cos::Document& document) {
     return set;
 }
 
-std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text) {
+std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text,
+                                                                          std::optional<cos::ObjectId>& kept) {
     std::optional<std::string> data_root;
     if (auto form_template = xfa::load_xfa_template(document)) data_root = form_template->root.common.name;
-    auto imported = xfa::import_xfa_data(document, text, data_root, data_stream_to_reuse(document));
+    auto imported = xfa::import_xfa_data(document, text, data_root, kept);
     if (!imported) return std::unexpected(imported.error().message());
+    keep_stored(kept, imported->write.stored);
     std::vector<std::string> notices = std::move(imported->write.warnings);
     notices.push_back("Imported XFA data: " + std::to_string(imported->elements) + " node(s)");
     if (const std::size_t n = apply_xfa_data(document).size(); n > 0)
@@ -176,24 +166,48 @@ std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::D
 }
 
 std::expected<XfaImageWrite, std::string> write_xfa_image(cos::Document& document, std::string_view field,
-                                                          std::string_view content_type, base::ByteView bytes) {
+                                                          std::string_view content_type, base::ByteView bytes,
+                                                          std::optional<cos::ObjectId>& kept) {
     const std::unordered_map<std::string, std::string> paths = xfa::collect_som_paths(document);
     const auto found = paths.find(std::string(field));
     const std::string som = found != paths.end() ? found->second : std::string(field);
     auto form_template = xfa::load_xfa_template(document);
     const xfa::DataPath path =
         form_template ? xfa::XfaForm::node_at_path(*form_template, som) : xfa::som_path_steps(som);
-    auto written = xfa::write_xfa_picture(document, path, content_type, bytes, data_stream_to_reuse(document));
+    auto written = xfa::write_xfa_picture(document, path, content_type, bytes, kept);
     if (!written) return std::unexpected(written.error().message());
+    keep_stored(kept, written->stored);
     return XfaImageWrite{written->changed, std::move(written->warnings)};
 }
 
-std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document& document) {
+std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document& document,
+                                                                         std::optional<cos::ObjectId>& kept) {
     std::vector<xfa::XfaFieldState> states;
     for (const forms::FormField& field : forms::read_form_fields(document)) states.push_back(field_state(field));
-    auto written = xfa::write_field_values_to_data(document, nullptr, states, data_stream_to_reuse(document));
+    auto written = xfa::write_field_values_to_data(document, nullptr, states, kept);
     if (!written) return std::unexpected(written.error().message());
+    keep_stored(kept, written->stored);
     return std::move(written->warnings);
+}
+
+std::optional<cos::ObjectId> datasets_stream_of(const cos::Document& document) {
+    const std::optional<xfa::AcroFormCopy> acroform = xfa::read_acroform(document);
+    const cos::Object* entry = acroform ? acroform->dictionary.get("XFA") : nullptr;
+    if (!entry) return std::nullopt;
+    const cos::ObjectRef xfa = document.resolve(*entry);
+    if (const cos::Array* array = xfa->as_array()) {
+        if (const auto p = xfa::find_datasets_packet(*array)) return (*array)[*p + 1].as_reference();
+        return std::nullopt;
+    }
+    return entry->as_reference();
+}
+
+std::optional<cos::ObjectId> kept_datasets_stream_after_save(std::optional<cos::ObjectId> kept,
+                                                             const cos::Document& before, const cos::Document& after,
+                                                             bool renumbered) {
+    if (!kept || !renumbered) return kept;
+    if (datasets_stream_of(before) != kept) return std::nullopt;
+    return datasets_stream_of(after);
 }
 
 }  // namespace zantorel::engine::services

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "engine_fixture.hpp"
@@ -96,6 +98,43 @@ TEST(CompareDocuments, ChangesOfALongDocumentComeInPageOrder) {
                         {1, "word | changed"}, {16, "word | changed"}, {32, "word | changed"}, {59, "word | changed"}}));
     const CommandResult words = run_command("pdftotext '" + v.path("long-old.pdf") + "' - | wc -w");
     EXPECT_EQ(std::to_string(result->old_word_count) + "\n", words.output) << "every page's words, once";
+
+    // The pages are drawn and compared by several threads too: the areas come in page
+    // order, on the changed pages only, where pdftoppm's pages differ as well.
+    auto areas = compare_pages_visually(v.engine, old_doc, new_doc, 72);
+    ASSERT_TRUE(areas);
+    std::vector<std::uint64_t> pages;
+    for (const VisualArea& a : *areas) pages.push_back(a.page);
+    EXPECT_TRUE(std::ranges::is_sorted(pages));
+    const auto [repeated, end] = std::ranges::unique(pages);
+    pages.erase(repeated, end);
+    EXPECT_EQ(pages, (std::vector<std::uint64_t>{1, 16, 32, 59}));
+    const auto pixels_differ = [&](int page) {
+        const std::string p = std::to_string(page);
+        for (const char* side : {"old", "new"})
+            run_command("pdftoppm -r 72 -png -f " + p + " -l " + p + " '" + v.path(std::string("long-") + side + ".pdf") +
+                        "' '" + v.path(std::string("page-") + side) + "'");
+        return run_command("compare -metric AE '" + v.path("page-old-" + p + ".png") + "' '" +
+                           v.path("page-new-" + p + ".png") + "' null: 2>&1")
+                   .output != "0";
+    };
+    EXPECT_TRUE(pixels_differ(33));
+    EXPECT_FALSE(pixels_differ(34));
+
+    // Pages past the file's end, read while both documents and their runs of pages are
+    // read at the same time, are named on their own side only, once and in order.
+    auto old_source = compare_source(v.engine, old_doc);
+    auto new_source = compare_source(v.engine, new_doc);
+    ASSERT_TRUE(old_source && new_source);
+    const std::uint64_t last = old_source->pages.size();
+    for (int i = 0; i < 2; ++i) old_source->pages.push_back(old_source->pages.back());
+    new_source->pages.push_back(new_source->pages.back());
+    UnreadPages unread;
+    EXPECT_EQ(compare_sources(*old_source, *new_source, &unread).changes.size(), 4u);
+    EXPECT_EQ(unread, (UnreadPages{{last, last + 1}, {last}}));
+    UnreadPages undrawn;
+    EXPECT_EQ(compare_sources_visually(*old_source, *new_source, 72, &undrawn), *areas);
+    EXPECT_EQ(undrawn, (UnreadPages{{last}, {last}})) << "only the pages both have are drawn";
 }
 
 TEST(CompareDocuments, ReportDocumentReadsBack) {
@@ -221,6 +260,71 @@ TEST(CompareDocuments, DrawnPagesDifferWhereThePictureMoved) {
     ASSERT_TRUE(far && clamped);
     EXPECT_EQ(*far, *clamped);
     EXPECT_FALSE(compare_pages_visually(v.engine, DocId{999}, v.new_doc, 72));
+}
+
+// A picture moved with the image editor is a visual change at its old place and at its
+// new one, and no change of the text.
+TEST(CompareDocuments, AnImageMovedOnThePageIsAVisualChange) {
+    std::string red;
+    for (int i = 0; i < 4; ++i) red += std::string("\xff\x00\x00", 3);
+    const std::string content = "BT /F1 12 Tf 72 700 Td (Words stay) Tj ET q 100 0 0 80 100 300 cm /Im1 Do Q";
+    const base::SharedBytes bytes = make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+         "/Resources << /Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >> >> >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+             std::to_string(red.size()) + " >>\nstream\n" + red + "\nendstream"});
+    Engine engine;
+    auto old_doc = engine.open(OpenRequest::file_bytes("old.pdf", std::nullopt, bytes, std::nullopt));
+    auto new_doc = engine.open(OpenRequest::file_bytes("new.pdf", std::nullopt, bytes, std::nullopt));
+    ASSERT_TRUE(old_doc && new_doc);
+    ImageOperation move;
+    move.kind = ImageOperation::Kind::Move;
+    move.rect = Rect{350, 300, 450, 380};
+    ASSERT_TRUE(engine.apply_edit(*new_doc, edits::EditImage{0, 0, move}));
+    auto text = compare_documents(engine, *old_doc, *new_doc);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->changes.empty());
+    auto areas = compare_pages_visually(engine, *old_doc, *new_doc, 72);
+    ASSERT_TRUE(areas);
+    ASSERT_EQ(areas->size(), 2u);
+    // Each area holds the picture's place, with at most a small margin around it.
+    const std::array<std::array<double, 4>, 2> places{{{100, 300, 200, 380}, {350, 300, 450, 380}}};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const VisualArea& a = (*areas)[i];
+        const auto [x0, y0, x1, y1] = places[i];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(a.x0 <= x0 && a.y0 <= y0 && a.x1 >= x1 && a.y1 >= y1);
+        EXPECT_TRUE(a.x0 > x0 - 10 && a.y0 > y0 - 10 && a.x1 < x1 + 10 && a.y1 < y1 + 10);
+    }
+}
+
+// A page the reader can't give (here one the page list names past the file's end) is
+// named among the pages not compared, for the words and for the drawn pages, each page
+// once and in order; a document read whole names none.
+TEST(CompareDocuments, PagesThatCanNotBeReadAreNamed) {
+    Versions v;
+    auto old_source = compare_source(v.engine, v.old_doc);
+    auto new_source = compare_source(v.engine, v.moved_doc);
+    ASSERT_TRUE(old_source && new_source);
+    EXPECT_EQ(old_source->revision, v.engine.document(v.old_doc)->revision());
+    UnreadPages none;
+    EXPECT_TRUE(compare_sources(*old_source, *new_source, &none).changes.empty()) << "only the picture moved";
+    EXPECT_EQ(compare_sources_visually(*old_source, *new_source, 72, &none).size(), 2u);
+    EXPECT_TRUE(none.empty());
+
+    new_source->pages.push_back(new_source->pages.back());
+    UnreadPages unread;
+    EXPECT_TRUE(compare_sources(*old_source, *new_source, &unread).changes.empty());
+    EXPECT_EQ(unread, (UnreadPages{{}, {2}}));
+    old_source->pages.push_back(old_source->pages.back());
+    old_source->pages.push_back(old_source->pages.back());
+    compare_sources_visually(*old_source, *new_source, 72, &unread);
+    EXPECT_EQ(unread, (UnreadPages{{2}, {2}})) << "page 3 of both is drawn by neither";
+    compare_sources(*old_source, *new_source, &unread);
+    EXPECT_EQ(unread, (UnreadPages{{2, 3}, {2}}));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(NamedDestinationTest, LinksAndOutlineItemsCarryTheirTargets) {
 // A long document has tens of thousands of link records: each is kept small, with its
 // rare parts out of line, and hands back what it was given, copies included.
 TEST(LinkRecordTest, CompactRecordsKeepEveryTarget) {
-    static_assert(sizeof(LinkRecord) <= 120, "a link record grew");
+    static_assert(sizeof(LinkRecord) <= 128, "a link record grew");
     using Listed = annot::LinkTarget;
     const std::vector<Listed> listed{Listed::Page{0},
                                      Listed::Page{44622},
@@ -247,6 +247,36 @@ base::SharedBytes many_links_pdf(std::size_t link_count) {
                          "] /Border [0 0 " + std::to_string(k % 3) + "] " + actions[k % actions.size()] + " >>");
     }
     return make_pdf(bodies);
+}
+
+// A link that switches layers keeps its switches in its record, in the action's order,
+// with the action's rule for radio groups; a copy of the record keeps them too.
+TEST(LinkRecordTest, LayerSwitchesAreKeptInTheRecord) {
+    const base::SharedBytes bytes = make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [4 0 R 5 0 R] /D << /OFF [5 0 R] >> >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R] >>",
+         "<< /Type /OCG /Name (A) >>", "<< /Type /OCG /Name (B) >>",
+         "<< /Type /Annot /Subtype /Link /Rect [72 700 172 720] "
+         "/A << /S /SetOCGState /State [/OFF 4 0 R /Toggle 5 0 R /ON 4 0 R] /PreserveRB false >> >>",
+         "<< /Type /Annot /Subtype /Link /Rect [72 600 172 620] /A << /S /SetOCGState /State [/Toggle 5 0 R] >> >>"});
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("layers.pdf", std::nullopt, bytes, std::nullopt));
+    ASSERT_TRUE(id) << id.error().message();
+    const std::vector<LinkRecord>& links = engine.document(*id)->links();
+    ASSERT_EQ(links.size(), 2u);
+    using Action = LayerStateChange::Action;
+    const LayerLinkTarget first{{{Action::Off, cos::ObjectId{4, 0}},
+                                 {Action::Toggle, cos::ObjectId{5, 0}},
+                                 {Action::On, cos::ObjectId{4, 0}}},
+                                false};
+    const LayerLinkTarget second{{{Action::Toggle, cos::ObjectId{5, 0}}}, true};
+    for (const auto& [link, expected] : {std::pair{&links[0], &first}, std::pair{&links[1], &second}}) {
+        const LinkRecord copy = *link;
+        ASSERT_TRUE(copy.target.layers);
+        EXPECT_EQ(*copy.target.layers, *expected);
+        EXPECT_FALSE(copy.target.page || copy.target.uri || copy.target.file);
+    }
 }
 
 TEST(LinkRecordTest, ManyLinksKeepTheirValues) {

@@ -31,9 +31,11 @@ TEST(RandomBlockTest, BlocksComeFromTheSystemGenerator) {
     const auto a = random_block();
     const auto b = random_block();
     EXPECT_NE(a, b);
-    EXPECT_EQ(hex_text(a).size(), 64u);
-    EXPECT_EQ(hex_text(std::array<std::uint8_t, 2>{0x0f, 0xa0}), "0fa0");
-    EXPECT_EQ(hex_text(std::array<std::uint8_t, 3>{0, 15, 255}), "000fff");  // two digits a byte, leading 0 kept
+    EXPECT_EQ(lower_hex(a).size(), 64u);
+    EXPECT_EQ(lower_hex(std::array<std::uint8_t, 2>{0x0f, 0xa0}), "0fa0");
+    EXPECT_EQ(lower_hex(std::array<std::uint8_t, 3>{0, 15, 255}), "000fff");  // two digits a byte, leading 0 kept
+    EXPECT_EQ(lower_hex(std::array<std::uint8_t, 3>{0x00, 0x0F, 0xA5}), "000fa5");
+    EXPECT_EQ(lower_hex(std::span<const std::uint8_t>{}), "");
 }
 
 TEST(TextUtilTest, WhiteSpaceAndPasswords) {

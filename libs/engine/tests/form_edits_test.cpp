@@ -105,6 +105,35 @@ int dark_pixels_drawn_by_poppler(const testing::TempDir& dir, const base::Shared
 // A form that asks readers to build its appearances is saved with ours for every
 // field and without the request, so that poppler shows the tick made here instead of
 // rebuilding the box itself; a form whose appearance left a character out keeps it.
+// A button's hide action hides the named fields' widgets as one undoable step, which the
+// saved file keeps (qpdf --check passes, the file read afresh has them hidden); the show
+// action brings them back, and undo takes each step back.
+TEST(FormEdits, HidingAndShowingFieldsAreUndoableSteps) {
+    auto o = open_form(order_form());
+    const auto hidden = [](const Opened& at, std::string_view name) {
+        const FormField* f = field(at, name);
+        return f && !f->widgets.empty() && f->widgets[0].hidden;
+    };
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::SetFieldsHidden{{"Qty", "Extra", "Nothing"}, true}));
+    EXPECT_EQ(o->engine.document(o->id)->last_undo_label(), std::optional<std::string_view>("Hide a field"));
+    EXPECT_TRUE(hidden(*o, "Qty") && hidden(*o, "Extra"));
+    EXPECT_FALSE(hidden(*o, "Total"));
+    testing::TempDir dir;
+    const base::SharedBytes after = saved(*o);
+    EXPECT_EQ(testing::qpdf_check(dir, after).status, 0);
+    const auto reread = open_form(after);
+    EXPECT_TRUE(hidden(*reread, "Qty") && hidden(*reread, "Extra"));
+
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::SetFieldsHidden{{"Extra"}, false}));
+    EXPECT_EQ(o->engine.document(o->id)->last_undo_label(), std::optional<std::string_view>("Show a field"));
+    EXPECT_TRUE(hidden(*o, "Qty"));
+    EXPECT_FALSE(hidden(*o, "Extra"));
+    ASSERT_TRUE(o->engine.undo(o->id));
+    EXPECT_TRUE(hidden(*o, "Extra"));
+    ASSERT_TRUE(o->engine.undo(o->id));
+    EXPECT_FALSE(hidden(*o, "Qty") || hidden(*o, "Extra"));
+}
+
 TEST(FormEdits, SavingWithCurrentAppearancesClearsNeedAppearances) {
     auto o = open_form(order_form("/NeedAppearances true"));
     ASSERT_TRUE(o->engine.apply_edit(o->id, edits::FillField{"Agree", FieldValue::Check{true}}));
@@ -300,6 +329,21 @@ TEST(FormEdits, AFillOfAnXfaFormWritesItsDataToo) {
     const auto [second_id, second_text] = data_text();
     EXPECT_EQ(second_id, first_id);
     EXPECT_NE(second_text.find("<Qty>4</Qty><!-- kept --><Total>9</Total>"), std::string::npos) << second_text;
+
+    // Saved, filled and saved again: the data stays in the stream the first fill stored,
+    // as qpdf reads the file.
+    const std::string path = dir.file("filled.pdf").string();
+    for (const char* qty : {"5", "6"}) {
+        ASSERT_TRUE(o->engine.apply_edit(o->id, edits::FillField{"Qty", FieldValue::Text{qty}}));
+        EXPECT_EQ(data_text().first, first_id) << qty;
+        JobResult result = testing::run_job(*o->engine.save_job(o->id, SaveMode::Incremental, path));
+        ASSERT_TRUE(o->engine.finish_save(std::move(result)));
+        const testing::CommandResult shown = testing::run_command(
+            "qpdf --show-object=" + std::to_string(first_id.number) + " --filtered-stream-data '" + path + "'");
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_NE(shown.output.find(std::string("<Qty>") + qty + "</Qty>"), std::string::npos) << shown.output;
+        EXPECT_EQ(testing::run_command("qpdf --check '" + path + "'").status, 0);
+    }
 }
 
 }  // namespace

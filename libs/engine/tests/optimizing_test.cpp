@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ cos::Document image_document() {
 }
 
 OptimizeJob job_of(cos::Document doc, std::vector<HiddenInfoCategory> hidden = {}) {
-    return OptimizeJob{std::move(doc), std::move(hidden), cos::SaveOptions::defaults(), {}};
+    return OptimizeJob{std::move(doc), std::move(hidden), cos::SaveOptions::defaults(), {}, std::nullopt};
 }
 
 TEST(OptimizeRunner, StagesReachTheWrittenFile) {
@@ -54,7 +55,7 @@ TEST(OptimizeRunner, StagesReachTheWrittenFile) {
                                                   OptimizeStage::Images, OptimizeStage::CleaningUp,
                                                   OptimizeStage::MergingDuplicates, OptimizeStage::Writing}));
     EXPECT_EQ(outcome->report.images_downsampled, 1u);
-    EXPECT_TRUE(outcome->hidden_report.empty());
+    EXPECT_TRUE(outcome->hidden_removed.empty());
     auto reread = cos::Document::open(outcome->bytes, std::nullopt);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->get_object(5)->as_stream()->dict.get_integer("Width"), 150);
@@ -78,7 +79,68 @@ TEST(OptimizeRunner, CancelsAndFailuresCarryTheRunsOwnMessages) {
     // Hidden information the file does not hold is no failure of the run.
     auto hidden = run_optimize_job(job_of(image_document(), {HiddenInfoCategory::Bookmarks}));
     ASSERT_TRUE(hidden) << hidden.error().message();
-    EXPECT_TRUE(hidden->hidden_report.empty());
+    EXPECT_TRUE(hidden->hidden_removed.empty());
+}
+
+// Five comments discarded are five items, of one category.
+TEST(OptimizeRunner, DiscardedItemsAreCountedOneByOne) {
+    std::string annots;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >>"};
+    for (int i = 0; i < 5; ++i)
+        objects.push_back("<< /Type /Annot /Subtype /Text /Rect [" + std::to_string(10 * i) + " 10 " +
+                          std::to_string(10 * i + 8) + " 18] /Contents (note " + std::to_string(i) + ") >>");
+    auto doc = cos::Document::open(testing::make_pdf(objects), std::nullopt);
+    ASSERT_TRUE(doc);
+    auto outcome = run_optimize_job(job_of(std::move(*doc), {HiddenInfoCategory::CommentsAndMarkups}));
+    ASSERT_TRUE(outcome) << outcome.error().message();
+    EXPECT_EQ(outcome->hidden_removed, (std::vector<HiddenItemsRemoved>{{HiddenInfoCategory::CommentsAndMarkups, 5}}));
+    EXPECT_EQ(outcome->hidden_items(), 5u);
+}
+
+// A run that wants a copy smaller than the file judges the copy without the run's own
+// date stamp: an optimised file optimised again at other times gets the answer it gets
+// at the time it was written, whatever the digits of the date.
+TEST(OptimizeRunner, ACopyWantedSmallerIsMeasuredWithoutTheRunsDate) {
+    const auto run_at = [](const base::SharedBytes& bytes, std::int64_t seconds, std::optional<std::uint64_t> below) {
+        auto doc = cos::Document::open(bytes, std::nullopt);
+        EXPECT_TRUE(doc);
+        OptimizeJob job = job_of(std::move(*doc));
+        job.save.mod_date = cos::format_pdf_date(seconds);
+        job.wanted_below = below;
+        auto outcome = run_optimize_job(std::move(job));
+        EXPECT_TRUE(outcome) << outcome.error().message();
+        return std::move(*outcome);
+    };
+    // Optimised until a run at the same time writes the same number of bytes: a file
+    // that can't be made smaller.
+    base::SharedBytes file = image_document().file_bytes();
+    for (int pass = 0; pass < 6; ++pass) {
+        base::SharedBytes next = run_at(file, 1'767'000'000, std::nullopt).bytes;
+        if (next.size() == file.size()) break;
+        file = next;
+    }
+    ASSERT_FALSE(run_at(file, 1'767'000'000, file.size()).smaller);
+    std::set<std::uint64_t> dated_sizes;
+    for (std::int64_t seconds = 1'767'000'001; seconds < 1'767'000'001 + 40 * 86'397; seconds += 86'397) {
+        dated_sizes.insert(run_at(file, seconds, std::nullopt).bytes.size());
+        const OptimizeOutcome later = run_at(file, seconds, file.size());
+        EXPECT_FALSE(later.smaller) << cos::format_pdf_date(seconds) << ": " << later.bytes.size() << " of "
+                                    << file.size();
+    }
+    EXPECT_GT(dated_sizes.size(), 1u) << "the dated copies' sizes move with the time";
+
+    OptimizeJob photo = job_of(image_document());
+    photo.save.mod_date = cos::format_pdf_date(1'767'000'000);
+    photo.wanted_below = photo.document.file_bytes().size();
+    auto shrunk = run_optimize_job(std::move(photo));
+    ASSERT_TRUE(shrunk);
+    EXPECT_TRUE(shrunk->smaller);
+    auto reread = cos::Document::open(shrunk->bytes, std::nullopt);
+    ASSERT_TRUE(reread);
+    const cos::ObjectRef info = reread->resolve(*reread->trailer().get("Info"));
+    EXPECT_EQ(base::to_string(info->as_dictionary()->get("ModDate")->as_string()->view()), "D:20251229092000Z")
+        << "the copy kept carries the run's date";
 }
 
 // One page whose Form draws itself forty times, each time at another size.

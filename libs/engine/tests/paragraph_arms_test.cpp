@@ -197,6 +197,39 @@ TEST(ParagraphArms, EveryEditOfInvisibleTextCoversThePictureUnderIt) {
     }
 }
 
+TEST(ParagraphArms, TheInterfacesRewriteRunsOnTheEditJob) {
+    // Laying out, covering and reading the page again take tens of milliseconds on a
+    // page of a long manual: the interface's rewrite goes on a job, plain or styled, and
+    // the document shows its old words until the frame takes the result.
+    const std::vector<std::pair<std::string, Edit>> edits{
+        {"plain", edits::EditParagraph{0, 1, "Changed words", {}}},
+        {"styled", edits::EditStyledText{0, 1, "Changed words", {}}},
+    };
+    for (const auto& [name, e] : edits) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        Opened o(two_paragraphs());
+        auto job = o.engine.apply_edit_job(o.id, e);
+        ASSERT_TRUE(job) << job.error().message();
+        ASSERT_TRUE(*job) << "the rewrite is applied in the frame";
+        EXPECT_TRUE(o.doc().refresh_pending());
+        EXPECT_EQ(o.doc().page_paragraphs(0).at(1).text, "Second paragraph");
+        EXPECT_FALSE(o.engine.apply_edit(o.id, edits::EditParagraph{0, 0, "Other", {}})) << "a second edit waits";
+        ASSERT_TRUE(o.engine.finish_edit(run_job(std::move(**job))));
+        EXPECT_FALSE(o.doc().refresh_pending());
+        EXPECT_EQ(o.doc().page_paragraphs(0).at(1).text, "Changed words");
+        EXPECT_EQ(*o.doc().last_undo_label(), "Edit text");
+        auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+        ASSERT_TRUE(saved);
+        write_file(dir.file("saved.pdf"), *saved);
+        const CommandResult text = run_command("pdftotext '" + dir.file("saved.pdf").string() + "' -");
+        EXPECT_NE(text.output.find("Changed words"), std::string::npos) << text.output;
+        EXPECT_EQ(text.output.find("Second paragraph"), std::string::npos) << text.output;
+        ASSERT_TRUE(o.engine.undo(o.id));
+        EXPECT_EQ(o.doc().page_paragraphs(0).at(1).text, "Second paragraph");
+    }
+}
+
 TEST(ParagraphArms, LoadedFontsArePageFonts) {
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     const base::SharedBytes font = read_bytes(dejavu);

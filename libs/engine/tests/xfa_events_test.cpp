@@ -84,6 +84,20 @@ TEST(XfaFormEvents, OpenFillAndClickRunTheFormsScripts) {
     ASSERT_TRUE(add->button_action);
     EXPECT_EQ(xfa_click_target(o.engine, o.id, "Add"), std::optional<std::string>("form1[0].Add[0]"));
     EXPECT_FALSE(xfa_click_target(o.engine, o.id, "Name"));
+    // The same reading off the frame, over a snapshot: the click's edit, or none for a
+    // field whose node has no click script.
+    const std::optional<XfaClickReading> reading = xfa_click_reading(o.engine, o.id, "Add");
+    ASSERT_TRUE(reading);
+    std::optional<Edit> click;
+    std::thread([&] { click = (*reading)(); }).join();
+    ASSERT_TRUE(click);
+    const auto* run = click->get_if<edits::RunFormScript>();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->request.script, "click");
+    EXPECT_EQ(run->request.target, std::optional<std::string>("form1[0].Add[0]"));
+    const std::optional<XfaClickReading> other = xfa_click_reading(o.engine, o.id, "Name");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE((*other)());
 
     // A fill: the calculation follows it into the field and the data.
     ASSERT_TRUE(o.engine.apply_edit(o.id, edits::FillField{"A", forms::FieldValue(forms::FieldValue::Text{"21"})}));
@@ -169,6 +183,7 @@ TEST(XfaFormEvents, JavaScriptOffRunsNoFormScripts) {
     ASSERT_TRUE(id);
     EXPECT_EQ(value_of(*engine.document(*id), "Name"), std::vector<std::string>{});
     EXPECT_FALSE(xfa_click_target(engine, *id, "Add"));
+    EXPECT_FALSE(xfa_click_reading(engine, *id, "Add")) << "nothing to read off the frame either";
 }
 
 // A session whose replies the test writes, one per request, counting what it was sent.

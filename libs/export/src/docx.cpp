@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "zantorel/export/writers.hpp"
 #include "zantorel/export/zip.hpp"
@@ -184,12 +187,109 @@ std::int64_t space_after(const TextItem& item, std::optional<double> next_top) {
     return round_to_i64(std::min(gap, 6.0) * 20);
 }
 
-// Writes the page as flow; true when its last block is a table.
-bool write_flow_page(DocxState& s, const ExportPage& page, double content_width) {
+// How a section of a page begins (its first on a new page, the others below what
+// comes before), and in how many columns its text runs, with the space between them.
+struct SectionLayout {
+    bool continuous = false;
+    std::optional<std::int64_t> column_space;  // twips; set for two columns
+};
+
+std::string section_xml(const ExportPage& page, const SectionLayout& layout) {
+    const auto m = margins_of(page);
+    const auto v = std::to_string(m.vertical), h = std::to_string(m.horizontal), half = std::to_string(m.vertical / 2);
+    std::string columns;
+    if (layout.column_space) columns = "<w:cols w:num=\"2\" w:space=\"" + std::to_string(*layout.column_space) + "\"/>";
+    return std::string("<w:sectPr><w:type w:val=\"") + (layout.continuous ? "continuous" : "nextPage") +
+           "\"/><w:pgSz w:w=\"" + std::to_string(m.width) + "\" w:h=\"" + std::to_string(m.height) +
+           "\"/><w:pgMar w:top=\"" + v + "\" w:right=\"" + h + "\" w:bottom=\"" + v + "\" w:left=\"" + h +
+           "\" w:header=\"" + half + "\" w:footer=\"" + half + "\" w:gutter=\"0\"/>" + columns + "</w:sectPr>";
+}
+
+// A paragraph of one point that ends a section.
+std::string section_end(const ExportPage& page, const SectionLayout& layout) {
+    return "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/>" +
+           section_xml(page, layout) + "</w:pPr></w:p>";
+}
+
+PageColumn column_of(const FlowBlock& block) {
+    if (const auto* p = std::get_if<ParagraphBlock>(&block)) return p->column;
+    if (const auto* t = std::get_if<TableBlock>(&block)) return t->column;
+    if (const auto* i = std::get_if<ImageBlock>(&block)) return i->column;
+    return PageColumn::Whole;
+}
+
+struct Span {
+    double x0, x1;
+};
+
+std::optional<Span> span_of(const FlowBlock& block) {
+    if (const auto* p = std::get_if<ParagraphBlock>(&block)) return Span{p->item->x0, p->item->x1};
+    if (const auto* t = std::get_if<TableBlock>(&block)) return Span{t->table.x0, t->table.x1};
+    if (const auto* i = std::get_if<ImageBlock>(&block)) return Span{i->item->x0, i->item->x1};
+    return std::nullopt;
+}
+
+// The space the page leaves between its two text columns, in twips: from the left
+// column's widest block to the right column's first start, a quarter inch at least.
+std::int64_t column_space(const std::vector<FlowBlock>& flow) {
+    double left_end = -std::numeric_limits<double>::infinity(), right_start = std::numeric_limits<double>::infinity();
+    for (const auto& block : flow) {
+        const auto span = span_of(block);
+        if (!span) continue;
+        if (column_of(block) == PageColumn::Left) left_end = std::max(left_end, span->x1);
+        if (column_of(block) == PageColumn::Right) right_start = std::min(right_start, span->x0);
+    }
+    const double gap = right_start - left_end;
+    return round_to_i64(std::clamp(std::isfinite(gap) ? gap : 0.0, 18.0, 72.0) * 20);
+}
+
+// The index of the page's last block in the column, if any.
+std::optional<std::size_t> last_block_in(const std::vector<FlowBlock>& flow, PageColumn column) {
+    for (std::size_t b = flow.size(); b > 0; --b)
+        if (column_of(flow[b - 1]) == column) return b - 1;
+    return std::nullopt;
+}
+
+// Writes the page as flow. A page set in two text columns keeps them: its columns
+// become a section of two, the left column's blocks, a column break and the right
+// column's, between sections of one column for what reaches across the page. What
+// reaches across below which the two columns do not go on side by side (a
+// footnote, the page number) ends the right column instead: a section of columns
+// that a section on the same page follows is balanced by LibreOffice, which then
+// moves a long right column's table into the left one.
+// Returns whether the last block is a table and the layout of the page's last
+// section, which the caller ends.
+std::pair<bool, SectionLayout> write_flow_page(DocxState& s, const ExportPage& page, double content_width) {
     bool last_table = false;
     const auto flow = layout_flow(std::span<const ExportPage>(&page, 1));
+    const auto last_left = last_block_in(flow, PageColumn::Left), last_right = last_block_in(flow, PageColumn::Right);
+    SectionLayout section;
+    bool in_columns = false, in_right = false, written = false;
     for (std::size_t b = 0; b < flow.size(); ++b) {
         const auto& block = flow[b];
+        const PageColumn column = column_of(block);
+        const bool columns_go_on = last_left && last_right && b < std::min(*last_left, *last_right);
+        if (column != PageColumn::Whole && !in_columns) {
+            if (written) {
+                s.body += section_end(page, section);
+                section = SectionLayout{true, std::nullopt};
+            }
+            section.column_space = column_space(flow);
+            in_columns = true;
+            in_right = false;
+        } else if (column == PageColumn::Whole && in_columns && columns_go_on &&
+                   !std::holds_alternative<PageBreakBlock>(block)) {
+            s.body += section_end(page, section);
+            section = SectionLayout{true, std::nullopt};
+            in_columns = false;
+        }
+        if (column == PageColumn::Right && !in_right) {
+            s.body += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr>"
+                      "<w:r><w:br w:type=\"column\"/></w:r></w:p>";
+            in_right = true;
+            last_table = false;
+        }
+        written = true;
         if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
             const auto& item = *p->item;
             s.body += "<w:p>";
@@ -211,7 +311,7 @@ bool write_flow_page(DocxState& s, const ExportPage& page, double content_width)
             last_table = false;
         }
     }
-    return last_table;
+    return {last_table, section};
 }
 
 std::string shape_style(double left, double top, double w, double h, double r, int z) {
@@ -346,13 +446,7 @@ std::string docx_run_xml(std::string_view text, double size, bool bold, bool ita
     return "<w:r><w:rPr>" + properties + "</w:rPr><w:t xml:space=\"preserve\">" + xml_escape(text) + "</w:t></w:r>";
 }
 
-std::string docx_section_xml(const ExportPage& page) {
-    const auto m = margins_of(page);
-    const auto v = std::to_string(m.vertical), h = std::to_string(m.horizontal), half = std::to_string(m.vertical / 2);
-    return "<w:sectPr><w:type w:val=\"nextPage\"/><w:pgSz w:w=\"" + std::to_string(m.width) + "\" w:h=\"" +
-           std::to_string(m.height) + "\"/><w:pgMar w:top=\"" + v + "\" w:right=\"" + h + "\" w:bottom=\"" + v +
-           "\" w:left=\"" + h + "\" w:header=\"" + half + "\" w:footer=\"" + half + "\" w:gutter=\"0\"/></w:sectPr>";
-}
+std::string docx_section_xml(const ExportPage& page) { return section_xml(page, SectionLayout{}); }
 
 std::vector<std::int64_t> docx_grid_widths(const std::vector<double>& boundaries) {
     std::vector<std::int64_t> widths;
@@ -370,16 +464,16 @@ base::ByteVec write_docx(const std::vector<ExportPage>& pages, std::string_view 
         const auto m = margins_of(page);
         const double content_width = static_cast<double>(m.width - 2 * m.horizontal) / 20;
         bool last_table = false;
+        SectionLayout last_section;
         if (needs_positions(page, body)) write_positioned_page(s, page, body);
-        else last_table = write_flow_page(s, page, content_width);
+        else std::tie(last_table, last_section) = write_flow_page(s, page, content_width);
         if (p + 1 < pages.size()) {
-            s.body += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/>" +
-                      docx_section_xml(page) + "</w:pPr></w:p>";
+            s.body += section_end(page, last_section);
             continue;
         }
         if (last_table || (page.texts.empty() && page.images.empty()))
             s.body += "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr></w:p>";
-        s.body += docx_section_xml(page);
+        s.body += section_xml(page, last_section);
     }
     ZipWriter zip;
     zip.add("[Content_Types].xml", view(content_types()), true);

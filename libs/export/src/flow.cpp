@@ -436,10 +436,16 @@ PageOrder order_page(const ExportPage& page) {
         left.clear();
         right.clear();
     };
-    for (const auto& b : blocks) {
+    for (auto b : blocks) {
         switch (side_of(b.x, b.x1, *gutter)) {
-            case Side::Left: left.push_back(b.part); break;
-            case Side::Right: right.push_back(b.part); break;
+            case Side::Left:
+                b.part.column = PageColumn::Left;
+                left.push_back(b.part);
+                break;
+            case Side::Right:
+                b.part.column = PageColumn::Right;
+                right.push_back(b.part);
+                break;
             case Side::Across:
                 flush();
                 order.parts.push_back(b.part);
@@ -509,10 +515,13 @@ std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages) {
         for (const auto& part : order.parts) {
             switch (part.kind) {
                 case PagePartKind::Paragraph:
-                    flow.emplace_back(ParagraphBlock{&page.texts[part.index], heading_level(page.texts[part.index], body)});
+                    flow.emplace_back(ParagraphBlock{&page.texts[part.index], heading_level(page.texts[part.index], body),
+                                                     part.column});
                     break;
-                case PagePartKind::Table: flow.emplace_back(TableBlock{std::move(order.tables.tables[part.index])}); break;
-                case PagePartKind::Image: flow.emplace_back(ImageBlock{&page.images[part.index]}); break;
+                case PagePartKind::Table:
+                    flow.emplace_back(TableBlock{std::move(order.tables.tables[part.index]), part.column});
+                    break;
+                case PagePartKind::Image: flow.emplace_back(ImageBlock{&page.images[part.index], part.column}); break;
             }
         }
     }

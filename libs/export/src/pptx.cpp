@@ -138,6 +138,7 @@ std::vector<double> table_row_points(const DetectedTable& table, const std::vect
             for (std::size_t k = column; k < std::min(column + span, widths.size()); ++k)
                 width += static_cast<double>(widths[k]) / 12700;
             column += span;
+            if (cell.text.empty()) continue;
             const double size = std::max(cell.size, 1.0) * scale;
             tallest = std::max(tallest, lines_of(cell.text, size, width) * size * kLineHeight);
         }
@@ -252,14 +253,19 @@ void write_table(Slide& slide, const Geometry& g, const DetectedTable& table, do
         height = std::min(saturating_add(height, row_height), kMaxExtent);
         rows += "<a:tr h=\"" + std::to_string(row_height) + "\">";
         // An empty cell's line is as tall as the row's text, not the reader's own
-        // 18 points, which would stretch every row.
+        // 18 points, which would stretch every row; and it holds no run, since a
+        // reader sets an empty run at its own size whatever size it is given.
         double row_size = 0;
-        for (const auto& cell : table.rows[r]) row_size = std::max(row_size, cell.size);
+        for (const auto& cell : table.rows[r])
+            if (!cell.text.empty()) row_size = std::max(row_size, cell.size);
+        if (!(row_size > 0)) row_size = TableCell{}.size;
         const std::string empty = "<a:p><a:endParaRPr sz=\"" + std::to_string(run_hundredths(row_size * scale)) + "\"/></a:p>";
         std::size_t covered = 0;
         for (const auto& cell : table.rows[r]) {
             const std::string paragraph =
-                paragraph_of(pptx_run_xml(cell.text, cell.size * scale, cell.bold, cell.italic, cell.color), cell.size * scale);
+                cell.text.empty() ? empty
+                                  : paragraph_of(pptx_run_xml(cell.text, cell.size * scale, cell.bold, cell.italic, cell.color),
+                                                 cell.size * scale);
             if (cell.span < 2) {
                 rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/>" + paragraph + "</a:txBody>" + borders + "</a:tc>";
                 ++covered;

@@ -2,8 +2,10 @@
 // package read by unzip, python's zipfile, xmllint and LibreOffice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "export_fixture.hpp"
 #include "zantorel/export/writers.hpp"
@@ -110,6 +112,80 @@ TEST(DocxWriter, RotationOrOverlapPositionsTheWholePage) {
         << xml.substr(xml.find("id=\"Image4\""), 300);
     EXPECT_EQ(count(document_xml(write_docx({page_of({level})}, "t")), "<v:rect"), 0u) << xml;
     EXPECT_EQ(count(document_xml(write_docx({page_of({tilted})}, "t")), "<v:rect"), 1u);
+}
+
+TEST(DocxWriter, TwoTextColumnsStayTwoColumns) {
+    for (const char* tool : {"soffice", "pdfinfo", "pdftotext"}) ASSERT_TRUE(have_tool(tool)) << tool;
+    // The columns' paragraphs in words LibreOffice can wrap: "left2 words of the
+    // left column ...".
+    auto texts = two_columns();
+    for (auto& t : texts) {
+        const auto space = t.text.find(' ');
+        const std::string side = t.text.substr(0, space);
+        if (side != "left" && side != "right") continue;
+        std::string words = side + t.text.substr(space + 1, 1);
+        for (int i = 0; i < 8; ++i) words += " words of the " + side + " column";
+        t.text = words;
+    }
+    const std::vector<ExportPage> pages = {page_of(texts)};
+    const auto docx = write_docx(pages, "t");
+    const auto xml = document_xml(docx);
+    // The title's section, then the columns' (left, a column break, right) with the
+    // 20 points between them; the footnote below them ends the right column.
+    std::vector<std::size_t> at;
+    for (const char* part : {"Title across", "<w:type w:val=\"nextPage\"/>", "left0", "left4", "<w:br w:type=\"column\"/>",
+                             "right0", "right4", "Footnote", "<w:type w:val=\"continuous\"/>",
+                             "<w:cols w:num=\"2\" w:space=\"400\"/>"}) {
+        at.push_back(xml.find(part, at.empty() ? 0 : at.back()));
+        ASSERT_NE(at.back(), std::string::npos) << part << "\n" << xml;
+    }
+    EXPECT_EQ(count(xml, "<w:sectPr>"), 2u);
+    EXPECT_EQ(count(xml, "<w:cols "), 1u);
+    EXPECT_EQ(count(xml, "<w:br w:type=\"column\"/>"), 1u);
+    // Where both columns go on below the footnote, the footnote has a section of
+    // one column of its own between the two of columns; a page number alone below
+    // it does not.
+    auto numbered = texts;
+    numbered.push_back(line("1", 282, 30, 5));
+    EXPECT_EQ(count(document_xml(write_docx({page_of(numbered)}, "t")), "<w:sectPr>"), 2u);
+    auto below = texts;
+    below.push_back(paragraph("left5 words of the left column", 50, 40, 2));
+    below.push_back(paragraph("right5 words of the right column", 300, 40, 2));
+    const auto parted = document_xml(write_docx({page_of(below)}, "t"));
+    EXPECT_EQ(count(parted, "<w:sectPr>"), 4u);
+    EXPECT_EQ(count(parted, "<w:cols "), 2u);
+    const auto foot = parted.find("Footnote");
+    ASSERT_NE(foot, std::string::npos);
+    const auto its_section = parted.substr(foot, parted.find("</w:sectPr>", foot) - foot);
+    EXPECT_EQ(count(its_section, "<w:cols "), 0u) << its_section;
+    EXPECT_LT(parted.find("<w:cols "), foot);
+    EXPECT_GT(parted.rfind("<w:cols "), foot + its_section.size());
+    // One column of text only: no sections but the page's own.
+    const auto one = document_xml(write_docx({page_of({paragraph("words " + std::string(100, 'w'), 72, 700, 4, 400)})}, "t"));
+    EXPECT_EQ(count(one, "<w:sectPr>"), 1u);
+    EXPECT_EQ(count(one, "<w:cols "), 0u);
+
+    // LibreOffice sets the columns side by side on the one page.
+    TempDir dir;
+    ASSERT_TRUE(write_bytes(dir.file("cols.docx"), docx));
+    const auto converted = run_command("cd " + quoted(dir.path()) + " && HOME=" + quoted(dir.path()) +
+                                       " soffice --headless --convert-to pdf cols.docx");
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    EXPECT_NE(run_command("pdfinfo " + quoted(dir.file("cols.pdf"))).output.find("Pages:           1"), std::string::npos);
+    const auto layout = run_command("pdftotext -layout " + quoted(dir.file("cols.pdf")) + " -").output;
+    std::size_t side_by_side = 0;
+    for (std::size_t from = 0, end; from < layout.size(); from = end + 1) {
+        end = std::min(layout.find('\n', from), layout.size());
+        const auto row = layout.substr(from, end - from);
+        const auto left = row.find("left column"), right = row.find("right column");
+        if (left != std::string::npos && right != std::string::npos && left < right) ++side_by_side;
+    }
+    EXPECT_GE(side_by_side, 5u) << layout;
+    const auto raw = run_command("pdftotext -raw " + quoted(dir.file("cols.pdf")) + " -").output;
+    const auto title = raw.find("Title across"), left4 = raw.find("left4"), right0 = raw.find("right0"),
+               footnote = raw.find("Footnote");
+    ASSERT_NE(footnote, std::string::npos) << raw;
+    EXPECT_TRUE(title < left4 && left4 < right0 && right0 < footnote) << raw;
 }
 
 TEST(DocxWriter, PackageReadsBackAndLibreOfficeKeepsPagesAndWords) {

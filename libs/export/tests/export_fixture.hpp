@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/base/util.hpp"
@@ -86,6 +87,44 @@ inline ImageItem picture(double x0, double y0, double x1, double y1) {
     image.width = x1 - x0;
     image.height = y1 - y0;
     return image;
+}
+
+// A single-line item of `size` points whose box starts at (x, top) and is `width` wide.
+inline TextItem line(std::string text, double x, double top, double width = 40, double size = 10) {
+    TextItem item;
+    item.text = std::move(text);
+    item.x0 = x;
+    item.x1 = x + width;
+    item.y1 = top;
+    item.y0 = top - size * 1.2;
+    item.size = size;
+    return item;
+}
+
+// A paragraph of `lines` lines of 10-point text from (x, top), `width` wide.
+inline TextItem paragraph(std::string text, double x, double top, int lines, double width = 230) {
+    TextItem item = line(std::move(text), x, top, width);
+    item.y0 = top - 12.0 * lines;
+    return item;
+}
+
+// Text a page sets in two columns: paragraphs down the left column and the right
+// one, whose tops now and then meet, under a title across both and over a footnote.
+inline std::vector<TextItem> two_columns() {
+    std::vector<TextItem> texts = {line("Title across both columns", 200, 760, 220)};
+    const int left[] = {3, 5, 2, 6, 4}, right[] = {4, 3, 6, 2, 5};
+    double top = 730;
+    for (int i = 0; i < 5; ++i) {
+        texts.push_back(paragraph("left " + std::to_string(i) + " " + std::string(120, 'l'), 50, top, left[i]));
+        top -= 12.0 * left[i] + 6;
+    }
+    top = 730;
+    for (int i = 0; i < 5; ++i) {
+        texts.push_back(paragraph("right " + std::to_string(i) + " " + std::string(120, 'r'), 300, top, right[i]));
+        top -= 12.0 * right[i] + 6;
+    }
+    texts.push_back(line("Footnote across the page", 50, 60, 470, 8));
+    return texts;
 }
 
 inline std::size_t count(const std::string& text, const std::string& what) {

@@ -10,20 +10,10 @@
 namespace zantorel::exports {
 namespace {
 
+using testing::line;
 using testing::page_of;
-
-// A single-line item of `size` points whose box starts at (x, top) and is `width` wide.
-TextItem line(std::string text, double x, double top, double width = 40, double size = 10) {
-    TextItem item;
-    item.text = std::move(text);
-    item.x0 = x;
-    item.x1 = x + width;
-    item.y1 = top;
-    item.y0 = top - size * 1.2;
-    item.size = size;
-    return item;
-}
-
+using testing::paragraph;
+using testing::two_columns;
 
 // A grid of `rows` lines, one item per column start, 20 points apart.
 std::vector<TextItem> grid(const std::vector<double>& columns, int rows, double top = 700) {
@@ -158,44 +148,22 @@ TEST(ExportFlow, OrderByTopThenLeftAcrossColumnsWithStableTies) {
     EXPECT_EQ(order, (std::vector<std::string>{"Kristoffer H. Rose", "<krisrose@tug.org>"}));
 }
 
-// A paragraph of `lines` lines of 10-point text from (x, top), `width` wide.
-TextItem paragraph(std::string text, double x, double top, int lines, double width = 230) {
-    TextItem item = line(std::move(text), x, top, width);
-    item.y0 = top - 12.0 * lines;
-    return item;
-}
-
-// Text a page sets in two columns: paragraphs down the left column and the right
-// one, whose tops now and then meet, under a title across both and over a footnote.
-std::vector<TextItem> two_columns() {
-    std::vector<TextItem> texts = {line("Title across both columns", 200, 760, 220)};
-    const int left[] = {3, 5, 2, 6, 4}, right[] = {4, 3, 6, 2, 5};
-    double top = 730;
-    for (int i = 0; i < 5; ++i) {
-        texts.push_back(paragraph("left " + std::to_string(i) + " " + std::string(120, 'l'), 50, top, left[i]));
-        top -= 12.0 * left[i] + 6;
-    }
-    top = 730;
-    for (int i = 0; i < 5; ++i) {
-        texts.push_back(paragraph("right " + std::to_string(i) + " " + std::string(120, 'r'), 300, top, right[i]));
-        top -= 12.0 * right[i] + 6;
-    }
-    texts.push_back(line("Footnote across the page", 50, 60, 470, 8));
-    return texts;
-}
-
 TEST(ExportFlow, TwoTextColumnsReadColumnByColumnAndAreNoTable) {
     const std::vector<ExportPage> pages = {page_of(two_columns())};
     ASSERT_TRUE(column_gutter(pages[0].texts).has_value());
     EXPECT_GT(*column_gutter(pages[0].texts), 280);
     EXPECT_LT(*column_gutter(pages[0].texts), 300);
     std::vector<std::string> order;
+    std::vector<PageColumn> columns;
     for (const auto& block : layout_flow(pages)) {
         ASSERT_TRUE(std::holds_alternative<ParagraphBlock>(block));
         order.push_back(std::get<ParagraphBlock>(block).item->text.substr(0, 7));
+        columns.push_back(std::get<ParagraphBlock>(block).column);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Title a", "left 0 ", "left 1 ", "left 2 ", "left 3 ", "left 4 ", "right 0",
                                                "right 1", "right 2", "right 3", "right 4", "Footnot"}));
+    using enum PageColumn;
+    EXPECT_EQ(columns, (std::vector<PageColumn>{Whole, Left, Left, Left, Left, Left, Right, Right, Right, Right, Right, Whole}));
 
     // A contents list in the right column (entries and their page numbers) is a
     // table of that column alone; the left column's paragraphs stay paragraphs.
@@ -211,6 +179,7 @@ TEST(ExportFlow, TwoTextColumnsReadColumnByColumnAndAreNoTable) {
     ASSERT_EQ(toc_flow.size(), 5u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(std::holds_alternative<ParagraphBlock>(toc_flow[i])) << i;
     ASSERT_TRUE(std::holds_alternative<TableBlock>(toc_flow[4]));
+    EXPECT_EQ(std::get<TableBlock>(toc_flow[4]).column, PageColumn::Right);
     const auto& list = std::get<TableBlock>(toc_flow[4]).table;
     EXPECT_EQ(list.columns, (std::vector<double>{310, 520}));
     EXPECT_EQ(list.rows.size(), 12u);

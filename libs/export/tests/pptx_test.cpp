@@ -139,8 +139,10 @@ TEST(PptxWriter, AFullPageShrinksOntoItsSlideAndBodyTextHasNoTitle) {
 TEST(PptxWriter, PackageReadsBackAndImpressKeepsSlidesAndWords) {
     for (const char* tool : {"unzip", "xmllint", "soffice", "pdfinfo", "pdftotext", "python3"}) ASSERT_TRUE(have_tool(tool)) << tool;
     std::vector<TextItem> texts = {item("Quarterly review", 72, 760, 28), item("Sales grew in every region", 72, 700)};
+    // A table with an empty cell (row 1 has nothing in the third column).
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 2; ++c) texts.push_back(item("cell" + std::to_string(r) + std::to_string(c), 72 + 200 * c, 660 - 20 * r));
+        for (int c = 0; c < 3; ++c)
+            if (r != 1 || c != 2) texts.push_back(item("cell" + std::to_string(r) + std::to_string(c), 72 + 150 * c, 660 - 20 * r));
     TempDir dir;
     ASSERT_EQ(run_command("convert -size 30x20 xc:blue " + quoted(dir.file("blue.png"))).status, 0);
     auto first = page_of(texts);
@@ -178,6 +180,23 @@ TEST(PptxWriter, PackageReadsBackAndImpressKeepsSlidesAndWords) {
         EXPECT_NE(text.find(word), std::string::npos) << word << text;
     const auto images = run_command("pdfimages -list " + quoted(dir.file("deck.pdf")));
     EXPECT_NE(images.output.find("   30    20  rgb"), std::string::npos) << images.output;
+
+    // Impress draws the table's rows as tall as they are written, the row with the
+    // empty cell too (an empty run would take its own default size instead).
+    const auto slide = part(pptx, "ppt/slides/slide1.xml");
+    EXPECT_EQ(slide.find("<a:t></a:t>"), std::string::npos);
+    const auto rows = values_of(slide, "h");
+    ASSERT_EQ(rows.size(), 3u);
+    const auto boxes = run_command("pdftotext -f 1 -l 1 -bbox " + quoted(dir.file("deck.pdf")) + " -").output;
+    const auto top_of = [&](const std::string& word) {
+        const auto at = boxes.find(">" + word + "<");
+        EXPECT_NE(at, std::string::npos) << word;
+        if (at == std::string::npos) return 0.0;
+        const auto y = boxes.rfind("yMin=\"", at);
+        return std::stod(boxes.substr(y + 6));
+    };
+    EXPECT_NEAR(top_of("cell10") - top_of("cell00"), static_cast<double>(rows[0]) / 12700, 1.0);
+    EXPECT_NEAR(top_of("cell20") - top_of("cell10"), static_cast<double>(rows[1]) / 12700, 1.0);
 }
 
 }  // namespace

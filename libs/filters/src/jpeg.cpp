@@ -83,6 +83,13 @@ int start_stage(DecodeJob* job, J_COLOR_SPACE out_space) {
     return 0;
 }
 
+// 0 with the next row in `out`, 1 on a decoder error, 2 when the decoder gave none.
+int row_stage(DecodeJob* job, unsigned char* out) {
+    if (setjmp(job->jump)) return 1;
+    JSAMPROW row = out;
+    return jpeg_read_scanlines(&job->info, &row, 1) == 1 ? 0 : 2;
+}
+
 int rows_stage(DecodeJob* job, unsigned char* out, std::size_t stride) {
     if (setjmp(job->jump)) return 1;
     while (job->info.output_scanline < job->info.output_height) {
@@ -136,9 +143,9 @@ int encode_stage(EncodeJob* job, const EncodeStage* s) {
 }
 
 struct DecodeOwner {
-    DecodeJob* job;
+    DecodeJob* job = nullptr;
     ~DecodeOwner() {
-        if (job->created) jpeg_destroy_decompress(&job->info);
+        if (job && job->created) jpeg_destroy_decompress(&job->info);
     }
 };
 
@@ -216,46 +223,98 @@ Layout layout_of(Output output, const jpeg_decompress_struct& info) {
     return {info.jpeg_color_space, static_cast<unsigned>(info.num_components)};
 }
 
-}  // namespace
-
-std::expected<Picture, Failure> decode(base::ByteView data, const ReadOptions& options, const OutputChoice& choose) {
+// Reads the header into `job` and starts its decoder for the output `choose` picks: the
+// picture's header and channels, its samples still to be read.
+std::expected<Picture, Failure> start_decoding(DecodeJob& job, base::ByteView data, const ReadOptions& options,
+                                               const OutputChoice& choose) {
     if (data.empty()) return std::unexpected(Failure{"the JPEG data is empty", false});
-    auto job = std::make_unique<DecodeJob>();
-    std::memset(job.get(), 0, sizeof(DecodeJob));
-    DecodeOwner owner{job.get()};
     const long max_memory = static_cast<long>(std::min<std::uint64_t>(options.max_memory, LONG_MAX));
-    if (header_stage(job.get(), data.data(), static_cast<unsigned long>(data.size()), max_memory, options.keep_exif,
+    if (header_stage(&job, data.data(), static_cast<unsigned long>(data.size()), max_memory, options.keep_exif,
                      options.keep_icc) != 0)
-        return std::unexpected(decoder_failure(*job));
-    auto header = read_header(*job, options);
+        return std::unexpected(decoder_failure(job));
+    auto header = read_header(job, options);
     if (!header) return std::unexpected(header.error());
     const std::expected<Output, Failure> output = choose(*header);
     if (!output) return std::unexpected(output.error());
-    const Layout layout = layout_of(*output, job->info);
+    const Layout layout = layout_of(*output, job.info);
     const std::uint64_t bytes = std::uint64_t{header->width} * header->height * layout.channels;
     if (header->width == 0 || header->height == 0)
         return std::unexpected(Failure{"the JPEG picture has no pixels", false});
     if (bytes > options.max_memory)
         return std::unexpected(Failure{"the JPEG picture needs more memory than it may take", true});
+    if (start_stage(&job, layout.space) != 0) return std::unexpected(decoder_failure(job));
+    if (static_cast<unsigned>(job.info.output_components) != layout.channels ||
+        job.info.output_width != header->width || job.info.output_height != header->height)
+        return std::unexpected(Failure{"unsupported colour layout", false});
     Picture picture;
     picture.header = std::move(*header);
     picture.channels = layout.channels;
+    return picture;
+}
+
+std::unique_ptr<DecodeJob> new_decode_job() {
+    auto job = std::make_unique<DecodeJob>();
+    std::memset(job.get(), 0, sizeof(DecodeJob));
+    return job;
+}
+
+}  // namespace
+
+std::expected<Picture, Failure> decode(base::ByteView data, const ReadOptions& options, const OutputChoice& choose) {
+    const std::unique_ptr<DecodeJob> job = new_decode_job();
+    DecodeOwner owner{job.get()};
+    auto picture = start_decoding(*job, data, options, choose);
+    if (!picture) return picture;
     try {
-        picture.samples.resize(static_cast<std::size_t>(bytes));
+        picture->samples.resize(std::size_t{picture->header.width} * picture->header.height * picture->channels);
     } catch (const std::bad_alloc&) {
         return std::unexpected(Failure{"not enough memory for the JPEG picture", true});
     }
-    if (start_stage(job.get(), layout.space) != 0) return std::unexpected(decoder_failure(*job));
-    if (static_cast<unsigned>(job->info.output_components) != layout.channels ||
-        job->info.output_width != picture.header.width || job->info.output_height != picture.header.height)
-        return std::unexpected(Failure{"unsupported colour layout", false});
-    if (rows_stage(job.get(), picture.samples.data(), std::size_t{picture.header.width} * layout.channels) != 0)
+    if (rows_stage(job.get(), picture->samples.data(), std::size_t{picture->header.width} * picture->channels) != 0)
         return std::unexpected(decoder_failure(*job));
     return picture;
 }
 
 std::expected<Picture, Failure> decode(base::ByteView data, Output output, const ReadOptions& options) {
     return decode(data, options, [output](const Header&) -> std::expected<Output, Failure> { return output; });
+}
+
+struct RowReader::State {
+    std::unique_ptr<DecodeJob> job;
+    DecodeOwner owner;  // destroys the decoder before the job goes
+    Header header;
+    unsigned channels = 0;
+    bool reading = true;
+};
+
+RowReader::RowReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+RowReader::RowReader(RowReader&&) noexcept = default;
+RowReader& RowReader::operator=(RowReader&&) noexcept = default;
+RowReader::~RowReader() = default;
+
+std::expected<RowReader, Failure> RowReader::open(base::ByteView data, Output output, const ReadOptions& options) {
+    auto state = std::make_unique<State>();
+    state->job = new_decode_job();
+    state->owner.job = state->job.get();
+    auto started = start_decoding(*state->job, data, options,
+                                  [output](const Header&) -> std::expected<Output, Failure> { return output; });
+    if (!started) return std::unexpected(started.error());
+    state->header = std::move(started->header);
+    state->channels = started->channels;
+    return RowReader(std::move(state));
+}
+
+const Header& RowReader::header() const { return state_->header; }
+unsigned RowReader::channels() const { return state_->channels; }
+
+bool RowReader::read_row(base::Byte* out) {
+    if (!state_ || !state_->reading) return false;
+    DecodeJob& job = *state_->job;
+    if (job.info.output_scanline >= job.info.output_height || row_stage(&job, out) != 0) {
+        state_->reading = false;
+        return false;
+    }
+    return true;
 }
 
 std::optional<base::ByteVec> encode(base::ByteView samples, std::uint32_t width, std::uint32_t height,

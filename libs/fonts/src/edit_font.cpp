@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "zantorel/cos/document.hpp"
+#include "embedded_glyphs.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/cos/document.hpp"
 #include "zantorel/fonts/pdf_font.hpp"
 
 namespace zantorel::fonts {
@@ -363,6 +364,261 @@ std::optional<ByteVec> prepare_program(const cos::Document& document, const cos:
     return patched;
 }
 
+// ---------------------------------------------------------------------------
+// A bare CFF program as an OpenType font
+
+void append_i16(ByteVec& out, std::int32_t v) { append_u16(out, std::uint32_t(std::uint16_t(std::int16_t(v)))); }
+
+// A name table of the family, style, full and PostScript names (Windows, US English).
+ByteVec name_table(const std::string& family, bool bold, bool italic) {
+    const std::string style = bold && italic ? "Bold Italic" : bold ? "Bold" : italic ? "Italic" : "Regular";
+    std::string postscript;
+    for (char c : family)
+        if (c > ' ' && c < 127 && c != '[' && c != ']' && c != '(' && c != ')' && c != '{' && c != '}' && c != '<' &&
+            c != '>' && c != '/' && c != '%')
+            postscript.push_back(c);
+    if (postscript.empty()) postscript = "Embedded";
+    const std::vector<std::pair<std::uint16_t, std::string>> names = {
+        {1, family}, {2, style}, {4, style == "Regular" ? family : family + " " + style}, {6, postscript}};
+    ByteVec strings;
+    ByteVec table;
+    append_u16(table, 0);
+    append_u16(table, std::uint32_t(names.size()));
+    append_u16(table, std::uint32_t(6 + 12 * names.size()));
+    for (const auto& [id, text] : names) {
+        const std::size_t start = strings.size();
+        for (char32_t ch : utf8_to_utf32(text)) {
+            const base::Utf16Units units = base::utf16_units(ch);
+            for (std::size_t i = 0; i < units.count; ++i) append_u16(strings, units.unit[i]);
+        }
+        for (std::uint32_t v : {3u, 1u, 0x409u, std::uint32_t(id), std::uint32_t(strings.size() - start),
+                                std::uint32_t(start)})
+            append_u16(table, v);
+    }
+    table.insert(table.end(), strings.begin(), strings.end());
+    return table;
+}
+
+// The cmap table with (3, 1) in format 4 for the Basic Multilingual Plane and (3, 10)
+// in format 12 for every character.
+std::optional<ByteVec> unicode_cmap_table(const std::map<char32_t, FT_UInt>& glyphs) {
+    const std::optional<ByteVec> bmp = format4_cmap(glyphs);
+    if (!bmp) return std::nullopt;
+    const ByteVec full = format12_cmap(glyphs);
+    ByteVec table;
+    append_u16(table, 0);
+    append_u16(table, 2);
+    for (std::uint32_t v : {3u, 1u}) append_u16(table, v);
+    append_u32(table, 20);
+    for (std::uint32_t v : {3u, 10u}) append_u16(table, v);
+    append_u32(table, std::uint32_t(20 + bmp->size()));
+    table.insert(table.end(), bmp->begin(), bmp->end());
+    table.insert(table.end(), full.begin(), full.end());
+    return table;
+}
+
+struct FaceMetrics {
+    std::uint32_t units_per_em = 1000;
+    std::int32_t ascender = 800;
+    std::int32_t descender = -200;
+    std::uint32_t glyph_count = 1;
+    bool bold = false;
+    bool italic = false;
+};
+
+ByteVec head_table(const FaceMetrics& m, std::int32_t widest) {
+    ByteVec t;
+    append_u32(t, 0x00010000);  // version
+    append_u32(t, 0x00010000);  // font revision
+    append_u32(t, 0);           // checksum adjustment, set last
+    append_u32(t, 0x5F0F3CF5);  // magic number
+    append_u16(t, 0x0003);      // baseline and left side bearing at 0
+    append_u16(t, m.units_per_em);
+    // Created and modified: 2024-01-01, in seconds since 1904 (readers take a zero for
+    // a damaged date).
+    constexpr std::uint32_t kMadeOn = 3786912000u;
+    for (int i = 0; i < 2; ++i) {
+        append_u32(t, 0);
+        append_u32(t, kMadeOn);
+    }
+    for (std::int32_t v : {0, m.descender, widest, m.ascender}) append_i16(t, v);
+    append_u16(t, (m.bold ? 1u : 0u) | (m.italic ? 2u : 0u));
+    append_u16(t, 8);  // smallest readable size
+    append_i16(t, 2);  // font direction hint
+    append_i16(t, 0);  // index to location format
+    append_i16(t, 0);  // glyph data format
+    return t;
+}
+
+ByteVec hhea_table(const FaceMetrics& m, std::int32_t widest) {
+    ByteVec t;
+    append_u32(t, 0x00010000);
+    for (std::int32_t v : {m.ascender, m.descender, 0}) append_i16(t, v);
+    append_u16(t, std::uint32_t(std::max(widest, 0)));
+    for (std::int32_t v : {0, 0, widest, 1, 0, 0, 0, 0, 0, 0, 0}) append_i16(t, v);
+    append_u16(t, m.glyph_count);
+    return t;
+}
+
+ByteVec os2_table(const FaceMetrics& m, const std::map<char32_t, FT_UInt>& glyphs, std::int32_t average) {
+    ByteVec t;
+    append_u16(t, 3);  // version
+    append_i16(t, average);
+    append_u16(t, m.bold ? 700 : 400);
+    append_u16(t, 5);  // medium width
+    append_u16(t, 0);  // installable: the program is the document's own
+    const std::int32_t em = std::int32_t(m.units_per_em);
+    for (std::int32_t v : {em * 65 / 100, em * 60 / 100, 0, em * 7 / 100, em * 65 / 100, em * 60 / 100, 0,
+                           em * 48 / 100, em * 5 / 100, em * 26 / 100, 0})
+        append_i16(t, v);  // sub- and superscript sizes and offsets, strikeout, family class
+    for (int i = 0; i < 10; ++i) t.push_back(0);  // PANOSE
+    for (int i = 0; i < 4; ++i) append_u32(t, 0);  // Unicode ranges
+    for (char c : std::string_view("ZTED")) t.push_back(std::uint8_t(c));
+    append_u16(t, m.italic ? 0x01 : m.bold ? 0x20 : 0x40);
+    const char32_t first = glyphs.empty() ? 0 : glyphs.begin()->first;
+    const char32_t last = glyphs.empty() ? 0 : glyphs.rbegin()->first;
+    append_u16(t, std::min<std::uint32_t>(first, 0xFFFF));
+    append_u16(t, std::min<std::uint32_t>(last, 0xFFFF));
+    for (std::int32_t v : {m.ascender, m.descender, 0}) append_i16(t, v);
+    append_u16(t, std::uint32_t(std::max(m.ascender, 0)));
+    append_u16(t, std::uint32_t(std::max(-m.descender, 0)));
+    append_u32(t, 1);  // Latin 1 code page
+    append_u32(t, 0);
+    for (std::int32_t v : {em / 2, em * 7 / 10}) append_i16(t, v);  // x-height, cap height
+    for (std::uint32_t v : {0u, 32u, 2u}) append_u16(t, v);
+    return t;
+}
+
+// The tables as one sfnt font file, in tag order, with the head's checksum adjustment.
+ByteVec sfnt_file(std::vector<std::pair<std::string_view, ByteVec>> tables) {
+    std::ranges::sort(tables, {}, &std::pair<std::string_view, ByteVec>::first);
+    const std::size_t count = tables.size();
+    std::uint32_t search = 1, selector = 0;
+    while (search * 2 <= count) {
+        search *= 2;
+        ++selector;
+    }
+    ByteVec out;
+    for (char c : std::string_view("OTTO")) out.push_back(std::uint8_t(c));
+    append_u16(out, std::uint32_t(count));
+    append_u16(out, 16 * search);
+    append_u16(out, selector);
+    append_u16(out, std::uint32_t(16 * count - 16 * search));
+    std::size_t offset = 12 + 16 * count;
+    std::optional<std::size_t> head_at;
+    for (const auto& [tag, bytes] : tables) {
+        for (char c : tag) out.push_back(std::uint8_t(c));
+        append_u32(out, sfnt_table_checksum(bytes));
+        append_u32(out, std::uint32_t(offset));
+        append_u32(out, std::uint32_t(bytes.size()));
+        if (tag == "head") head_at = offset;
+        offset += (bytes.size() + 3) / 4 * 4;
+    }
+    for (const auto& [tag, bytes] : tables) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        out.resize((out.size() + 3) / 4 * 4, 0);
+    }
+    if (head_at) put_u32(out, *head_at + 8, 0xB1B0AFBAu - sfnt_table_checksum(out));
+    return out;
+}
+
+// The characters a font may write with a code: those of its reverse map and of its
+// ToUnicode ranges, as far as their codes go.
+std::vector<char32_t> written_characters(const PdfFont& font) {
+    constexpr std::uint64_t kMaxRangeCodes = 65536;
+    std::vector<char32_t> out;
+    for (const auto& [ch, code] : font.reverse) out.push_back(ch);
+    std::uint64_t spent = 0;
+    for (const BfRangeRun& run : font.unicode.runs) {
+        if (run.units.size() != 1 || run.last_code < run.first_code) continue;
+        for (std::uint64_t code = run.first_code; code <= run.last_code && spent < kMaxRangeCodes; ++code, ++spent) {
+            const std::u32string text = run.text_of(std::uint32_t(code));
+            if (text.size() == 1) out.push_back(text[0]);
+        }
+    }
+    std::ranges::sort(out);
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::uint32_t code_value(ByteView bytes) {
+    std::uint32_t code = 0;
+    for (std::uint8_t b : bytes) code = code << 8 | b;
+    return code;
+}
+
+// A page font's bare CFF program (a simple font's Type1C or a Type0 font's CID-keyed
+// one) in an OpenType font whose cmap gives each character the font writes with a
+// glyph of the program that glyph, so that the face draws what the font's text shows.
+std::optional<ByteVec> cff_font_file(const cos::Document& document, const cos::Dictionary& font) {
+    const std::optional<detail::EmbeddedGlyphs> program = detail::EmbeddedGlyphs::open(document, font);
+    if (!program || program->kind() == detail::OutlineProgram::Type1) return std::nullopt;
+    const ByteView cff = program->program();
+    if (cff.size() < 4 || cff[0] != 1) return std::nullopt;  // a CFF header, not an OpenType file
+    PdfFont pdf_font = PdfFont::load(document, font);
+    std::erase_if(pdf_font.reverse, [&](const auto& e) { return !program->draws(e.second, e.first, pdf_font); });
+    program->add_builtin_codes(pdf_font);
+
+    std::map<char32_t, FT_UInt> glyphs;
+    for (char32_t ch : written_characters(pdf_font)) {
+        const std::optional<ByteVec> bytes = pdf_font.encode_text(std::u32string_view(&ch, 1));
+        if (!bytes) continue;
+        const std::uint32_t code = code_value(*bytes);
+        if (!program->draws(code, ch, pdf_font)) continue;
+        if (const std::uint32_t glyph = program->glyph_of_code(code, pdf_font); glyph != 0) glyphs.emplace(ch, glyph);
+    }
+    FaceMetrics metrics;
+    metrics.glyph_count = program->glyph_count();
+    if (glyphs.empty() || metrics.glyph_count == 0 || metrics.glyph_count > 65535) return std::nullopt;
+    const detail::FtFace& face = program->face();
+    metrics.units_per_em = std::clamp<std::uint32_t>(face.units_per_em(), 16, 16384);
+    metrics.ascender = std::clamp(face.ascender(), -32768, 32767);
+    metrics.descender = std::clamp(face.descender(), -32768, 32767);
+    metrics.bold = pdf_font.bold;
+    metrics.italic = pdf_font.italic;
+
+    // Advances of the glyphs the cmap reaches; the others are never drawn from here.
+    std::vector<std::int32_t> advances(metrics.glyph_count, 0);
+    std::int32_t widest = 0;
+    std::int64_t sum = 0;
+    for (const auto& [ch, glyph] : glyphs) {
+        const std::int32_t advance = std::max(face.advance(program->face_index(glyph)).value_or(0), 0);
+        advances[glyph] = advance;
+        widest = std::max(widest, advance);
+        sum += advance;
+    }
+    ByteVec hmtx;
+    for (std::int32_t advance : advances) {
+        append_u16(hmtx, std::uint32_t(advance));
+        append_i16(hmtx, 0);
+    }
+    ByteVec maxp;
+    append_u32(maxp, 0x00005000);
+    append_u16(maxp, metrics.glyph_count);
+    ByteVec post;
+    append_u32(post, 0x00030000);
+    append_u32(post, pdf_font.italic ? 0xFFF40000u : 0u);  // italic angle -12
+    append_i16(post, -std::int32_t(metrics.units_per_em / 10));
+    append_i16(post, std::int32_t(metrics.units_per_em / 20));
+    for (int i = 0; i < 5; ++i) append_u32(post, 0);
+    std::optional<ByteVec> cmap = unicode_cmap_table(glyphs);
+    if (!cmap) return std::nullopt;
+
+    const std::size_t plus = pdf_font.name.find('+');
+    const std::string family = plus == std::string::npos ? pdf_font.name : pdf_font.name.substr(plus + 1);
+    std::vector<std::pair<std::string_view, ByteVec>> tables;
+    tables.emplace_back("CFF ", ByteVec(cff.begin(), cff.end()));
+    tables.emplace_back("OS/2", os2_table(metrics, glyphs, std::int32_t(sum / std::int64_t(glyphs.size()))));
+    tables.emplace_back("cmap", std::move(*cmap));
+    tables.emplace_back("head", head_table(metrics, widest));
+    tables.emplace_back("hhea", hhea_table(metrics, widest));
+    tables.emplace_back("hmtx", std::move(hmtx));
+    tables.emplace_back("maxp", std::move(maxp));
+    tables.emplace_back("name", name_table(family.empty() ? "Embedded" : family, pdf_font.bold, pdf_font.italic));
+    tables.emplace_back("post", std::move(post));
+    return sfnt_file(std::move(tables));
+}
+
 }  // namespace
 
 std::optional<ByteVec> load_font_for_editing(const cos::Document& document, const cos::Dictionary& font) {
@@ -386,7 +642,7 @@ std::optional<ByteVec> load_font_for_editing(const cos::Document& document, cons
     std::optional<PdfFont> pdf_font;
     for (const char* key : {"FontFile2", "FontFile3"})
         if (auto program = prepare_program(document, font, descriptor->get(key), ft.lib, pdf_font)) return program;
-    return std::nullopt;
+    return cff_font_file(document, font);
 }
 
 }  // namespace zantorel::fonts

@@ -4,6 +4,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_CID_H
 #include FT_OUTLINE_H
 
 namespace zantorel::fonts::detail {
@@ -84,5 +86,90 @@ std::optional<std::vector<char32_t>> FtFace::unicode_coverage() const {
     std::ranges::sort(chars);
     return chars;
 }
+
+std::vector<std::pair<std::uint32_t, std::string>> FtFace::own_encoding_names() const {
+    FT_Face face = state_->face;
+    std::vector<std::pair<std::uint32_t, std::string>> names;
+    if (!FT_HAS_GLYPH_NAMES(face)) return names;
+    const FT_CharMap* own = std::find_if(face->charmaps, face->charmaps + face->num_charmaps, [](FT_CharMap map) {
+        return map->encoding == FT_ENCODING_ADOBE_CUSTOM || map->encoding == FT_ENCODING_ADOBE_STANDARD ||
+               map->encoding == FT_ENCODING_ADOBE_EXPERT || map->encoding == FT_ENCODING_ADOBE_LATIN_1;
+    });
+    if (own == face->charmaps + face->num_charmaps || FT_Set_Charmap(face, *own) != 0) return names;
+    FT_UInt glyph = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0 && c <= 0xFF; c = FT_Get_Next_Char(face, c, &glyph)) {
+        char name[64] = {};
+        if (FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0 || name[0] == 0) continue;
+        names.emplace_back(static_cast<std::uint32_t>(c), name);
+    }
+    return names;
+}
+
+std::uint32_t FtFace::builtin_glyph(std::uint32_t code) const {
+    FT_Face face = state_->face;
+    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+        const FT_Encoding encoding = face->charmaps[i]->encoding;
+        if (encoding != FT_ENCODING_ADOBE_STANDARD && encoding != FT_ENCODING_ADOBE_CUSTOM &&
+            encoding != FT_ENCODING_ADOBE_EXPERT && encoding != FT_ENCODING_ADOBE_LATIN_1)
+            continue;
+        if (FT_Set_Charmap(face, face->charmaps[i]) != 0) continue;
+        return FT_Get_Char_Index(face, code);
+    }
+    return 0;
+}
+
+std::uint32_t FtFace::unicode_glyph(char32_t ch) const {
+    FT_Face face = state_->face;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return 0;
+    return FT_Get_Char_Index(face, ch);
+}
+
+std::uint32_t FtFace::named_glyph(std::string_view name) const {
+    FT_Face face = state_->face;
+    if (!FT_HAS_GLYPH_NAMES(face) || name.empty()) return 0;
+    const std::string text(name);
+    return FT_Get_Name_Index(face, text.c_str());
+}
+
+std::optional<std::string> FtFace::glyph_name(std::uint32_t glyph) const {
+    FT_Face face = state_->face;
+    if (!FT_HAS_GLYPH_NAMES(face) || glyph >= static_cast<std::uint64_t>(face->num_glyphs)) return std::nullopt;
+    char name[128] = {};
+    if (FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0 || name[0] == 0) return std::nullopt;
+    return std::string(name);
+}
+
+bool FtFace::cid_keyed() const {
+    FT_Bool is_cid = 0;
+    return FT_Get_CID_Is_Internally_CID_Keyed(state_->face, &is_cid) == 0 && is_cid;
+}
+
+std::unordered_map<std::uint32_t, std::uint32_t> FtFace::glyphs_by_cid(std::uint32_t& count) const {
+    FT_Face face = state_->face;
+    std::unordered_map<std::uint32_t, std::uint32_t> out;
+    count = 0;
+    const auto limit = static_cast<FT_UInt>(std::clamp<FT_Long>(face->num_glyphs, 0, 65536));
+    for (FT_UInt glyph = 0; glyph < limit; ++glyph) {
+        FT_UInt cid = 0;
+        if (FT_Get_CID_From_Glyph_Index(face, glyph, &cid) != 0) break;
+        out.try_emplace(cid, glyph);
+        count = glyph + 1;
+    }
+    return out;
+}
+
+std::uint32_t FtFace::glyph_count() const {
+    return static_cast<std::uint32_t>(std::clamp<FT_Long>(state_->face->num_glyphs, 0, 0x7FFFFFFF));
+}
+
+std::optional<std::int32_t> FtFace::advance(std::uint32_t index) const {
+    FT_Fixed value = 0;
+    if (FT_Get_Advance(state_->face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &value) != 0) return std::nullopt;
+    return static_cast<std::int32_t>(std::clamp<FT_Fixed>(value, -32768, 32767));
+}
+
+std::uint32_t FtFace::units_per_em() const { return state_->face->units_per_EM; }
+std::int32_t FtFace::ascender() const { return state_->face->ascender; }
+std::int32_t FtFace::descender() const { return state_->face->descender; }
 
 }  // namespace zantorel::fonts::detail

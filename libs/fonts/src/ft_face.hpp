@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
@@ -26,6 +30,30 @@ public:
     // The characters the face has a glyph for by its Unicode character map (for Type 1
     // and CFF programs, the one made from their glyph names); none without such a map.
     std::optional<std::vector<char32_t>> unicode_coverage() const;
+    // The glyph name of every code of a Type 1 or CFF program's own encoding, by code;
+    // empty when the face has no such encoding or no glyph names.
+    std::vector<std::pair<std::uint32_t, std::string>> own_encoding_names() const;
+
+    // The glyph a code selects through the program's own encoding (a Type 1 or CFF
+    // program's built-in one), 0 for none.
+    std::uint32_t builtin_glyph(std::uint32_t code) const;
+    // The glyph of a character by the face's Unicode character map, 0 for none.
+    std::uint32_t unicode_glyph(char32_t ch) const;
+    // The glyph of a glyph name, 0 for none.
+    std::uint32_t named_glyph(std::string_view name) const;
+    // The glyph's name, when the program names its glyphs.
+    std::optional<std::string> glyph_name(std::uint32_t glyph) const;
+    // A CID-keyed CFF program: each CID's glyph (its place in the program), and the number
+    // of glyphs. FreeType addresses a bare CID-keyed program's glyphs by their CIDs.
+    bool cid_keyed() const;
+    std::unordered_map<std::uint32_t, std::uint32_t> glyphs_by_cid(std::uint32_t& glyph_count) const;
+    // The face's own glyph count (for a bare CID-keyed program, the highest CID + 1).
+    std::uint32_t glyph_count() const;
+    // The advance of the glyph FreeType addresses by the index, in font units.
+    std::optional<std::int32_t> advance(std::uint32_t index) const;
+    std::uint32_t units_per_em() const;
+    std::int32_t ascender() const;
+    std::int32_t descender() const;
 
 private:
     struct State;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ft_face.hpp"
+#include "embedded_glyphs.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/fonts/encoding.hpp"
 #include "zantorel/fonts/standard_text.hpp"
@@ -138,6 +138,51 @@ void read_descriptor_metrics(const Reader& r, const Dictionary& descriptor, bool
     }
 }
 
+// Embedded Type 1 and CFF programs past this size are not read for their glyphs.
+constexpr std::uint64_t kMaxGlyphProgramSize = 16777216;
+
+// The Type 1 or CFF program of a simple font's descriptor, decoded.
+std::optional<base::ByteVec> embedded_glyph_program(const Reader& r, const Dictionary& font) {
+    const std::string subtype = r.name(font, "Subtype").value_or("Type1");
+    if (subtype != "Type1" && subtype != "MMType1") return std::nullopt;
+    const std::optional<Dictionary> descriptor = r.dictionary(font, "FontDescriptor");
+    if (!descriptor) return std::nullopt;
+    for (const char* key : {"FontFile", "FontFile3"}) {
+        const cos::ObjectRef file = r.get(*descriptor, key);
+        const cos::Stream* stream = file ? file->as_stream() : nullptr;
+        if (!stream) continue;
+        auto decoded = stream->decoded_data_limited(kMaxGlyphProgramSize);
+        if (!decoded || decoded->empty() || decoded->size() > kMaxGlyphProgramSize) return std::nullopt;
+        return std::move(*decoded);
+    }
+    return std::nullopt;
+}
+
+// The text of every code of the embedded Type 1 or CFF program's own encoding, by the
+// names it gives its glyphs; empty without a readable program.
+std::vector<std::pair<std::uint32_t, std::u32string>> embedded_encoding(const Reader& r, const Dictionary& font) {
+    std::vector<std::pair<std::uint32_t, std::u32string>> texts;
+    const std::optional<base::ByteVec> program = embedded_glyph_program(r, font);
+    if (!program) return texts;
+    const std::optional<detail::FtFace> face = detail::FtFace::open(*program);
+    if (!face) return texts;
+    for (const auto& [code, name] : face->own_encoding_names())
+        if (auto text = glyph_name_to_unicode(name)) texts.emplace_back(code, std::move(*text));
+    return texts;
+}
+
+// The base of a simple font's encoding when the font names none: an embedded
+// program's own encoding (a TeX font's ligatures and quotes sit where
+// StandardEncoding has other characters or none), else the default table.
+void apply_implicit_base(const Reader& r, const Dictionary& dict, const EncodingTable* table, UnicodeMap& map) {
+    auto own = embedded_encoding(r, dict);
+    if (own.empty()) {
+        if (table) apply_base_encoding(map, *table);
+        return;
+    }
+    for (auto& [code, text] : own) map.by_encoding[code] = std::move(text);
+}
+
 void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_view base_font, UnicodeMap& map) {
     const EncodingTable* table = &standard_encoding_table();
     if (auto index = standard_font_index(base_font);
@@ -154,8 +199,10 @@ void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_v
     if (base_name) {
         if (const EncodingTable* named = base_encoding_table(*base_name)) table = named;
         else if (*base_name == "MacExpertEncoding") table = nullptr;
+        if (table) apply_base_encoding(map, *table);
+    } else {
+        apply_implicit_base(r, dict, table, map);
     }
-    if (table) apply_base_encoding(map, *table);
 
     if (!encoding_dict) return;
     auto differences = r.get(*encoding_dict, "Differences");
@@ -384,40 +431,11 @@ bool PdfFont::code_draws_char(std::uint32_t code, char32_t ch) const {
     return !subset;
 }
 
-namespace {
-
-// Embedded Type 1 and CFF programs past this size are not read for their glyphs.
-constexpr std::uint64_t kMaxGlyphProgramSize = 16777216;
-
-// The Type 1 or CFF program of a simple font's descriptor, decoded.
-std::optional<base::ByteVec> embedded_glyph_program(const Reader& r, const Dictionary& font) {
-    const std::string subtype = r.name(font, "Subtype").value_or("Type1");
-    if (subtype != "Type1" && subtype != "MMType1") return std::nullopt;
-    const std::optional<Dictionary> descriptor = r.dictionary(font, "FontDescriptor");
-    if (!descriptor) return std::nullopt;
-    for (const char* key : {"FontFile", "FontFile3"}) {
-        const cos::ObjectRef file = r.get(*descriptor, key);
-        const cos::Stream* stream = file ? file->as_stream() : nullptr;
-        if (!stream) continue;
-        auto decoded = stream->decoded_data_limited(kMaxGlyphProgramSize);
-        if (!decoded || decoded->empty() || decoded->size() > kMaxGlyphProgramSize) return std::nullopt;
-        return std::move(*decoded);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictionary& font_dictionary, PdfFont& font) {
-    if (font.is_cid) return;
-    const Reader r{document};
-    const std::optional<base::ByteVec> program = embedded_glyph_program(r, font_dictionary);
-    if (!program) return;
-    const std::optional<detail::FtFace> face = detail::FtFace::open(*program);
-    if (!face) return;
-    const std::optional<std::vector<char32_t>> drawn = face->unicode_coverage();
-    if (!drawn) return;
-    std::erase_if(font.reverse, [&](const auto& entry) { return !std::ranges::binary_search(*drawn, entry.first); });
+    const std::optional<detail::EmbeddedGlyphs> glyphs = detail::EmbeddedGlyphs::open(document, font_dictionary);
+    if (!glyphs) return;
+    std::erase_if(font.reverse, [&](const auto& entry) { return !glyphs->draws(entry.second, entry.first, font); });
+    glyphs->add_builtin_codes(font);
 }
 
 }  // namespace zantorel::fonts

@@ -183,6 +183,48 @@ TEST_F(EditFont, TriesFontFile3AfterAnOversizedFontFile2) {
     EXPECT_EQ(*result, unicode);
 }
 
+// The CFF table of an OpenType file: the bare program a PDF embeds as FontFile3.
+base::ByteVec cff_table(const base::ByteVec& otf) {
+    const auto u16 = [&](std::size_t at) { return std::size_t(otf.at(at) << 8 | otf.at(at + 1)); };
+    const auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    for (std::size_t i = 0, count = u16(4); i < count; ++i) {
+        const std::size_t entry = 12 + 16 * i;
+        if (std::string(otf.begin() + std::ptrdiff_t(entry), otf.begin() + std::ptrdiff_t(entry + 4)) != "CFF ") continue;
+        const std::size_t offset = u32(entry + 8), length = u32(entry + 12);
+        return base::ByteVec(otf.begin() + std::ptrdiff_t(offset), otf.begin() + std::ptrdiff_t(offset + length));
+    }
+    ADD_FAILURE() << "no CFF table";
+    return {};
+}
+
+// A simple font's bare CFF program, without an Encoding entry, becomes an OpenType font
+// whose Unicode maps reach exactly the glyphs the font's codes draw through the
+// program's own encoding: fontTools reads every table and checksum, and the cmap holds
+// space, A, B, f and i (the ligature has no standard code). Damaged programs are
+// refused, never read past their end.
+TEST_F(EditFont, WrapsABareCffProgramInAnOpenTypeFont) {
+    const base::ByteVec cff = cff_table(fixture("mini.otf"));
+    ASSERT_FALSE(cff.empty());
+    const auto font_with = [&](base::ByteVec bytes) {
+        std::string widths;
+        for (int code = 32; code <= 105; ++code) widths += " 600";
+        return dict("<< /Subtype /Type1 /BaseFont /ABCDEF+ZtMiniCff-Regular /FirstChar 32 /LastChar 105 /Widths [" +
+                    widths + "] /FontDescriptor << /FontFile3 " + program(std::move(bytes)) + " >> >>");
+    };
+    auto result = load_font_for_editing(doc, font_with(cff));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(std::string(result->begin(), result->begin() + 4), "OTTO");
+    EXPECT_EQ(sfnt_table_checksum(*result), 0xB1B0AFBAu);
+    auto report = fonttools_report(*result, {{3, 1}, {3, 10}});
+    ASSERT_TRUE(report) << "fontTools (python3-fonttools) is not installed";
+    EXPECT_EQ(*report, "3 1 4 20:space 41:A 42:B 66:f 69:i\n3 10 12 20:space 41:A 42:B 66:f 69:i\n");
+
+    for (std::size_t cut : {std::size_t(3), std::size_t(20), cff.size() / 2, cff.size() - 1}) {
+        base::ByteVec part(cff.begin(), cff.begin() + std::ptrdiff_t(cut));
+        (void)load_font_for_editing(doc, font_with(std::move(part)));
+    }
+}
+
 TEST_F(EditFont, Refusals) {
     const auto mac = fixture("edit_font_macroman.ttf");
     const std::string cases[] = {

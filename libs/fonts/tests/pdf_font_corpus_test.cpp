@@ -254,5 +254,58 @@ TEST(PageFontCorpus, DecodedTextAgreesWithPdftotext) {
     if (checked == 0) GTEST_SKIP() << "no sample PDF or no pdftotext";
 }
 
+// The text with the compatibility ligatures spelt out.
+std::string spelt_out(std::string_view utf8) {
+    std::u32string out;
+    for (char32_t ch : utf8_to_utf32(utf8)) {
+        switch (ch) {
+            case 0xFB00: out += U"ff"; break;
+            case 0xFB01: out += U"fi"; break;
+            case 0xFB02: out += U"fl"; break;
+            case 0xFB03: out += U"ffi"; break;
+            case 0xFB04: out += U"ffl"; break;
+            default: out.push_back(ch);
+        }
+    }
+    return utf32_to_utf8(out);
+}
+
+std::size_t occurrences(std::string_view text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+TEST(PageFontCorpus, EmbeddedProgramsWithoutEncodingReadTheirOwn) {
+    // The Type 1C fonts of these pages name no encoding and have no ToUnicode: their
+    // codes mean what the programs' own encodings say (the ligatures, curly quotes,
+    // dashes and bullets of TeX's fonts), not what StandardEncoding says.
+    const std::string path = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
+    auto bytes = base::read_file(path);
+    ASSERT_TRUE(bytes) << path;
+    auto doc = Document::load(base::SharedBytes(std::move(*bytes)), std::nullopt, cos::kReadOnlyDecodeLimit);
+    ASSERT_TRUE(doc.has_value()) << path;
+    std::vector<std::pair<Dictionary, Dictionary>> pages;
+    std::set<std::uint32_t> seen;
+    auto catalog = doc->resolve(*doc->trailer().get("Root"));
+    collect_pages(*doc, *catalog->as_dictionary()->get("Pages"), nullptr, seen, pages);
+    ASSERT_GE(pages.size(), 3u);
+    for (int page = 1; page <= 3; ++page) {
+        const auto reference = pdftotext(path, page);
+        ASSERT_TRUE(reference) << "pdftotext";
+        // The page's strings are read without the spaces between them, so a ligature
+        // is counted as itself in ours and spelt out in pdftotext's words.
+        const std::string ours = page_text(*doc, pages[page - 1].first, pages[page - 1].second).first;
+        const std::string theirs = spelt_out(*reference);
+        const std::pair<const char*, const char*> signs[] = {{"\uFB01", "fi"},         {"\uFB02", "fl"},
+                                                              {"\u201C", "\u201C"}, {"\u201D", "\u201D"},
+                                                              {"\u2013", "\u2013"}, {"\u2022", "\u2022"},
+                                                              {"\\", "\\"}};
+        for (const auto& [own, their] : signs)
+            EXPECT_EQ(occurrences(ours, own), occurrences(theirs, their)) << "page " << page << ": " << their;
+        EXPECT_GT(occurrences(ours, "\u201C"), 0u) << "page " << page;
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::fonts

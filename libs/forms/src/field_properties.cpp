@@ -98,18 +98,34 @@ bool only_lock(const FieldPropertyEdit& edit) {
            !rest.alignment && rest.default_value.keeps() && !rest.actions && !rest.check_style && !rest.rotation;
 }
 
-FormResult<void> write_lock(cos::Document& document, const FormField& field, bool locked) {
+// Each widget's annotation flags (F) as `change` makes them; a widget whose flags stay
+// is not written.
+template <class Change>
+FormResult<void> write_widget_flags(cos::Document& document, const FormField& field, Change change) {
     for (const FieldWidget& widget : field.widgets) {
         const detail::Held held = detail::fetch(document, widget.id);
         const detail::Resolved flags = held.dict() ? detail::entry(document, *held.dict(), "F") : detail::Resolved{};
-        std::int64_t value = flags.integer().value_or(0) & ~kLockedFlag;
-        if (locked) value |= kLockedFlag;
+        const std::int64_t before = flags.integer().value_or(0);
+        const std::int64_t after = change(before);
+        if (after == before) continue;
         if (auto done = detail::edit_object(document, widget.id,
-                                            [&](cos::Dictionary& d) { d.set("F", cos::Object::from_i64(value)); });
+                                            [&](cos::Dictionary& d) { d.set("F", cos::Object::from_i64(after)); });
             !done)
             return done;
     }
     return {};
+}
+
+FormResult<void> write_lock(cos::Document& document, const FormField& field, bool locked) {
+    return write_widget_flags(document, field, [locked](std::int64_t flags) {
+        return locked ? flags | kLockedFlag : flags & ~kLockedFlag;
+    });
+}
+
+FormResult<void> write_hidden(cos::Document& document, const FormField& field, bool hidden) {
+    return write_widget_flags(document, field, [hidden](std::int64_t flags) {
+        return hidden ? flags | AnnotationFlag::Hidden : flags & ~(AnnotationFlag::Hidden | AnnotationFlag::NoView);
+    });
 }
 
 // The full name after a rename: the parent path kept, the last component replaced.
@@ -457,6 +473,13 @@ FormResult<std::string> update_field_properties(cos::Document& document, std::st
         if (FormResult<std::size_t> recalculated = recalculate_form(document); !recalculated)
             return std::unexpected(recalculated.error());
     return result;
+}
+
+FormResult<void> set_fields_hidden(cos::Document& document, std::span<const std::string> names, bool hidden) {
+    for (const FormField& field : read_form_fields(document))
+        if (std::ranges::find(names, field.name) != names.end())
+            if (auto done = write_hidden(document, field, hidden); !done) return done;
+    return {};
 }
 
 }  // namespace zantorel::forms

@@ -192,6 +192,30 @@ TEST(FieldProperties, LockedFields) {
     EXPECT_EQ(entry_of(doc, 4, "A", true), "<</Type /Action/S /Named/N /Print>>");
 }
 
+// A button's hide and show actions: every widget of the named fields, the print and
+// lock flags kept; a name the form does not have changes nothing.
+TEST(FieldProperties, HiddenAndShownAgain) {
+    cos::Document doc = sample("/F 164");  // print, no view, locked
+    const auto hidden = [&](std::string_view name) {
+        for (const FormField& field : read_form_fields(doc))
+            if (field.name == name) return field.widgets.at(0).hidden;
+        return false;
+    };
+    EXPECT_TRUE(hidden("Sum"));
+    const std::vector<std::string> names{"Sum", "order.qty", "Nope"};
+    ASSERT_TRUE(set_fields_hidden(doc, names, true));
+    EXPECT_EQ(entry_of(doc, 4, "F"), "166");
+    EXPECT_EQ(entry_of(doc, 6, "F"), "2");
+    EXPECT_EQ(entry_of(doc, 7, "F"), "") << "order.price is not named";
+    EXPECT_TRUE(hidden("order.qty"));
+    EXPECT_FALSE(hidden("order.price"));
+    ASSERT_TRUE(set_fields_hidden(doc, names, false));
+    EXPECT_EQ(entry_of(doc, 4, "F"), "132") << "shown: neither hidden nor kept from view";
+    EXPECT_EQ(entry_of(doc, 6, "F"), "0");
+    EXPECT_FALSE(hidden("Sum"));
+    EXPECT_FALSE(hidden("order.qty"));
+}
+
 TEST(FieldProperties, ScriptsAndCalculationOrder) {
     cos::Document doc = sample();
     FieldPropertyEdit edit;

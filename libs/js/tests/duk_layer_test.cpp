@@ -1,11 +1,21 @@
 // The layer over the engine: text in and out of its CESU-8 strings, the heap's limits
 // (one loop budget for every loop form, the call depth, the deadline, the memory cap),
 // C++ exceptions kept out of the engine, and a fatal error that unwinds to the caller
-// with the heap's memory still released.
+// with the heap's memory still released. Decimal texts read as the nearest double, a tie
+// to the even one, as python3's float() reads them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "duk/heap.hpp"
 #include "duk/objects.hpp"
@@ -56,6 +66,41 @@ duk_ret_t holds_copies(duk_context* ctx) {
     if (duk_to_boolean(ctx, 1)) held.keep();
     duk_push_number(ctx, static_cast<double>(duk::heap_state(ctx).memory_used >> 20));
     return 1;
+}
+
+
+// The doubles python3's float() reads the texts as, in their exact hexadecimal form.
+std::vector<double> python_floats(const std::vector<std::string>& texts) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zt-duk-numbers-" + std::to_string(::getpid()) + ".txt");
+    {
+        std::ofstream out(file);
+        for (const std::string& t : texts) out << t << "\n";
+    }
+    const std::string command = "/usr/bin/python3 -c 'import sys\nfor line in open(sys.argv[1]): print(float(line).hex())' " +
+                                file.string();
+    std::string answer;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) answer.append(buffer, n);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(file);
+    std::vector<double> out;
+    std::istringstream lines(answer);
+    for (std::string line; std::getline(lines, line);) out.push_back(std::strtod(line.c_str(), nullptr));
+    return out;
+}
+
+double evaluate_number(const duk::Heap& heap, const std::string& source) {
+    double value = 0;
+    auto ran = duk::protect(heap.context(), [&](duk_context* ctx) {
+        duk::run_program(ctx, source, "test");
+        value = duk_get_number(ctx, -1);
+        duk_pop(ctx);
+    });
+    EXPECT_TRUE(ran) << source << ": " << ran.error();
+    return value;
 }
 
 }  // namespace
@@ -136,6 +181,33 @@ TEST(DukHeap, TheCallDepthCountsCallsBelowTheScript) {
     // Natives count as calls too: map and the String it calls are two.
     EXPECT_EQ(evaluate(heap, "function g(n) { return n ? g(n - 1) : [1].map(String)[0]; } g(5)"), "1");
     EXPECT_EQ(evaluate(heap, "g(6)"), "error: RangeError: callstack limit");
+}
+
+// The global object's own data properties are read and written in place; everything
+// else a name can reach keeps the language's rules: read-only and accessor globals,
+// inherited ones, `with` objects (their methods' `this`, an array's length), and
+// globals added or deleted while a loop runs.
+TEST(DukHeap, GlobalVariablesKeepTheLanguagesRules) {
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"var s = 0; for (var i = 0; i < 5; i++) s = s + i; s", "10"},
+        {"Object.defineProperty(this, 'k', {value: 1, writable: false}); k = 2; k", "1"},
+        {"'use strict'; Object.defineProperty(this, 'k', {value: 1, writable: false}); k = 2;",
+         "error: TypeError: not writable"},
+        {"var n = 0; Object.defineProperty(this, 'a', {get: function () { return ++n; },"
+         " set: function (v) { n = v * 10; }, configurable: true}); a; a = 3; a",
+         "31"},
+        {"var o = {v: 7, f: function () { return this.v; }}; with (o) { v = 8; f(); }", "8"},
+        {"var arr = [1, 2, 3]; with (arr) { length = 1; } arr.length", "1"},
+        {"Object.prototype.q = 5; var r = q; q = 6; [r, q, Object.prototype.q].join()", "5,6,5"},
+        {"var x = 0; for (var i = 0; i < 200; i++) { this['p' + i] = i; x = x + p0 + 1; } x", "200"},
+        {"var g = 1; this.h = 2; delete h; g = g + 1; [g, typeof h].join()", "2,undefined"},
+        {"Object.freeze(this); z = 1; typeof z", "undefined"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(evaluate(make_heap(), c.script), c.result) << c.script;
 }
 
 TEST(DukHeap, TheDeadlineEndsLoopsAndNativesWithinTheirOtherLimits) {
@@ -245,4 +317,50 @@ TEST(DukHeap, AFatalErrorUnwindsToTheCallerAndTheHeapIsStillReleased) {
     EXPECT_TRUE(heap.state().fatal);
     EXPECT_GT(heap.state().memory_used, 0u);
     // The heap is released block by block when it goes (the leak checker watches).
+}
+
+// Texts that lie exactly halfway between two doubles round to the one whose last bit is
+// 0, in literals, Number() and parseFloat() alike; texts just off a tie round to the
+// nearer one. Every text has at most 20 significant digits, all of which count.
+TEST(DukNumbers, HalfwayTextsRoundToEven) {
+    const std::vector<std::string> texts = {
+        "9007199254740993",        // 2^53 + 1: between ...992 and ...994
+        "9007199254740995",        // 2^53 + 3
+        "9007199254740997",        // 2^53 + 5
+        "9007199254740999",        // 2^53 + 7
+        "-9007199254740993",
+        "9.007199254740993e15",
+        "900719925474099.3e1",
+        "18014398509481986",       // 2^54 + 2
+        "18014398509481990",       // 2^54 + 6
+        "9223372036854776832",     // 2^63 + 1024
+        "9223372036854779904",     // 2^63 + 3 * 1024
+        "18446744073709553664",    // 2^64 + 2048
+        "4503599627370496.5",      // 2^52 + 1/2
+        "4503599627370497.5",
+        "4503599627370498.5",
+        "2251799813685248.25",     // 2^51 + 1/4
+        "2251799813685248.75",
+        "1125899906842624.125",    // 2^50 + 1/8
+        "1125899906842624.375",
+        "9007199254740993.0001",   // just above a tie
+        "9007199254740992.9999",   // just below one
+        "0.1",
+        "1e23",
+        "5e-324",
+        "2.4703282292062328e-324", // just above half the smallest double
+        "1.7976931348623158e308",
+    };
+    const std::vector<double> python = python_floats(texts);
+    ASSERT_EQ(python.size(), texts.size()) << "python3 did not answer";
+    const duk::Heap heap = make_heap();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& t = texts[i];
+        const auto expected = std::bit_cast<std::uint64_t>(python[i]);
+        for (const std::string& source : {t, "Number('" + t + "')", "parseFloat('" + t + "')"})
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(evaluate_number(heap, source)), expected)
+                << source << " reads as " << evaluate_number(heap, source) << ", python3 as " << python[i];
+    }
+    EXPECT_EQ(evaluate(heap, "String(9007199254740993)"), "9007199254740992");
+    EXPECT_EQ(evaluate(heap, "9007199254740993 === 9007199254740992"), "true");
 }

@@ -298,6 +298,11 @@ TEST(XfaJavaScript, InstanceManagers) {
     };
     expect_outcomes(cases);
 
+    // A subform that may occur no times keeps its last instance all the same.
+    JsSetup optional;
+    for (XfaInputNode& child : optional.form.children.back().children) child.min_occurrence = 0;
+    EXPECT_EQ(outcome(run_js("_row.setInstances(0); _row.min + ' ' + _row.count", optional)), "= 0 1");
+
     const XfaReply removed = run_js("_row.removeInstance(0); _row.count");
     EXPECT_EQ(removed.result, "2");
     EXPECT_EQ(removed.effects, (std::vector<XfaEffect>{XfaEffect::instance_removed("form1[0].page1[0].row[0]")}));
@@ -326,6 +331,8 @@ TEST(XfaJavaScript, ResolversAndNodeLists) {
         {"row.resolveNode('amount').rawValue + this.resolveNodes('row[*].amount').length", "= 4"},
         {"xfa.resolveNode('$form.form1.row') === null", "= true"},
         {"xfa.resolveNode('..amount[*]').rawValue", "= 1"},
+        // $this is no prefix but a name, which no node here bears; $ is the node itself.
+        {"this.resolveNode('$this.total') === null && this.resolveNode('$.total').rawValue", "= inner"},
     };
     expect_outcomes(cases);
 }
@@ -405,4 +412,74 @@ TEST(XfaJavaScript, TheSessionIsToldOnceJustBeforeTheScript) {
     test::on_big_stack([&] { reply = run_xfa_javascript(request, {}, [&told] { ++told; }); });
     EXPECT_EQ(reply.result, "1");
     EXPECT_EQ(told, 1);
+}
+
+// The scripts run one after the other on one thread, as the session runs its requests.
+std::vector<XfaReply> run_in_turn(const std::vector<std::string>& scripts, ScriptLimits limits = {1'000'000, 256}) {
+    std::vector<XfaReply> replies;
+    test::on_big_stack([&] {
+        for (const std::string& script : scripts) {
+            XfaRequest request;
+            request.form_tree = std::make_shared<const XfaInputNode>(model_form());
+            request.script = script;
+            request.event_name = "click";
+            request.node_path = "form1[0].page1[0]";
+            request.time_limit = {600, 0};
+            request.limits = limits;
+            replies.push_back(run_xfa_javascript(request, {"Doc", 0, 3}, [] {}));
+        }
+    });
+    return replies;
+}
+
+TEST(XfaJavaScript, ARunSeesNothingOfTheRunsBefore) {
+    // Each change a script makes, seen by the script itself, then looked for by the next run.
+    const std::vector<Case> changes = {
+        {"Array.prototype.leak = 1; [].leak", "= 1"},
+        {"typeof [].leak", "= undefined"},
+        {"Math.max = function () { return 7; }; Math.max(1, 2)", "= 7"},
+        {"Math.max(1, 2)", "= 2"},
+        {"globalThis.leak = 3; (0, eval)('var leak2 = 4'); new Function('leak3 = 5')(); leak + leak2 + leak3", "= 12"},
+        {"typeof leak + typeof leak2 + typeof leak3", "= undefinedundefinedundefined"},
+        {"delete JSON.stringify; typeof JSON.stringify", "= undefined"},
+        {"typeof JSON.stringify", "= function"},
+        {"Object.freeze(Object.prototype); Object.isFrozen(Object.prototype)", "= true"},
+        {"Object.isFrozen(Object.prototype)", "= false"},
+        {"Array.prototype.push(5); Array.prototype.length", "= 1"},
+        {"Array.prototype.length", "= 0"},
+        {"Object.setPrototypeOf(Array.prototype, null); [] instanceof Object", "= false"},
+        {"[] instanceof Object", "= true"},
+        {"Function.prototype.call = null; 'changed'", "= changed"},
+        {"1 + 1", "= 2"},
+        {"Object.defineProperty(String.prototype, 'trim', {value: function () { return 'x'; }}); ' a '.trim()", "= x"},
+        {"' a '.trim()", "= a"},
+        {"xfa.host.leak = 1; app.alert.leak = 2; util.leak = 3; event.leak = 4; 'set'", "= set"},
+        {"typeof xfa.host.leak + typeof app.alert.leak + typeof util.leak + typeof event.leak",
+         "= undefinedundefinedundefinedundefined"},
+        {"Error.prototype.name = 'Leak'; String(new Error('e'))", "= Leak: e"},
+        {"String(new Error('e'))", "= Error: e"},
+    };
+    std::vector<std::string> scripts;
+    for (const Case& c : changes) scripts.push_back(c.script);
+    const std::vector<XfaReply> replies = run_in_turn(scripts);
+    ASSERT_EQ(replies.size(), changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(outcome(replies[i]), changes[i].outcome) << changes[i].script;
+}
+
+TEST(XfaJavaScript, EachRunHasItsOwnLimits) {
+    // A run that spends its loop budget, one that goes too deep and one that throws leave
+    // the next runs their whole budgets.
+    const std::vector<XfaReply> replies = run_in_turn(
+        {"for (;;) {}", "var n = 0; for (var i = 0; i < 900; i++) n++; n", "(function f() { return 1 + f(); })()",
+         "var d = 0; (function f(k) { d = k; if (k < 200) f(k + 1); })(0); d", "throw new TypeError('t')",
+         "var n = 0; for (var i = 0; i < 900; i++) n++; n"},
+        {1000, 256});
+    ASSERT_EQ(replies.size(), 6u);
+    EXPECT_EQ(outcome(replies[0]), "! RangeError: the script looped too many times");
+    EXPECT_EQ(outcome(replies[1]), "= 900");
+    ASSERT_TRUE(replies[2].error);
+    EXPECT_NE(replies[2].error->find("RangeError"), std::string::npos) << *replies[2].error;
+    EXPECT_EQ(outcome(replies[3]), "= 200");
+    EXPECT_EQ(outcome(replies[4]), "! TypeError: t");
+    EXPECT_EQ(outcome(replies[5]), "= 900");
 }

@@ -3,7 +3,13 @@
 // when the new data is smaller. Images it cannot handle are left alone.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zantorel/filters/jpeg.hpp"
 #include "zantorel/optimize/images.hpp"
@@ -19,6 +25,18 @@ bool is_lossless_filter_name(std::string_view name) {
 }
 
 bool is_jpeg_filter_name(std::string_view name) { return name == "DCTDecode" || name == "DCT"; }
+
+// How the stage decodes a JPEG of 1 (grey) or 3 (RGB) components: in that model, with
+// the decoder held to the stage's memory.
+filters::jpeg::Output jpeg_output(int components) {
+    return components == 1 ? filters::jpeg::Output::Gray : filters::jpeg::Output::Rgb;
+}
+
+filters::jpeg::ReadOptions jpeg_read_options() {
+    filters::jpeg::ReadOptions read;
+    read.max_memory = kMaxJpegMemory;
+    return read;
+}
 
 // The number of colour components of a colour space the stage handles; none for others.
 std::optional<int> color_components(const cos::Document& doc, const cos::Object& value) {
@@ -104,33 +122,121 @@ double catmull_rom(double x) {
     return 0.0;
 }
 
-// The normalised kernel weights of one output index over the source indexes first..first+weights.size().
-struct Taps {
-    std::uint32_t first = 0;
-    std::vector<double> weights;
+// Four floats in one register.
+using Floats = float __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 4;
+
+Floats load_floats(const float* at) {
+    Floats v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+float lane_sum(Floats v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+
+// The normalised kernel weights of every output index of one direction: output i
+// reads the source indexes first[i] .. first[i] + taps - 1 with the weights
+// weights[i * taps ..]. Every index has the same number of taps, a whole number of
+// lanes; the weights beyond an index's support are 0.
+struct Kernel {
+    std::size_t taps = 0;
+    std::vector<std::uint32_t> first;
+    std::vector<float> weights;
 };
 
-std::vector<Taps> kernel_taps(std::uint32_t old_size, std::uint32_t new_size) {
+Kernel kernel_of(std::uint32_t old_size, std::uint32_t new_size) {
     const double ratio = static_cast<double>(old_size) / new_size;
     const double scale = std::max(1.0, ratio);
     const double support = 2.0 * scale;
-    std::vector<Taps> taps(new_size);
+    struct Span {
+        std::int64_t lo, hi;
+    };
+    std::vector<Span> spans(new_size);
+    std::size_t widest = 1;
     for (std::uint32_t i = 0; i < new_size; ++i) {
         const double centre = (i + 0.5) * ratio;
-        const auto lo = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support)));
-        const auto hi = static_cast<std::int64_t>(std::min(static_cast<double>(old_size), std::ceil(centre + support)));
-        Taps& t = taps[i];
-        t.first = static_cast<std::uint32_t>(lo);
+        spans[i].lo = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support)));
+        spans[i].hi = std::max(spans[i].lo + 1, static_cast<std::int64_t>(std::min(static_cast<double>(old_size),
+                                                                                   std::ceil(centre + support))));
+        widest = std::max(widest, static_cast<std::size_t>(spans[i].hi - spans[i].lo));
+    }
+    Kernel kernel;
+    kernel.taps = (widest + kLanes - 1) / kLanes * kLanes;
+    kernel.first.resize(new_size);
+    kernel.weights.assign(std::size_t{new_size} * kernel.taps, 0.0f);
+    std::vector<double> row(kernel.taps);
+    for (std::uint32_t i = 0; i < new_size; ++i) {
+        const double centre = (i + 0.5) * ratio;
+        const auto [lo, hi] = spans[i];
         double sum = 0;
         for (std::int64_t j = lo; j < hi; ++j) {
-            const double w = catmull_rom((static_cast<double>(j) + 0.5 - centre) / scale);
-            t.weights.push_back(w);
-            sum += w;
+            row[static_cast<std::size_t>(j - lo)] = catmull_rom((static_cast<double>(j) + 0.5 - centre) / scale);
+            sum += row[static_cast<std::size_t>(j - lo)];
         }
-        if (sum != 0)
-            for (double& w : t.weights) w /= sum;
+        kernel.first[i] = static_cast<std::uint32_t>(lo);
+        float* weights = kernel.weights.data() + std::size_t{i} * kernel.taps;
+        for (std::int64_t j = lo; j < hi; ++j) {
+            const double w = row[static_cast<std::size_t>(j - lo)];
+            weights[j - lo] = static_cast<float>(sum != 0 ? w / sum : w);
+        }
     }
+    return kernel;
+}
+
+// The number of taps of output index `i` that can weigh anything: the padding's zero
+// weights at the end are left out, so that no row beyond the source is asked for.
+std::size_t used_taps(const Kernel& kernel, std::uint32_t i) {
+    const float* weights = kernel.weights.data() + std::size_t{i} * kernel.taps;
+    std::size_t taps = kernel.taps;
+    while (taps > 1 && weights[taps - 1] == 0.0f) --taps;
     return taps;
+}
+
+// One row of the vertical pass: the weighted sum of the source rows `source[0 .. taps)`
+// for each of the row's samples.
+void vertical_pass(const base::Byte* const* source, std::size_t taps, const float* weights, std::size_t row_bytes,
+                   float* line) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen samples at a time: their bytes widened to 32-bit integers, then floats.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= row_bytes; i += 16) {
+        __m128 sum[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        for (std::size_t k = 0; k < taps; ++k) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source[k] + i));
+            const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+            const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+            const __m128 weight = _mm_set1_ps(weights[k]);
+            sum[0] = _mm_add_ps(sum[0], _mm_mul_ps(weight, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero))));
+            sum[1] = _mm_add_ps(sum[1], _mm_mul_ps(weight, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero))));
+            sum[2] = _mm_add_ps(sum[2], _mm_mul_ps(weight, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero))));
+            sum[3] = _mm_add_ps(sum[3], _mm_mul_ps(weight, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero))));
+        }
+        for (std::size_t part = 0; part < 4; ++part) _mm_storeu_ps(line + i + part * 4, sum[part]);
+    }
+#endif
+    for (; i < row_bytes; ++i) {
+        float sum = 0;
+        for (std::size_t k = 0; k < taps; ++k) sum += weights[k] * static_cast<float>(source[k][i]);
+        line[i] = sum;
+    }
+}
+
+// One row of the horizontal pass over one component's samples (`plane`, padded with
+// zeros for the widest kernel): each result rounded to the nearest integer and
+// clamped to 0..255, written every `stride` bytes.
+void horizontal_pass(const float* plane, const Kernel& columns, std::uint32_t new_width, base::Byte* out,
+                     std::size_t stride) {
+    for (std::uint32_t x = 0; x < new_width; ++x) {
+        const float* weights = columns.weights.data() + std::size_t{x} * columns.taps;
+        const float* source = plane + columns.first[x];
+        Floats sum = load_floats(weights) * load_floats(source);
+        for (std::size_t k = kLanes; k < columns.taps; k += kLanes)
+            sum += load_floats(weights + k) * load_floats(source + k);
+        // The sum is at least 0 after the clamp, so adding one half and cutting off rounds it.
+        const float value = std::clamp(lane_sum(sum), 0.0f, 255.0f);
+        out[std::size_t{x} * stride] = static_cast<base::Byte>(value + 0.5f);
+    }
 }
 
 std::uint64_t stored_length(const cos::Stream& stream) { return stream.raw_data().size(); }
@@ -139,6 +245,77 @@ struct Replacement {
     cos::Stream image;
     std::optional<std::pair<cos::ObjectId, cos::Stream>> mask;
 };
+
+// The source rows of a resize, handed out by index. The resize asks for them in
+// increasing order, each output row for its kernel's rows: a row stays valid until the
+// kernel's number of taps of later rows were asked for. Null ends the resize.
+using SourceRow = std::function<const base::Byte*(std::uint32_t)>;
+
+std::optional<base::ByteVec> resample_rows(const SourceRow& source_row, int components, std::uint32_t width,
+                                           std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height) {
+    const auto n = static_cast<std::size_t>(components);
+    const Kernel rows = kernel_of(height, new_height);
+    const Kernel columns = kernel_of(width, new_width);
+    const std::size_t row_bytes = std::size_t{width} * n;
+    base::ByteVec out(std::size_t{new_width} * new_height * n);
+    // One output row at a time: its vertical pass over the source rows, in floating
+    // point, then the horizontal pass over each component, so only one row of floats
+    // (and, for several components, each component's share of it) is held.
+    std::vector<float> line(row_bytes + columns.taps);
+    std::vector<float> plane(n == 1 ? 0 : width + columns.taps);
+    std::vector<const base::Byte*> source(rows.taps);
+    for (std::uint32_t y = 0; y < new_height; ++y) {
+        const std::size_t taps = used_taps(rows, y);
+        for (std::size_t k = 0; k < taps; ++k) {
+            source[k] = source_row(rows.first[y] + static_cast<std::uint32_t>(k));
+            if (!source[k]) return std::nullopt;
+        }
+        vertical_pass(source.data(), taps, rows.weights.data() + std::size_t{y} * rows.taps, row_bytes, line.data());
+        base::Byte* dst = out.data() + std::size_t{y} * new_width * n;
+        if (n == 1) {
+            horizontal_pass(line.data(), columns, new_width, dst, 1);
+            continue;
+        }
+        for (std::size_t c = 0; c < n; ++c) {
+            for (std::uint32_t x = 0; x < width; ++x) plane[x] = line[std::size_t{x} * n + c];
+            horizontal_pass(plane.data(), columns, new_width, dst + c, n);
+        }
+    }
+    return out;
+}
+
+// A JPEG resized as it is decoded: only the kernel's window of source rows is held.
+std::optional<base::ByteVec> resample_jpeg(const cos::Stream& image, int components, std::uint32_t width,
+                                           std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height) {
+    if (components != 1 && components != 3) return std::nullopt;
+    auto reader = filters::jpeg::RowReader::open(image.raw_data(), jpeg_output(components), jpeg_read_options());
+    if (!reader || reader->header().width != width || reader->header().height != height) return std::nullopt;
+    const std::size_t row_bytes = std::size_t{width} * static_cast<std::size_t>(components);
+    const std::size_t window = kernel_of(height, new_height).taps;
+    std::vector<base::Byte> ring(window * row_bytes);
+    std::uint32_t decoded = 0;
+    const SourceRow source_row = [&](std::uint32_t index) -> const base::Byte* {
+        while (decoded <= index) {
+            if (!reader->read_row(ring.data() + decoded % window * row_bytes)) return nullptr;
+            ++decoded;
+        }
+        if (std::uint64_t{index} + window < decoded) return nullptr;
+        return ring.data() + index % window * row_bytes;
+    };
+    return resample_rows(source_row, components, width, height, new_width, new_height);
+}
+
+// The samples of an image (or a soft mask) of width x height resized to the new
+// dimensions; a JPEG is resized as it is decoded.
+std::optional<base::ByteVec> resized_samples(const cos::Stream& image, int components, std::uint32_t width,
+                                             std::uint32_t height, std::uint32_t new_width,
+                                             std::uint32_t new_height) {
+    if (classify_image_filter(image.dict) == ImageFilterClass::Jpeg && (width != new_width || height != new_height))
+        return resample_jpeg(image, components, width, height, new_width, new_height);
+    auto samples = decode_image_samples(image, components);
+    if (!samples) return std::nullopt;
+    return resample_samples(*samples, components, width, height, new_width, new_height);
+}
 
 // The new soft mask of a resized image; none when the mask does not qualify.
 std::optional<cos::Stream> resized_mask(const cos::Stream& mask, std::uint32_t width, std::uint32_t height,
@@ -149,12 +326,9 @@ std::optional<cos::Stream> resized_mask(const cos::Stream& mask, std::uint32_t w
     const auto w = mask.dict.get_integer("Width");
     const auto h = mask.dict.get_integer("Height");
     if (!w || !h || *w <= 0 || *h <= 0 || *w > 0xFFFFFFFFLL || *h > 0xFFFFFFFFLL) return std::nullopt;
-    auto samples = decode_image_samples(mask, 1);
-    if (!samples) return std::nullopt;
-    auto resized = resample_samples(*samples, 1, static_cast<std::uint32_t>(*w), static_cast<std::uint32_t>(*h),
-                                    width, height);
+    auto resized = resized_samples(mask, 1, static_cast<std::uint32_t>(*w), static_cast<std::uint32_t>(*h), width,
+                                   height);
     if (!resized) return std::nullopt;
-    samples.reset();
     return encode_image_stream(mask.dict, *resized, 1, width, height, ImageCompression::Zip, quality,
                                ImageFilterClass::Lossless);
 }
@@ -186,13 +360,10 @@ std::optional<Replacement> rebuild_image(const cos::Document& doc, const cos::St
     const bool same_size = width == eligible->width && height == eligible->height;
     std::optional<cos::Stream> new_image;
     {
-        auto samples = decode_image_samples(image, eligible->components);
+        auto samples = same_size ? decode_image_samples(image, eligible->components)
+                                 : resized_samples(image, eligible->components, eligible->width, eligible->height,
+                                                   width, height);
         if (!samples) return std::nullopt;
-        if (!same_size) {
-            samples = resample_samples(*samples, eligible->components, eligible->width, eligible->height, width,
-                                       height);
-            if (!samples) return std::nullopt;
-        }
         new_image = encode_image_stream(image.dict, *samples, eligible->components, width, height,
                                         group.compression, group.quality, eligible->filter);
     }
@@ -267,10 +438,7 @@ std::optional<base::ByteVec> decode_image_samples(const cos::Stream& image, int 
         }
         case ImageFilterClass::Jpeg: {
             if (components != 1 && components != 3) return std::nullopt;
-            filters::jpeg::ReadOptions read;
-            read.max_memory = kMaxJpegMemory;
-            auto decoded = filters::jpeg::decode(
-                image.raw_data(), components == 1 ? filters::jpeg::Output::Gray : filters::jpeg::Output::Rgb, read);
+            auto decoded = filters::jpeg::decode(image.raw_data(), jpeg_output(components), jpeg_read_options());
             if (!decoded || decoded->samples.size() != expected) return std::nullopt;
             return std::move(decoded->samples);
         }
@@ -286,32 +454,9 @@ std::optional<base::ByteVec> resample_samples(base::ByteView samples, int compon
     if (samples.size() < std::uint64_t{width} * height * n) return std::nullopt;
     if (width == new_width && height == new_height)
         return base::ByteVec(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(std::size_t{width} * height * n));
-    const auto rows = kernel_taps(height, new_height);
-    const auto columns = kernel_taps(width, new_width);
     const std::size_t row_bytes = std::size_t{width} * n;
-    base::ByteVec out(std::size_t{new_width} * new_height * n);
-    // One output row at a time: its vertical pass over the source rows, in floating
-    // point, then the horizontal pass, so only one row of floats is held.
-    std::vector<double> line(row_bytes);
-    for (std::uint32_t y = 0; y < new_height; ++y) {
-        std::fill(line.begin(), line.end(), 0.0);
-        const Taps& ty = rows[y];
-        for (std::size_t k = 0; k < ty.weights.size(); ++k) {
-            const double w = ty.weights[k];
-            const base::Byte* src = samples.data() + (ty.first + k) * row_bytes;
-            for (std::size_t i = 0; i < row_bytes; ++i) line[i] += w * src[i];
-        }
-        base::Byte* dst = out.data() + std::size_t{y} * new_width * n;
-        for (std::uint32_t x = 0; x < new_width; ++x) {
-            const Taps& tx = columns[x];
-            for (std::size_t c = 0; c < n; ++c) {
-                double sum = 0;
-                for (std::size_t k = 0; k < tx.weights.size(); ++k) sum += tx.weights[k] * line[(tx.first + k) * n + c];
-                dst[std::size_t{x} * n + c] = static_cast<base::Byte>(std::clamp(std::round(sum), 0.0, 255.0));
-            }
-        }
-    }
-    return out;
+    return resample_rows([&](std::uint32_t y) { return samples.data() + y * row_bytes; }, components, width, height,
+                         new_width, new_height);
 }
 
 std::optional<cos::Stream> encode_image_stream(const cos::Dictionary& old_dict, base::ByteView samples,

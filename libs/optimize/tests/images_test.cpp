@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "fixture.hpp"
 #include "zantorel/optimize/images.hpp"
 
@@ -168,6 +172,72 @@ TEST(ImageStage, TheSoftMaskIsResizedWithTheImageUnlessItHasAMatte) {
     auto [same, same_doc] = ImagePage(600, 600, 72, "", "/Matte [0]").run(keep_size);
     EXPECT_EQ(same.images_recompressed, 1u);
     EXPECT_EQ(same_doc.get_object(6)->as_stream()->dict.get_integer("Width"), 100);
+}
+
+// A JPEG is resized as it is decoded, row by row: the result is the same as decoding
+// it whole, resizing the samples and encoding them again; a JPEG cut off inside its
+// header, or whose size is not the dictionary's, is left alone.
+TEST(ImageStage, AJpegIsResizedAsItIsDecodedToTheSameResult) {
+    struct Case {
+        int components;
+        int width, height;
+        std::string header_width;  // the dictionary's Width
+        bool cut;  // cut off inside its header
+        bool resized;
+    };
+    const Case cases[] = {
+        {1, 601, 433, "601", false, true},
+        {3, 517, 301, "517", false, true},
+        {3, 517, 301, "518", false, false},
+        {1, 601, 433, "601", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.components << " components, " << c.width << " x " << c.height);
+        const auto w = static_cast<std::uint32_t>(c.width), h = static_cast<std::uint32_t>(c.height);
+        base::ByteVec samples;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < c.components; ++k)
+                    samples.push_back(static_cast<base::Byte>((x * (3 + k) + y * 5 + (x * y) % 7) % 256));
+        const auto jpeg = encode_image_stream(cos::Dictionary{}, samples, c.components, w, h,
+                                              ImageCompression::Jpeg, 90, ImageFilterClass::Lossless);
+        ASSERT_TRUE(jpeg);
+        std::string data(reinterpret_cast<const char*>(jpeg->raw_data().data()), jpeg->raw_data().size());
+        if (c.cut) data.resize(100);
+        PdfText pdf;
+        pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << /XObject << /Im 5 0 R >> >> >>");
+        // Drawn at 240 ppi: downsampled to 150 ppi, 0.625 of each side.
+        pdf.add(PdfText::stream("", "q " + std::to_string(c.width * 0.3) + " 0 0 " + std::to_string(c.height * 0.3) +
+                                        " 0 0 cm /Im Do Q"));
+        pdf.add(PdfText::stream(std::string("/Type /XObject /Subtype /Image /Width ") + c.header_width +
+                                    " /Height " + std::to_string(c.height) + " /ColorSpace " +
+                                    (c.components == 1 ? "/DeviceGray" : "/DeviceRGB") +
+                                    " /BitsPerComponent 8 /Filter /DCTDecode",
+                                data));
+        auto doc = pdf.open();
+        const auto original = doc.get_object(5);
+        OptimizeReport report;
+        ASSERT_TRUE(recompress_images(doc, {cos::ObjectId{3, 0}}, {}, report,
+                                      [](const OptimizeProgress&) { return true; }));
+        EXPECT_EQ(report.images_downsampled, c.resized ? 1u : 0u);
+        if (!c.resized) continue;
+        const auto new_width = static_cast<std::uint32_t>(std::lround(c.width * 0.625));
+        const auto new_height = static_cast<std::uint32_t>(std::lround(c.height * 0.625));
+        auto decoded = decode_image_samples(*original->as_stream(), c.components);
+        ASSERT_TRUE(decoded);
+        auto resized = resample_samples(*decoded, c.components, w, h, new_width, new_height);
+        ASSERT_TRUE(resized);
+        const auto expected = encode_image_stream(cos::Dictionary{}, *resized, c.components, new_width, new_height,
+                                                  ImageCompression::Jpeg, 60, ImageFilterClass::Jpeg);
+        ASSERT_TRUE(expected);
+        const auto* image = doc.get_object(5)->as_stream();
+        EXPECT_EQ(image->dict.get_integer("Width"), new_width);
+        EXPECT_EQ(image->dict.get_integer("Height"), new_height);
+        EXPECT_TRUE(std::ranges::equal(image->raw_data(), expected->raw_data()));
+    }
 }
 
 TEST(ImageStage, RetainExistingTouchesOnlyDownsampledImages) {

@@ -1,5 +1,6 @@
 #include "zantorel/preflight/convert.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "zantorel/content/page.hpp"
@@ -111,15 +112,39 @@ void add_output_intent(cos::Document& doc, Dictionary& catalog, std::vector<std:
     changes.emplace_back("Added an sRGB output intent");
 }
 
-void add_metadata(cos::Document& doc, Dictionary& catalog, PdfaLevel level, std::vector<std::string>& changes) {
+Object metadata_stream(const cos::Document& doc, PdfaLevel level, PdfaIdentification identification) {
     Dictionary dict;
     dict.set("Type", Object::name("Metadata"));
     dict.set("Subtype", Object::name("XML"));
-    const std::string packet = write_xmp_packet(doc, level);
-    const std::optional<ObjectId> id = doc.add_object(Object::stream(cos::Stream::make(std::move(dict), std::string_view(packet))));
-    if (!id) return;
+    const std::string packet = write_xmp_packet(doc, level, identification);
+    return Object::stream(cos::Stream::make(std::move(dict), std::string_view(packet)));
+}
+
+std::string identified_text(PdfaLevel level) {
+    return "Identified the file as " + std::string(level_name(level)) + " in its XMP metadata";
+}
+
+std::optional<ObjectId> add_metadata(cos::Document& doc, Dictionary& catalog, PdfaLevel level,
+                                     std::vector<std::string>& changes) {
+    const std::optional<ObjectId> id = doc.add_object(metadata_stream(doc, level, PdfaIdentification::Claimed));
+    if (!id) return std::nullopt;
     catalog.set("Metadata", Object::reference(*id));
-    changes.push_back("Identified the file as " + std::string(level_name(level)) + " in its XMP metadata");
+    changes.push_back(identified_text(level));
+    return id;
+}
+
+// A file may claim only a conformance it meets: while the check still finds something
+// the level forbids, the metadata stream is written again without the identification
+// (also dropping a claim the file came with) and the change says so.
+void withdraw_claim(cos::Document& doc, ObjectId metadata, PdfaLevel level, std::vector<std::string>& changes) {
+    doc.set_object(metadata.number, metadata.generation, metadata_stream(doc, level, PdfaIdentification::Omitted));
+    const auto identified = std::ranges::find(changes, identified_text(level));
+    const std::string left_out = "Left the " + std::string(level_name(level)) +
+                                 " identification out of the XMP metadata: the problems below remain";
+    if (identified != changes.end())
+        *identified = left_out;
+    else
+        changes.push_back(left_out);
 }
 
 // The annotation is taken off every page listing it, and its dictionary goes too:
@@ -259,7 +284,7 @@ std::expected<PdfaConversion, CosError> convert_to_pdfa(cos::Document& doc, Pdfa
     remove_document_javascript(doc, catalog, changes);
     if (auto cleared = clear_need_appearances(doc, catalog, changes); !cleared) return std::unexpected(cleared.error());
     add_output_intent(doc, catalog, changes);
-    add_metadata(doc, catalog, level, changes);
+    const std::optional<ObjectId> metadata = add_metadata(doc, catalog, level, changes);
     if (auto written = doc.edit_in_place(*catalog_id, [&](Dictionary& d) { d = catalog; }); !written)
         return std::unexpected(written.error());
 
@@ -275,6 +300,10 @@ std::expected<PdfaConversion, CosError> convert_to_pdfa(cos::Document& doc, Pdfa
     action_pass(doc, counters);
     add_counts(counters, changes);
     result.remaining = check_pdfa(doc, level);
+    if (metadata && !result.remaining.empty()) {
+        withdraw_claim(doc, *metadata, level, changes);
+        result.remaining = check_pdfa(doc, level);
+    }
     return result;
 }
 

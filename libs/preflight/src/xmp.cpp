@@ -59,7 +59,7 @@ std::optional<std::string> read_xmp_property(std::string_view packet, std::strin
     return organize::xmp_property(packet, name);
 }
 
-std::string write_xmp_packet(const cos::Document& doc, PdfaLevel level) {
+std::string write_xmp_packet(const cos::Document& doc, PdfaLevel level, PdfaIdentification identification) {
     std::string body;
     for (const PropertyLine& line : kTextLines)
         if (auto text = info_text(doc, line.key)) append_line(body, line, escape_xml(*text));
@@ -73,10 +73,14 @@ std::string write_xmp_packet(const cos::Document& doc, PdfaLevel level) {
     out += "<rdf:Description rdf:about=\"\"\n";
     out += "xmlns:dc=\"" + std::string(organize::kDublinCoreNamespace) + "\"\n";
     out += "xmlns:pdf=\"" + std::string(organize::kPdfNamespace) + "\"\n";
-    out += "xmlns:xmp=\"" + std::string(organize::kXmpBasicNamespace) + "\"\n";
-    out += "xmlns:pdfaid=\"" + std::string(kPdfaIdNamespace) + "\">\n";
-    out += "<pdfaid:part>" + std::to_string(level_part(level)) + "</pdfaid:part>\n";
-    out += "<pdfaid:conformance>B</pdfaid:conformance>\n";
+    out += "xmlns:xmp=\"" + std::string(organize::kXmpBasicNamespace) + "\"";
+    if (identification == PdfaIdentification::Claimed) {
+        out += "\nxmlns:pdfaid=\"" + std::string(kPdfaIdNamespace) + "\">\n";
+        out += "<pdfaid:part>" + std::to_string(level_part(level)) + "</pdfaid:part>\n";
+        out += "<pdfaid:conformance>B</pdfaid:conformance>\n";
+    } else {
+        out += ">\n";
+    }
     out += body;
     out += "  </rdf:Description>\n";
     out += "</rdf:RDF>\n";

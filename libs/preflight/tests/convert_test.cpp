@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "a11y_fixture.hpp"
 #include "zantorel/preflight/claims.hpp"
 #include "zantorel/preflight/convert.hpp"
@@ -81,7 +83,8 @@ TEST(PdfaConversion, LeavesColourItCannotSettle) {
     ASSERT_TRUE(converted);
     EXPECT_FALSE(dict_of(cmyk, 1).contains_key("OutputIntents"));
     EXPECT_EQ(clauses(converted->remaining),
-              (std::vector<std::string>{"6.2.3 Device colour is used, but there is no PDF/A output intent",
+              (std::vector<std::string>{"6.6.4 The metadata doesn't identify the file as PDF/A-2b",
+                                        "6.2.3 Device colour is used, but there is no PDF/A output intent",
                                         "6.2.4.3 DeviceCMYK is used: it needs a CMYK output intent (not added automatically)"}));
 
     // An intent without a profile of its own gets ours beside it; one with another
@@ -95,7 +98,48 @@ TEST(PdfaConversion, LeavesColourItCannotSettle) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(read_conformance_claims(profiled).output_intents.size(), 1u);
     EXPECT_EQ(clauses(kept->remaining),
-              std::vector<std::string>{"6.2.3 Device colour is used, but there is no PDF/A output intent"});
+              (std::vector<std::string>{"6.6.4 The metadata doesn't identify the file as PDF/A-2b",
+                                        "6.2.3 Device colour is used, but there is no PDF/A output intent"}));
+}
+
+// The file is identified as PDF/A only when the check after the conversion finds nothing
+// the level forbids; otherwise its metadata carries no identification, not even one it
+// came with, and the changes say why.
+TEST(PdfaConversion, ClaimsOnlyAConformanceTheFileMeets) {
+    const std::string claimed_packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" pdfaid:part=\"2\" "
+        "pdfaid:conformance=\"B\"/></rdf:RDF></x:xmpmeta>";
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string catalog;
+        std::string page;
+        std::vector<Obj> objects;
+        bool claims;
+    };
+    const Case cases[] = {
+        {"clean", "1 0 0 rg 0 0 5 5 re f", "", "", {}, true},
+        {"a font not embedded", "BT /F1 12 Tf (x) Tj ET", "", "/Resources << /Font << /F1 5 0 R >> >>",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}, false},
+        {"a widget without appearance", "", "/AcroForm << /Fields [5 0 R] >>", "/Annots [5 0 R]",
+         {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /Rect [0 0 10 10] /F 4 /P 3 0 R >>"}, false},
+        {"an old claim it fails", "0 0 0 1 k", "/Metadata 5 0 R", "",
+         {stream("<< /Type /Metadata /Subtype /XML >>", claimed_packet)}, false},
+    };
+    for (const Case& c : cases) {
+        cos::Document doc = pages_document({c.content}, c.catalog, {c.page}, c.objects);
+        auto converted = convert_to_pdfa(doc, PdfaLevel::A2b);
+        ASSERT_TRUE(converted) << c.what;
+        const bool identified = std::ranges::count(converted->changes, "Identified the file as PDF/A-2b in its XMP metadata");
+        const bool left_out = std::ranges::count(
+            converted->changes, "Left the PDF/A-2b identification out of the XMP metadata: the problems below remain");
+        EXPECT_EQ(identified, c.claims) << c.what;
+        EXPECT_EQ(left_out, !c.claims) << c.what;
+        EXPECT_EQ(converted->remaining.empty(), c.claims) << c.what << ": " << clauses(converted->remaining).size();
+        EXPECT_EQ(read_conformance_claims(doc).pdfa.has_value(), c.claims) << c.what;
+        EXPECT_TRUE(doc.catalog_id() && dict_of(doc, 1).get_reference("Metadata")) << c.what << ": metadata all the same";
+    }
 }
 
 TEST(PdfaConversion, MultimediaAnnotationsLeaveThePagesAndTheFile) {

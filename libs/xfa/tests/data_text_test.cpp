@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "xfa_fixture.hpp"
+#include "zantorel/cos/save.hpp"
 #include "zantorel/xfa/convert.hpp"
 #include "zantorel/xfa/data_store.hpp"
 #include "zantorel/xfa/packets.hpp"
@@ -136,6 +137,30 @@ TEST(XfaDataText, RemovesReplacesAndWritesPictures) {
     EXPECT_EQ(xml_name(""), "_");
 }
 
+TEST(XfaDataText, EscapesTextAroundLongPlainRuns) {
+    struct Case {
+        std::string in, out;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"plain text of a long note, kept as it is", "plain text of a long note, kept as it is", false},
+        {"a&b<c>d\"e", "a&amp;b&lt;c&gt;d&quot;e", false},
+        {"tab\tline\nreturn\r", "tab\tline\nreturn&#xD;", false},
+        {"caf\xC3\xA9 \xE2\x82\xAC 5 & more", "caf\xC3\xA9 \xE2\x82\xAC 5 &amp; more", false},
+        {"bell\x07 and \xC2\x85 dropped", "bell and  dropped", true},
+        {"'single' quotes stay", "'single' quotes stay", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        const EscapedText escaped = escape_xml_text(c.in);
+        EXPECT_EQ(escaped.text, c.out) << c.in;
+        EXPECT_EQ(escaped.dropped, c.dropped) << c.in;
+    }
+    EXPECT_EQ(xml_name("row12.item-a_b"), "row12.item-a_b");
+    EXPECT_EQ(xml_name("caf\xC3\xA9"), "caf_");
+    EXPECT_EQ(xml_name(".dot"), "_.dot");
+}
+
 TEST(XfaDataStore, StoresInThePacketsEncodingAndReusesItsOwnStream) {
     cos::Document document = cos::Document::create();
     const base::ByteVec utf16 = encode_packet_text(kPacket, {TextEncodingKind::Utf16Le, true});
@@ -157,6 +182,21 @@ TEST(XfaDataStore, StoresInThePacketsEncodingAndReusesItsOwnStream) {
                                  first->stored);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->stored, first->stored);
+
+    // Saved and read again, the stream the writes stored is still theirs to overwrite.
+    auto saved = cos::write_full(document, cos::SaveOptions::defaults());
+    ASSERT_TRUE(saved);
+    auto reread = cos::Document::open(base::SharedBytes(std::move(*saved)), std::nullopt);
+    ASSERT_TRUE(reread);
+    const cos::ObjectRef xfa = reread->resolve(*read_acroform(*reread)->dictionary.get("XFA"));
+    const cos::Array& array = *xfa->as_array();
+    const std::optional<cos::ObjectId> kept = array[*find_datasets_packet(array) + 1].as_reference();
+    ASSERT_TRUE(kept);
+    const std::size_t objects = reread->object_numbers().size();
+    auto third = write_xfa_data(*reread, {values({value("n", path({{"form1", 0}, {"Name", 0}}), "newest")})}, kept);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->stored, kept);
+    EXPECT_EQ(reread->object_numbers().size(), objects) << "no second data stream";
 
     // No datasets packet: a new one from the first value writing, before the postamble.
     cos::Document bare = cos::Document::create();

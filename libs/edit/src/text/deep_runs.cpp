@@ -65,8 +65,13 @@ void expand_form_text(RunAssembly& assembly, const cos::Dictionary& resources, s
     if (target->form) assembly.form_chain.pop_back();
 }
 
-void assemble_text_runs(RunAssembly& assembly, std::span<const content::Operation> operations,
-                        const cos::Dictionary& resources, TextWalkRecord& record, std::uint64_t source) {
+namespace {
+
+// The runs of operations walked in one go, each run numbered by the source its
+// first operation lies in; a run never goes on into another source.
+template <class SourceOf>
+void assemble_runs(RunAssembly& assembly, std::span<const content::Operation> operations,
+                   const cos::Dictionary& resources, TextWalkRecord& record, SourceOf source_of) {
     const cos::Dictionary fonts = font_dictionary_of(assembly.document(), resources);
     FontCache cache;
     std::vector<FormInvocation> calls;
@@ -74,6 +79,7 @@ void assemble_text_runs(RunAssembly& assembly, std::span<const content::Operatio
         walk_text_operations(assembly.document(), operations, fonts, cache, record, &calls, true);
     std::size_t next_call = 0;
     const TextOperation* prev = nullptr;
+    std::uint64_t prev_source = 0;
     const auto expand_calls_before = [&](std::size_t operation) {
         for (; next_call < calls.size() && calls[next_call].operation < operation; ++next_call) {
             expand_form_text(assembly, resources, calls[next_call].name, calls[next_call].state);
@@ -82,30 +88,46 @@ void assemble_text_runs(RunAssembly& assembly, std::span<const content::Operatio
     };
     for (TextOperation& piece : pieces) {
         expand_calls_before(piece.operation);
+        const std::uint64_t source = source_of(piece.operation);
         const double gap = prev ? piece.start_x - prev->end_x : 0;
-        if (prev && !assembly.runs.empty() && detail::continues_run(assembly.runs.back(), *prev, piece))
+        if (prev && source == prev_source && !assembly.runs.empty() &&
+            detail::continues_run(assembly.runs.back(), *prev, piece))
             detail::join_operation(assembly.runs.back(), piece, gap);
         else
             assembly.runs.push_back(detail::run_from_operation(std::move(piece), std::nullopt, source));
         prev = &piece;
+        prev_source = source;
     }
     expand_calls_before(std::numeric_limits<std::size_t>::max());
+}
+
+}  // namespace
+
+void assemble_text_runs(RunAssembly& assembly, std::span<const content::Operation> operations,
+                        const cos::Dictionary& resources, TextWalkRecord& record, std::uint64_t source) {
+    assemble_runs(assembly, operations, resources, record, [source](std::size_t) { return source; });
 }
 
 EditResult<std::vector<Paragraph>> deep_page_paragraphs(const cos::Document& document, std::uint64_t page) {
     auto reading = detail::read_page(document, page);
     if (!reading) return std::unexpected(reading.error());
+    // The streams are read as the one content they make: a text object, and even an
+    // operation's operands, may go on from one stream into the next. Runs are
+    // numbered by their stream among those that hold content.
+    std::vector<std::uint64_t> stream_numbers;
     std::uint64_t streams = 0;
-    for (const ContentPiece& piece : reading->pieces)
+    for (const ContentPiece& piece : reading->pieces) {
+        stream_numbers.push_back(streams);
         if (!piece.data.empty()) ++streams;
+    }
     RunAssembly assembly(document, streams);
     TextWalkRecord record;
-    std::uint64_t source = 0;
-    for (const ContentPiece& piece : reading->pieces) {
-        if (piece.data.empty()) continue;
-        const std::vector<content::Operation> operations = content::parse_content_from_vec(piece.data).operations;
-        assemble_text_runs(assembly, operations, reading->resources, record, source++);
-    }
+    const auto source_of = [&](std::size_t operation) -> std::uint64_t {
+        if (operation >= reading->operations.size()) return 0;
+        const std::size_t stream = reading->content.stream_span(reading->operations[operation]).first;
+        return stream < stream_numbers.size() ? stream_numbers[stream] : 0;
+    };
+    assemble_runs(assembly, reading->operations, reading->resources, record, source_of);
     std::vector<TextRun> runs = std::move(assembly.runs);
     for (TextRun& run : runs)
         if (run.indic && !run.actual_text) run.text = indic_visual_to_logical(run.text);

@@ -26,7 +26,7 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
 // direction, the text state across text objects, the font, size and colour (blank
 // text excepted), and the baseline and gap.
 bool continues_run(const TextRun& run, const TextOperation& prev, const TextOperation& op);
-// Adds op to the run, with a space before it across a gap of more than 0.2 × size.
+// Adds op to the run, with a space before it across a word gap.
 void join_operation(TextRun& run, TextOperation& op, double gap);
 
 // The runs of the reading's operations.

@@ -130,7 +130,7 @@ bool continues_run(const TextRun& run, const TextOperation& prev, const TextOper
 }
 
 void join_operation(TextRun& run, TextOperation& op, double gap) {
-    if (gap > 0.2 * run.size && !ends_with_space(run.text) && !starts_with_space(op.text)) run.text += ' ';
+    if (is_word_gap(gap, run.size) && !ends_with_space(run.text) && !starts_with_space(op.text)) run.text += ' ';
     run.text += op.text;
     run.bbox = union_keeping_numbers(run.bbox, op.box);
     run.ops.push_back(op.operation);

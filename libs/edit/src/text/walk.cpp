@@ -246,7 +246,7 @@ private:
         };
         const auto show_number = [&](double n) {
             const double gap = -n / 1000 * size * th;
-            if (gap > 0.2 * size && !text.empty() && text.back() != ' ') text += ' ';
+            if (is_word_gap(gap, size) && !text.empty() && text.back() != ' ') text += ' ';
             advance += gap;
         };
         if (op.is("TJ")) {

@@ -1,8 +1,11 @@
 // The App's side of the accessibility windows: a check run off the frame and taken in a
 // later one, skipping a rule, the fixes, selecting a finding's tag on the Tags page, and
 // the alternate-text dialog's one undo step.
+#include <future>
+
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
+#include "zantorel/gui/app/hosts/inspector_host.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
@@ -29,6 +32,18 @@ base::SharedBytes tagged_pdf() {
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Nums [0 [7 0 R 8 0 R]] >>",
     });
+}
+
+// The same with the Figure as object 7 of generation 2.
+base::SharedBytes tagged_pdf_figure_of_generation_2() {
+    std::string text(base::as_chars(tagged_pdf().view()));
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\n7 0 obj", "\n7 2 obj"}, {"7 0 R", "7 2 R"}})
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    // The eighth entry of the table, object 7.
+    const std::size_t entry = text.find("xref\n") + std::string("xref\n0 11\n").size() + 7 * 20;
+    text.replace(entry + 11, 5, "00002");
+    return base::SharedBytes(base::ByteVec(text.begin(), text.end()));
 }
 
 struct AccessibilityHost : EditsTest {
@@ -117,6 +132,8 @@ TEST_F(AccessibilityHost, AlternateTextIsOneUndoStep) {
     const engine::DocId id = open("Tagged.pdf", tagged_pdf());
     app.drawn_dialogs.set();
     ASSERT_TRUE(app.run_command("a11y.alt_text"));
+    EXPECT_FALSE(app.dialog) << "the dialog waits for the figures, listed on a job";
+    finish_all_jobs(app);
     EXPECT_EQ(app.dialog, std::optional<Dialog>(Dialog::AltText));
     ASSERT_EQ(app.alt_text.figures.size(), 1u);
     app.alt_text.texts[0] = "A blue square";
@@ -128,9 +145,46 @@ TEST_F(AccessibilityHost, AlternateTextIsOneUndoStep) {
     EXPECT_FALSE(app.alt_text.document) << "the dialog's record is emptied";
 
     ASSERT_TRUE(app.run_command("a11y.alt_text"));
+    finish_all_jobs(app);
     EXPECT_EQ(app.alt_text.texts[0], "A blue square") << "reopening lists the stored texts";
     save_alt_texts(app);
     EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Set alternate text"));
+}
+
+// A tag picked in the Inspector by its object number is selected with its own
+// generation.
+TEST_F(AccessibilityHost, ATagPickedInTheInspectorKeepsItsGeneration) {
+    open("Generations.pdf", tagged_pdf_figure_of_generation_2());
+    ASSERT_TRUE(app.engine.document(app.tabs[*app.active_tab].doc_id)->editor());
+    select_tag(app, *app.active_tab, panels::TagSelection{7});
+    EXPECT_EQ(app.tags_panel.selected, std::optional<cos::ObjectId>(cos::ObjectId{7, 2}));
+    EXPECT_EQ(app.dock.settings.docking_right, RightPanel::Tags);
+}
+
+// A drawing still on its way when the dialog opens again, here on another document, is
+// dropped: the dialog shows only a preview of the figure it lists, drawn at the
+// revision it lists.
+TEST_F(AccessibilityHost, APreviewBelongsToItsOpeningRevisionAndFigure) {
+    open("First.pdf", tagged_pdf());
+    app.drawn_dialogs.set();
+    ASSERT_TRUE(app.run_command("a11y.alt_text"));
+    std::promise<std::optional<FigurePicture>> drawn;
+    drawn.set_value(FigurePicture{std::vector<std::uint8_t>(16, 255), 2, 2});
+    app.alt_text_render = FigurePreviewRun{0, app.alt_text.revision, drawn.get_future()};
+    const engine::DocId second = open("Second.pdf", tagged_pdf());
+    ASSERT_TRUE(app.run_command("a11y.alt_text"));
+    ASSERT_EQ(app.alt_text.document, std::optional(second));
+    testing::app_frames(h, app, 1);
+    EXPECT_FALSE(alt_text_preview(app)) << "the first opening's figure shown for the second's";
+    ASSERT_TRUE(gui::testing::wait_until([&] {
+        testing::app_frames(h, app, 1);
+        return alt_text_preview(app).has_value();
+    })) << "the second document's own drawing";
+    EXPECT_NE(alt_text_preview(app)->width, 2.0f);
+
+    // Changed under the dialog, the document no longer shows the figure as drawn.
+    ASSERT_TRUE(app.engine.apply_edit(second, engine::edits::SetDocumentInfo{"Title", "changed"}));
+    EXPECT_FALSE(alt_text_preview(app));
 }
 
 }  // namespace

@@ -26,16 +26,14 @@ TEST(CanvasState, ReportsTheTabsViewAndSelectionInByteOrder) {
     EXPECT_EQ(keys, (std::vector<std::string>{"auto_scrolling", "comment_composer_open", "doc", "find_open", "fit",
                                               "grid_zoom", "layout", "organize", "page", "page_errors",
                                               "pages_on_screen", "raster_memory", "selected_comment",
-                                              "selected_fields", "selected_pages", "viewport", "zoom_percent"}));
+                                              "selected_pages", "viewport", "zoom_percent"}));
     EXPECT_EQ(state["viewport"], (Json{nullptr, nullptr, nullptr, nullptr})) << "never laid out";
     EXPECT_EQ(state["pages_on_screen"], Json::array());
     EXPECT_EQ(state["selected_pages"], Json::array());
     EXPECT_EQ(state["selected_comment"], nullptr);
     EXPECT_EQ(state["comment_composer_open"], false);
-    EXPECT_EQ(state["selected_fields"], Json::array());
     tab.field_selection.primary = canvas::FieldKey{"b", 1};
-    tab.field_selection.others = {{"a", 0}};
-    EXPECT_EQ(report_canvas_state(tab)["selected_fields"], Json::parse(R"([["b", 1], ["a", 0]])"));
+    EXPECT_EQ(report_canvas_state(tab).size(), 16u) << "the selected fields have a method of their own";
     tab.field_selection.clear();
     tab.comments.selection = comments::CommentRef{2, 17};
     tab.comments.composer = comments::ComposerRequest{};

@@ -359,10 +359,21 @@ TEST_F(CombiningTest, AJobThatThrowsSaysSoAndFreesWhatItHeld) {
 TEST_F(CombiningTest, TheViewIsGivenDuplicatesRenamedFieldsAndWhyCombineWaits) {
     add({"form.pdf", "form.pdf", "locked.pdf"});
     combine::CombineViewInput input = combine_view_input(app, false);
-    finish_all_jobs(app);  // the field names are worked out on a job
+    // The two sources of one name and size are compared on a job, not in the frame; until
+    // then they count as apart.
+    ASSERT_TRUE(input.duplicates);
+    EXPECT_EQ(*input.duplicates, (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(app.combine_work.contents_running);
+    finish_all_jobs(app);  // the contents and the field names are worked out on jobs
     input = combine_view_input(app, false);
     ASSERT_EQ(input.pages.size(), 3u);
     ASSERT_TRUE(input.duplicates);
+    EXPECT_EQ(*input.duplicates, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(app.combine_work.same_contents.size(), 1u);
+    // A change of the list flags them again from what was compared: no new comparison.
+    ++app.combine.revision;
+    input = combine_view_input(app, false);
+    EXPECT_FALSE(app.combine_work.contents_running);
     EXPECT_EQ(*input.duplicates, (std::vector<bool>{true, true, false}));
     EXPECT_TRUE(input.collisions[0].empty());
     EXPECT_EQ(input.collisions[1], (std::vector<std::string>{"Name", "Town"}));

@@ -276,10 +276,18 @@ TEST(ControlExecutor, TheStateListsTheOpenDocumentsAndTheOpensWaiting) {
     const Json state = host.result("ui.state");
     const std::uint64_t pages = engine.document(*file)->summary().page_count();
     EXPECT_EQ(state["documents"],
-              (Json{{{"active", false}, {"dirty", true}, {"doc", made->value}, {"image_bytes", 0}, {"name", "Untitled.pdf"},
-                     {"pages", pages}, {"path", nullptr}, {"redaction", nullptr}, {"tab", 0}},
-                    {{"active", true}, {"dirty", false}, {"doc", file->value}, {"image_bytes", 0}, {"name", "report.pdf"},
-                     {"pages", pages}, {"path", "/docs/report.pdf"}, {"redaction", nullptr}, {"tab", 2}}}));
+              (Json{{{"active", false}, {"dirty", true}, {"doc", made->value}, {"name", "Untitled.pdf"},
+                     {"pages", pages}, {"path", nullptr}, {"tab", 0}},
+                    {{"active", true}, {"dirty", false}, {"doc", file->value}, {"name", "report.pdf"},
+                     {"pages", pages}, {"path", "/docs/report.pdf"}, {"tab", 2}}}));
+    // What the state leaves out of a tab has a method of its own.
+    host.app.tabs[2].field_selection.primary = canvas::FieldKey{"b", 1};
+    host.app.tabs[2].field_selection.others = {{"a", 0}};
+    EXPECT_EQ(host.result("ui.tabs"),
+              (Json{{{"doc", made->value}, {"image_bytes", 0}, {"redaction", nullptr},
+                     {"selected_fields", Json::array()}, {"tab", 0}},
+                    {{"doc", file->value}, {"image_bytes", 0}, {"redaction", nullptr},
+                     {"selected_fields", Json::parse(R"([["b", 1], ["a", 0]])")}, {"tab", 2}}}));
     EXPECT_EQ(state["pending_opens"], (Json{{{"name", "b.pdf"}, {"path", "/in/b.pdf"}, {"token", 4}},
                                             {{"name", "pasted.pdf"}, {"path", nullptr}, {"token", 9}}}));
     EXPECT_EQ(state["home"], false);

@@ -7,6 +7,7 @@
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/hosts/document_scripts.hpp"
 #include "zantorel/gui/app/hosts/field_actions.hpp"
+#include "zantorel/gui/app/hosts/form_filling.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -126,6 +127,47 @@ TEST(DocumentScripts, AButtonsScriptAndARunOvertaken) {
     run_field_script(s.app, s.id, "Go", "this.(");
     s.settle();
     EXPECT_TRUE(s.log().back().starts_with("Error: ")) << s.log().back();
+}
+
+// A text field A and two push buttons: Alert, whose script is one plain alert, and
+// Clear, whose action resets the form without a script.
+base::SharedBytes button_form() {
+    const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R";
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R] >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R] >>",
+         "<< /FT /Tx /T (A) /V (kept) " + widget + " /Rect [50 700 200 720] >>",
+         "<< /FT /Btn /Ff 65536 /T (Alert) " + widget +
+             " /Rect [50 650 200 670] /A << /S /JavaScript /JS (app.alert\\('done'\\)) >> >>",
+         "<< /FT /Btn /Ff 65536 /T (Clear) " + widget + " /Rect [50 600 200 620] /A << /S /ResetForm >> >>"});
+}
+
+// With JavaScript off a click runs no script of the document, not even one read as a
+// plain alert; an action that is no script still does its work.
+TEST(DocumentScripts, ButtonsRunNoScriptWhileJavaScriptIsOff) {
+    App app;
+    const engine::DocId id = testing::tab_of_bytes(app, "buttons.pdf", button_form()).doc_id;
+    const auto click = [&](std::string_view name) {
+        FormRequests requests;
+        for (const engine::FormField& f : *app.engine.document(id)->form_fields())
+            if (f.name == name && f.button_action) requests.clicks.push_back({{}, {}, std::pair{f.name, *f.button_action}, {}});
+        EXPECT_EQ(requests.clicks.size(), 1u) << name;
+        carry_out_form_requests(app, 0, std::move(requests));
+        finish_all_jobs(app);
+    };
+    click("Alert");
+    EXPECT_EQ(app.toast, "done") << "JavaScript on";
+
+    engine::set_javascript_enabled(app.engine, false);
+    click("Alert");
+    EXPECT_EQ(app.toast, "Alert: JavaScript is turned off (Preferences \xE2\x96\xB8 JavaScript)");
+    click("Clear");
+    for (const engine::FormField& f : *app.engine.document(id)->form_fields()) {
+        if (f.name == "A") {
+            EXPECT_TRUE(f.value.empty()) << "the reset ran: " << f.value.front();
+        }
+    }
 }
 
 }  // namespace

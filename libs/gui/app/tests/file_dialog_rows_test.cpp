@@ -223,19 +223,24 @@ TEST_F(DialogRowsTest, AnExportForADocumentClosedMeanwhileIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(chosen));
 }
 
-// Files that can't be read are named by their whole path, as the dialog gave it.
-TEST_F(DialogRowsTest, AnUnreadableChoiceIsNamedByItsWholePath) {
+// A file of an import that can't be read is named by its whole path, as the dialog gave
+// it; one of the merge by its file name.
+TEST_F(DialogRowsTest, AnUnreadableChoiceIsNamedByItsPathOrItsName) {
     const std::filesystem::path folder = dir / "not-a-file.fdf";
     std::filesystem::create_directories(folder);
-    const std::pair<const char*, Asker> cases[] = {
-        {"7 import data", [](App& a) { import_data(a); }},
-        {"other 19 merge", [](App& a) { a.pick_data_files_to_merge(); }},
+    const struct {
+        const char* name;
+        Asker ask;
+        std::string shown;
+    } cases[] = {
+        {"7 import data", [](App& a) { import_data(a); }, folder.string()},
+        {"other 19 merge", [](App& a) { a.pick_data_files_to_merge(); }, "not-a-file.fdf"},
     };
-    for (const auto& [name, ask] : cases) {
-        SCOPED_TRACE(name);
-        ask(app);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.ask(app);
         answer(pickers::DialogOutcome(std::vector<std::filesystem::path>{folder}));
-        EXPECT_EQ(app.toast, "Couldn't read " + folder.string() + ": not a regular file");
+        EXPECT_EQ(app.toast, "Couldn't read " + c.shown + ": not a regular file");
     }
 }
 

@@ -161,7 +161,7 @@ TEST_F(FileDialogTest, MergingStopsAtTheFirstUnreadableFileAndCancelsChangeNothi
     app.pick_data_files_to_merge();
     close_dialog(1, Paths{a, dir / "b.fdf", c});
     finish_all_jobs(app);
-    EXPECT_EQ(app.toast, "Couldn't read " + (dir / "b.fdf").string() + ": not a regular file");
+    EXPECT_EQ(app.toast, "Couldn't read b.fdf: not a regular file") << "the merge names the file";
     EXPECT_FALSE(app.picker_results.dialog_open->load()) << "no save dialog opened";
 
     app.show_toast("before");

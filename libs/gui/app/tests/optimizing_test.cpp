@@ -86,9 +86,10 @@ TEST_F(Optimizing, DialogRunOffersTheOptimizedCopyAndNamesWhatItDid) {
 
 // The dialog's copy at quality "Low" can't be made smaller with the defaults: its image is
 // already at 150 ppi, and a JPEG at 60 would be larger.
+// The copies carry the time they were written in a compressed stream, so the digits of
+// a later time alone could make a copy a byte shorter: whatever the time, nothing is
+// offered.
 TEST_F(Optimizing, ReduceSavesNothingWhenTheFileDoesNotShrink) {
-    // The copies carry the time they were written in a compressed stream: a fixed clock
-    // keeps their lengths from moving by a byte with it.
     app.engine.clock_override = [] { return std::int64_t{1767000000}; };
     open("photo.pdf", photo_pdf());
     optimize_state(app).dialog.options.gray_images.quality = 45;
@@ -99,11 +100,16 @@ TEST_F(Optimizing, ReduceSavesNothingWhenTheFileDoesNotShrink) {
     const base::SharedBytes optimized = engine::testing::read_bytes(dir.file("photo (optimized).pdf"));
 
     open("photo (optimized).pdf", optimized);
-    reduce_file_size(app);
-    finish_run();
-    EXPECT_EQ(toast(), "This file is already as small as it can be made (" + format_byte_size(optimized.size()) +
-                           "). No copy was saved.");
-    EXPECT_EQ(backend->calls().size(), 1u) << "no save dialog";
+    for (std::int64_t later = 1767000001; later < 1767000001 + 12 * 86'397; later += 86'397) {
+        app.engine.clock_override = [later] { return later; };
+        app.show_toast("before");
+        reduce_file_size(app);
+        finish_run();
+        EXPECT_EQ(toast(), "This file is already as small as it can be made (" + format_byte_size(optimized.size()) +
+                               "). No copy was saved.")
+            << later;
+        EXPECT_EQ(backend->calls().size(), 1u) << "no save dialog at " << later;
+    }
 }
 
 TEST_F(Optimizing, CancelFromTheNoticeStopsTheRunWithoutACopy) {

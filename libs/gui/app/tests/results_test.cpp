@@ -77,6 +77,9 @@ TEST_F(Results, SplitAtBookmarksNamesThePartsAfterThem) {
     ASSERT_TRUE(apply_edit(app, engine::edits::AddBookmark{"Intro", {}, 0, 0}));
     ASSERT_TRUE(apply_edit(app, engine::edits::AddBookmark{"intro", {}, 1, 3}));
     split_document(app, SplitAtBookmarks{});
+    // The outline of the changed document may still be read on its thread: the split
+    // waits for it on a job, not in the frame, and asks for the folder once it is in.
+    finish_all_jobs(app);
     const fs::path out = folder("split");
     close_dialog(1, {out});
     finish_all_jobs(app);

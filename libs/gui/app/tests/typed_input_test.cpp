@@ -6,6 +6,8 @@
 #include "zantorel/gui/app/edits/history.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
+#include "zantorel/gui/app/edits/field_commits.hpp"
+#include "zantorel/gui/edits/paragraph_session.hpp"
 
 namespace zantorel::gui::app {
 
@@ -186,15 +188,19 @@ TEST_F(EditsTest, AQueuedEditIsAppliedBeforeSaving) {
 }
 
 // A refused commit of typed input puts the typing back and stops the save: the paragraph
-// goes back into its editing; an edit of no typed input is only reported.
+// goes back into its editing when its rewrite's job answers; an edit of no typed input is
+// only reported.
 TEST_F(EditsTest, ARefusedCommitKeepsTheTyping) {
     const engine::DocId id = open("Text.pdf", testing::text_pdf(1), "Text.pdf");
     const std::string path = dir.file("Text.pdf").string();
     const app::ParagraphEdit typed{0, 0, "Doc page 1", "Doc page one", false};
     app.typed_input[id].queued_edit =
         app::QueuedEdit{engine::edits::EditParagraph{0, 9, "Doc page one"}, typed, std::nullopt, std::nullopt};
-    EXPECT_FALSE(save_document_as(app, id, path));
+    EXPECT_TRUE(save_document_as(app, id, path)) << "the save waits for the paragraph's rewrite";
+    EXPECT_TRUE(tab_has_unsaved_changes(app, 0));
+    finish_all_jobs(app);
     EXPECT_NE(toast().find("has no paragraph 10"), std::string::npos) << toast();
+    EXPECT_FALSE(app.engine.document(id)->modified());
     ASSERT_TRUE(app.typed_input[id].paragraph_edit);
     EXPECT_EQ(app.typed_input[id].paragraph_edit->text, "Doc page one");
     EXPECT_FALSE(app.typed_input[id].queued_edit);
@@ -216,12 +222,72 @@ TEST_F(EditsTest, ARefusedCommitKeepsTheTyping) {
     EXPECT_TRUE(app.typed_input[id].empty());
 }
 
+// The paragraph's editing as the page reads it now.
+app::ParagraphEdit session_on(const engine::OpenDocument& doc, std::uint64_t page, std::uint64_t paragraph) {
+    return edits::new_paragraph_session(page, paragraph, doc.page_paragraphs(page), doc.page_text_runs(page), 1, 200);
+}
+
+// A paragraph whose editing ended is rewritten on the edit job: until its result lands it
+// is drawn as typed and what follows (a save) waits for it; the saved file has the words.
+TEST_F(EditsTest, AParagraphCommitGoesOnTheEditJob) {
+    const engine::DocId id = open("Text.pdf", testing::text_pdf(2), "Text.pdf");
+    const std::string path = dir.file("Saved.pdf").string();
+    app::ParagraphEdit typed = session_on(*app.engine.document(id), 1, 0);
+    ASSERT_EQ(typed.text, "Doc page 2");
+    typed.text = "Doc page two";
+    app.typed_input[id].queued_edit = app::QueuedEdit{edits::paragraph_text_edit(typed), typed, {}, {}};
+    EXPECT_TRUE(apply_active_tab_edit(app));
+    EXPECT_TRUE(app.engine.document(id)->refresh_pending()) << "the rewrite runs beside the frame";
+    const std::vector<const edits::ParagraphEdit*> landing = paragraphs_landing(app, id);
+    ASSERT_EQ(landing.size(), 1u);
+    EXPECT_EQ(landing.front()->text, "Doc page two");
+    EXPECT_TRUE(save_document_as(app, id, path));
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the save waits for the rewrite";
+    finish_all_jobs(app);
+    EXPECT_TRUE(paragraphs_landing(app, id).empty());
+    EXPECT_EQ(app.engine.document(id)->page_paragraphs(1).at(0).text, "Doc page two");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const std::string text = run_command("pdftotext -f 2 -l 2 '" + path + "' -").output;
+    EXPECT_NE(text.find("Doc page two"), std::string::npos) << text;
+}
+
+// A change of the format bar goes on the edit job while the paragraph stays open; a
+// second change asked meanwhile follows it, against what the first left, with the words
+// typed meanwhile.
+TEST_F(EditsTest, FormatChangesGoOnTheEditJobOneAfterAnother) {
+    const engine::DocId id = open("Text.pdf", testing::text_pdf(1));
+    app.typed_input[id].paragraph_edit = session_on(*app.engine.document(id), 0, 0);
+    edits::ParagraphEdit& open = *app.typed_input[id].paragraph_edit;
+    const double size = open.style.size;
+    open.style.bold = true;
+    commit_format_change(app, id);
+    EXPECT_TRUE(app.engine.document(id)->refresh_pending());
+    open.style.size = size + 6;
+    commit_format_change(app, id);
+    open.text = "Doc page 1 and more";
+    finish_all_jobs(app);
+    ASSERT_TRUE(app.typed_input[id].paragraph_edit);
+    const edits::ParagraphEdit& now = *app.typed_input[id].paragraph_edit;
+    EXPECT_EQ(now.text, "Doc page 1 and more") << "what was typed meanwhile stays";
+    EXPECT_EQ(now.initial_text, "Doc page 1 and more");
+    EXPECT_FALSE(edits::has_changes(now)) << "the session goes on from what the page shows";
+    EXPECT_TRUE(now.initial_style.bold);
+    EXPECT_DOUBLE_EQ(now.initial_style.size, size + 6);
+    const engine::OpenDocument& doc = *app.engine.document(id);
+    EXPECT_EQ(doc.editor()->undo.size(), 2u) << "each change is its own step";
+    const edit::Paragraph& paragraph = doc.page_paragraphs(0).at(0);
+    EXPECT_EQ(paragraph.text, "Doc page 1 and more");
+    EXPECT_TRUE(paragraph.bold);
+    EXPECT_NEAR(paragraph.size, size + 6, 0.01);
+}
+
 // Copying pages commits typed input first: a refused commit stops the copy.
 TEST_F(EditsTest, CopyingWaitsForTypedInput) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(2));
     app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::EditParagraph{0, 9, "x"},
                                                         app::ParagraphEdit{0, 0, "a", "x", false}, {}, {}};
     copy_or_cut_pages(app, false);
+    finish_all_jobs(app);
     EXPECT_FALSE(app.page_clipboard);
     EXPECT_TRUE(app.typed_input[id].paragraph_edit);
 }
@@ -253,7 +319,10 @@ TEST_F(EditsTest, TheFrameAppliesTheQueuedEdit) {
     EXPECT_FALSE(app.typed_input[id].queued_edit);
     app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::EditParagraph{0, 9, "x"},
                                                         app::ParagraphEdit{0, 0, "a", "x", false}, {}, {}};
-    EXPECT_FALSE(apply_active_tab_edit(app));
+    // The rewrite goes on the edit job; refused there, the typing is back in its editing.
+    EXPECT_TRUE(apply_active_tab_edit(app));
+    EXPECT_FALSE(app.typed_input[id].paragraph_edit);
+    finish_all_jobs(app);
     EXPECT_TRUE(app.typed_input[id].paragraph_edit);
 }
 

@@ -62,8 +62,10 @@ TEST_F(Installing, RefusedWhileATabIsUnsavedThenInstallsAndCloses) {
     install_update(app, h.ui());
     EXPECT_TRUE(app.update.dialog_open) << "the dialog shows the preparation";
     EXPECT_EQ(close_commands(), 0u) << "not before the installer has taken over";
+    app.recovery.keys[app.tabs[tab].doc_id] = "snapshot-a";
     until_answered();
     EXPECT_EQ(asked(), std::vector<std::string>{stage});
+    EXPECT_TRUE(app.recovery.keys.empty()) << "gone once the installer has taken over";
     EXPECT_FALSE(app.update.dialog_open);
     EXPECT_TRUE(app.quit_confirmed);
     EXPECT_EQ(close_commands(), 1u);
@@ -71,8 +73,12 @@ TEST_F(Installing, RefusedWhileATabIsUnsavedThenInstallsAndCloses) {
 
 TEST_F(Installing, AnInstallerRefusalKeepsTheWindowAndIsNotTriedAgain) {
     refusal = "Update checksum does not match";
+    const std::size_t tab = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    app.recovery.keys[app.tabs[tab].doc_id] = "snapshot-a";
     install_update(app, h.ui());
+    EXPECT_EQ(app.recovery.keys.size(), 1u) << "the snapshots stay while the installer checks";
     until_answered();
+    EXPECT_EQ(app.recovery.keys.size(), 1u) << "a refused install keeps the snapshots";
     EXPECT_EQ(close_commands(), 0u);
     EXPECT_FALSE(app.quit_confirmed);
     EXPECT_TRUE(app.update.dialog_open) << "the dialog shows why";

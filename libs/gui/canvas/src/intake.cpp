@@ -113,6 +113,10 @@ void store(DocumentTab& tab, const RasterRequest& r, std::uint32_t width, Textur
             // The page's new image shows the moved comment where its picture was drawn.
             if (const auto& moved = tab.comments.drag_preview; moved && moved->waiting && moved->page == page)
                 tab.comments.drag_preview.reset();
+            // And the strokes let go as their comments.
+            std::erase_if(tab.comments.landing_strokes, [page](const comments::LandingStroke& s) {
+                return s.waiting && s.stroke.page == page;
+            });
             break;
     }
 }

@@ -25,7 +25,7 @@ void field_rows(std::vector<ObjectMenuRow>& rows, const ObjectMenuFacts& facts, 
     rows.push_back(kSeparator);
     rows.push_back(
         {Item::DeleteFields,
-         tab.field_selection.names().size() < 2 ? i18n::tr_noop("Delete") : i18n::tr_noop("Delete selected fields"),
+         tab.field_selection.size() < 2 ? i18n::tr_noop("Delete") : i18n::tr_noop("Delete selected fields"),
          facts.can_modify});
 }
 

@@ -46,8 +46,9 @@ TEST(ObjectMenu, RowsOfEachSectionWithTheirEnabledStates) {
     EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::FormField, editable, tab, std::nullopt)),
               (std::vector<std::string>{"Properties\u2026", "Duplicate\u2026", "-", "Delete"}));
     tab.field_selection.others = {{"name", 1}};
-    EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::FormField, editable, tab, std::nullopt)).back(), "Delete")
-        << "two widgets of one field are one field";
+    EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::FormField, editable, tab, std::nullopt)).back(),
+              "Delete selected fields")
+        << "another widget is selected, also one of the same field";
     tab.field_selection.others.push_back({"street", 0});
     EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::FormField, locked, tab, std::nullopt)),
               (std::vector<std::string>{"Properties\u2026", "Duplicate\u2026 (off)", "-",

@@ -303,6 +303,12 @@ std::optional<std::string> combine_blocker(const std::vector<CombineFile>& rows,
 }
 
 std::vector<bool> duplicate_rows(const std::vector<CombineFile>& rows) {
+    return duplicate_rows(rows, [](const CombineFile& a, const CombineFile& b) -> std::optional<bool> {
+        return std::ranges::equal(a.source_bytes.view(), b.source_bytes.view());
+    });
+}
+
+std::vector<bool> duplicate_rows(const std::vector<CombineFile>& rows, const SameContents& same_contents) {
     std::vector<bool> flags(rows.size(), false);
     std::map<std::pair<std::string, std::size_t>, std::vector<std::size_t>> groups;
     for (std::size_t i = 0; i < rows.size(); ++i) groups[{rows[i].name, rows[i].source_bytes.size()}].push_back(i);
@@ -312,7 +318,8 @@ std::vector<bool> duplicate_rows(const std::vector<CombineFile>& rows) {
         std::vector<std::vector<std::size_t>> by_content;
         for (std::size_t i : members) {
             auto same = std::ranges::find_if(by_content, [&](const std::vector<std::size_t>& g) {
-                return std::ranges::equal(rows[g.front()].source_bytes.view(), rows[i].source_bytes.view());
+                const CombineFile& a = rows[g.front()];
+                return a.source_key == rows[i].source_key || same_contents(a, rows[i]).value_or(false);
             });
             if (same == by_content.end()) by_content.push_back({i});
             else same->push_back(i);

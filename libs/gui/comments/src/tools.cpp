@@ -103,8 +103,11 @@ void finish_drag(const PageContext& page, TabSlots tab, PointsGesture gesture, T
         tab.comments.composer->anchor = a;
         return;
     }
-    if (auto kind = comment_geometry(gesture.tool, gesture.points))
+    if (auto kind = comment_geometry(gesture.tool, gesture.points)) {
+        // What the user drew stays drawn until the comment's picture replaces it.
+        if (gesture.tool == T::Ink) tab.comments.landing_strokes.push_back(LandingStroke{gesture, false});
         place(tab, add_comment_edit(gesture.page, gesture.tool, std::move(*kind), {}, *page.styles, page.author), answer);
+    }
 }
 
 void drag_tool(const PageContext& page, const PageInput& in, TabSlots tab, ToolAnswer& answer) {
@@ -113,6 +116,8 @@ void drag_tool(const PageContext& page, const PageInput& in, TabSlots tab, ToolA
     if (in.drag_started && inside(page, in.press_origin)) {
         c.gesture = PointsGesture{page.tool, index, {to_pdf(page, *in.press_origin)}};
         c.selection.reset();
+        // A stroke whose comment was refused is drawn no longer.
+        std::erase_if(c.landing_strokes, [](const LandingStroke& s) { return !s.waiting; });
     }
     if (PointsGesture* g = points_on(c, index); g && in.hover) {
         const Vec2 at = clamp_into(page.layer.placement.rect, *in.hover);
@@ -440,6 +445,42 @@ std::optional<DragPicture> drag_picture(const PageContext& page, std::optional<V
     if (!waiting && !pending_here) return std::nullopt;
     // Waiting, the list already holds the comment's new rectangle.
     return DragPicture{preview->from, comment_drag_rect(page, *comment, std::nullopt, c, pending)};
+}
+
+namespace {
+
+bool adds_pencil_on(const engine::Edit& edit, std::size_t page) {
+    const auto* add = edit.get_if<engine::edits::AddComment>();
+    return add && add->comment.page == page && add->comment.kind.get_if<annot::CommentKind::Pencil>() != nullptr;
+}
+
+}  // namespace
+
+void keep_landing_stroke(TabComments& c, const engine::Edit& edit) {
+    const auto pending = std::ranges::find_if(c.landing_strokes, [](const LandingStroke& s) { return !s.waiting; });
+    if (pending != c.landing_strokes.end() && adds_pencil_on(edit, pending->stroke.page))
+        pending->waiting = true;
+    else
+        c.landing_strokes.clear();
+}
+
+std::optional<PreviewPaint> landing_strokes_preview(const PageContext& page, const TabComments& c,
+                                                    const std::optional<engine::Edit>& pending) {
+    if (c.landing_strokes.empty() || !page.layer.geometry) return std::nullopt;
+    const bool drawing_pending = pending && adds_pencil_on(*pending, page.layer.page);
+    const settings::CommentStyle style = settings::style_of(*page.styles, T::Ink);
+    auto channel = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    PreviewPaint p;
+    p.colour = Color32::rgb(channel(style.color[0]), channel(style.color[1]), channel(style.color[2]));
+    p.width = std::max(static_cast<float>(style.width) * page_zoom(page.layer.placement), 1.0f);
+    for (const LandingStroke& s : c.landing_strokes) {
+        if (s.stroke.page != page.layer.page || s.stroke.points.empty() || (!s.waiting && !drawing_pending)) continue;
+        std::vector<Vec2> points;
+        for (const PdfPoint& q : s.stroke.points) points.push_back(to_screen(page, q));
+        p.paths.push_back(std::move(points));
+    }
+    if (p.paths.empty()) return std::nullopt;
+    return p;
 }
 
 void keep_drag_preview(TabComments& c, const engine::Edit& edit, std::uint64_t revision) {

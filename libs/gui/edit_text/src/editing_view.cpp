@@ -154,8 +154,8 @@ std::string layout_key(const edits::ParagraphEdit& s, std::string_view text, flo
 }
 
 RichTextLayout cached_place_rows(Context& ui, const edits::ParagraphEdit& s, std::string_view text, float zoom,
-                                 float width, const TextMeasure& measure) {
-    PlacedRows& cache = ui.memory().get_or_insert_default<PlacedRows>(id_of("edit-text-layout"));
+                                 float width, const TextMeasure& measure, std::string_view cache_id = "edit-text-layout") {
+    PlacedRows& cache = ui.memory().get_or_insert_default<PlacedRows>(id_of(cache_id));
     std::string key = layout_key(s, text, zoom, width);
     if (cache.key != key) cache = {std::move(key), place_rows(s, text, zoom, width, measure)};
     return cache.layout;
@@ -256,6 +256,38 @@ bool paragraph_frames(Context& ui, TextTool& tool, edits::TypedInput& input, con
             start_session(input, pending.has_value(), call.text, at, *under, width, by_press);
     }
     return finish(true);
+}
+
+void landing_paragraph(Context& ui, const edits::ParagraphEdit& s, const PageOnScreen& at, const Rect& visible) {
+    const Rect screen = at.to_screen(s.moved ? s.frame : s.pdf_rect);
+    const float zoom = at.zoom();
+    const Color32 text_colour = colour_bytes(s.style.color);
+    const ToolkitMeasure measure(ui);
+    const float width = std::max({s.frame_width, screen.width(), 1.0f});
+    const std::string key = "edit-text-landing-layout##" + std::to_string(s.page) + "." + std::to_string(s.paragraph);
+    const RichTextLayout layout = cached_place_rows(ui, s, s.text, zoom, width, measure, key);
+    const std::string area = "edit-text-landing##" + std::to_string(s.page) + "." + std::to_string(s.paragraph);
+    ImGui::SetNextWindowPos(to_toolkit(screen.min));
+    ImGui::SetNextWindowSize(ImVec2(1, 1));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::Begin(area.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImDrawList* under = ImGui::GetWindowDrawList();
+    under->PushClipRect(to_toolkit(visible.min), to_toolkit(visible.max), false);
+    // The page's old words stay hidden under the backdrop while the rewrite is applied.
+    Rect cover = screen;
+    cover.max.x = std::max(cover.max.x, screen.min.x + layout.bounds.max.x);
+    cover.max.y = std::max(cover.max.y, screen.min.y + layout.bounds.max.y);
+    cover = cover.expanded(1);
+    under->AddRectFilled(to_toolkit(cover.min), to_toolkit(cover.max), to_toolkit(contrast_text_colour(text_colour)));
+    under->PopClipRect();
+    draw_rich_text(ui, layout, screen.min, visible);
+    ImGui::End();
+    ImGui::PopStyleVar(3);
 }
 
 FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOnScreen& at, const Rect& visible,

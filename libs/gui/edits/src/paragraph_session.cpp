@@ -175,6 +175,16 @@ void rebaseline(ParagraphEdit& s) {
     s.focus_request = true;
 }
 
+void rebaseline_to(ParagraphEdit& s, const ParagraphEdit& committed) {
+    rebaseline(s);
+    s.initial_style = committed.style;
+    s.initial_line_spacing = committed.line_spacing;
+    s.initial_character_spacing = committed.character_spacing;
+    s.initial_horizontal_scale = committed.horizontal_scale;
+    s.initial_underline = committed.underline;
+    s.initial_text = committed.text;
+}
+
 void load_paragraph(ParagraphEdit& s, const edit::Paragraph& paragraph, std::vector<edit::TextRun> runs) {
     s.snapshot = ParagraphEdit::Snapshot{paragraph, std::move(runs)};
     s.pdf_rect = paragraph_rect(paragraph);

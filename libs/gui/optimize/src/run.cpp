@@ -70,6 +70,8 @@ std::expected<OptimizeRun, engine::EngineError> start_optimize_run(const engine:
                                                                    std::function<void()> finished) {
     auto job = engine::prepare_optimize(engine, document, options, std::move(discard));
     if (!job) return std::unexpected(job.error());
+    // Without details the copy is offered only when it is smaller than the file.
+    if (const engine::OpenDocument* doc = engine.document(document); doc && !details) job->wanted_below = doc->bytes().size();
     auto shared = std::make_shared<OptimizeShared>();
     auto owned = std::make_shared<engine::OptimizeJob>(std::move(*job));
     OptimizeWork work = [owned](const engine::OptimizeProgressFn& progress) -> OptimizeResult {

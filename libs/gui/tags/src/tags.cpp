@@ -4,6 +4,7 @@
 #include <map>
 
 #include "zantorel/gui/i18n/case.hpp"
+#include "zantorel/gui/tags/property_edits.hpp"
 
 namespace zantorel::gui::tags {
 
@@ -14,11 +15,6 @@ using engine::TagProperty;
 // How far the climb from a match through its parents goes, whatever the links say.
 constexpr std::size_t kClimbLimit = 257;
 
-std::optional<std::string> new_value(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    return text;
-}
-
 }  // namespace
 
 TagWorkingCopy TagWorkingCopy::from_tag(const TagRow& tag) {
@@ -26,22 +22,13 @@ TagWorkingCopy TagWorkingCopy::from_tag(const TagRow& tag) {
 }
 
 std::optional<engine::Edit> pending_tag_edit(const TagWorkingCopy& copy, const TagRow& tag) {
-    const std::array<std::pair<TagProperty, std::pair<const std::string*, std::optional<std::string>>>, 5> fields{{
-        {TagProperty::TagType, {&copy.tag_type, tag.type}},
-        {TagProperty::Title, {&copy.title, tag.title}},
-        {TagProperty::ActualText, {&copy.actual_text, tag.actual_text}},
-        {TagProperty::AlternateText, {&copy.alt, tag.alt}},
-        {TagProperty::Language, {&copy.lang, tag.lang}},
-    }};
     std::vector<engine::Edit> edits;
-    for (const auto& [property, values] : fields) {
-        std::optional<std::string> wanted = new_value(*values.first);
-        if (wanted == values.second) continue;
-        edits.emplace_back(engine::edits::SetTagProperties{tag.id, property, std::move(wanted)});
-    }
-    if (edits.empty()) return std::nullopt;
-    if (edits.size() == 1) return std::move(edits.front());
-    return engine::Edit(engine::edits::Batch{"Change tag properties", std::move(edits)});
+    push_tag_property_edit(edits, tag, TagProperty::TagType, tag.type, copy.tag_type);
+    push_tag_property_edit(edits, tag, TagProperty::Title, tag.title, copy.title);
+    push_tag_property_edit(edits, tag, TagProperty::ActualText, tag.actual_text, copy.actual_text);
+    push_tag_property_edit(edits, tag, TagProperty::AlternateText, tag.alt, copy.alt);
+    push_tag_property_edit(edits, tag, TagProperty::Language, tag.lang, copy.lang);
+    return tag_form_edit(std::move(edits));
 }
 
 std::shared_ptr<const TagList> StructureTreeCache::get(const engine::OpenDocument& doc) {

@@ -203,6 +203,13 @@ float rich_text_line_height(Context& ui, const RichTextStyle& style) {
     return (f.font->Ascent - f.font->Descent) * f.scale;
 }
 
+void draw_rich_text(Context& ui, const RichTextLayout& layout, Vec2 origin, const Rect& clip) {
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->PushClipRect(to_toolkit(clip.min), to_toolkit(clip.max), false);
+    draw_layout(ui, painter, layout, origin, {0, 0}, 0);
+    painter->PopClipRect();
+}
+
 RichFieldResponse rich_text_field(Context& ui, std::string_view name, std::string& text, const RichTextLayouter& layouter,
                                   const RichFieldOptions& options) {
     ImGuiContext& g = *ImGui::GetCurrentContext();

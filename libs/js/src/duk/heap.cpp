@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "duk/protect.hpp"
+#include "duk_reuse.h"
 
 namespace zantorel::js::duk {
 
@@ -136,6 +137,106 @@ Heap::~Heap() {
     // walk the whole heap for garbage, a fifth of a short run. After a fatal error its
     // structures could not be trusted anyway.
     release_every_block(*state_);
+}
+
+namespace {
+
+// Garbage that runs may leave in the kept heap (cycles that counting references cannot
+// free) before it is collected at the end of a run.
+constexpr std::size_t kKeptGarbageBytes = std::size_t{4} << 20;
+
+void set_run_limits(HeapState& state, const HeapLimits& limits) {
+    state.loops_left = limits.loop_iterations;
+    // The script's own activation comes first.
+    state.callstack_limit = limits.call_depth >= std::numeric_limits<std::size_t>::max() - 1
+                                ? std::numeric_limits<std::size_t>::max()
+                                : static_cast<std::size_t>(limits.call_depth) + 1;
+    state.memory_limit = limits.memory_limit;
+}
+
+struct BuiltinsRecordFree {
+    void operator()(zt_duk_builtins_record* record) const { zt_duk_free_builtins_record(record); }
+};
+
+// The heap a thread keeps for its runs, with the record of its built-ins when it was new.
+struct KeptHeap {
+    std::unique_ptr<Heap> heap;
+    std::unique_ptr<zt_duk_builtins_record, BuiltinsRecordFree> builtins;
+    std::size_t memory_when_new = 0;
+    bool busy = false;
+
+    void drop() {
+        builtins.reset();
+        heap.reset();
+    }
+};
+
+thread_local KeptHeap kept_heap;
+
+bool make_kept_heap(KeptHeap& kept) {
+    auto made = Heap::make(HeapLimits{});
+    if (!made) return false;
+    kept.heap = std::make_unique<Heap>(std::move(*made));
+    kept.builtins.reset(zt_duk_record_builtins(kept.heap->context()));
+    if (!kept.builtins) {
+        kept.drop();
+        return false;
+    }
+    kept.memory_when_new = kept.heap->state().memory_used;
+    return true;
+}
+
+// The run's thread on top of the kept heap's stack.
+duk_ret_t push_run_thread(duk_context* ctx, void*) {
+    zt_duk_push_thread_with_fresh_global(ctx);
+    return 1;
+}
+
+}  // namespace
+
+std::expected<KeptHeapRun, std::string> KeptHeapRun::start(const HeapLimits& limits) {
+    KeptHeap& kept = kept_heap;
+    const auto own = [&]() -> std::expected<KeptHeapRun, std::string> {
+        auto made = Heap::make(limits);
+        if (!made) return std::unexpected(std::move(made.error()));
+        auto heap = std::make_unique<Heap>(std::move(*made));
+        duk_context* ctx = heap->context();
+        return KeptHeapRun(ctx, std::move(heap));
+    };
+    if (kept.busy || (!kept.heap && !make_kept_heap(kept))) return own();
+    HeapState& state = kept.heap->state();
+    set_run_limits(state, limits);
+    state.host_data.clear();
+    state.deadline = deadline_from_now(limits.time_limit);
+    duk_context* heap_ctx = kept.heap->context();
+    if (duk_safe_call(heap_ctx, push_run_thread, nullptr, 0, 1) != DUK_EXEC_SUCCESS) {
+        kept.drop();
+        return own();
+    }
+    kept.busy = true;
+    return KeptHeapRun(duk_get_context(heap_ctx, -1), nullptr);
+}
+
+KeptHeapRun::KeptHeapRun(KeptHeapRun&& other) noexcept
+    : ctx_(std::exchange(other.ctx_, nullptr)), own_(std::move(other.own_)) {}
+
+KeptHeapRun::~KeptHeapRun() {
+    if (!ctx_ || own_) return;
+    KeptHeap& kept = kept_heap;
+    kept.busy = false;
+    HeapState& state = kept.heap->state();
+    state.host_data.clear();
+    if (state.fatal) {
+        kept.drop();
+        return;
+    }
+    duk_context* heap_ctx = kept.heap->context();
+    duk_pop(heap_ctx);
+    if (!zt_duk_builtins_unchanged(heap_ctx, kept.builtins.get())) {
+        kept.drop();
+        return;
+    }
+    if (state.memory_used > kept.memory_when_new + kKeptGarbageBytes) duk_gc(heap_ctx, 0);
 }
 
 HeapState& heap_state(duk_context* ctx) {

@@ -76,6 +76,32 @@ private:
     duk_context* ctx_ = nullptr;
 };
 
+// A run on the heap that its thread keeps for runs: the engine's built-ins are made once,
+// and each run has a context of its own, with a fresh global object and global
+// environment, its own limits (the clock of its deadline starts here) and no host data.
+// When the run ends, the heap is kept for the next run only when no fatal error struck
+// and every built-in object (every object reachable from the built-ins: constructors,
+// prototypes, their functions and values) still has the flags, prototype and properties
+// it had when the heap was new; otherwise it is dropped and the next run makes a new
+// one. So a run sees nothing of an earlier run. A run started while another is under
+// way on the same thread has a heap of its own.
+class KeptHeapRun {
+public:
+    static std::expected<KeptHeapRun, std::string> start(const HeapLimits& limits);
+
+    KeptHeapRun(KeptHeapRun&& other) noexcept;
+    KeptHeapRun& operator=(KeptHeapRun&&) = delete;
+    ~KeptHeapRun();
+
+    duk_context* context() const { return ctx_; }
+
+private:
+    KeptHeapRun(duk_context* ctx, std::unique_ptr<Heap> own) : ctx_(ctx), own_(std::move(own)) {}
+
+    duk_context* ctx_ = nullptr;
+    std::unique_ptr<Heap> own_;  // the run's own heap when the kept one was busy or could not be set up
+};
+
 // The state of the heap a native runs in.
 HeapState& heap_state(duk_context* ctx);
 

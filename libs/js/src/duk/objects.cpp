@@ -3,6 +3,7 @@
 #include <string>
 
 #include "duk/text.hpp"
+#include "duk_reuse.h"
 
 namespace zantorel::js::duk {
 
@@ -22,6 +23,13 @@ duk_uint_t exact_attribute_flags(Attributes attributes) {
     return DUK_DEFPROP_HAVE_WEC | static_cast<duk_uint_t>(attributes);
 }
 
+// With [... key value] on the stack: the data property defined with exactly these
+// attributes, a new property of an ordinary object the short way.
+void define_data_property(duk_context* ctx, duk_idx_t object, Attributes attributes, duk_uint_t extra_flags = 0) {
+    if (zt_duk_define_new_data_property(ctx, object, static_cast<duk_small_uint_t>(attributes))) return;
+    duk_def_prop(ctx, object, DUK_DEFPROP_HAVE_VALUE | exact_attribute_flags(attributes) | extra_flags);
+}
+
 void push_key(duk_context* ctx, std::string_view key) { duk_push_lstring(ctx, key.data(), key.size()); }
 
 std::string hidden_key(std::string_view key) { return "\xFF" + std::string(key); }
@@ -36,17 +44,17 @@ void push_native_raw(duk_context* ctx, Native native, std::string_view name, duk
     // Both as the language gives functions: not writable, not enumerable, configurable.
     push_key(ctx, "length");
     duk_push_int(ctx, length);
-    duk_def_prop(ctx, function, DUK_DEFPROP_HAVE_VALUE | exact_attribute_flags(Attributes::Configurable) | DUK_DEFPROP_FORCE);
+    define_data_property(ctx, function, Attributes::Configurable, DUK_DEFPROP_FORCE);
     push_key(ctx, "name");
     push_key(ctx, name);
-    duk_def_prop(ctx, function, DUK_DEFPROP_HAVE_VALUE | exact_attribute_flags(Attributes::Configurable) | DUK_DEFPROP_FORCE);
+    define_data_property(ctx, function, Attributes::Configurable, DUK_DEFPROP_FORCE);
 }
 
 void define_value(duk_context* ctx, duk_idx_t object, std::string_view key, Attributes attributes) {
     object = duk_normalize_index(ctx, object);
     push_key(ctx, key);
     duk_insert(ctx, -2);
-    duk_def_prop(ctx, object, DUK_DEFPROP_HAVE_VALUE | exact_attribute_flags(attributes));
+    define_data_property(ctx, object, attributes);
 }
 
 void define_accessor(duk_context* ctx, duk_idx_t object, std::string_view key, bool with_setter,

@@ -260,9 +260,9 @@ XfaReply run_xfa_javascript(const XfaRequest& request, const XfaDocumentInfo& in
                             : request.limits.max_recursion_depth + kWrapperCalls;
     limits.time_limit = options.set_up_limit;
     limits.memory_limit = options.memory_limit;
-    auto heap = duk::Heap::make(limits);
-    if (!heap) return XfaReply::failure("the script engine could not start: " + heap.error());
-    duk_context* ctx = heap->context();
+    auto run = duk::KeptHeapRun::start(limits);
+    if (!run) return XfaReply::failure("the script engine could not start: " + run.error());
+    duk_context* ctx = run->context();
 
     const XfaHostFactory& factory = options.host_factory;
     std::unique_ptr<XfaHost> made = factory ? factory(request.form_tree, request.node_path, info)

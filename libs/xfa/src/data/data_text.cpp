@@ -545,35 +545,72 @@ bool check_data_text(std::string_view text, bool whole_document, std::vector<std
     return false;
 }
 
+namespace {
+
+// Printable ASCII that XML text holds as it is, and the two white-space characters kept.
+constexpr bool is_plain_text_byte(unsigned char b) {
+    return (b >= 0x20 && b < 0x7F && b != '&' && b != '<' && b != '>' && b != '"') || b == '\t' || b == '\n';
+}
+
+void append_escaped_char(std::string& out, bool& dropped, char32_t c) {
+    switch (c) {
+        case '&': out += "&amp;"; return;
+        case '<': out += "&lt;"; return;
+        case '>': out += "&gt;"; return;
+        case '"': out += "&quot;"; return;
+        case '\r': out += "&#xD;"; return;
+        case '\t':
+        case '\n': out.push_back(static_cast<char>(c)); return;
+        default: break;
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) {
+        dropped = true;
+        return;
+    }
+    base::append_utf8(out, c);
+}
+
+// The text escaped onto the end of `out`, runs of plain bytes copied as they are.
+void append_escaped_text(std::string& out, bool& dropped, std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t plain = i;
+        while (plain < text.size() && is_plain_text_byte(static_cast<unsigned char>(text[plain]))) ++plain;
+        out.append(text, i, plain - i);
+        if (plain == text.size()) break;
+        const base::Utf8Char ch = base::decode_utf8(text, plain);
+        append_escaped_char(out, dropped, ch.c);
+        i = plain + ch.length;
+    }
+}
+
+void append_escaped_text(std::string& out, std::string_view text) {
+    bool dropped = false;
+    append_escaped_text(out, dropped, text);
+}
+
+bool is_name_byte(unsigned char b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '.' || b == '-' || b == '_';
+}
+
+}  // namespace
+
 EscapedText escape_xml_text(std::string_view text) {
     EscapedText out;
     out.text.reserve(text.size());
-    base::for_each_utf8(text, [&](char32_t c) {
-        switch (c) {
-            case '&': out.text += "&amp;"; return;
-            case '<': out.text += "&lt;"; return;
-            case '>': out.text += "&gt;"; return;
-            case '"': out.text += "&quot;"; return;
-            case '\r': out.text += "&#xD;"; return;
-            case '\t':
-            case '\n': out.text.push_back(static_cast<char>(c)); return;
-            default: break;
-        }
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) {
-            out.dropped = true;
-            return;
-        }
-        base::append_utf8(out.text, c);
-    });
+    append_escaped_text(out.text, out.dropped, text);
     return out;
 }
 
 std::string xml_name(std::string_view text) {
     std::string out;
-    base::for_each_utf8(text, [&](char32_t c) {
-        const bool keep = (c < 0x80) && (std::isalnum(static_cast<int>(c)) || c == '.' || c == '-' || c == '_');
-        out.push_back(keep ? static_cast<char>(c) : '_');
-    });
+    if (std::ranges::all_of(text, [](char c) { return is_name_byte(static_cast<unsigned char>(c)); })) {
+        out = text;
+    } else {
+        base::for_each_utf8(text, [&](char32_t c) {
+            const bool keep = (c < 0x80) && (std::isalnum(static_cast<int>(c)) || c == '.' || c == '-' || c == '_');
+            out.push_back(keep ? static_cast<char>(c) : '_');
+        });
+    }
     if (out.empty() || !(std::isalpha(static_cast<unsigned char>(out[0])) || out[0] == '_')) out.insert(0, "_");
     return out;
 }
@@ -622,21 +659,36 @@ void write_data_elements(const DataElement& element, std::string_view prefix, st
         return qualified(new_prefix(*ns), local);
     };
     const std::string name = name_in(element.namespace_name, element.name, false);
+    // The attributes are written after the declarations their names may add.
     std::string attributes;
     for (std::size_t i = 0; i < element.attributes.size() && i < kMaxWrittenAttributes; ++i) {
         const DataAttribute& a = element.attributes[i];
-        attributes += " " + name_in(a.namespace_name, a.name, true) + "=\"" + escape_xml_text(a.value).text + "\"";
+        attributes += ' ';
+        attributes += name_in(a.namespace_name, a.name, true);
+        attributes += "=\"";
+        append_escaped_text(attributes, a.value);
+        attributes += '"';
     }
-    out += "<" + name;
-    for (const auto& [p, ns] : declarations) out += " xmlns:" + p + "=\"" + escape_xml_text(ns).text + "\"";
+    out += '<';
+    out += name;
+    for (const auto& [p, ns] : declarations) {
+        out += " xmlns:";
+        out += p;
+        out += "=\"";
+        append_escaped_text(out, ns);
+        out += '"';
+    }
     out += attributes;
     if (element.text.empty() && element.children.empty()) {
         out += "/>";
         return;
     }
-    out += ">" + escape_xml_text(element.text).text;
+    out += '>';
+    append_escaped_text(out, element.text);
     for (const DataElement& child : element.children) write_data_elements(child, prefix, out, depth + 1);
-    out += "</" + name + ">";
+    out += "</";
+    out += name;
+    out += '>';
 }
 
 }  // namespace zantorel::xfa

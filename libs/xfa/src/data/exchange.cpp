@@ -243,7 +243,10 @@ XfaResult<XfaImport> import_xfa_data(cos::Document& document, std::string_view t
     auto elements = read_xfa_data_file(text, data_root);
     if (!elements) return std::unexpected(elements.error());
     const std::uint64_t count = count_data_elements(*elements);
-    auto written = write_xfa_data(document, {XfaDataEdit{XfaDataEdit::ReplaceData{std::move(*elements)}}}, reuse);
+    // Built in place: a braced list would copy every element of the data.
+    std::vector<XfaDataEdit> edits;
+    edits.push_back(XfaDataEdit{XfaDataEdit::ReplaceData{std::move(*elements)}});
+    auto written = write_xfa_data(document, edits, reuse);
     if (!written) return std::unexpected(written.error());
     if (!written->changed)
         return std::unexpected(message(written->warnings.empty() ? "the data could not be written" : written->warnings.front()));

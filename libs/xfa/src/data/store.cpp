@@ -41,8 +41,9 @@ XfaResult<cos::ObjectId> store_stream(cos::Document& document, const cos::Object
                                       std::optional<cos::ObjectId> reuse) {
     cos::Object stream = cos::Object::stream(cos::Stream::new_flate({}, bytes));
     const std::optional<cos::ObjectId> old = replaced.as_reference();
-    // Only a stream an earlier write of this session stored is overwritten, never one of the file.
-    if (old && reuse && *old == *reuse && document.is_object_changed(reuse->number)) {
+    // The caller names only a stream an earlier write of its own stored (also one saved
+    // since): that one is overwritten, never one that came with the file.
+    if (old && reuse && *old == *reuse) {
         document.set_object(reuse->number, reuse->generation, std::move(stream));
         return *reuse;
     }

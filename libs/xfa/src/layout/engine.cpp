@@ -343,9 +343,7 @@ XfaResult<void> place_excl_group(LayoutState& state, const ExclGroupNode& group,
                              ? member.display_items[0]
                              : std::to_string(place.child + 1);
         facts.selected = bound && *bound == facts.on_value;
-        std::uint64_t index = 0;
-        for (std::size_t k = 0; k < place.child; ++k)
-            if (group.fields[k].common.name && group.fields[k].common.name == member.common.name) ++index;
+        const std::uint64_t index = member_occurrence_index(group.fields, place.child);
         const std::size_t first = state.pages.empty() ? 0 : state.pages.back().items.size();
         const LayoutRect member_rect{box.x + place.x, box.y + place.y, place.w, place.h};
         if (auto laid = lay_out_field(state, member, member_rect, ctx, index, &facts); !laid) return laid;

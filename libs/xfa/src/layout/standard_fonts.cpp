@@ -2,7 +2,7 @@
 #include "zantorel/xfa/standard_fonts.hpp"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 #include "unicode_text.hpp"
@@ -85,9 +85,9 @@ cos::Object standard_font_dictionary(std::string_view base_font) { return fonts:
 
 std::string format_number(double x) {
     if (!std::isfinite(x) || std::fabs(x) < 0.0005) return "0";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", x);
-    std::string text(buffer);
+    char buffer[400];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 3);
+    std::string text(buffer, written.ptr);
     while (text.ends_with('0')) text.pop_back();
     if (text.ends_with('.')) text.pop_back();
     if (text == "-0") return "0";

@@ -62,7 +62,12 @@ XfaResult<XfaLayoutSummary> convert_xfa(cos::Document& document) {
 XfaResult<XfaLayoutSummary> relayout_xfa_form(cos::Document& document, const XfaTemplate& form_template) {
     auto text = packet_text(document);
     if (!text) return std::unexpected(text.error());
-    auto laid_out = lay_out_with_overrides(document, form_template, read_xfa_data(*text));
+    return relayout_xfa_form(document, form_template, read_xfa_data(*text), text->size());
+}
+
+XfaResult<XfaLayoutSummary> relayout_xfa_form(cos::Document& document, const XfaTemplate& form_template,
+                                              const std::optional<DataNode>& data, std::size_t source_bytes) {
+    auto laid_out = lay_out_with_overrides(document, form_template, data);
     if (!laid_out) return std::unexpected(laid_out.error());
     if (!document.catalog_id()) return std::unexpected(XfaError::not_xfa());
 
@@ -74,7 +79,7 @@ XfaResult<XfaLayoutSummary> relayout_xfa_form(cos::Document& document, const Xfa
     document = std::move(working);
     std::vector<std::string> warnings = std::move(laid_out->warnings);
     warnings.insert(warnings.end(), written->warnings.begin(), written->warnings.end());
-    return XfaLayoutSummary{without_repeats(std::move(warnings)), written->pages, written->fields, text->size()};
+    return XfaLayoutSummary{without_repeats(std::move(warnings)), written->pages, written->fields, source_bytes};
 }
 
 }  // namespace zantorel::xfa

@@ -17,6 +17,21 @@ std::uint64_t sibling_occurrence_index(std::span<const TemplateNode> children, s
     return index;
 }
 
+std::uint64_t member_occurrence_index(std::span<const FieldNode> members, std::size_t i) {
+    const std::optional<std::string>& name = members[i].common.name;
+    if (!name) return 0;
+    std::uint64_t index = 0;
+    for (std::size_t k = 0; k < i; ++k)
+        if (members[k].common.name == name) ++index;
+    return index;
+}
+
+std::string member_som_path(std::string_view group, std::span<const FieldNode> members, std::size_t i) {
+    const std::optional<std::string>& name = members[i].common.name;
+    return child_som_path(group, name ? std::string_view(*name) : std::string_view("field"),
+                          member_occurrence_index(members, i));
+}
+
 std::string child_som_path(std::string_view parent, std::optional<std::string_view> name, std::uint64_t index) {
     if (!name) return std::string(parent);
     char digits[20];

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -30,6 +31,13 @@ using McidSet = std::unordered_set<std::int64_t>;
 // nothing painted lies there. Text adds nothing; a form adds its transformed BBox.
 std::optional<geom::Rect> marked_content_bounds(const cos::Document& document, const content::PageRef& page,
                                                 const McidSet& mcids);
+// The same for every MCID of the page at once, from one reading of its content: what is
+// painted inside marked content of each MCID (nested marks count for each of theirs).
+std::unordered_map<std::int64_t, geom::Rect> marked_content_bounds_by_mcid(const cos::Document& document,
+                                                                           const content::PageRef& page);
+// The union of the MCIDs' bounds taken from such a map; none when none of them painted.
+std::optional<geom::Rect> bounds_of_mcids(const std::unordered_map<std::int64_t, geom::Rect>& page_bounds,
+                                          const McidSet& mcids);
 
 // Less ordering of ids: by number, then generation.
 struct ObjectIdLess {

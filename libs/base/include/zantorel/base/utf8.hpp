@@ -96,8 +96,22 @@ void for_each_utf8(std::string_view s, F&& f) {
     }
 }
 
+// The length of the run of ASCII bytes that starts at byte i, looked at eight bytes at a time.
+inline std::size_t ascii_run(std::string_view s, std::size_t i) noexcept {
+    const std::size_t start = i;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        __builtin_memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i - start;
+}
+
 inline bool is_valid_utf8(std::string_view s) noexcept {
     for (std::size_t i = 0; i < s.size();) {
+        i += ascii_run(s, i);
+        if (i == s.size()) break;
         const Utf8Char ch = decode_utf8(s, i);
         if (!ch.valid) return false;
         i += ch.length;

@@ -124,6 +124,13 @@ struct TextOperation {
     std::vector<std::size_t> actual_text_markers;
 };
 
+// Whether a gap between two pieces of text on one line (in the units of the font
+// size, like the size) is a word space. TeX's fonts draw no space glyph: the gap is
+// the space, and a justified line shrinks it to a fifth of the size, while kerning
+// moves glyphs by a few hundredths.
+inline constexpr double kWordSpaceGap = 0.15;
+inline bool is_word_gap(double gap, double size) noexcept { return gap > kWordSpaceGap * size; }
+
 // Loaded fonts of one reading of a page, keyed by the resources they were found in
 // and their resource name: a form's /F1 is not the page's /F1.
 class FontCache {

@@ -707,7 +707,7 @@ EditResult<OperationList> StyledWriter::block() {
         double x = start;
         if (alignment == TextAlign::Right) x += room - line_widths[i];
         else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
-        LineWriting line{out};
+        LineWriting line{out, false, {}};
         for (const auto& [k, l] : chunks_of(lines_[i]))
             if (auto written = write_chunk(line, i, k, l, x, y); !written) return std::unexpected(written.error());
         line.close_text();

@@ -27,18 +27,31 @@ class Engine;
 std::vector<compare::CompareWord> page_words(const render::PageText& text, const PageRecord& record,
                                              std::uint32_t page);
 
-// What the comparisons read of one document.
+// What the comparisons read of one document, and the document's revision it was taken at.
 struct CompareSource {
     std::string name;
     base::SharedBytes bytes;
     std::optional<std::string> password;
     std::vector<PageRecord> pages;
+    std::uint64_t revision = 0;
 };
 std::expected<CompareSource, EngineError> compare_source(const Engine& engine, DocId id);
 
-// The words of every page in page order; pages without text give none.
-std::vector<compare::CompareWord> document_words(const CompareSource& source);
-compare::Comparison compare_sources(const CompareSource& old_doc, const CompareSource& new_doc);
+// The pages (0-based, ascending) of each document that could not be read, and so were
+// not compared.
+struct UnreadPages {
+    std::vector<std::uint64_t> old_pages;
+    std::vector<std::uint64_t> new_pages;
+    bool empty() const noexcept { return old_pages.empty() && new_pages.empty(); }
+    friend bool operator==(const UnreadPages&, const UnreadPages&) = default;
+};
+
+// The words of every page in page order; pages without text give none. The pages that
+// could not be read are added to `unread`, when given.
+std::vector<compare::CompareWord> document_words(const CompareSource& source,
+                                                 std::vector<std::uint64_t>* unread = nullptr);
+compare::Comparison compare_sources(const CompareSource& old_doc, const CompareSource& new_doc,
+                                    UnreadPages* unread = nullptr);
 
 // One area where the drawn pages differ, in PDF page space of the new document's page.
 struct VisualArea {
@@ -46,9 +59,10 @@ struct VisualArea {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     friend bool operator==(const VisualArea&, const VisualArea&) = default;
 };
-// Page i of both drawn at `dpi` (kept within 18..150), for every page both have.
+// Page i of both drawn at `dpi` (kept within 18..150), for every page both have; a page
+// that could not be drawn is left out, and added to `unread` when given.
 std::vector<VisualArea> compare_sources_visually(const CompareSource& old_doc, const CompareSource& new_doc,
-                                                 double dpi);
+                                                 double dpi, UnreadPages* unread = nullptr);
 
 // The report document "Compare Report": US Letter, 11-point text, written in full.
 std::expected<base::SharedBytes, EngineError> compare_report_document(const compare::Comparison& comparison,

@@ -213,15 +213,33 @@ struct FileLinkTarget {
     std::optional<bool> new_window;
 };
 
+// One layer switched on, off or to its other state.
+struct LayerStateChange {
+    enum class Action : std::uint8_t { On, Off, Toggle };
+    Action action = Action::On;
+    cos::ObjectId layer;
+    friend bool operator==(const LayerStateChange&, const LayerStateChange&) = default;
+};
+
+// A link that switches layers: the changes in the order the action lists them, and
+// whether the document's radio groups of layers are kept (one layer on per group).
+struct LayerLinkTarget {
+    std::vector<LayerStateChange> changes;
+    bool preserve_radio_groups = true;
+    friend bool operator==(const LayerLinkTarget&, const LayerLinkTarget&) = default;
+};
+
 // What a link does: a page of the same document (with the view the link asks for), a
-// web or e-mail address, or another PDF file. A long document has tens of thousands of
-// links, nearly all to its own pages: addresses and files are kept out of line.
-// Pages are counted in 32 bits, as the page reader counts them.
+// web or e-mail address, another PDF file, or a switch of layers. A long document has
+// tens of thousands of links, nearly all to its own pages: addresses, files and layer
+// switches are kept out of line. Pages are counted in 32 bits, as the page reader
+// counts them.
 struct LinkTarget {
     std::optional<std::uint32_t> page;
     PackedView view;  // with `page`
     OutOfLine<std::string> uri;
     OutOfLine<FileLinkTarget> file;
+    OutOfLine<LayerLinkTarget> layers;
 };
 // The nine categories of hidden information, as the redaction library counts and removes them.
 using redact::HiddenInfoCategory;
@@ -464,6 +482,11 @@ struct DeleteField {
     std::string name;
     static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
 };
+// Every widget of the named fields hidden, or shown again (a button's hide or show action).
+struct SetFieldsHidden {
+    std::vector<std::string> names; bool hidden = true;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::FormFilling, ChangeKind::FieldValues};
+};
 // The order the listed pages' fields are visited in: by rows, columns, structure, or none given.
 struct SetPageTabOrder {
     PageList pages; forms::TabOrder order = forms::TabOrder::Rows;
@@ -675,7 +698,8 @@ using EditVariant = std::variant<
     edits::ReplaceAddedImage, edits::ApplyRedactions, edits::RemoveRedactionMarks, edits::AddLink,
     edits::SetLinkProperties, edits::DeleteLink, edits::RemoveAllLinks, edits::CreateLinksFromText,
     edits::ImportData, edits::RemoveHiddenInformation, edits::SanitizeDocument, edits::Flatten,
-    edits::FlattenFillSign, edits::ProtectWithPassword, edits::RemoveSecurity, edits::Batch, edits::ReplaceRunText>;
+    edits::FlattenFillSign, edits::ProtectWithPassword, edits::RemoveSecurity, edits::Batch, edits::ReplaceRunText,
+    edits::SetFieldsHidden>;
 
 // One undoable request. Copies share file buffers.
 class Edit {
@@ -687,7 +711,7 @@ public:
 
     const EditVariant& value() const noexcept { return value_; }
     EditVariant& value() noexcept { return value_; }
-    // The variant's number in the request table (0 to 84).
+    // The variant's number in the request table (0 to 85).
     std::size_t index() const noexcept { return value_.index(); }
     template <class T>
     const T* get_if() const noexcept { return std::get_if<T>(&value_); }

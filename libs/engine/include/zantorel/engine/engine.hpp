@@ -62,12 +62,6 @@ struct Today {
     friend bool operator==(const Today&, const Today&) = default;
 };
 
-struct LayerStateChange {
-    enum class Action : std::uint8_t { On, Off, Toggle };
-    Action action = Action::On;
-    cos::ObjectId layer;
-};
-
 // A document due for a crash-recovery snapshot. `bytes` are the file it was opened
 // from; `current_bytes` makes the document as it stands now (its changes appended, or
 // the whole file rewritten, encrypted as a save would be) and may run on a job: it

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -161,6 +162,13 @@ JavaScriptRunResult carry_out_javascript_run(const JavaScriptRun& run);
 // A click on a button written from an XFA form whose node has a click script runs that
 // script as the edit "Run form script"; none for any other click or field.
 std::optional<Edit> xfa_click_edit(const Engine& engine, DocId id, const std::optional<std::string>& field);
+// The reading behind xfa_click_edit (every field's path, the data and the form's script
+// view) over a snapshot of the document taken now, to run on any thread: it answers the
+// click's edit, or none when the field's node has no click script. None at once when a
+// click can't reach the form's scripts (JavaScript off, no scripting form, its scripts
+// stopped).
+using XfaClickReading = std::function<std::optional<Edit>()>;
+std::optional<XfaClickReading> xfa_click_reading(const Engine& engine, DocId id, std::string field);
 // What the click's edit left: its messages, console lines and requests, and its first error.
 ScriptOutcome click_outcome(ScriptEffects effects);
 

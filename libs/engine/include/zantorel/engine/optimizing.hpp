@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
@@ -39,13 +40,30 @@ struct OptimizeJob {
     std::vector<HiddenInfoCategory> hidden;
     cos::SaveOptions save;
     optimize::OptimizeOptions options;
+    // A run whose copy is wanted only when it is smaller than the document's file: the
+    // file's size. The copy carries the run's date stamp, which alone may make it a byte
+    // or two longer or shorter; the copy is measured without it.
+    std::optional<std::uint64_t> wanted_below;
+};
+
+// What the run removed of one category of hidden information.
+struct HiddenItemsRemoved {
+    HiddenInfoCategory category = HiddenInfoCategory::Metadata;
+    std::uint64_t count = 0;
+    friend bool operator==(const HiddenItemsRemoved&, const HiddenItemsRemoved&) = default;
 };
 
 struct OptimizeOutcome {
     base::SharedBytes bytes;
-    std::vector<std::string> hidden_report;
+    std::vector<HiddenItemsRemoved> hidden_removed;  // the categories that had something
     optimize::OptimizeReport report;
     std::uint64_t merged = 0;
+    // False when the job wanted a smaller copy and the copy is not smaller; its bytes
+    // are then the copy without the run's date stamp.
+    bool smaller = true;
+
+    // The items of hidden information removed, all categories together.
+    std::uint64_t hidden_items() const noexcept;
 };
 
 // Removes the chosen hidden information, optimises, merges duplicate objects and

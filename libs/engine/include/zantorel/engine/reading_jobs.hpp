@@ -79,5 +79,8 @@ std::vector<RecoveryPieces> recovery_pieces_due(Engine& engine);
 // engine goes on.
 std::function<std::vector<std::pair<std::string, std::uint64_t>>()> bookmark_pages_reading(const Engine& engine,
                                                                                           DocId id);
+// OpenDocument::figures the same way, over a copy of the object tree taken now (none
+// without one).
+std::function<std::vector<a11y::FigureInfo>()> figures_reading(const OpenDocument& document);
 
 }  // namespace zantorel::engine

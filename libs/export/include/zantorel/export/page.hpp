@@ -69,15 +69,22 @@ struct TableDetection {
 
 enum class HeadingLevel : std::uint8_t { Body = 0, One = 1, Two = 2 };
 
+// Where a block stands on a page set in two text columns: in the left or the right
+// column, or across the page (every block of a page in one column).
+enum class PageColumn : std::uint8_t { Whole, Left, Right };
+
 struct ParagraphBlock {
     const TextItem* item = nullptr;
     HeadingLevel level = HeadingLevel::Body;
+    PageColumn column = PageColumn::Whole;
 };
 struct TableBlock {
     DetectedTable table;
+    PageColumn column = PageColumn::Whole;
 };
 struct ImageBlock {
     const ImageItem* item = nullptr;
+    PageColumn column = PageColumn::Whole;
 };
 struct PageBreakBlock {};
 
@@ -96,6 +103,7 @@ enum class PagePartKind : std::uint8_t { Paragraph, Table, Image };
 struct PagePart {
     PagePartKind kind = PagePartKind::Paragraph;
     std::size_t index = 0;  // into the page's texts, the tables found or the page's images
+    PageColumn column = PageColumn::Whole;
 };
 struct PageOrder {
     TableDetection tables;

@@ -1,11 +1,12 @@
 // JPEG pictures through libjpeg, for every library that reads or writes them: the
-// header, the rows in the model a caller picks from the header, and baseline encoding
-// of grey and RGB samples.
+// header, the rows in the model a caller picks from the header (all at once or one at a
+// time), and baseline encoding of grey and RGB samples.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,30 @@ using OutputChoice = std::function<std::expected<Output, Failure>(const Header&)
 // choice's failure.
 std::expected<Picture, Failure> decode(base::ByteView data, const ReadOptions& options, const OutputChoice& choose);
 std::expected<Picture, Failure> decode(base::ByteView data, Output output, const ReadOptions& options = {});
+
+// A JPEG decoded one row at a time into the caller's buffer, so that a picture can be
+// resized without all of its samples in memory.
+class RowReader {
+public:
+    // Reads the header and starts the decoder for `output`; fails where `decode` would,
+    // the memory the whole picture's samples would take included (checked from the
+    // header, before any row is decoded).
+    static std::expected<RowReader, Failure> open(base::ByteView data, Output output, const ReadOptions& options = {});
+    RowReader(RowReader&&) noexcept;
+    RowReader& operator=(RowReader&&) noexcept;
+    ~RowReader();
+
+    const Header& header() const;
+    unsigned channels() const;
+    // Decodes the next row into `out` (width * channels bytes); false after the last
+    // row or on a decoder error, after which every call is false.
+    bool read_row(base::Byte* out);
+
+private:
+    struct State;
+    explicit RowReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 struct EncodeSettings {
     int quality = 75;  // 1..100, clamped

@@ -96,17 +96,20 @@ public:
     std::optional<base::ByteVec> encode_text(std::string_view utf8_text) const;
 };
 
-// Narrows the characters a simple font writes (`reverse`) to those its embedded
-// Type 1 or CFF program has a glyph for: a subset keeps the codes and widths of
-// glyphs it left out, and text written with them shows nothing (its space code may
-// draw nothing too). Fonts without such a program, or whose program can't be read,
-// are left as they are.
+// Narrows the characters a font writes (`reverse`) to those its embedded Type 1 or
+// CFF program (a Type0 font's CID-keyed one too) has a glyph for: a subset keeps the
+// codes and widths of glyphs it left out, and text written with them shows nothing
+// (its space code may draw nothing too). A simple font without an Encoding entry
+// gains the characters of the program's own encoding. Fonts without such a program,
+// or whose program can't be read, are left as they are.
 void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictionary& font_dictionary, PdfFont& font);
 
 // The embedded TrueType or OpenType program of a font resource (FontFile2, then
 // FontFile3) as a font file a shaper can use. A simple font whose program has no
 // usable Unicode character map gets a copy with a format-12 cmap built from the PDF
-// font's own codes. None when there is no usable program.
+// font's own codes. A bare CFF program (a simple font's Type1C, a Type0 font's
+// CID-keyed one) is wrapped in an OpenType font whose cmap gives each character the
+// font writes the glyph its code draws. None when there is no usable program.
 std::optional<base::ByteVec> load_font_for_editing(const cos::Document& document, const cos::Dictionary& font);
 
 // The OpenType table checksum: the sum modulo 2^32 of the big-endian 32-bit words,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,6 +72,11 @@ struct FieldPropertyEdit {
 // full name after the edit.
 FormResult<std::string> update_field_properties(cos::Document& document, std::string_view name,
                                                 const FieldPropertyEdit& edit);
+
+// Every widget of each named field (full names, as the form lists them) hidden, or
+// shown again: the annotation's Hidden flag set, or Hidden and NoView cleared. A name
+// the form does not have is passed over; nothing else of the widgets changes.
+FormResult<void> set_fields_hidden(cos::Document& document, std::span<const std::string> names, bool hidden);
 
 // "/Helv 12 Tf 0 0 0 rg": the DA of a complete look, the size kept within 0 to 100.
 std::string look_default_appearance(FontChoice font, double size, const RgbColor& text_color);

@@ -81,10 +81,6 @@ Json report_canvas_state(const canvas::DocumentTab& tab, std::span<const canvas:
     // The comment list is the document's; the control channel's reply fills it in.
     state["selected_comment"] = nullptr;
     state["comment_composer_open"] = tab.comments.composer.has_value();
-    // The form preparation's selected widgets as [full name, widget index], the primary first.
-    state["selected_fields"] = Json::array();
-    for (const canvas::FieldKey& key : tab.field_selection.keys())
-        state["selected_fields"].push_back(Json{key.name, key.widget});
     return state;
 }
 

@@ -82,19 +82,37 @@ std::optional<Json> report_document_entry(const app::App& app, std::size_t posit
                                           const canvas::DocumentTab& tab) {
     const engine::OpenDocument* document = app.engine.document(tab.doc_id);
     if (!document) return std::nullopt;
+    return Json{{"active", app.active_tab == position},
+                {"dirty", document->modified()},
+                {"doc", tab.doc_id.value},
+                {"name", document->name()},
+                {"pages", document->summary().page_count()},
+                {"path", document->path() ? Json(*document->path()) : Json(nullptr)},
+                {"tab", position}};
+}
+
+std::optional<Json> report_tab_details(const app::App& app, std::size_t position, const canvas::DocumentTab& tab) {
+    const engine::OpenDocument* document = app.engine.document(tab.doc_id);
+    if (!document) return std::nullopt;
     // What the tab's page images hold: only the tab shown keeps any.
     const std::uint64_t image_bytes = canvas::held_bytes(tab.page_rasters) + canvas::held_bytes(tab.tiles) +
                                       canvas::held_bytes(tab.thumbnails) + canvas::held_bytes(tab.print_previews) +
                                       canvas::held_bytes(tab.grid_cards);
-    return Json{{"active", app.active_tab == position},
-                {"dirty", document->modified()},
-                {"doc", tab.doc_id.value},
+    // The form preparation's selected widgets as [full name, widget index], the primary first.
+    Json fields = Json::array();
+    for (const canvas::FieldKey& key : tab.field_selection.keys()) fields.push_back(Json{key.name, key.widget});
+    return Json{{"doc", tab.doc_id.value},
                 {"image_bytes", image_bytes},
-                {"name", document->name()},
-                {"pages", document->summary().page_count()},
-                {"path", document->path() ? Json(*document->path()) : Json(nullptr)},
                 {"redaction", redaction_json(document->last_redaction())},
+                {"selected_fields", std::move(fields)},
                 {"tab", position}};
+}
+
+Json report_tabs(const app::App& app) {
+    Json tabs = Json::array();
+    for (std::size_t i = 0; i < app.tabs.size(); ++i)
+        if (std::optional<Json> entry = report_tab_details(app, i, app.tabs[i])) tabs.push_back(std::move(*entry));
+    return tabs;
 }
 
 Json report_pending_open(const app::PendingOpen& open) {
@@ -321,6 +339,7 @@ ControlState::Handled ControlState::handle(app::App& app, Context& ctx, const st
     if (method == "ui.key") return key(params);
     if (method == "ui.command") return command(app, params);
     if (method == "ui.commands") return value(command_list(app));
+    if (method == "ui.tabs") return value(report_tabs(app));
     if (method == "ui.set") {
         // A setting may change how the window is laid out or drawn, which the next frame must show
         // without waiting for input.

@@ -188,8 +188,8 @@ void finish_optimize(App& app, engine::DocId document, bool details, opt::Optimi
     copy->bytes = std::move(result->bytes);
     copy->after = copy->bytes.size();
     copy->before = before;
-    if (details) copy->detail = opt::optimize_summary_detail(result->report, result->hidden_report.size());
-    if (!details && copy->after >= before) {
+    if (details) copy->detail = opt::optimize_summary_detail(result->report, result->hidden_items());
+    if (!details && (!result->smaller || copy->after >= before)) {
         app.show_toast_fmt("This file is already as small as it can be made ({size}). No copy was saved.",
                            {{"size", format_byte_size(before)}});
         return;

@@ -150,6 +150,27 @@ void report_written(app::App& app, const std::string& dir, std::size_t count) {
 
 namespace {
 
+void split_now(app::App& app, engine::DocId id, const SplitRequest& request);
+
+// A split at bookmarks asked while the outline is still being read goes on in the frame
+// after the reading ends: a job waits for it beside the frame.
+void split_after_outline(app::App& app, engine::DocId id, const SplitRequest& request) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    const std::optional<BookmarkStartsCopy>& kept = app.tool_dialogs.split_bookmarks;
+    if (!doc || !kept) return;
+    engine::JobOrder order{id, doc->revision(), engine::JobKind::Read,
+                           i18n::fill_placeholders(i18n::tr("Splitting \u201c{name}\u201d\u2026"), {{"name", doc->name()}}),
+                           false, {}};
+    order.work = [reading = kept->reading](engine::JobControl&) -> std::expected<engine::JobOutput, engine::EngineError> {
+        reading.wait();
+        return engine::ReadFiles{};
+    };
+    auto started = start_job(app, std::move(order), [id, request](app::App& a, engine::JobResult result) {
+        if (result.outcome) split_now(a, id, request);
+    });
+    if (!started) show_operation_error(app, "Couldn't split: {e}", started.error());
+}
+
 // Splits the document of `id` once what was typed is in.
 void split_now(app::App& app, engine::DocId id, const SplitRequest& request) {
     if (!tab_of(app, id)) return;
@@ -157,7 +178,12 @@ void split_now(app::App& app, engine::DocId id, const SplitRequest& request) {
     std::vector<BookmarkStart> bookmarks;
     std::vector<std::uint64_t> bookmark_pages;
     if (std::holds_alternative<SplitAtBookmarks>(request)) {
-        for (const auto& [title, page] : bookmark_starts(app, id)) {
+        const std::vector<std::pair<std::string, std::uint64_t>>* starts = bookmark_starts_if_read(app, id);
+        if (!starts) {
+            split_after_outline(app, id, request);
+            return;
+        }
+        for (const auto& [title, page] : *starts) {
             bookmark_pages.push_back(page);
             bookmarks.push_back({page, title});
         }

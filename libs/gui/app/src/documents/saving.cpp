@@ -1,6 +1,7 @@
 #include "zantorel/gui/app/edits/pending_edits.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -22,16 +23,12 @@ using namespace edits;
 
 namespace {
 
-// With "Flatten Fill & Sign when saving" on, the marks become page content first.
-bool flatten_fill_sign_marks(app::App& app, engine::DocId id) {
-    if (!app.flatten_fill_sign) return true;
-    const std::optional<std::uint64_t> before = app.document_revision(id);
-    if (auto flattened = app.engine.apply_edit(id, engine::edits::FlattenFillSign{}); !flattened) {
-        show_error(app, flattened.error());
-        return false;
-    }
-    if (app.document_revision(id) != before) refresh_tab_pages(app, id);
-    return true;
+// Whether the document holds Fill & Sign marks that "Flatten Fill & Sign when saving"
+// turns into page content before the save.
+bool has_marks_to_flatten(const app::App& app, engine::DocId id) {
+    if (!app.flatten_fill_sign) return false;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    return doc && std::ranges::any_of(doc->summary().comments, &engine::CommentEntry::fill_sign);
 }
 
 }  // namespace
@@ -233,10 +230,9 @@ std::optional<bool> wait_to_save(app::App& app, engine::DocId id, std::string_vi
     return after_field_commits(app, id, std::move(resume), saving_operation(file));
 }
 
-// Writes the document once everything typed is in.
-bool write_document(app::App& app, engine::DocId id, const std::string& path, engine::SaveMode mode,
-                    std::function<void(app::App&)> then) {
-    if (!flatten_fill_sign_marks(app, id)) return false;
+// The save itself, its marks flattened when asked.
+bool write_flattened_document(app::App& app, engine::DocId id, const std::string& path, engine::SaveMode mode,
+                              std::function<void(app::App&)> then) {
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc) {
         app.show_toast("The document was closed before it could be saved.");
@@ -257,6 +253,18 @@ bool write_document(app::App& app, engine::DocId id, const std::string& path, en
     }
     app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", name}, {"e", job.error().message()}});
     return false;
+}
+
+// Writes the document once everything typed is in. With "Flatten Fill & Sign when
+// saving" on, the marks become page content first, on the edit job; the save follows in
+// the frame that takes its result.
+bool write_document(app::App& app, engine::DocId id, const std::string& path, engine::SaveMode mode,
+                    std::function<void(app::App&)> then) {
+    if (!has_marks_to_flatten(app, id)) return write_flattened_document(app, id, path, mode, std::move(then));
+    return start_edit_settled(app, id, engine::edits::FlattenFillSign{},
+                              [id, path, mode, then = std::move(then)](app::App& a, bool flattened) mutable {
+                                  if (flattened) write_flattened_document(a, id, path, mode, std::move(then));
+                              });
 }
 
 bool start_save(app::App& app, engine::DocId id, const std::string& path, engine::SaveMode mode,

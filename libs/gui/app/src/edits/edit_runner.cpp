@@ -95,6 +95,7 @@ void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, cons
             break;
     }
     comments::keep_drag_preview(tab.comments, edit, after.revision());
+    comments::keep_landing_stroke(tab.comments, edit);
     if (const auto pages = selection_after(edit, after.summary().page_count())) select_pages(tab, *pages);
     select_after_comment_edit(app, tab, edit, after);
 }

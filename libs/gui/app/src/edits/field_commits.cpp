@@ -7,6 +7,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/pending_edits.hpp"
+#include "zantorel/gui/edits/paragraph_session.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 
 namespace zantorel::gui::app {
@@ -51,8 +52,68 @@ void reopen_refused(App& app, engine::DocId id, FieldCommits& commits, FieldEdit
     input.field_editor = std::move(refused);
 }
 
+bool same_paragraph(const ParagraphEdit& a, const ParagraphEdit& b) {
+    return a.page == b.page && a.paragraph == b.paragraph;
+}
+
+// The paragraph as the changed page now reads: the edit asked of it becomes its baseline,
+// and what was typed since it was asked stays typed.
+void take_page_reading(ParagraphEdit& s, const ParagraphEdit& committed, const engine::OpenDocument& doc) {
+    const std::string typed = s.text;
+    edits::rebaseline_to(s, committed);
+    const std::vector<edit::Paragraph> paragraphs = doc.page_paragraphs(s.page);
+    if (s.paragraph < paragraphs.size()) load_paragraph(s, paragraphs[s.paragraph], doc.page_text_runs(s.page));
+    if (typed != committed.text) s.text = typed;
+}
+
+// Once a format change is in, the paragraph's editing goes on from what the page shows:
+// the open session, or the session's commit waiting behind the change.
+void take_format_change(App& app, engine::DocId id, FieldCommits& commits, const ParagraphEdit& committed) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) return;
+    TypedInput* input = typed_input_of(app, id);
+    if (input && input->paragraph_edit && same_paragraph(*input->paragraph_edit, committed))
+        take_page_reading(*input->paragraph_edit, committed, *doc);
+    for (auto& entry : commits.waiting)
+        if (QueuedEdit* queued = std::get_if<QueuedEdit>(&entry))
+            if (queued->committing_paragraph && same_paragraph(*queued->committing_paragraph, committed))
+                take_page_reading(*queued->committing_paragraph, committed, *doc);
+}
+
+// Once a paragraph's rewrite is in: the paragraph being edited now is found again in the
+// changed page, or its editing ends rather than point at another paragraph.
+void take_paragraph_commit(App& app, engine::DocId id) {
+    TypedInput* input = typed_input_of(app, id);
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (input && input->paragraph_edit && (!doc || !relocate(*input->paragraph_edit, *doc)))
+        input->paragraph_edit.reset();
+}
+
+// A refused paragraph goes back into its editing. A paragraph the user went on to edit
+// meanwhile is committed after the others, as ending its editing does.
+void reopen_refused_paragraph(App& app, engine::DocId id, FieldCommits& commits, ParagraphEdit refused) {
+    TypedInput& input = app.typed_input[id];
+    if (input.paragraph_edit && !same_paragraph(*input.paragraph_edit, refused))
+        if (std::optional<engine::Edit> change = finished_session_edit(*input.paragraph_edit))
+            commits.waiting.emplace_back(QueuedEdit{std::move(*change), std::move(input.paragraph_edit), {}, {}});
+    refused.focus_request = true;
+    input.paragraph_edit = std::move(refused);
+}
+
+// Typing the engine refused: commands waiting for the typing to settle are not run over
+// it.
+void count_refusal(App& app, engine::DocId id, FieldCommits& commits) {
+    ++commits.refusals;
+    std::erase_if(app.deferred_commands, [&](const DeferredCommand& c) { return c.document == id; });
+}
+
+// What a commit is: typing that went in (a field's value, a paragraph whose editing
+// ended), or a change of the format bar, which carries the open paragraph as it was
+// asked and after which its editing goes on.
+enum class CommitKind : std::uint8_t { Typing, FormatChange };
+
 // The frame's part once a commit is in or refused; then the next one starts.
-void commit_settled(App& app, engine::DocId id, QueuedEdit& queued, bool accepted) {
+void commit_settled(App& app, engine::DocId id, QueuedEdit& queued, CommitKind kind, bool accepted) {
     const auto found = app.field_commits.find(id);
     if (found == app.field_commits.end() || !tab_of(app, id)) {
         app.field_commits.erase(id);
@@ -62,33 +123,54 @@ void commit_settled(App& app, engine::DocId id, QueuedEdit& queued, bool accepte
     commits.in_flight = false;
     commits.applying.reset();
     commits.job.reset();
+    commits.landing.reset();
     const engine::OpenDocument* doc = app.engine.document(id);
     TypedInput* input = typed_input_of(app, id);
-    if (accepted) {
+    if (kind == CommitKind::FormatChange) {
+        // Refused, the session keeps its values for the next change.
+        if (accepted && queued.committing_paragraph) take_format_change(app, id, commits, *queued.committing_paragraph);
+    } else if (queued.committing_paragraph) {
+        if (accepted) {
+            take_paragraph_commit(app, id);
+        } else {
+            count_refusal(app, id, commits);
+            reopen_refused_paragraph(app, id, commits, std::move(*queued.committing_paragraph));
+        }
+    } else if (accepted) {
         if (queued.committing_field && input && input->field_editor && doc &&
             input->field_editor->name == queued.committing_field->name && input->field_editor->users_text)
             take_stored_value(*input->field_editor, *queued.committing_field, *doc);
     } else if (queued.committing_field) {
-        // Typing the engine refused: commands waiting for the typing to settle are not
-        // run over it, and it goes back into its editor.
-        ++commits.refusals;
-        std::erase_if(app.deferred_commands, [&](const DeferredCommand& c) { return c.document == id; });
+        // Refused typing goes back into its editor.
+        count_refusal(app, id, commits);
         reopen_refused(app, id, commits, std::move(*queued.committing_field));
     }
     start_next(app, id);
 }
 
-void start_commit(App& app, engine::DocId id, QueuedEdit queued) {
+// A paragraph's commit that waited behind others is asked of the page as it reads now:
+// the paragraph found again (an edit before it may have moved it in the page's list).
+void ask_of_page_now(const App& app, engine::DocId id, QueuedEdit& queued) {
+    ParagraphEdit* paragraph = queued.committing_paragraph ? &*queued.committing_paragraph : nullptr;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!paragraph || !paragraph->snapshot || !doc || !relocate(*paragraph, *doc)) return;
+    queued.edit = paragraph_text_edit(*paragraph);
+}
+
+void start_commit(App& app, engine::DocId id, QueuedEdit queued, bool waited,
+                  CommitKind kind = CommitKind::Typing) {
+    if (waited) ask_of_page_now(app, id, queued);
     FieldCommits& commits = app.field_commits[id];
     commits.in_flight = true;
     commits.applying = queued.edit;
+    if (queued.committing_paragraph && kind == CommitKind::Typing) commits.landing = queued.committing_paragraph;
     auto held = std::make_shared<QueuedEdit>(std::move(queued));
     std::optional<engine::JobId> job;
-    const bool started = start_field_commit_edit(app, id, held->edit, [id, held](App& a, bool accepted) {
-        commit_settled(a, id, *held, accepted);
+    const bool started = start_field_commit_edit(app, id, held->edit, [id, held, kind](App& a, bool accepted) {
+        commit_settled(a, id, *held, kind, accepted);
     }, job);
     if (!started) {
-        commit_settled(app, id, *held, false);
+        commit_settled(app, id, *held, kind, false);
         return;
     }
     // Still running on its job (an edit applied at once has settled by now).
@@ -114,7 +196,7 @@ void start_next(App& app, engine::DocId id) {
         auto next = std::move(commits.waiting.front());
         commits.waiting.pop_front();
         if (QueuedEdit* queued = std::get_if<QueuedEdit>(&next)) {
-            start_commit(app, id, std::move(*queued));
+            start_commit(app, id, std::move(*queued), true);
             continue;
         }
         // What the step commits or waits for itself goes before what was queued after it.
@@ -145,17 +227,37 @@ bool commit_field_value(App& app, engine::DocId id, QueuedEdit queued) {
         commits.waiting.emplace_back(std::move(queued));
         return true;
     }
-    start_commit(app, id, std::move(queued));
+    start_commit(app, id, std::move(queued), false);
     return refusals_of(app, id) == before;
+}
+
+void commit_format_change(App& app, engine::DocId id) {
+    after_field_commits(app, id, [id](App& a, bool) {
+        TypedInput* input = typed_input_of(a, id);
+        if (!input || !input->paragraph_edit) return true;
+        // Asked at its turn, against the baseline the changes before it left.
+        std::optional<engine::Edit> edit = finished_session_edit(*input->paragraph_edit);
+        if (!edit) return true;
+        QueuedEdit change{std::move(*edit), *input->paragraph_edit, {}, {}};
+        start_commit(a, id, std::move(change), false, CommitKind::FormatChange);
+        return true;
+    });
+}
+
+std::vector<const ParagraphEdit*> paragraphs_landing(const App& app, engine::DocId id) {
+    std::vector<const ParagraphEdit*> landing;
+    const auto found = app.field_commits.find(id);
+    if (found == app.field_commits.end()) return landing;
+    if (found->second.landing) landing.push_back(&*found->second.landing);
+    for (const auto& entry : found->second.waiting)
+        if (const QueuedEdit* queued = std::get_if<QueuedEdit>(&entry))
+            if (queued->committing_paragraph) landing.push_back(&*queued->committing_paragraph);
+    return landing;
 }
 
 bool field_commits_pending(const App& app, engine::DocId id) {
     const auto found = app.field_commits.find(id);
-    if (found == app.field_commits.end()) return false;
-    const FieldCommits& commits = found->second;
-    return commits.in_flight || std::ranges::any_of(commits.waiting, [](const auto& entry) {
-               return std::holds_alternative<QueuedEdit>(entry);
-           });
+    return found != app.field_commits.end() && found->second.pending();
 }
 
 bool after_field_commits(App& app, engine::DocId id, AfterCommits next, std::string operation) {
@@ -167,11 +269,7 @@ bool after_field_commits(App& app, engine::DocId id, AfterCommits next, std::str
 
 std::optional<std::string> operation_waiting(const App& app, engine::DocId id) {
     const auto found = app.field_commits.find(id);
-    if (found == app.field_commits.end()) return std::nullopt;
-    for (const auto& entry : found->second.waiting)
-        if (const WaitingStep* step = std::get_if<WaitingStep>(&entry); step && !step->operation.empty())
-            return step->operation;
-    return std::nullopt;
+    return found == app.field_commits.end() ? std::nullopt : found->second.operation_waiting();
 }
 
 bool is_field_commit_job(const App& app, engine::DocId id, engine::JobId job) {

@@ -2,7 +2,6 @@
 
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
-#include "zantorel/gui/edits/paragraph_session.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 
 namespace zantorel::gui::app {
@@ -22,23 +21,6 @@ std::function<void(App&)> select_after(engine::DocId id, std::optional<std::uint
     };
 }
 
-// A paragraph's edit goes in at its turn; refused, the paragraph is back in its editor.
-bool commit_paragraph(App& app, engine::DocId id, QueuedEdit queued) {
-    const bool applied = apply_edit_on(app, id, queued.edit);
-    TypedInput* input = typed_input_of(app, id);
-    if (applied) {
-        // The paragraph being edited now is found again in the changed page, or its
-        // editing ends rather than point at another paragraph.
-        const engine::OpenDocument* doc = app.engine.document(id);
-        if (input && input->paragraph_edit && (!doc || !relocate(*input->paragraph_edit, *doc)))
-            input->paragraph_edit.reset();
-        return true;
-    }
-    if (!tab_of(app, id)) return false;
-    app.typed_input[id].paragraph_edit = std::move(queued.committing_paragraph);
-    return false;
-}
-
 }  // namespace
 
 TypedInput* typed_input_of(App& app, engine::DocId id) {
@@ -55,18 +37,13 @@ bool apply_pending_edit(App& app, std::size_t index) {
     input->queued_edit.reset();
     // The edit reaches the document of its own tab.
     app.active_tab = index;
-    // Field values go in one after another, on the edit job for a large form: Tab moves
-    // on at once, and a refused value comes back into its editor when the engine answers.
-    if (is_field_commit(queued)) return commit_field_value(app, id, std::move(queued));
-    // A tool's own edit may go on a job. A paragraph is committed at once: what follows
-    // (a save, say) must see it, and refused typing goes back to its editor.
-    if (!queued.committing_paragraph) {
-        start_edit(app, std::move(queued.edit), select_after(id, queued.select_after_edit));
-        return true;
-    }
-    return after_field_commits(app, id, [id, queued = std::move(queued)](App& a, bool) mutable {
-        return commit_paragraph(a, id, std::move(queued));
-    });
+    // Field values and paragraphs go in one after another, on the edit job for a large
+    // form or a paragraph's rewrite: the user goes on at once, what follows (a save, say)
+    // waits for them, and refused typing comes back into its editor when the engine answers.
+    if (is_field_commit(queued) || queued.committing_paragraph) return commit_field_value(app, id, std::move(queued));
+    // A tool's own edit may go on a job.
+    start_edit(app, std::move(queued.edit), select_after(id, queued.select_after_edit));
+    return true;
 }
 
 bool apply_active_tab_edit(App& app) { return !app.active_tab || apply_pending_edit(app, *app.active_tab); }

@@ -1,6 +1,9 @@
 #include "zantorel/gui/app/hosts/accessibility.hpp"
 
+#include <limits>
+
 #include "zantorel/a11y/report_html.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/a11y/views.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
@@ -107,32 +110,43 @@ std::optional<render::RasterRequest> figure_request(const engine::OpenDocument& 
     return request;
 }
 
-// Takes a finished drawing of the shown figure as its texture, or starts one when the
-// shown figure has none and its last drawing did not fail at this revision.
+// The index a drawing takes when the dialog opens again while it is on its way: it
+// belongs to no figure of the new opening, whose document may be another.
+constexpr std::size_t kNoFigure = std::numeric_limits<std::size_t>::max();
+
+// Whether the document is as the dialog listed its figures.
+bool listed_revision(const App& app, const engine::OpenDocument& doc) { return doc.revision() == app.alt_text.revision; }
+
+// Takes a finished drawing as the preview when it is of the figure shown, at the
+// revision the dialog lists (a drawing of an earlier opening, another figure or an older
+// revision is dropped), or starts one when the shown figure has none and its drawing
+// did not fail already.
 void update_alt_text_preview(App& app, Context& ctx) {
     a11y::AltTextDialogState& s = app.alt_text;
     const engine::OpenDocument* doc = s.document ? app.engine.document(*s.document) : nullptr;
+    const bool listed = doc && listed_revision(app, *doc) && !s.figures.empty();
+    const std::size_t index = listed ? std::min(s.index, s.figures.size() - 1) : kNoFigure;
     if (app.alt_text_render && figure_preview_done(*app.alt_text_render)) {
         FigurePreviewRun run = std::move(*app.alt_text_render);
         app.alt_text_render.reset();
         std::optional<FigurePicture> picture = run.picture.get();
+        const bool shown = listed && run.index == index && run.revision == s.revision;
         TextureHost* host = ctx.texture_host();
         std::optional<ToolkitTexture> texture;
-        if (picture && host)
+        if (picture && host && shown)
             texture = host->create_rgba(static_cast<int>(picture->width), static_cast<int>(picture->height), picture->rgba);
         if (texture) {
             drop_alt_text_preview(app);
             app.alt_text_preview = App::AltTextPicture{
                 run.index, {reinterpret_cast<std::uintptr_t>(*texture), static_cast<float>(picture->width),
                             static_cast<float>(picture->height)}};
-        } else {
+        } else if (shown) {
             app.alt_text_preview_failed = std::make_pair(run.index, run.revision);
         }
     }
     // A drawing on its way asks for the frames that will take it.
     if (app.alt_text_render) ctx.request_repaint_after(std::chrono::milliseconds(30));
-    if (!doc || s.figures.empty() || app.alt_text_render) return;
-    const std::size_t index = std::min(s.index, s.figures.size() - 1);
+    if (!listed || app.alt_text_render) return;
     if (app.alt_text_preview && app.alt_text_preview->index == index) return;
     if (app.alt_text_preview_failed == std::make_pair(index, doc->revision())) return;
     const std::optional<render::RasterRequest> request = figure_request(*doc, s.figures[index], ctx.pixels_per_point());
@@ -261,15 +275,31 @@ void open_alt_text_dialog(App& app) {
     const canvas::DocumentTab* tab = active_tab_of(app);
     const engine::OpenDocument* doc = tab ? app.engine.document(tab->doc_id) : nullptr;
     if (!doc) return;
-    app.alt_text = a11y::alt_text_state(tab->doc_id, doc->revision(), doc->figures());
-    drop_alt_text_preview(app);
-    app.alt_text_preview_failed.reset();
-    show_dialog(app, "a11y.alt_text", settings::Dialog::AltText);
+    // The figures are listed on a job (each page's content read once); the dialog shows
+    // once the list is in, for the document as it was asked.
+    using Figures = std::vector<a11y::FigureInfo>;
+    const engine::DocId id = tab->doc_id;
+    const std::uint64_t revision = doc->revision();
+    auto started = start_value_job<Figures>(
+        app, id, std::string(i18n::tr("Add alternate text\u2026")), false,
+        [reading = engine::figures_reading(*doc)](engine::JobControl&) { return reading(); },
+        [id, revision](App& a, engine::JobResult, Figures figures) {
+            if (a.document_revision(id) != revision || a.active_document() != id) return;
+            a.alt_text = a11y::alt_text_state(id, revision, std::move(figures));
+            drop_alt_text_preview(a);
+            a.alt_text_preview_failed.reset();
+            if (a.alt_text_render) a.alt_text_render->index = kNoFigure;
+            show_dialog(a, "a11y.alt_text", settings::Dialog::AltText);
+        },
+        [](App& a, engine::JobResult, const engine::EngineError& error) { a.show_toast_text(error.message()); });
+    if (!started) app.show_toast_text(started.error().message());
 }
 
 std::optional<a11y::AltTextPreview> alt_text_preview(const App& app) {
     const auto& made = app.alt_text_preview;
-    if (!made || made->index != app.alt_text.index) return std::nullopt;
+    const a11y::AltTextDialogState& s = app.alt_text;
+    const engine::OpenDocument* doc = s.document ? app.engine.document(*s.document) : nullptr;
+    if (!made || !doc || !listed_revision(app, *doc) || made->index != s.index) return std::nullopt;
     return made->picture;
 }
 

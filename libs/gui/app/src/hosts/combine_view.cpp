@@ -86,6 +86,60 @@ void check_field_names(App& app) {
     if (!started) work.collisions_running.reset();
 }
 
+std::pair<std::uint64_t, std::uint64_t> contents_key(const CombineFile& a, const CombineFile& b) {
+    return std::minmax(a.source_key, b.source_key);
+}
+
+// Two sources whose contents are compared on the job.
+struct ContentsPair {
+    std::pair<std::uint64_t, std::uint64_t> key;
+    base::SharedBytes first, second;
+};
+using ComparedContents = std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, bool>>;
+
+// Compares the pairs not known yet on a job; the rows are flagged again once it is in.
+void compare_contents(App& app, std::vector<ContentsPair> pairs) {
+    CombineWork& work = app.combine_work;
+    if (pairs.empty() || work.contents_running) return;
+    work.contents_running = true;
+    const auto taken = [](App& a, ComparedContents compared) {
+        CombineWork& w = a.combine_work;
+        w.contents_running = false;
+        for (const auto& [key, same] : compared) w.same_contents[key] = same;
+        a.combine.duplicates.reset();
+    };
+    auto started = start_combine_job<ComparedContents>(
+        app, std::string(), false,
+        [pairs = std::move(pairs)](engine::JobControl&) {
+            ComparedContents compared;
+            for (const ContentsPair& p : pairs)
+                compared.emplace_back(p.key, std::ranges::equal(p.first.view(), p.second.view()));
+            return compared;
+        },
+        [taken](App& a, engine::JobResult, ComparedContents compared) { taken(a, std::move(compared)); },
+        // A comparison that failed counts the sources as apart.
+        [taken](App& a, engine::JobResult, const engine::EngineError&) { taken(a, {}); });
+    if (!started) work.contents_running = false;
+}
+
+// The rows "Added more than once", worked out again after every change of the list; the
+// contents of sources of the same name and size are compared once, on a job.
+void flag_duplicates(App& app) {
+    combine::CombineState& s = app.combine;
+    if (s.duplicates && s.duplicates->first == s.revision) return;
+    std::vector<ContentsPair> unknown;
+    const CombineWork& work = app.combine_work;
+    const auto same = [&](const CombineFile& a, const CombineFile& b) -> std::optional<bool> {
+        const auto key = contents_key(a, b);
+        if (const auto found = work.same_contents.find(key); found != work.same_contents.end()) return found->second;
+        if (std::ranges::none_of(unknown, [&](const ContentsPair& p) { return p.key == key; }))
+            unknown.push_back({key, a.source_bytes, b.source_bytes});
+        return std::nullopt;
+    };
+    s.duplicates = std::pair(s.revision, std::make_shared<const std::vector<bool>>(combine::duplicate_rows(s.rows, same)));
+    compare_contents(app, std::move(unknown));
+}
+
 // The page selections that no longer name a page card go, and so do ids of rows gone.
 void clean_selections(App& app) {
     combine::CombineState& s = app.combine;
@@ -131,8 +185,7 @@ combine::CombineViewInput combine_view_input(App& app, bool files_hovering) {
     input.zoom = app.combine_zoom;
     input.max_texture_side = app.max_texture_side();
     check_field_names(app);
-    if (!s.duplicates || s.duplicates->first != s.revision)
-        s.duplicates = std::pair(s.revision, std::make_shared<const std::vector<bool>>(combine::duplicate_rows(s.rows)));
+    flag_duplicates(app);
     input.duplicates = s.duplicates->second;
     clean_selections(app);
     for (CombineFile& row : s.rows) {

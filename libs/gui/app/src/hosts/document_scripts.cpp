@@ -11,6 +11,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
 #include "zantorel/gui/app/hosts/field_actions.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/jobs/script_runs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -123,20 +124,52 @@ void apply_script_effects(App& app, engine::DocId id, engine::ScriptEffects effe
     if (!effects.messages.empty()) app.show_toast_text(document_toast_text(effects.messages.back()));
 }
 
+namespace {
+
+// The field's own script, run off the frame.
+bool run_field_javascript(App& app, engine::DocId id, const std::string& field, const std::string& script) {
+    auto run = engine::prepare_javascript_run(app.engine, id, script, field);
+    if (!run) {
+        app.show_toast_fmt("{field}: {e}", {{"field", field}, {"e", run.error().message()}});
+        return false;
+    }
+    start_run(app, ScriptRunKind::FieldAction, std::move(*run));
+    return true;
+}
+
+// A click that may reach an XFA form's scripts: which node it clicks is read on a job
+// (every field's path, the data and the form's script view); a button whose node has a
+// click script then runs the form's scripts as an edit on the edit job, and what they
+// leave comes with the document's effects. Any other field runs its own script.
+void run_xfa_click(App& app, engine::DocId id, const std::string& field, const std::string& script,
+                   engine::XfaClickReading reading) {
+    using Click = std::optional<engine::Edit>;
+    auto started = start_value_job<Click>(
+        app, id, std::string(i18n::tr("Run form script")), false,
+        [reading = std::move(reading)](engine::JobControl&) { return reading(); },
+        [id, field, script](App& a, engine::JobResult, Click click) {
+            if (!click) {
+                run_field_javascript(a, id, field, script);
+                return;
+            }
+            start_edit_settled(a, id, std::move(*click), [id](App& b, bool) { refresh_if_open(b, id); });
+        },
+        [field](App& a, engine::JobResult, const engine::EngineError& error) {
+            a.show_toast_fmt("{field}: {e}", {{"field", field}, {"e", error.message()}});
+        });
+    if (!started) app.show_toast_fmt("{field}: {e}", {{"field", field}, {"e", started.error().message()}});
+}
+
+}  // namespace
+
 void run_field_script(App& app, engine::DocId id, const std::string& field, const std::string& script) {
     after_field_commits(app, id, [id, field, script](App& a, bool committed) {
         if (!committed) return false;
-        // A button of an XFA form whose node has a click script runs the form's scripts
-        // as an edit on the edit job; what they leave comes with the document's effects.
-        if (std::optional<engine::Edit> click = engine::xfa_click_edit(a.engine, id, field))
-            return start_edit_settled(a, id, std::move(*click), [id](App& b, bool) { refresh_if_open(b, id); });
-        auto run = engine::prepare_javascript_run(a.engine, id, script, field);
-        if (!run) {
-            a.show_toast_fmt("{field}: {e}", {{"field", field}, {"e", run.error().message()}});
-            return false;
+        if (std::optional<engine::XfaClickReading> reading = engine::xfa_click_reading(a.engine, id, field)) {
+            run_xfa_click(a, id, field, script, std::move(*reading));
+            return true;
         }
-        start_run(a, ScriptRunKind::FieldAction, std::move(*run));
-        return true;
+        return run_field_javascript(a, id, field, script);
     });
 }
 
@@ -146,6 +179,13 @@ bool run_whole_button_script(App& app, engine::DocId id, const std::string& fiel
     const std::optional<std::string> script = engine::button_script(*doc, field);
     if (!script || !engine::has_several_statements(*script)) return false;
     run_field_script(app, id, field, *script);
+    return true;
+}
+
+bool refuse_button_script_while_off(App& app, engine::DocId id, const std::string& field) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc || engine::javascript_enabled(app.engine) || !engine::button_script(*doc, field)) return false;
+    app.show_toast_fmt("{field}: {e}", {{"field", field}, {"e", std::string(engine::kJavaScriptOff)}});
     return true;
 }
 

@@ -216,8 +216,11 @@ void carry_out_form_requests(App& app, std::size_t index, FormRequests requests)
     }
     for (forms_ui::FieldClick& click : requests.clicks) {
         if (click.notice) show_field_click_notice(app, *click.notice);
-        if (click.button_action && !(index < app.tabs.size() &&
-                                     run_whole_button_script(app, app.tabs[index].doc_id, click.button_action->first)))
+        const std::optional<engine::DocId> doc =
+            index < app.tabs.size() ? std::optional(app.tabs[index].doc_id) : std::nullopt;
+        if (click.button_action && doc && refuse_button_script_while_off(app, *doc, click.button_action->first))
+            click.button_action.reset();
+        if (click.button_action && !(doc && run_whole_button_script(app, *doc, click.button_action->first)))
             carry_out_field_action(app, index, click.button_action->first, field_action_of(click.button_action->second));
         if (click.signature_field && index < app.tabs.size()) open_signature_field(app, app.tabs[index], *click.signature_field);
     }

@@ -10,6 +10,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
@@ -112,19 +113,55 @@ std::string page_image_file_name(std::size_t page, std::size_t image, const std:
     return "Image page " + std::to_string(page + 1) + " #" + std::to_string(image + 1) + "." + extension;
 }
 
+namespace {
+
+// The picture's image file made on a job, as one file read whole: its name and bytes.
+engine::JobOrder image_file_job(engine::DocId doc, std::uint64_t revision, engine::PictureSource picture,
+                                std::size_t page, std::size_t image) {
+    engine::JobOrder order{doc, revision, engine::JobKind::Read, std::string(i18n::tr("Save image")), true, {}};
+    order.work = [picture = std::make_shared<const engine::PictureSource>(std::move(picture)), page,
+                  image](engine::JobControl&) -> std::expected<engine::JobOutput, engine::EngineError> {
+        std::expected<engine::ImageFile, std::string> file = engine::picture_file(*picture);
+        if (!file) return std::unexpected(engine::EngineError::message_text(file.error()));
+        engine::ReadFiles made;
+        made.files.push_back({page_image_file_name(page, image, file->extension),
+                              base::SharedBytes(std::move(file->bytes)), std::nullopt, std::nullopt});
+        return made;
+    };
+    return order;
+}
+
+// Once the image file is made, the folder is asked for and the file written there.
+void save_made_image(App& app, engine::JobResult result) {
+    if (!result.outcome) {
+        if (result.outcome.error().kind() == engine::EngineError::Kind::Cancelled) return;
+        app.show_toast_fmt("Couldn't save the image: {e}", {{"e", result.outcome.error().message()}});
+        return;
+    }
+    auto* made = std::get_if<engine::ReadFiles>(&*result.outcome);
+    if (!made || made->files.empty()) return;
+    std::vector<NamedFile> files;
+    files.push_back({std::move(made->files.front().name), std::move(made->files.front().bytes)});
+    save_files_to_folder(app, std::move(files), std::string(i18n::tr("Save image")));
+}
+
+}  // namespace
+
 void save_page_image(App& app, std::size_t page, std::size_t image) {
     const std::optional<engine::DocId> doc = app.active_document();
     if (!doc || !check_copy_allowed(app, *doc)) return;
     const engine::OpenDocument* open = app.engine.document(*doc);
     if (!open) return;
-    std::expected<engine::ImageFile, std::string> file = engine::extract_placed_image(*open, page, image);
-    if (!file) {
-        app.show_toast_fmt("Couldn't save the image: {e}", {{"e", file.error()}});
+    // The picture is copied out of the document here; its decoding and the PNG it
+    // becomes are made on a job.
+    std::expected<engine::PictureSource, std::string> picture = engine::placed_picture(*open, page, image);
+    if (!picture) {
+        app.show_toast_fmt("Couldn't save the image: {e}", {{"e", picture.error()}});
         return;
     }
-    std::vector<NamedFile> files;
-    files.push_back({page_image_file_name(page, image, file->extension), base::SharedBytes(std::move(file->bytes))});
-    save_files_to_folder(app, std::move(files), std::string(i18n::tr("Save image")));
+    auto started = start_job(app, image_file_job(*doc, open->revision(), std::move(*picture), page, image),
+                             save_made_image);
+    if (!started) app.show_toast_fmt("Couldn't save the image: {e}", {{"e", started.error().message()}});
 }
 
 }  // namespace zantorel::gui::app

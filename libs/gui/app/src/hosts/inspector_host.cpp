@@ -2,6 +2,9 @@
 #include <imgui.h>
 
 #include "zantorel/gui/app/hosts/inspector_host.hpp"
+
+#include <algorithm>
+
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
@@ -85,8 +88,15 @@ void draw_compare_panel(App& app, Context& ctx, panels::InspectorContext& ic) {
 
 void select_tag(App& app, std::size_t tab, const panels::TagSelection& selection) {
     if (tab >= app.tabs.size()) return;
+    const engine::OpenDocument* doc = app.engine.document(app.tabs[tab].doc_id);
+    if (!doc) return;
+    // The number names one object of the file; the element is taken with its own
+    // generation, whatever it is.
+    const std::shared_ptr<const tags::TagList> list = app.tags_panel.cache.get(*doc);
+    const auto found = std::ranges::find(*list, selection.element, [](const tags::TagRow& row) { return row.id.number; });
+    if (found == list->end()) return;
     a11y::SelectTag wish;
-    wish.element = cos::ObjectId{static_cast<std::uint32_t>(selection.element), 0};
+    wish.element = found->id;
     select_tag_from_checker(app, tab, wish);
 }
 

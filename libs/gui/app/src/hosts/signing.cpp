@@ -157,18 +157,19 @@ void signed_copy_chosen(App& app, std::shared_ptr<PreparedSigning> prepared, std
     if (!went_on) prepared->identity.reset();
 }
 
-// The identity is unlocked: the picture, the options, then the name of the signed copy.
-void sign_unlocked(App& app, zs::SigningIdentity identity) {
+// The identity is unlocked and the picture decoded: the options, then the name of the
+// signed copy.
+void sign_unlocked(App& app, zs::SigningIdentity identity,
+                   std::optional<std::expected<zs::SignatureGraphic, std::string>> made) {
     if (!app.signing->dialog || !app.signing->document) return;
     gs::SignDialog& d = *app.signing->dialog;
     const engine::DocId id = *app.signing->document;
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc) return fail_in_dialog(app, "the document is not open");
     std::optional<zs::SignatureGraphic> graphic;
-    if (auto picture = chosen_picture(app, d); picture && gs::signs_visibly(d)) {
-        auto made = gs::to_signing_graphic(*picture);
-        if (!made) return fail_in_dialog(app, made.error());
-        graphic = std::move(*made);
+    if (made) {
+        if (!*made) return fail_in_dialog(app, made->error());
+        graphic = std::move(**made);
     }
     auto prepared = std::make_shared<PreparedSigning>(
         PreparedSigning{id, std::make_shared<zs::SigningIdentity>(std::move(identity)), gs::sign_options_of(d, graphic),
@@ -202,16 +203,24 @@ bool start_unlock(App& app) {
         return false;
     }
     app.signing->document = tab->doc_id;
+    // The signature's picture is decoded on the same work, after the unlock.
+    std::optional<settings::SavedSig> picture;
+    if (gs::signs_visibly(d)) picture = chosen_picture(app, d);
     const bool started = app.signing->work.start(
-        [path, password = d.password]() -> IdWorkOutcome {
+        [path, password = d.password, picture = std::move(picture)]() -> IdWorkOutcome {
+            std::expected<zs::SigningIdentity, std::string> identity = std::unexpected(std::string());
             if (path.starts_with("windows:")) {
-                auto identity = zs::open_store_identity(path);
-                if (!identity) return std::unexpected(identity.error().message());
-                return UnlockedId{std::move(*identity)};
+                auto opened = zs::open_store_identity(path);
+                if (!opened) return std::unexpected(opened.error().message());
+                identity = std::move(*opened);
+            } else {
+                auto unlocked = gs::unlock_id_file(path, password.view());
+                if (!unlocked) return std::unexpected(unlocked.error());
+                identity = std::move(*unlocked);
             }
-            auto identity = gs::unlock_id_file(path, password.view());
-            if (!identity) return std::unexpected(identity.error());
-            return UnlockedId{std::move(*identity)};
+            UnlockedId done{std::move(*identity), std::nullopt};
+            if (picture) done.graphic = gs::to_signing_graphic(*picture);
+            return done;
         },
         app.job_repaint);
     if (!started) return false;
@@ -352,7 +361,8 @@ void take_signing_work(App& app) {
             using T = std::decay_t<decltype(result)>;
             if constexpr (std::is_same_v<T, AddedId>) take_added_id(app, std::move(result));
             if constexpr (std::is_same_v<T, ListedStore>) take_listing(app, std::move(result));
-            if constexpr (std::is_same_v<T, UnlockedId>) sign_unlocked(app, std::move(result.identity));
+            if constexpr (std::is_same_v<T, UnlockedId>)
+                sign_unlocked(app, std::move(result.identity), std::move(result.graphic));
             if constexpr (std::is_same_v<T, ChosenPicture>) take_chosen_picture(app, std::move(result));
         },
         **done);
@@ -379,14 +389,27 @@ void open_signed_version(App& app, std::uint64_t length) {
     const canvas::DocumentTab* tab = active_tab_of(app);
     const engine::OpenDocument* doc = tab ? app.engine.document(tab->doc_id) : nullptr;
     if (!doc) return;
-    const base::SharedBytes& bytes = doc->bytes();
-    const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), length);
     std::string stem = doc->name();
     while (stem.ends_with(".pdf")) stem.resize(stem.size() - 4);
-    OpenSource source{std::nullopt, base::SharedBytes::copy_of(bytes.view().subspan(0, end))};
-    if (auto queued = queue_open(app, stem + " (signed version).pdf", std::move(source), doc->password(), std::nullopt);
-        !queued)
-        app.show_toast_fmt("Couldn't open the signed version: {e}", {{"e", queued.error()}});
+    // The signed bytes are copied out of the file on a job; the copy opens once it is made.
+    engine::JobOrder order{doc->id(), doc->revision(), engine::JobKind::Read,
+                           std::string(i18n::tr("View signed version")), false, {}};
+    order.work = [bytes = doc->bytes(), length, name = stem + " (signed version).pdf"](
+                     engine::JobControl&) -> std::expected<engine::JobOutput, engine::EngineError> {
+        const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), length);
+        engine::ReadFiles copied;
+        copied.files.push_back({name, base::SharedBytes::copy_of(bytes.view().subspan(0, end)), std::nullopt, std::nullopt});
+        return copied;
+    };
+    auto started = start_job(app, std::move(order), [password = doc->password()](App& a, engine::JobResult result) {
+        auto* copied = result.outcome ? std::get_if<engine::ReadFiles>(&*result.outcome) : nullptr;
+        if (!copied || copied->files.empty()) return;
+        engine::ReadFile& file = copied->files.front();
+        OpenSource source{std::nullopt, std::move(file.bytes)};
+        if (auto queued = queue_open(a, std::move(file.name), std::move(source), password, std::nullopt); !queued)
+            a.show_toast_fmt("Couldn't open the signed version: {e}", {{"e", queued.error()}});
+    });
+    if (!started) app.show_toast_fmt("Couldn't open the signed version: {e}", {{"e", started.error().message()}});
 }
 
 void apply_signing_step(App& app) {

@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/edits/field_commits.hpp"
 #include "zantorel/gui/app/hosts/content_editing.hpp"
 #include "zantorel/gui/app/hosts/image_items.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
@@ -26,20 +27,6 @@ bool text_tool_active(const App& app, const engine::OpenDocument& doc) {
 
 Rect visible_area(const canvas::DocumentTab& tab, const Rect& fallback) {
     return tab.viewport.min.x <= tab.viewport.max.x ? tab.viewport : fallback;
-}
-
-// A format change goes in at once; the session then starts again from what the page
-// shows. Refused, the session keeps its values for the next request.
-void apply_format_change(App& app, engine::DocId id) {
-    edits::ParagraphEdit& session = *app.typed_input[id].paragraph_edit;
-    if (!apply_edit_on(app, id, edits::paragraph_text_edit(session))) return;
-    edits::TypedInput* input = &app.typed_input[id];
-    const engine::OpenDocument* doc = app.engine.document(id);
-    if (!input->paragraph_edit || !doc) return;
-    edits::ParagraphEdit& s = *input->paragraph_edit;
-    edits::rebaseline(s);
-    const std::vector<edit::Paragraph> paragraphs = doc->page_paragraphs(s.page);
-    if (s.paragraph < paragraphs.size()) edits::load_paragraph(s, paragraphs[s.paragraph], doc->page_text_runs(s.page));
 }
 
 // The page's fonts and the installed ones, as the format bar lists them.
@@ -98,7 +85,8 @@ bool draw_paragraph_format_bar(App& app, Context& ui) {
     const edit_text::DocumentFontChoices fonts = document_font_choices(app, ui, *doc, page);
     const edit_text::FormatBarAnswer answer =
         edit_text::paragraph_format_bar(ui, palette_or_light(ui), *input.paragraph_edit, fonts);
-    if (answer.changed) apply_format_change(app, *id);
+    // The change goes in on the edit job; the session stays open meanwhile.
+    if (answer.changed) commit_format_change(app, *id);
     // A font loaded into the page comes back as a document font the list offers.
     if (answer.load_font) pick_for_purpose(app, PickPurpose::Font, page);
     if (answer.installed_font) handle_picked_files(app, PickPurpose::Font, page, {*answer.installed_font});
@@ -107,6 +95,13 @@ bool draw_paragraph_format_bar(App& app, Context& ui) {
 
 void edit_paragraphs_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
                               std::span<const canvas::PageGeometry> pages, bool input_allowed) {
+    // Paragraphs committed but not in yet are drawn as they were typed, whichever tool is
+    // on.
+    for (const edits::ParagraphEdit* landing : paragraphs_landing(app, tab.doc_id))
+        for (const auto& [page, drawn] : tab.pages_on_screen)
+            if (page == landing->page && page < pages.size())
+                edit_text::landing_paragraph(ui, *landing, edit_text::PageOnScreen{page, drawn, pages},
+                                             visible_area(tab, drawn.rect));
     edits::TypedInput& input = app.typed_input[tab.doc_id];
     edit_text::TextTool& tool = app.text_tools[tab.doc_id];
     if (!text_tool_active(app, doc)) {

@@ -42,9 +42,10 @@ void install_update(App& app, Context& ctx) {
     if (!std::holds_alternative<updates::InstallReady>(app.update.install)) return;
     for (std::size_t i = 0; i < app.tabs.size(); ++i)
         if (tab_has_unsaved_changes(app, i)) return app.show_toast_text(std::string(updates::kInstallRefused));
+    // The recovery snapshots go only once the installer has taken over (the quit that
+    // follows it removes them): a refused install leaves the program running with them.
     app.update.install_on_quit = true;
     app.update.dialog_open = false;
-    prepare_quit(app);
     install_pending_update(app, ctx);
 }
 

@@ -22,9 +22,13 @@ std::string reading_operation(const std::vector<std::filesystem::path>& paths) {
     return i18n::fill_placeholders(i18n::tr("Reading {count} files\u2026"), {{"count", std::to_string(paths.size())}});
 }
 
+// How a file that can't be read is named in the notice.
+enum class UnreadableName : std::uint8_t { WholePath, FileName };
+
 // Stops at the first file that can't be read, which ends the list with its reason.
 std::expected<engine::ReadFiles, EngineError> read_data_files(engine::JobControl& control,
-                                                              const std::vector<std::filesystem::path>& paths) {
+                                                              const std::vector<std::filesystem::path>& paths,
+                                                              UnreadableName unreadable) {
     control.set_total(paths.size());
     engine::ReadFiles read;
     for (const std::filesystem::path& path : paths) {
@@ -32,7 +36,7 @@ std::expected<engine::ReadFiles, EngineError> read_data_files(engine::JobControl
         engine::ReadFile file{shown_name(path), {}, {}, {}};
         auto bytes = base::read_regular_file(path, kMaxDataFileBytes);
         if (!bytes) {
-            file.name = base::utf8_lossy(path.string());  // the whole path names a file that can't be read
+            if (unreadable == UnreadableName::WholePath) file.name = base::utf8_lossy(path.string());
             file.unreadable = bytes.error().message();
             read.files.push_back(std::move(file));
             break;
@@ -50,7 +54,7 @@ engine::JobOrder data_file_reading_job(engine::DocId doc, std::uint64_t revision
                                        std::vector<std::filesystem::path> paths) {
     engine::JobOrder order{doc, revision, engine::JobKind::Read, reading_operation(paths), true, {}};
     order.work = [paths = std::move(paths)](engine::JobControl& control) -> std::expected<engine::JobOutput, EngineError> {
-        auto read = read_data_files(control, paths);
+        auto read = read_data_files(control, paths, UnreadableName::WholePath);
         if (!read) return std::unexpected(read.error());
         if (!control.enter_final_step()) return cancelled();
         return std::move(*read);
@@ -62,7 +66,8 @@ engine::JobOrder data_merge_job(std::vector<std::filesystem::path> paths, std::s
     engine::JobOrder order{engine::DocId{}, 0, engine::JobKind::Read, reading_operation(paths), true, {}};
     order.work = [paths = std::move(paths), merged = std::move(merged)](
                      engine::JobControl& control) -> std::expected<engine::JobOutput, EngineError> {
-        auto read = read_data_files(control, paths);
+        // The merge names a file it can't read by its name alone.
+        auto read = read_data_files(control, paths, UnreadableName::FileName);
         if (!read) return std::unexpected(read.error());
         // An unreadable file is the frame's to name; nothing is merged then.
         if (!read->files.empty() && read->files.back().unreadable) return std::move(*read);

@@ -78,15 +78,17 @@ std::optional<std::string> busy_reason(const App& app, engine::DocId doc) {
     // the job works: a change made in between would be overtaken by the result. A field
     // commit's job is no reason: what would change the document waits for it, unless a
     // save waits for it, which keeps the document busy.
+    const auto queue = app.field_commits.find(doc);
+    const FieldCommits* commits = queue == app.field_commits.end() ? nullptr : &queue->second;
     const auto waiting = std::ranges::find_if(app.running_jobs, [&](const RunningJob& job) {
-        return job.doc == doc && !is_field_commit_job(app, doc, job.id);
+        return job.doc == doc && !(commits && commits->job == job.id);
     });
     std::optional<std::string> operation;
     if (waiting != app.running_jobs.end())
         operation = waiting->operation;
-    else if (std::optional<std::string> named = operation_waiting(app, doc))
+    else if (std::optional<std::string> named = commits ? commits->operation_waiting() : std::nullopt)
         operation = std::move(named);  // a save waiting for the field commits before it
-    else if (!field_commits_pending(app, doc))
+    else if (!(commits && commits->pending()))
         operation = app.jobs.running_on(doc);
     if (!operation) return std::nullopt;
     // The notice's trailing ellipsis does not belong in the middle of a sentence.

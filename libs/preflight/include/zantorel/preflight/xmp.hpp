@@ -18,9 +18,13 @@ std::string_view level_name(PdfaLevel level) noexcept;
 // The part of ISO 19005 the level belongs to: 2 or 3.
 int level_part(PdfaLevel level) noexcept;
 
-// The whole packet identifying the file as the level's part, conformance B, with
-// the Info's Title, Author, Subject, Keywords, Producer, Creator and dates.
-std::string write_xmp_packet(const cos::Document& doc, PdfaLevel level);
+// Whether a packet identifies the file as PDF/A.
+enum class PdfaIdentification : std::uint8_t { Claimed, Omitted };
+
+// The whole packet with the Info's Title, Author, Subject, Keywords, Producer, Creator
+// and dates, identifying the file as the level's part, conformance B, unless omitted.
+std::string write_xmp_packet(const cos::Document& doc, PdfaLevel level,
+                             PdfaIdentification identification = PdfaIdentification::Claimed);
 // The first value of a property ("pdfaid:part", "dc:title"): attribute with double
 // quotes, attribute with apostrophes, or element content (its first list item).
 std::optional<std::string> read_xmp_property(std::string_view packet, std::string_view name);

@@ -48,6 +48,10 @@ XfaTemplate apply_xfa_overrides(const XfaTemplate& form_template, const XfaOverr
 // The form laid out from the caller's template (with the stored overrides) and written in
 // place of the pages and fields an earlier run wrote.
 XfaResult<XfaLayoutSummary> relayout_xfa_form(cos::Document& document, const XfaTemplate& form_template);
+// The same with the data the caller read from the document's packets, whose joined text
+// held source_bytes bytes (read_xfa_form gives both from one reading).
+XfaResult<XfaLayoutSummary> relayout_xfa_form(cos::Document& document, const XfaTemplate& form_template,
+                                              const std::optional<DataNode>& data, std::size_t source_bytes);
 
 // A dynamic form laid out from its own template and data and written as static pages.
 XfaResult<XfaLayoutSummary> convert_xfa(cos::Document& document);

@@ -22,6 +22,12 @@ namespace zantorel::xfa {
 // unnamed node.
 std::uint64_t sibling_occurrence_index(std::span<const TemplateNode> children, std::size_t i);
 
+// The same for member i of an exclusion group, counted among the group's fields.
+std::uint64_t member_occurrence_index(std::span<const FieldNode> members, std::size_t i);
+// The path of member i of the group at `group`: its name ("field" when it has none) and
+// its occurrence index.
+std::string member_som_path(std::string_view group, std::span<const FieldNode> members, std::size_t i);
+
 // The path of a child: the parent, ".", the name and "[index]"; without a name, the parent's.
 std::string child_som_path(std::string_view parent, std::optional<std::string_view> name, std::uint64_t index);
 

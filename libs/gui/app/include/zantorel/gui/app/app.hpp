@@ -64,7 +64,7 @@
 #include "zantorel/gui/app/documents/creating.hpp"
 #include "zantorel/gui/app/documents/combine_work.hpp"
 #include "zantorel/gui/combine/state.hpp"
-#include "zantorel/gui/app/edits/field_commits.hpp"
+#include "zantorel/gui/app/edits/field_commit_records.hpp"
 #include "zantorel/gui/app/jobs/outside_work.hpp"
 #include "zantorel/gui/app/control/options_state.hpp"
 #include "zantorel/gui/app/documents/recovering.hpp"
@@ -380,7 +380,7 @@ public:
     std::optional<PendingInsertion> pending_insertion;
     // What the tabs hold of the user's typing, not yet in their documents.
     TypedInputs typed_input;
-    // Field values committed and not in their documents yet (field_commits.hpp).
+    // Field values committed and not in their documents yet (edits/field_commits.hpp).
     FieldCommitQueues field_commits;
     // The page tools' state of the tabs (measuring, object selection), by the document
     // each tab shows; closing the tab drops its entry.

@@ -135,5 +135,9 @@ std::optional<std::string> combine_blocker(const std::vector<CombineFile>& rows,
                                            const std::vector<PageRangeResult>& pages);
 // Rows "Added more than once": another source with the same name, size and bytes.
 std::vector<bool> duplicate_rows(const std::vector<CombineFile>& rows);
+// Whether the whole contents of two sources of the same name and size are the same; none
+// while that is not known yet (such rows count as apart until it is).
+using SameContents = std::function<std::optional<bool>(const CombineFile&, const CombineFile&)>;
+std::vector<bool> duplicate_rows(const std::vector<CombineFile>& rows, const SameContents& same);
 
 }  // namespace zantorel::gui::combine

@@ -101,8 +101,16 @@ struct DragPreview {
     bool waiting = false;                   // the edit is applied; the page's new image is on its way
 };
 
+// A freehand stroke let go: drawn as it was drawn while its comment is added, until the
+// page's new image shows the comment.
+struct LandingStroke {
+    PointsGesture stroke;
+    bool waiting = false;  // the edit is applied; the page's new image is on its way
+};
+
 struct TabComments {
     CommentGesture gesture;
+    std::vector<LandingStroke> landing_strokes;
     bool gesture_cancelled = false;  // Escape dropped a gesture; input waits for the button to go up
     std::optional<ComposerRequest> composer;
     std::optional<PagePoint> attach_request;

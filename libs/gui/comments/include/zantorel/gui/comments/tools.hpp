@@ -101,6 +101,10 @@ std::optional<DragPicture> drag_picture(const PageContext& page, std::optional<V
 // Once the engine has applied an edit: the preview of the move or resize that made it
 // waits for the page's new image (`revision` is the document's new one); any other edit drops it.
 void keep_drag_preview(TabComments& comments, const engine::Edit& edit, std::uint64_t revision);
+// Once the engine has applied an edit: the oldest stroke let go whose edit was pending
+// waits for the page's new image when the edit adds its comment; any other edit drops the
+// strokes.
+void keep_landing_stroke(TabComments& comments, const engine::Edit& edit);
 
 // The gesture preview: segments, outlines and paths in interface points.
 struct PreviewPaint {
@@ -113,6 +117,10 @@ struct PreviewPaint {
 };
 std::optional<PreviewPaint> gesture_preview(const PageContext& page, std::optional<Vec2> pointer,
                                             const TabComments& comments);
+// The freehand strokes of the page let go whose comments are pending or wait for the
+// page's new image, drawn as they were drawn.
+std::optional<PreviewPaint> landing_strokes_preview(const PageContext& page, const TabComments& comments,
+                                                    const std::optional<engine::Edit>& pending);
 
 // ---- the composer and the context menu ----
 

@@ -35,4 +35,9 @@ bool paragraph_frames(Context& ui, TextTool& tool, edits::TypedInput& input, con
 FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOnScreen& at, const Rect& visible,
                              std::uint64_t doc, const EditorBackground* background = nullptr);
 
+// A paragraph whose editing ended, drawn as it was typed over its old words while its
+// rewrite is being applied: the text on its backdrop, taking no input.
+void landing_paragraph(Context& ui, const edits::ParagraphEdit& paragraph, const PageOnScreen& at,
+                       const Rect& visible);
+
 }  // namespace zantorel::gui::edit_text

@@ -46,6 +46,9 @@ std::optional<ParagraphEdit> take_if_changed(std::optional<ParagraphEdit> sessio
 
 // After a format change went in: today's values become the baseline.
 void rebaseline(ParagraphEdit& session);
+// After the format change `committed` went in: its values become the baseline, so that
+// what changed in the session since it was asked is still a change.
+void rebaseline_to(ParagraphEdit& session, const ParagraphEdit& committed);
 // The paragraph as the document has it now, styles and spacing kept.
 void load_paragraph(ParagraphEdit& session, const edit::Paragraph& paragraph, std::vector<edit::TextRun> runs);
 // Finds the session's paragraph in the document's current reading of its page: the

@@ -169,6 +169,10 @@ float rich_text_advance(Context& ui, const RichTextStyle& style, char32_t c);
 float rich_text_ascent(Context& ui, const RichTextStyle& style);
 float rich_text_line_height(Context& ui, const RichTextStyle& style);
 
+// Laid-out text drawn as the field draws it, without the field: from `origin` of the
+// window being drawn, within `clip`.
+void draw_rich_text(Context& ui, const RichTextLayout& layout, Vec2 origin, const Rect& clip);
+
 // The field `id` over `text` in the window being drawn, at the cursor position. The
 // glyphs come from `layouter`; above U+FFFF they are drawn as the replacement glyph
 // (the toolkit keeps 16-bit characters) but edited as they are.

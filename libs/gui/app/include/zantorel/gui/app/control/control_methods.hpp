@@ -35,6 +35,14 @@ Json report_app_state(const app::App& app);
 // The "documents" entry of the tab at `position`; none when the engine no longer holds
 // the tab's document.
 std::optional<Json> report_document_entry(const app::App& app, std::size_t position, const canvas::DocumentTab& tab);
+// What the state reply leaves out of a tab, for the checks that drive the window: the
+// bytes its page images hold ("image_bytes"), what the document's last "Apply
+// redactions" removed ("redaction", null before one), the form preparation's selected
+// widgets ("selected_fields", [full name, widget index] with the primary first), with
+// its "doc" and its position "tab". None when the engine no longer holds the document.
+std::optional<Json> report_tab_details(const app::App& app, std::size_t position, const canvas::DocumentTab& tab);
+// The value of "ui.tabs": the details of every tab whose document is open, in tab order.
+Json report_tabs(const app::App& app);
 // The "pending_opens" entry of one open request waiting for its answer.
 Json report_pending_open(const app::PendingOpen& open);
 

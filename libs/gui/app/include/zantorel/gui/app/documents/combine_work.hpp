@@ -38,6 +38,11 @@ struct CombineWork {
     std::optional<CollisionKey> collisions_key;
     std::optional<CollisionKey> collisions_running;
     std::map<std::uint64_t, std::vector<std::string>> collisions;  // by row id
+    // Whether the whole contents of two sources of the same name and size are the same,
+    // by their source keys (the smaller first): compared once, on a job, for the pairs
+    // not known yet; `contents_running` while one compares.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, bool> same_contents;
+    bool contents_running = false;
     // The thumbnails' textures on the window's renderer (none without one).
     std::unique_ptr<canvas::TextureFactory> thumbnail_textures;
 };

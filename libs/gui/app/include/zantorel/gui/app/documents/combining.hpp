@@ -27,25 +27,8 @@ std::expected<engine::JobId, engine::EngineError> start_combine_job(
     App& app, std::string operation, bool cancellable, std::function<T(engine::JobControl&)> work,
     std::function<void(App&, engine::JobResult, T)> done,
     std::function<void(App&, engine::JobResult, const engine::EngineError&)> failed) {
-    auto slot = std::make_shared<std::optional<T>>();
-    engine::JobOrder order{engine::DocId{}, 0, engine::JobKind::Read, std::move(operation), cancellable, {}};
-    order.work = [slot, work = std::move(work)](
-                     engine::JobControl& control) -> std::expected<engine::JobOutput, engine::EngineError> {
-        *slot = work(control);
-        if (control.cancel_requested()) return std::unexpected(engine::EngineError(engine::EngineError::Kind::Cancelled));
-        return engine::ReadFiles{};
-    };
-    return start_job(app, std::move(order),
-                     [slot, done = std::move(done), failed = std::move(failed)](App& a, engine::JobResult result) {
-                         if (*slot) {
-                             done(a, std::move(result), std::move(**slot));
-                             return;
-                         }
-                         const engine::EngineError error =
-                             result.outcome ? engine::EngineError::failed(result.operation + " failed")
-                                            : result.outcome.error();
-                         failed(a, std::move(result), error);
-                     });
+    return start_value_job<T>(app, engine::DocId{}, std::move(operation), cancellable, std::move(work),
+                              std::move(done), std::move(failed));
 }
 
 // The view is open, selected and no document tab is current.

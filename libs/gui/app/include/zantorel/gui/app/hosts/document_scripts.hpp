@@ -27,6 +27,10 @@ void run_field_script(App& app, engine::DocId id, const std::string& field, cons
 // address) but holds more statements runs its whole script while JavaScript is on;
 // true when it was started so.
 bool run_whole_button_script(App& app, engine::DocId id, const std::string& field);
+// While JavaScript is off no script of the document runs, also not the plain action a
+// button's script was read as: a click on such a button shows "{field}: " and the
+// engine's refusal; true when it was refused so.
+bool refuse_button_script_while_off(App& app, engine::DocId id, const std::string& field);
 
 // Runs the console's input on the active document: its echo line now, the rest when
 // the run is done.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "zantorel/gui/app/jobs/one_run.hpp"
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/sign/identity.hpp"
+#include "zantorel/sign/signature_graphic.hpp"
 
 namespace zantorel::gui::app {
 
@@ -25,9 +27,11 @@ struct AddedId {
     std::string path;
     ::zantorel::sign::Certificate certificate;
 };
-// An identity unlocked for signing.
+// An identity unlocked for signing, with the signature's picture decoded beside it when
+// the signature is visible and has one (or why the picture could not be used).
 struct UnlockedId {
     ::zantorel::sign::SigningIdentity identity;
+    std::optional<std::expected<::zantorel::sign::SignatureGraphic, std::string>> graphic;
 };
 // The certificate folder's identities as list entries, and why it couldn't be listed.
 struct ListedStore {

@@ -62,6 +62,36 @@ public:
 std::expected<engine::JobId, engine::EngineError> start_job(App& app, engine::JobOrder order,
                                                             std::function<void(App&, engine::JobResult)> done);
 
+// A job whose work makes a value of its own: `work` runs on the job's thread and its
+// value comes back to `done` in the frame that takes the result, the document `doc` busy
+// meanwhile (none: of no document). Nothing of the App is touched by `work`. Work that
+// throws (or is cancelled) gives no value: `failed` gets the job's error instead.
+template <class T>
+std::expected<engine::JobId, engine::EngineError> start_value_job(
+    App& app, engine::DocId doc, std::string operation, bool cancellable, std::function<T(engine::JobControl&)> work,
+    std::function<void(App&, engine::JobResult, T)> done,
+    std::function<void(App&, engine::JobResult, const engine::EngineError&)> failed) {
+    auto slot = std::make_shared<std::optional<T>>();
+    engine::JobOrder order{doc, 0, engine::JobKind::Read, std::move(operation), cancellable, {}};
+    order.work = [slot, work = std::move(work)](
+                     engine::JobControl& control) -> std::expected<engine::JobOutput, engine::EngineError> {
+        *slot = work(control);
+        if (control.cancel_requested()) return std::unexpected(engine::EngineError(engine::EngineError::Kind::Cancelled));
+        return engine::ReadFiles{};
+    };
+    return start_job(app, std::move(order),
+                     [slot, done = std::move(done), failed = std::move(failed)](App& a, engine::JobResult result) {
+                         if (*slot) {
+                             done(a, std::move(result), std::move(**slot));
+                             return;
+                         }
+                         const engine::EngineError error =
+                             result.outcome ? engine::EngineError::failed(result.operation + " failed")
+                                            : result.outcome.error();
+                         failed(a, std::move(result), error);
+                     });
+}
+
 // Applies the results posted since the last frame, oldest first; never waits.
 void take_job_results(App& app);
 // Waits for every job and applies the results (tests and the end of the program).

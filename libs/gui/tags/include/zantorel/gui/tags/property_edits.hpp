@@ -6,20 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "zantorel/cos/object.hpp"
+#include "zantorel/a11y/tags.hpp"
 #include "zantorel/engine/edit.hpp"
 
-namespace zantorel::gui::canvas {
+namespace zantorel::gui::tags {
 
-// One structure tag as the tags panel holds it.
-struct StructureTag {
-    std::string tag_type;
-    std::optional<std::string> title;
-    std::optional<std::string> actual_text;
-    std::optional<std::string> alternate_text;
-    std::optional<std::string> language;
-    cos::ObjectId id;
-};
+// One structure tag as the tags panel holds it: its row of the tag list.
+using StructureTag = ::zantorel::a11y::TagRow;
 
 // The field label of a property in the tags panel ("Tag type", "Title", ...), to translate.
 std::string_view tag_property_label(engine::TagProperty property) noexcept;
@@ -33,4 +26,4 @@ void push_tag_property_edit(std::vector<engine::Edit>& edits, const StructureTag
 // The edit saving a form: none, the single edit, or the "Change tag properties" batch.
 std::optional<engine::Edit> tag_form_edit(std::vector<engine::Edit> edits);
 
-}  // namespace zantorel::gui::canvas
+}  // namespace zantorel::gui::tags

@@ -1,8 +1,8 @@
-#include "zantorel/gui/canvas/property_edits.hpp"
+#include "zantorel/gui/tags/property_edits.hpp"
 
 #include <utility>
 
-namespace zantorel::gui::canvas {
+namespace zantorel::gui::tags {
 
 std::string_view tag_property_label(engine::TagProperty property) noexcept {
     switch (property) {
@@ -29,4 +29,4 @@ std::optional<engine::Edit> tag_form_edit(std::vector<engine::Edit> edits) {
     return engine::Edit(engine::edits::Batch{"Change tag properties", std::move(edits)});
 }
 
-}  // namespace zantorel::gui::canvas
+}  // namespace zantorel::gui::tags

@@ -1,0 +1,362 @@
+#!/usr/bin/python3
+"""The frames of the real window while work that used to run in the frame goes on beside
+it, under a private Xvfb, on the whole pgfmanual (1,321 pages) and a page of 2,000 figures.
+
+    frame_work_e2e.py PROGRAM CASE [CPU_LIMIT_MS [WALL_LIMIT_MS]]
+
+PROGRAM runs with ZANTOREL_FRAME_STATS (one JSON line a frame: the interface thread's CPU
+time up to the swap, the frame's wall time and the monotonic time after the swap) and is
+driven over the control channel. For each step the frames swapped from its request until
+its result is in (and a little after) are taken: their count, the longest interface-thread
+CPU time and the longest wall time are printed with the machine's load, and the longest
+CPU time must stay under CPU_LIMIT_MS (60 ms by default: generous, for a sanitizer build on
+a loaded machine; the bench runs the same steps against 16.7 ms) and, when given, the
+longest wall time under WALL_LIMIT_MS.
+
+Cases:
+- paragraph: on page 200 of pgfmanual, with the text-and-image editing tool, " Quixotic
+  Zebras" is typed at the end of a body paragraph and Ctrl+Return commits it; the
+  paragraph is opened again and the format bar's Bold pressed; Ctrl+S saves. pdftotext
+  reads the typed words on page 200 and pdffonts lists a bold face on it.
+- stroke: a freehand stroke drawn over the margin of page 200 with "Draw freehand": in
+  every frame after the button is let go the stroke's ink is on screen (the screenshot
+  taken at once and again until its comment is in), and the document holds the comment.
+- figures: "Add alternate text…" on a tagged page of 2,000 figures: the dialog lists
+  "Figure 1 of 2000" once the list is read beside the frame.
+- form: a field of a generated 2,000-field form typed over and Ctrl+S pressed at once
+  (qpdf reads the saved value), the form reverted after another field was changed, and
+  ten characters typed into a third field and committed with Tab.
+- pages: page 700 of pgfmanual turned, page 3 deleted and the document saved in place
+  (qpdf --check and --show-npages read the saved file).
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+from control_e2e import Client, check, run_checks, start, write_pdf
+from edit_text_keys_e2e import MANUAL, PAGE, TYPED, body_paragraph
+
+FIGURES = 2000
+
+
+def frames_between(stats, start_ns, end_ns):
+    try:
+        with open(stats) as f:
+            frames = [json.loads(line) for line in f if line.strip()]
+    except FileNotFoundError:
+        return []
+    return [f for f in frames if start_ns <= f["swap_monotonic_ns"] <= end_ns]
+
+
+class Frames:
+    """The frame check of each step against the limits."""
+
+    def __init__(self, stats, cpu_limit, wall_limit):
+        self.stats, self.cpu_limit, self.wall_limit = stats, cpu_limit, wall_limit
+
+    def measure(self, what, start_ns, end_ns):
+        drawn = frames_between(self.stats, start_ns, end_ns)
+        check(drawn, f"{what}: no frame was drawn")
+        longest = max(drawn, key=lambda f: f["cpu_ns"])
+        cpu = longest["cpu_ns"] / 1e6
+        wall = max(f["wall_ns"] for f in drawn) / 1e6
+        phases = ", ".join(f"{name} {longest.get(key, 0) / 1e6:.1f}" for name, key in
+                           (("logic", "logic_cpu_ns"), ("views", "ui_cpu_ns"), ("render", "render_cpu_ns")))
+        print(f"frame work: {what}: {len(drawn)} frames, longest interface thread CPU {cpu:.2f} ms "
+              f"({phases}; its wall {longest['wall_ns'] / 1e6:.1f} ms; limit {self.cpu_limit:g} ms), "
+              f"longest wall {wall:.1f} ms{'' if self.wall_limit is None else f' (limit {self.wall_limit:g} ms)'}; "
+              f"load average {os.getloadavg()[0]:.1f}", flush=True)
+        check(cpu <= self.cpu_limit, f"{what}: a frame took {cpu:.1f} ms of the interface thread")
+        if self.wall_limit is not None:
+            check(wall <= self.wall_limit, f"{what}: a frame took {wall:.1f} ms")
+
+
+def inspect(c, query=None):
+    params = {"limit": 3000}
+    if query:
+        params["query"] = query
+    return c.request("ui.inspect", params)["widgets"]
+
+
+def text_fields(c):
+    return len([w for w in inspect(c) if w.get("role") == "TextInput"])
+
+
+def wait_for(test, timeout, what):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if test():
+            return
+        time.sleep(0.02)
+    check(False, f"{what} did not come")
+
+
+def open_manual(program, root, stats):
+    path = os.path.join(root, "pgfmanual.pdf")
+    shutil.copyfile(MANUAL, path)
+    proc, details, _ = start(program, root, [path], {"ZANTOREL_FRAME_STATS": stats,
+                                                     "LOCALAPPDATA": os.path.join(root, "local")})
+    c = Client(details["port"], details["token"])
+    c.wait_until(lambda s: len(s["documents"]) == 1 and s["active"] and s["active"]["pages_on_screen"], timeout=120)
+    return proc, c, path
+
+
+def show_page(c, page):
+    check(c.request("ui.set", {"key": "page", "value": str(page)}).get("set") == "page", "go to the page")
+    c.wait_until(lambda s: s["active"]["page"] == page, timeout=60)
+    check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+    time.sleep(0.5)
+    drawn = {d["page"]: d["rect"] for d in c.state()["active"]["pages_on_screen"]}
+    check(page in drawn, f"page {page} is not on screen")
+    return drawn[page]
+
+
+def paragraph_case(c, path, frames):
+    word = body_paragraph(path)
+    rect = show_page(c, PAGE)
+    check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
+    time.sleep(2.5)  # the tool's own hint goes
+    x0, y0, x1, _ = rect
+    s = (x1 - x0) / 612  # pgfmanual's pages are 612 points wide (US Letter)
+    inside = {"x": x0 + (word[0] + word[2]) / 2 * s, "y": y0 + (word[1] + word[3]) / 2 * s}
+
+    def open_paragraph():
+        c.request("ui.move", inside)
+        time.sleep(0.3)
+        before = text_fields(c)
+        c.click(**inside)
+        wait_for(lambda: text_fields(c) > before, 30, "the paragraph's field")
+
+    open_paragraph()
+    c.key("End", ["ctrl"])
+    c.type(TYPED)
+    time.sleep(0.5)
+    start_ns = time.monotonic_ns()
+    c.key("Enter", ["ctrl"])
+    state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=120)
+    time.sleep(0.5)
+    frames.measure("paragraph commit", start_ns, time.monotonic_ns())
+    check("failed" not in (state.get("notice") or ""), f"the edit failed: {state.get('notice')}")
+
+    open_paragraph()
+    bold = [w for w in inspect(c) if w.get("label") in ("Bold", "B") and w.get("rect")]
+    check(bold, "the format bar shows no Bold button")
+    r = bold[0]["rect"]
+    start_ns = time.monotonic_ns()
+    c.click(x=(r[0] + r[2]) / 2, y=(r[1] + r[3]) / 2)
+    time.sleep(3)  # the change goes in on the edit job
+    frames.measure("format bar Bold", start_ns, time.monotonic_ns())
+    c.key("Escape")
+    time.sleep(0.5)
+    start_ns = time.monotonic_ns()
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=120)
+    frames.measure("save after the paragraph edits", start_ns, time.monotonic_ns())
+    text = subprocess.run(["pdftotext", "-f", str(PAGE), "-l", str(PAGE), path, "-"], capture_output=True,
+                          text=True).stdout
+    check("Quixotic Zebras" in " ".join(text.split()), f"pdftotext does not read the typed words on page {PAGE}")
+    fonts = subprocess.run(["pdffonts", "-f", str(PAGE), "-l", str(PAGE), path], capture_output=True,
+                           text=True).stdout
+    check(re.search(r"bold", fonts, re.I) is not None, f"no bold face on page {PAGE}:\n{fonts}")
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check: {r.stdout[-2000:]}{r.stderr[-2000:]}")
+
+
+def ink_pixels(c, region):
+    """The pixels of the region that are clearly coloured (the ink), not grey or white."""
+    shot, (width, height, rows) = c.screenshot(region)
+    count = 0
+    for row in rows:
+        for i in range(0, len(row), 4):
+            r, g, b = row[i], row[i + 1], row[i + 2]
+            if max(r, g, b) - min(r, g, b) > 80:
+                count += 1
+    return count
+
+
+def stroke_case(c, path, frames):
+    rect = show_page(c, PAGE)
+    check(c.request("ui.command", {"id": "comment.ink"}) == {"ran": "comment.ink"}, "comment.ink")
+    time.sleep(2.5)
+    x0, y0, x1, y1 = rect
+    # Across the top margin, above the running head.
+    start_pt = [x0 + (x1 - x0) * 0.25, y0 + (y1 - y0) * 0.03]
+    end_pt = [x0 + (x1 - x0) * 0.75, y0 + (y1 - y0) * 0.045]
+    region = [start_pt[0] - 10, start_pt[1] - 12, end_pt[0] + 10, end_pt[1] + 12]
+    check(ink_pixels(c, region) < 20, "the margin holds ink before the stroke")
+    start_ns = time.monotonic_ns()
+    c.drag(start_pt, end_pt, steps=24)
+    seen = []
+    end = time.monotonic() + 3
+    while time.monotonic() < end:
+        seen.append(ink_pixels(c, region))
+    frames.measure("freehand stroke let go", start_ns, time.monotonic_ns())
+    check(seen and min(seen) > 40, f"the stroke was not drawn in every frame after its release: ink pixels {seen}")
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=120)
+    qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", path, "-"], capture_output=True)
+    check(qdf.returncode == 0 and b"/Subtype /Ink" in qdf.stdout, "the saved file holds no ink comment")
+
+
+def figures_pdf(path):
+    """One tagged page of FIGURES small squares, each its own Figure element."""
+    ops = []
+    for k in range(FIGURES):
+        x, y = 20 + (k % 50) * 11, 40 + (k // 50) * 18
+        ops.append(f"/Figure << /MCID {k} >> BDC 0.2 0.4 0.8 rg {x} {y} 8 8 re f EMC")
+    content = zlib.compress(("\n".join(ops)).encode())
+    kids = " ".join(f"{5 + k} 0 R" for k in range(FIGURES))
+    bodies = [
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R /MarkInfo << /Marked true >> /Lang (en) >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /StructParents 0 /Contents {5 + FIGURES} 0 R >>",
+        f"<< /Type /StructTreeRoot /K [{kids}] >>",
+    ]
+    bodies += [f"<< /Type /StructElem /S /Figure /P 4 0 R /Pg 3 0 R /K {k} >>" for k in range(FIGURES)]
+    bodies.append(f"<< /Length {len(content)} /Filter /FlateDecode >>\nstream\n".encode() + content +
+                  b"\nendstream")
+    write_pdf(path, bodies)
+
+
+def figures_case(program, root, stats, frames):
+    path = os.path.join(root, "figures.pdf")
+    figures_pdf(path)
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check figures.pdf: {r.stdout[-500:]}")
+    proc, details, _ = start(program, root, [path], {"ZANTOREL_FRAME_STATS": stats})
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: len(s["documents"]) == 1 and s["active"] and s["active"]["pages_on_screen"],
+                     timeout=120)
+        time.sleep(1)
+        start_ns = time.monotonic_ns()
+        check(c.request("ui.command", {"id": "a11y.alt_text"}) == {"ran": "a11y.alt_text"}, "a11y.alt_text")
+        wanted = f"Figure 1 of {FIGURES} on page 1"
+        wait_for(lambda: any(w.get("label") == wanted for w in inspect(c, wanted)), 120, wanted)
+        time.sleep(0.5)
+        frames.measure(f"alternate text dialog of {FIGURES} figures", start_ns, time.monotonic_ns())
+        c.request("ui.quit")
+        proc.wait(timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def pages_case(c, path, frames):
+    pages = c.state()["documents"][0]["pages"]
+    show_page(c, 700)
+    start_ns = time.monotonic_ns()
+    check(c.request("ui.command", {"id": "page.rotate"}).get("ran") == "page.rotate", "page.rotate")
+    c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=120)
+    time.sleep(0.5)
+    frames.measure("turn page 700", start_ns, time.monotonic_ns())
+    show_page(c, 3)
+    start_ns = time.monotonic_ns()
+    check(c.request("ui.command", {"id": "page.delete"}).get("ran") == "page.delete", "page.delete")
+    c.wait_until(lambda st: st["documents"][0]["pages"] == pages - 1, timeout=120)
+    time.sleep(0.5)
+    frames.measure("delete page 3", start_ns, time.monotonic_ns())
+    start_ns = time.monotonic_ns()
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=300)
+    time.sleep(0.5)
+    frames.measure("save in place", start_ns, time.monotonic_ns())
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check: {r.stdout[-2000:]}{r.stderr[-2000:]}")
+    counted = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True).stdout.strip()
+    check(counted == str(pages - 1), f"qpdf counts {counted} pages, not {pages - 1}")
+
+
+def form_case(program, root, stats, frames):
+    """A field of a generated 2,000-field form typed over and saved at once; the file
+    reverted to its saved state; then typing in another field."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztforms"))
+    from large_form import large_form
+    from fields_e2e import acroform, box_value, on_screen, page_size, widget_rect
+    pdf = os.path.join(root, "large-form.pdf")
+    with open(pdf, "wb") as out:
+        out.write(large_form(50))
+    check(len(acroform(pdf)) >= 2000, "the generated form has fewer than 2,000 fields")
+    size = page_size(pdf)
+    proc, details, _ = start(program, root, [pdf], {"ZANTOREL_FRAME_STATS": stats})
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: len(s["documents"]) == 1 and s["active"] and s["active"]["pages_on_screen"],
+                     timeout=120)
+
+        def into(name):
+            rect, page = widget_rect(pdf, name)
+            at = on_screen(c, rect, page, size)
+            c.click(x=at[0], y=at[1])
+
+        into("p0_text3")
+        c.wait_until(lambda s: box_value(c, "21"), timeout=30)
+        c.key("A", ["ctrl"])
+        c.type("4242")
+        c.wait_until(lambda s: box_value(c, "4242"))
+        start_ns = time.monotonic_ns()
+        c.key("S", ["ctrl"])
+        c.wait_until(lambda s: s["notice"] == "Saved large-form.pdf", timeout=120)
+        time.sleep(0.5)
+        frames.measure("save right after typing into a field of the 2,000-field form", start_ns, time.monotonic_ns())
+        values = {f["fullname"]: f.get("value") for f in acroform(pdf)}
+        check(str(values.get("p0_text3", "")).endswith("4242"), f"the saved value is {values.get('p0_text3')}")
+        c.key("Escape")
+        into("p0_text4")
+        c.key("A", ["ctrl"])
+        c.type("77")
+        c.key("Tab")
+        c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
+        time.sleep(0.5)
+        start_ns = time.monotonic_ns()
+        check(c.request("ui.command", {"id": "file.revert"}).get("ran") == "file.revert", "file.revert")
+        c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=120)
+        time.sleep(0.5)
+        frames.measure("revert of the 2,000-field form", start_ns, time.monotonic_ns())
+        into("p0_text5")
+        time.sleep(0.5)
+        start_ns = time.monotonic_ns()
+        for ch in "1234567890":
+            c.type(ch)
+        c.key("Tab")
+        c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
+        time.sleep(0.5)
+        frames.measure("typing in the 2,000-field form", start_ns, time.monotonic_ns())
+        c.request("ui.quit")
+        proc.wait(timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def main():
+    program, case = sys.argv[1], sys.argv[2]
+    cpu_limit = float(sys.argv[3]) if len(sys.argv) > 3 else 60.0
+    wall_limit = float(sys.argv[4]) if len(sys.argv) > 4 else None
+    check(os.path.exists(MANUAL), f"{MANUAL} missing")
+    root = tempfile.mkdtemp(prefix="zt_frame_work_")
+    stats = os.path.join(root, "frames.jsonl")
+    frames = Frames(stats, cpu_limit, wall_limit)
+    proc = None
+    try:
+        if case in ("figures", "form"):
+            {"figures": figures_case, "form": form_case}[case](program, root, stats, frames)
+            return
+        proc, c, path = open_manual(program, root, stats)
+        {"paragraph": paragraph_case, "stroke": stroke_case, "pages": pages_case}[case](c, path, frames)
+        c.request("ui.quit")
+        proc.wait(timeout=60)
+    finally:
+        if proc is not None and proc.poll() is None:
+            proc.kill()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    run_checks(main)

@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+"""The table at the end of `make bench`: every printed figure that names its aim, beside it.
+
+    aims_table.py LOG
+
+LOG holds the output of bench/run-all: a line "== SCRIPT" before each script's own lines.
+Each line with "(aim ...)" gives one row: the script, what was measured (the line up to
+its figure), the figure (the number just before the aim: a ratio ours / peer, a frame
+time, a share), the aim, and whether the figure meets it. A figure that can't be read as
+a number against an aim of one comparison is shown with the verdict left empty; an aim
+that is a bare number is a bound from above.
+"""
+import re
+import sys
+
+AIM = re.compile(r"\(aim\s+(?P<aim>[^;)]*)")
+# The figure: the last number before the aim, with up to two words of unit after it ("ms CPU").
+NUMBER_BEFORE = re.compile(r"(?P<figure>-?[0-9]+(?:\.[0-9]+)?)(?:\s*[A-Za-z%×]+){0,2}\s*[,;]?\s*$")
+LIMIT = re.compile(r"(?P<op><=|>=|<|>|≤|≥)?\s*(?P<value>-?[0-9]+(?:\.[0-9]+)?)")
+
+
+def verdict(figure, aim):
+    limit = LIMIT.search(aim)
+    if figure is None or not limit:
+        return ""
+    value = float(limit.group("value"))
+    # An aim written as a bare number is a bound from above ("aim 0" frames, "aim 50 ms").
+    op = {"≤": "<=", "≥": ">=", None: "<="}.get(limit.group("op"), limit.group("op"))
+    met = {"<=": figure <= value, ">=": figure >= value, "<": figure < value, ">": figure > value}[op]
+    return "met" if met else "SHORT"
+
+
+def rows(lines):
+    script = ""
+    for line in lines:
+        line = line.rstrip("\n")
+        if line.startswith("== "):
+            script = line[3:].strip()
+            continue
+        after_last = 0  # a second aim on a line: its figure lies after the first aim's bracket
+        for found in AIM.finditer(line):
+            before = line[after_last:found.start()].rstrip()
+            after_last = line.find(")", found.end()) + 1 or len(line)
+            number = NUMBER_BEFORE.search(before)
+            figure = float(number.group("figure")) if number else None
+            what = before[:number.start()].strip(" =,:;") if number else before
+            yield script, what[-90:], number.group(0).strip(" ,;") if number else "?", found.group("aim").split(",")[0].strip(), \
+                verdict(figure, found.group("aim"))
+
+
+def main():
+    with open(sys.argv[1], errors="replace") as f:
+        table = list(rows(f))
+    print()
+    print("| bench | figure | ours / peer or value | aim | |")
+    print("|---|---|---|---|---|")
+    for script, what, figure, aim, met in table:
+        print(f"| {script} | {what.replace('|', '/')} | {figure} | {aim} | {met} |")
+    short = sum(1 for row in table if row[4] == "SHORT")
+    print(f"\n{len(table)} figures with an aim, {short} short of it")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,44 @@
+/*
+ *  Zantorel's additions to the engine for heaps that serve many runs, one after the
+ *  other: a run gets a thread of its own whose global object and global environment
+ *  are fresh copies of the heap's, over the heap's one set of built-in objects, and
+ *  after the run the built-ins are compared with a record taken when the heap was new,
+ *  so that a heap whose built-ins a script changed is never used again.
+ *
+ *  Compiled with the engine (duk_reuse.cpp includes duktape.c); only libs/js/src/duk
+ *  includes this header.
+ */
+#pragma once
+
+#include "duktape.h"
+
+/* What the built-in objects of a heap held when it was recorded. */
+struct zt_duk_builtins_record;
+
+/* Records every object reachable from the built-ins of ctx's thread (its prototypes,
+ * property values, getters and setters), with each one's flags, prototype and
+ * properties. Null when memory runs out. Freed with zt_duk_free_builtins_record.
+ */
+zt_duk_builtins_record *zt_duk_record_builtins(duk_context *ctx);
+void zt_duk_free_builtins_record(zt_duk_builtins_record *record);
+
+/* True when every recorded object still has the flags, prototype and properties it had. */
+duk_bool_t zt_duk_builtins_unchanged(duk_context *ctx, const zt_duk_builtins_record *record);
+
+/* Pushes a new thread onto ctx's stack that shares ctx's built-ins except the global
+ * object and the global environment: the global object is a new object with the
+ * prototype, flags and properties of ctx's (a property that held ctx's global object
+ * holds the new one), and the environment a new one over it. Throws like any push
+ * when memory runs out. Returns the thread's index.
+ */
+duk_idx_t zt_duk_push_thread_with_fresh_global(duk_context *ctx);
+
+/* With [... key value] on the stack: when the object at `object` is an ordinary
+ * extensible object (no array, arguments, string, buffer or proxy behaviour) that has
+ * no own property of that key, and the key is a string that is no array index, defines
+ * it as a data property with the attributes (DUK_DEFPROP_WRITABLE, _ENUMERABLE,
+ * _CONFIGURABLE), pops key and value and returns 1: what duk_def_prop does for a new
+ * property, without its general algorithm. Otherwise leaves the stack as it is and
+ * returns 0.
+ */
+duk_bool_t zt_duk_define_new_data_property(duk_context *ctx, duk_idx_t object, duk_small_uint_t attributes);
