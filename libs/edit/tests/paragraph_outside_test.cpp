@@ -151,7 +151,7 @@ TEST_F(ParagraphOutside, DeepParagraphsOfTeXPagesReadAsTheExtractorsDo) {
             EXPECT_GT(p.bbox.y0, 20) << p.text;
         }
         const std::string page = std::to_string(c.page);
-        EXPECT_NE(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + c.file + "' -").out).find(c.words),
+        EXPECT_NE(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + c.file + "' -").output).find(c.words),
                   std::string::npos);
         EXPECT_NE(squeezed(text).find(c.words), std::string::npos) << text;
     }
