@@ -100,7 +100,9 @@ TEST(TagPropertyEdits, EngineRefusesBadValues) {
     for (const Case& c : cases) {
         const auto refusal = ::zantorel::a11y::check_tag_property_text(engine::library_tag_property(c.property), c.value);
         ASSERT_EQ(refusal.has_value(), c.refusal.has_value());
-        if (refusal) EXPECT_EQ(refusal->message(), *c.refusal);
+        if (refusal) {
+            EXPECT_EQ(refusal->message(), *c.refusal);
+        }
     }
 }
 
