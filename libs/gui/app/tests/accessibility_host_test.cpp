@@ -168,11 +168,13 @@ TEST_F(AccessibilityHost, APreviewBelongsToItsOpeningRevisionAndFigure) {
     open("First.pdf", tagged_pdf());
     app.drawn_dialogs.set();
     ASSERT_TRUE(app.run_command("a11y.alt_text"));
+    finish_all_jobs(app);
     std::promise<std::optional<FigurePicture>> drawn;
     drawn.set_value(FigurePicture{std::vector<std::uint8_t>(16, 255), 2, 2});
     app.alt_text_render = FigurePreviewRun{0, app.alt_text.revision, drawn.get_future()};
     const engine::DocId second = open("Second.pdf", tagged_pdf());
     ASSERT_TRUE(app.run_command("a11y.alt_text"));
+    finish_all_jobs(app);
     ASSERT_EQ(app.alt_text.document, std::optional(second));
     testing::app_frames(h, app, 1);
     EXPECT_FALSE(alt_text_preview(app)) << "the first opening's figure shown for the second's";

@@ -275,7 +275,9 @@ TEST_F(EditsTest, FormatChangesGoOnTheEditJobOneAfterAnother) {
     EXPECT_DOUBLE_EQ(now.initial_style.size, size + 6);
     const engine::OpenDocument& doc = *app.engine.document(id);
     EXPECT_EQ(doc.editor()->undo.size(), 2u) << "each change is its own step";
-    const edit::Paragraph& paragraph = doc.page_paragraphs(0).at(0);
+    const std::vector<edit::Paragraph> paragraphs = doc.page_paragraphs(0);
+    ASSERT_FALSE(paragraphs.empty());
+    const edit::Paragraph& paragraph = paragraphs.front();
     EXPECT_EQ(paragraph.text, "Doc page 1 and more");
     EXPECT_TRUE(paragraph.bold);
     EXPECT_NEAR(paragraph.size, size + 6, 0.01);
