@@ -275,6 +275,8 @@ def hidden_checks(c, ztredact, root, shots):
     c.wait_until(lambda s: len(s["documents"]) == 2 and s["active"] and s["documents"][1]["active"], timeout=120)
     run(c, "protect.remove_hidden")
     c.wait_until(lambda s: s["dialog"] == "RemoveHidden", timeout=300)
+    # The dialog opens at once and lists its rows when the scan beside the frame has finished.
+    c.wait_until(lambda s: all(labelled(c, row["label"]) for row in scanned), timeout=300)
     listed = widgets(c)
     for row in scanned:
         rows = [i for i, w in enumerate(listed) if w.get("label") == row["label"] and w.get("role") == "CheckBox"]
