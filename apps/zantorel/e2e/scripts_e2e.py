@@ -158,6 +158,9 @@ def main():
             c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
             c.key("A", ["ctrl"])
             c.type(text)
+            # Run is enabled once a frame has drawn the typed text.
+            wait(lambda s: any(w.get("label") == "Run" and w["clickable"] and w["enabled"] for w in inspect()),
+                 30, "an enabled Run")
             c.click(label="Run")
 
         # The console: a change and the document script's value.
