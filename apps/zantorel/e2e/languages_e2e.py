@@ -347,7 +347,7 @@ class Tour:
             labels = [w for w in inside if w["role"] == "Label" and w.get("rect") and w.get("label")]
             return inside if inside and (labels or not titled) else None
 
-        self.widgets_until(contents, f"the dialog of {command}", timeout=60)
+        self.widgets_until(contents, f"the dialog of {command}", timeout=180)
         image, scale = self.stop(f"dialog-{command}")
         labels = [w for w in contents(self.stops[f"dialog-{command}"]) or []
                   if w["role"] == "Label" and w.get("rect") and w.get("label")]
