@@ -247,3 +247,26 @@ duk_bool_t zt_duk_define_new_data_property(duk_context *ctx, duk_idx_t object, d
 	duk_pop(thr);
 	return 1;
 }
+
+void zt_duk_compile_program_template(duk_context *ctx) {
+	duk_hthread *thr = (duk_hthread *) ctx;
+	duk_hstring *source = duk_require_hstring(thr, -2);
+	(void) duk_require_hstring(thr, -1);
+	/* [ ... source filename ] -> [ ... source template ] */
+	duk_js_compile(thr, DUK_HSTRING_GET_DATA(source), DUK_HSTRING_GET_BYTELEN(source), 0);
+	duk_remove_m2(thr);
+}
+
+void zt_duk_push_closure_of_template(duk_context *ctx, duk_idx_t index) {
+	duk_hthread *thr = (duk_hthread *) ctx;
+	duk_hobject *h = duk_require_hobject(thr, index);
+	if (!DUK_HOBJECT_IS_COMPFUNC(h)) {
+		DUK_ERROR_TYPE(thr, "not a compiled program");
+		DUK_WO_NORETURN(return;);
+	}
+	duk_js_push_closure(thr,
+	                    (duk_hcompfunc *) h,
+	                    thr->builtins[DUK_BIDX_GLOBAL_ENV],
+	                    thr->builtins[DUK_BIDX_GLOBAL_ENV],
+	                    1 /*add_auto_proto*/);
+}

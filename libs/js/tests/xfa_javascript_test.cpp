@@ -479,6 +479,9 @@ TEST(XfaJavaScript, ARunSeesNothingOfTheRunsBefore) {
          "= undefinedundefinedundefinedundefined"},
         {"Error.prototype.name = 'Leak'; String(new Error('e'))", "= Leak: e"},
         {"String(new Error('e'))", "= Error: e"},
+        // The function the script is evaluated in is made anew for each run.
+        {"arguments.callee.leak = 1; arguments.callee.prototype.leak = 2; typeof arguments.callee.leak", "= number"},
+        {"typeof arguments.callee.leak + typeof arguments.callee.prototype.leak", "= undefinedundefined"},
     };
     std::vector<std::string> scripts;
     for (const Case& c : changes) scripts.push_back(c.script);
