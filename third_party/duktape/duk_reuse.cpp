@@ -270,3 +270,22 @@ void zt_duk_push_closure_of_template(duk_context *ctx, duk_idx_t index) {
 	                    thr->builtins[DUK_BIDX_GLOBAL_ENV],
 	                    1 /*add_auto_proto*/);
 }
+
+void zt_duk_push_named_c_function(duk_context *ctx, duk_c_function func, duk_idx_t nargs, duk_int_t length) {
+	duk_hthread *thr = (duk_hthread *) ctx;
+	duk_heap *heap = thr->heap;
+	duk_hstring *name = duk_require_hstring(thr, -1);
+	(void) duk_push_c_function(thr, func, nargs);
+	duk_hobject *f = duk_known_hobject(thr, -1);
+	/* [ ... name function ]: a table of exactly the two properties, without a hash part. */
+	duk_hobject_realloc_props(thr, f, 2, 0, 0, 0);
+	const duk_int_t at_length = duk__hobject_alloc_entry_checked(thr, f, DUK_HTHREAD_STRING_LENGTH(thr));
+	DUK_HOBJECT_E_SET_FLAGS(heap, f, at_length, DUK_PROPDESC_FLAGS_C);
+	DUK_TVAL_SET_NUMBER(DUK_HOBJECT_E_GET_VALUE_TVAL_PTR(heap, f, at_length), (duk_double_t) length);
+	const duk_int_t at_name = duk__hobject_alloc_entry_checked(thr, f, DUK_HTHREAD_STRING_NAME(thr));
+	DUK_HOBJECT_E_SET_FLAGS(heap, f, at_name, DUK_PROPDESC_FLAGS_C);
+	duk_tval *value = DUK_HOBJECT_E_GET_VALUE_TVAL_PTR(heap, f, at_name);
+	DUK_TVAL_SET_STRING(value, name);
+	DUK_HSTRING_INCREF(thr, name);
+	duk_remove_m2(thr);
+}

@@ -54,3 +54,9 @@ void zt_duk_compile_program_template(duk_context *ctx);
  * thread: the function duk_compile would have pushed on that thread.
  */
 void zt_duk_push_closure_of_template(duk_context *ctx, duk_idx_t index);
+
+/* With [... name] on the stack (a string): replaces it by a new native function, as
+ * duk_push_c_function makes it, with the own properties `length` (the given number) and
+ * `name`, in that order, both configurable only, as the language gives functions.
+ */
+void zt_duk_push_named_c_function(duk_context *ctx, duk_c_function func, duk_idx_t nargs, duk_int_t length);

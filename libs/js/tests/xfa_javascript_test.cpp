@@ -182,6 +182,11 @@ TEST(XfaJavaScript, TheHostAppAndLayoutSayWhatTheyAre) {
         {"xfa.host.messageBox.length + ' ' + xfa.host.print.length + ' ' + xfa.host.response.length", "= 4 8 4"},
         {"app.alert.length + ' ' + app.execMenuItem.length + ' ' + app.setTimeOut.length", "= 4 1 2"},
         {"xfa.layout.h.length + ' ' + xfa.layout.page.length + ' ' + util.printd.length", "= 2 1 2"},
+        {"var d = function (k) { return JSON.stringify(Object.getOwnPropertyDescriptor(app.alert, k)); };"
+         "Object.getOwnPropertyNames(app.alert) + ' ' + d('length') + ' ' + d('name') + ' ' + app.alert.name",
+         "= length,name {\"value\":4,\"writable\":false,\"enumerable\":false,\"configurable\":true} "
+         "{\"value\":\"alert\",\"writable\":false,\"enumerable\":false,\"configurable\":true} alert"},
+        {"delete app.alert.name; app.alert.name = 'x'; typeof app.alert.name + ' ' + (app.alert.name === '')", "= string true"},
         {"util.printf('%.2f', 3.14159)", "= 3.14"},
         {"typeof console.show() + typeof app.setInterval() + typeof xfa.host.pageUp()", "= undefinedundefinedundefined"},
         {"xfa.host.name = 'x'; xfa.host.name", "= Acrobat"},
