@@ -11,7 +11,9 @@ turns, ROUNDS times each, in a shuffled order per round. Each run writes a file 
 makes the file system write it out at close, which would time the disk rather than the
 program. Prints medians, bests and the ratio of the medians, whether our whole run stays under
 the commit's 50 ms of wall time, and the commit and save alone as our filler reports them (what
-a user waits for in the running editor, without the process start and the open).
+a user waits for in the running editor, without the process start and the open). Where our
+whole run goes is printed beside: each program started with no work (our filler's usage, an
+empty mutool script) in the same rounds, and the open, commit and save as the filler times them.
 """
 import os
 import random
@@ -26,16 +28,16 @@ import time
 PHASES = re.compile(r"open ([0-9.]+) ms, commit ([0-9.]+) ms, save ([0-9.]+) ms")
 
 
-def timed(command, out, phases):
-    if os.path.exists(out):
+def timed(command, out, phases, exit_code=0):
+    if out and os.path.exists(out):
         os.remove(out)
     start = time.perf_counter()
     done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     took = (time.perf_counter() - start) * 1000
-    if done.returncode != 0:
+    if done.returncode != exit_code:
         sys.exit(f"commit: {command[0]} failed: {done.stderr[-300:]}")
     if phases is not None and (found := PHASES.search(done.stderr)):
-        phases.append(float(found.group(2)) + float(found.group(3)))
+        phases.append(tuple(float(found.group(i)) for i in (1, 2, 3)))
     return took
 
 
@@ -45,9 +47,14 @@ def main():
     baseline = sys.argv[5] if len(sys.argv) > 5 else None
     with tempfile.TemporaryDirectory() as tmp:
         ours_out, theirs_out = os.path.join(tmp, "ours.pdf"), os.path.join(tmp, "theirs.pdf")
+        empty_script = os.path.join(tmp, "empty.js")
+        open(empty_script, "w").close()
         runs = {
             "ours": ([filler, "one", form, "1", ours_out], ours_out),
             "mutool": (["mutool", "run", script, form, theirs_out, "12.5"], theirs_out),
+            # Started with no work: our filler prints its usage and ends with 2.
+            "ours start": ([filler], None, 2),
+            "mutool start": (["mutool", "run", empty_script], None),
         }
         if baseline:
             baseline_out = os.path.join(tmp, "baseline.pdf")
@@ -58,7 +65,8 @@ def main():
             order = list(runs)
             random.shuffle(order)
             for name in order:
-                times[name].append(timed(*runs[name], in_program if name == "ours" else None))
+                command, out, *code = runs[name]
+                times[name].append(timed(command, out, in_program if name == "ours" else None, *code))
     ours, theirs = statistics.median(times["ours"]), statistics.median(times["mutool"])
     print(f"commit: one value set and saved incrementally, median of {rounds} interleaved: "
           f"ours {ours:.1f} ms (best {min(times['ours']):.1f}), mutool run {theirs:.1f} ms "
@@ -67,9 +75,13 @@ def main():
     print(f"commit: ours as a whole process {ours:.1f} ms against the aim of 50 ms wall: "
           f"{'met' if ours < 50 else 'not met'}")
     if in_program:
-        alone = statistics.median(in_program)
+        opened, committed, saved = (statistics.median(phase) for phase in zip(*in_program))
+        alone = statistics.median(c + s for _, c, s in in_program)
         print(f"commit: ours in the program (commit + save, no start or open) {alone:.1f} ms, "
               f"ratio to mutool run {alone / theirs:.2f}")
+        print(f"commit: where our whole run goes (medians): started with no work {statistics.median(times['ours start']):.1f} ms "
+              f"(mutool {statistics.median(times['mutool start']):.1f} ms), open {opened:.1f} ms, commit {committed:.1f} ms, "
+              f"save {saved:.1f} ms (the file written, synced and moved into place)")
     if baseline:
         base = statistics.median(times["baseline"])
         print(f"commit: baseline {base:.1f} ms (best {min(times['baseline']):.1f}), "

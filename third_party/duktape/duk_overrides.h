@@ -30,6 +30,13 @@ duk_bool_t zt_duk_take_loop_iteration(void *udata);
 #define DUK_USE_CALLSTACK_LIMIT_OF(udata) zt_duk_callstack_limit((udata))
 duk_size_t zt_duk_callstack_limit(void *udata);
 
+/* No tail calls: the engine would run a call in tail position in its caller's
+ * activation, so a function that recurses through its returns would neither go
+ * deeper (the call depth never grows) nor loop (no loop budget is spent), and would
+ * run on until the deadline. Every call takes its level.
+ */
+#undef DUK_USE_TAILCALL
+
 /* One regular expression match may take at most ten million steps. */
 #define DUK_RE_EXECUTE_STEPS_LIMIT 10000000L
 

@@ -247,3 +247,45 @@ duk_bool_t zt_duk_define_new_data_property(duk_context *ctx, duk_idx_t object, d
 	duk_pop(thr);
 	return 1;
 }
+
+void zt_duk_compile_program_template(duk_context *ctx) {
+	duk_hthread *thr = (duk_hthread *) ctx;
+	duk_hstring *source = duk_require_hstring(thr, -2);
+	(void) duk_require_hstring(thr, -1);
+	/* [ ... source filename ] -> [ ... source template ] */
+	duk_js_compile(thr, DUK_HSTRING_GET_DATA(source), DUK_HSTRING_GET_BYTELEN(source), 0);
+	duk_remove_m2(thr);
+}
+
+void zt_duk_push_closure_of_template(duk_context *ctx, duk_idx_t index) {
+	duk_hthread *thr = (duk_hthread *) ctx;
+	duk_hobject *h = duk_require_hobject(thr, index);
+	if (!DUK_HOBJECT_IS_COMPFUNC(h)) {
+		DUK_ERROR_TYPE(thr, "not a compiled program");
+		DUK_WO_NORETURN(return;);
+	}
+	duk_js_push_closure(thr,
+	                    (duk_hcompfunc *) h,
+	                    thr->builtins[DUK_BIDX_GLOBAL_ENV],
+	                    thr->builtins[DUK_BIDX_GLOBAL_ENV],
+	                    1 /*add_auto_proto*/);
+}
+
+void zt_duk_push_named_c_function(duk_context *ctx, duk_c_function func, duk_idx_t nargs, duk_int_t length) {
+	duk_hthread *thr = (duk_hthread *) ctx;
+	duk_heap *heap = thr->heap;
+	duk_hstring *name = duk_require_hstring(thr, -1);
+	(void) duk_push_c_function(thr, func, nargs);
+	duk_hobject *f = duk_known_hobject(thr, -1);
+	/* [ ... name function ]: a table of exactly the two properties, without a hash part. */
+	duk_hobject_realloc_props(thr, f, 2, 0, 0, 0);
+	const duk_int_t at_length = duk__hobject_alloc_entry_checked(thr, f, DUK_HTHREAD_STRING_LENGTH(thr));
+	DUK_HOBJECT_E_SET_FLAGS(heap, f, at_length, DUK_PROPDESC_FLAGS_C);
+	DUK_TVAL_SET_NUMBER(DUK_HOBJECT_E_GET_VALUE_TVAL_PTR(heap, f, at_length), (duk_double_t) length);
+	const duk_int_t at_name = duk__hobject_alloc_entry_checked(thr, f, DUK_HTHREAD_STRING_NAME(thr));
+	DUK_HOBJECT_E_SET_FLAGS(heap, f, at_name, DUK_PROPDESC_FLAGS_C);
+	duk_tval *value = DUK_HOBJECT_E_GET_VALUE_TVAL_PTR(heap, f, at_name);
+	DUK_TVAL_SET_STRING(value, name);
+	DUK_HSTRING_INCREF(thr, name);
+	duk_remove_m2(thr);
+}

@@ -42,3 +42,21 @@ duk_idx_t zt_duk_push_thread_with_fresh_global(duk_context *ctx);
  * returns 0.
  */
 duk_bool_t zt_duk_define_new_data_property(duk_context *ctx, duk_idx_t object, duk_small_uint_t attributes);
+
+/* With [... source filename] on the stack (two strings): compiles the source as a
+ * program, as duk_compile does with no flags, and leaves its function template in their
+ * place, which closures can be made of any number of times, on any thread of the heap.
+ * Errors, syntax errors included, are raised.
+ */
+void zt_duk_compile_program_template(duk_context *ctx);
+
+/* Pushes a closure of the template at `index` over the global environment of ctx's
+ * thread: the function duk_compile would have pushed on that thread.
+ */
+void zt_duk_push_closure_of_template(duk_context *ctx, duk_idx_t index);
+
+/* With [... name] on the stack (a string): replaces it by a new native function, as
+ * duk_push_c_function makes it, with the own properties `length` (the given number) and
+ * `name`, in that order, both configurable only, as the language gives functions.
+ */
+void zt_duk_push_named_c_function(duk_context *ctx, duk_c_function func, duk_idx_t nargs, duk_int_t length);

@@ -6,10 +6,10 @@ times (moved each time, so every drawing at one level has the same size); a seco
 file scales each self-draw differently, so that no two drawings are alike. Each tool
 must end within its watchdog of 5 s: optimise (a copy that qpdf and pdftoppm read, or
 for the second file the refusal naming the step budget), audit, export to Word and
-render (the PNG that ImageMagick reads). The redaction refuses both files once it
-has entered its most Forms for one run; it takes longer to get there, so its
-watchdog is a minute. Any failure prints FAILED and exits non-zero;
-a missing tool is a failure too.
+render (the PNG that ImageMagick reads) and redact the whole page: the Form is drawn
+once, so the redacted copy keeps no drawing of itself, and neither qpdf's
+uncompressed copy nor pdftotext holds the word. Any failure prints FAILED and exits
+non-zero; a missing tool is a failure too.
 
 usage: hostile_check.py ZTOPTIMIZE ZTEXPORT ZTREDACT ZTRENDER
 """
@@ -25,7 +25,6 @@ from outside_check import PdfBuilder  # noqa: E402
 
 FAILURES = []
 WATCHDOG = 5.0
-REDACT_WATCHDOG = 60.0
 
 
 def check(condition, what):
@@ -60,6 +59,21 @@ def self_drawing_pdf(path, step, pages=1):
     pdf.set(catalog, b"<< /Type /Catalog /Pages %d 0 R >>" % tree)
     pdf.set(tree, b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), pages))
     pdf.write(path, catalog)
+
+
+def check_redacted(redacted, tmp, name):
+    """The redacted copy is sound and no byte of it, streams uncompressed, holds the word."""
+    qpdf = run(["qpdf", "--check", redacted], timeout=60)
+    check(qpdf is not None and qpdf.returncode == 0, "qpdf --check reads the redaction of %s" % name)
+    plain = os.path.join(tmp, "redacted-qdf.pdf")
+    expanded = run(["qpdf", "--qdf", "--object-streams=disable", redacted, plain], timeout=60)
+    check(expanded is not None and expanded.returncode == 0, "qpdf --qdf expands the redaction of %s" % name)
+    if expanded is not None and expanded.returncode == 0:
+        with open(plain, "rb") as f:
+            check(b"Hostile" not in f.read(), "no byte of the redaction of %s holds the word" % name)
+    text = run(["pdftotext", redacted, "-"], timeout=60)
+    check(text is not None and text.returncode == 0 and b"Hostile" not in text.stdout,
+          "pdftotext finds no word in the redaction of %s" % name)
 
 
 def moved(i):
@@ -126,15 +140,15 @@ def main():
                 lint = run(["xmllint", "--noout", body], timeout=60)
                 check(lint is not None and lint.returncode == 0, "xmllint reads the Word text of %s" % name)
 
-            # Redact the whole page: refused, and nothing written.
+            # Redact the whole page: nothing of the word is left in any byte.
             redacted = os.path.join(tmp, "redacted.pdf")
-            rewrite = run([ztredact, "rewrite", path, "1", "0,0,612,792", redacted], timeout=REDACT_WATCHDOG)
-            check(rewrite is not None, "ztredact rewrite of %s ends within %g s" % (name, REDACT_WATCHDOG))
+            rewrite = run([ztredact, "rewrite", path, "1", "0,0,612,792", redacted])
+            check(rewrite is not None, "ztredact rewrite of %s ends within %g s" % (name, WATCHDOG))
             if rewrite is not None:
-                message = rewrite.stderr.decode(errors="replace")
-                check(rewrite.returncode != 0 and "can't be redacted safely" in message,
-                      "the redaction of %s is refused: %s" % (name, message.strip()))
-                check(not os.path.exists(redacted), "a refused redaction writes nothing")
+                check(rewrite.returncode == 0,
+                      "the redaction of %s succeeds: %s" % (name, rewrite.stderr.decode(errors="replace").strip()))
+                if rewrite.returncode == 0:
+                    check_redacted(redacted, tmp, name)
 
             # Render.
             png = os.path.join(tmp, "page.png")

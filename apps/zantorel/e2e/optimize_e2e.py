@@ -5,7 +5,9 @@
 
 The program opens "photo.pdf" (a 3000 x 1500 RGB photo drawn 10 x 5 in). "Reduce file
 size…" on a page of forty large images starts a run whose progress notice offers Cancel:
-the run stops with "Optimization cancelled". On a Form that draws itself at ever other sizes
+the run stops with "Optimization cancelled". On pages of objects alike, Cancel while the run
+merges them and again while it writes the copy ends the run within half a second of the
+click and writes no file. On a Form that draws itself at ever other sizes
 Cancel ends the run within 200 ms of the click, twice in a row. "Optimize PDF…" opens the PDF Optimizer; the colour images'
 quality becomes "Low", "Audit space usage…" shows the Space Audit, whose OK returns to
 the optimizer, and its OK starts the run: the notice follows the stages while the window
@@ -78,6 +80,23 @@ def build_many_images(path, count=40, side=1500):
     pdf.write(path, catalog)
 
 
+def build_many_objects(path, pages=20000):
+    """Pages that each name a font and a graphics state of their own, all alike: merging them
+    into one of each and writing the copy each take a while, so that Cancel lands inside."""
+    pdf = fixtures().PdfBuilder()
+    catalog, tree = pdf.reserve(), pdf.reserve()
+    kids = []
+    for i in range(pages):
+        font = pdf.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+        state = pdf.add(b"<< /Type /ExtGState /CA 0.5 /ca 0.5 >>")
+        content = pdf.add(pdf.stream(b"", b"q /G gs BT /F 12 Tf 72 700 Td (Page %d) Tj ET Q\n" % i, flate=False))
+        kids.append(pdf.add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R /Resources "
+                            b"<< /Font << /F %d 0 R >> /ExtGState << /G %d 0 R >> >> >>" % (tree, content, font, state)))
+    pdf.set(catalog, b"<< /Type /Catalog /Pages %d 0 R >>" % tree)
+    pdf.set(tree, b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), pages))
+    pdf.write(path, catalog)
+
+
 def build_signed(path):
     """One page with a signature field whose value is a signature dictionary."""
     pdf = fixtures().PdfBuilder()
@@ -126,6 +145,22 @@ def hostile_fixtures():
     return hostile_check
 
 
+def cancel_and_wait(c):
+    """Clicks the notice's Cancel. The click is answered once the frame that takes it has run:
+    from there the run has its cancel, and its end is the notice "Optimization cancelled" (the
+    notice of a run before may still show: the run's own end also takes its progress notice
+    away). The seconds from the click taken to the run's end, the seconds the click took to
+    reach a frame, and the state at the end."""
+    sent = time.monotonic()
+    c.click(label="Cancel")
+    clicked = time.monotonic()
+    while True:
+        state = c.state()
+        ended = time.monotonic() - clicked
+        if (state["notice"] == "Optimization cancelled" and not progress_label(state)) or ended > 30:
+            return ended, clicked - sent, state
+
+
 def cancel_a_self_drawing_run(c, hostile):
     """A Form drawing itself, each time at another size: Cancel ends the run within 200 ms
     of the click, and a new run starts at once."""
@@ -136,22 +171,40 @@ def cancel_a_self_drawing_run(c, hostile):
         c.wait_until(lambda s: progress_label(s).startswith("Optimizing\u2026"), timeout=30)
         time.sleep(0.3)  # well inside the measurement
         check(progress_label(c.state()).startswith("Optimizing\u2026"), "the run is still measuring when Cancel is clicked")
-        # The click is answered once the frame that takes it has run: from there the
-        # run has its cancel; the run's end is the notice "Optimization cancelled".
-        sent = time.monotonic()
-        c.click(label="Cancel")
-        clicked = time.monotonic()
-        while True:
-            state = c.state()
-            ended = time.monotonic() - clicked
-            # The notice of the run before may still show: the run's own end also
-            # takes its progress notice away.
-            if (state["notice"] == "Optimization cancelled" and not progress_label(state)) or ended > 30:
-                break
+        ended, reaching, state = cancel_and_wait(c)
         print(f"optimize: Cancel of the self-drawing run {attempt + 1} ended it {ended * 1000:.0f} ms after the click "
-              f"was taken ({(clicked - sent) * 1000:.0f} ms for the click to reach a frame)")
+              f"was taken ({reaching * 1000:.0f} ms for the click to reach a frame)")
         check(ended <= 0.2, f"the self-drawing run ended {ended * 1000:.0f} ms after Cancel")
         check(not progress_label(state), f"the notice stayed: {progress_label(state)}")
+
+
+def pdf_files(root):
+    """Every PDF file under ROOT, with its size."""
+    return sorted((os.path.join(d, n), os.path.getsize(os.path.join(d, n)))
+                  for d, _, names in os.walk(root) for n in names if n.lower().endswith(".pdf"))
+
+
+def cancel_while_merging_and_writing(c, path, root, log):
+    """Cancel while the run merges identical objects, and again while it writes the copy: each
+    time the run ends with "Optimization cancelled" within half a second of the click (each
+    stage lasts seconds here; what the half second holds is mostly letting go of the document's
+    80,000 objects), no save dialog is asked and no file is written."""
+    c.request("ui.open", {"path": path})
+    name = os.path.basename(path)
+    c.wait_until(lambda s: active_name(s) == name, timeout=120)
+    files_before = pdf_files(root)
+    for stage in ("Optimizing\u2026 merging identical objects", "Optimizing\u2026 writing the copy"):
+        run(c, "optimize.reduce")
+        c.wait_until(lambda s: progress_label(s) == stage, timeout=300)
+        ended, _, state = cancel_and_wait(c)
+        print(f"optimize: Cancel while {stage[len('Optimizing… '):]} ended the run {ended * 1000:.0f} ms after the click")
+        check(ended <= 0.5, f"the run {stage!r} ended {ended * 1000:.0f} ms after Cancel")
+        check(not progress_label(state), f"the notice stayed: {progress_label(state)}")
+    check(not os.path.exists(log), "no save dialog was asked for a cancelled run")
+    files_after = pdf_files(root)
+    check(files_after == files_before, f"a cancelled run wrote no file: {files_before} then {files_after}")
+    run(c, "file.close")
+    c.wait_until(lambda s: active_name(s) == "photo.pdf", timeout=60)
 
 
 def cancel_a_run(c, many):
@@ -296,6 +349,9 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: any(d["name"] == "photo.pdf" for d in s["documents"]), timeout=60)
         cancel_a_run(c, many)
+        objects = os.path.join(root, "objects.pdf")
+        build_many_objects(objects)
+        cancel_while_merging_and_writing(c, objects, root, script + ".log")
         hostile = os.path.join(root, "self-drawing.pdf")
         # A hundred pages of it: the measurement's budget, and so the run, is longer.
         hostile_fixtures().self_drawing_pdf(hostile, hostile_fixtures().scaled, pages=100)

@@ -211,6 +211,10 @@ struct Writer {
     const ByteSink* sink = nullptr;
     std::uint64_t flushed = 0;
     bool sink_stopped = false;
+    // Asked every kObjectsBetweenQuestions objects read or written; false stops the
+    // write as a sink that stops does.
+    const StillWanted* still_wanted = nullptr;
+    std::uint64_t steps = 0;
     XrefEntryMap entries;
     std::shared_ptr<const crypt::SecurityHandler> handler;
     PendingStream pending;
@@ -269,6 +273,15 @@ struct Writer {
         while (!compressing.empty())
             if (auto r = write_oldest(); !r) return r;
         return {};
+    }
+
+    // Whether the write stops here: the sink stopped, or the caller no longer wants the file.
+    bool stopping() {
+        constexpr std::uint64_t kObjectsBetweenQuestions = 64;
+        if (!sink_stopped && still_wanted && *still_wanted && ++steps % kObjectsBetweenQuestions == 0 &&
+            !(*still_wanted)())
+            sink_stopped = true;
+        return sink_stopped;
     }
 
     // Where the next byte goes in the file.
@@ -380,14 +393,14 @@ struct Reachable {
 
 // The reachability walk, breadth-first from the trailer's Root, Info and Encrypt.
 CosResult<void> walk_reachable(const Dictionary& old_trailer, RewriteReader& reader,
-                               const SaveOptions& options, Reachable& out) {
+                               const SaveOptions& options, Writer& w, Reachable& out) {
     constexpr std::uint64_t kHeldBudget = 16777216;
     std::uint64_t held_size = 0;
     std::unordered_set<ObjectId> dropped;
     std::deque<ObjectId> queue;
     for (const char* key : {"Root", "Info", "Encrypt"})
         if (auto id = old_trailer.get_reference(key)) queue.push_back(*id);
-    while (!queue.empty()) {
+    while (!queue.empty() && !w.stopping()) {
         const ObjectId id = queue.front();
         queue.pop_front();
         if (out.numbers.contains(id) || dropped.contains(id)) continue;
@@ -432,7 +445,7 @@ CosResult<std::vector<std::size_t>> write_unpacked_objects(Writer& w, Reachable&
                                                            const SaveOptions& options) {
     const bool encrypts = w.handler != nullptr;
     std::vector<std::size_t> deferred;
-    for (std::size_t i = 0; i < reachable.kept.size(); ++i) {
+    for (std::size_t i = 0; i < reachable.kept.size() && !w.stopping(); ++i) {
         const Kept& rec = reachable.kept[i];
         const auto n = static_cast<std::uint32_t>(i + 1);
         const bool clear = clear_numbers.contains(rec.number);
@@ -466,6 +479,7 @@ CosResult<void> write_object_streams(Writer& w, Reachable& reachable, RewriteRea
     w.max_compressing = std::thread::hardware_concurrency() > 1 ? 8 : 0;
     base::ByteVec text;
     for (std::size_t i : deferred) {
+        if (w.stopping()) return {};
         const Kept& rec = reachable.kept[i];
         const auto n = static_cast<std::uint32_t>(i + 1);
         ObjectRef object = std::move(reachable.held[i]);
@@ -545,8 +559,9 @@ CosResult<void> rewrite(const Document& document, const SaveOptions& options, Wr
 
     const std::uint64_t known = snap_doc.xref().size() + snap_doc.overlay().size();
     Reachable reachable{{}, {}, NumberTable(std::min<std::uint64_t>(snap_doc.next_object_number(), 4 * known + 1024))};
-    if (auto walked = walk_reachable(old_trailer, reader, options, reachable); !walked)
+    if (auto walked = walk_reachable(old_trailer, reader, options, w, reachable); !walked)
         return std::unexpected(walked.error());
+    if (w.sink_stopped) return {};
     const auto lookup = [&](ObjectId id) { return reachable.numbers.find(id); };
 
     std::string version = snap_doc.version();
@@ -563,8 +578,10 @@ CosResult<void> rewrite(const Document& document, const SaveOptions& options, Wr
     if (encrypts) catalog = old_trailer.get_reference("Root");
     auto deferred = write_unpacked_objects(w, reachable, reader, clear_numbers, catalog, lookup, options);
     if (!deferred) return std::unexpected(deferred.error());
+    if (w.sink_stopped) return {};
     if (auto packed = write_object_streams(w, reachable, reader, *deferred, lookup); !packed)
         return std::unexpected(packed.error());
+    if (w.sink_stopped) return {};
     if (auto ended = write_trailer_and_xref(w, snap_doc, old_trailer, reachable, lookup, options); !ended)
         return std::unexpected(ended.error());
     return {};
@@ -580,8 +597,14 @@ CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions&
 }
 
 CosResult<bool> write_full_to(const Document& document, const SaveOptions& options, const ByteSink& sink) {
+    return write_full_to(document, options, sink, StillWanted());
+}
+
+CosResult<bool> write_full_to(const Document& document, const SaveOptions& options, const ByteSink& sink,
+                              const StillWanted& still_wanted) {
     Writer w;
     w.sink = &sink;
+    w.still_wanted = &still_wanted;
     if (auto written = rewrite(document, options, w); !written) return std::unexpected(written.error());
     return w.hand_over(true);
 }

@@ -269,4 +269,56 @@ TEST(SaveFullRewrite, TheFileHandedToASinkIsTheSameFile) {
     }
 }
 
+// A catalog listing 400 small dictionaries and two streams; an ID of its own, so that
+// every write is the same.
+Document many_objects() {
+    Document doc = Document::create();
+    Array list;
+    for (int i = 0; i < 400; ++i)
+        list.push_back(Object::reference(*doc.add_dictionary(Dictionary::from_entries({{"I", Object::from_i64(i)}}))));
+    for (char c : {'a', 'b'})
+        list.push_back(Object::reference(*doc.add_object(Object::stream(Stream::make({}, std::string(4096, c))))));
+    Dictionary catalog = *doc.get_object(2)->as_dictionary();
+    catalog.set("L", Object::array(std::move(list)));
+    doc.set_object(2, 0, Object::from_dictionary(catalog));
+    doc.trailer_mut().set("ID", Object::array({Object::string(PdfString::literal("0102")),
+                                               Object::string(PdfString::literal("0304"))}));
+    return doc;
+}
+
+TEST(SaveFullRewrite, AWriteNoLongerWantedStopsAtTheAnswer) {
+    const Document doc = many_objects();
+    for (bool objstm : {true, false}) {
+        SCOPED_TRACE(objstm);
+        SaveOptions o;
+        o.object_streams = objstm;
+        auto whole = write_full(doc, o);
+        ASSERT_TRUE(whole) << whole.error();
+        const auto keep = [](base::ByteVec& into) {
+            return [&into](base::ByteView bytes) {
+                into.insert(into.end(), bytes.begin(), bytes.end());
+                return true;
+            };
+        };
+        base::ByteVec handed;
+        std::size_t questions = 0;
+        auto wanted = write_full_to(doc, o, keep(handed), [&] { return ++questions > 0; });
+        ASSERT_TRUE(wanted) << wanted.error();
+        EXPECT_TRUE(*wanted);
+        EXPECT_EQ(handed, *whole) << "asking changes no byte";
+        // The reading, the objects written whole and (with object streams) the packed
+        // ones each ask more than once.
+        ASSERT_GE(questions, objstm ? 9u : 6u);
+        for (std::size_t no = 1; no <= questions; ++no) {
+            base::ByteVec part;
+            std::size_t asked = 0;
+            auto stopped = write_full_to(doc, o, keep(part), [&] { return ++asked < no; });
+            ASSERT_TRUE(stopped) << stopped.error();
+            EXPECT_FALSE(*stopped) << no;
+            EXPECT_EQ(asked, no) << "nothing is asked after the answer";
+            EXPECT_LT(part.size(), whole->size()) << no;
+        }
+    }
+}
+
 }  // namespace

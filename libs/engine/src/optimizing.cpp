@@ -5,6 +5,7 @@
 
 #include "document_state.hpp"
 #include "save_checks.hpp"
+#include "zantorel/cos/save_stream.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/optimize/audit.hpp"
 #include "zantorel/organize/dedupe.hpp"
@@ -34,10 +35,19 @@ std::expected<std::vector<HiddenItemsRemoved>, EngineError> remove_hidden(cos::D
     return report;
 }
 
-std::expected<base::SharedBytes, EngineError> written_copy(const cos::Document& document, const cos::SaveOptions& save) {
-    auto written = cos::write_full(document, save);
+// The document written in full; Cancelled as soon as `still_wanted` answers false.
+std::expected<base::SharedBytes, EngineError> written_copy(const cos::Document& document, const cos::SaveOptions& save,
+                                                           const cos::StillWanted& still_wanted) {
+    base::ByteVec bytes;
+    bytes.reserve(document.file_bytes().size() + 4096);
+    auto written = cos::write_full_to(document, save, [&](base::ByteView part) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+        return true;
+    }, still_wanted);
     if (!written) return std::unexpected(EngineError::write_failed(written.error().message()));
-    return base::SharedBytes(std::move(*written));
+    if (!*written) return std::unexpected(EngineError(EngineError::Kind::Cancelled));
+    bytes.shrink_to_fit();
+    return base::SharedBytes(std::move(bytes));
 }
 
 }  // namespace
@@ -80,16 +90,22 @@ std::expected<OptimizeOutcome, EngineError> run_optimizer(OptimizeJob job, const
         return std::unexpected(EngineError::message_text(report.error().message()));
     }
     outcome.report = *report;
+    // The merge and the writing ask on inside their loops, as the optimiser does.
+    const auto still_in = [&](OptimizeStage stage) { return [&progress, stage] { return progress(OptimizeProgress{stage}); }; };
     if (!progress(OptimizeProgress{OptimizeStage::MergingDuplicates})) return cancelled();
-    outcome.merged = organize::merge_duplicate_resources(job.document, organize::all_object_ids(job.document), false);
+    auto merged = organize::merge_duplicate_resources(job.document, organize::all_object_ids(job.document), false,
+                                                      still_in(OptimizeStage::MergingDuplicates));
+    if (!merged) return cancelled();
+    outcome.merged = *merged;
     if (!progress(OptimizeProgress{OptimizeStage::Writing})) return cancelled();
+    const cos::StillWanted writing = still_in(OptimizeStage::Writing);
     job.document.require_full_rewrite();
     if (job.wanted_below) {
         // Measured with the date stamp the document has, so that the run's own date
         // decides nothing.
         cos::SaveOptions undated = job.save;
         undated.mod_date.reset();
-        auto plain = written_copy(job.document, undated);
+        auto plain = written_copy(job.document, undated, writing);
         if (!plain) return std::unexpected(plain.error());
         if (plain->size() >= *job.wanted_below) {
             outcome.bytes = std::move(*plain);
@@ -97,7 +113,7 @@ std::expected<OptimizeOutcome, EngineError> run_optimizer(OptimizeJob job, const
             return outcome;
         }
     }
-    auto written = written_copy(job.document, job.save);
+    auto written = written_copy(job.document, job.save, writing);
     if (!written) return std::unexpected(written.error());
     outcome.bytes = std::move(*written);
     return outcome;

@@ -174,6 +174,66 @@ TEST(OptimizeRunner, ACancelDuringTheImageMeasurementIsNoticedThereAndTheStageSh
                                          "images (more than 10000000 steps and 100000 for each page)");
 }
 
+// Three hundred pages, each naming a font of its own, all alike: objects enough for
+// the merge and the writing to ask on inside.
+cos::Document many_pages_document() {
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    std::string kids;
+    for (int i = 0; i < 300; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+    bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count 300 >>");
+    for (int i = 0; i < 300; ++i) {
+        bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                         std::to_string(4 + 2 * i) + " 0 R >> >> >>");
+        bodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    }
+    auto doc = cos::Document::open(testing::make_pdf(bodies), std::nullopt);
+    EXPECT_TRUE(doc);
+    return std::move(*doc);
+}
+
+// A run of the many pages, answering no to the stage's `no`-th call (its own report is
+// the first); the number of calls to the stage, and of calls after the answer.
+struct StageCalls {
+    std::uint64_t in_stage = 0;
+    std::uint64_t after = 0;
+};
+
+std::expected<OptimizeOutcome, EngineError> run_answering(OptimizeStage stage, bool wanted_smaller, std::uint64_t no,
+                                                          StageCalls& calls) {
+    OptimizeJob job = job_of(many_pages_document());
+    // Wanted smaller, the copy is written twice: undated to measure it, then dated.
+    if (wanted_smaller) job.wanted_below = std::uint64_t{1} << 40;
+    return run_optimizer(std::move(job), [&, stage, no](const OptimizeProgress& p) {
+        if (no != 0 && calls.in_stage >= no) {
+            ++calls.after;
+            return false;
+        }
+        return p.stage != stage || ++calls.in_stage != no;
+    });
+}
+
+TEST(OptimizeRunner, ACancelDuringTheMergeOrTheWritingEndsTheRunAtTheAnswer) {
+    for (const auto& [stage, wanted_smaller] : {std::pair{OptimizeStage::MergingDuplicates, false},
+                                                std::pair{OptimizeStage::Writing, false},
+                                                std::pair{OptimizeStage::Writing, true}}) {
+        SCOPED_TRACE(static_cast<int>(stage) * 10 + wanted_smaller);
+        StageCalls whole;
+        auto finished = run_answering(stage, wanted_smaller, 0, whole);
+        ASSERT_TRUE(finished) << finished.error().message();
+        EXPECT_EQ(finished->merged, 299u);
+        ASSERT_GE(whole.in_stage, 4u) << "the stage asks on inside";
+        // Answered no at its first question inside, and at its last.
+        for (const std::uint64_t no : {std::uint64_t{2}, whole.in_stage}) {
+            StageCalls calls;
+            auto outcome = run_answering(stage, wanted_smaller, no, calls);
+            ASSERT_FALSE(outcome) << "the run went on to its end past call " << no;
+            EXPECT_EQ(outcome.error().kind(), EngineError::Kind::Cancelled);
+            EXPECT_EQ(outcome.error().message(), "cancelled");
+            EXPECT_EQ(calls.after, 0u) << "nothing more is asked once the answer is no";
+        }
+    }
+}
+
 TEST(OptimizeJobs, SignedDocumentsAreRefusedAndOthersGiveTheirAudit) {
     Engine engine;
     EXPECT_EQ(prepare_optimize(engine, DocId{99}, {}, {}).error().kind(), EngineError::Kind::NoSuchDocument);

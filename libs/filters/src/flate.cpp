@@ -1,5 +1,6 @@
 // FlateDecode: sound zlib streams whole through libdeflate, everything else through
-// zlib's streaming inflater; and the zlib encoder for new streams.
+// zlib's streaming inflater; and the encoder for new streams: long ones whole through
+// libdeflate, the others through zlib.
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -248,19 +249,38 @@ ByteVec run_deflate(z_stream& s, ByteView bytes, ByteVec out) {
     return out;
 }
 
+// From this size on a stream is deflated whole by libdeflate, at the same level, in
+// about a third of zlib's time (an imported XFA data packet is megabytes long).
+constexpr std::size_t kWholeEncoderFrom = std::size_t{1} << 20;
+constexpr int kLevel = 6;
+
+std::optional<ByteVec> deflate_whole(ByteView bytes) {
+    libdeflate_compressor* encoder = libdeflate_alloc_compressor(kLevel);
+    if (!encoder) return std::nullopt;
+    ByteVec out(libdeflate_zlib_compress_bound(encoder, bytes.size()));
+    const std::size_t written = libdeflate_zlib_compress(encoder, bytes.data(), bytes.size(), out.data(), out.size());
+    libdeflate_free_compressor(encoder);
+    if (written == 0) return std::nullopt;
+    out.resize(written);
+    return out;
+}
+
 }  // namespace
 
 ByteVec flate_encode(ByteView bytes) {
+    if (bytes.size() >= kWholeEncoderFrom) {
+        if (std::optional<ByteVec> whole = deflate_whole(bytes)) return std::move(*whole);
+    }
     z_stream s{};
     const EncoderSizes sizes = encoder_sizes(bytes.size());
     if (sizes.usual()) {
-        if (deflateInit(&s, 6) != Z_OK) return {};
+        if (deflateInit(&s, kLevel) != Z_OK) return {};
         return run_deflate(s, bytes, {});
     }
     // A short stream is deflated raw and wrapped here, under the header a 32 KiB window
     // gives: the same two bytes as a long stream's, and true of it, since its matches
     // reach back less far.
-    if (deflateInit2(&s, 6, Z_DEFLATED, -sizes.window_bits, sizes.memory_level, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    if (deflateInit2(&s, kLevel, Z_DEFLATED, -sizes.window_bits, sizes.memory_level, Z_DEFAULT_STRATEGY) != Z_OK) return {};
     ByteVec out = run_deflate(s, bytes, ByteVec{0x78, 0x9C});
     if (out.size() <= 2) return {};
     const uLong check = adler32_z(adler32(0L, Z_NULL, 0), bytes.data(), bytes.size());

@@ -181,6 +181,9 @@ TEST(DukHeap, TheCallDepthCountsCallsBelowTheScript) {
     // Natives count as calls too: map and the String it calls are two.
     EXPECT_EQ(evaluate(heap, "function g(n) { return n ? g(n - 1) : [1].map(String)[0]; } g(5)"), "1");
     EXPECT_EQ(evaluate(heap, "g(6)"), "error: RangeError: callstack limit");
+    // So does a call in tail position: the engine does not reuse the caller's level for it.
+    EXPECT_EQ(evaluate(heap, "function t(n) { if (!n) return 1; return t(n - 1); } t(7)"), "1");
+    EXPECT_EQ(evaluate(heap, "t(8)"), "error: RangeError: callstack limit");
 }
 
 // The global object's own data properties are read and written in place; everything

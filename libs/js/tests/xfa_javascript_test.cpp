@@ -42,6 +42,7 @@ struct JsSetup {
     std::string node_path = "form1[0].page1[0]";
     ScriptLimits limits{1'000'000, 256};
     XfaDocumentInfo info{"Doc", 0, 3};
+    ScriptTimeLimit time_limit{600, 0};
 };
 
 XfaReply run_js(std::string script, JsSetup setup = {}) {
@@ -52,7 +53,7 @@ XfaReply run_js(std::string script, JsSetup setup = {}) {
     request.node_path = setup.node_path;
     request.new_text = "new";
     request.previous_text = "old";
-    request.time_limit = {600, 0};
+    request.time_limit = setup.time_limit;
     request.limits = setup.limits;
     XfaReply reply;
     test::on_big_stack([&] { reply = run_xfa_javascript(request, setup.info, [] {}); });
@@ -127,6 +128,26 @@ TEST(XfaJavaScript, AThrowKeepsWhatWasRecordedBefore) {
     expect_outcomes(cases, limited);
 }
 
+TEST(XfaJavaScript, ACallInTailPositionCountsAgainstTheDepth) {
+    // A call a function returns takes a level like any other call, however it is made,
+    // so a script that recurses through its returns stops at the depth instead of
+    // running on to its deadline.
+    const Case cases[] = {
+        {"function f(n, s) { if (n == 0) return s; return f(n - 1, s + n); } f(7, 0)", "= 28"},
+        {"function f(n, s) { if (n == 0) return s; return f(n - 1, s + n); } f(8, 0)", "! RangeError: callstack limit"},
+        {"function f(n) { return f(n + 1); } f(0)", "! RangeError: callstack limit"},
+        {"function a(n) { return b(n + 1); } function b(n) { return a(n + 1); } a(0)", "! RangeError: callstack limit"},
+        {"function f(n) { return f.call(null, n + 1); } f(0)", "! RangeError: callstack limit"},
+        {"function f(n) { return f.apply(null, [n + 1]); } f(0)", "! RangeError: callstack limit"},
+        {"var g = function (n) { return g(n + 1); }.bind(null); g(0)", "! RangeError: callstack limit"},
+        {"function f(n) { return n, f(n + 1); } f(0)", "! RangeError: callstack limit"},
+    };
+    JsSetup limited;
+    limited.limits = {1000, 8};
+    limited.time_limit = {2, 0};
+    expect_outcomes(cases, limited);
+}
+
 TEST(XfaJavaScript, TheScriptRunsAsAFunctionOfItsNode) {
     const Case cases[] = {
         {"this.somExpression", "= form1[0].page1[0]"},
@@ -161,6 +182,11 @@ TEST(XfaJavaScript, TheHostAppAndLayoutSayWhatTheyAre) {
         {"xfa.host.messageBox.length + ' ' + xfa.host.print.length + ' ' + xfa.host.response.length", "= 4 8 4"},
         {"app.alert.length + ' ' + app.execMenuItem.length + ' ' + app.setTimeOut.length", "= 4 1 2"},
         {"xfa.layout.h.length + ' ' + xfa.layout.page.length + ' ' + util.printd.length", "= 2 1 2"},
+        {"var d = function (k) { return JSON.stringify(Object.getOwnPropertyDescriptor(app.alert, k)); };"
+         "Object.getOwnPropertyNames(app.alert) + ' ' + d('length') + ' ' + d('name') + ' ' + app.alert.name",
+         "= length,name {\"value\":4,\"writable\":false,\"enumerable\":false,\"configurable\":true} "
+         "{\"value\":\"alert\",\"writable\":false,\"enumerable\":false,\"configurable\":true} alert"},
+        {"delete app.alert.name; app.alert.name = 'x'; typeof app.alert.name + ' ' + (app.alert.name === '')", "= string true"},
         {"util.printf('%.2f', 3.14159)", "= 3.14"},
         {"typeof console.show() + typeof app.setInterval() + typeof xfa.host.pageUp()", "= undefinedundefinedundefined"},
         {"xfa.host.name = 'x'; xfa.host.name", "= Acrobat"},
@@ -458,6 +484,9 @@ TEST(XfaJavaScript, ARunSeesNothingOfTheRunsBefore) {
          "= undefinedundefinedundefinedundefined"},
         {"Error.prototype.name = 'Leak'; String(new Error('e'))", "= Leak: e"},
         {"String(new Error('e'))", "= Error: e"},
+        // The function the script is evaluated in is made anew for each run.
+        {"arguments.callee.leak = 1; arguments.callee.prototype.leak = 2; typeof arguments.callee.leak", "= number"},
+        {"typeof arguments.callee.leak + typeof arguments.callee.prototype.leak", "= undefinedundefined"},
     };
     std::vector<std::string> scripts;
     for (const Case& c : changes) scripts.push_back(c.script);

@@ -13,6 +13,9 @@ namespace zantorel::organize {
 
 namespace {
 
+// How many objects a merge handles between two questions whether it is still wanted.
+constexpr std::uint64_t kObjectsBetweenQuestions = 256;
+
 constexpr std::string_view kResourceCategories[] = {"ExtGState", "ColorSpace", "Pattern", "Shading", "XObject", "Font"};
 constexpr std::string_view kMergeableTypes[] = {"Font", "ExtGState", "Pattern", "Encoding", "CMap", "Halftone",
                                                 "FontDescriptor"};
@@ -285,18 +288,33 @@ std::vector<ObjectId> all_object_ids(const Document& doc) {
 }
 
 std::uint64_t merge_duplicate_resources(Document& doc, const std::vector<ObjectId>& given, bool new_only) {
+    return merge_duplicate_resources(doc, given, new_only, StillWanted()).value_or(0);
+}
+
+std::optional<std::uint64_t> merge_duplicate_resources(Document& doc, const std::vector<ObjectId>& given, bool new_only,
+                                                       const StillWanted& still_wanted) {
+    std::uint64_t steps = 0;
+    const auto stopped = [&] { return still_wanted && ++steps % kObjectsBetweenQuestions == 0 && !still_wanted(); };
     const std::unordered_set<ObjectId> given_set(given.begin(), given.end());
     std::vector<ObjectId> ordered = given;
     std::stable_sort(ordered.begin(), ordered.end(), [](ObjectId a, ObjectId b) { return a.number < b.number; });
 
     std::vector<Candidate> all;
     if (new_only)
-        for (ObjectId id : all_object_ids(doc))
+        for (ObjectId id : all_object_ids(doc)) {
+            if (stopped()) return std::nullopt;
             if (!given_set.contains(id)) all.push_back(Candidate{id, doc.get_object(id.number)});
-    for (ObjectId id : ordered) all.push_back(Candidate{id, doc.get_object(id.number)});
+        }
+    for (ObjectId id : ordered) {
+        if (stopped()) return std::nullopt;
+        all.push_back(Candidate{id, doc.get_object(id.number)});
+    }
 
     std::unordered_set<ObjectId> resource_referenced;
-    for (const Candidate& c : all) collect_resource_references(doc, *c.object, resource_referenced);
+    for (const Candidate& c : all) {
+        if (stopped()) return std::nullopt;
+        collect_resource_references(doc, *c.object, resource_referenced);
+    }
     std::vector<Candidate> candidates;
     for (Candidate& c : all)
         if (is_merge_candidate(*c.object) || (resource_referenced.contains(c.id) && !c.object->is_null()))
@@ -307,6 +325,7 @@ std::uint64_t merge_duplicate_resources(Document& doc, const std::vector<ObjectI
         std::unordered_map<std::uint64_t, std::vector<std::size_t>> buckets;
         std::uint64_t merged = 0;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (stopped()) return std::nullopt;
             const Candidate& candidate = candidates[i];
             if (merge.replacement.contains(candidate.id)) continue;
             std::vector<std::size_t>& bucket = buckets[merge.hash(*candidate.object)];
@@ -328,6 +347,7 @@ std::uint64_t merge_duplicate_resources(Document& doc, const std::vector<ObjectI
     if (merge.replacement.empty()) return 0;
 
     for (ObjectId id : ordered) {
+        if (stopped()) return std::nullopt;
         if (merge.replacement.contains(id)) continue;
         const cos::ObjectRef object = doc.get_object(id.number);
         if (!references_replaced(*object, merge.replacement)) continue;

@@ -85,4 +85,28 @@ TEST(MergeDuplicates, ChainsMergeOverSeveralPassesUpToTheLimit) {
     EXPECT_EQ(merge_duplicate_resources(deep, all_object_ids(deep), false), 16u);
 }
 
+TEST(MergeDuplicates, AMergeNoLongerWantedStopsBeforeItDeletes) {
+    // 300 fonts alike, each named by a page of its own.
+    std::vector<std::pair<std::uint32_t, std::string>> objects;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        objects.emplace_back(100 + i, "<< /Type /Font /BaseFont /Same >>");
+        objects.emplace_back(1000 + i, "<< /Type /Page /Resources << /Font << /F " + std::to_string(100 + i) + " 0 R >> >> >>");
+    }
+    std::size_t questions = 0;
+    {
+        Document doc = make_doc(objects);
+        EXPECT_EQ(merge_duplicate_resources(doc, all_object_ids(doc), false, [&] { return ++questions > 0; }), 299u);
+        EXPECT_TRUE(object(doc, 399).is_null());
+    }
+    ASSERT_GE(questions, 4u) << "the reading, the references, the passes and the rewiring each ask";
+    for (std::size_t no = 1; no <= questions; ++no) {
+        SCOPED_TRACE(no);
+        Document doc = make_doc(objects);
+        std::size_t asked = 0;
+        EXPECT_EQ(merge_duplicate_resources(doc, all_object_ids(doc), false, [&] { return ++asked < no; }), std::nullopt);
+        EXPECT_EQ(asked, no) << "nothing is asked after the answer";
+        for (std::uint32_t i = 0; i < 300; ++i) EXPECT_FALSE(object(doc, 100 + i).is_null()) << "nothing is deleted";
+    }
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // Form XObjects under redaction: copies under fresh names, nesting, the run's
-// budget, and names pruned from inherited resources.
+// budget, forms that draw themselves, and names pruned from inherited resources.
 #include "redact_fixture.hpp"
 #include "zantorel/redact/pages.hpp"
 #include "zantorel/redact/rewrite.hpp"
@@ -165,6 +165,50 @@ TEST(FormsUnderRedaction, AFanOutBeyondTheRunsBudgetIsUnreadable) {
     EXPECT_EQ(page.error(), RedactError::unreadable_content(1));
     // Counting stops at the budget too.
     EXPECT_EQ(count_page_hits(doc, 0, std::vector<Rect>{{0, 0, 100, 100}}).error(), RedactError::unreadable_content(1));
+}
+
+// Form 4 shows "Secret" and draws form 5 (the one-form case: itself) under the area
+// and far outside it; form 5 draws form 4 the same way, so the drawing never ends.
+cos::Document self_drawing(bool through_another) {
+    const std::string draws = "q 1 0 0 1 0 30 cm /Fm Do Q q 1 0 0 1 400 400 cm /Fm Do Q";
+    const std::string form =
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F1 6 0 R >> /XObject << /Fm ";
+    const std::string second = through_another ? "5 0 R" : "4 0 R";
+    return open_pdf(pages_pdf({"/MediaBox [0 0 612 792] /Resources << /XObject << /Fm 4 0 R >> >> /Contents 7 0 R"},
+                              {{form + second + " >> >> >>", "BT /F1 12 Tf 0 5 Td (Secret) Tj ET " + draws},
+                               {form + "4 0 R >> >> >>", "BT /F1 12 Tf 0 5 Td (Secret) Tj ET " + draws},
+                               {kHelvetica},
+                               {"<< >>", "/Fm Do"}}));
+}
+
+TEST(FormsUnderRedaction, AFormThatDrawsItselfIsDrawnOnce) {
+    struct Case {
+        bool through_another;
+        std::uint64_t rewritten, removed, glyphs;
+    };
+    for (const Case& c : {Case{false, 1, 2, 6}, Case{true, 2, 2, 12}}) {
+        SCOPED_TRACE(c.through_another);
+        cos::Document doc = self_drawing(c.through_another);
+        const std::vector<Rect> area{{0, 0, 200, 100}};
+        RedactionSummary summary;
+        auto page = rewrite_marked_page(doc, 0, area, summary);
+        ASSERT_TRUE(page) << page.error().message();
+        EXPECT_EQ(summary.forms_rewritten, c.rewritten);
+        // Each drawing that would enter a form already open goes, wherever it lands;
+        // form 4 still draws form 5 far outside the area, where it shows the word.
+        EXPECT_EQ(summary.forms_removed, c.removed);
+        EXPECT_EQ(summary.glyphs_removed, c.glyphs);
+        EXPECT_EQ(page_content(doc, 0), normal("/ZTRedacted" + std::to_string(c.rewritten) + " Do"));
+        EXPECT_FALSE(page_xobjects(doc, 0).contains_key("Fm"));
+        EXPECT_EQ(count_page_hits(doc, 0, area), 0u);
+        const auto copy = page_xobjects(doc, 0).get_reference("ZTRedacted" + std::to_string(c.rewritten));
+        ASSERT_TRUE(copy);
+        const std::string drawn = text_of(*doc.get_object(copy->number)->as_stream()->decoded_data());
+        EXPECT_EQ(drawn.find("Secret"), std::string::npos) << drawn;
+        if (!c.through_another) {
+            EXPECT_EQ(drawn.find("Do"), std::string::npos) << drawn;
+        }
+    }
 }
 
 TEST(FormsUnderRedaction, ADamagedFormUnderAnAreaGoesWhole) {

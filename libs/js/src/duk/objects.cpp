@@ -38,16 +38,11 @@ std::string hidden_key(std::string_view key) { return "\xFF" + std::string(key);
 
 void push_native_raw(duk_context* ctx, Native native, std::string_view name, duk_idx_t nargs, int length,
                      int magic) {
-    duk_push_c_function(ctx, native, nargs);
-    duk_set_magic(ctx, -1, magic);
-    const duk_idx_t function = duk_get_top_index(ctx);
-    // Both as the language gives functions: not writable, not enumerable, configurable.
-    push_key(ctx, "length");
-    duk_push_int(ctx, length);
-    define_data_property(ctx, function, Attributes::Configurable, DUK_DEFPROP_FORCE);
-    push_key(ctx, "name");
+    // `length` and `name` as the language gives functions: not writable, not
+    // enumerable, configurable.
     push_key(ctx, name);
-    define_data_property(ctx, function, Attributes::Configurable, DUK_DEFPROP_FORCE);
+    zt_duk_push_named_c_function(ctx, native, nargs, length);
+    duk_set_magic(ctx, -1, magic);
 }
 
 void define_value(duk_context* ctx, duk_idx_t object, std::string_view key, Attributes attributes) {

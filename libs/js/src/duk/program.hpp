@@ -13,4 +13,8 @@ namespace zantorel::js::duk {
 // protected step).
 void run_program(duk_context* ctx, std::string_view source, std::string_view file_name);
 
+// The same for one of the program's own fixed texts (never a script's): compiled once
+// for each heap, and each run gets a new closure of it over its own global environment.
+void run_fixed_program(duk_context* ctx, std::string_view source, std::string_view file_name);
+
 }  // namespace zantorel::js::duk

@@ -141,8 +141,11 @@ std::vector<XfaNodeIndex> scope_chain(duk_context* ctx, XfaNodeIndex current) {
 // One global for each reachable child name, nearest scope first, and for repeatable
 // children also "_" and the name for their instance manager.
 void define_node_name_globals(duk_context* ctx, duk_idx_t global, XfaNodeIndex current) {
+    // The reserved names are looked up in a set made once; `taken` holds the names this
+    // run has defined.
+    static const std::unordered_set<std::string_view> reserved(kReservedGlobalNames.begin(),
+                                                               kReservedGlobalNames.end());
     std::unordered_set<std::string> taken;
-    for (const std::string_view reserved : kReservedGlobalNames) taken.emplace(reserved);
     for (const XfaNodeIndex scope : scope_chain(ctx, current)) {
         struct Child {
             XfaNodeIndex index;
@@ -161,7 +164,8 @@ void define_node_name_globals(duk_context* ctx, duk_idx_t global, XfaNodeIndex c
             }
         }
         for (const Child& child : children) {
-            if (!is_plain_identifier(child.name) || taken.contains(child.name)) continue;
+            if (!is_plain_identifier(child.name) || reserved.contains(child.name) || taken.contains(child.name))
+                continue;
             xfa::push_node(ctx, child.index);
             define_global(ctx, global, child.name);
             if (child.repeatable) {
@@ -231,7 +235,7 @@ void set_up_and_evaluate(duk_context* ctx, const RunInputs& in, XfaReply& reply)
 
     duk::push_text(ctx, in.request.script);
     define_global(ctx, global, "__xfa_src");
-    duk::run_program(ctx, kEvaluationWrapper, "script");
+    duk::run_fixed_program(ctx, kEvaluationWrapper, "script");
     read_completion(ctx, reply);
     duk_pop_2(ctx);
 }

@@ -77,30 +77,32 @@ std::shared_ptr<const XfaScriptHost::SharedTable> table_of(const XfaFormTree& tr
 
 XfaScriptHost::XfaScriptHost(XfaFormTree tree, std::string_view current_som, XfaDocumentInfo info)
     : shared_(table_of(tree)), info_(std::move(info)) {
-    view_.reserve(shared_->records.size());
-    for (const XfaNodeRecord& record : shared_->records) view_.push_back(&record);
-    writable_.assign(view_.size(), nullptr);
     const auto found = shared_->by_som.find(current_som);
-    current_ = found != shared_->by_som.end() ? found->second : view_.size() >= 2 ? 1 : 0;
+    current_ = found != shared_->by_som.end() ? found->second : size() >= 2 ? 1 : 0;
 }
 
 const XfaNodeRecord* XfaScriptHost::node(XfaNodeIndex index) const {
-    return index < view_.size() ? view_[index] : nullptr;
+    const std::vector<XfaNodeRecord>& table = shared_->records;
+    if (index < table.size()) {
+        if (!changed_.empty()) {
+            if (const auto own = changed_.find(index); own != changed_.end()) return own->second;
+        }
+        return &table[index];
+    }
+    return index - table.size() < added_.size() ? added_[index - table.size()] : nullptr;
 }
 
 XfaNodeRecord& XfaScriptHost::mutable_node(XfaNodeIndex index) {
-    if (!writable_[index]) {
-        writable_[index] = &own_.emplace_back(*view_[index]);
-        view_[index] = writable_[index];
-    }
-    return *writable_[index];
+    const std::vector<XfaNodeRecord>& table = shared_->records;
+    if (index >= table.size()) return *added_[index - table.size()];
+    XfaNodeRecord*& own = changed_[index];
+    if (!own) own = &own_.emplace_back(table[index]);
+    return *own;
 }
 
 XfaNodeIndex XfaScriptHost::append(XfaNodeRecord record) {
-    XfaNodeRecord* added = &own_.emplace_back(std::move(record));
-    view_.push_back(added);
-    writable_.push_back(added);
-    return view_.size() - 1;
+    added_.push_back(&own_.emplace_back(std::move(record)));
+    return size() - 1;
 }
 
 std::optional<XfaNodeIndex> XfaScriptHost::add_input_node(const XfaInputNode& input,

@@ -39,6 +39,8 @@ void ContentRun::drop_form(const Operation& op, cos::ObjectId id) {
 }
 
 void ContentRun::form_xobject(const Operation& op, cos::ObjectId id, const cos::Stream& form) {
+    // A form that draws itself is drawn once, wherever its inner drawings would land.
+    if (interp_.is_open(id)) return drop_form(op, id);
     const geom::Matrix ctm = geom::Matrix::multiply(stream_matrix(document_, form.dict), state_.ctm);
     if (!interp_.page_area && interp_.hidden_groups.empty()) {
         if (const auto box = stream_box(document_, form.dict); box && !any_area_overlaps(interp_.areas, box->transform(ctm)))
@@ -57,11 +59,11 @@ void ContentRun::form_xobject(const Operation& op, cos::ObjectId id, const cos::
 
     auto set_aside = std::move(interp_.font_cache);
     interp_.font_cache.clear();
-    ++interp_.depth;
     const std::uint64_t glyphs_before = interp_.summary->glyphs_removed;
     const base::ByteVec& content = *decoded;
+    interp_.open(id);
     ContentRewrite nested = interp_.rewrite(document_, std::span(&content, 1), resources, ctm);
-    --interp_.depth;
+    interp_.close();
     interp_.font_cache = std::move(set_aside);
     if (interp_.failed) return;
     if (nested.unreadable) return drop_form(op, id);

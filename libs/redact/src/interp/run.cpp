@@ -14,6 +14,18 @@ Interpreter::Interpreter(std::vector<geom::Rect> areas_in, bool count_only_in, R
     for (const geom::Rect& a : areas_in) areas.push_back(geom::Rect::from_corners(a.x0, a.y0, a.x1, a.y1));
 }
 
+bool Interpreter::is_open(cos::ObjectId id) const noexcept { return std::ranges::find(open_streams, id) != open_streams.end(); }
+
+void Interpreter::open(cos::ObjectId id) {
+    open_streams.push_back(id);
+    ++depth;
+}
+
+void Interpreter::close() noexcept {
+    open_streams.pop_back();
+    --depth;
+}
+
 ContentRewrite Interpreter::rewrite(cos::Document& document, std::span<const base::ByteVec> pieces,
                                     const cos::Dictionary& resources, const geom::Matrix& ctm) {
     if (failed) {

@@ -132,7 +132,7 @@ PatternRewrite ContentRun::rewrite_pattern(const PatternColour& colour, const ge
             add_tile_areas(tile_areas, covered->transform(*to_pattern), *cell, xstep, ystep);
     if (tile_areas.empty()) return {};
 
-    if (interp_.depth >= kMaxFormDepth) return {Kind::Refused, {}};
+    if (interp_.depth >= kMaxFormDepth || interp_.is_open(*id)) return {Kind::Refused, {}};
     auto decoded = pattern->decoded_data_strict_limited(document_.decode_limit());
     if (!decoded) return {Kind::Refused, {}};
     if (++interp_.forms_entered > kMaxFormsPerRun) {
@@ -146,10 +146,10 @@ PatternRewrite ContentRun::rewrite_pattern(const PatternColour& colour, const ge
     auto set_aside_areas = std::exchange(interp_.areas, std::move(tile_areas));
     auto set_aside_fonts = std::move(interp_.font_cache);
     interp_.font_cache.clear();
-    ++interp_.depth;
     const base::ByteVec& content = *decoded;
+    interp_.open(*id);
     ContentRewrite nested = interp_.rewrite(document_, std::span(&content, 1), resources, geom::Matrix::identity());
-    --interp_.depth;
+    interp_.close();
     interp_.font_cache = std::move(set_aside_fonts);
     interp_.areas = std::move(set_aside_areas);
     if (interp_.failed || nested.unreadable) return {Kind::Refused, {}};

@@ -22,4 +22,12 @@ using ByteSink = std::function<bool(base::ByteView)>;
 // document is the result as for write_full.
 CosResult<bool> write_full_to(const Document& document, const SaveOptions& options, const ByteSink& sink);
 
+// Asked while the file is made; false stops the write.
+using StillWanted = std::function<bool()>;
+
+// The same, asking `still_wanted` every so many objects as they are read and written:
+// false when it answered false, the sink then holding the start of the file only.
+CosResult<bool> write_full_to(const Document& document, const SaveOptions& options, const ByteSink& sink,
+                              const StillWanted& still_wanted);
+
 }  // namespace zantorel::cos

@@ -68,7 +68,8 @@ struct OptimizeOutcome {
 
 // Removes the chosen hidden information, optimises, merges duplicate objects and
 // writes the document in full. A cancel is noticed before each stage and inside the
-// optimiser, and is "cancelled"; the job's document is consumed.
+// optimiser, the merge and the writing, and is "cancelled" with no bytes; the job's
+// document is consumed.
 std::expected<OptimizeOutcome, EngineError> run_optimizer(OptimizeJob job, const OptimizeProgressFn& progress);
 
 class Engine;

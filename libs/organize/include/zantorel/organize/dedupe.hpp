@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "zantorel/cos/document.hpp"
@@ -17,6 +19,15 @@ inline constexpr int kMaxDedupePasses = 16;
 // the document takes part too, may stay in place of a given one, and is never
 // rewritten or deleted. Returns the number of objects deleted.
 std::uint64_t merge_duplicate_resources(cos::Document& doc, const std::vector<cos::ObjectId>& given, bool new_only);
+
+// Asked between objects; false stops the merge.
+using StillWanted = std::function<bool()>;
+
+// The same merge, asking `still_wanted` every so many objects of each of its loops.
+// Stopped, it returns nothing and has deleted nothing; objects it had already pointed
+// at the kept one of their group keep pointing at it, which is the same content.
+std::optional<std::uint64_t> merge_duplicate_resources(cos::Document& doc, const std::vector<cos::ObjectId>& given,
+                                                       bool new_only, const StillWanted& still_wanted);
 
 // Every object of the document with its current generation.
 std::vector<cos::ObjectId> all_object_ids(const cos::Document& doc);

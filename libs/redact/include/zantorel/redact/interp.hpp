@@ -127,6 +127,10 @@ public:
     std::uint64_t hidden_sections = 0;
     // Form nesting depth, 0 for the caller's content.
     std::uint64_t depth = 0;
+    // The forms and pattern cells being interpreted, outermost first. One that draws
+    // itself, directly or through the others, is not entered again: a reader never
+    // gets to the end of that drawing, so it is drawn once.
+    std::vector<cos::ObjectId> open_streams;
     bool count_only = false;
     // Spent of the run's budget.
     std::uint64_t forms_entered = 0;
@@ -134,6 +138,11 @@ public:
     // Set when the budget ran out or a nested form's result can't be trusted; every
     // later result of the run is unreadable.
     bool failed = false;
+
+    bool is_open(cos::ObjectId id) const noexcept;
+    // Enters a form or pattern cell, and leaves the innermost one.
+    void open(cos::ObjectId id);
+    void close() noexcept;
 
     // Interprets the decoded pieces of one content against its resources (an empty
     // dictionary when there are none), starting from the CTM.

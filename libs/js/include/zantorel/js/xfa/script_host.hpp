@@ -40,7 +40,7 @@ public:
 
     // The record at the index, removed ones too; nullptr outside the table.
     const XfaNodeRecord* node(XfaNodeIndex index) const;
-    std::uint64_t size() const { return view_.size(); }
+    std::uint64_t size() const { return shared_->records.size() + added_.size(); }
     const std::vector<XfaEffect>& effects() const { return effects_; }
     const std::vector<std::string>& console_lines() const { return console_lines_; }
 
@@ -96,9 +96,11 @@ private:
     std::vector<XfaNodeIndex> scoped_search(XfaNodeIndex node, std::string_view name) const;
 
     std::shared_ptr<const SharedTable> shared_;  // the tree's table, shared between hosts
-    std::deque<XfaNodeRecord> own_;            // records changed or added by this run
-    std::vector<const XfaNodeRecord*> view_;   // every record, in table order
-    std::vector<XfaNodeRecord*> writable_;     // the own record of a node, or null
+    // Only what the run changes or adds is its own, so that a request on a large form
+    // costs nothing per node of the table it does not touch.
+    std::deque<XfaNodeRecord> own_;                                // records changed or added by this run
+    std::unordered_map<XfaNodeIndex, XfaNodeRecord*> changed_;     // own copies of the table's records
+    std::vector<XfaNodeRecord*> added_;                            // the records after the table's, in order
 
     std::vector<XfaEffect> effects_;
     std::vector<std::string> console_lines_;
