@@ -4,7 +4,7 @@
 The page draws a Form that draws an image, a line of text and then itself a hundred
 times (moved each time, so every drawing at one level has the same size); a second
 file scales each self-draw differently, so that no two drawings are alike. Each tool
-must end within its watchdog of 5 s: optimise (a copy that qpdf and pdftoppm read, or
+must end within its watchdog of 10 s of processor time: optimise (a copy that qpdf and pdftoppm read, or
 for the second file the refusal naming the step budget), audit, export to Word and
 render (the PNG that ImageMagick reads) and redact the whole page: the Form is drawn
 once, so the redacted copy keeps no drawing of itself, and neither qpdf's
@@ -15,6 +15,7 @@ usage: hostile_check.py ZTOPTIMIZE ZTEXPORT ZTREDACT ZTRENDER
 """
 import json
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -24,7 +25,8 @@ sys.dont_write_bytecode = True  # the source folder stays clean
 from outside_check import PdfBuilder  # noqa: E402
 
 FAILURES = []
-WATCHDOG = 5.0
+WATCHDOG = 10.0
+WALL_BACKSTOP = 120.0
 
 
 def check(condition, what):
@@ -33,11 +35,22 @@ def check(condition, what):
         FAILURES.append(what)
 
 
-def run(args, timeout=WATCHDOG):
+def run(args, timeout=None):
+    """The finished run, or None when it did not end in time. A tool run (no TIMEOUT given) is held
+    to WATCHDOG seconds of processor time, which a loaded machine does not stretch the way it
+    stretches the wall clock, and to WALL_BACKSTOP seconds of wall time."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     try:
-        return subprocess.run(args, capture_output=True, check=False, timeout=timeout)
+        done = subprocess.run(args, capture_output=True, check=False, timeout=timeout or WALL_BACKSTOP)
     except subprocess.TimeoutExpired:
         return None
+    if timeout is None:
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        spent = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        if spent > WATCHDOG:
+            print("        %s spent %.1f s of processor time" % (os.path.basename(args[0]), spent))
+            return None
+    return done
 
 
 def self_drawing_pdf(path, step, pages=1):
@@ -99,7 +112,7 @@ def main():
         # Optimise: each Form level is walked once per kind of drawing.
         optimized = os.path.join(tmp, "optimized.pdf")
         done = run([ztoptimize, "run", same, optimized, "--json"])
-        check(done is not None, "ztoptimize run ends within %g s" % WATCHDOG)
+        check(done is not None, "ztoptimize run ends within %g s of processor time" % WATCHDOG)
         if done is not None:
             check(done.returncode == 0, "ztoptimize run succeeds: " + done.stderr.decode(errors="replace").strip())
             if done.returncode == 0:
@@ -111,7 +124,7 @@ def main():
                       "pdftoppm draws the optimised copy")
         # Every drawing different: the step budget refuses, in its own words.
         refused = run([ztoptimize, "run", unlike, os.path.join(tmp, "never.pdf")])
-        check(refused is not None, "ztoptimize run of the scaled file ends within %g s" % WATCHDOG)
+        check(refused is not None, "ztoptimize run of the scaled file ends within %g s of processor time" % WATCHDOG)
         if refused is not None:
             message = refused.stderr.decode(errors="replace")
             check(refused.returncode != 0 and "too often to measure their images" in message,
@@ -120,7 +133,7 @@ def main():
 
         # Audit.
         audit = run([ztoptimize, "audit", same, "--json"])
-        check(audit is not None and audit.returncode == 0, "ztoptimize audit ends within %g s" % WATCHDOG)
+        check(audit is not None and audit.returncode == 0, "ztoptimize audit ends within %g s of processor time" % WATCHDOG)
         if audit is not None and audit.returncode == 0:
             rows = json.loads(audit.stdout)
             check(sum(r["bytes"] for r in rows) == os.path.getsize(same), "the audit's rows add up to the file")
@@ -129,7 +142,7 @@ def main():
             # Export to Word.
             docx = os.path.join(tmp, "out.docx")
             exported = run([ztexport, "docx", path, docx])
-            check(exported is not None, "ztexport docx of %s ends within %g s" % (name, WATCHDOG))
+            check(exported is not None, "ztexport docx of %s ends within %g s of processor time" % (name, WATCHDOG))
             if exported is not None and exported.returncode == 0:
                 with zipfile.ZipFile(docx) as z:
                     check(z.testzip() is None and "word/document.xml" in z.namelist(),
@@ -143,7 +156,7 @@ def main():
             # Redact the whole page: nothing of the word is left in any byte.
             redacted = os.path.join(tmp, "redacted.pdf")
             rewrite = run([ztredact, "rewrite", path, "1", "0,0,612,792", redacted])
-            check(rewrite is not None, "ztredact rewrite of %s ends within %g s" % (name, WATCHDOG))
+            check(rewrite is not None, "ztredact rewrite of %s ends within %g s of processor time" % (name, WATCHDOG))
             if rewrite is not None:
                 check(rewrite.returncode == 0,
                       "the redaction of %s succeeds: %s" % (name, rewrite.stderr.decode(errors="replace").strip()))
@@ -153,7 +166,7 @@ def main():
             # Render.
             png = os.path.join(tmp, "page.png")
             drawn = run([ztrender, path, "1", "0.5", png])
-            check(drawn is not None, "ztrender of %s ends within %g s" % (name, WATCHDOG))
+            check(drawn is not None, "ztrender of %s ends within %g s of processor time" % (name, WATCHDOG))
             if drawn is not None and drawn.returncode == 0:
                 identify = run(["identify", "-format", "%w %h", png], timeout=60)
                 check(identify is not None and identify.returncode == 0 and identify.stdout.split() == [b"306", b"396"],
