@@ -21,6 +21,7 @@ import json
 import pathlib
 import re
 import shlex
+import concurrent.futures
 import subprocess
 import sys
 
@@ -145,9 +146,13 @@ def main() -> int:
     flags = include_flags(build_dir)
     failures = 0
     found: set[str] = set()
-    for header in sorted((source_dir / "libs/gui").glob("*/include/**/*.hpp")):
+    headers = sorted((source_dir / "libs/gui").glob("*/include/**/*.hpp"))
+    # The preprocessor runs are independent: a few at once keep the check short on a loaded machine.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        leaked = list(pool.map(lambda header: leaks(header, flags, build_dir), headers))
+    for header, leaking in zip(headers, leaked):
         rel = header.relative_to(source_dir).as_posix()
-        if leaks(header, flags, build_dir):
+        if leaking:
             found.add(rel)
             if rel not in known:
                 print(f"FAILED: {rel} reaches the toolkit's headers")
