@@ -35,7 +35,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, RealPointer, check, run_checks, start, window_with, write_pdf
+from control_e2e import RealPointer, check, run_checks, window_with, write_pdf
 
 
 def tool(*args):
@@ -420,10 +420,7 @@ def main():
         f.write(json.dumps({"paths": [red]}) + "\n")
         f.write(json.dumps({"paths": [blue]}) + "\n")
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
-    proc, details, err = start(program, root, [paper])
-    try:
-        c = Client(details["port"], details["token"])
-        c.wait_until(lambda s: len(s["documents"]) == 1 and s["active"] and s["active"]["pages_on_screen"], timeout=60)
+    with window_with(program, root, [paper]) as (c, proc):
         run(c, "view.fit_one_page")
         time.sleep(0.5)
         box = text_item_checks(c, paper, shots)
@@ -437,12 +434,6 @@ def main():
         image_move_checks(c, proc, paper, shots)
         c.request("ui.quit")
         proc.wait(timeout=180)
-    except Exception:
-        print(open(err).read(), file=sys.stderr)
-        raise
-    finally:
-        if proc.poll() is None:
-            proc.kill()
     rotated_page_checks(program, root, shots)
     shutil.rmtree(root, ignore_errors=True)
 
