@@ -20,6 +20,10 @@ One start of the program on a one-page PDF:
   10 typed into the crop field L gives Crop [0.1 0 0 0].
 - The page's context menu over the selected item in the Edit mode offers "Send to Back"
   and "Bring to Front"; Bring to Front puts its stream last in /Contents.
+- The image dragged up by its body is drawn at its new place after the release, 3 s
+  later and after Ctrl+S, and pdftoppm draws it there.
+Then, in a start of its own for each turn, a text box clicked at (0.2, 0.3) of a page
+with /Rotate 0, 90, 180 and 270 is found there by pdftotext -bbox.
 """
 import base64
 import json
@@ -31,7 +35,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, RealPointer, check, run_checks, start, write_pdf
+from control_e2e import RealPointer, check, run_checks, window_with, write_pdf
 
 
 def tool(*args):
@@ -254,6 +258,101 @@ def image_panel_checks(c, paper, box, shots):
     check("ZTAdded" in dictionary and "/Image" in dictionary, f"the first stream is not the image item: {dictionary}")
 
 
+def screen_pixel(c, x, y):
+    from control_e2e import decode_png
+    png = base64.b64decode(c.request("ui.screenshot", {"region": [int(x), int(y), int(x) + 1, int(y) + 1]})["png_base64"])
+    _, _, rows = decode_png(png)
+    return tuple(rows[0][0:3])
+
+
+def image_move_checks(c, proc, paper, shots):
+    """The (blue) image item dragged by its body: after the release, 3 s later and after a
+    save the window draws the image at its new place (not the page it left there), and the
+    old place shows the page again; pdftoppm draws the saved file the same way."""
+    box = rect_of(image_item_params(paper))
+    rect = page_rect(c)
+    scale = (rect[2] - rect[0]) / 612
+    centre_at = to_screen(rect, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+    ox, oy = window_origin(proc.pid)
+    sx, sy = int(ox + centre_at["x"]), int(oy + centre_at["y"])
+    dx, dy = 0, int(-((box[3] - box[1]) + 20) * scale)
+    RealPointer(c.drawn).drag((sx, sy), (sx + dx, sy + dy), 8)
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    new_centre = (centre_at["x"] + dx, centre_at["y"] + dy)
+
+    def blue(pixel):
+        return pixel[2] > 200 and pixel[0] < 60 and pixel[1] < 60
+
+    for moment in ("released", "after-3s", "after-save"):
+        if moment == "after-3s":
+            time.sleep(3)
+        if moment == "after-save":
+            save(c)
+            time.sleep(1)
+        shot(c, shots, f"image-moved-{moment}.png")
+        at_new = screen_pixel(c, *new_centre)
+        at_old = screen_pixel(c, centre_at["x"], centre_at["y"])
+        if moment == "released" and not blue(at_new):
+            # The move's own picture may show until the new page comes in; it still shows the image.
+            time.sleep(2)
+            at_new = screen_pixel(c, *new_centre)
+        check(blue(at_new), f"{moment}: the image's new place shows {at_new}")
+        check(not blue(at_old), f"{moment}: the image's old place still shows it: {at_old}")
+    moved = rect_of(image_item_params(paper))
+    check(abs((moved[1] - box[1]) * scale + dy) < 2, f"moved from {box} to {moved}")
+    out = os.path.join(os.path.dirname(paper), "moved")
+    tool("pdftoppm", "-r", "72", "-png", "-singlefile", paper, out)
+    x, y = int((moved[0] + moved[2]) / 2), int(792 - (moved[1] + moved[3]) / 2)
+    pixel = tool("convert", out + ".png", "-format", f"%[pixel:p{{{x},{y}}}]", "info:").stdout
+    check("0,0,255" in pixel.replace(" ", "") or "blue" in pixel, f"pdftoppm draws {pixel} at the moved image")
+
+
+def rotated_paper(path, rotation):
+    text = "BT /F1 18 Tf 72 720 Td (Turned page) Tj ET"
+    write_pdf(path, ["<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate {rotation} "
+                     "/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                     f"<< /Length {len(text)} >>\nstream\n{text}\nendstream"])
+
+
+def rotated_page_checks(program, root, shots):
+    """On a page turned by /Rotate 0, 90, 180 and 270, a text box clicked at (0.2, 0.3) of
+    the page as shown is written there: pdftotext -bbox (which reads the page as shown)
+    finds its word's top-left corner at about (0.2, 0.3) of the page."""
+    for rotation in (0, 90, 180, 270):
+        folder = os.path.join(root, f"turned{rotation}")
+        os.makedirs(folder)
+        paper = os.path.join(folder, "turned.pdf")
+        rotated_paper(paper, rotation)
+        with window_with(program, folder, [paper]) as (c, proc):
+            run(c, "view.fit_one_page")
+            time.sleep(0.5)
+            run(c, "edit.text")
+            rect = page_rect(c)
+            c.click(x=rect[0] + 0.2 * (rect[2] - rect[0]), y=rect[1] + 0.3 * (rect[3] - rect[1]))
+            c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
+            c.type("Quarter")
+            click_label(c, "Done adding text")
+            c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+            save(c)
+            shot(c, shots, f"turned-{rotation}.png")
+            html = tool("pdftotext", "-bbox", paper, "-").stdout
+            page = re.search(r'<page width="([\d.]+)" height="([\d.]+)"', html)
+            found = [w for w in words(paper) if w[4] == "Quarter"]
+            check(page and found, f"/Rotate {rotation}: pdftotext finds no typed word:\n{html[:2000]}")
+            width, height = float(page.group(1)), float(page.group(2))
+            # pdftotext names the page's unturned size but places the words as the page is shown.
+            if rotation in (90, 270):
+                width, height = height, width
+            x0, y0 = found[0][0] / width, found[0][1] / height
+            check(abs(x0 - 0.2) < 0.03 and abs(y0 - 0.3) < 0.04,
+                  f"/Rotate {rotation}: the word was clicked at (0.2, 0.3) and is at ({x0:.2f}, {y0:.2f})")
+            c.request("ui.quit")
+            proc.wait(timeout=120)
+
+
 def image_item_params(paper):
     return [p for p in added_params(paper) if "/Kind /Image" in p][-1]
 
@@ -321,10 +420,7 @@ def main():
         f.write(json.dumps({"paths": [red]}) + "\n")
         f.write(json.dumps({"paths": [blue]}) + "\n")
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
-    proc, details, err = start(program, root, [paper])
-    try:
-        c = Client(details["port"], details["token"])
-        c.wait_until(lambda s: len(s["documents"]) == 1 and s["active"] and s["active"]["pages_on_screen"], timeout=60)
+    with window_with(program, root, [paper]) as (c, proc):
         run(c, "view.fit_one_page")
         time.sleep(0.5)
         box = text_item_checks(c, paper, shots)
@@ -335,14 +431,10 @@ def main():
         image_panel_checks(c, paper, image, shots)
         arrange_menu_checks(c, paper, rect_of(image_item_params(paper)))
         crop_checks(c, paper)
+        image_move_checks(c, proc, paper, shots)
         c.request("ui.quit")
         proc.wait(timeout=180)
-    except Exception:
-        print(open(err).read(), file=sys.stderr)
-        raise
-    finally:
-        if proc.poll() is None:
-            proc.kill()
+    rotated_page_checks(program, root, shots)
     shutil.rmtree(root, ignore_errors=True)
 
 

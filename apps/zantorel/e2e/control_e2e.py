@@ -7,6 +7,7 @@ Starts the program with --control in a fresh temporary folder with private XDG f
 reads the control file, and drives the window over the channel as an automation client
 would: state, widgets, input, a screenshot (its PNG decoded here with zlib) and quit.
 """
+import contextlib
 import json
 import os
 import socket
@@ -336,6 +337,25 @@ def start(program, root, paths=(), extra_env=None):
         details = json.load(f)
     check(details["pid"] == proc.pid, "the control file names another process")
     return proc, details, err.name
+
+
+@contextlib.contextmanager
+def window_with(program, root, paths, extra_env=None):
+    """The program started on PATHS with its first document's pages on screen: yields the
+    client and the process; the program's output is printed when the body fails, and the
+    process is killed should it still run after the body."""
+    proc, details, err = start(program, root, paths, extra_env)
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: len(s["documents"]) == len(paths) and s["active"] and s["active"]["pages_on_screen"],
+                     timeout=60)
+        yield c, proc
+    except Exception:
+        print(open(err).read(), file=sys.stderr)
+        raise
+    finally:
+        if proc.poll() is None:
+            proc.kill()
 
 
 def raw_checks(port, token):

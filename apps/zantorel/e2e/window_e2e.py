@@ -13,7 +13,9 @@ the pointer on the page after a click there.
 clipboard: "Create PDF from clipboard" with an empty clipboard and no tool on PATH that
 reads pictures from it says "The clipboard has no image or text".
 layers: a push button whose action hides a layer, clicked, hides the layer's drawing;
-clicked again (the action toggles) shows it again.
+clicked again (the action toggles) shows it again; a link with the same action does the same.
+hide_show: a button whose action hides a field hides it, a save keeps it hidden (pdftoppm,
+qpdf --check), and a button whose action shows it brings it back.
 contacts: Home and the tab strip show no contact this edition has no address for.
 names: the accessibility tree names the digital-ID dialog's text fields and the measure
 page's scale form (its number and text boxes and its two buttons).
@@ -223,18 +225,38 @@ def case_clipboard(program, root):
 
 
 def layers_pdf(path):
-    """A page with a blue square in layer A and a button whose action toggles A."""
+    """A page with a blue square in layer A, a button whose action toggles A and a link
+    whose action does the same."""
     square = "/OC /A BDC 0 0 1 rg 300 300 200 200 re f EMC"
     write_pdf(path, [
         "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R] /D << /ON [6 0 R] >> >> "
         "/AcroForm << /Fields [5 0 R] >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R] "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R 7 0 R] "
         "/Resources << /Properties << /A 6 0 R >> >> >>",
         f"<< /Length {len(square)} >>\nstream\n{square}\nendstream",
         "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (switch) /Rect [72 650 222 700] /P 3 0 R "
         "/MK << /BG [0.8 0.8 0.8] /CA (Switch) >> /A << /S /SetOCGState /State [/Toggle 6 0 R] >> >>",
         "<< /Type /OCG /Name (A) >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 550 222 600] /Border [0 0 1] /P 3 0 R "
+        "/A << /S /SetOCGState /State [/Toggle 6 0 R] >> >>",
+    ])
+
+
+def hide_show_pdf(path):
+    """A page with a red text field "secret" and two buttons whose actions hide and show it."""
+    red = "1 0 0 rg 0 0 200 40 re f"
+    write_pdf(path, [
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R 7 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 6 0 R 7 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (secret) /Rect [300 300 500 340] /F 4 /P 3 0 R "
+        "/AP << /N 5 0 R >> >>",
+        f"<< /Type /XObject /Subtype /Form /BBox [0 0 200 40] /Length {len(red)} >>\nstream\n{red}\nendstream",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (hide) /Rect [72 650 222 700] /F 4 /P 3 0 R "
+        "/MK << /BG [0.8 0.8 0.8] /CA (Hide) >> /A << /S /Hide /T (secret) >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (show) /Rect [72 550 222 600] /F 4 /P 3 0 R "
+        "/MK << /BG [0.8 0.8 0.8] /CA (Show) >> /A << /S /Hide /T (secret) /H false >> >>",
     ])
 
 
@@ -274,15 +296,65 @@ def case_layers(program, root):
         check(time.monotonic() < end, "the layer's square was never drawn")
         time.sleep(0.2)
     shot(c, "layers-on.png")
-    for shown in (False, True):
-        click_at(c, *button_point(c.state(), (72, 650, 222, 700)))
+    # The button, then the link: each click switches the layer over.
+    for what, area in (("button", (72, 650, 222, 700)), ("link", (72, 550, 222, 600))):
+        for shown in (False, True):
+            click_at(c, *button_point(c.state(), area))
+            end = time.monotonic() + 20
+            while square_shown() != shown:
+                check(time.monotonic() < end, f"the square is {'hidden' if not shown else 'shown'} after the {what}'s"
+                      f" click ({c.state()['notice']})")
+                time.sleep(0.2)
+            check(not (c.state()["notice"] or "").endswith("not available yet"), c.state()["notice"])
+            check("unsupported" not in (c.state()["notice"] or ""), c.state()["notice"])
+            shot(c, f"layers-{what}-{'on' if shown else 'off'}-after.png")
+    w.close()
+
+
+def rendered_pixel(path, px, py):
+    """The colour pdftoppm draws at PDF point (px, py) of the file's first page, at 72 dpi."""
+    out = path + ".ppm"
+    subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", path, path], check=True)
+    with open(out, "rb") as f:
+        data = f.read()
+    parts = data.split(b"\n", 3)
+    width = int(parts[1].split()[0])
+    at = (int(792 - py) * width + int(px)) * 3
+    return tuple(parts[3][at:at + 3])
+
+
+def case_hide_show(program, root):
+    """The Hide button hides the red field as one undoable step, which a save keeps (pdftoppm
+    draws no red, qpdf --check passes); the Show button shows it again."""
+    paper = os.path.join(root, "hide.pdf")
+    hide_show_pdf(paper)
+    w = Window(program, root)
+    c = w.c
+    open_document(c, paper)
+    c.wait_until(lambda s: s["active"].get("pages_on_screen"), 30)
+
+    def field_shown():
+        r, g, b = page_pixel(c, c.state(), 400, 320)
+        return r > 200 and g < 60 and b < 60
+
+    end = time.monotonic() + 30
+    while not field_shown():
+        check(time.monotonic() < end, "the red field was never drawn")
+        time.sleep(0.2)
+    for button, shown in (((72, 650, 222, 700), False), ((72, 550, 222, 600), True)):
+        click_at(c, *button_point(c.state(), button))
         end = time.monotonic() + 20
-        while square_shown() != shown:
-            check(time.monotonic() < end, f"the square is {'hidden' if not shown else 'shown'} after the click"
+        while field_shown() != shown:
+            check(time.monotonic() < end, f"the field is {'hidden' if not shown else 'shown'} after the click"
                   f" ({c.state()['notice']})")
             time.sleep(0.2)
         check(not (c.state()["notice"] or "").endswith("not available yet"), c.state()["notice"])
-        shot(c, f"layers-{'on' if shown else 'off'}-after.png")
+        shot(c, f"field-{'shown' if shown else 'hidden'}.png")
+        c.key("KeyS", ["ctrl"])
+        c.wait_until(lambda s: not s["documents"][0]["dirty"], 60)
+        check(subprocess.run(["qpdf", "--check", paper], capture_output=True).returncode == 0, "qpdf --check failed")
+        r, g, b = rendered_pixel(paper, 400, 320)
+        check((r > 200 and g < 60) == shown, f"pdftoppm draws ({r}, {g}, {b}) where the field is")
     w.close()
 
 
@@ -421,6 +493,7 @@ CASES = {
     "find": case_find,
     "clipboard": case_clipboard,
     "layers": case_layers,
+    "hide_show": case_hide_show,
     "names": case_names,
     "redaction": case_redaction,
     "redact_drag": case_redact_drag,

@@ -4,6 +4,9 @@
 #include "app_fixture.hpp"
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/hosts/field_actions.hpp"
+#include "zantorel/gui/app/hosts/page_requests.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/canvas/link_actions.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
@@ -65,6 +68,83 @@ TEST(FieldActions, HidingNoFieldOfTheDocumentDoesNothing) {
     carry_out_field_action(f.app, f.index, "hide", FieldAction{FieldAction::HideShow{{"nobody"}, true}});
     EXPECT_FALSE(f.app.toast);
     EXPECT_FALSE(f.app.engine.document(f.app.tabs[f.index].doc_id)->last_undo_label());
+}
+
+// A hide action hides every field its names match, as one undoable step labelled as the
+// action is; a show action brings them back.
+TEST(FieldActions, HideAndShowActionsAreUndoableSteps) {
+    App app;
+    canvas::DocumentTab& tab = testing::tab_of_bytes(
+        app, "form.pdf",
+        engine::testing::make_pdf(
+            {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 7 0 R] >> >>",
+             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 6 0 R 7 0 R] >>",
+             "<< /FT /Tx /T (address) /Subtype /Widget /Rect [72 700 272 720] /F 4 /P 3 0 R >>",
+             "<< /T (address) /Kids [6 0 R] >>",
+             "<< /FT /Tx /T (street) /Parent 5 0 R /Subtype /Widget /Rect [72 660 272 680] /F 4 /P 3 0 R >>",
+             "<< /FT /Tx /T (addressee) /Subtype /Widget /Rect [72 620 272 640] /F 4 /P 3 0 R >>"}));
+    const engine::DocId id = tab.doc_id;
+    const auto hidden = [&] {
+        std::string out;
+        for (const engine::FormField& f : *app.engine.document(id)->form_fields())
+            out += f.name + (f.widgets.at(0).hidden ? "=hidden " : "=shown ");
+        return out;
+    };
+    const auto settle = [&] {
+        app.jobs.wait_for_all();
+        take_job_results(app);
+    };
+    ASSERT_EQ(hidden(), "address=shown address.street=shown addressee=shown ");
+    carry_out_field_action(app, 0, "hide", FieldAction{FieldAction::HideShow{{"address"}, true}});
+    settle();
+    EXPECT_EQ(hidden(), "address=hidden address.street=hidden addressee=shown ");
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Hide a field"));
+    EXPECT_FALSE(app.toast) << *app.toast;
+    carry_out_field_action(app, 0, "show", FieldAction{FieldAction::HideShow{{"address.street"}, false}});
+    settle();
+    EXPECT_EQ(hidden(), "address=hidden address.street=shown addressee=shown ");
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Show a field"));
+    ASSERT_TRUE(app.engine.undo(id));
+    settle();
+    EXPECT_EQ(hidden(), "address=hidden address.street=hidden addressee=shown ");
+}
+
+// A link whose action switches layers keeps its changes in the document's link record,
+// says so on hover, and switches the layers when followed.
+TEST(FieldActions, LayerLinksSwitchTheDocumentsLayers) {
+    App app;
+    canvas::DocumentTab& tab = testing::tab_of_bytes(
+        app, "layers.pdf",
+        engine::testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [4 0 R 5 0 R] "
+                                   "/D << /OFF [5 0 R] >> >> >>",
+                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>",
+                                   "<< /Type /OCG /Name (A) >>", "<< /Type /OCG /Name (B) >>",
+                                   "<< /Type /Annot /Subtype /Link /Rect [72 700 172 720] "
+                                   "/A << /S /SetOCGState /State [/OFF 4 0 R /Toggle 5 0 R] /PreserveRB false >> >>"}));
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->links().size(), 1u);
+    const std::optional<canvas::LinkAction> action = canvas::link_action(doc->links()[0]);
+    ASSERT_TRUE(action);
+    using Action = engine::LayerStateChange::Action;
+    const canvas::LinkAction::Layers expected{{{Action::Off, cos::ObjectId{4, 0}}, {Action::Toggle, cos::ObjectId{5, 0}}},
+                                              false};
+    ASSERT_TRUE(std::holds_alternative<canvas::LinkAction::Layers>(action->value));
+    EXPECT_EQ(std::get<canvas::LinkAction::Layers>(action->value), expected);
+    EXPECT_EQ(canvas::link_hover_note(*action, {}), "Set layer visibility");
+    const auto visible = [&] {
+        std::string v;
+        for (const auto& layer : app.engine.document(tab.doc_id)->summary().layers) v += layer.visible ? '1' : '0';
+        return v;
+    };
+    ASSERT_EQ(visible(), "10");
+    follow_link_action(app, 0, *action);
+    EXPECT_EQ(visible(), "01");
+    follow_link_action(app, 0, *action);
+    EXPECT_EQ(visible(), "00");
+    EXPECT_FALSE(app.toast) << *app.toast;
 }
 
 // A button's layer action switches the layers it names, radio groups kept as the action

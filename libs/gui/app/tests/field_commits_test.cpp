@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include "edits_fixture.hpp"
@@ -18,6 +19,8 @@
 #include "zantorel/gui/app/edits/pending_edits.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/forms/filling.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -254,6 +257,53 @@ TEST_F(HeldCommitTest, ARefusedHeldCommitEndsTheSaveAndLeavesTheFile) {
     EXPECT_EQ(app.typed_input[id].field_editor->text, "abc");
     EXPECT_FALSE(busy_reason(app, id));
     EXPECT_EQ(file_text(), before);
+}
+
+// A click on another field commits the one being typed into; from that very frame the new
+// value covers the page's picture of the old one, before the commit reaches the document.
+TEST_F(HeldCommitTest, AFieldLeftByAClickShowsItsNewValueAtOnce) {
+    start_page_view(app, 4096);
+    app.tabs[0].fit = canvas::FitMode::Page;
+    frames(5);
+    const auto screen_rect = [&](std::string_view name) -> std::optional<Rect> {
+        const std::vector<canvas::PageGeometry> pages = page_geometries(doc().summary());
+        for (const engine::FormField& f : *doc().form_fields())
+            if (f.name == name)
+                for (const auto& [page, drawn] : app.tabs[0].pages_on_screen)
+                    if (auto r = forms_ui::widget_on_page(f, 0, page, pages, drawn)) return r;
+        return std::nullopt;
+    };
+    const std::optional<Rect> first = screen_rect("n0"), second = screen_rect("n1");
+    ASSERT_TRUE(first && second);
+    h.click((first->min + first->max) * 0.5f);
+    frames(2);
+    ASSERT_TRUE(app.typed_input[id].field_editor);
+    ASSERT_EQ(app.typed_input[id].field_editor->name, "n0");
+    h.type("42");
+    frames(2);
+    h.click((second->min + second->max) * 0.5f);
+    frames(1);
+    // The click's frame: the first field's editor is gone and its commit is queued.
+    // The painted value's fill covers the field in this frame's drawing.
+    std::optional<Rect> filled;
+    const ImDrawData* data = h.draw_data();
+    for (int l = 0; data && l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+            const Vec2 at{v.pos.x, v.pos.y};
+            if (v.col != IM_COL32(255, 255, 244, 255) || !first->expanded(1).contains(at)) continue;
+            filled = filled ? Rect{{std::min(filled->min.x, at.x), std::min(filled->min.y, at.y)},
+                                   {std::max(filled->max.x, at.x), std::max(filled->max.y, at.y)}}
+                            : Rect{at, at};
+        }
+    ASSERT_TRUE(filled) << "nothing covers the old value of the field just left";
+    EXPECT_GE(filled->width(), first->width() - 2);
+    EXPECT_GE(filled->height(), first->height() - 2);
+    frames(1);
+    ASSERT_TRUE(app.typed_input[id].field_editor);
+    EXPECT_EQ(app.typed_input[id].field_editor->name, "n1");
+    held->let_go();
+    ASSERT_TRUE(frames_until_settled());
+    EXPECT_EQ(value("n0"), "42");
 }
 
 // Undo waits for a held commit too: the step it takes back is the value committed before it.

@@ -121,6 +121,13 @@ void store(DocumentTab& tab, const RasterRequest& r, std::uint32_t width, Textur
     }
 }
 
+// The texture of the page's raster that a new raster for request `r` replaces.
+TextureHandle held_page_texture(DocumentTab& tab, const RasterRequest& r) {
+    if (request_kind(r) != RequestKind::Page) return nullptr;
+    CachedRaster* old = tab.page_rasters.find(r.page);
+    return old ? std::move(old->texture) : nullptr;
+}
+
 // Takes one wanted result into the tab; the bytes it uploaded.
 std::uint64_t take_result(DocumentTab& tab, RenderResult& result, const RasterServices& services) {
     const RasterRequest& r = result.request;
@@ -137,6 +144,10 @@ std::uint64_t take_result(DocumentTab& tab, RenderResult& result, const RasterSe
     if (result.render_ms > kSlowRenderMs) tab.slow_pages.insert(r.page);
     const std::uint64_t size = raster_bytes(result.width, result.height);
     if (result.pixels.size() != size) return 0;
+    // The page's old texture is freed only once its new one is made: a texture made after
+    // the old one is freed may be given its id, and a page whose id stayed would look
+    // undrawn to whoever waits for its next raster (a moved item's preview).
+    TextureHandle previous = held_page_texture(tab, r);
     std::uint64_t held = 0;
     if (!admit(tab, r, size, held)) {
         std::erase_if(tab.refused, [&](const RefusedRaster& x) { return x.request == r; });

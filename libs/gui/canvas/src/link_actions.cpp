@@ -20,6 +20,7 @@ std::optional<LinkAction> link_action(const engine::LinkRecord& link) {
     if (target.file)
         return LinkAction{
             LinkAction::LinkedPdf{target.file->file, target.file->destination, target.file->new_window.value_or(false)}};
+    if (target.layers) return LinkAction{LinkAction::Layers{target.layers->changes, target.layers->preserve_radio_groups}};
     if (!link.destination) return std::nullopt;
     const annot::LinkTarget listed = *link.destination;
     if (const auto* other = std::get_if<annot::LinkTarget::Other>(&listed.value);
@@ -37,6 +38,7 @@ std::string link_hover_note(const LinkAction& action, std::span<const render::Pa
     }
     if (const auto* uri = std::get_if<LinkAction::Uri>(&action.value)) return uri->address;
     if (const auto* file = std::get_if<LinkAction::LinkedPdf>(&action.value)) return file->file;
+    if (std::holds_alternative<LinkAction::Layers>(action.value)) return std::string(tr("Set layer visibility"));
     const auto& other = std::get<LinkAction::Unsupported>(action.value);
     return fill_placeholders(tr("{s} actions"), {{"s", other.kind}});
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 #include "fakes.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
@@ -102,6 +103,52 @@ TEST(Intake, VisiblePagesAreAlwaysStoredAndOthersMayBeRefused) {
     EXPECT_FALSE(in.tab.page_rasters.contains(5));
     ASSERT_EQ(in.tab.refused.size(), 1u);
     EXPECT_EQ(in.tab.refused[0].request, page_at(5));
+}
+
+// Textures whose ids, as the GL driver's names are, come back once freed: the lowest free
+// id is the next one handed out.
+class ReusingTextureFactory final : public TextureFactory {
+public:
+    class Made final : public Texture {
+    public:
+        Made(std::set<std::uint64_t>& live, std::uint64_t id, std::uint32_t w, std::uint32_t h)
+            : Texture(w, h), live_(live), id_(id) {
+            live_.insert(id_);
+        }
+        ~Made() override { live_.erase(id_); }
+        std::uint64_t toolkit_id() const override { return id_; }
+
+    private:
+        std::set<std::uint64_t>& live_;
+        std::uint64_t id_;
+    };
+    TextureHandle create(std::string_view, std::uint32_t width, std::uint32_t height,
+                         std::span<const std::uint8_t>) override {
+        std::uint64_t id = 1;
+        while (live.contains(id)) ++id;
+        return std::make_unique<Made>(live, id, width, height);
+    }
+    std::set<std::uint64_t> live;
+};
+
+// A page's new raster never has the id of the raster it replaces, so whoever waits for
+// the page to be drawn again (the preview of a moved item) sees it come in.
+TEST(Intake, APagesNewRasterHasAnotherIdThanItsOldOne) {
+    ReusingTextureFactory reusing;  // outlives the tab's textures
+    Intake in;
+    RasterServices services{reusing, nullptr, [] { return std::chrono::nanoseconds{0}; }, [](const std::string&) {}};
+    in.tab.visible_pages = {0};
+    std::vector<std::uint64_t> ids;
+    for (int drawn = 0; drawn < 3; ++drawn) {
+        in.finish(page_at(0), 4, 4);
+        take_finished_rasters(in.tab, in.source, services);
+        const CachedRaster* raster = in.tab.page_rasters.find(0);
+        ASSERT_TRUE(raster && raster->texture);
+        ids.push_back(raster->texture->toolkit_id());
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_EQ(reusing.live.size(), 1u) << "the old textures are freed";
 }
 
 TEST(Intake, ThumbnailsAndTilesWithinTheirBudgets) {

@@ -90,8 +90,11 @@ void finish_drag(const AddedPage& page, std::span<const PageAddedItem> items, co
 Placement placement_of(const canvas::DrawnPage& drawn, const canvas::PageGeometry& page) {
     const auto [x0, y0, x1, y1] = page.page_box;
     const auto turn = [](std::uint16_t r) { return r == 90 || r == 180 || r == 270 ? r : 0; };
-    return {drawn.rect, std::min(x0, x1), std::max(y0, y1), std::max(std::fabs(x1 - x0), 1.0f),
-            std::max(std::fabs(y1 - y0), 1.0f), static_cast<std::uint16_t>((turn(page.rotation) + turn(drawn.rotation)) % 360)};
+    // The page's own rotation is in the upright space already; only the view's turn is left.
+    const bool sideways = turn(page.rotation) == 90 || turn(page.rotation) == 270;
+    const double across = std::max(std::fabs(x1 - x0), 1.0f), down = std::max(std::fabs(y1 - y0), 1.0f);
+    const double width = sideways ? down : across, height = sideways ? across : down;
+    return {drawn.rect, 0, height, width, height, static_cast<std::uint16_t>(turn(drawn.rotation))};
 }
 
 Rect pdf_rect_to_screen(const Placement& at, const engine::Rect& rect) {

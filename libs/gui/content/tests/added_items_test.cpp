@@ -86,21 +86,35 @@ TEST(AddedItemMappings, TurnWithThePageAndComeBack) {
     }
 }
 
-// A page box that does not start at the origin and a page turned by /Rotate: the box's
-// corner is the page's top-left as shown.
-TEST(AddedItemMappings, FollowThePageBoxAndItsOwnRotation) {
-    canvas::DrawnPage drawn{{{0, 0}, {400, 200}}, 400, 200, 0};
+// Added items are kept in the page's upright space: the page as its own /Rotate shows
+// it, in points from its lower-left corner, wherever its box starts. A point clicked at
+// (0.2, 0.3) of the shown page is (0.2, 0.7) of that space, whatever the page's turn;
+// only the view's turn is left for the screen.
+TEST(AddedItemMappings, FollowTheUprightPage) {
     canvas::PageGeometry page;
-    page.page_box = {100, 100, 300, 500};  // 200 wide, 400 high, shown turned by 90
-    page.size = {400, 200};
+    page.page_box = {100, 100, 300, 500};  // 200 wide, 400 high
+    for (const std::uint16_t own : {0, 90, 180, 270}) {
+        SCOPED_TRACE(own);
+        page.rotation = own;
+        const bool sideways = own == 90 || own == 270;
+        const float w = sideways ? 400 : 200, h = sideways ? 200 : 400;
+        page.size = {w, h};
+        const canvas::DrawnPage drawn{{{10, 20}, {10 + 2 * w, 20 + 2 * h}}, w, h, 0};
+        const Placement at = placement_of(drawn, page);
+        EXPECT_EQ(at.rotation, 0);
+        const auto [x, y] = screen_to_pdf_point(at, {10 + 0.2f * 2 * w, 20 + 0.3f * 2 * h});
+        EXPECT_NEAR(x, 0.2 * w, 0.01);
+        EXPECT_NEAR(y, 0.7 * h, 0.01);
+        const Rect top_left = pdf_rect_to_screen(at, engine::Rect{0, h, 0, h});
+        expect_near(top_left.min, {10, 20});
+    }
+    // The view's own turn is the one left.
     page.rotation = 90;
-    const Placement at = placement_of(drawn, page);
-    EXPECT_EQ(at.rotation, 90);
-    // The box's top-left corner (100, 500) is at the screen's top-right once turned.
-    const Rect corner = pdf_rect_to_screen(at, engine::Rect{100, 500, 100, 500});
-    expect_near(corner.min, {400, 0});
-    drawn.rotation = 270;
-    EXPECT_EQ(placement_of(drawn, page).rotation, 0);
+    const canvas::DrawnPage turned{{{0, 0}, {200, 400}}, 400, 200, 270};
+    const Placement at = placement_of(turned, page);
+    EXPECT_EQ(at.rotation, 270);
+    EXPECT_EQ(at.width, 400);
+    EXPECT_EQ(at.height, 200);
 }
 
 TEST(ResizeRect, MovesGrowsKeepsAspectAndFlips) {

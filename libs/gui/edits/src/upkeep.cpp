@@ -124,9 +124,12 @@ std::optional<std::uint64_t> single_page_of(const engine::Edit& edit) {
 }
 
 bool is_form_only_edit(const engine::Edit& edit) {
-    if (const auto* batch = edit.get_if<ed::Batch>()) return batch->name == "Change field properties";
+    if (const auto* batch = edit.get_if<ed::Batch>())
+        return batch->name == "Change field properties" ||
+               (!batch->edits.empty() && std::ranges::all_of(batch->edits, is_one_of<ed::SetFieldsHidden>));
     return is_one_of<ed::FillField, ed::ClearForm, ed::AddField, ed::SetFieldProperties, ed::SetFieldImage,
-                     ed::DuplicateField, ed::DeleteField, ed::SetFieldScript, ed::RunJavaScript>(edit);
+                     ed::DuplicateField, ed::DeleteField, ed::SetFieldScript, ed::RunJavaScript,
+                     ed::SetFieldsHidden>(edit);
 }
 
 RefreshPlan plan_refresh(const engine::Edit& edit, const EditSnapshot& before, const DocumentAfter& after,

@@ -50,6 +50,16 @@ void reset_form(App& app, canvas::DocumentTab& tab, const FieldAction::ResetForm
     start_edit(app, engine::Edit(engine::edits::ClearForm{std::move(names)}));
 }
 
+// The fields the action names, hidden or shown as one undoable step; naming no field of
+// the document does nothing.
+void hide_or_show(App& app, canvas::DocumentTab& tab, const FieldAction::HideShow& action) {
+    std::vector<std::string> names = matching_fields(field_names(app, tab.doc_id), action.names, false);
+    if (names.empty()) return;
+    std::vector<engine::Edit> steps{engine::Edit(engine::edits::SetFieldsHidden{std::move(names), action.hide})};
+    app.active_tab = static_cast<std::size_t>(&tab - app.tabs.data());
+    start_edit(app, engine::Edit(engine::edits::Batch{action.hide ? "Hide a field" : "Show a field", std::move(steps)}));
+}
+
 void named_action(App& app, canvas::DocumentTab& tab, const std::string& field, const std::string& name) {
     if (name == "Print")
         app.run_command("print.dialog");
@@ -134,6 +144,11 @@ void take_button_icons(App& app) {
 
 void show_field_click_notice(App& app, const FieldClickNotice& notice) { app.show_toast_text(forms_ui::notice_text(notice)); }
 
+void switch_layers(App& app, canvas::DocumentTab& tab, const std::vector<engine::LayerStateChange>& changes,
+                   bool preserve_radio_groups) {
+    if (app.engine.apply_layer_states(tab.doc_id, changes, preserve_radio_groups)) tab.reset_page_caches();
+}
+
 void carry_out_field_action(App& app, std::size_t index, const std::string& field, const FieldAction& action) {
     if (index >= app.tabs.size()) return;
     canvas::DocumentTab& tab = app.tabs[index];
@@ -157,16 +172,11 @@ void carry_out_field_action(App& app, std::size_t index, const std::string& fiel
             } else if constexpr (std::is_same_v<A, FieldAction::ImportIcon>) {
                 pick_button_icon(app, index, field);
             } else if constexpr (std::is_same_v<A, FieldAction::HideShow>) {
-                // Naming no field of the document does nothing; hiding a field needs an
-                // edit of the widgets' flags that the engine does not have yet.
-                if (!matching_fields(field_names(app, tab.doc_id), a.names, false).empty())
-                    app.show_toast_fmt("{name}: this kind of field action is not available yet", {{"name", field}});
+                hide_or_show(app, tab, a);
             } else if constexpr (std::is_same_v<A, FieldAction::JavaScript>) {
                 run_field_script(app, tab.doc_id, field, a.script);
             } else if constexpr (std::is_same_v<A, FieldAction::Layers>) {
-                // Every page is drawn again once a layer's visibility changed.
-                if (app.engine.apply_layer_states(tab.doc_id, a.changes, a.preserve_radio_groups))
-                    tab.reset_page_caches();
+                switch_layers(app, tab, a.changes, a.preserve_radio_groups);
             }
         },
         action.value);

@@ -88,21 +88,24 @@ ImDrawList* drag_painter(const canvas::DocumentTab& tab) {
     return painter;
 }
 
+void add_pending_value(forms_ui::PendingValues& values, const engine::Edit& edit) {
+    const auto* fill = edit.get_if<engine::edits::FillField>();
+    if (!fill) return;
+    if (const auto* text = fill->value.get_if<engine::FieldValue::Text>()) values[fill->name] = {text->text};
+    if (const auto* choice = fill->value.get_if<engine::FieldValue::Choice>()) values[fill->name] = choice->values;
+}
+
 // The typed values and chosen options committed on the tab and not in its document yet,
-// the newest of a field last.
+// the newest of a field last: those on their way in, then the one this frame committed.
 forms_ui::PendingValues pending_values(const App& app, engine::DocId id) {
     forms_ui::PendingValues out;
-    const auto found = app.field_commits.find(id);
-    if (found == app.field_commits.end()) return out;
-    auto add = [&](const engine::Edit& edit) {
-        const auto* fill = edit.get_if<engine::edits::FillField>();
-        if (!fill) return;
-        if (const auto* text = fill->value.get_if<engine::FieldValue::Text>()) out[fill->name] = {text->text};
-        if (const auto* choice = fill->value.get_if<engine::FieldValue::Choice>()) out[fill->name] = choice->values;
-    };
-    if (found->second.applying) add(*found->second.applying);
-    for (const auto& entry : found->second.waiting)
-        if (const auto* queued = std::get_if<edits::QueuedEdit>(&entry)) add(queued->edit);
+    if (const auto found = app.field_commits.find(id); found != app.field_commits.end()) {
+        if (found->second.applying) add_pending_value(out, *found->second.applying);
+        for (const auto& entry : found->second.waiting)
+            if (const auto* queued = std::get_if<edits::QueuedEdit>(&entry)) add_pending_value(out, queued->edit);
+    }
+    if (const auto input = app.typed_input.find(id); input != app.typed_input.end() && input->second.queued_edit)
+        add_pending_value(out, input->second.queued_edit->edit);
     return out;
 }
 
@@ -167,15 +170,19 @@ FormRequests fill_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab
     const std::vector<engine::FormField>& fields = *doc.form_fields();
     if (fields.empty() || !fills_forms(app, tab)) return out;
     edits::TypedInput& input = app.typed_input[tab.doc_id];
-    const forms_ui::PendingValues pending = pending_values(app, tab.doc_id);
+    forms_ui::PendingValues pending = pending_values(app, tab.doc_id);
     const forms_ui::FormFrame frame{fields, pages, tab.doc_id, doc.can_fill_forms(), input_allowed,
                                  !link_taken, tab.page_area_hovered, tab.viewport, &pending};
     for (const auto& [page, drawn] : tab.pages_on_screen) {
         forms_ui::TileAnswer answer = forms_ui::handle_field_click(ui, frame, page, drawn, input);
         if (answer.click.edit) input.queued_edit = edits::QueuedEdit{std::move(*answer.click.edit), {}, {}, {}};
         if (asks_anything(answer.click)) out.clicks.push_back(std::move(answer.click));
-        forms_ui::paint_field_states(ui, frame, page, drawn, input, tab.changed_field_marks);
     }
+    // A click on another field committed the one being typed into: its value covers the
+    // page's old picture of it from this frame on, as the editor did until now.
+    pending = pending_values(app, tab.doc_id);
+    for (const auto& [page, drawn] : tab.pages_on_screen)
+        forms_ui::paint_field_states(ui, frame, page, drawn, input, tab.changed_field_marks);
     const forms_ui::EditorAnswer editor = forms_ui::form_editor_overlay(ui, frame, input, tab.pages_on_screen, app.engine.now());
     if (editor.go_to_page) tab.go_to_page(*editor.go_to_page);
     return out;

@@ -7,6 +7,7 @@
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/content_editing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/field_actions.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/hosts/redaction.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
@@ -311,6 +312,8 @@ void follow_link_action(App& app, std::size_t index, const LinkAction& action) {
     } else if (const auto* file = std::get_if<LinkAction::LinkedPdf>(&action.value)) {
         // The linked file opens in a tab of this window, whatever the link asks for.
         follow_pdf_link(app, app.prompt_cards.prompts, tab.doc_id, file->file, file->destination);
+    } else if (const auto* layers = std::get_if<LinkAction::Layers>(&action.value)) {
+        switch_layers(app, tab, layers->changes, layers->preserve_radio_groups);
     } else {
         app.show_toast_fmt("This PDF uses the unsupported {s} action.",
                            {{"s", std::get<LinkAction::Unsupported>(action.value).kind}});

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/render/geometry.hpp"
@@ -31,12 +32,18 @@ struct LinkAction {
         engine::LinkDestination destination;
         bool new_window = false;
     };
+    // Layers switched on, off or over; radio groups of layers kept when asked.
+    struct Layers {
+        std::vector<engine::LayerStateChange> changes;
+        bool preserve_radio_groups = true;
+        friend bool operator==(const Layers&, const Layers&) = default;
+    };
     // An action the view does not carry out, named by its kind.
     struct Unsupported {
         std::string kind;
         friend bool operator==(const Unsupported&, const Unsupported&) = default;
     };
-    std::variant<GoTo, Uri, LinkedPdf, Unsupported> value;
+    std::variant<GoTo, Uri, LinkedPdf, Layers, Unsupported> value;
 };
 
 // The action of a link record; none for a link without an action.

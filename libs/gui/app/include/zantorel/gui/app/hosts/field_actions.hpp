@@ -1,7 +1,7 @@
 // What a click on a form field asks for while the form is filled in: reset fields, run a
 // named command, open an address, go to a page, show a message, submit the form, hide
-// or show fields, // switch layers; the form-filling handler records the click; the frame carries it out
-// after the drawing.
+// or show fields, switch layers; the form-filling handler records the click; the frame
+// carries it out after the drawing.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,10 @@
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 
+
+namespace zantorel::gui::canvas {
+class DocumentTab;
+}
 
 namespace zantorel::gui::app {
 
@@ -77,6 +81,10 @@ void pick_button_icon(App& app, std::size_t index, const std::string& field);
 // The frame's step: a read icon becomes the button's icon, as one undoable step, or
 // "Couldn't read {name}: {e}".
 void take_button_icons(App& app);
+// The layers of tab `tab`'s document switched as a button or a link asks; every page is
+// drawn again when a layer's visibility changed.
+void switch_layers(App& app, canvas::DocumentTab& tab, const std::vector<engine::LayerStateChange>& changes,
+                   bool preserve_radio_groups);
 // Carries out field `field`'s action on tab `index`.
 void carry_out_field_action(App& app, std::size_t index, const std::string& field, const FieldAction& action);
 
