@@ -31,6 +31,13 @@ from window_bench import end_program  # noqa: E402
 AIM_MS = 16.7
 
 
+def compare_inputs(root, pages):
+    """The two versions compare_inputs.py makes, in ROOT: the old one's path and the new one's."""
+    old, new = os.path.join(root, "old.pdf"), os.path.join(root, "new.pdf")
+    subprocess.run(["/usr/bin/python3", os.path.join(HERE, "compare_inputs.py"), old, new, pages], check=True)
+    return old, new
+
+
 def settled_centre(c, label, timeout=30):
     """The centre of the widget once the dialog has stopped moving in (its rectangle the
     same in two reads a frame apart): a click read while it opens can land on Cancel."""
@@ -88,8 +95,7 @@ def main():
     pages = sys.argv[2] if len(sys.argv) > 2 else "1000"
     root = tempfile.mkdtemp(prefix="zt_compare_frames_")
     try:
-        old, new = os.path.join(root, "old.pdf"), os.path.join(root, "new.pdf")
-        subprocess.run(["/usr/bin/python3", os.path.join(HERE, "compare_inputs.py"), old, new, pages], check=True)
+        old, new = compare_inputs(root, pages)
         took, notice, seen = compare_in_window(program, root, old, new)
         f = figures(seen)
         print(f"compare frames: {pages} pages, \"{notice}\" after {took:.1f} s: {f['frames']} frames, "

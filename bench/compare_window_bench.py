@@ -23,7 +23,8 @@ import time
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "apps", "zantorel", "e2e"))
-from compare_frames_bench import compare_in_window  # noqa: E402
+import control_e2e  # noqa: E402
+from compare_frames_bench import compare_in_window, compare_inputs  # noqa: E402
 
 AIM = 2.0
 # The same peer as bench/compare.sh's: the words of both documents, one a line, and diff.
@@ -47,8 +48,7 @@ def main():
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     root = tempfile.mkdtemp(prefix="zt_compare_window_")
     try:
-        old, new = os.path.join(root, "old.pdf"), os.path.join(root, "new.pdf")
-        subprocess.run(["/usr/bin/python3", os.path.join(HERE, "compare_inputs.py"), old, new, pages], check=True)
+        old, new = compare_inputs(root, pages)
         ours, peer, load, notice = [], [], [os.getloadavg()[0]], ""
         for n in range(rounds):
             run_root = os.path.join(root, f"round{n}")
@@ -66,4 +66,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    control_e2e.run_checks(main)
