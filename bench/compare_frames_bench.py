@@ -31,26 +31,49 @@ from window_bench import end_program  # noqa: E402
 AIM_MS = 16.7
 
 
-def main():
-    program = os.path.abspath(sys.argv[1])
-    pages = sys.argv[2] if len(sys.argv) > 2 else "1000"
-    root = tempfile.mkdtemp(prefix="zt_compare_frames_")
+def compare_inputs(root, pages):
+    """The two versions compare_inputs.py makes, in ROOT: the old one's path and the new one's."""
+    old, new = os.path.join(root, "old.pdf"), os.path.join(root, "new.pdf")
+    subprocess.run(["/usr/bin/python3", os.path.join(HERE, "compare_inputs.py"), old, new, pages], check=True)
+    return old, new
+
+
+def settled_centre(c, label, timeout=30):
+    """The centre of the widget once the dialog has stopped moving in (its rectangle the
+    same in two reads a frame apart): a click read while it opens can land on Cancel."""
+    end = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < end:
+        rect = widget(c, label)["rect"]
+        if rect == last:
+            return centre(widget(c, label))
+        last = rect
+        time.sleep(0.1)
+    raise control_e2e.Failure(f"{label!r} kept moving")
+
+
+def compare_in_window(program, root, old, new):
+    """Opens OLD and NEW in PROGRAM (fresh settings in ROOT, frame statistics in ROOT),
+    clicks Compare in the Compare Files dialog and waits for the count's toast, moving the
+    pointer meanwhile so that frames keep coming. Gives the seconds from the click to the
+    toast, the toast's text and the frames swapped in between."""
     proc = c = None
     try:
-        old, new = os.path.join(root, "old.pdf"), os.path.join(root, "new.pdf")
-        subprocess.run(["/usr/bin/python3", os.path.join(HERE, "compare_inputs.py"), old, new, pages], check=True)
         stats = os.path.join(root, "frames.jsonl")
-        os.environ["ZANTOREL_FRAME_STATS"] = stats
-        proc, details, _ = control_e2e.start(program, root, [old, new])
+        if os.path.exists(stats):
+            os.remove(stats)
+        proc, details, _ = control_e2e.start(program, root, [old, new], extra_env={"ZANTOREL_FRAME_STATS": stats})
         c = control_e2e.Client(details["port"], details["token"])
         c.wait_until(lambda s: s["window"]["width"] > 0 and len(s["documents"]) == 2 and
-                     any(d["active"] and d["name"] == "new.pdf" for d in s["documents"]), timeout=120)
+                     any(d["active"] and d["name"] == os.path.basename(new) for d in s["documents"]), timeout=120)
         c.request("ui.command", {"id": "doc.compare"})
         c.wait_until(lambda s: s["dialog"] == "CompareFiles", timeout=30)
-        x, y = centre(widget(c, "Compare"))
+        x, y = settled_centre(c, "Compare")
         width, height = (int(v) for v in (c.state()["window"]["width"], c.state()["window"]["height"]))
         start = time.monotonic_ns()
         c.click(x=x, y=y)
+        c.wait_until(lambda s: (s["notice"] or "").startswith("Comparing") or
+                     (s["notice"] or "").endswith("differences found"), timeout=30)
         moves = 0
         while not (c.state()["notice"] or "").endswith("differences found"):
             control_e2e.check(time.monotonic_ns() - start < 600e9, "the comparison did not end within 600 s")
@@ -61,15 +84,25 @@ def main():
         notice = c.state()["notice"]
         seen = [f for f in frames(stats) if start <= f["swap_monotonic_ns"] <= end]
         control_e2e.check(seen, "no frame was drawn while the documents were compared")
-        f = figures(seen)
-        print(f"compare frames: {pages} pages, \"{notice}\" after {(end - start) / 1e9:.1f} s: {f['frames']} frames, "
-              f"interface thread CPU p50 {f['p50']:.2f} ms, p99 {f['p99']:.2f} ms, longest {f['longest']:.2f} ms "
-              f"(aim p99 < {AIM_MS} ms); longest wall {f['wall_longest']:.1f} ms; load average {os.getloadavg()[0]:.1f}")
+        return (end - start) / 1e9, notice, seen
     finally:
         if proc is not None:
             end_program(proc, c)
-        shutil.rmtree(root, ignore_errors=True)
 
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    pages = sys.argv[2] if len(sys.argv) > 2 else "1000"
+    root = tempfile.mkdtemp(prefix="zt_compare_frames_")
+    try:
+        old, new = compare_inputs(root, pages)
+        took, notice, seen = compare_in_window(program, root, old, new)
+        f = figures(seen)
+        print(f"compare frames: {pages} pages, \"{notice}\" after {took:.1f} s: {f['frames']} frames, "
+              f"interface thread CPU p50 {f['p50']:.2f} ms, p99 {f['p99']:.2f} ms, longest {f['longest']:.2f} ms "
+              f"(aim p99 < {AIM_MS} ms); longest wall {f['wall_longest']:.1f} ms; load average {os.getloadavg()[0]:.1f}")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
 
 if __name__ == "__main__":
     control_e2e.run_checks(main)

@@ -1,27 +1,31 @@
 #!/usr/bin/python3
-"""The page view against mupdf-gl on the same PDFs, under Xvfb.
+"""The page view of the program against mupdf-gl on the same PDF, under Xvfb.
 
-    pageview_bench.py HOST SMALL_PDF LARGE_PDF
-    pageview_bench.py --memory ROUNDS LARGE_PDF HOST [HOST...]
+    pageview_bench.py PROGRAM LARGE_PDF
+    pageview_bench.py --memory ROUNDS LARGE_PDF PROGRAM [PROGRAM...]
 
-HOST is zt_pageview_host, run with ZANTOREL_FRAME_STATS: one JSON line a frame with the
-interface thread's CPU time up to the swap, its wall time from the frame's start to the
-swap, the monotonic time after the swap, the time spent in render-pool calls, upload
-sizes, the current page and the raster memory.
+PROGRAM is zantorel itself, window, App and all, run with fresh settings and
+ZANTOREL_FRAME_STATS: one JSON line a frame with the interface thread's CPU time up to the
+swap, its wall time from the frame's start to the swap, the monotonic time after the swap,
+the time spent in render-pool calls, upload sizes, the current page, the zoom and the raster
+memory.
 
-- launch to the first page pixels (median of 5): ours is the first swap that painted
-  page 1 from its raster at the wanted scale, less the stamp taken before spawning;
-  mupdf-gl's is its first window whose centre is no longer black; `mutool draw -r 96`
-  of page 1 for scale;
-- scrolling the large PDF at 100 % (wheel notches) and at 400 % (PageDown): our frame
-  CPU p50/p95/p99/max, render-pool call time p99, frames that rendered inline, the
-  largest single upload; raster memory after the scroll against its budgets; resident
-  memory after the same scroll, ours and mupdf-gl's.
+Both windows are given the same size (WINDOW) once mapped, and both views the same scale:
+ours at 100 % (Ctrl+1) or 400 % (Ctrl+plus up to the preset), mupdf-gl by its own zoom key
+with a resolution typed before it ("96z", "384z": our 100 % is 96 pixels an inch, mupdf-gl
+counts its zoom in pixels an inch too). Then:
+
+- scrolling the PDF at 100 % (wheel notches) and at 400 % (PageDown): our frame CPU
+  p50/p95/p99/max, wall p99/max and the frames over 50 ms, render-pool call time p99,
+  frames that rendered inline, the largest single upload; raster memory after the scroll
+  against its budgets; resident memory after the same scroll, ours and mupdf-gl's.
 
 With --memory only the resident memory after the 100 % wheel scroll and after the 400 %
-PageDown scroll, of each HOST (a build of another commit, say) and of mupdf-gl in turn,
-ROUNDS times (PAGEVIEW_SCROLLS=100 or 400: only that scroll), and each host's frames from the
-first scroll step to the read.
+PageDown scroll, of each PROGRAM (a build of another commit, say) and of mupdf-gl in turn,
+ROUNDS times (PAGEVIEW_SCROLLS=100 or 400: only that scroll), and each program's frames from
+the first scroll step to the read.
+
+first_page_ms and peer_first_ms time the launch to page 1 (launch_bench.py uses them).
 """
 import json
 import os
@@ -38,6 +42,9 @@ RUNS = 5
 NOTCHES = 600        # wheel notches at 100 %
 PAGE_DOWNS = 400     # PageDown presses at 400 %
 MIB = 1024 * 1024
+WINDOW = (1280, 900)  # both windows, once mapped
+# mupdf-gl's zoom for each of ours: a resolution typed before its "z" key.
+PEER_ZOOM_KEYS = {1.0: ["9", "6", "z"], 4.0: ["3", "8", "4", "z"]}
 
 
 def monotonic_ns():
@@ -52,14 +59,14 @@ def frames(path):
         return []
 
 
-def first_page_ms(host, pdf, root):
+def first_page_ms(program, pdf, root):
     stats = os.path.join(root, "first.jsonl")
     if os.path.exists(stats):
         os.remove(stats)
     env = environment(root)
     env["ZANTOREL_FRAME_STATS"] = stats
     stamp = monotonic_ns()
-    proc = subprocess.Popen([host, pdf], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen([program, pdf], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = time.time() + 120
         while time.time() < deadline:
@@ -80,12 +87,6 @@ def peer_first_ms(pdf, root):
         return launch.wait_drawn() * 1000
     finally:
         launch.stop()
-
-
-def mutool_ms(pdf, root):
-    start = time.perf_counter()
-    subprocess.run(["mutool", "draw", "-q", "-r", "96", "-o", os.path.join(root, "page1.png"), pdf, "1"], check=True)
-    return (time.perf_counter() - start) * 1000
 
 
 def rss_mib(pid):
@@ -133,26 +134,33 @@ def scroll(launch, keys_before, button=None, key=None, count=0, stats=None, zoom
     time.sleep(3)
 
 
-def scroll_run(host, pdf, root, label, keys_before, zoom=None, button=None, key=None, count=0):
+def size_window(launch):
+    """Gives the window the bench's size; there is no window manager under Xvfb, so the
+    program gets the size as asked."""
+    subprocess.run(["xdotool", "windowsize", "--sync", str(launch.window.id), str(WINDOW[0]), str(WINDOW[1])],
+                   check=True)
+
+
+def opened(argv, env):
+    launch = Launch(argv, env)
+    launch.wait_mapped()
+    launch.wait_drawn()
+    size_window(launch)
+    time.sleep(2)
+    return launch
+
+
+def scroll_run(program, pdf, root, label, keys_before, zoom, button=None, key=None, count=0):
     stats = os.path.join(root, f"{label}.jsonl")
     env = environment(root)
     env["ZANTOREL_FRAME_STATS"] = stats
-    ours = Launch([host, pdf], env)
-    ours.wait_mapped()
-    ours.wait_drawn()
-    time.sleep(2)
+    ours = opened([program, pdf], env)
     start = len(frames(stats))
-    scroll(ours, keys_before, button, key, count, stats, zoom)
+    scroll(ours, keys_before, button, key, count, stats, zoom if zoom != 1.0 else None)
     our_rss = rss_mib(ours.proc.pid)
     ours.stop()
-    peer = Launch(["mupdf-gl", pdf], environment(root))
-    peer.wait_mapped()
-    peer.wait_drawn()
-    time.sleep(2)
-    # mupdf-gl zooms with its own keys: "+" four times is about 400 %.
-    # For the wheel run it keeps the zoom it opens with.
-    peer_keys = ["plus"] * 4 if zoom else []
-    scroll(peer, peer_keys, button, key, count)
+    peer = opened(["mupdf-gl", pdf], environment(root))
+    scroll(peer, PEER_ZOOM_KEYS[zoom], button, key, count)
     peer_rss = rss_mib(peer.proc.pid)
     peer.stop()
 
@@ -177,7 +185,7 @@ def scroll_run(host, pdf, root, label, keys_before, zoom=None, button=None, key=
     if memory:
         print(f"pageview: {label}: raster memory after the scroll {json.dumps(memory)}")
     print(f"pageview: {label}: RSS after the scroll zantorel {our_rss:.0f} MiB, mupdf-gl {peer_rss:.0f} MiB, "
-          f"ratio {our_rss / peer_rss if peer_rss else 0:.2f}")
+          f"ratio {our_rss / peer_rss if peer_rss else 0:.2f} (aim <= 1.5; window {WINDOW[0]}x{WINDOW[1]} both)")
 
 
 def memory_mib(pid):
@@ -204,9 +212,8 @@ def keep_smaps(pid, name):
 # The two scrolls whose resident memory --memory compares: (name, our keys before the
 # scroll and zoom, mupdf-gl's keys, the scroll itself).
 MEMORY_SCROLLS = (
-    ("100 % wheel", dict(keys=["ctrl+1"], zoom=None), [], dict(button="5", count=NOTCHES)),
-    # mupdf-gl zooms with its own keys: "+" four times is about 400 %.
-    ("400 % PageDown", dict(keys=[], zoom=4.0), ["plus"] * 4, dict(key="Next", count=PAGE_DOWNS)),
+    ("100 % wheel", dict(keys=["ctrl+1"], zoom=None), PEER_ZOOM_KEYS[1.0], dict(button="5", count=NOTCHES)),
+    ("400 % PageDown", dict(keys=[], zoom=4.0), PEER_ZOOM_KEYS[4.0], dict(key="Next", count=PAGE_DOWNS)),
 )
 
 
@@ -240,6 +247,7 @@ def scrolled_memory(argv, pdf, root, scroll_kind, stats=None, name=None, frames_
     try:
         launch.wait_mapped()
         launch.wait_drawn()
+        size_window(launch)
         time.sleep(2)
         if stats:
             scroll(launch, ours["keys"], stats=stats, zoom=ours["zoom"], **motion)
@@ -259,7 +267,7 @@ def read_from_disk(path):
     """Drops a program file from the page cache, so that its first run reads it from the
     disk as mupdf-gl's installed one was. A program just linked is still cached as the
     linker wrote it, and how much of its code a run maps differs from a file read in
-    (up to 1 MiB of the host's resident code between two builds of one commit)."""
+    (up to 1 MiB of resident code between two builds of one commit)."""
     fd = os.open(os.path.realpath(path), os.O_RDONLY)
     try:
         os.fsync(fd)
@@ -268,45 +276,45 @@ def read_from_disk(path):
         os.close(fd)
 
 
-def memory_rounds(rounds, pdf, hosts):
-    """The resident memory after each scroll of MEMORY_SCROLLS, of every host and of
+def memory_rounds(rounds, pdf, programs):
+    """The resident memory after each scroll of MEMORY_SCROLLS, of every program and of
     mupdf-gl, one after the other in each round, so that each round's ratios share the
     machine's load."""
     only = os.environ.get("PAGEVIEW_SCROLLS")
     scrolls = [kind for kind in MEMORY_SCROLLS if not only or kind[0].startswith(only + " ")]
-    for host in hosts:
-        read_from_disk(host)
+    for program in programs:
+        read_from_disk(program)
     with tempfile.TemporaryDirectory() as root:
-        figures = {(kind[0], host): [] for kind in scrolls for host in hosts}
-        host_frames = {(kind[0], host): [] for kind in scrolls for host in hosts}
+        figures = {(kind[0], program): [] for kind in scrolls for program in programs}
+        program_frames = {(kind[0], program): [] for kind in scrolls for program in programs}
         peer = {kind[0]: [] for kind in scrolls}
         for round_number in range(1, rounds + 1):
             for kind in scrolls:
                 label = kind[0]
                 tag = label.split()[0]
                 line = []
-                for number, host in enumerate(hosts):
-                    seen = host_frames[(label, host)]
-                    rss, anonymous = scrolled_memory([host], pdf, root, kind, os.path.join(root, "memory.jsonl"),
-                                                     f"host{number}-{tag}-round{round_number}", seen)
-                    figures[(label, host)].append(rss)
-                    line.append(f"{host} {rss:.0f} MiB (anonymous {anonymous:.0f}; {describe_frames(seen[-1])})")
+                for number, program in enumerate(programs):
+                    seen = program_frames[(label, program)]
+                    rss, anonymous = scrolled_memory([program], pdf, root, kind, os.path.join(root, "memory.jsonl"),
+                                                     f"program{number}-{tag}-round{round_number}", seen)
+                    figures[(label, program)].append(rss)
+                    line.append(f"{program} {rss:.0f} MiB (anonymous {anonymous:.0f}; {describe_frames(seen[-1])})")
                 rss, anonymous = scrolled_memory(["mupdf-gl"], pdf, root, kind,
                                                  name=f"mupdf-gl-{tag}-round{round_number}")
                 peer[label].append(rss)
-                ratios = ", ".join(f"{figures[(label, h)][-1] / rss:.2f}x" for h in hosts)
+                ratios = ", ".join(f"{figures[(label, h)][-1] / rss:.2f}x" for h in programs)
                 print(f"pageview: memory {label} round {round_number}: {'; '.join(line)}; mupdf-gl {rss:.0f} MiB "
                       f"(anonymous {anonymous:.0f}); ratios {ratios}", flush=True)
         for kind in scrolls:
             label = kind[0]
             p = statistics.median(peer[label])
-            for host in hosts:
-                o = statistics.median(figures[(label, host)])
-                print(f"pageview: memory {label} median of {rounds}: {host} {o:.0f} MiB, mupdf-gl {p:.0f} MiB, "
+            for program in programs:
+                o = statistics.median(figures[(label, program)])
+                print(f"pageview: memory {label} median of {rounds}: {program} {o:.0f} MiB, mupdf-gl {p:.0f} MiB, "
                       f"ratio {o / p:.2f} (aim <= 1.5)")
-                seen = [f for f in host_frames[(label, host)] if f]
+                seen = [f for f in program_frames[(label, program)] if f]
                 if seen:
-                    print(f"pageview: frames {label} over {rounds} rounds: {host} CPU p99 median "
+                    print(f"pageview: frames {label} over {rounds} rounds: {program} CPU p99 median "
                           f"{statistics.median(f['cpu_p99'] for f in seen):.1f} ms, wall p99 median "
                           f"{statistics.median(f['wall_p99'] for f in seen):.1f} ms, wall max "
                           f"{max(f['wall_max'] for f in seen):.1f} ms, frames over 50 ms "
@@ -316,22 +324,10 @@ def memory_rounds(rounds, pdf, hosts):
 def main():
     if sys.argv[1] == "--memory":
         return memory_rounds(int(sys.argv[2]), sys.argv[3], sys.argv[4:])
-    host, small, large = sys.argv[1], sys.argv[2], sys.argv[3]
+    program, large = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as root:
-        for pdf in (small, large):
-            name = os.path.basename(pdf)
-            ours, peer = [], []
-            for _ in range(RUNS):
-                ours.append(first_page_ms(host, pdf, root))
-                time.sleep(0.3)
-                peer.append(peer_first_ms(pdf, root))
-                time.sleep(0.3)
-            tool = mutool_ms(pdf, root)
-            o, p = statistics.median(ours), statistics.median(peer)
-            print(f"pageview: {name}: launch to page 1 pixels zantorel {o:.0f} ms, mupdf-gl {p:.0f} ms, "
-                  f"ratio {o / p:.2f} (aim <= 1.5); mutool draw -r 96 page 1 {tool:.0f} ms (median of {RUNS})")
-        scroll_run(host, large, root, "100 % wheel", ["ctrl+1"], button="5", count=NOTCHES)
-        scroll_run(host, large, root, "400 % PageDown", [], zoom=4.0, key="Next", count=PAGE_DOWNS)
+        scroll_run(program, large, root, "100 % wheel", ["ctrl+1"], 1.0, button="5", count=NOTCHES)
+        scroll_run(program, large, root, "400 % PageDown", [], 4.0, key="Next", count=PAGE_DOWNS)
 
 
 if __name__ == "__main__":

@@ -8,8 +8,30 @@
 namespace zantorel::gui::app {
 namespace {
 
+// The pictures of both documents compared, none when that crashed.
+std::vector<engine::VisualArea> visual_areas(const engine::CompareSnapshot& s) {
+    auto visual =
+        engine::run_guarded([&] { return engine::compare_sources_visually(s.old_doc, s.new_doc, kVisualCompareDpi); });
+    if (visual.crashed()) return {};
+    return std::move(visual.result());
+}
+
+// The pictures are compared on a thread of their own while the text is; none when no
+// thread could be started.
+std::future<std::vector<engine::VisualArea>> visual_areas_alongside(const engine::CompareSnapshot& s) {
+    try {
+        return std::async(std::launch::async, [&s] { return visual_areas(s); });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+// A return before the pictures are taken waits for their thread (in the future's
+// destructor), so it never outlives `s`.
 CompareOutcome compare_now(CompareWork work, const engine::CompareSnapshot& s) {
     CompareOutcome out;
+    std::future<std::vector<engine::VisualArea>> visual;
+    if (work == CompareWork::Run) visual = visual_areas_alongside(s);
     auto guarded = engine::run_guarded([&] { return engine::compare_sources(s.old_doc, s.new_doc); });
     if (guarded.crashed()) {
         out.comparison = std::unexpected(engine::EngineError::failed("the documents couldn't be compared"));
@@ -17,11 +39,7 @@ CompareOutcome compare_now(CompareWork work, const engine::CompareSnapshot& s) {
     }
     out.comparison = std::move(guarded.result());
     if (!out.comparison) return out;
-    if (work == CompareWork::Run) {
-        auto visual = engine::run_guarded(
-            [&] { return engine::compare_sources_visually(s.old_doc, s.new_doc, kVisualCompareDpi); });
-        if (!visual.crashed()) out.visual = std::move(visual.result());
-    }
+    if (work == CompareWork::Run) out.visual = visual.valid() ? visual.get() : visual_areas(s);
     if (work == CompareWork::Report)
         out.report = engine::compare_report_document(*out.comparison, s.old_doc.name, s.new_doc.name, s.options);
     return out;
