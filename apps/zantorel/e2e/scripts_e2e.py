@@ -152,9 +152,23 @@ def main():
                      and w["rect"][3] <= run["rect"][1]]
             return max(boxes, key=lambda w: w["rect"][1]) if boxes else None
 
+        def settled_console_input():
+            """The console's input once the dialog has stopped moving in: a click at a place it
+            is still moving to lands outside it, and closes it."""
+            last = None
+            for _ in range(100):
+                box = console_input()
+                if box is not None and last is not None and box["rect"] == last["rect"]:
+                    return box
+                last = box
+                time.sleep(0.1)
+            return None
+
         def console_run(text):
-            wait(lambda s: console_input() is not None, 10, "the console's input")
-            x0, y0, x1, y1 = console_input()["rect"]
+            wait(lambda s: console_input() is not None, 30, "the console's input")
+            box = settled_console_input()
+            check(box is not None, "the console's input did not stop moving")
+            x0, y0, x1, y1 = box["rect"]
             c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
             c.key("A", ["ctrl"])
             c.type(text)
