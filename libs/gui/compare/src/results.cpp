@@ -1,6 +1,7 @@
 #include "zantorel/gui/compare/results.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -62,6 +63,32 @@ std::string differences_message(std::size_t changes) {
 std::string comments_message(std::size_t comments) {
     if (comments == 1) return std::string(i18n::tr("Added 1 comment"));
     return filled(i18n::tr("Added {n} comments"), comments);
+}
+
+namespace {
+
+constexpr std::size_t kNamedUnreadPages = 20;
+
+// "page 3", "pages 2, 5, 9", the first 20 named and "…" after them.
+std::string page_list(std::span<const std::uint64_t> pages) {
+    std::string numbers;
+    for (std::size_t i = 0; i < pages.size() && i < kNamedUnreadPages; ++i)
+        numbers += (i ? ", " : "") + std::to_string(pages[i] + 1);
+    if (pages.size() > kNamedUnreadPages) numbers += ", \u2026";
+    return i18n::fill_placeholders(pages.size() == 1 ? i18n::tr("page {p}") : i18n::tr("pages {p}"), {{"p", numbers}});
+}
+
+}  // namespace
+
+std::vector<std::string> unread_pages_lines(const engine::UnreadPages& unread) {
+    std::vector<std::string> lines;
+    if (!unread.old_pages.empty())
+        lines.push_back(i18n::fill_placeholders(i18n::tr("Not compared, could not be read: old file {pages}"),
+                                                {{"pages", page_list(unread.old_pages)}}));
+    if (!unread.new_pages.empty())
+        lines.push_back(i18n::fill_placeholders(i18n::tr("Not compared, could not be read: new file {pages}"),
+                                                {{"pages", page_list(unread.new_pages)}}));
+    return lines;
 }
 
 std::string change_text(const Change& change) {

@@ -192,6 +192,11 @@ dialogs::CompareAction compare_results_panel(Context& ctx, const ThemePalette& p
     const Comparison& comparison = result->comparison;
     if (comparison.changes.empty()) toolkit_label(ctx, tr_text("No differences in the text."));
     compare_change_legend(ctx, comparison, result->visual.size());
+    if (const std::vector<std::string> unread = unread_pages_lines(result->unread); !unread.empty()) {
+        ImGui::PushTextWrapPos(0);
+        for (const std::string& line : unread) coloured_label(ctx, line, colour(palette, Swatch::TextSecondary));
+        ImGui::PopTextWrapPos();
+    }
     vertical_space(6);
     dialogs::compare_action_buttons(ctx, action);
     ImGui::Separator();

@@ -93,6 +93,22 @@ TEST(CompareTexts, MessagesListTextsAndReveals) {
     EXPECT_EQ(change_reveal(replaced), (ChangeReveal{4, {1, 2, 3, 4}}));
     EXPECT_EQ(change_reveal(deleted), (ChangeReveal{2, {9, 9, 12, 12}}));
     EXPECT_EQ(change_reveal(inserted), (ChangeReveal{0, {0, 0, 0, 0}}));
+
+    std::vector<std::uint64_t> many;
+    for (std::uint64_t p = 0; p < 25; ++p) many.push_back(p * 2);
+    const struct {
+        engine::UnreadPages unread;
+        std::vector<std::string> lines;
+    } unread_cases[] = {
+        {{}, {}},
+        {{{2}, {}}, {"Not compared, could not be read: old file page 3"}},
+        {{{}, {0, 4}}, {"Not compared, could not be read: new file pages 1, 5"}},
+        {{{1}, many},
+         {"Not compared, could not be read: old file page 2",
+          "Not compared, could not be read: new file pages 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, "
+          "33, 35, 37, 39, \u2026"}},
+    };
+    for (const auto& c : unread_cases) EXPECT_EQ(unread_pages_lines(c.unread), c.lines);
 }
 
 struct Drawn {
@@ -167,6 +183,10 @@ TEST(CompareResultsPanel, HintSummaryAndRows) {
     for (std::string_view label : {"No differences in the text.", "0 Replaced", "0 Inserted", "0 Deleted", "2 Visual",
                                    "Mark as comments", "Report…", "Clear"})
         EXPECT_TRUE(d.node(label)) << label;
+    EXPECT_FALSE(d.node("Not compared, could not be read: new file page 2"));
+    result->unread.new_pages = {1};
+    d.frames([&](Context& ui) { compare_results_panel(ui, palette, result, DocId{2}); });
+    EXPECT_TRUE(d.node("Not compared, could not be read: new file page 2")) << "the unread pages are said";
     d.frames([&](Context& ui) { compare_results_panel(ui, palette, result, DocId{3}); });
     EXPECT_TRUE(d.node(hint)) << "another tab shows the hint";
 

@@ -34,9 +34,20 @@ std::vector<Candidate> candidates_of(const App& app, engine::DocId active) {
 void start_job(App& app, CompareWork work, engine::DocId old_doc, engine::DocId new_doc) {
     auto snapshot = engine::compare_snapshot(app.engine, old_doc, new_doc);
     if (!snapshot) return show_error(app, snapshot.error());
-    app.compare_jobs.push_back(start_compare_job(work, std::move(*snapshot), old_doc, new_doc,
-                                                 app.context ? app.context->repainter() : nullptr));
+    const std::uint64_t old_revision = snapshot->old_doc.revision, new_revision = snapshot->new_doc.revision;
+    CompareJob& job = app.compare_jobs.emplace_back(start_compare_job(
+        work, std::move(*snapshot), old_doc, new_doc, app.context ? app.context->repainter() : nullptr));
+    job.old_revision = old_revision;
+    job.new_revision = new_revision;
     app.job_repaint->request_repaint_after(kProgressNoticeDelay);
+}
+
+// Whether either document changed since the job took its snapshot: its outcome would
+// mark or describe pages that are no longer there as they were.
+bool compared_changed_documents(const App& app, const CompareJob& job) {
+    const engine::OpenDocument* old_doc = app.engine.document(job.old_doc);
+    const engine::OpenDocument* new_doc = app.engine.document(job.new_doc);
+    return old_doc && new_doc && (old_doc->revision() != job.old_revision || new_doc->revision() != job.new_revision);
 }
 
 void take_run(App& app, const CompareJob& job, CompareOutcome outcome) {
@@ -46,7 +57,7 @@ void take_run(App& app, const CompareJob& job, CompareOutcome outcome) {
     app.tabs[*tab].page_marks = gui::compare::compare_marks(*outcome.comparison, outcome.visual);
     const std::size_t changes = outcome.comparison->changes.size();
     app.compare = CompareResult{std::nullopt, std::move(*outcome.comparison), std::move(outcome.visual), job.old_doc,
-                                job.new_doc};
+                                job.new_doc,  std::move(outcome.unread)};
     set_side_panel(app, RightPanel::Compare);
     app.show_toast_text(gui::compare::differences_message(changes));
 }
@@ -114,6 +125,12 @@ void take_compare_jobs(App& app) {
         CompareJob taken = std::move(job);
         app.compare_jobs.erase(app.compare_jobs.begin() + static_cast<std::ptrdiff_t>(i));
         CompareOutcome outcome = taken.outcome.get();
+        // A document changed while the job read it: the work is done again on the
+        // documents as they are now (the new job is looked at in a later frame).
+        if (compared_changed_documents(app, taken)) {
+            start_job(app, taken.work, taken.old_doc, taken.new_doc);
+            continue;
+        }
         switch (taken.work) {
             case CompareWork::Run: take_run(app, taken, std::move(outcome)); break;
             case CompareWork::MarkAsComments: take_marks(app, taken, std::move(outcome)); break;

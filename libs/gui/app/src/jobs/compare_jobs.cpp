@@ -1,5 +1,6 @@
 #include "zantorel/gui/app/jobs/compare_jobs.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -8,17 +9,23 @@
 namespace zantorel::gui::app {
 namespace {
 
-// The pictures of both documents compared, none when that crashed.
-std::vector<engine::VisualArea> visual_areas(const engine::CompareSnapshot& s) {
-    auto visual =
-        engine::run_guarded([&] { return engine::compare_sources_visually(s.old_doc, s.new_doc, kVisualCompareDpi); });
-    if (visual.crashed()) return {};
-    return std::move(visual.result());
+// The pictures of both documents compared, none when that crashed, and the pages that
+// could not be drawn.
+struct VisualOutcome {
+    std::vector<engine::VisualArea> areas;
+    engine::UnreadPages unread;
+};
+VisualOutcome visual_areas(const engine::CompareSnapshot& s) {
+    VisualOutcome out;
+    auto visual = engine::run_guarded(
+        [&] { return engine::compare_sources_visually(s.old_doc, s.new_doc, kVisualCompareDpi, &out.unread); });
+    if (!visual.crashed()) out.areas = std::move(visual.result());
+    return out;
 }
 
 // The pictures are compared on a thread of their own while the text is; none when no
 // thread could be started.
-std::future<std::vector<engine::VisualArea>> visual_areas_alongside(const engine::CompareSnapshot& s) {
+std::future<VisualOutcome> visual_areas_alongside(const engine::CompareSnapshot& s) {
     try {
         return std::async(std::launch::async, [&s] { return visual_areas(s); });
     } catch (const std::system_error&) {
@@ -26,20 +33,32 @@ std::future<std::vector<engine::VisualArea>> visual_areas_alongside(const engine
     }
 }
 
+// The pages either reading could not read, each once, in order.
+void add_unread(std::vector<std::uint64_t>& to, const std::vector<std::uint64_t>& pages) {
+    to.insert(to.end(), pages.begin(), pages.end());
+    std::sort(to.begin(), to.end());
+    to.erase(std::unique(to.begin(), to.end()), to.end());
+}
+
 // A return before the pictures are taken waits for their thread (in the future's
 // destructor), so it never outlives `s`.
 CompareOutcome compare_now(CompareWork work, const engine::CompareSnapshot& s) {
     CompareOutcome out;
-    std::future<std::vector<engine::VisualArea>> visual;
+    std::future<VisualOutcome> visual;
     if (work == CompareWork::Run) visual = visual_areas_alongside(s);
-    auto guarded = engine::run_guarded([&] { return engine::compare_sources(s.old_doc, s.new_doc); });
+    auto guarded = engine::run_guarded([&] { return engine::compare_sources(s.old_doc, s.new_doc, &out.unread); });
     if (guarded.crashed()) {
         out.comparison = std::unexpected(engine::EngineError::failed("the documents couldn't be compared"));
         return out;
     }
     out.comparison = std::move(guarded.result());
     if (!out.comparison) return out;
-    if (work == CompareWork::Run) out.visual = visual.valid() ? visual.get() : visual_areas(s);
+    if (work == CompareWork::Run) {
+        VisualOutcome pictures = visual.valid() ? visual.get() : visual_areas(s);
+        out.visual = std::move(pictures.areas);
+        add_unread(out.unread.old_pages, pictures.unread.old_pages);
+        add_unread(out.unread.new_pages, pictures.unread.new_pages);
+    }
     if (work == CompareWork::Report)
         out.report = engine::compare_report_document(*out.comparison, s.old_doc.name, s.new_doc.name, s.options);
     return out;

@@ -30,6 +30,7 @@ struct CompareResult {
     std::vector<VisualArea> visual;  // every area found, also those not marked
     DocId old_doc;
     DocId new_doc;
+    engine::UnreadPages unread;  // pages that could not be read and were not compared
 };
 
 // A document the dialog offers as the old version.
@@ -54,6 +55,11 @@ std::vector<canvas::PageMark> compare_marks(const Comparison& comparison, const 
 std::string differences_message(std::size_t changes);
 // "Added 1 comment", "Added {n} comments", translated.
 std::string comments_message(std::size_t comments);
+
+// The pages a comparison could not read, one line per document: "Not compared, could
+// not be read: old file page 3", "… new file pages 2, 5"; at most 20 pages each are
+// named. Empty when every page was read. Translated.
+std::vector<std::string> unread_pages_lines(const engine::UnreadPages& unread);
 
 // A change as the list shows it: + "new", − "old", or "old" → "new".
 std::string change_text(const Change& change);

@@ -26,6 +26,7 @@ struct CompareOutcome {
     std::expected<zantorel::compare::Comparison, engine::EngineError> comparison =
         std::unexpected(engine::EngineError(engine::EngineError::Kind::Cancelled));
     std::vector<engine::VisualArea> visual;  // with Run
+    engine::UnreadPages unread;              // the pages the comparison could not read
     std::expected<base::SharedBytes, engine::EngineError> report =
         std::unexpected(engine::EngineError(engine::EngineError::Kind::Cancelled));  // with Report
 };
@@ -34,6 +35,9 @@ struct CompareJob {
     CompareWork work = CompareWork::Run;
     engine::DocId old_doc;
     engine::DocId new_doc;
+    // The documents' revisions the job compares: a result for others is not used.
+    std::uint64_t old_revision = 0;
+    std::uint64_t new_revision = 0;
     std::chrono::steady_clock::time_point started;
     bool notice_shown = false;
     std::future<CompareOutcome> outcome;
