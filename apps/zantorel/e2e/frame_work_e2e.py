@@ -26,8 +26,9 @@ Cases:
 - figures: "Add alternate text…" on a tagged page of 2,000 figures: the dialog lists
   "Figure 1 of 2000" once the list is read beside the frame.
 - form: a field of a generated 2,000-field form typed over and Ctrl+S pressed at once
-  (qpdf reads the saved value), the form reverted after another field was changed, and
-  ten characters typed into a third field and committed with Tab.
+  (qpdf reads the saved value), the form reverted (the prompt's Revert pressed) after
+  another field was changed, and
+  ten characters typed into a third field and committed with Tab (qpdf reads them saved).
 - distribute: the 100 widgets of the first page of a generated 2,000-field form (uneven
   rows) taken with a marquee and spread with the context menu's Distribute > Vertically;
   qpdf reads the saved widgets' tops evenly spaced.
@@ -433,9 +434,12 @@ def form_case(program, root, stats, frames):
         c.key("Tab")
         c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
         time.sleep(0.5)
-        start_ns = time.monotonic_ns()
         check(c.request("ui.command", {"id": "file.revert"}).get("ran") == "file.revert", "file.revert")
-        c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=120)
+        c.wait_until(lambda s: s["dialog"] == "Revert", timeout=60)
+        wait_for(lambda: any(w.get("label") == "Revert" for w in inspect(c, "Revert")), 30, "the Revert button")
+        start_ns = time.monotonic_ns()
+        c.click(label="Revert")
+        c.wait_until(lambda s: s["dialog"] is None and not s["documents"][0]["dirty"], timeout=120)
         time.sleep(0.5)
         frames.measure("revert of the 2,000-field form", start_ns, time.monotonic_ns())
         into("p0_text5")
@@ -447,6 +451,10 @@ def form_case(program, root, stats, frames):
         c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
         time.sleep(0.5)
         frames.measure("typing in the 2,000-field form", start_ns, time.monotonic_ns())
+        c.key("S", ["ctrl"])
+        c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=120)
+        values = {f["fullname"]: f.get("value") for f in acroform(pdf)}
+        check(str(values.get("p0_text5", "")).endswith("1234567890"), f"the saved value is {values.get('p0_text5')}")
         c.request("ui.quit")
         proc.wait(timeout=60)
     finally:
