@@ -5,14 +5,16 @@ it, under a private Xvfb, on the whole pgfmanual (1,321 pages) and a page of 2,0
     frame_work_e2e.py PROGRAM CASE [CPU_LIMIT_MS [WALL_LIMIT_MS]]
 
 PROGRAM runs with ZANTOREL_FRAME_STATS (one JSON line a frame: the interface thread's CPU
-time up to the swap, the frame's wall time and the monotonic time after the swap) and is
-driven over the control channel. For each step the frames swapped from its request until
-its result is in (and a little after) are taken: their count, the longest interface-thread
-CPU time and the longest wall time are printed with the machine's load, and the longest
-CPU time must stay under CPU_LIMIT_MS (60 ms by default: generous, for a sanitizer build on
-a loaded machine; the bench runs the same steps against 16.7 ms) and, when given, the
-longest wall time under WALL_LIMIT_MS. A frame that read the window back for one of the
-check's screenshots counts without the readback.
+time up to the swap split into its steps, the frame's wall time and the monotonic time
+after the swap) and is driven over the control channel. For each step the frames swapped
+from its request until its result is in (and a little after) are taken: their count, the
+longest interface-thread CPU time and the longest wall time are printed beside the aims
+(16.7 ms and 50 ms) with the machine's load, and the program's own steps of every frame
+(its logic and views, without the rendering of the draw lists) must stay under
+CPU_LIMIT_MS (60 ms by default: generous, for a sanitizer build on a loaded machine; the
+bench runs the same steps against 16.7 ms) and, when given, the longest wall time under
+WALL_LIMIT_MS. A frame that read the window back for one of the check's screenshots
+counts without the readback.
 
 Cases:
 - paragraph: on page 200 of pgfmanual, with the text-and-image editing tool, " Quixotic
@@ -87,7 +89,12 @@ class Frames:
               f"(aim < {CPU_AIM_MS} ms; limit {self.cpu_limit:g} ms); {what}: longest wall {wall:.1f} ms "
               f"(aim < {WALL_AIM_MS} ms{wall_limit}); the longest CPU frame's {phases} ms, its wall "
               f"{longest['wall_ns'] / 1e6:.1f} ms; load average {os.getloadavg()[0]:.1f}", flush=True)
-        check(cpu <= self.cpu_limit, f"{what}: a frame took {cpu:.1f} ms of the interface thread")
+        # The limit holds the program's own steps of each frame (its logic and its views): the
+        # rendering's time is Mesa's software renderer, which swings tenfold on a loaded machine.
+        app = max(f.get("logic_cpu_ns", 0) + f.get("ui_cpu_ns", 0) for f in drawn) / 1e6
+        print(f"frame work: {what}: the program's logic and views took at most {app:.2f} ms of a frame "
+              f"(limit {self.cpu_limit:g} ms)", flush=True)
+        check(app <= self.cpu_limit, f"{what}: the logic and views of a frame took {app:.1f} ms")
         if self.wall_limit is not None:
             check(wall <= self.wall_limit, f"{what}: a frame took {wall:.1f} ms")
 
