@@ -27,38 +27,12 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
+from frame_work_e2e import form_pdf  # noqa: E402
 from ocr_frames_bench import figures  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from window_bench import end_program  # noqa: E402
 
 AIM_MS = 16.7
-
-
-def form_pdf(path, pages, columns, rows, uneven=False):
-    """`pages` Letter pages of `columns` x `rows` text fields each, named p<page>_<n>."""
-    bodies = ["", ""]
-    page_ids, fields = [], []
-    pitch_x, pitch_y = 540 / columns, 720 / rows
-    for p in range(pages):
-        bodies.append("")
-        page = len(bodies)
-        page_ids.append(page)
-        annots = []
-        for n in range(columns * rows):
-            col, row = n % columns, n // columns
-            x = 36 + pitch_x * col
-            # Uneven rows: each row a few points off its place, so that spreading them moves them.
-            y = 756 - pitch_y * row - (3 * (row % 4) if uneven else 0) - pitch_y * 0.6
-            bodies.append(f"<< /FT /Tx /T (p{p}_{n}) /DA (/Helv 8 Tf 0 g) /Type /Annot /Subtype /Widget /P {page} 0 R "
-                          f"/Rect [{x:.2f} {y:.2f} {x + pitch_x * 0.8:.2f} {y + pitch_y * 0.5:.2f}] >>")
-            annots.append(len(bodies))
-        bodies[page - 1] = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots ["
-                            + " ".join(f"{a} 0 R" for a in annots) + "] >>")
-        fields += annots
-    bodies[0] = ("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + " ".join(f"{f} 0 R" for f in fields)
-                 + "] /DA (/Helv 8 Tf 0 g) >> >>")
-    bodies[1] = ("<< /Type /Pages /Kids [" + " ".join(f"{p} 0 R" for p in page_ids) + f"] /Count {pages} >>")
-    control_e2e.write_pdf(path, bodies)
 
 
 def report(name, stats, start, end):

@@ -5,27 +5,35 @@ it, under a private Xvfb, on the whole pgfmanual (1,321 pages) and a page of 2,0
     frame_work_e2e.py PROGRAM CASE [CPU_LIMIT_MS [WALL_LIMIT_MS]]
 
 PROGRAM runs with ZANTOREL_FRAME_STATS (one JSON line a frame: the interface thread's CPU
-time up to the swap, the frame's wall time and the monotonic time after the swap) and is
-driven over the control channel. For each step the frames swapped from its request until
-its result is in (and a little after) are taken: their count, the longest interface-thread
-CPU time and the longest wall time are printed with the machine's load, and the longest
-CPU time must stay under CPU_LIMIT_MS (60 ms by default: generous, for a sanitizer build on
-a loaded machine; the bench runs the same steps against 16.7 ms) and, when given, the
-longest wall time under WALL_LIMIT_MS.
+time up to the swap split into its steps, the frame's wall time and the monotonic time
+after the swap) and is driven over the control channel. For each step the frames swapped
+from its request until its result is in (and a little after) are taken: their count, the
+longest interface-thread CPU time and the longest wall time are printed beside the aims
+(16.7 ms and 50 ms) with the machine's load, and the program's own steps of every frame
+(its logic and views, without the rendering of the draw lists) must stay under
+CPU_LIMIT_MS (60 ms by default: generous, for a sanitizer build on a loaded machine; the
+bench runs the same steps against 16.7 ms) and, when given, the longest wall time under
+WALL_LIMIT_MS. A frame that read the window back for one of the check's screenshots
+counts without the readback.
 
 Cases:
 - paragraph: on page 200 of pgfmanual, with the text-and-image editing tool, " Quixotic
   Zebras" is typed at the end of a body paragraph and Ctrl+Return commits it; the
   paragraph is opened again and the format bar's Bold pressed; Ctrl+S saves. pdftotext
   reads the typed words on page 200 and pdffonts lists a bold face on it.
-- stroke: a freehand stroke drawn over the margin of page 200 with "Draw freehand": in
-  every frame after the button is let go the stroke's ink is on screen (the screenshot
-  taken at once and again until its comment is in), and the document holds the comment.
+- stroke: a freehand stroke drawn down the right margin of page 200 with "Draw freehand":
+  in every frame after the button is let go the stroke's ink is on screen (screenshots
+  taken at once and again until its comment is in and the page drawn anew), and the saved
+  document holds the comment.
 - figures: "Add alternate text…" on a tagged page of 2,000 figures: the dialog lists
   "Figure 1 of 2000" once the list is read beside the frame.
 - form: a field of a generated 2,000-field form typed over and Ctrl+S pressed at once
-  (qpdf reads the saved value), the form reverted after another field was changed, and
-  ten characters typed into a third field and committed with Tab.
+  (qpdf reads the saved value), the form reverted (the prompt's Revert pressed) after
+  another field was changed, and
+  ten characters typed into a third field and committed with Tab (qpdf reads them saved).
+- distribute: the 100 widgets of the first page of a generated 2,000-field form (uneven
+  rows) taken with a marquee and spread with the context menu's Distribute > Vertically;
+  qpdf reads the saved widgets' tops evenly spaced.
 - pages: page 700 of pgfmanual turned, page 3 deleted and the document saved in place
   (qpdf --check and --show-npages read the saved file).
 """
@@ -43,6 +51,9 @@ from control_e2e import Client, check, run_checks, start, write_pdf
 from edit_text_keys_e2e import MANUAL, PAGE, TYPED, body_paragraph
 
 FIGURES = 2000
+# The aims of every frame, printed beside the figures (the bench runs against them).
+CPU_AIM_MS = 16.7
+WALL_AIM_MS = 50
 
 
 def frames_between(stats, start_ns, end_ns):
@@ -63,16 +74,27 @@ class Frames:
     def measure(self, what, start_ns, end_ns):
         drawn = frames_between(self.stats, start_ns, end_ns)
         check(drawn, f"{what}: no frame was drawn")
-        longest = max(drawn, key=lambda f: f["cpu_ns"])
-        cpu = longest["cpu_ns"] / 1e6
-        wall = max(f["wall_ns"] for f in drawn) / 1e6
+        # A screenshot the check takes reads the whole window back in its frame: that
+        # readback is the check's, not the program's, and is left out of the frame's times.
+        own = lambda f: f["cpu_ns"] - f.get("capture_cpu_ns", 0)
+        longest = max(drawn, key=own)
+        cpu = own(longest) / 1e6
+        wall = max(f["wall_ns"] - f.get("capture_wall_ns", 0) for f in drawn) / 1e6
+        captured = sum(1 for f in drawn if f.get("capture_cpu_ns"))
         phases = ", ".join(f"{name} {longest.get(key, 0) / 1e6:.1f}" for name, key in
                            (("logic", "logic_cpu_ns"), ("views", "ui_cpu_ns"), ("render", "render_cpu_ns")))
-        print(f"frame work: {what}: {len(drawn)} frames, longest interface thread CPU {cpu:.2f} ms "
-              f"({phases}; its wall {longest['wall_ns'] / 1e6:.1f} ms; limit {self.cpu_limit:g} ms), "
-              f"longest wall {wall:.1f} ms{'' if self.wall_limit is None else f' (limit {self.wall_limit:g} ms)'}; "
-              f"load average {os.getloadavg()[0]:.1f}", flush=True)
-        check(cpu <= self.cpu_limit, f"{what}: a frame took {cpu:.1f} ms of the interface thread")
+        wall_limit = "" if self.wall_limit is None else f"; limit {self.wall_limit:g} ms"
+        shots = f" ({captured} read back for screenshots)" if captured else ""
+        print(f"frame work: {what}: {len(drawn)} frames{shots}, longest interface thread CPU {cpu:.2f} ms "
+              f"(aim < {CPU_AIM_MS} ms; limit {self.cpu_limit:g} ms); {what}: longest wall {wall:.1f} ms "
+              f"(aim < {WALL_AIM_MS} ms{wall_limit}); the longest CPU frame's {phases} ms, its wall "
+              f"{longest['wall_ns'] / 1e6:.1f} ms; load average {os.getloadavg()[0]:.1f}", flush=True)
+        # The limit holds the program's own steps of each frame (its logic and its views): the
+        # rendering's time is Mesa's software renderer, which swings tenfold on a loaded machine.
+        app = max(f.get("logic_cpu_ns", 0) + f.get("ui_cpu_ns", 0) for f in drawn) / 1e6
+        print(f"frame work: {what}: the program's logic and views took at most {app:.2f} ms of a frame "
+              f"(limit {self.cpu_limit:g} ms)", flush=True)
+        check(app <= self.cpu_limit, f"{what}: the logic and views of a frame took {app:.1f} ms")
         if self.wall_limit is not None:
             check(wall <= self.wall_limit, f"{what}: a frame took {wall:.1f} ms")
 
@@ -185,18 +207,23 @@ def stroke_case(c, path, frames):
     check(c.request("ui.command", {"id": "comment.ink"}) == {"ran": "comment.ink"}, "comment.ink")
     time.sleep(2.5)
     x0, y0, x1, y1 = rect
-    # Across the top margin, above the running head.
-    start_pt = [x0 + (x1 - x0) * 0.25, y0 + (y1 - y0) * 0.03]
-    end_pt = [x0 + (x1 - x0) * 0.75, y0 + (y1 - y0) * 0.045]
+    # Down the right margin, clear of the tool bar over the top and the progress card at the bottom.
+    start_pt = [x0 + (x1 - x0) * 0.94, y0 + (y1 - y0) * 0.30]
+    end_pt = [x0 + (x1 - x0) * 0.95, y0 + (y1 - y0) * 0.60]
     region = [start_pt[0] - 10, start_pt[1] - 12, end_pt[0] + 10, end_pt[1] + 12]
     check(ink_pixels(c, region) < 20, "the margin holds ink before the stroke")
     start_ns = time.monotonic_ns()
     c.drag(start_pt, end_pt, steps=24)
+    # From the release until the comment is in and its page drawn anew.
     seen = []
-    end = time.monotonic() + 3
-    while time.monotonic() < end:
+    landed = None
+    end = time.monotonic() + 180
+    while time.monotonic() < end and (landed is None or time.monotonic() < landed + 2):
         seen.append(ink_pixels(c, region))
+        if landed is None and c.state()["documents"][0]["dirty"]:
+            landed = time.monotonic()
     frames.measure("freehand stroke let go", start_ns, time.monotonic_ns())
+    check(landed is not None, "the stroke's comment did not go in")
     check(seen and min(seen) > 40, f"the stroke was not drawn in every frame after its release: ink pixels {seen}")
     c.key("S", ["ctrl"])
     c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=120)
@@ -241,6 +268,106 @@ def figures_case(program, root, stats, frames):
         wait_for(lambda: any(w.get("label") == wanted for w in inspect(c, wanted)), 120, wanted)
         time.sleep(0.5)
         frames.measure(f"alternate text dialog of {FIGURES} figures", start_ns, time.monotonic_ns())
+        c.request("ui.quit")
+        proc.wait(timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def form_pdf(path, pages, columns, rows, uneven=False):
+    """`pages` Letter pages of `columns` x `rows` text fields each, named p<page>_<n>."""
+    bodies = ["", ""]
+    page_ids, fields = [], []
+    pitch_x, pitch_y = 540 / columns, 720 / rows
+    for p in range(pages):
+        bodies.append("")
+        page = len(bodies)
+        page_ids.append(page)
+        annots = []
+        for n in range(columns * rows):
+            col, row = n % columns, n // columns
+            x = 36 + pitch_x * col
+            # Uneven rows: each row a few points off its place, so that spreading them moves them.
+            y = 756 - pitch_y * row - (3 * (row % 4) if uneven else 0) - pitch_y * 0.6
+            bodies.append(f"<< /FT /Tx /T (p{p}_{n}) /DA (/Helv 8 Tf 0 g) /Type /Annot /Subtype /Widget /P {page} 0 R "
+                          f"/Rect [{x:.2f} {y:.2f} {x + pitch_x * 0.8:.2f} {y + pitch_y * 0.5:.2f}] >>")
+            annots.append(len(bodies))
+        bodies[page - 1] = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots ["
+                            + " ".join(f"{a} 0 R" for a in annots) + "] >>")
+        fields += annots
+    bodies[0] = ("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + " ".join(f"{f} 0 R" for f in fields)
+                 + "] /DA (/Helv 8 Tf 0 g) >> >>")
+    bodies[1] = ("<< /Type /Pages /Kids [" + " ".join(f"{p} 0 R" for p in page_ids) + f"] /Count {pages} >>")
+    write_pdf(path, bodies)
+
+
+def menu_item(c, label):
+    found = [w for w in inspect(c) if w.get("label") == label and w.get("rect")]
+    return found[-1] if found else None
+
+
+def centre(widget):
+    x0, y0, x1, y1 = widget["rect"]
+    return (x0 + x1) / 2, (y0 + y1) / 2
+
+
+def widget_tops(path):
+    """The top edges of the first page's widgets in the saved file, top down."""
+    qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", path, "-"], capture_output=True).stdout
+    tops = []
+    for body in qdf.split(b"endobj"):
+        rect = re.search(rb"/Rect \[\s*[-0-9.]+\s+[-0-9.]+\s+[-0-9.]+\s+([-0-9.]+)", body)
+        if re.search(rb"/T \(p0_\d+\)", body) and rect:
+            tops.append(float(rect.group(1)))
+    return sorted(tops, reverse=True)
+
+
+def distribute_case(program, root, stats, frames):
+    pdf = os.path.join(root, "fields.pdf")
+    form_pdf(pdf, 20, 10, 10, uneven=True)
+    proc, details, _ = start(program, root, [pdf], {"ZANTOREL_FRAME_STATS": stats})
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=120)
+        c.request("ui.command", {"id": "view.fit_one_page"})
+        c.request("ui.command", {"id": "form.prepare"})
+        c.wait_until(lambda s: (s["left_panel"] or "").startswith("Tool"), timeout=60)
+        time.sleep(1.5)
+        x0, y0, x1, _ = c.state()["active"]["pages_on_screen"][0]["rect"]
+        scale = (x1 - x0) / 612
+
+        def at(px, py):
+            return x0 + px * scale, y0 + (792 - py) * scale
+
+        def selected():
+            return c.tabs()[c.state()["active"]["doc"]]["selected_fields"]
+
+        c.request("ui.drag", {"from": list(at(10, 785)), "to": list(at(602, 8)), "steps": 10})
+        c.wait_until(lambda s: len(selected()) == 100, timeout=60)
+        time.sleep(0.5)
+        n = int(selected()[0][0].split("_")[1])
+        col, row = n % 10, n // 10
+        on = at(36 + 54 * col + 54 * 0.4, 756 - 72 * row - 3 * (row % 4) - 72 * 0.6 + 72 * 0.25)
+        c.click(x=on[0], y=on[1], button="secondary")
+        c.wait_until(lambda s: menu_item(c, "Distribute") is not None, timeout=30)
+        c.request("ui.move", dict(zip("xy", centre(menu_item(c, "Distribute")))))
+        c.wait_until(lambda s: menu_item(c, "Vertically") is not None, timeout=30)
+        where = centre(menu_item(c, "Vertically"))
+        start_ns = time.monotonic_ns()
+        c.click(x=where[0], y=where[1])
+        state = c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
+        time.sleep(0.5)
+        frames.measure("distribute 100 widgets of a 2,000-field form", start_ns, time.monotonic_ns())
+        check("failed" not in (state.get("notice") or ""), f"the distribution failed: {state.get('notice')}")
+        c.key("S", ["ctrl"])
+        c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=120)
+        r = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
+        check(r.returncode == 0, f"qpdf --check: {r.stdout[-2000:]}{r.stderr[-2000:]}")
+        # Top down with equal steps, the first and the last where they were.
+        tops = widget_tops(pdf)
+        steps = [a - b for a, b in zip(tops, tops[1:])]
+        check(len(tops) == 100 and max(steps) - min(steps) < 0.05, f"the widgets are not evenly spread: {tops}")
         c.request("ui.quit")
         proc.wait(timeout=60)
     finally:
@@ -314,9 +441,12 @@ def form_case(program, root, stats, frames):
         c.key("Tab")
         c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
         time.sleep(0.5)
-        start_ns = time.monotonic_ns()
         check(c.request("ui.command", {"id": "file.revert"}).get("ran") == "file.revert", "file.revert")
-        c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=120)
+        c.wait_until(lambda s: s["dialog"] == "Revert", timeout=60)
+        wait_for(lambda: any(w.get("label") == "Revert" for w in inspect(c, "Revert")), 30, "the Revert button")
+        start_ns = time.monotonic_ns()
+        c.click(label="Revert")
+        c.wait_until(lambda s: s["dialog"] is None and not s["documents"][0]["dirty"], timeout=120)
         time.sleep(0.5)
         frames.measure("revert of the 2,000-field form", start_ns, time.monotonic_ns())
         into("p0_text5")
@@ -328,6 +458,10 @@ def form_case(program, root, stats, frames):
         c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
         time.sleep(0.5)
         frames.measure("typing in the 2,000-field form", start_ns, time.monotonic_ns())
+        c.key("S", ["ctrl"])
+        c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=120)
+        values = {f["fullname"]: f.get("value") for f in acroform(pdf)}
+        check(str(values.get("p0_text5", "")).endswith("1234567890"), f"the saved value is {values.get('p0_text5')}")
         c.request("ui.quit")
         proc.wait(timeout=60)
     finally:
@@ -345,8 +479,9 @@ def main():
     frames = Frames(stats, cpu_limit, wall_limit)
     proc = None
     try:
-        if case in ("figures", "form"):
-            {"figures": figures_case, "form": form_case}[case](program, root, stats, frames)
+        if case in ("figures", "form", "distribute"):
+            {"figures": figures_case, "form": form_case, "distribute": distribute_case}[case](program, root, stats,
+                                                                                              frames)
             return
         proc, c, path = open_manual(program, root, stats)
         {"paragraph": paragraph_case, "stroke": stroke_case, "pages": pages_case}[case](c, path, frames)

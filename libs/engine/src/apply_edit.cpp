@@ -447,6 +447,12 @@ constexpr std::uint64_t kPagesWalkedInTheFrame = 200;
 // with the form.
 constexpr std::size_t kFieldsFilledInTheFrame = 200;
 
+// Whether the refresh after a comment edit walks more pages than the frame may: it lists
+// the comments and links of every page again.
+bool lists_many_pages_of_comments(const DocumentState& doc, ChangeKind kind) {
+    return kind == ChangeKind::Comments && doc.summary.page_count() > kPagesWalkedInTheFrame;
+}
+
 bool fills_large_form(const DocumentState& doc, const Edit& edit) {
     return edit.get_if<edits::FillField>() && doc.form_fields && doc.form_fields->size() > kFieldsFilledInTheFrame;
 }
@@ -482,7 +488,14 @@ bool worth_a_job(const Engine& engine, const DocumentState& doc, const Edit& edi
     const ChangeKind kind = change_kind_of(edit);
     return kind == ChangeKind::Anything || wants_script_host(engine, doc, edit) || runs_form_scripts(engine, doc, edit) ||
            (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame) ||
-           fills_large_form(doc, edit) || decodes_a_picture(edit) || rewrites_a_paragraph(edit);
+           lists_many_pages_of_comments(doc, kind) || fills_large_form(doc, edit) || decodes_a_picture(edit) ||
+           rewrites_a_paragraph(edit);
+}
+
+// Whether the job reads the whole edited tree again: a page edit reads only its pages, a
+// comment edit (which adds to the lists of every page) and anything else the whole tree.
+bool read_whole_after(const CarriedOutEdit& done) {
+    return done.kind == ChangeKind::Anything || done.kind == ChangeKind::Comments || done.ran_form_scripts;
 }
 
 // A fill carried out on the job and what its refresh reads, or why either failed.
@@ -539,7 +552,7 @@ JobOrder edit_job(DocumentState& doc, DocId id, Edit edit, EditContext context) 
         if (fill) return filled_reading(std::move(**done), std::move(*fill));
         // A page edit: only its pages are read again (or, should that fail, in the
         // frame that takes the edit, which then takes it back).
-        if ((*done)->kind != ChangeKind::Anything && !(*done)->ran_form_scripts) {
+        if (!read_whole_after(**done)) {
             TreeReading pages;
             if ((*done)->kind == ChangeKind::PageContent) {
                 if (content)
@@ -571,7 +584,7 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
     read->reading->edit.reset();
     commit_step(*doc.editor, done);
     TreeReading& reading = *read->reading;
-    if (done.kind != ChangeKind::Anything && !done.ran_form_scripts) {
+    if (!read_whole_after(done)) {
         doc.sync_password();
         if (reading.filled) {
             take_fill_reading(doc, std::move(*reading.filled));
@@ -743,7 +756,7 @@ bool step_worth_a_job(const DocumentState& doc, bool undoing) {
     const std::vector<UndoEntry>& from = undoing ? doc.editor->undo : doc.editor->redo;
     if (from.empty()) return false;
     const ChangeKind kind = from.back().change_kind;
-    return kind == ChangeKind::Anything ||
+    return kind == ChangeKind::Anything || lists_many_pages_of_comments(doc, kind) ||
            (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame);
 }
 

@@ -50,17 +50,23 @@ Step edit_step(std::string what, Edit edit, std::optional<PageList> redrawn) {
 }
 
 // The edit as the interface makes it: an edit that may change any page is read again
-// on a job, from a copy of the object tree, and taken in when the job is done.
-Step job_step(std::string what, Edit edit, std::optional<PageList> redrawn) {
+// on a job, from a copy of the object tree, and taken in when the job is done; with
+// `job_only`, an edit the engine carries out at once fails the step.
+Step job_step_of(std::string what, Edit edit, std::optional<PageList> redrawn, bool job_only) {
     return Step{std::move(what),
-                [edit](Engine& e, DocId id) -> std::expected<void, EngineError> {
+                [edit, job_only](Engine& e, DocId id) -> std::expected<void, EngineError> {
                     auto job = e.apply_edit_job(id, edit);
                     if (!job) return std::unexpected(job.error());
+                    if (!*job && job_only) return std::unexpected(EngineError::message_text("read again in the frame"));
                     if (!*job) return {};
                     EXPECT_TRUE(e.document(id)->refresh_pending());
                     return e.finish_edit(run_job(std::move(**job)));
                 },
                 std::move(redrawn)};
+}
+
+Step job_step(std::string what, Edit edit, std::optional<PageList> redrawn) {
+    return job_step_of(std::move(what), std::move(edit), std::move(redrawn), false);
 }
 
 // Undo or redo refreshed at once.
@@ -155,6 +161,11 @@ TEST(BoundedRefreshTest, EditsReadAgainOnAJobShowWhatAFullReadShows) {
     expect_same_as_full_read(xyguide(), small_document_steps(job_step, undo_job_step, redo_job_step));
 }
 
+annot::NewComment stroke_on(std::size_t page) {
+    annot::CommentKind kind{annot::CommentKind::Pencil{{annot::PointList{{150, 30}, {300, 40}, {450, 28}}}}};
+    return annot::NewComment{annot::CommentStyle::for_kind(kind), "", "Ann", std::move(kind), page};
+}
+
 TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
     using namespace edits;
     const std::vector<Step> steps = {
@@ -166,6 +177,10 @@ TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
         job_step("rotate page 700 on a job", RotatePages{{699}, 180}, PageList{699}),
         undo_job_step(PageList{699}),
         job_step("delete page 3", DeletePages{{2}}, std::nullopt),
+        undo_job_step(std::nullopt),
+        redo_job_step(std::nullopt),
+        // A comment adds to the lists of every page: read again beside the frame.
+        job_step_of("a stroke on page 200", AddComment{stroke_on(199)}, std::nullopt, true),
         undo_job_step(std::nullopt),
         redo_job_step(std::nullopt),
     };

@@ -116,8 +116,6 @@ void drag_tool(const PageContext& page, const PageInput& in, TabSlots tab, ToolA
     if (in.drag_started && inside(page, in.press_origin)) {
         c.gesture = PointsGesture{page.tool, index, {to_pdf(page, *in.press_origin)}};
         c.selection.reset();
-        // A stroke whose comment was refused is drawn no longer.
-        std::erase_if(c.landing_strokes, [](const LandingStroke& s) { return !s.waiting; });
     }
     if (PointsGesture* g = points_on(c, index); g && in.hover) {
         const Vec2 at = clamp_into(page.layer.placement.rect, *in.hover);
@@ -456,6 +454,11 @@ bool adds_pencil_on(const engine::Edit& edit, std::size_t page) {
 
 }  // namespace
 
+void drop_refused_stroke(TabComments& c, const engine::Edit& edit) {
+    const auto pending = std::ranges::find_if(c.landing_strokes, [](const LandingStroke& s) { return !s.waiting; });
+    if (pending != c.landing_strokes.end() && adds_pencil_on(edit, pending->stroke.page)) c.landing_strokes.erase(pending);
+}
+
 void keep_landing_stroke(TabComments& c, const engine::Edit& edit) {
     const auto pending = std::ranges::find_if(c.landing_strokes, [](const LandingStroke& s) { return !s.waiting; });
     if (pending != c.landing_strokes.end() && adds_pencil_on(edit, pending->stroke.page))
@@ -464,17 +467,15 @@ void keep_landing_stroke(TabComments& c, const engine::Edit& edit) {
         c.landing_strokes.clear();
 }
 
-std::optional<PreviewPaint> landing_strokes_preview(const PageContext& page, const TabComments& c,
-                                                    const std::optional<engine::Edit>& pending) {
+std::optional<PreviewPaint> landing_strokes_preview(const PageContext& page, const TabComments& c) {
     if (c.landing_strokes.empty() || !page.layer.geometry) return std::nullopt;
-    const bool drawing_pending = pending && adds_pencil_on(*pending, page.layer.page);
     const settings::CommentStyle style = settings::style_of(*page.styles, T::Ink);
     auto channel = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     PreviewPaint p;
     p.colour = Color32::rgb(channel(style.color[0]), channel(style.color[1]), channel(style.color[2]));
     p.width = std::max(static_cast<float>(style.width) * page_zoom(page.layer.placement), 1.0f);
     for (const LandingStroke& s : c.landing_strokes) {
-        if (s.stroke.page != page.layer.page || s.stroke.points.empty() || (!s.waiting && !drawing_pending)) continue;
+        if (s.stroke.page != page.layer.page || s.stroke.points.empty()) continue;
         std::vector<Vec2> points;
         for (const PdfPoint& q : s.stroke.points) points.push_back(to_screen(page, q));
         p.paths.push_back(std::move(points));

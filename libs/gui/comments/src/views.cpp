@@ -115,7 +115,7 @@ void draw_comment_overlays(ImDrawList* painter, const PageContext& page, std::op
         painter->AddCircleFilled(im(h), 4.5f, IM_COL32_WHITE, 16);
         painter->AddCircle(im(h), 4.5f, to_toolkit(kBlue), 16, 1);
     }
-    if (const std::optional<PreviewPaint> strokes = landing_strokes_preview(page, comments, pending))
+    if (const std::optional<PreviewPaint> strokes = landing_strokes_preview(page, comments))
         paint_preview(painter, *strokes);
     if (const std::optional<PreviewPaint> preview = gesture_preview(page, pointer, comments))
         paint_preview(painter, *preview);

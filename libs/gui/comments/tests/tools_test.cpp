@@ -229,6 +229,44 @@ TEST(CommentTools, TheMovedCommentsPictureWaitsForThePagesNewImage) {
     EXPECT_FALSE(p.comments.drag_preview);
 }
 
+// Strokes let go stay drawn while their comments are on their way (the edit placed, then
+// waiting behind the strokes before it or on its job), one after another as their edits
+// land; a refused stroke goes at once, and the next stroke's drag leaves the others drawn.
+TEST(CommentTools, StrokesLetGoStayDrawnUntilTheirCommentsLandOrAreRefused) {
+    Page p;
+    const PageContext ink = p.context(PointerMode::CommentTool, T::Ink);
+    auto drawn = [&] {
+        const std::optional<PreviewPaint> paint = landing_strokes_preview(ink, p.comments);
+        return paint ? paint->paths.size() : 0;
+    };
+    p.drag(ink, {100, 100}, {200, 120});
+    ASSERT_TRUE(p.added());
+    const engine::Edit first = *std::exchange(p.pending, std::nullopt);
+    EXPECT_EQ(drawn(), 1u) << "handed on: still drawn while the edit runs";
+    p.drag(ink, {100, 300}, {200, 320});
+    const engine::Edit second = *std::exchange(p.pending, std::nullopt);
+    p.drag(ink, {100, 500}, {200, 520});
+    const engine::Edit third = *std::exchange(p.pending, std::nullopt);
+    EXPECT_EQ(drawn(), 3u) << "a new drag leaves the strokes before it drawn";
+    keep_landing_stroke(p.comments, first);
+    ASSERT_EQ(p.comments.landing_strokes.size(), 3u);
+    EXPECT_TRUE(p.comments.landing_strokes[0].waiting);
+    EXPECT_FALSE(p.comments.landing_strokes[1].waiting);
+    // The second is refused: it goes, the first waits for its page's image, the third for its edit.
+    drop_refused_stroke(p.comments, second);
+    ASSERT_EQ(p.comments.landing_strokes.size(), 2u);
+    EXPECT_EQ(p.comments.landing_strokes[1].stroke.points.front().y, 792 - 500);
+    EXPECT_EQ(drawn(), 2u);
+    // A refusal of an edit that adds no stroke leaves them all.
+    drop_refused_stroke(p.comments, delete_comment_edit(entry("Ink", 9, {0, 0, 10, 10})));
+    EXPECT_EQ(p.comments.landing_strokes.size(), 2u);
+    keep_landing_stroke(p.comments, third);
+    EXPECT_TRUE(p.comments.landing_strokes[1].waiting);
+    // Any other edit drops them.
+    keep_landing_stroke(p.comments, delete_comment_edit(entry("Ink", 9, {0, 0, 10, 10})));
+    EXPECT_EQ(drawn(), 0u);
+}
+
 TEST(CommentTools, AHighlightOverALinkLeavesTheClickToTheLink) {
     Page p;
     p.list = {entry("Highlight", 6, {300, 592, 400, 612})};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,16 @@ void FrameStats::logic_done() { cpu_logic_done_ns_ = clock_ns(CLOCK_THREAD_CPUTI
 
 void FrameStats::ui_done() { cpu_ui_done_ns_ = clock_ns(CLOCK_THREAD_CPUTIME_ID); }
 
+void FrameStats::capture_started() {
+    cpu_capture_started_ns_ = clock_ns(CLOCK_THREAD_CPUTIME_ID);
+    wall_capture_started_ns_ = clock_ns(CLOCK_MONOTONIC);
+}
+
+void FrameStats::capture_done() {
+    capture_ns_ += clock_ns(CLOCK_THREAD_CPUTIME_ID) - cpu_capture_started_ns_;
+    capture_wall_ns_ += clock_ns(CLOCK_MONOTONIC) - wall_capture_started_ns_;
+}
+
 void FrameStats::before_swap() { cpu_before_swap_ns_ = clock_ns(CLOCK_THREAD_CPUTIME_ID); }
 
 void FrameStats::after_swap(std::uint64_t frame) {
@@ -49,7 +60,8 @@ void FrameStats::after_swap(std::uint64_t frame) {
     // A step a frame skipped (a frame ended early) counts as taking nothing.
     const std::int64_t logic = std::max(cpu_logic_done_ns_, cpu_start_ns_);
     const std::int64_t ui = std::max(cpu_ui_done_ns_, logic);
-    const FramePhases phases{logic - cpu_start_ns_, ui - logic, std::max<std::int64_t>(cpu_before_swap_ns_ - ui, 0)};
+    const FramePhases phases{logic - cpu_start_ns_, ui - logic, std::max<std::int64_t>(cpu_before_swap_ns_ - ui, 0),
+                             std::exchange(capture_ns_, 0), std::exchange(capture_wall_ns_, 0)};
     const std::string line =
         frame_stats_line(frame, cpu_before_swap_ns_ - cpu_start_ns_, swapped - wall_start_ns_, swapped, phases);
     std::fputs(line.c_str(), file_);
@@ -67,6 +79,8 @@ std::string frame_stats_line(std::uint64_t frame, std::int64_t cpu_ns, std::int6
                         {"logic_cpu_ns", phases.logic_ns},
                         {"ui_cpu_ns", phases.ui_ns},
                         {"render_cpu_ns", phases.render_ns},
+                        {"capture_cpu_ns", phases.capture_ns},
+                        {"capture_wall_ns", phases.capture_wall_ns},
                         {"pool_call_ns", c.pool_call_ns},
                         {"uploaded_bytes", c.uploaded_bytes},
                         {"largest_upload", c.largest_upload},

@@ -766,7 +766,11 @@ private:
         std::shared_ptr<const CapturedImage> capture;
         for (const WindowCommand& c : window_commands) {
             if (c.kind != WindowCommandKind::Screenshot) continue;
-            if (!capture) capture = capture_back_buffer(fb_width, fb_height);
+            if (!capture) {
+                if (stats_) stats_->capture_started();
+                capture = capture_back_buffer(fb_width, fb_height);
+                if (stats_) stats_->capture_done();
+            }
             incoming_.push_back(ScreenshotEvent{c.user_data, capture});
         }
         if (capture) repainter_->request_repaint();

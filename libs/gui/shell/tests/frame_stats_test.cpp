@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <time.h>
+
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -28,7 +30,7 @@ TEST(FrameStats, LineCarriesTheFrameFiguresAndStartsTheCountersAgain) {
     c.raster_memory = settings::RasterMemory{.page_count = 2, .page_bytes = 1 << 20};
 
     const auto line = nlohmann::json::parse(
-        shell::frame_stats_line(7, 3'000'000, 16'000'000, 123'456'789, {500'000, 2'000'000, 500'000}));
+        shell::frame_stats_line(7, 3'000'000, 16'000'000, 123'456'789, {500'000, 2'000'000, 500'000, 300'000, 400'000}));
     EXPECT_EQ(line["frame"], 7);
     EXPECT_EQ(line["cpu_ns"], 3'000'000);
     EXPECT_EQ(line["wall_ns"], 16'000'000);
@@ -36,6 +38,8 @@ TEST(FrameStats, LineCarriesTheFrameFiguresAndStartsTheCountersAgain) {
     EXPECT_EQ(line["logic_cpu_ns"], 500'000);
     EXPECT_EQ(line["ui_cpu_ns"], 2'000'000);
     EXPECT_EQ(line["render_cpu_ns"], 500'000);
+    EXPECT_EQ(line["capture_cpu_ns"], 300'000);
+    EXPECT_EQ(line["capture_wall_ns"], 400'000);
     EXPECT_EQ(line["pool_call_ns"], 1200);
     EXPECT_EQ(line["uploaded_bytes"], 4096ull * 4096 * 4);
     EXPECT_EQ(line["largest_upload"], 4096ull * 4096 * 4);
@@ -70,6 +74,14 @@ TEST(FrameStats, FileFromTheEnvironmentGetsOneLineAFrame) {
             stats->frame_started();
             stats->logic_done();
             stats->ui_done();
+            if (frame == 1) {  // the first frame reads itself back for a screenshot
+                stats->capture_started();
+                timespec from{}, now{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &from);
+                do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                while (now.tv_sec == from.tv_sec && now.tv_nsec - from.tv_nsec < 1'000'000);
+                stats->capture_done();
+            }
             stats->before_swap();
             stats->after_swap(frame);
         }
@@ -89,6 +101,12 @@ TEST(FrameStats, FileFromTheEnvironmentGetsOneLineAFrame) {
     EXPECT_EQ(a["logic_cpu_ns"].get<std::int64_t>() + a["ui_cpu_ns"].get<std::int64_t>() +
                   a["render_cpu_ns"].get<std::int64_t>(),
               a["cpu_ns"].get<std::int64_t>());
+    // The screenshot's part of the rendering is told apart, in its own frame only.
+    EXPECT_GT(a["capture_cpu_ns"].get<std::int64_t>(), 0);
+    EXPECT_LE(a["capture_cpu_ns"].get<std::int64_t>(), a["render_cpu_ns"].get<std::int64_t>());
+    EXPECT_GE(a["capture_wall_ns"].get<std::int64_t>(), a["capture_cpu_ns"].get<std::int64_t>() / 2);
+    EXPECT_EQ(b["capture_cpu_ns"], 0);
+    EXPECT_EQ(b["capture_wall_ns"], 0);
     EXPECT_GE(b["swap_monotonic_ns"].get<std::int64_t>(), a["swap_monotonic_ns"].get<std::int64_t>());
     std::filesystem::remove(path);
 }

@@ -115,6 +115,11 @@ void keep_tab_in_step(app::App& app, engine::DocId id, const engine::Edit& edit,
     warn_of_undrawn_character(app, *after);
 }
 
+// The refused edit's traces on its tab go: a stroke let go for it is drawn no longer.
+void drop_refused_edit(app::App& app, engine::DocId id, const engine::Edit& edit) {
+    if (const auto index = tab_of(app, id)) comments::drop_refused_stroke(app.tabs[*index].comments, edit);
+}
+
 }  // namespace
 
 void select_newest_comment(canvas::DocumentTab& tab, const engine::OpenDocument& doc, std::uint64_t page) {
@@ -180,6 +185,7 @@ void finish_edit_job(app::App& app, const engine::Edit& edit, const EditSnapshot
     const engine::DocId id = result.doc;
     if (auto finished = app.engine.finish_edit(std::move(result)); !finished) {
         app.show_toast_text(edit_failure_text(edit, finished.error()));
+        drop_refused_edit(app, id, edit);
         if (settled) settled(app, false);
         return;
     }
@@ -198,6 +204,7 @@ bool start_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, std::
     auto applied = app.engine.apply_edit_job(id, std::move(edit));
     if (!applied) {
         app.show_toast_text(edit_failure_text(*kept, applied.error()));
+        drop_refused_edit(app, id, *kept);
         return false;
     }
     if (!*applied) {

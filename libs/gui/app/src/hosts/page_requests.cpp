@@ -7,6 +7,7 @@
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/content_editing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/edits/field_commits.hpp"
 #include "zantorel/gui/app/hosts/field_actions.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/hosts/redaction.hpp"
@@ -278,6 +279,13 @@ void release_attach_tool(App& app) {
     app.canvas_tool = CanvasTool{};
 }
 
+// A stroke of the drawing tool goes in after the strokes drawn before it, each in its
+// turn: on a long document each is read in beside the frame while the next is drawn.
+bool adds_a_stroke(const engine::Edit& edit) {
+    const auto* add = edit.get_if<engine::edits::AddComment>();
+    return add && add->comment.kind.get_if<annot::CommentKind::Pencil>() != nullptr;
+}
+
 }  // namespace
 
 void take_read_attachments(App& app) {
@@ -366,7 +374,10 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
     if (std::optional<engine::Edit> edit = std::exchange(tab.pending_edit, std::nullopt)) {
         app.active_tab = index;
         const bool composed = tab.comments.made_with_composer;
-        if (start_edit(app, std::move(*edit)) && composed) release_composer_tool(app, app.tabs[index]);
+        if (adds_a_stroke(*edit))
+            commit_field_value(app, tab.doc_id, edits::QueuedEdit{std::move(*edit), {}, {}, {}});
+        else if (start_edit(app, std::move(*edit)) && composed)
+            release_composer_tool(app, app.tabs[index]);
     }
     apply_quick_bar(app, index, requests.quick_bar);
     if (linked_pdf) follow_link_action(app, index, *linked_pdf);

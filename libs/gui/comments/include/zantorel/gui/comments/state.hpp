@@ -102,7 +102,7 @@ struct DragPreview {
 };
 
 // A freehand stroke let go: drawn as it was drawn while its comment is added, until the
-// page's new image shows the comment.
+// page's new image shows the comment or the engine refuses it.
 struct LandingStroke {
     PointsGesture stroke;
     bool waiting = false;  // the edit is applied; the page's new image is on its way

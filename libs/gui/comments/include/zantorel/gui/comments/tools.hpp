@@ -105,6 +105,9 @@ void keep_drag_preview(TabComments& comments, const engine::Edit& edit, std::uin
 // waits for the page's new image when the edit adds its comment; any other edit drops the
 // strokes.
 void keep_landing_stroke(TabComments& comments, const engine::Edit& edit);
+// Once the engine has refused an edit: the oldest stroke let go is drawn no longer when the
+// edit would have added its comment.
+void drop_refused_stroke(TabComments& comments, const engine::Edit& edit);
 
 // The gesture preview: segments, outlines and paths in interface points.
 struct PreviewPaint {
@@ -117,10 +120,10 @@ struct PreviewPaint {
 };
 std::optional<PreviewPaint> gesture_preview(const PageContext& page, std::optional<Vec2> pointer,
                                             const TabComments& comments);
-// The freehand strokes of the page let go whose comments are pending or wait for the
-// page's new image, drawn as they were drawn.
-std::optional<PreviewPaint> landing_strokes_preview(const PageContext& page, const TabComments& comments,
-                                                    const std::optional<engine::Edit>& pending);
+// The freehand strokes of the page let go whose comments are on their way (placed, waiting
+// for the strokes before them, on the edit job) or wait for the page's new image, drawn as
+// they were drawn.
+std::optional<PreviewPaint> landing_strokes_preview(const PageContext& page, const TabComments& comments);
 
 // ---- the composer and the context menu ----
 
