@@ -5,6 +5,7 @@
 #               errors; the benchmarks and fuzz targets are compiled too), run every test
 #   make bench  build optimised and run the benchmarks against peer tools
 #   make fuzz   build the libFuzzer targets with clang and run each for FUZZ_SECONDS
+#   make clang-check  compile every source, test and header with clang-19 (syntax only); fails on a warning
 
 JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -18,7 +19,7 @@ export CCACHE_DIR ?= $(HOME)/.cache/zantorel-ccache
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: deps run demo build test bench fuzz clean
+.PHONY: deps run demo build test bench fuzz clang-check clean
 
 deps:
 	@scripts/install-deps
@@ -73,6 +74,9 @@ fuzz:
 	  -DCMAKE_CXX_COMPILER=clang++-19 -DZT_TESTS=OFF -DZT_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	fuzz/run-all $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+clang-check:
+	scripts/clang-check --jobs $(JOBS)
 
 clean:
 	rm -rf build

@@ -195,27 +195,30 @@ TEST(UrlNodeTest, ParsesLikeNodesUrl) {
     for (std::size_t i = 0; i < rows().size(); ++i) {
         const Row& row = rows()[i];
         const nlohmann::json& expected = node[i];
+        // Node's answers are compared as the strings they are: a string compared with a JSON value
+        // needs the string turned into a JSON value first, which GCC does and clang refuses.
+        const auto field = [&](const char* name) { return expected.at(name).get<std::string>(); };
         SCOPED_TRACE(row.address);
         const auto url = parse_url(row.address);
         ASSERT_EQ(url.has_value(), !expected.is_null()) << (url ? url->href() : std::string("refused"));
         if (!url) continue;
-        EXPECT_EQ(url->href(), expected["href"]);
-        EXPECT_EQ(url->scheme + ":", expected["protocol"]);
-        EXPECT_EQ(url->username, expected["username"]);
-        EXPECT_EQ(url->password, expected["password"]);
-        EXPECT_EQ(url->host ? url->host->text : std::string(), expected["hostname"]);
-        EXPECT_EQ(url->port ? std::to_string(*url->port) : std::string(), expected["port"]);
-        EXPECT_EQ(url->pathname(), expected["pathname"]);
-        EXPECT_EQ(search_of(url->query, '?'), expected["search"]);
-        EXPECT_EQ(search_of(url->fragment, '#'), expected["hash"]);
+        EXPECT_EQ(url->href(), field("href"));
+        EXPECT_EQ(url->scheme + ":", field("protocol"));
+        EXPECT_EQ(url->username, field("username"));
+        EXPECT_EQ(url->password, field("password"));
+        EXPECT_EQ(url->host ? url->host->text : std::string(), field("hostname"));
+        EXPECT_EQ(url->port ? std::to_string(*url->port) : std::string(), field("port"));
+        EXPECT_EQ(url->pathname(), field("pathname"));
+        EXPECT_EQ(search_of(url->query, '?'), field("search"));
+        EXPECT_EQ(search_of(url->fragment, '#'), field("hash"));
         if (url->host && url->host->kind == UrlHostKind::Domain) {
             const UnicodeDomain unicode = domain_to_unicode(url->host->text);
-            EXPECT_EQ(unicode.errors ? std::string() : unicode.text, expected["unicode"]);
+            EXPECT_EQ(unicode.errors ? std::string() : unicode.text, field("unicode"));
         }
         if (row.verdict == Verdict::NotChecked) continue;
         const auto host = describe_link_host(row.address);
         ASSERT_TRUE(host.has_value());
-        EXPECT_EQ(host->host, expected["hostname"]);
+        EXPECT_EQ(host->host, field("hostname"));
         EXPECT_EQ(host->international, row.verdict == Verdict::International || row.verdict == Verdict::Mixed);
         EXPECT_EQ(host->mixed_scripts, row.verdict == Verdict::Mixed);
     }

@@ -28,7 +28,6 @@ struct Holder {
         if (a.id.number != b.id.number) return a.id.number <=> b.id.number;
         return a.id.generation <=> b.id.generation;
     }
-    friend bool operator==(const Holder&, const Holder&) = default;
 };
 
 struct Resources {

@@ -17,8 +17,6 @@ namespace {
 
 using Zoom = organize::OpenZoom;
 
-constexpr double kActualSizeTolerance = 0.000001;
-
 std::string shortest(double value) {
     char buffer[64];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -31,8 +31,6 @@ namespace zantorel::gui::app {
 
 namespace {
 
-constexpr std::string_view log_target = "zantorel";
-
 // The system asked the program to end: nothing is asked, and the changes not saved stay
 // in recovery snapshots that the next start offers, as after a crash. An autosave still
 // being written is let finish first, so the last snapshot is the newest.

@@ -594,9 +594,13 @@ void preview_ui(Context& ctx, CombineState& state, const FrameValues& frame) {
     for (Key k : {Key::Plus, Key::Equals, Key::Minus, Key::Num0}) consume_key(in, Modifiers::make_command(), k);
     int step = 0;
     if (!any_widget_has_focus(ctx)) {
-        const bool back = consume_key(in, Modifiers::none(), Key::ArrowLeft) | consume_key(in, Modifiers::none(), Key::PageUp);
-        const bool forward =
-            consume_key(in, Modifiers::none(), Key::ArrowRight) | consume_key(in, Modifiers::none(), Key::PageDown);
+        // Both keys of each pair are taken, so neither reaches the views behind.
+        const bool left = consume_key(in, Modifiers::none(), Key::ArrowLeft);
+        const bool page_up = consume_key(in, Modifiers::none(), Key::PageUp);
+        const bool right = consume_key(in, Modifiers::none(), Key::ArrowRight);
+        const bool page_down = consume_key(in, Modifiers::none(), Key::PageDown);
+        const bool back = left || page_up;
+        const bool forward = right || page_down;
         step = (forward ? 1 : 0) - (back ? 1 : 0);
     }
     const ImVec2 area = ImGui::GetMainViewport()->WorkSize;

@@ -107,7 +107,10 @@ void zoom_keys(Context& ctx, CombineState& state, float zoom) {
         state.zoom_request = 1.0f;
         return;
     }
-    const bool in_key = consume_key(in, command, Key::Plus) | consume_key(in, command, Key::Equals);
+    // Both zoom-in keys are taken, so neither reaches the views behind.
+    const bool plus = consume_key(in, command, Key::Plus);
+    const bool equals = consume_key(in, command, Key::Equals);
+    const bool in_key = plus || equals;
     const bool out_key = consume_key(in, command, Key::Minus);
     if (in_key && !out_key) state.zoom_request = zoom_step_up(zoom);
     if (out_key && !in_key) state.zoom_request = zoom_step_down(zoom);
