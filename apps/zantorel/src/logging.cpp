@@ -88,7 +88,7 @@ std::string format_log_line(std::chrono::system_clock::time_point time, LogLevel
     const std::time_t seconds = static_cast<std::time_t>(duration_cast<std::chrono::seconds>(ms).count());
     std::tm tm{};
     gmtime_r(&seconds, &tm);
-    char stamp[40];
+    char stamp[96];  // room for the widest int in each field
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms.count() % 1000));
     if (message.ends_with('\n')) message.remove_suffix(1);

@@ -114,7 +114,9 @@ std::expected<TempFile, FileWriteError> create_temp_file_beside(const fs::path& 
         char digits[17];
         std::snprintf(digits, sizeof digits, "%016llx",
                       static_cast<unsigned long long>(next_digits ? next_digits() : random_digits()));
-        fs::path path = folder / ("." + std::string(base_name) + ".zantorel-" + digits + ".tmp");
+        std::string name = ".";
+        name.append(base_name).append(".zantorel-").append(digits).append(".tmp");
+        fs::path path = folder / name;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) return TempFile{std::move(path), fd};
         const int err = errno;

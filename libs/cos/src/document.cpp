@@ -137,7 +137,7 @@ std::vector<std::uint32_t> Document::object_numbers() const {
     auto o = overlay_.begin();
     while (x != xref_->end() || o != overlay_.end()) {
         const auto listed = x != xref_->end() ? std::optional(*x) : std::nullopt;
-        if (o == overlay_.end() || (listed && listed->first < o->first)) {
+        if (listed && (o == overlay_.end() || listed->first < o->first)) {
             if (listed->second.kind != XrefKind::Free) out.push_back(listed->first);
             ++x;
         } else {
@@ -156,7 +156,7 @@ std::vector<std::pair<std::uint32_t, std::uint16_t>> Document::object_generation
     auto o = overlay_.begin();
     while (x != xref_->end() || o != overlay_.end()) {
         const auto listed = x != xref_->end() ? std::optional(*x) : std::nullopt;
-        if (o == overlay_.end() || (listed && listed->first < o->first)) {
+        if (listed && (o == overlay_.end() || listed->first < o->first)) {
             if (listed->second.kind != XrefKind::Free) out.emplace_back(listed->first, indexed_generation(listed->second));
             ++x;
         } else {

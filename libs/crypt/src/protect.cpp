@@ -19,7 +19,9 @@ void append_le64(ByteVec& out, std::uint64_t v) {
 }
 
 ByteVec concat(ByteView a, ByteView b) {
-    ByteVec out(a.begin(), a.end());
+    ByteVec out;
+    out.reserve(a.size() + b.size());
+    out.insert(out.end(), a.begin(), a.end());
     out.insert(out.end(), b.begin(), b.end());
     return out;
 }

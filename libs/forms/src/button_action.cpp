@@ -127,17 +127,20 @@ std::optional<ButtonAction> ocg_state_action(const cos::Document& document, cons
     ButtonAction::SetOcgState set;
     const Resolved state = entry(document, action, "State");
     if (const cos::Array* array = state.array()) {
-        std::optional<OcgStateChange> current;
+        // The change the last name asked for: a reference after no name or an unknown one changes nothing.
+        OcgStateChange current = OcgStateChange::On;
+        bool named = false;
         const std::size_t count = std::min(array->size(), kMaxOcgStateItems);
         for (std::size_t i = 0; i < count; ++i) {
             const cos::Object& item = (*array)[i];
             if (const auto name = item.as_name()) {
+                named = true;
                 if (*name == "ON") current = OcgStateChange::On;
                 else if (*name == "OFF") current = OcgStateChange::Off;
                 else if (*name == "Toggle") current = OcgStateChange::Toggle;
-                else current.reset();
-            } else if (const auto id = item.as_reference(); id && current) {
-                set.entries.emplace_back(*current, *id);
+                else named = false;
+            } else if (const auto id = item.as_reference(); id && named) {
+                set.entries.emplace_back(current, *id);
             }
         }
     }

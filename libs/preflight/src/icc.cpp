@@ -77,6 +77,7 @@ Bytes tone_curve_data() {
 
 Bytes xyz_tag_data(double x, double y, double z) {
     Bytes out;
+    out.reserve(20);  // the type, four reserved bytes and three numbers
     put_text(out, "XYZ ");
     put_zeros(out, 4);
     for (double v : {x, y, z}) put_u32(out, static_cast<std::uint32_t>(fixed(v)));

@@ -49,8 +49,17 @@ constexpr std::uint64_t kMaxRootFileBytes = std::uint64_t(16) << 20;
 constexpr std::string_view kBeginCertificate = "-----BEGIN CERTIFICATE-----";
 constexpr std::string_view kEndCertificate = "-----END CERTIFICATE-----";
 
+// Byte strings in lexicographic order, a prefix first.
+struct BytesBefore {
+    bool operator()(const base::ByteVec& a, const base::ByteVec& b) const {
+        return std::ranges::lexicographical_compare(base::ByteView(a), base::ByteView(b));
+    }
+};
+// The certificates added so far, by their bytes.
+using SeenCertificates = std::set<base::ByteVec, BytesBefore>;
+
 // Adds each certificate of the file's bytes that reads as one, once.
-void add_certificates(base::ByteView bytes, std::set<base::ByteVec>& seen, std::string& pem) {
+void add_certificates(base::ByteView bytes, SeenCertificates& seen, std::string& pem) {
     const auto add_der = [&](base::ByteView der) {
         auto certificate = sign::Certificate::from_der(der);
         if (!certificate || !seen.insert(certificate->der).second) return;
@@ -73,7 +82,7 @@ void add_certificates(base::ByteView bytes, std::set<base::ByteVec>& seen, std::
     }
 }
 
-void add_file(const std::filesystem::path& path, std::set<base::ByteVec>& seen, std::string& pem) {
+void add_file(const std::filesystem::path& path, SeenCertificates& seen, std::string& pem) {
     auto bytes = base::read_regular_file(path, kMaxRootFileBytes);
     if (bytes) add_certificates(*bytes, seen, pem);
 }
@@ -114,7 +123,7 @@ RootSources root_sources_from_environment() {
 }
 
 std::string trusted_roots_pem(const RootSources& sources) {
-    std::set<base::ByteVec> seen;
+    SeenCertificates seen;
     std::string pem;
     if (sources.file) add_file(*sources.file, seen, pem);
     if (sources.folder) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zantorel/base/gcc_diagnostics.hpp"
 #include "zantorel/engine/action_runs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -44,6 +45,8 @@ void apply_editor_requests(ActionWizard& wizard, std::vector<engine::Action>& us
     if (r.save && can_save(editor, user)) save_editor(wizard, user);
 }
 
+// GCC 12 at -O3 says the selected action's index may be read unset; it is read only when set.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 bool apply_list_requests(ActionWizard& wizard, std::vector<engine::Action>& user, const WizardRequests& r) {
     if (r.select) wizard.selected_action = *r.select;
     if (r.new_action) {
@@ -62,6 +65,7 @@ bool apply_list_requests(ActionWizard& wizard, std::vector<engine::Action>& user
     }
     return r.start || r.close;
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 }  // namespace
 

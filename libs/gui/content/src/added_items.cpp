@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "zantorel/base/gcc_diagnostics.hpp"
 #include "zantorel/base/utf8.hpp"
 
 namespace zantorel::gui::content_ui {
@@ -311,6 +312,8 @@ AddedOutcome added_items_interact(const AddedPage& page, const AddedPointer& poi
     return out;
 }
 
+// GCC 12 at -O3 says the boxed item may be read unset; it is read only when set.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 AddedPaint added_paint(const AddedPage& page, const AddedPointer& pointer, const edits::TypedInput& input) {
     AddedPaint paint;
     const std::vector<PageAddedItem> items = page_items(page.items, page.page);
@@ -340,5 +343,6 @@ AddedPaint added_paint(const AddedPage& page, const AddedPointer& pointer, const
     }
     return paint;
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 }  // namespace zantorel::gui::content_ui

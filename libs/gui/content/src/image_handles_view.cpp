@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "zantorel/base/gcc_diagnostics.hpp"
 #include "zantorel/gui/content/views.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/access.hpp"
@@ -146,6 +147,8 @@ bool image_corner_claims_pointer(const ImagePage& page, const std::optional<Imag
     return at && corner_at(page.image_rect(selection->index), *at).has_value();
 }
 
+// GCC 12 at -O3 says the image under the pointer may be read unset; it is read only when set.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 bool image_handles(Context& ui, const ImagePage& page, std::optional<ImageSelection>& selection, bool active,
                    std::optional<engine::Edit>& pending, std::optional<PageImageRequest>& request) {
     const FrameInput& in = ui.input();
@@ -237,6 +240,7 @@ bool image_handles(Context& ui, const ImagePage& page, std::optional<ImageSelect
     }
     return done(true);
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 void image_context_menu(Context& ui, const ImagePage& page, std::optional<ImageSelection>& selection,
                         std::optional<engine::Edit>& pending, std::optional<PageImageRequest>& request) {

@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "view_pieces.hpp"
+#include "zantorel/base/gcc_diagnostics.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -122,6 +123,8 @@ void settle_protect_options(engine::ProtectOptions& options) {
         options.encrypt_metadata = true;
 }
 
+// GCC 12 at -O3 says the password left unset may be read; a moved optional reads it only when set.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 engine::Edit protect_edit(const ProtectDialogState& state) {
     engine::ProtectOptions options = state.options;
     const std::string password(state.password.view());
@@ -133,6 +136,7 @@ engine::Edit protect_edit(const ProtectDialogState& state) {
         options.permissions_password = password;
     return engine::Edit(engine::edits::ProtectWithPassword{std::move(options)});
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 // --- drawing ------------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "zantorel/base/gcc_diagnostics.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/crypt/primitives.hpp"
 #include "zantorel/fonts/bidi.hpp"
@@ -38,6 +39,8 @@ struct ByteRange {
 };
 
 // The words of text[start, end): maximal runs of characters that are not white space.
+// GCC 12 at -O3 says the word's start may be read unset; it is read only when set.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 std::vector<ByteRange> words_of(std::string_view text, std::size_t start, std::size_t end) {
     std::vector<ByteRange> words;
     const base::ByteView bytes = base::as_bytes(text);
@@ -58,6 +61,7 @@ std::vector<ByteRange> words_of(std::string_view text, std::size_t start, std::s
     if (word_start) words.push_back({*word_start, end});
     return words;
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 // The byte offset after the next character.
 std::size_t next_char(std::string_view text, std::size_t i) {

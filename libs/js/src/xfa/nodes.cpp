@@ -256,14 +256,14 @@ duk_ret_t node_set(duk_context* ctx) {
     const std::string key = string_of(ctx, 1);
     std::string text = duk::script_text(ctx, 2);
     const auto fixed = fixed_keys().find(key);
-    const std::optional<Key> kind = fixed == fixed_keys().end() ? std::nullopt : std::optional(fixed->second);
+    const Key* kind = fixed == fixed_keys().end() ? nullptr : &fixed->second;
     {
         const WriteHost host = write_host(ctx);
-        if (answer(ctx, host->live_node(index))) {
-            if (kind == Key::RawValue || kind == Key::FormattedValue) {
+        if (answer(ctx, host->live_node(index)) && kind) {
+            if (*kind == Key::RawValue || *kind == Key::FormattedValue) {
                 (void)answer(ctx, host->set_value(index, std::move(text)));
-            } else if ((kind == Key::Presence && one_of(kPresences, text)) ||
-                       (kind == Key::Access && one_of(kAccesses, text))) {
+            } else if ((*kind == Key::Presence && one_of(kPresences, text)) ||
+                       (*kind == Key::Access && one_of(kAccesses, text))) {
                 set_state_word(ctx, host, index, *kind, std::move(text));
             }
         }

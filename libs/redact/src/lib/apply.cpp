@@ -36,14 +36,13 @@ std::vector<std::uint64_t> marked_page_indices(std::span<const RedactionMark> ma
 std::vector<geom::Rect> areas_of_page(const cos::Document& document, std::span<const RedactionMark> marks,
                                       std::uint64_t index) {
     const auto page = content::page_at(document, index);
-    const std::optional<geom::Rect> visible =
-        page ? std::optional(content::page_crop_box(page->dict, document)) : std::nullopt;
+    const geom::Rect visible = page ? content::page_crop_box(page->dict, document) : geom::Rect{};
     std::vector<geom::Rect> out;
     for (const RedactionMark& mark : marks) {
         if (mark.page_index != index) continue;
         for (const geom::Rect& area : mark.areas) {
             const geom::Rect normal = geom::Rect::from_corners(area.x0, area.y0, area.x1, area.y1);
-            out.push_back(visible && normal.contains(*visible, 0.01) ? kEverywhere : area);
+            out.push_back(page && normal.contains(visible, 0.01) ? kEverywhere : area);
         }
     }
     return out;

@@ -64,7 +64,9 @@ ByteVec der_set(std::span<const ByteVec> parts) {
     std::vector<const ByteVec*> sorted;
     for (const ByteVec& p : parts) sorted.push_back(&p);
     // Lexicographic order puts a prefix before the longer encoding.
-    std::ranges::sort(sorted, [](const ByteVec* a, const ByteVec* b) { return *a < *b; });
+    std::ranges::sort(sorted, [](const ByteVec* a, const ByteVec* b) {
+        return std::ranges::lexicographical_compare(ByteView(*a), ByteView(*b));
+    });
     ByteVec contents;
     for (const ByteVec* p : sorted) contents.insert(contents.end(), p->begin(), p->end());
     return der_tlv(der_tag::kSet, contents);

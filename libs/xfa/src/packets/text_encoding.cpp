@@ -90,7 +90,11 @@ base::ByteVec encode_packet_text(std::string_view text, TextEncoding encoding) {
     base::ByteVec out;
     if (encoding.kind == TextEncodingKind::Utf8) {
         out.reserve(text.size() + 3);
-        if (encoding.bom) out.insert(out.end(), {0xEF, 0xBB, 0xBF});
+        if (encoding.bom) {
+            out.push_back(0xEF);
+            out.push_back(0xBB);
+            out.push_back(0xBF);
+        }
         out.insert(out.end(), text.begin(), text.end());
         return out;
     }

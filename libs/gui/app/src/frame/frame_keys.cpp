@@ -4,6 +4,7 @@
 // editing session.
 #include <algorithm>
 
+#include "zantorel/base/gcc_diagnostics.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
 #include "zantorel/gui/input/queries.hpp"
@@ -142,6 +143,8 @@ void App::active_tab_keys(Context& ctx) {
 
 // Once a frame, after the keys: an edit the active tab queued is applied; the commands
 // deferred over an editing session run once it settled.
+// GCC 12 at -O3 says the shown document may be read unset; it is compared only when set.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 void App::run_settled_commands(Context&, std::vector<DeferredCommand> taken) {
     const bool settled = apply_active_tab_edit(*this);
     if (!settled) deferred_commands.clear();
@@ -150,5 +153,6 @@ void App::run_settled_commands(Context&, std::vector<DeferredCommand> taken) {
     for (const DeferredCommand& command : taken)
         if (command.document == shown) run_command(command.id);
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 }  // namespace zantorel::gui::app

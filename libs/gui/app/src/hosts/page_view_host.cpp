@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "zantorel/base/gcc_diagnostics.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
@@ -204,6 +205,8 @@ canvas::RasterSource* PageViewHost::source_for(const engine::OpenDocument& doc, 
     return entry.source.get();
 }
 
+// GCC 12 at -O3 says the shown tab's index may be read unset; it is read only when set.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 void PageViewHost::release_hidden_tabs(App& app, Context& ui) {
     const std::optional<std::size_t> shown = app.combine.active ? std::nullopt : app.active_tab;
     for (std::size_t i = 0; i < app.tabs.size(); ++i) {
@@ -223,6 +226,7 @@ void PageViewHost::release_hidden_tabs(App& app, Context& ui) {
     if (auto* gl = dynamic_cast<shell::GlTextureFactory*>(textures_.get()); gl && gl->release_kept_textures(busy))
         ui.request_repaint_after(shell::kKeptTextureCheck);
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 void PageViewHost::forget_closed(const App& app) {
     std::erase_if(sources_, [&](const auto& e) { return !app.engine.document(e.first); });
