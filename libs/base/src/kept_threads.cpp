@@ -46,13 +46,13 @@ public:
     KeptThreads(std::string name, std::size_t stack_bytes) : name_(std::move(name)), stack_bytes_(stack_bytes) {}
 
     std::future<void> run(std::function<void()> task) {
-        std::packaged_task<void()> job(std::move(task));
-        std::future<void> done = job.get_future();
+        Task job{std::move(task), {}};
+        std::future<void> done = job.done.get_future();
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(job));
-        // Each idle thread, and each readied one on its way, takes one queued task; start
-        // a thread for the rest.
-        if (idle_ + starting_ >= queue_.size()) {
+        // Each idle thread, each readied one on its way and each one back from a task,
+        // takes one queued task; start a thread for the rest.
+        if (idle_ + starting_ + returning_ >= queue_.size()) {
             wake_.notify_one();
             return done;
         }
@@ -115,20 +115,36 @@ private:
         std::unique_lock lock(mutex_);
         if (start == Start::Readied) --starting_;
         bool served = start == Start::ForATask;
+        bool back_from_task = false;
         for (;;) {
+            if (back_from_task) --returning_;  // waiting now, counted as idle
             if (!wait_for_task(lock, served)) {
                 --threads_;
                 return;
             }
-            {
-                std::packaged_task<void()> job = std::move(queue_.front());
-                queue_.pop_front();
-                lock.unlock();
-                job();
-            }  // the task and what it holds are gone before the thread waits again
+            Task job = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                job.body();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            job.body = nullptr;  // what the task holds is gone before its caller hears the end
+            // Counted as ready for another task before the caller hears of the end, so a
+            // task the caller runs next finds this thread rather than starting one.
             lock.lock();
+            ++returning_;
+            back_from_task = true;
             served = true;
             last_task_end_ = Clock::now();
+            lock.unlock();
+            if (failure)
+                job.done.set_exception(failure);
+            else
+                job.done.set_value();
+            lock.lock();
         }
     }
 
@@ -165,9 +181,14 @@ private:
     const std::size_t stack_bytes_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::packaged_task<void()>> queue_;
+    struct Task {
+        std::function<void()> body;
+        std::promise<void> done;
+    };
+    std::deque<Task> queue_;
     std::size_t idle_ = 0;
-    std::size_t starting_ = 0;  // readied threads not waiting for tasks yet
+    std::size_t starting_ = 0;   // readied threads not waiting for tasks yet
+    std::size_t returning_ = 0;  // threads back from a task, not waiting for the next yet
     std::size_t threads_ = 0;
     Clock::time_point last_task_end_{};
 };
