@@ -60,7 +60,7 @@ TEST(CompareJobs, ADocumentChangedWhileComparedIsComparedAgain) {
     ASSERT_TRUE(app.engine.apply_edit(old_doc, engine::edits::DeletePages{{1}}));
     wait_for_comparisons(app);
     ASSERT_EQ(app.compare_jobs.size(), 1u) << "the old document changed: compared again";
-    EXPECT_FALSE(app.engine.document(new_doc)->last_undo_label());
+    EXPECT_TRUE(app.engine.document(new_doc)->summary().comments.empty()) << "marks of the stale outcome were added";
     wait_for_comparisons(app);
     app.jobs.wait_for_all();
     take_job_results(app);
