@@ -239,7 +239,18 @@ class Tour:
         self.menu_entries = entries(self.widgets_until(lambda ws: len(entries(ws)) >= len(MENU_GROUPS), "the main menu"))
         check(len(self.menu_entries) == len(MENU_GROUPS),
               f"{self.language}: the main menu lists {[w.get('label') for w in self.menu_entries]}")
-        self.menu_image = self.stop("menu")
+        # The menu's picture is read where its entries are: taken once they stand still, a
+        # frame before and after the screenshot placing them alike (the menu may still be
+        # moving in on a loaded machine).
+        for _ in range(100):
+            placed = [w["rect"] for w in entries(self.widgets())]
+            self.menu_image = self.stop("menu")
+            if [w["rect"] for w in entries(self.stops["menu"])] == placed:
+                break
+            time.sleep(0.1)
+        self.menu_entries = entries(self.stops["menu"])
+        check(len(self.menu_entries) == len(MENU_GROUPS),
+              f"{self.language}: the main menu lists {[w.get('label') for w in self.menu_entries]}")
         top = before | {w["id"] for w in self.menu_entries}
         previous = set()
         for group, entry in zip(MENU_GROUPS, self.menu_entries):
