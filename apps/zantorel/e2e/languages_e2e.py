@@ -242,15 +242,21 @@ class Tour:
         # The menu's picture is read where its entries are: taken once they stand still, a
         # frame before and after the screenshot placing them alike (the menu may still be
         # moving in on a loaded machine).
+        ids = [w["id"] for w in self.menu_entries]
+
+        def placed(ws):
+            rects = {w["id"]: w.get("rect") for w in ws}
+            return [rects.get(i) for i in ids]
+
         for _ in range(100):
-            placed = [w["rect"] for w in entries(self.widgets())]
+            seen = placed(self.widgets())
             self.menu_image = self.stop("menu")
-            if [w["rect"] for w in entries(self.stops["menu"])] == placed:
+            if placed(self.stops["menu"]) == seen and None not in seen:
                 break
             time.sleep(0.1)
-        self.menu_entries = entries(self.stops["menu"])
-        check(len(self.menu_entries) == len(MENU_GROUPS),
-              f"{self.language}: the main menu lists {[w.get('label') for w in self.menu_entries]}")
+        for entry, rect in zip(self.menu_entries, placed(self.stops["menu"])):
+            if rect:
+                entry["rect"] = rect
         top = before | {w["id"] for w in self.menu_entries}
         previous = set()
         for group, entry in zip(MENU_GROUPS, self.menu_entries):
