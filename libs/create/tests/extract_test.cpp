@@ -460,7 +460,7 @@ TEST(PageImages, MatchPdfimages) {
         const auto& image = result.images[i];
         const auto ours = dir.file("ours-" + std::to_string(i) + "." + image.image.extension);
         ASSERT_TRUE(base::write_file_atomic(ours, image.image.bytes).has_value());
-        char index[8];
+        char index[24];
         std::snprintf(index, sizeof index, "%03zu", i);
         if (image.image.extension == "jpg") {
             EXPECT_EQ(run_command("cmp " + quoted(ours) + " " + quoted(dir.file("j-" + std::string(index) + ".jpg"))).status, 0);

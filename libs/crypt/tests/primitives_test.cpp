@@ -181,8 +181,8 @@ TEST(CryptAesCbc, LengthsWithAndWithoutPadding) {
     EXPECT_EQ(aes_cbc_encrypt(key, iv, ByteVec(16, 1), false).size(), 16u);
     EXPECT_EQ(aes_cbc_encrypt(key, iv, {}, true).size(), 16u);
     // Unpadded encryption fills with zeros, so decryption shows them.
-    ByteVec expect(20, 1);
-    expect.resize(32, 0);
+    ByteVec expect(32, 0);
+    std::fill_n(expect.begin(), 20, std::uint8_t{1});
     EXPECT_EQ(aes_cbc_decrypt(key, iv, aes_cbc_encrypt(key, iv, ByteVec(20, 1), false), false), expect);
 }
 

@@ -172,7 +172,10 @@ private:
 
 // A zlib stream: header, the deflate data, then the Adler-32 of `checked`.
 ByteVec zlib_wrapped(ByteView deflate, ByteView checked) {
-    ByteVec out{0x78, 0x01};
+    ByteVec out;
+    out.reserve(2 + deflate.size() + 4);
+    out.push_back(0x78);
+    out.push_back(0x01);
     out.insert(out.end(), deflate.begin(), deflate.end());
     const uLong check = adler32_z(adler32(0L, Z_NULL, 0), checked.data(), checked.size());
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>((check >> shift) & 0xFF));

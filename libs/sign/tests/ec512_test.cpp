@@ -101,7 +101,9 @@ TEST(Ec512, DigestLengthsAndUnusableInput) {
     const ByteVec n = unhex(brainpool_p512r1().n);
     const ByteVec zero(64, 0);
     const auto join = [](const ByteVec& a, const ByteVec& b) {
-        ByteVec out = a;
+        ByteVec out;
+        out.reserve(a.size() + b.size());
+        out.insert(out.end(), a.begin(), a.end());
         out.insert(out.end(), b.begin(), b.end());
         return out;
     };

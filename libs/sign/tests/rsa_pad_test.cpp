@@ -59,7 +59,10 @@ private:
 };
 
 ByteVec pkcs1_encoded(std::size_t k, const ByteVec& t) {
-    ByteVec em{0x00, 0x01};
+    ByteVec em;
+    em.reserve(k);
+    em.push_back(0x00);
+    em.push_back(0x01);
     em.insert(em.end(), k - t.size() - 3, 0xFF);
     em.push_back(0x00);
     em.insert(em.end(), t.begin(), t.end());
