@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "zantorel/engine/edit.hpp"
+#include "zantorel/base/gcc_diagnostics.hpp"
 
 namespace zantorel::engine {
 namespace {
@@ -21,6 +22,9 @@ Edit comment(annot::CommentKind k) {
     return c;
 }
 
+// GCC 12 at -O3 follows each request built in the table into the variant's other
+// alternatives and says their strings may be used uninitialized.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 TEST(EditLabelTest, LabelsFollowTheRequest) {
     struct Case {
         Edit edit;
@@ -91,6 +95,7 @@ TEST(EditLabelTest, LabelsFollowTheRequest) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.edit.label().text, c.text) << "variant " << c.edit.index();
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 TEST(EditLabelTest, TemplatesKeepTheirPlaceholder) {
     const UndoLabel key = Edit(SetDocumentInfo{"Trapped", "True"}).label();

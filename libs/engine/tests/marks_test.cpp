@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "zantorel/base/gcc_diagnostics.hpp"
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/edit/marked.hpp"
 
@@ -100,6 +101,9 @@ TEST(MarkArms, RefusalsLeaveTheDocumentAndItsHistory) {
     EXPECT_NE(refused.error().message().find("the page change was refused"), std::string::npos);
 }
 
+// GCC 12 at -O3 follows the watermark request into the edit variant's other alternatives
+// and says their strings may be used uninitialized.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 TEST(MarkArms, ArtworkFromImageAndPdfFiles) {
     if (!have_tool("convert")) GTEST_SKIP() << "ImageMagick missing";
     TempDir dir;
@@ -139,6 +143,7 @@ TEST(MarkArms, ArtworkFromImageAndPdfFiles) {
     EXPECT_TRUE(broken.error().message().starts_with("broken.png: ")) << broken.error().message();
     EXPECT_EQ(o.steps(), steps);
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 }  // namespace
 }  // namespace zantorel::engine
