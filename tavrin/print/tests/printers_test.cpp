@@ -5,6 +5,7 @@
 
 #include "tavrin/print/job/printers.hpp"
 #include "tavrin/print/testing/fake_print_service.hpp"
+#include "zantorel/base/gcc_diagnostics.hpp"
 
 namespace tavrin::print {
 namespace {
@@ -19,9 +20,13 @@ std::string listed(const std::vector<PrinterEntry>& entries) {
     return out;
 }
 
+// GCC 12 at -O3 follows the paper built here into its unset optional name and says the
+// name's string may be used uninitialized.
+ZT_GCC_MAYBE_UNINITIALIZED_OFF
 std::string with_duplex(std::vector<std::string> options) {
     return FakePrintService::capabilities_of({{"psk:NorthAmericaLetter", 215900, 279400}}, std::move(options));
 }
+ZT_GCC_MAYBE_UNINITIALIZED_ON
 
 TEST(PrinterListTest, SortedByBytesWithoutRepeatsOrBlankNames) {
     FakePrintService fake;
