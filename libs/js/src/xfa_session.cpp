@@ -97,22 +97,26 @@ XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
     if (!session.requests_->send(std::make_unique<XfaRequest>(std::move(request))))
         return session.fail(std::string(kEngineStopped));
 
-    Clock::time_point deadline = after(Clock::now(), session.options_.waits.script_start);
-    bool started = false;
+    // The thread tells of the script's start without waking the caller, so a short script
+    // costs one wake-up: until the start is heard of, the caller also wakes when the run
+    // would be past its limit had it started at once, and looks for the start then.
+    const Clock::time_point start_deadline = after(Clock::now(), session.options_.waits.script_start);
+    const auto run_deadline = [&](Clock::time_point start) { return after(deadline_after(start, limit), grace); };
+    std::optional<Clock::time_point> deadline;
     for (;;) {
-        auto received = session.messages_->receive_until(deadline);
+        const Clock::time_point wake = deadline ? *deadline : std::min(start_deadline, run_deadline(Clock::now()));
+        auto received = session.messages_->receive_until(wake);
         if (std::holds_alternative<Messages::Closed>(received)) return session.fail(std::string(kScriptStopped));
         if (std::holds_alternative<Messages::TimedOut>(received)) {
-            return session.stop(started ? abandon_message(limit) : start_message(session.options_.waits.script_start));
+            if (deadline) return session.stop(abandon_message(limit));
+            if (Clock::now() >= start_deadline) return session.stop(start_message(session.options_.waits.script_start));
+            continue;
         }
         SessionMessage& message = std::get<SessionMessage>(received);
         switch (message.kind) {
             case SessionMessageKind::Ready: break;
             case SessionMessageKind::Started:
-                if (!started) {
-                    started = true;
-                    deadline = after(deadline_after(Clock::now(), limit), grace);
-                }
+                if (!deadline) deadline = run_deadline(message.at.value_or(Clock::now()));
                 break;
             case SessionMessageKind::Reply:
                 if (message.reply) return std::move(*message.reply);
@@ -125,7 +129,7 @@ void serve_xfa_session(XfaSessionThread thread) {
     engine_warm_up();
     if (!thread.messages.send(SessionMessage{SessionMessageKind::Ready, nullptr})) return;
     const std::function<void()> notify_started = [&thread] {
-        (void)thread.messages.send(SessionMessage{SessionMessageKind::Started, nullptr});
+        (void)thread.messages.send_quietly(SessionMessage{SessionMessageKind::Started, nullptr, Clock::now()});
     };
     while (std::optional<std::unique_ptr<XfaRequest>> request = thread.requests.receive()) {
         XfaReply reply;
