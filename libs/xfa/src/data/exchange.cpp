@@ -246,7 +246,7 @@ XfaResult<XfaImport> import_xfa_data(cos::Document& document, std::string_view t
     // Built in place: a braced list would copy every element of the data.
     std::vector<XfaDataEdit> edits;
     edits.push_back(XfaDataEdit{XfaDataEdit::ReplaceData{std::move(*elements)}});
-    auto written = write_xfa_data(document, edits, reuse);
+    auto written = write_xfa_data(document, std::move(edits), reuse);
     if (!written) return std::unexpected(written.error());
     if (!written->changed)
         return std::unexpected(message(written->warnings.empty() ? "the data could not be written" : written->warnings.front()));
