@@ -3,6 +3,7 @@
  *  for heaps that serve many runs (duk_reuse.h), which need the engine's internals.
  */
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -52,6 +53,7 @@ struct zt_duk_builtins_record {
 	std::vector<zt_duk_object_state> objects;
 	std::vector<zt_duk_entry_state> entries;
 	std::vector<duk_tval> items;
+	std::unordered_set<duk_hobject *> seen;
 };
 
 namespace {
@@ -88,52 +90,71 @@ bool zt_same_state(const zt_duk_object_state &a, const zt_duk_object_state &b) {
 
 }  // namespace
 
+namespace {
+
+/* Records `roots` and every object they lead to that the record does not hold yet. An
+ * object is recorded before the objects it leads to, so that comparing in this order
+ * looks at a holder before anything only it kept alive.
+ */
+void zt_record_reachable(duk_heap *heap, zt_duk_builtins_record &record, std::vector<duk_hobject *> roots) {
+	std::vector<duk_hobject *> pending;
+	const auto reach = [&](duk_hobject *h) {
+		if (h && record.seen.insert(h).second) pending.push_back(h);
+	};
+	for (duk_hobject *h : roots) reach(h);
+	while (!pending.empty()) {
+		duk_hobject *h = pending.back();
+		pending.pop_back();
+		zt_duk_object_state s = zt_state_of(heap, h);
+		reach(s.prototype);
+		reach(s.target);
+		s.first_entry = record.entries.size();
+		for (duk_uint32_t i = 0; i < s.entry_count; i++) {
+			zt_duk_entry_state e;
+			e.key = DUK_HOBJECT_E_GET_KEY(heap, h, i);
+			e.flags = DUK_HOBJECT_E_GET_FLAGS(heap, h, i);
+			std::memcpy(&e.value, DUK_HOBJECT_E_GET_VALUE_PTR(heap, h, i), sizeof e.value);
+			if (e.key && (e.flags & DUK_PROPDESC_FLAG_ACCESSOR)) {
+				reach(e.value.a.get);
+				reach(e.value.a.set);
+			} else if (e.key && DUK_TVAL_IS_OBJECT(&e.value.v)) {
+				reach(DUK_TVAL_GET_OBJECT(&e.value.v));
+			}
+			record.entries.push_back(e);
+		}
+		s.first_item = record.items.size();
+		for (duk_uint32_t i = 0; i < s.array_size; i++) {
+			duk_tval tv;
+			std::memcpy(&tv, DUK_HOBJECT_A_GET_VALUE_PTR(heap, h, i), sizeof tv);
+			if (DUK_TVAL_IS_OBJECT(&tv)) reach(DUK_TVAL_GET_OBJECT(&tv));
+			record.items.push_back(tv);
+		}
+		record.objects.push_back(s);
+	}
+}
+
+}  // namespace
+
 zt_duk_builtins_record *zt_duk_record_builtins(duk_context *ctx) {
 	duk_hthread *thr = (duk_hthread *) ctx;
-	duk_heap *heap = thr->heap;
 	try {
-		auto *record = new zt_duk_builtins_record;
-		std::unordered_set<duk_hobject *> seen;
-		std::vector<duk_hobject *> pending;
-		const auto reach = [&](duk_hobject *h) {
-			if (h && seen.insert(h).second) pending.push_back(h);
-		};
-		for (duk_small_uint_t i = 0; i < DUK_NUM_BUILTINS; i++) reach(thr->builtins[i]);
-		/* An object is recorded before the objects it leads to, so that comparing in
-		 * this order looks at a holder before anything only it kept alive.
-		 */
-		while (!pending.empty()) {
-			duk_hobject *h = pending.back();
-			pending.pop_back();
-			zt_duk_object_state s = zt_state_of(heap, h);
-			reach(s.prototype);
-			reach(s.target);
-			s.first_entry = record->entries.size();
-			for (duk_uint32_t i = 0; i < s.entry_count; i++) {
-				zt_duk_entry_state e;
-				e.key = DUK_HOBJECT_E_GET_KEY(heap, h, i);
-				e.flags = DUK_HOBJECT_E_GET_FLAGS(heap, h, i);
-				std::memcpy(&e.value, DUK_HOBJECT_E_GET_VALUE_PTR(heap, h, i), sizeof e.value);
-				if (e.key && (e.flags & DUK_PROPDESC_FLAG_ACCESSOR)) {
-					reach(e.value.a.get);
-					reach(e.value.a.set);
-				} else if (e.key && DUK_TVAL_IS_OBJECT(&e.value.v)) {
-					reach(DUK_TVAL_GET_OBJECT(&e.value.v));
-				}
-				record->entries.push_back(e);
-			}
-			s.first_item = record->items.size();
-			for (duk_uint32_t i = 0; i < s.array_size; i++) {
-				duk_tval tv;
-				std::memcpy(&tv, DUK_HOBJECT_A_GET_VALUE_PTR(heap, h, i), sizeof tv);
-				if (DUK_TVAL_IS_OBJECT(&tv)) reach(DUK_TVAL_GET_OBJECT(&tv));
-				record->items.push_back(tv);
-			}
-			record->objects.push_back(s);
-		}
-		return record;
+		auto record = std::make_unique<zt_duk_builtins_record>();
+		zt_record_reachable(thr->heap, *record, std::vector<duk_hobject *>(thr->builtins, thr->builtins + DUK_NUM_BUILTINS));
+		return record.release();
 	} catch (const std::bad_alloc &) {
 		return nullptr;
+	}
+}
+
+duk_bool_t zt_duk_record_more(duk_context *ctx, zt_duk_builtins_record *record, duk_idx_t index) {
+	duk_hthread *thr = (duk_hthread *) ctx;
+	duk_hobject *h = duk_get_hobject(thr, index);
+	if (!h) return 1;
+	try {
+		zt_record_reachable(thr->heap, *record, {h});
+		return 1;
+	} catch (const std::bad_alloc &) {
+		return 0;
 	}
 }
 
@@ -162,7 +183,7 @@ namespace {
 /* A new object on thr's stack with the flags, prototype and properties of `from`; a
  * property value that is `from` itself becomes the new object.
  */
-duk_hobject *zt_push_copy_of_global(duk_hthread *thr, duk_hobject *from) {
+duk_hobject *zt_push_copy(duk_hthread *thr, duk_hobject *from) {
 	duk_heap *heap = thr->heap;
 	duk_hobject *to = duk_push_object_helper(thr, DUK_HEAPHDR_GET_FLAGS_RAW(&from->hdr) & zt_object_flags_mask, -1);
 	DUK_HOBJECT_SET_PROTOTYPE_INIT_INCREF(thr, to, DUK_HOBJECT_GET_PROTOTYPE(heap, from));
@@ -210,7 +231,7 @@ duk_idx_t zt_duk_push_thread_with_fresh_global(duk_context *ctx) {
 	const duk_idx_t index = duk_push_thread_raw(thr, 0);
 	duk_hthread *run = (duk_hthread *) duk_known_hobject(thr, index);
 
-	duk_hobject *global = zt_push_copy_of_global(thr, global_from);
+	duk_hobject *global = zt_push_copy(thr, global_from);
 	duk_hobjenv *env = duk_hobjenv_alloc(thr, DUK_HEAPHDR_GET_FLAGS_RAW(&env_from->obj.hdr) & zt_object_flags_mask);
 	duk_push_hobject(thr, (duk_hobject *) env);
 	DUK_HOBJECT_SET_PROTOTYPE_INIT_INCREF(thr, (duk_hobject *) env, DUK_HOBJECT_GET_PROTOTYPE(thr->heap, (duk_hobject *) env_from));
@@ -288,4 +309,42 @@ void zt_duk_push_named_c_function(duk_context *ctx, duk_c_function func, duk_idx
 	DUK_TVAL_SET_STRING(value, name);
 	DUK_HSTRING_INCREF(thr, name);
 	duk_remove_m2(thr);
+}
+
+duk_idx_t zt_duk_push_copy_of_object(duk_context *ctx, duk_idx_t index) {
+	duk_hthread *thr = (duk_hthread *) ctx;
+	duk_hobject *from = duk_require_hobject(thr, index);
+	if (DUK_HOBJECT_HAS_EXOTIC_BEHAVIOR(from) || DUK_HOBJECT_HAS_VIRTUAL_PROPERTIES(from) || DUK_HOBJECT_GET_ASIZE(from) != 0 ||
+	    DUK_HOBJECT_GET_CLASS_NUMBER(from) != DUK_HOBJECT_CLASS_OBJECT) {
+		DUK_ERROR_TYPE(thr, "not a plain object");
+		DUK_WO_NORETURN(return 0;);
+	}
+	(void) zt_push_copy(thr, from);
+	return duk_get_top_index(thr);
+}
+
+void zt_duk_release_global_of_thread(duk_context *ctx, duk_idx_t index) {
+	duk_hthread *thr = (duk_hthread *) ctx;
+	duk_hobject *h = duk_require_hobject(thr, index);
+	if (!DUK_HOBJECT_IS_THREAD(h)) return;
+	duk_hobject *global = ((duk_hthread *) h)->builtins[DUK_BIDX_GLOBAL];
+	if (!global) return;
+	duk_heap *heap = thr->heap;
+	/* Keys and attributes stay: only the object values go, so that what the global
+	 * object alone held is freed as soon as nothing else holds it.
+	 */
+	for (duk_uint_fast32_t i = 0; i < DUK_HOBJECT_GET_ENEXT(global); i++) {
+		if (!DUK_HOBJECT_E_GET_KEY(heap, global, i)) continue;
+		if (DUK_HOBJECT_E_SLOT_IS_ACCESSOR(heap, global, i)) {
+			duk_hobject *get = DUK_HOBJECT_E_GET_VALUE_GETTER(heap, global, i);
+			duk_hobject *set = DUK_HOBJECT_E_GET_VALUE_SETTER(heap, global, i);
+			DUK_HOBJECT_E_SET_VALUE_GETTER(heap, global, i, NULL);
+			DUK_HOBJECT_E_SET_VALUE_SETTER(heap, global, i, NULL);
+			DUK_HOBJECT_DECREF_ALLOWNULL(thr, get);
+			DUK_HOBJECT_DECREF_ALLOWNULL(thr, set);
+			continue;
+		}
+		duk_tval *value = DUK_HOBJECT_E_GET_VALUE_TVAL_PTR(heap, global, i);
+		if (DUK_TVAL_IS_HEAP_ALLOCATED(value)) DUK_TVAL_SET_UNDEFINED_UPDREF(thr, value);
+	}
 }

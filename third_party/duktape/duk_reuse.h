@@ -22,6 +22,12 @@ struct zt_duk_builtins_record;
 zt_duk_builtins_record *zt_duk_record_builtins(duk_context *ctx);
 void zt_duk_free_builtins_record(zt_duk_builtins_record *record);
 
+/* Adds the object at `index` and every object it leads to that the record lacks, as they
+ * are now, so that later comparisons cover them too. 0 when memory runs out (the record
+ * may then hold some of them). A value that is no object adds nothing.
+ */
+duk_bool_t zt_duk_record_more(duk_context *ctx, zt_duk_builtins_record *record, duk_idx_t index);
+
 /* True when every recorded object still has the flags, prototype and properties it had. */
 duk_bool_t zt_duk_builtins_unchanged(duk_context *ctx, const zt_duk_builtins_record *record);
 
@@ -60,3 +66,18 @@ void zt_duk_push_closure_of_template(duk_context *ctx, duk_idx_t index);
  * `name`, in that order, both configurable only, as the language gives functions.
  */
 void zt_duk_push_named_c_function(duk_context *ctx, duk_c_function func, duk_idx_t nargs, duk_int_t length);
+
+/* Pushes a new object with the flags, prototype and properties (their attributes and
+ * values, accessors included) of the plain object at `index`, which has no array part;
+ * a property that held that object holds the new one. Throws a TypeError for any other
+ * value. Returns the new object's index.
+ */
+duk_idx_t zt_duk_push_copy_of_object(duk_context *ctx, duk_idx_t index);
+
+/* With the run thread made by zt_duk_push_thread_with_fresh_global at `index`: sets every
+ * value of its global object's own properties that the heap allocated (objects, strings,
+ * buffers) to undefined, so that the objects a run left in its globals, which the global
+ * object's reference to itself would keep alive until the next collection, are freed as
+ * the thread is. For the end of a run only: nothing may run on the thread afterwards.
+ */
+void zt_duk_release_global_of_thread(duk_context *ctx, duk_idx_t index);

@@ -945,9 +945,14 @@ int export_data(const std::string& in, bool as_xdp, const std::string& out) {
 int import_data(const std::string& in, const std::string& data, const std::string& out) {
     auto document = open_pdf(in);
     if (!document) return fail(document.error());
-    auto bytes = base::read_file(data);
-    if (!bytes) return fail("cannot read " + data);
-    auto text = decode_packet_text(*bytes);
+    // The file's bytes go once decoded: a data file may be megabytes long.
+    bool read = false;
+    std::optional<PacketText> text = [&]() -> std::optional<PacketText> {
+        auto bytes = base::read_file(data);
+        read = bytes.has_value();
+        return bytes ? decode_packet_text(*bytes) : std::nullopt;
+    }();
+    if (!read) return fail("cannot read " + data);
     if (!text) return fail("the data file is neither UTF-8 nor UTF-16");
     std::optional<std::string> data_root;
     if (auto form_template = load_xfa_template(*document)) data_root = form_template->root.common.name;

@@ -18,6 +18,9 @@ using Messages = ChannelReceiver<SessionMessage>;
 
 constexpr std::string_view kEngineStopped = "the script engine stopped with an internal error";
 constexpr std::string_view kScriptStopped = "the script stopped with an internal error";
+// A script with at least this long to run tells of its start without waking the caller,
+// who looks for it no more often than this while it waits.
+constexpr std::chrono::milliseconds kQuietStartFrom{100};
 
 double seconds_of(std::chrono::nanoseconds wait) { return std::chrono::duration<double>(wait).count(); }
 
@@ -97,22 +100,29 @@ XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
     if (!session.requests_->send(std::make_unique<XfaRequest>(std::move(request))))
         return session.fail(std::string(kEngineStopped));
 
-    Clock::time_point deadline = after(Clock::now(), session.options_.waits.script_start);
-    bool started = false;
+    // The thread tells of the start of a script with a limit of 100 ms or more without
+    // waking the caller, so that a short run costs one wake-up: until the start is heard
+    // of, the caller also wakes when the run would be past its limit had it started at
+    // once (at the soonest 100 ms on), and looks for the start then.
+    const Clock::time_point start_deadline = after(Clock::now(), session.options_.waits.script_start);
+    const auto run_deadline = [&](Clock::time_point start) { return after(deadline_after(start, limit), grace); };
+    std::optional<Clock::time_point> deadline;
     for (;;) {
-        auto received = session.messages_->receive_until(deadline);
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point wake =
+            deadline ? *deadline : std::min(start_deadline, std::max(run_deadline(now), after(now, kQuietStartFrom)));
+        auto received = session.messages_->receive_until(wake);
         if (std::holds_alternative<Messages::Closed>(received)) return session.fail(std::string(kScriptStopped));
         if (std::holds_alternative<Messages::TimedOut>(received)) {
-            return session.stop(started ? abandon_message(limit) : start_message(session.options_.waits.script_start));
+            if (deadline) return session.stop(abandon_message(limit));
+            if (Clock::now() >= start_deadline) return session.stop(start_message(session.options_.waits.script_start));
+            continue;
         }
         SessionMessage& message = std::get<SessionMessage>(received);
         switch (message.kind) {
             case SessionMessageKind::Ready: break;
             case SessionMessageKind::Started:
-                if (!started) {
-                    started = true;
-                    deadline = after(deadline_after(Clock::now(), limit), grace);
-                }
+                if (!deadline) deadline = run_deadline(message.at.value_or(Clock::now()));
                 break;
             case SessionMessageKind::Reply:
                 if (message.reply) return std::move(*message.reply);
@@ -124,10 +134,14 @@ XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
 void serve_xfa_session(XfaSessionThread thread) {
     engine_warm_up();
     if (!thread.messages.send(SessionMessage{SessionMessageKind::Ready, nullptr})) return;
-    const std::function<void()> notify_started = [&thread] {
-        (void)thread.messages.send(SessionMessage{SessionMessageKind::Started, nullptr});
+    bool quiet_start = false;
+    const std::function<void()> notify_started = [&thread, &quiet_start] {
+        SessionMessage started(SessionMessageKind::Started, nullptr, Clock::now());
+        (void)(quiet_start ? thread.messages.send_quietly(std::move(started)) : thread.messages.send(std::move(started)));
     };
     while (std::optional<std::unique_ptr<XfaRequest>> request = thread.requests.receive()) {
+        const ScriptTimeLimit limit = (**request).time_limit;
+        quiet_start = limit.seconds > 0 || std::chrono::nanoseconds(limit.nanoseconds) >= kQuietStartFrom;
         XfaReply reply;
         try {
             reply = thread.handler(std::move(**request), thread.info, notify_started);

@@ -482,6 +482,23 @@ TEST(XfaJavaScript, ARunSeesNothingOfTheRunsBefore) {
         {"xfa.host.leak = 1; app.alert.leak = 2; util.leak = 3; event.leak = 4; 'set'", "= set"},
         {"typeof xfa.host.leak + typeof app.alert.leak + typeof util.leak + typeof event.leak",
          "= undefinedundefinedundefinedundefined"},
+        // The natives of the host objects are shared by the runs of a heap; each run has
+        // its own copies of the objects that hold them.
+        {"xfa.host.messageBox.leak = 1; console.println.leak = 2; xfa.layout.page.leak = 3; event.emit.leak = 4;"
+         " xfa.recalculate.leak = 5; util.printf.leak = 6; 'set'",
+         "= set"},
+        {"[xfa.host.messageBox, console.println, xfa.layout.page, event.emit, xfa.recalculate, util.printf]"
+         ".map(function (f) { return typeof f.leak; }).join()",
+         "= undefined,undefined,undefined,undefined,undefined,undefined"},
+        {"delete xfa.host.messageBox; delete app.alert; xfa.layout.extra = 1; event.commitKey = 3;"
+         " typeof xfa.host.messageBox + typeof app.alert",
+         "= undefinedundefined"},
+        {"typeof xfa.host.messageBox + typeof app.alert + typeof xfa.layout.extra + event.commitKey",
+         "= functionfunctionundefined0"},
+        {"Object.setPrototypeOf(app.alert, null); Object.defineProperty(console.println, 'name', {value: 'x'});"
+         " (Object.getPrototypeOf(app.alert) === Object.getPrototypeOf(app.beep)) + console.println.name",
+         "= falsex"},
+        {"(Object.getPrototypeOf(app.alert) === Object.getPrototypeOf(app.beep)) + console.println.name", "= trueprintln"},
         {"Error.prototype.name = 'Leak'; String(new Error('e'))", "= Leak: e"},
         {"String(new Error('e'))", "= Error: e"},
         // The function the script is evaluated in is made anew for each run.

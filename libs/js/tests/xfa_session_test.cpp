@@ -253,6 +253,44 @@ TEST(XfaSession, ARunawayRunnerIsAbandoned) {
     EXPECT_TRUE(watch.all_ended());
 }
 
+TEST(XfaSession, ARunawayIsAbandonedAtItsLimitWhetherItsStartWokeTheCallerOrNot) {
+    // Limits under 100 ms tell of the start at once; longer ones leave the caller asleep and
+    // it looks for the start when the run could first be past its limit. Both are
+    // abandoned once the limit (and a runner's grace) has passed since the script began,
+    // even when the limit runs past the wait for the script to start.
+    struct Case {
+        ScriptTimeLimit limit;
+        bool formcalc;
+        std::chrono::milliseconds at_least;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{0, 30'000'000}, false, 30ms, "the script ran longer than 0.0 s and was abandoned"},
+        {{0, 400'000'000}, false, 400ms, "the script ran longer than 0.4 s and was abandoned"},
+        {{0, 400'000'000}, true, 600ms, "the script ran longer than 0.4 s and was abandoned"},
+    };
+    for (const Case& c : cases) {
+        auto gate = std::make_shared<Gate>();
+        ThreadWatch watch;
+        {
+            XfaSessionOptions options = watched(watch);
+            options.handler = started_then_held(gate);
+            XfaSession session({}, options);
+            XfaRequest request = formcalc_request("1", c.limit);
+            request.formcalc = c.formcalc;
+            const Clock::time_point before = Clock::now();
+            const XfaReply reply = run_xfa_session(session, std::move(request));
+            const auto waited = Clock::now() - before;
+            EXPECT_EQ(reply.error, c.error) << c.limit.nanoseconds;
+            EXPECT_TRUE(reply.stopped);
+            EXPECT_GE(waited, c.at_least) << c.limit.nanoseconds;
+            EXPECT_LT(waited, c.at_least + 4s) << c.limit.nanoseconds;
+        }
+        gate->release();
+        EXPECT_TRUE(watch.all_ended());
+    }
+}
+
 TEST(XfaSession, AFormCalcScriptPastItsLimitEndsItselfAndKeepsTheSession) {
     ThreadWatch watch;
     {

@@ -227,6 +227,18 @@ TEST(XfaDataFiles, ImportsExportsAndGroupsScriptEdits) {
               "<form1> is not XFA form data");
     EXPECT_EQ(read_xfa_data_file("<xdp xmlns=\"http://ns.adobe.com/xdp/\"/>", std::nullopt).error().message(),
               "the XDP holds no datasets");
+    // 64 levels of elements are read, 65 are refused before the data is parsed.
+    const auto nested = [](int levels) {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += i == 0 ? "<form1>" : "<a>";
+            close = (i == 0 ? "</form1>" : "</a>") + close;
+        }
+        return open + "x" + close;
+    };
+    EXPECT_TRUE(read_xfa_data_file(nested(64), "form1"));
+    EXPECT_EQ(read_xfa_data_file(nested(65), "form1").error().message(), "the data file nests more than 64 levels deep");
+    EXPECT_EQ(read_xfa_data_file("<form1><a></form1>", "form1").error().message().substr(0, 21), "the data file is not ");
     auto imported = import_xfa_data(document, "<form1>\n  <Name>Zoe</Name>\n  <Row>1</Row>\n</form1>", "form1", std::nullopt);
     ASSERT_TRUE(imported) << imported.error();
     EXPECT_EQ(imported->elements, 3u);

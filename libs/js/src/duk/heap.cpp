@@ -164,10 +164,12 @@ struct KeptHeap {
     std::unique_ptr<zt_duk_builtins_record, BuiltinsRecordFree> builtins;
     std::size_t memory_when_new = 0;
     bool busy = false;
+    bool unchecked = false;  // a shared object could not be added to the record
 
     void drop() {
         builtins.reset();
         heap.reset();
+        unchecked = false;
     }
 };
 
@@ -231,12 +233,49 @@ KeptHeapRun::~KeptHeapRun() {
         return;
     }
     duk_context* heap_ctx = kept.heap->context();
+    zt_duk_release_global_of_thread(heap_ctx, -1);
     duk_pop(heap_ctx);
-    if (!zt_duk_builtins_unchanged(heap_ctx, kept.builtins.get())) {
+    if (kept.unchecked || !zt_duk_builtins_unchanged(heap_ctx, kept.builtins.get())) {
         kept.drop();
         return;
     }
     if (state.memory_used > kept.memory_when_new + kKeptGarbageBytes) duk_gc(heap_ctx, 0);
+}
+
+namespace {
+
+// Adds the object on top of the stack to the record of the kept heap when ctx runs on it.
+void check_after_each_run(duk_context* ctx) {
+    KeptHeap& kept = kept_heap;
+    if (!kept.busy || !kept.heap || &kept.heap->state() != &heap_state(ctx)) return;
+    if (!zt_duk_record_more(ctx, kept.builtins.get(), -1)) kept.unchecked = true;
+}
+
+}  // namespace
+
+void push_shared_object(duk_context* ctx, const char* key, MakeObject make) {
+    duk_push_heap_stash(ctx);
+    if (!duk_get_prop_string(ctx, -1, key)) {
+        duk_pop(ctx);
+        make(ctx);
+        check_after_each_run(ctx);
+        duk_dup_top(ctx);
+        duk_put_prop_string(ctx, -3, key);
+    }
+    duk_remove(ctx, -2);
+}
+
+void push_copy_of_shared_object(duk_context* ctx, const char* key, MakeObject make) {
+    push_shared_object(ctx, key, make);
+    zt_duk_push_copy_of_object(ctx, -1);
+    duk_remove(ctx, -2);
+}
+
+void replace_own_value(duk_context* ctx, duk_idx_t object, std::string_view key) {
+    object = duk_normalize_index(ctx, object);
+    duk_push_lstring(ctx, key.data(), key.size());
+    duk_insert(ctx, -2);
+    duk_def_prop(ctx, object, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
 }
 
 HeapState& heap_state(duk_context* ctx) {

@@ -102,6 +102,21 @@ private:
     std::unique_ptr<Heap> own_;  // the run's own heap when the kept one was busy or could not be set up
 };
 
+// Objects that every run of a heap may share (the natives a host gives its scripts, the
+// handlers of its proxies), made by `make` on the first run that asks for one under `key`
+// and kept where no script reaches them. On the heap a thread keeps for its runs they join
+// the built-ins that are compared after each run: a run that changes one of them, or
+// anything it leads to, has the heap dropped, so the next run sees nothing of it.
+using MakeObject = void (*)(duk_context* ctx);
+// Pushes the shared object itself.
+void push_shared_object(duk_context* ctx, const char* key, MakeObject make);
+// Pushes a new plain object with the shared object's properties (the same values, so the
+// same shared natives), for the run to own and change.
+void push_copy_of_shared_object(duk_context* ctx, const char* key, MakeObject make);
+// With [... value] on the stack: gives the own property `key` of the object at `object`
+// the value, keeping its attributes, and pops the value.
+void replace_own_value(duk_context* ctx, duk_idx_t object, std::string_view key);
+
 // The state of the heap a native runs in.
 HeapState& heap_state(duk_context* ctx);
 

@@ -56,15 +56,21 @@ void define_global(duk_context* ctx, duk_idx_t global, std::string_view name) {
     duk::define_value(ctx, global, name, duk::kReadOnly);
 }
 
-void push_event_object(duk_context* ctx, const XfaRequest& request, XfaNodeIndex current) {
+// The objects below are made once per heap and shared by its runs (duk/heap.hpp); each
+// run gets a copy of its own with the run's values in place of the placeholders.
+constexpr const char* kEventKey = "xfaEvent";
+constexpr const char* kXfaKey = "xfaObject";
+constexpr const char* kUtilKey = "xfaUtil";
+
+constexpr std::array<std::string_view, 9> kXfaMembers = {"form",     "host",   "layout",   "event",       "datasets",
+                                                         "record",   "template", "resolveNode", "resolveNodes"};
+
+void make_event_object(duk_context* ctx) {
     duk_push_object(ctx);
     const duk_idx_t event = duk_get_top_index(ctx);
-    duk::define_text(ctx, event, "name", request.event_name, duk::kAll);
-    duk::define_text(ctx, event, "newText", request.new_text, duk::kAll);
-    duk::define_text(ctx, event, "prevText", request.previous_text, duk::kAll);
-    duk::define_text(ctx, event, "fullText", request.new_text, duk::kAll);
-    duk::define_text(ctx, event, "change", "", duk::kAll);
-    xfa::push_node(ctx, current);
+    for (const std::string_view text : {"name", "newText", "prevText", "fullText", "change"})
+        duk::define_text(ctx, event, text, "", duk::kAll);
+    duk_push_undefined(ctx);
     duk::define_value(ctx, event, "target", duk::kAll);
     duk::define_number(ctx, event, "selStart", 0, duk::kAll);
     duk::define_number(ctx, event, "selEnd", 0, duk::kAll);
@@ -73,6 +79,34 @@ void push_event_object(duk_context* ctx, const XfaRequest& request, XfaNodeIndex
     duk::define_number(ctx, event, "commitKey", 0, duk::kAll);
     duk::define_method<no_op_native>(ctx, event, "emit", 0, 0);
     duk::define_method<no_op_native>(ctx, event, "reset", 0, 0);
+}
+
+void make_xfa_object(duk_context* ctx) {
+    duk_push_object(ctx);
+    const duk_idx_t xfa_object = duk_get_top_index(ctx);
+    for (const std::string_view member : kXfaMembers) {
+        duk_push_undefined(ctx);
+        duk::define_value(ctx, xfa_object, member, duk::kReadOnly);
+    }
+    duk::define_method<xfa::host_recalculate>(ctx, xfa_object, "recalculate", 1, 1);
+    duk::define_method<xfa::host_relayout>(ctx, xfa_object, "remerge", 0, 0);
+}
+
+void make_util_object(duk_context* ctx) { push_util_object(ctx); }
+
+void push_event_object(duk_context* ctx, const XfaRequest& request, XfaNodeIndex current) {
+    duk::push_copy_of_shared_object(ctx, kEventKey, make_event_object);
+    const duk_idx_t event = duk_get_top_index(ctx);
+    const auto text = [&](std::string_view key, std::string_view value) {
+        duk::push_text(ctx, value);
+        duk::replace_own_value(ctx, event, key);
+    };
+    text("name", request.event_name);
+    text("newText", request.new_text);
+    text("prevText", request.previous_text);
+    text("fullText", request.new_text);
+    xfa::push_node(ctx, current);
+    duk::replace_own_value(ctx, event, "target");
 }
 
 // xfa and its members, then the globals xfa, event and __xfa_this.
@@ -99,23 +133,14 @@ void define_xfa_globals(duk_context* ctx, duk_idx_t global, const XfaRequest& re
     xfa::push_resolver(ctx, current, true);
     const duk_idx_t resolve_nodes = duk_get_top_index(ctx);
 
-    duk_push_object(ctx);
+    duk::push_copy_of_shared_object(ctx, kXfaKey, make_xfa_object);
     const duk_idx_t xfa_object = duk_get_top_index(ctx);
-    const auto member = [&](std::string_view key, duk_idx_t value) {
-        duk_dup(ctx, value);
-        duk::define_value(ctx, xfa_object, key, duk::kReadOnly);
-    };
-    member("form", root);
-    member("host", host);
-    member("layout", layout);
-    member("event", event);
-    member("datasets", datasets);
-    member("record", root);
-    member("template", template_stub);
-    member("resolveNode", resolve_node);
-    member("resolveNodes", resolve_nodes);
-    duk::define_method<xfa::host_recalculate>(ctx, xfa_object, "recalculate", 1, 1);
-    duk::define_method<xfa::host_relayout>(ctx, xfa_object, "remerge", 0, 0);
+    const std::array<duk_idx_t, kXfaMembers.size()> values = {root, host, layout,        event,        datasets,
+                                                              root, template_stub, resolve_node, resolve_nodes};
+    for (std::size_t i = 0; i < kXfaMembers.size(); ++i) {
+        duk_dup(ctx, values[i]);
+        duk::replace_own_value(ctx, xfa_object, kXfaMembers[i]);
+    }
 
     duk_dup(ctx, xfa_object);
     define_global(ctx, global, "xfa");
@@ -222,7 +247,7 @@ void set_up_and_evaluate(duk_context* ctx, const RunInputs& in, XfaReply& reply)
     define_global(ctx, global, "app");
     xfa::push_console_object(ctx);
     define_global(ctx, global, "console");
-    push_util_object(ctx);
+    duk::push_copy_of_shared_object(ctx, kUtilKey, make_util_object);
     define_global(ctx, global, "util");
     define_node_name_globals(ctx, global, current);
 

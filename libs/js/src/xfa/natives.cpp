@@ -143,7 +143,16 @@ duk_ret_t layout_zero(duk_context* ctx) {
 duk_ret_t host_recalculate(duk_context* ctx) { return record_request(ctx, XfaEffect::plain(XfaEffectKind::Recalculate)); }
 duk_ret_t host_relayout(duk_context* ctx) { return record_request(ctx, XfaEffect::plain(XfaEffectKind::Relayout)); }
 
-void push_host_object(duk_context* ctx, const XfaDocumentInfo& info) {
+namespace {
+
+// The objects below are made once per heap and shared by its runs (duk/heap.hpp); each
+// run gets a copy of its own, with its own values where the run's document differs.
+constexpr const char* kHostKey = "xfaHost";
+constexpr const char* kLayoutKey = "xfaLayout";
+constexpr const char* kAppKey = "xfaApp";
+constexpr const char* kConsoleKey = "xfaConsole";
+
+void make_host_object(duk_context* ctx) {
     duk_push_object(ctx);
     const duk_idx_t host = duk_get_top_index(ctx);
     duk::define_method<host_message_box>(ctx, host, "messageBox", 1, 4);
@@ -159,8 +168,9 @@ void push_host_object(duk_context* ctx, const XfaDocumentInfo& info) {
     duk::define_method<no_op_native>(ctx, host, "pageDown", 0, 0);
     duk::define_method<no_op_native>(ctx, host, "pageUp", 0, 0);
     duk::define_method<no_op_native>(ctx, host, "getFocus", 0, 0);
-    duk::define_number(ctx, host, "currentPage", static_cast<double>(info.current_page), duk::kReadOnly);
-    duk::define_number(ctx, host, "numPages", static_cast<double>(info.page_count), duk::kReadOnly);
+    // The document's own values are set in each run's copy.
+    duk::define_number(ctx, host, "currentPage", 0, duk::kReadOnly);
+    duk::define_number(ctx, host, "numPages", 0, duk::kReadOnly);
     // What the host says of itself, word for word.
     duk::define_text(ctx, host, "name", "Acrobat", Attributes::None);
     duk::define_text(ctx, host, "appType", "Exchange-Pro", Attributes::None);
@@ -170,10 +180,10 @@ void push_host_object(duk_context* ctx, const XfaDocumentInfo& info) {
     duk::define_text(ctx, host, "platform", "WIN", Attributes::None);
     duk::define_boolean(ctx, host, "calculationsEnabled", true, duk::kReadOnly);
     duk::define_boolean(ctx, host, "validationsEnabled", true, duk::kReadOnly);
-    duk::define_text(ctx, host, "title", info.title, duk::kReadOnly);
+    duk::define_text(ctx, host, "title", "", duk::kReadOnly);
 }
 
-void push_layout_object(duk_context* ctx) {
+void make_layout_object(duk_context* ctx) {
     duk_push_object(ctx);
     const duk_idx_t layout = duk_get_top_index(ctx);
     duk::define_method<layout_page>(ctx, layout, "page", 0, 1);
@@ -187,7 +197,7 @@ void push_layout_object(duk_context* ctx) {
     duk::define_boolean(ctx, layout, "ready", true, Attributes::None);
 }
 
-void push_app_object(duk_context* ctx) {
+void make_app_object(duk_context* ctx) {
     duk_push_object(ctx);
     const duk_idx_t app = duk_get_top_index(ctx);
     duk::define_method<host_message_box>(ctx, app, "alert", 1, 4);
@@ -202,7 +212,7 @@ void push_app_object(duk_context* ctx) {
     define_viewer_facts(ctx, app, false);
 }
 
-void push_console_object(duk_context* ctx) {
+void make_console_object(duk_context* ctx) {
     duk_push_object(ctx);
     const duk_idx_t console = duk_get_top_index(ctx);
     duk::define_method<console_println>(ctx, console, "println", 1, 1);
@@ -210,5 +220,23 @@ void push_console_object(duk_context* ctx) {
     duk::define_method<no_op_native>(ctx, console, "hide", 0, 0);
     duk::define_method<no_op_native>(ctx, console, "clear", 0, 0);
 }
+
+}  // namespace
+
+void push_host_object(duk_context* ctx, const XfaDocumentInfo& info) {
+    duk::push_copy_of_shared_object(ctx, kHostKey, make_host_object);
+    duk_push_number(ctx, static_cast<double>(info.current_page));
+    duk::replace_own_value(ctx, -2, "currentPage");
+    duk_push_number(ctx, static_cast<double>(info.page_count));
+    duk::replace_own_value(ctx, -2, "numPages");
+    duk::push_text(ctx, info.title);
+    duk::replace_own_value(ctx, -2, "title");
+}
+
+void push_layout_object(duk_context* ctx) { duk::push_copy_of_shared_object(ctx, kLayoutKey, make_layout_object); }
+
+void push_app_object(duk_context* ctx) { duk::push_copy_of_shared_object(ctx, kAppKey, make_app_object); }
+
+void push_console_object(duk_context* ctx) { duk::push_copy_of_shared_object(ctx, kConsoleKey, make_console_object); }
 
 }  // namespace zantorel::js::xfa

@@ -283,19 +283,6 @@ duk_ret_t ui_stub_get(duk_context* ctx) {
     return 1;
 }
 
-// Pushes the handler object kept in the heap's stash under `key`, made on first use.
-template <void (*Make)(duk_context*)>
-void push_handler(duk_context* ctx, const char* key) {
-    duk_push_global_stash(ctx);
-    if (!duk_get_prop_string(ctx, -1, key)) {
-        duk_pop(ctx);
-        Make(ctx);
-        duk_dup_top(ctx);
-        duk_put_prop_string(ctx, -3, key);
-    }
-    duk_remove(ctx, -2);
-}
-
 void make_node_handler(duk_context* ctx) {
     duk_push_object(ctx);
     duk::define_method<node_get>(ctx, -1, "get", 3, 3, duk::kAll);
@@ -358,13 +345,13 @@ void push_node(duk_context* ctx, XfaNodeIndex index) {
     duk_push_object(ctx);
     duk_push_number(ctx, static_cast<double>(index));
     duk::define_value(ctx, -2, "__xfaNode", duk::Attributes::None);
-    push_handler<make_node_handler>(ctx, kNodeHandlerKey);
+    duk::push_shared_object(ctx, kNodeHandlerKey, make_node_handler);
     duk_push_proxy(ctx, 0);
 }
 
 void push_ui_stub(duk_context* ctx) {
     duk_push_object(ctx);
-    push_handler<make_stub_handler>(ctx, kStubHandlerKey);
+    duk::push_shared_object(ctx, kStubHandlerKey, make_stub_handler);
     duk_push_proxy(ctx, 0);
 }
 

@@ -504,14 +504,32 @@ DataEditOutcome apply_data_edit(std::string_view text, bool whole_document, cons
         edit.change);
 }
 
-std::optional<std::string> apply_data_edits(std::string_view text, bool whole_document,
-                                            const std::vector<XfaDataEdit>& edits, std::vector<std::string>& warnings) {
+namespace {
+
+// The edits in order, `done` called with each once it has been applied.
+template <class Edits, class Done>
+std::optional<std::string> apply_each_edit(std::string_view text, bool whole_document, Edits& edits,
+                                           std::vector<std::string>& warnings, Done done) {
     std::optional<std::string> current;
-    for (const XfaDataEdit& edit : edits) {
+    for (auto& edit : edits) {
         DataEditOutcome outcome = apply_data_edit(current ? std::string_view(*current) : text, whole_document, edit, warnings);
+        done(edit);
         if (outcome.kind == DataEditOutcome::Kind::Changed) current = std::move(outcome.text);
     }
     return current;
+}
+
+}  // namespace
+
+std::optional<std::string> apply_data_edits(std::string_view text, bool whole_document,
+                                            const std::vector<XfaDataEdit>& edits, std::vector<std::string>& warnings) {
+    return apply_each_edit(text, whole_document, edits, warnings, [](const XfaDataEdit&) {});
+}
+
+std::optional<std::string> apply_data_edits(std::string_view text, bool whole_document, std::vector<XfaDataEdit>&& edits,
+                                            std::vector<std::string>& warnings) {
+    // An import's edit holds the whole data file's elements: they go once written.
+    return apply_each_edit(text, whole_document, edits, warnings, [](XfaDataEdit& edit) { edit = XfaDataEdit{}; });
 }
 
 std::string render_field_values(const std::vector<XfaFieldValue>& values, std::vector<std::string>& warnings) {

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kMaxDataFileBytes = 16'777'216;
 constexpr std::size_t kMaxDataFileDepth = 64;
+static_assert(kMaxDataFileDepth <= kMaxXmlDepth, "the reader itself refuses what nests deeper");
 constexpr std::uint64_t kMaxImportedElements = 1'000'000;
 constexpr std::size_t kMaxPictureBytes = 8'388'608;
 constexpr std::uint64_t kMaxInstances = 10'000;
@@ -199,9 +200,10 @@ std::uint64_t count_data_elements(const std::vector<DataElement>& elements) {
 XfaResult<std::vector<DataElement>> read_xfa_data_file(std::string_view text, const std::optional<std::string>& data_root) {
     if (text.size() > kMaxDataFileBytes) return std::unexpected(message("the data file is larger than 16 MB"));
     while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    if (max_element_depth(text) > kMaxDataFileDepth)
+    // The reader measures the nesting before it parses, against the data file's bound.
+    auto parsed = read_xml(text, XmlReadLimits{kMaxDataFileDepth, kXmlNodeLimit});
+    if (!parsed && parsed.error().kind == XmlError::Kind::TooDeep)
         return std::unexpected(message("the data file nests more than 64 levels deep"));
-    auto parsed = read_xml(text);
     if (!parsed) return std::unexpected(message("the data file is not XML: " + parsed.error().message()));
     const XmlNode root = parsed->root_element();
     if (!root) return std::unexpected(message("the data file is not XML: it holds no element"));
@@ -246,7 +248,7 @@ XfaResult<XfaImport> import_xfa_data(cos::Document& document, std::string_view t
     // Built in place: a braced list would copy every element of the data.
     std::vector<XfaDataEdit> edits;
     edits.push_back(XfaDataEdit{XfaDataEdit::ReplaceData{std::move(*elements)}});
-    auto written = write_xfa_data(document, edits, reuse);
+    auto written = write_xfa_data(document, std::move(edits), reuse);
     if (!written) return std::unexpected(written.error());
     if (!written->changed)
         return std::unexpected(message(written->warnings.empty() ? "the data could not be written" : written->warnings.front()));

@@ -58,11 +58,11 @@ bool is_string(const cos::Object& object, std::string_view text) {
 
 // A datasets packet made for an XFA array that has none: every edit applied to empty data
 // (an import into such a form needs its ReplaceData as much as a fill its values).
-XfaResult<bool> add_datasets_packet(cos::Document& document, cos::Array& array, const std::vector<XfaDataEdit>& edits,
-                                    XfaWriteResult& result) {
+template <class Edits>
+XfaResult<bool> add_datasets_packet(cos::Document& document, cos::Array& array, Edits&& edits, XfaWriteResult& result) {
     const std::string empty =
         "<xfa:datasets xmlns:xfa=\"" + std::string(kXfaDataNamespace) + "\"><xfa:data></xfa:data></xfa:datasets>";
-    std::optional<std::string> edited = apply_data_edits(empty, false, edits, result.warnings);
+    std::optional<std::string> edited = apply_data_edits(empty, false, std::forward<Edits>(edits), result.warnings);
     if (!edited) return false;
     const std::string text = std::move(*edited);
     if (!check_data_text(text, false, result.warnings)) return false;
@@ -81,14 +81,18 @@ XfaResult<bool> add_datasets_packet(cos::Document& document, cos::Array& array, 
 }
 
 // The edited text of one packet, stored; false when nothing is to be stored.
-XfaResult<bool> edit_packet(cos::Document& document, cos::Object& element, bool whole_document,
-                            const std::vector<XfaDataEdit>& edits, std::optional<cos::ObjectId> reuse,
-                            XfaWriteResult& result) {
+template <class Edits>
+XfaResult<bool> edit_packet(cos::Document& document, cos::Object& element, bool whole_document, Edits&& edits,
+                            std::optional<cos::ObjectId> reuse, XfaWriteResult& result) {
     std::optional<PacketData> data = read_packet_data(document, element, result.warnings);
     if (!data) return false;
-    std::optional<std::string> edited = apply_data_edits(data->text, whole_document, edits, result.warnings);
+    std::optional<std::string> edited =
+        apply_data_edits(data->text, whole_document, std::forward<Edits>(edits), result.warnings);
     if (!edited || !check_data_text(*edited, whole_document, result.warnings)) return false;
-    const base::ByteVec bytes = encode_packet_text(*edited, data->encoding);
+    base::ByteVec bytes = encode_packet_text(*edited, data->encoding);
+    // Only the encoded bytes are needed from here on.
+    edited.reset();
+    data.reset();
     auto id = store_stream(document, element, bytes, reuse);
     if (!id) return std::unexpected(id.error());
     element = cos::Object::reference(*id);
@@ -104,8 +108,10 @@ std::optional<std::size_t> find_datasets_packet(const cos::Array& xfa) {
     return std::nullopt;
 }
 
-XfaResult<XfaWriteResult> write_xfa_data(cos::Document& document, const std::vector<XfaDataEdit>& edits,
-                                         std::optional<cos::ObjectId> reuse) {
+namespace {
+
+template <class Edits>
+XfaResult<XfaWriteResult> write_data(cos::Document& document, Edits&& edits, std::optional<cos::ObjectId> reuse) {
     XfaWriteResult result;
     if (edits.empty()) return result;
     std::optional<AcroFormCopy> acroform = read_acroform(document);
@@ -118,12 +124,12 @@ XfaResult<XfaWriteResult> write_xfa_data(cos::Document& document, const std::vec
     if (const cos::Array* list = xfa->as_array()) {
         cos::Array array = *list;
         if (const std::optional<std::size_t> p = find_datasets_packet(array))
-            stored = edit_packet(document, array[*p + 1], false, edits, reuse, result);
+            stored = edit_packet(document, array[*p + 1], false, std::forward<Edits>(edits), reuse, result);
         else
-            stored = add_datasets_packet(document, array, edits, result);
+            stored = add_datasets_packet(document, array, std::forward<Edits>(edits), result);
         if (stored && *stored) acroform->dictionary.set("XFA", cos::Object::array(std::move(array)));
     } else if (xfa->as_stream()) {
-        stored = edit_packet(document, xfa_entry, true, edits, reuse, result);
+        stored = edit_packet(document, xfa_entry, true, std::forward<Edits>(edits), reuse, result);
         if (stored && *stored) acroform->dictionary.set("XFA", xfa_entry);
     }
     if (!stored) return std::unexpected(stored.error());
@@ -139,6 +145,18 @@ XfaResult<XfaWriteResult> write_xfa_data(cos::Document& document, const std::vec
     }
     result.changed = true;
     return result;
+}
+
+}  // namespace
+
+XfaResult<XfaWriteResult> write_xfa_data(cos::Document& document, const std::vector<XfaDataEdit>& edits,
+                                         std::optional<cos::ObjectId> reuse) {
+    return write_data(document, edits, reuse);
+}
+
+XfaResult<XfaWriteResult> write_xfa_data(cos::Document& document, std::vector<XfaDataEdit>&& edits,
+                                         std::optional<cos::ObjectId> reuse) {
+    return write_data(document, std::move(edits), reuse);
 }
 
 }  // namespace zantorel::xfa

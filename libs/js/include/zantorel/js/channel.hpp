@@ -57,6 +57,15 @@ public:
         return true;
     }
 
+    // As send, without waking a receiver that waits: it takes the item with the next one
+    // sent, at its next receive, or when its wait ends.
+    bool send_quietly(T item) {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->receiver_open) return false;
+        state_->items.push_back(std::move(item));
+        return true;
+    }
+
 private:
     friend std::pair<ChannelSender<T>, ChannelReceiver<T>> make_channel<T>();
     explicit ChannelSender(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}

@@ -28,8 +28,15 @@ enum class SessionMessageKind : std::uint8_t { Ready, Started, Reply };
 // What the session thread tells its caller: it is up, the current script is about to
 // be evaluated, or the reply of the current request.
 struct SessionMessage {
+    SessionMessage() = default;
+    SessionMessage(SessionMessageKind message_kind, std::unique_ptr<XfaReply> message_reply,
+                   std::optional<std::chrono::steady_clock::time_point> started_at = std::nullopt)
+        : kind(message_kind), reply(std::move(message_reply)), at(started_at) {}
+
     SessionMessageKind kind = SessionMessageKind::Ready;
     std::unique_ptr<XfaReply> reply;  // with Reply
+    // With Started: the instant the script began; none counts from when the caller hears it.
+    std::optional<std::chrono::steady_clock::time_point> at;
 };
 
 // Runs one request on the session thread; calls `notify_started` when its script is

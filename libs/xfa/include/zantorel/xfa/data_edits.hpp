@@ -85,6 +85,10 @@ struct DataEditOutcome {
 // `whole_document`: the text is a whole XDP document rather than a datasets packet.
 std::optional<std::string> apply_data_edits(std::string_view text, bool whole_document,
                                             const std::vector<XfaDataEdit>& edits, std::vector<std::string>& warnings);
+// As above, each edit emptied once it has been applied, so that what it held is freed
+// before the next one and the check of the text.
+std::optional<std::string> apply_data_edits(std::string_view text, bool whole_document, std::vector<XfaDataEdit>&& edits,
+                                            std::vector<std::string>& warnings);
 DataEditOutcome apply_data_edit(std::string_view text, bool whole_document, const XfaDataEdit& edit,
                                 std::vector<std::string>& warnings);
 // The values as the first content of a new `data` element.

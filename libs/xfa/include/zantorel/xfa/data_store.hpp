@@ -26,6 +26,10 @@ struct XfaWriteResult {
 // `reuse` is the stream an earlier write of this document stored, overwritten in place.
 XfaResult<XfaWriteResult> write_xfa_data(cos::Document& document, const std::vector<XfaDataEdit>& edits,
                                          std::optional<cos::ObjectId> reuse);
+// As above, each edit emptied once it has been applied (an import's elements are freed
+// before the text is checked, encoded and compressed).
+XfaResult<XfaWriteResult> write_xfa_data(cos::Document& document, std::vector<XfaDataEdit>&& edits,
+                                         std::optional<cos::ObjectId> reuse);
 // The position of the name "datasets" at an even position with a packet after it.
 std::optional<std::size_t> find_datasets_packet(const cos::Array& xfa);
 
