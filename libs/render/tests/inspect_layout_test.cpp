@@ -6,6 +6,7 @@
 
 #include "inspect_fixture.hpp"
 #include "zantorel/base/regex.hpp"
+#include "zantorel/cos/document.hpp"
 #include "zantorel/render/layout_load.hpp"
 
 using namespace zt_inspect_test;
@@ -163,6 +164,43 @@ TEST(PageLayout, RealInterpreterOnHandWrittenFiles) {
     auto bad = load_page_layout(base::SharedBytes::copy_of(std::string_view("hello")), std::nullopt);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().kind, RenderError::Kind::Unreadable);
+}
+
+// Given the caller's parse of the file, the structure step reads that tree and parses
+// the bytes only when there is none; a tree that needed repair is not read (the step's
+// other route reads the bytes then). The tree here labels its pages otherwise than the
+// bytes do, so the labels tell which was read.
+TEST(PageLayout, TheStructureStepReadsTheCallersParse) {
+    const std::string pdf = make_pdf(document_bodies(3, "/PageLabels << /Nums [0 << /S /r >>] >>"));
+    const std::string relabelled = make_pdf(document_bodies(3, "/PageLabels << /Nums [0 << /S /A >>] >>"));
+    std::string repaired = relabelled;
+    repaired.replace(repaired.rfind("startxref\n") + 10, std::string::npos, "999999\n%%EOF\n");
+    struct Case {
+        const char* name;
+        std::optional<std::string> tree;  // the caller's parse of these bytes; none: the parse failed
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"a tree given", relabelled, {"A", "B", "C"}},
+        {"no tree", std::nullopt, {"i", "ii", "iii"}},
+        {"a repaired tree", repaired, {"i", "ii", "iii"}},
+    };
+    const auto bytes = base::SharedBytes::copy_of(std::string_view(pdf));
+    for (const Case& c : cases) {
+        int asked = 0;
+        auto r = load_page_layout(bytes, std::nullopt, [&]() -> std::unique_ptr<cos::Document> {
+            ++asked;
+            if (!c.tree) return nullptr;
+            auto tree = cos::Document::open(base::SharedBytes::copy_of(std::string_view(*c.tree)), std::nullopt);
+            if (!tree) return nullptr;
+            return std::make_unique<cos::Document>(std::move(*tree));
+        });
+        ASSERT_TRUE(r) << c.name << ": " << r.error().message();
+        EXPECT_EQ(asked, 1) << c.name;
+        ASSERT_EQ(r->pages.size(), 3u) << c.name;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(r->pages[i].label, c.labels[i]) << c.name << " page " << i;
+        EXPECT_TRUE(r->warnings.empty()) << c.name << ": " << r->warnings[0];
+    }
 }
 
 // The page count is the file's claim: a tree that claims two billion pages but
