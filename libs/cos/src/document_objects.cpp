@@ -230,6 +230,13 @@ CosResult<ObjectRef> load_object_uncached(const Document& d, std::uint32_t n, Re
     return make_ref(std::move(*object));
 }
 
+Document reading_copy(const Document& document, std::uint64_t decode_limit) {
+    Document copy = document;
+    DocumentInternals::decode_limit(copy) = std::min(decode_limit, document.decode_limit());
+    DocumentInternals::replace_caches(copy);
+    return copy;
+}
+
 CosResult<ObjectRef> Document::load_object(std::uint32_t n) const {
     if (auto it = overlay_.find(n); it != overlay_.end()) {
         if (it->second.is_deleted()) return shared_null();

@@ -369,6 +369,22 @@ private:
 using ListedLinksHandover = Handover<std::vector<annot::LinkInfo>>;
 // The object tree's initial view, handed over as soon as the tree is parsed.
 using InitialViewHandover = Handover<organize::InitialView>;
+// A copy of the parsed object tree for the page reader's structure step, which reads
+// it instead of parsing the bytes again; nothing when the parse failed.
+using ParsedTreeHandover = Handover<std::unique_ptr<cos::Document>>;
+
+// Offers a copy of the parsed tree, or closes the handover without one.
+void hand_over_parsed_tree(const std::optional<cos::Document>& tree, ParsedTreeHandover& handover) {
+    try {
+        if (tree) {
+            auto copy = std::make_unique<cos::Document>(*tree);
+            handover.offer(copy);
+        }
+    } catch (...) {
+        // The structure step parses the bytes itself then.
+    }
+    handover.close();
+}
 
 // The links and then the form on this thread, the signatures (into the document's
 // validation cache) and the added items beside them. The signatures' search for
@@ -526,10 +542,16 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     const auto trusted = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
     ListedLinksHandover listed;
     InitialViewHandover initial_view;
+    ParsedTreeHandover parsed_tree;
     const auto validation_cache = std::make_shared<ValidationCache>();
     const bool wishes_page = static_cast<bool>(context.early_page);
     auto tree_reading = read_beside([&] {
+        struct Closed {
+            ParsedTreeHandover& handover;
+            ~Closed() { handover.close(); }
+        } closed{parsed_tree};
         TreeOutcome tree = read_object_tree(*bytes, password);
+        hand_over_parsed_tree(tree.tree, parsed_tree);
         if (wishes_page) {
             try {
                 organize::InitialView view = tree_initial_view(tree.tree);
@@ -550,7 +572,10 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
         return tree;
     });
     std::shared_ptr<const render::DocumentSummary> structure;  // of the first try's layout only
-    auto first_layout = services::load_page_layout(*bytes, password, &structure);
+    auto first_layout = services::load_page_layout(*bytes, password, &structure, [&parsed_tree] {
+        std::optional<std::unique_ptr<cos::Document>> taken = parsed_tree.take();
+        return taken ? std::move(*taken) : nullptr;
+    });
     EarlyWorkers early = start_early_workers(context.early_page, *bytes, password, first_layout, initial_view);
     // The page reader's links are those the document keeps when its layout was read at
     // the first try: they are joined with the listed ones here, while the form is read.

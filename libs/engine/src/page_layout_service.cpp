@@ -133,8 +133,9 @@ std::shared_ptr<const render::DocumentSummary> structure_part(render::DocumentSu
 
 std::expected<PageLayout, render::RenderError> load_page_layout(const base::SharedBytes& bytes,
                                                                 const std::optional<std::string>& password,
-                                                                std::shared_ptr<const render::DocumentSummary>* structure) {
-    auto summary = render::load_page_layout(bytes, password);
+                                                                std::shared_ptr<const render::DocumentSummary>* structure,
+                                                                const render::ParsedTree& parsed) {
+    auto summary = render::load_page_layout(bytes, password, parsed);
     if (!summary) return std::unexpected(summary.error());
     if (structure) *structure = structure_part(*summary);
     return from_summary(std::move(*summary));

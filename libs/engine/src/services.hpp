@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -37,10 +39,14 @@ cos::CosResult<void> authenticate_owner(cos::Document& document, std::string_vie
 
 // --- page reading and inspection -------------------------------------------------
 // With `structure`, the page reader's summary is also kept there without its links
-// and comments (which become the layout's records): what the side panels list.
+// and comments (which become the layout's records): what the side panels list. With
+// `parsed`, the page reader's structure step reads the object tree it gives (the same
+// bytes parsed with the same password; nothing when that failed) instead of parsing
+// the bytes again.
 std::expected<PageLayout, render::RenderError> load_page_layout(
     const base::SharedBytes& bytes, const std::optional<std::string>& password,
-    std::shared_ptr<const render::DocumentSummary>* structure = nullptr);
+    std::shared_ptr<const render::DocumentSummary>* structure = nullptr,
+    const std::function<std::unique_ptr<cos::Document>()>& parsed = {});
 std::expected<void, render::RenderError> check_page_count(const base::SharedBytes& bytes,
                                                           const std::optional<std::string>& password,
                                                           std::uint64_t expected);

@@ -61,6 +61,39 @@ TEST(FillJob, ALargeFormIsFilledInOnTheJobAsInTheFrame) {
     EXPECT_EQ(*reopened.doc().form_fields(), *on_job.doc().form_fields());
 }
 
+// The value qpdf's form listing gives a field ("u:12.5", null), or nothing when the
+// listing has no such field.
+std::optional<std::string> qpdf_field_value(const std::string& listing, const std::string& name) {
+    const std::size_t field = listing.find("\"fullname\": \"" + name + "\",");
+    if (field == std::string::npos) return std::nullopt;
+    const std::string key = "\"value\": ";
+    const std::size_t value = listing.find(key, field);
+    if (value == std::string::npos) return std::nullopt;
+    const std::size_t start = value + key.size();
+    return listing.substr(start, listing.find('\n', start) - start);
+}
+
+// One value committed as the field editor commits it, then the document saved as an
+// incremental update: qpdf finds the file sound and reads both the value and the sum
+// the commit's calculation made of it.
+TEST(FillJob, OneCommittedValueAndItsSumReadBackInQpdf) {
+    testing::TempDir dir;
+    testing::OpenedEngine opened(testing::large_number_form(260));
+    const auto applied = opened.engine.apply_edit(opened.id, edits::FillField{"n0", FieldValue::Text{"12.5"}});
+    ASSERT_TRUE(applied) << applied.error().message();
+    const auto saved = opened.engine.save_bytes(opened.id, SaveMode::Incremental);
+    ASSERT_TRUE(saved) << saved.error().message();
+    const auto checked = testing::qpdf_check(dir, *saved);
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    const auto path = dir.file("filled.pdf");
+    testing::write_file(path, *saved);
+    const auto listing = testing::run_command("qpdf --json=2 --json-key=acroform '" + path.string() + "'");
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    EXPECT_EQ(qpdf_field_value(listing.output, "n0"), "\"u:12.5\"");
+    EXPECT_EQ(qpdf_field_value(listing.output, "n1"), "null");
+    EXPECT_EQ(qpdf_field_value(listing.output, "Total"), "\"u:12.5\"");
+}
+
 // A small form is still filled in at once.
 TEST(FillJob, ASmallFormIsFilledInAtOnce) {
     testing::OpenedEngine opened(testing::large_number_form(20));

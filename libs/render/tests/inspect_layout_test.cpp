@@ -6,6 +6,8 @@
 
 #include "inspect_fixture.hpp"
 #include "zantorel/base/regex.hpp"
+#include "zantorel/base/util.hpp"
+#include "zantorel/cos/document.hpp"
 #include "zantorel/render/layout_load.hpp"
 
 using namespace zt_inspect_test;
@@ -163,6 +165,93 @@ TEST(PageLayout, RealInterpreterOnHandWrittenFiles) {
     auto bad = load_page_layout(base::SharedBytes::copy_of(std::string_view("hello")), std::nullopt);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().kind, RenderError::Kind::Unreadable);
+}
+
+// Given the caller's parse of the file, the structure step reads that tree and parses
+// the bytes only when there is none; a tree that needed repair is not read (the step's
+// other route reads the bytes then). The tree here labels its pages otherwise than the
+// bytes do, so the labels tell which was read.
+TEST(PageLayout, TheStructureStepReadsTheCallersParse) {
+    const std::string pdf = make_pdf(document_bodies(3, "/PageLabels << /Nums [0 << /S /r >>] >>"));
+    const std::string relabelled = make_pdf(document_bodies(3, "/PageLabels << /Nums [0 << /S /A >>] >>"));
+    std::string repaired = relabelled;
+    repaired.replace(repaired.rfind("startxref\n") + 10, std::string::npos, "999999\n%%EOF\n");
+    struct Case {
+        const char* name;
+        std::optional<std::string> tree;  // the caller's parse of these bytes; none: the parse failed
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"a tree given", relabelled, {"A", "B", "C"}},
+        {"no tree", std::nullopt, {"i", "ii", "iii"}},
+        {"a repaired tree", repaired, {"i", "ii", "iii"}},
+    };
+    const auto bytes = base::SharedBytes::copy_of(std::string_view(pdf));
+    for (const Case& c : cases) {
+        int asked = 0;
+        auto r = load_page_layout(bytes, std::nullopt, [&]() -> std::unique_ptr<cos::Document> {
+            ++asked;
+            if (!c.tree) return nullptr;
+            auto tree = cos::Document::open(base::SharedBytes::copy_of(std::string_view(*c.tree)), std::nullopt);
+            if (!tree) return nullptr;
+            return std::make_unique<cos::Document>(std::move(*tree));
+        });
+        ASSERT_TRUE(r) << c.name << ": " << r.error().message();
+        EXPECT_EQ(asked, 1) << c.name;
+        ASSERT_EQ(r->pages.size(), 3u) << c.name;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(r->pages[i].label, c.labels[i]) << c.name << " page " << i;
+        EXPECT_TRUE(r->warnings.empty()) << c.name << ": " << r->warnings[0];
+    }
+}
+
+// On a long manual the structure step reads the same from the caller's parse as from
+// its own: labels, outline, links, comments, fonts and warnings alike.
+TEST(PageLayout, TheCallersParseReadsALongManualAlike) {
+    const char* path = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    auto data = base::read_file(path);
+    ASSERT_TRUE(data) << path;
+    const base::SharedBytes bytes(std::move(*data));
+    auto own = load_page_layout(bytes, std::nullopt);
+    ASSERT_TRUE(own) << own.error().message();
+    bool needed_repair = true;
+    auto given = load_page_layout(bytes, std::nullopt, [&]() -> std::unique_ptr<cos::Document> {
+        auto tree = cos::Document::open(bytes, std::nullopt);
+        if (!tree) return nullptr;
+        needed_repair = !tree->warnings().empty();
+        return std::make_unique<cos::Document>(std::move(*tree));
+    });
+    EXPECT_FALSE(needed_repair) << "the step reads the given tree only when it needed no repair";
+    ASSERT_TRUE(given) << given.error().message();
+    ASSERT_EQ(given->pages.size(), own->pages.size());
+    for (std::size_t i = 0; i < own->pages.size(); ++i) ASSERT_EQ(given->pages[i].label, own->pages[i].label) << i;
+    const auto titles = [](const std::vector<OutlineItem>& items) {
+        std::vector<std::string> out;
+        const auto add = [&](const auto& self, const std::vector<OutlineItem>& level) -> void {
+            for (const OutlineItem& item : level) {
+                out.push_back(item.title + " " + (item.page ? std::to_string(*item.page) : "-"));
+                self(self, item.children);
+            }
+        };
+        add(add, items);
+        return out;
+    };
+    EXPECT_EQ(titles(given->outline), titles(own->outline));
+    EXPECT_GT(own->links.size(), 1000u);
+    ASSERT_EQ(given->links.size(), own->links.size());
+    for (std::size_t i = 0; i < own->links.size(); ++i) {
+        EXPECT_EQ(given->links[i].page, own->links[i].page) << i;
+        EXPECT_EQ(given->links[i].rect, own->links[i].rect) << i;
+        EXPECT_EQ(given->links[i].target.value.index(), own->links[i].target.value.index()) << i;
+        const auto* uri = std::get_if<LinkTarget::Uri>(&own->links[i].target.value);
+        const auto* given_uri = std::get_if<LinkTarget::Uri>(&given->links[i].target.value);
+        if (uri && given_uri) {
+            EXPECT_EQ(given_uri->uri, uri->uri) << i;
+        }
+    }
+    EXPECT_EQ(given->annotations.size(), own->annotations.size());
+    ASSERT_EQ(given->fonts.size(), own->fonts.size());
+    for (std::size_t i = 0; i < own->fonts.size(); ++i) EXPECT_EQ(given->fonts[i].name, own->fonts[i].name) << i;
+    EXPECT_EQ(given->warnings, own->warnings);
 }
 
 // The page count is the file's claim: a tree that claims two billion pages but

@@ -166,16 +166,19 @@ std::shared_ptr<LayoutInterpreter> mupdf_layout_interpreter() {
 }
 
 std::expected<DocumentSummary, RenderError> load_page_layout(const base::SharedBytes& bytes,
-                                                             const std::optional<std::string>& password) {
-    return load_page_layout(*mupdf_layout_interpreter(), bytes, password);
+                                                             const std::optional<std::string>& password,
+                                                             const ParsedTree& parsed) {
+    return load_page_layout(*mupdf_layout_interpreter(), bytes, password, parsed);
 }
 
 std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& interpreter,
                                                              const base::SharedBytes& bytes,
-                                                             const std::optional<std::string>& password) {
+                                                             const std::optional<std::string>& password,
+                                                             const ParsedTree& parsed) {
     const base::SharedBytes held = bytes;
-    // The structure step's own parse starts now, while the interpreter opens the file.
-    ConvertedSourceAhead own_source(held, password);
+    // The structure step's own parse (or the wait for the caller's) starts now, while
+    // the interpreter opens the file.
+    ConvertedSourceAhead own_source(held, password, parsed);
     auto opened = open_guarded(interpreter, held, password);
     if (!opened) return std::unexpected(opened.error());
     std::unique_ptr<LayoutDocument> document = std::move(*opened);

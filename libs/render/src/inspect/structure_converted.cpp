@@ -270,9 +270,14 @@ std::expected<std::unique_ptr<ConvertedSource>, std::string> open_converted_sour
     const base::SharedBytes& bytes, const std::optional<std::string>& password) {
     auto loaded = cos::Document::load(bytes, password, kStructureLoadLimit);
     if (!loaded) return std::unexpected(loaded.error().message());
-    auto trailer = converted_trailer(*loaded);
+    return converted_source_of(std::make_unique<cos::Document>(std::move(*loaded)));
+}
+
+std::expected<std::unique_ptr<ConvertedSource>, std::string> converted_source_of(
+    std::unique_ptr<cos::Document> document) {
+    auto trailer = converted_trailer(*document);
     if (!trailer) return std::unexpected(trailer.error());
-    return std::make_unique<ConvertedSource>(std::make_unique<cos::Document>(std::move(*loaded)), std::move(*trailer));
+    return std::make_unique<ConvertedSource>(std::move(document), std::move(*trailer));
 }
 
 DocumentSource::DocumentSource(const cos::Document& document, SDict trailer)

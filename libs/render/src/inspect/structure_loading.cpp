@@ -6,6 +6,7 @@
 #include "inspect/inspect.hpp"
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/release_beside.hpp"
+#include "zantorel/cos/reader_cache.hpp"
 #include "inspect/structure_loading.hpp"
 #include "zantorel/render/layout_load.hpp"
 #include "zantorel/render/raster.hpp"
@@ -56,13 +57,21 @@ std::optional<DocumentSummary> own_route(const DocumentSummary& given, const Str
 
 }  // namespace
 
-ConvertedSourceAhead::ConvertedSourceAhead(const base::SharedBytes& bytes, const std::optional<std::string>& password)
-    : bytes_(bytes), password_(password) {
+ConvertedSourceAhead::ConvertedSourceAhead(const base::SharedBytes& bytes, const std::optional<std::string>& password,
+                                           ParsedTree parsed)
+    : bytes_(bytes), password_(password), parsed_tree_(std::move(parsed)) {
     try {
-        parsed_ = base::run_on_kept_thread([this] { opened_ = open_converted_source(bytes_, password_); });
+        parsed_ = base::run_on_kept_thread([this] { opened_ = open(); });
     } catch (const std::system_error&) {
         // No thread to be had: take() parses.
     }
+}
+
+ConvertedSourceAhead::Opened ConvertedSourceAhead::open() const {
+    if (parsed_tree_)
+        if (std::unique_ptr<cos::Document> tree = parsed_tree_())
+            return converted_source_of(std::make_unique<cos::Document>(cos::reading_copy(*tree, kStructureLoadLimit)));
+    return open_converted_source(bytes_, password_);
 }
 
 ConvertedSourceAhead::~ConvertedSourceAhead() {
@@ -73,7 +82,7 @@ std::expected<std::unique_ptr<StructureSource>, std::string> ConvertedSourceAhea
     if (parsed_.valid())
         parsed_.get();
     else
-        opened_ = open_converted_source(bytes_, password_);
+        opened_ = open();
     Opened opened = std::move(*opened_);
     opened_.reset();
     if (!opened) return std::unexpected(opened.error());

@@ -10,6 +10,7 @@
 
 #include "inspect/plain_pages.hpp"
 #include "inspect/structure_source.hpp"
+#include "zantorel/render/layout_load.hpp"
 #include "zantorel/render/summary.hpp"
 
 namespace zantorel::render {
@@ -26,11 +27,14 @@ void load_structure_with(DocumentSummary& summary, const StructureOpener& own, c
 
 // The own route's source, parsed on a kept thread from construction on so that
 // the parse runs while the caller opens the file otherwise; parsed on the taking
-// thread when no thread can be had. Destruction waits for a parse still running,
-// so that none goes on after the caller has returned (or the program ends).
+// thread when no thread can be had. Given a parse of the caller's, the source reads
+// a copy of that one and the bytes are parsed only when it failed. Destruction waits
+// for a parse still running, so that none goes on after the caller has returned
+// (or the program ends).
 class ConvertedSourceAhead {
 public:
-    ConvertedSourceAhead(const base::SharedBytes& bytes, const std::optional<std::string>& password);
+    ConvertedSourceAhead(const base::SharedBytes& bytes, const std::optional<std::string>& password,
+                         ParsedTree parsed = {});
     ~ConvertedSourceAhead();
     ConvertedSourceAhead(const ConvertedSourceAhead&) = delete;
     ConvertedSourceAhead& operator=(const ConvertedSourceAhead&) = delete;
@@ -40,8 +44,11 @@ public:
 
 private:
     using Opened = std::expected<std::unique_ptr<ConvertedSource>, std::string>;
+    Opened open() const;
+
     base::SharedBytes bytes_;
     std::optional<std::string> password_;
+    ParsedTree parsed_tree_;
     std::optional<Opened> opened_;
     std::future<void> parsed_;
 };

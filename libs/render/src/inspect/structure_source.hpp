@@ -177,6 +177,10 @@ std::expected<std::unique_ptr<DocumentSource>, std::string> open_document_source
 // Opens the bytes with the own object layer; refuses a file that needed repair.
 std::expected<std::unique_ptr<ConvertedSource>, std::string> open_converted_source(
     const base::SharedBytes& bytes, const std::optional<std::string>& password);
+// The source over a document the own object layer parsed already; refuses one that
+// needed repair.
+std::expected<std::unique_ptr<ConvertedSource>, std::string> converted_source_of(
+    std::unique_ptr<cos::Document> document);
 
 // A document loaded by the platform's object reader.
 class ReaderSource final : public StructureSource {

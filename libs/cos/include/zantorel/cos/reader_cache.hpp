@@ -61,4 +61,10 @@ private:
 // is the same object load_object() gives.
 CosResult<ObjectRef> load_object_uncached(const Document& document, std::uint32_t number, ReaderStreamCache& streams);
 
+// A copy of a parsed document for such a reader, as Document::load() with
+// `decode_limit` (at most the document's own) reads the same file: the parsed index
+// is shared, the caches are its own, so that it reads beside the document's user
+// without a parse of its own.
+Document reading_copy(const Document& document, std::uint64_t decode_limit);
+
 }  // namespace zantorel::cos

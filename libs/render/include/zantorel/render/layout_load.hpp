@@ -54,12 +54,19 @@ public:
 
 std::shared_ptr<LayoutInterpreter> mupdf_layout_interpreter();
 
+// The own object layer's parse of the same bytes with the same password, when the
+// caller parses them anyway: asked once, on the structure step's thread, which waits
+// for it; nothing when that parse failed, and the step then parses the bytes itself.
+using ParsedTree = std::function<std::unique_ptr<cos::Document>()>;
+
 // The summary of a document: pages from the interpreter, then the structure step.
 std::expected<DocumentSummary, RenderError> load_page_layout(const base::SharedBytes& bytes,
-                                                             const std::optional<std::string>& password);
+                                                             const std::optional<std::string>& password,
+                                                             const ParsedTree& parsed = {});
 std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& interpreter,
                                                              const base::SharedBytes& bytes,
-                                                             const std::optional<std::string>& password);
+                                                             const std::optional<std::string>& password,
+                                                             const ParsedTree& parsed = {});
 
 // Succeeds when the bytes open with exactly `expected` pages.
 std::expected<void, RenderError> check_page_count(const base::SharedBytes& bytes,
