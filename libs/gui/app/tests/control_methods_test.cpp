@@ -545,7 +545,8 @@ TEST(ControlScreenshot, TheCaptureOfALaterFrameAnswersItsOwnRequest) {
     host.h.queue(ScreenshotEvent{commands[1].user_data, small});
     host.h.queue(ScreenshotEvent{commands[0].user_data, large});
     host.frames(1);
-    auto a = first.wait_for(0ms), b = second.wait_for(0ms);
+    // The captures are encoded beside the frame, so their replies come a little later.
+    auto a = first.wait_for(10s), b = second.wait_for(10s);
     ASSERT_TRUE(a && a->is_result());
     ASSERT_TRUE(b && b->is_result());
     EXPECT_EQ(std::get<Json>(a->value)["width"], 3);

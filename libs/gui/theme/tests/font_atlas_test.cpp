@@ -272,7 +272,7 @@ TEST(FontAtlas, ACharacterOutsideTheFirstAtlasIsBakedAndDrawn) {
         f.start(std::make_unique<EarlyFonts>(c.kind, first_font_bake(c.language), c.make));
         auto draw = [&](Context& ctx) { ctx.note_text(c.text); };
         f.frames(draw, 1);
-        const ImFontAtlas* first = ImGui::GetIO().Fonts;
+        const int rebuilds = f.h.font_atlas_rebuilds();
         for (ImWchar ch : c.chars) EXPECT_EQ(f.h.ui().font_for({13, "proportional"})->FindGlyphNoFallback(ch), nullptr);
         bool drawn = false;
         for (int i = 0; i < 2000 && !drawn; ++i) {
@@ -283,7 +283,8 @@ TEST(FontAtlas, ACharacterOutsideTheFirstAtlasIsBakedAndDrawn) {
                 drawn = drawn && f.h.ui().font_for({13, "proportional"})->FindGlyphNoFallback(ch) != nullptr;
         }
         EXPECT_TRUE(drawn);
-        EXPECT_NE(ImGui::GetIO().Fonts, first);
+        // A new atlas took the old one's place (it may have the old one's address).
+        EXPECT_GT(f.h.font_atlas_rebuilds(), rebuilds);
         for (const FontId& id : default_font_sizes())
             for (ImWchar ch : c.chars) EXPECT_NE(f.h.ui().font_for(id)->FindGlyphNoFallback(ch), nullptr) << id.family << " " << id.size;
     }

@@ -296,11 +296,22 @@ void ControlState::service_pending(Context& ctx) {
                 shot.reply.send(message(std::string(kScreenshotTimeout)));
             continue;
         }
-        auto reply = screenshot_reply(*capture->second, shot.region, ppp);
-        shot.reply.send(reply ? value(std::move(*reply)) : message(reply.error()));
+        answer_screenshot(capture->second, shot.region, ppp, std::move(shot.reply));
     }
     if (input_timed_out) answer_timed_out_inputs(kept);
     pending_ = std::move(kept);
+}
+
+void ControlState::answer_screenshot(std::shared_ptr<const CapturedImage> image, std::optional<Region> region,
+                                     float ppp, ReplySender reply) {
+    std::erase_if(encoding_, [](const std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    encoding_.push_back(std::async(std::launch::async, [image = std::move(image), region, ppp,
+                                                        reply = std::move(reply)]() mutable {
+        auto encoded = screenshot_reply(*image, region, ppp);
+        reply.send(encoded ? value(std::move(*encoded)) : message(encoded.error()));
+    }));
 }
 
 bool ControlState::still_waiting(Progress& progress, std::uint64_t frame, Clock::time_point now) const {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "zantorel/gui/control/params.hpp"
 #include "zantorel/gui/control/plugin.hpp"
 #include "zantorel/gui/control/transport.hpp"
+#include "zantorel/gui/input/events.hpp"
 #include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::app {
@@ -127,6 +129,10 @@ private:
     Handled run_catalog_command(app::App& app, const std::string& id);
     Handled screenshot(const Json& params);
     void answer_timed_out_inputs(std::vector<Pending>& kept);
+    // Encodes a captured frame and answers its call beside the frame: a full-window PNG
+    // takes tens of milliseconds, which the frame it arrived in must not carry.
+    void answer_screenshot(std::shared_ptr<const CapturedImage> image, std::optional<Region> region, float ppp,
+                           ReplySender reply);
     // Whether a pending reply may go on waiting: a frame finished since its last look, or
     // less than the limit since then.
     bool still_waiting(Progress& progress, std::uint64_t frame, Clock::time_point now) const;
@@ -135,6 +141,8 @@ private:
     std::vector<Pending> pending_;
     std::shared_ptr<ControlPluginState> plugin_;
     std::uint64_t next_screenshot_ = 1;
+    // Screenshots being encoded; each is waited for when the channel closes.
+    std::vector<std::future<void>> encoding_;
 };
 
 // Starts the control channel for the application: the shared state and the toolkit hook
