@@ -26,8 +26,9 @@ import subprocess
 import sys
 import tempfile
 
-from control_e2e import Client, Failure, check, run_checks, start
-from panels_e2e import centre, widget, widgets
+from compare_e2e import click, quit_without_saving, settled_marks
+from control_e2e import Client, check, run_checks, start
+from panels_e2e import widget
 
 LONG_PAGES = 320
 CHANGED_PAGE = 160  # 1-based; the last word of its first line is "omega" in the new version
@@ -98,22 +99,8 @@ def tool(*args):
     return subprocess.run(list(args), capture_output=True, text=True)
 
 
-def click(c, label):
-    """Clicks the button once two frames have drawn it enabled in the same place."""
-    def button():
-        return next((w for w in widgets(c, label) if w.get("label") == label and w["clickable"] and w["enabled"]),
-                    None)
-
-    x, y = centre(c.placed(button))
-    c.click(x=x, y=y)
-
-
 def labels(c, query):
     return [w.get("label") or "" for w in c.request("ui.inspect", {"limit": 600, "query": query})["widgets"]]
-
-
-def marks_on_screen(c):
-    return [label for label in labels(c, "Marked difference") if label.startswith("Marked difference ")]
 
 
 def active_document(state):
@@ -143,6 +130,16 @@ def go_to_page(c, page):
     return c.wait_until(lambda s: [d["page"] for d in s["active"]["pages_on_screen"]] == [page], timeout=60)
 
 
+def start_comparison(c, new_name):
+    """Once both documents are open with the new one's tab active: Compare in the Compare
+    Files dialog."""
+    c.wait_until(lambda s: s["window"]["width"] > 0 and len(s["documents"]) == 2 and
+                 active_document(s)["name"] == new_name, timeout=60)
+    check(c.request("ui.command", {"id": "doc.compare"}) == {"ran": "doc.compare"}, "doc.compare")
+    c.wait_until(lambda s: s["dialog"] == "CompareFiles")
+    click(c, "Compare")
+
+
 def changed_while_compared(program, root):
     os.makedirs(root)
     old_pages = [page_text(p, 50) for p in range(1, LONG_PAGES + 1)]
@@ -155,11 +152,7 @@ def changed_while_compared(program, root):
     proc, details, err = start(program, root, [old, new])
     try:
         c = Client(details["port"], details["token"])
-        c.wait_until(lambda s: s["window"]["width"] > 0 and len(s["documents"]) == 2 and
-                     active_document(s)["name"] == "new.pdf", timeout=60)
-        check(c.request("ui.command", {"id": "doc.compare"}) == {"ran": "doc.compare"}, "doc.compare")
-        c.wait_until(lambda s: s["dialog"] == "CompareFiles")
-        click(c, "Compare")
+        start_comparison(c, "new.pdf")
         c.wait_until(lambda s: s["notice"] == "Comparing files\u2026", timeout=60)
         state = delete_first_page(c, "new.pdf", LONG_PAGES)
         check(not compared(state), "the comparison ended before the page was deleted: the fixture is too short")
@@ -176,7 +169,7 @@ def changed_while_compared(program, root):
         check(f"Replaced \u00b7 page {CHANGED_PAGE}" not in rows, f"a row of the outcome before the delete: {rows}")
         # The marks: the replaced word's where it is now, none where it was before the delete.
         go_to_page(c, CHANGED_PAGE - 1)
-        marks = marks_on_screen(c)
+        marks = settled_marks(c)
         check(any(m.endswith(f" on page {CHANGED_PAGE - 1}") for m in marks), f"no mark where the word is: {marks}")
         check(not any(m.endswith(f" on page {CHANGED_PAGE}") for m in marks), f"a mark where it was: {marks}")
         print("compare again: a document changed while compared is compared as it is")
@@ -205,16 +198,7 @@ def changed_while_compared(program, root):
         check(commented == [CHANGED_PAGE - 1], f"pages with comments: {commented}")
         print("compare again: comments are of the documents as they are")
         # The old version's change is left unsaved: "Don't save" (Ctrl+D) ends it.
-        reply = c.request("ui.quit")
-        check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
-        for _ in range(3):
-            try:
-                c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
-                c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
-            except (Failure, OSError):
-                break
-        code = proc.wait(timeout=180)
-        check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
+        quit_without_saving(c, proc, err, 3)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -241,11 +225,7 @@ def pages_not_read(program, root, kept_shot):
     proc, details, err = start(program, root, [old, new])
     try:
         c = Client(details["port"], details["token"])
-        c.wait_until(lambda s: s["window"]["width"] > 0 and len(s["documents"]) == 2 and
-                     active_document(s)["name"] == "new-unread.pdf", timeout=60)
-        check(c.request("ui.command", {"id": "doc.compare"}) == {"ran": "doc.compare"}, "doc.compare")
-        c.wait_until(lambda s: s["dialog"] == "CompareFiles")
-        click(c, "Compare")
+        start_comparison(c, "new-unread.pdf")
         state = c.wait_until(compared, timeout=120)
         check(state["notice"] == "1 difference found", f"the toast: {state['notice']}")
         widget(c, "Not compared, could not be read: old file pages 3, 4")
@@ -255,7 +235,7 @@ def pages_not_read(program, root, kept_shot):
         check(not any(label.startswith(("Deleted", "Inserted")) for label in rows),
               f"the pages not read show as changes: {rows}")
         go_to_page(c, 2)
-        marks = marks_on_screen(c)
+        marks = settled_marks(c)
         check(marks and all(m.endswith(" on page 2") for m in marks), f"the marks: {marks}")
         if kept_shot:
             shot, _ = c.screenshot()

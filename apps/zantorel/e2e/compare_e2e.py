@@ -91,6 +91,21 @@ def settled_marks(c):
     return looks[-1]
 
 
+def quit_without_saving(c, proc, err, prompts):
+    """Quits with unsaved documents, each prompt answered "Don't save" (Ctrl+D); the
+    program ends cleanly."""
+    reply = c.request("ui.quit")
+    check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
+    for _ in range(prompts):
+        try:
+            c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
+            c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
+        except (Failure, OSError):
+            break
+    code = proc.wait(timeout=180)
+    check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
+
+
 def main():
     program = sys.argv[1]
     kept_shot = sys.argv[2] if len(sys.argv) > 2 else None
@@ -158,16 +173,7 @@ def main():
         check(settled_marks(c) == [], "marks are left after Clear")
         # Two unsaved documents (the marked version and the report): quitting asks for each,
         # and "Don't save" (Ctrl+D) ends it.
-        reply = c.request("ui.quit")
-        check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
-        for _ in range(5):
-            try:
-                c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
-                c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
-            except (Failure, OSError):
-                break
-        code = proc.wait(timeout=180)
-        check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
+        quit_without_saving(c, proc, err, 5)
     finally:
         if proc.poll() is None:
             proc.kill()
