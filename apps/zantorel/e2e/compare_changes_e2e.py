@@ -26,7 +26,7 @@ import subprocess
 import sys
 import tempfile
 
-from compare_e2e import click, quit_without_saving, settled_marks
+from compare_e2e import BLUE, click, near, quit_without_saving, settled_marks
 from control_e2e import Client, check, run_checks, start
 from panels_e2e import widget
 
@@ -130,6 +130,20 @@ def go_to_page(c, page):
     return c.wait_until(lambda s: [d["page"] for d in s["active"]["pages_on_screen"]] == [page], timeout=60)
 
 
+def page_has_colour(c, page, colour):
+    """Whether a pixel of about `colour` lies on the page, shown whole once its marks stand."""
+    go_to_page(c, page)
+    settled_marks(c)
+    left, top, right, bottom = next(d["rect"] for d in c.state()["active"]["pages_on_screen"] if d["page"] == page)
+    _, (width, height, rows) = c.screenshot()
+    for y in range(max(0, int(top)), min(height, int(bottom))):
+        row = rows[y]
+        for x in range(max(0, int(left)), min(width, int(right))):
+            if near(row[x * 4:x * 4 + 3], colour):
+                return True
+    return False
+
+
 def start_comparison(c, new_name):
     """Once both documents are open with the new one's tab active: Compare in the Compare
     Files dialog."""
@@ -167,11 +181,10 @@ def changed_while_compared(program, root):
         check(not any(label.startswith("Not compared") for label in labels(c, "Not compared")),
               "a page of a whole document is said to be unread")
         check(f"Replaced \u00b7 page {CHANGED_PAGE}" not in rows, f"a row of the outcome before the delete: {rows}")
-        # The marks: the replaced word's where it is now, none where it was before the delete.
-        go_to_page(c, CHANGED_PAGE - 1)
-        marks = settled_marks(c)
-        check(any(m.endswith(f" on page {CHANGED_PAGE - 1}") for m in marks), f"no mark where the word is: {marks}")
-        check(not any(m.endswith(f" on page {CHANGED_PAGE}") for m in marks), f"a mark where it was: {marks}")
+        # The replaced word's blue mark where the word is now, none where it was before the
+        # delete (every page now differs from the old one's, so each has orange marks).
+        check(page_has_colour(c, CHANGED_PAGE - 1, BLUE), "no mark of the replaced word where it is")
+        check(not page_has_colour(c, CHANGED_PAGE, BLUE), "a mark of the replaced word where it was")
         print("compare again: a document changed while compared is compared as it is")
 
         # "Mark as comments" while the old version loses its page 1: both now lack it, so
