@@ -20,7 +20,7 @@ import tempfile
 import time
 
 from control_e2e import Client, Failure, check, run_checks, start
-from panels_e2e import centre, widget
+from panels_e2e import centre, widget, widgets
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "libs", "engine", "tests",
                         "data", "compare", "make_versions.py")
@@ -28,7 +28,13 @@ BLUE, GREEN, RED, ORANGE = (51, 114, 242), (51, 191, 76), (229, 63, 63), (240, 1
 
 
 def click(c, label):
-    x, y = centre(widget(c, label))
+    """Clicks the button once two frames have drawn it enabled in the same place (a dialog
+    is placed in the frame after its first)."""
+    def button():
+        return next((w for w in widgets(c, label) if w.get("label") == label and w["clickable"] and w["enabled"]),
+                    None)
+
+    x, y = centre(c.placed(button))
     c.click(x=x, y=y)
 
 
@@ -72,6 +78,34 @@ def marked_differences(c):
             if (w.get("label") or "").startswith("Marked difference ")]
 
 
+def settled_marks(c):
+    """The marks once two frames in a row drew the same: the frame that takes the outcome
+    may have drawn the pages before it."""
+    looks = []
+
+    def settled(_):
+        looks.append(marked_differences(c))
+        return len(looks) >= 2 and looks[-1] == looks[-2]
+
+    c.wait_until(settled)
+    return looks[-1]
+
+
+def quit_without_saving(c, proc, err, prompts):
+    """Quits with unsaved documents, each prompt answered "Don't save" (Ctrl+D); the
+    program ends cleanly."""
+    reply = c.request("ui.quit")
+    check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
+    for _ in range(prompts):
+        try:
+            c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
+            c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
+        except (Failure, OSError):
+            break
+    code = proc.wait(timeout=180)
+    check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
+
+
 def main():
     program = sys.argv[1]
     kept_shot = sys.argv[2] if len(sys.argv) > 2 else None
@@ -91,7 +125,7 @@ def main():
         state = c.wait_until(lambda s: s["notice"] == "5 differences found", timeout=60)
         check(state["right_panel"] == "Compare", f"the right panel: {state['right_panel']}")
         check(state["dialog"] is None, "the dialog stayed open")
-        shown_marks = marked_differences(c)
+        shown_marks = settled_marks(c)
         check(len(shown_marks) == 6, f"marks: {shown_marks}")
         for label in ("\"quick\" \u2192 \"swift\"", "+ \"A new sentence is added here.\"",
                       "\u2212 \"This sentence goes away across the break.\"", "1 Deleted", "3 Replaced", "1 Inserted",
@@ -136,19 +170,10 @@ def main():
         state = c.wait_until(lambda s: any(d["active"] and d["name"] == "new.pdf" for d in s["documents"]))
         click(c, "Clear")
         state = c.wait_until(lambda s: s["right_panel"] is None)
-        check(marked_differences(c) == [], "marks are left after Clear")
+        check(settled_marks(c) == [], "marks are left after Clear")
         # Two unsaved documents (the marked version and the report): quitting asks for each,
         # and "Don't save" (Ctrl+D) ends it.
-        reply = c.request("ui.quit")
-        check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
-        for _ in range(5):
-            try:
-                c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
-                c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
-            except (Failure, OSError):
-                break
-        code = proc.wait(timeout=180)
-        check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
+        quit_without_saving(c, proc, err, 5)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -97,10 +97,12 @@ std::vector<compare::CompareWord> page_words(const render::PageText& text, const
     return words;
 }
 
+// The bytes the page view draws, which the page layout is of: a file the page reader can't
+// read as it is is read through a rewrite of its objects, and is compared as shown.
 std::expected<CompareSource, EngineError> compare_source(const Engine& engine, DocId id) {
     const OpenDocument* doc = engine.document(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    return CompareSource{doc->name(), doc->bytes(), doc->password(), doc->summary().pages, doc->revision()};
+    return CompareSource{doc->name(), doc->render_bytes(), doc->password(), doc->summary().pages, doc->revision()};
 }
 
 std::expected<CompareSnapshot, EngineError> compare_snapshot(const Engine& engine, DocId old_doc, DocId new_doc) {

@@ -301,6 +301,42 @@ TEST(CompareDocuments, AnImageMovedOnThePageIsAVisualChange) {
     }
 }
 
+// Three pages of words; in the second version the page tree's counts hide page 3 from
+// the page reader, which then reads the document through a rewrite of its objects, as the
+// window shows it. The comparison reads the same bytes: every page is read and compared.
+TEST(CompareDocuments, ADocumentReadThroughARewriteIsComparedAsShown) {
+    const auto three_pages = [](bool hidden_third) {
+        std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                         hidden_third ? "<< /Type /Pages /Kids [4 0 R 5 0 R 3 0 R] /Count 3 >>"
+                                                      : "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>",
+                                         "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R] /Count 0 >>"};
+        for (int page = 0; page < 3; ++page)
+            objects.push_back("<< /Type /Page /Parent " + std::string(hidden_third && page == 2 ? "3" : "2") +
+                              " 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(8 + page) +
+                              " 0 R /Resources << /Font << /F1 7 0 R >> >> >>");
+        objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        for (const char* words : {"First page words", "Second page words", "Third page words"}) {
+            const std::string content = std::string("BT /F1 12 Tf 72 700 Td (") + words + ") Tj ET";
+            objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                              "\nendstream");
+        }
+        return make_pdf(objects);
+    };
+    Engine engine;
+    auto old_doc = engine.open(OpenRequest::file_bytes("old.pdf", std::nullopt, three_pages(false), std::nullopt));
+    auto new_doc = engine.open(OpenRequest::file_bytes("new.pdf", std::nullopt, three_pages(true), std::nullopt));
+    ASSERT_TRUE(old_doc && new_doc);
+    ASSERT_TRUE(engine.document(*new_doc)->reads_rewrite());
+    ASSERT_EQ(engine.document(*new_doc)->summary().pages.size(), 3u);
+    auto old_source = compare_source(engine, *old_doc);
+    auto new_source = compare_source(engine, *new_doc);
+    ASSERT_TRUE(old_source && new_source);
+    UnreadPages unread;
+    EXPECT_TRUE(compare_sources(*old_source, *new_source, &unread).changes.empty()) << "page 3's words were not read";
+    EXPECT_TRUE(compare_sources_visually(*old_source, *new_source, 72, &unread).empty());
+    EXPECT_TRUE(unread.empty());
+}
+
 // A page the reader can't give (here one the page list names past the file's end) is
 // named among the pages not compared, for the words and for the drawn pages, each page
 // once and in order; a document read whole names none.

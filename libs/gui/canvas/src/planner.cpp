@@ -24,6 +24,8 @@ constexpr float kThumbnailPixelsAtShare = 307'200.0f;  // 640 x 480
 // is noticed only by a poll).
 constexpr std::chrono::milliseconds kPendingRepaint{30};
 constexpr std::chrono::milliseconds kPendingCheck{1000};
+// Held page rasters kept beside the planned ones.
+constexpr std::size_t kKeptUnplannedPages = 4;
 
 std::uint64_t distance(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; }
 
@@ -130,16 +132,22 @@ void plan_wanted(DocumentTab& tab, const std::vector<RasterRequest>& wanted, std
 }
 
 // Held pages that were not planned stay, nearest to the current page first, while
-// they fit; the rest are released.
+// they fit and while they are few: the view plans the pages on screen and those just
+// beyond its edges, so a page scrolled off stays for a turn back, and pages farther
+// away are drawn again if they come back rather than held all the while.
 void keep_cached_pages(DocumentTab& tab, Plan& plan) {
     std::vector<std::pair<std::size_t, std::uint64_t>> held;
     for (const auto& entry : tab.page_rasters)
         if (!plan.pages.contains(entry.key)) held.emplace_back(entry.key, texture_size(entry.value.texture.get()));
     std::ranges::stable_sort(held, {}, [&](const auto& e) { return distance(e.first, tab.current_page); });
+    std::size_t kept = 0;
     for (const auto& [page, size] : held) {
-        if (plan.pages.size() >= kPageCountBudget || add(plan.page_total, size) > kPageBudget) continue;
+        if (kept >= kKeptUnplannedPages || plan.pages.size() >= kPageCountBudget ||
+            add(plan.page_total, size) > kPageBudget)
+            continue;
         plan.pages.insert(page);
         plan.page_total = add(plan.page_total, size);
+        ++kept;
     }
     tab.page_rasters.erase_if([&](const std::size_t& page, const CachedRaster&) { return !plan.pages.contains(page); });
 }

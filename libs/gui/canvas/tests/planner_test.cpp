@@ -103,6 +103,23 @@ TEST(Planner, HeldPagesStayNearestFirst) {
     EXPECT_EQ(b.factory.live(), 1);
 }
 
+// Small pages all fit the budgets, yet beside the planned page only the four held pages
+// nearest to it stay: a long scroll does not leave a trail of page textures behind it.
+TEST(Planner, OnlyTheNearestFewHeldPagesStayBesideThePlanned) {
+    Bench b(pages_of(30, 100, 100));
+    b.tab.current_page = 10;
+    for (std::size_t p = 0; p < 30; ++p)
+        b.tab.page_rasters.insert_or_assign(p, CachedRaster{texture_of(b.factory, 100, 100), 1});
+    b.tab.visible_pages = {10};
+    b.tab.wanted.push_back(b.page_want(10));
+    b.plan();
+    std::vector<std::size_t> held;
+    for (const auto& entry : b.tab.page_rasters) held.push_back(entry.key);
+    std::ranges::sort(held);
+    EXPECT_EQ(held, (std::vector<std::size_t>{8, 9, 10, 11, 12}));
+    EXPECT_EQ(b.factory.live(), 5);
+}
+
 TEST(Planner, ThumbnailsShareTheirBudget) {
     EXPECT_FLOAT_EQ(thumbnail_factor(2.0f, 1), 2.0f);
     EXPECT_NEAR(thumbnail_factor(2.0f, 256), 0.554f, 5e-4);
