@@ -89,7 +89,9 @@ Writer choose_writer(const Paragraph& paragraph, std::span<const TextRun> source
     if (hebrew) return Writer::SingleStyle;
     if (!style.ranges.empty() || style.font_resource) return Writer::Styled;
     const bool several_in_a_row = std::ranges::any_of(paragraph.rows, [](const auto& row) { return row.size() > 1; });
-    const bool wanted = text_needs_styled_writer(text, paragraph.base_font) || full_face || several_in_a_row ||
+    // Only the styled writer keeps a raised or lowered letter off its line's baseline.
+    const bool raised = std::ranges::any_of(sources, [](const TextRun& run) { return !run.rises.empty(); });
+    const bool wanted = text_needs_styled_writer(text, paragraph.base_font) || full_face || several_in_a_row || raised ||
                         runs_differ_in_style(sources, sources.front()) || source_lacks_letters;
     if (wanted && !style.standard_face && !style.bold) return Writer::Styled;
     return Writer::SingleStyle;

@@ -75,6 +75,30 @@ std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
     return a * b;
 }
 
+// A baseline this close to the run's is the run's own.
+constexpr double kSameBaseline = 1e-3;
+
+// Keeps where the operation's text, about to be appended, stands off the run's
+// baseline. Only for text drawn upright: the rise is a height on the page.
+void note_rise(TextRun& run, const TextOperation& op) {
+    const double rise = op.start_y - run.baseline;
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const bool upright = std::fabs(m.b) <= 1e-9 * std::fabs(m.a) && m.a > 0 && m.d > 0;
+    if (op.text.empty() || !std::isfinite(rise) || std::fabs(rise) < kSameBaseline || !upright) return;
+    const std::size_t start = run.text.size(), end = start + op.text.size();
+    if (!run.rises.empty() && run.rises.back().end == start && std::fabs(run.rises.back().rise - rise) < kSameBaseline)
+        run.rises.back().end = end;
+    else
+        run.rises.push_back({start, end, rise});
+}
+
+// Gives the run a text reordered from the one it was read with; the rises counted
+// bytes of the old order and go with it.
+void set_reordered_text(TextRun& run, std::string text) {
+    if (text != run.text) run.rises.clear();
+    run.text = std::move(text);
+}
+
 }  // namespace
 
 namespace detail {
@@ -131,6 +155,7 @@ bool continues_run(const TextRun& run, const TextOperation& prev, const TextOper
 
 void join_operation(TextRun& run, TextOperation& op, double gap) {
     if (is_word_gap(gap, run.size) && !ends_with_space(run.text) && !starts_with_space(op.text)) run.text += ' ';
+    note_rise(run, op);
     run.text += op.text;
     run.bbox = union_keeping_numbers(run.bbox, op.box);
     run.ops.push_back(op.operation);
@@ -205,8 +230,8 @@ std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& r
     }
     for (TextRun& run : runs) {
         if (run.rtl_actual_text) continue;
-        if (run.indic && !run.actual_text) run.text = indic_visual_to_logical(run.text);
-        run.text = logical_order_from_visual(run.text);
+        if (run.indic && !run.actual_text) set_reordered_text(run, indic_visual_to_logical(run.text));
+        set_reordered_text(run, logical_order_from_visual(run.text));
     }
     std::erase_if(runs, [](const TextRun& run) { return is_blank(run.text); });
     assign_text_frames(reading.operations, runs);
@@ -249,6 +274,12 @@ std::unordered_set<std::size_t> overlapping_run_operations(std::span<const TextR
         }
     }
     return out;
+}
+
+double run_rise_at(const TextRun& run, std::size_t at) {
+    for (const RunRise& r : run.rises)
+        if (r.start <= at && at < r.end) return r.rise;
+    return 0;
 }
 
 double run_line_height(const TextRun& run) {
