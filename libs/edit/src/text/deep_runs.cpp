@@ -129,11 +129,8 @@ EditResult<std::vector<Paragraph>> deep_page_paragraphs(const cos::Document& doc
     };
     assemble_runs(assembly, reading->operations, reading->resources, record, source_of);
     std::vector<TextRun> runs = std::move(assembly.runs);
-    for (TextRun& run : runs) {
-        if (!run.indic || run.actual_text) continue;
-        run.text = indic_visual_to_logical(run.text);
-        run.rises.clear();  // they counted the bytes of the visual order
-    }
+    for (TextRun& run : runs)
+        if (run.indic && !run.actual_text) run.text = indic_visual_to_logical(run.text);
     std::erase_if(runs, [](const TextRun& run) { return blank(run.text); });
     return detect_paragraphs(runs, false);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "zantorel/base/utf8.hpp"
+#include "reading.hpp"
 #include "zantorel/edit/paragraphs.hpp"
 
 namespace zantorel::edit {
@@ -114,10 +115,12 @@ std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::stri
                     RowBreaks::AsSpaces);
 }
 
-std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<const TextRun> runs,
+namespace detail {
+
+std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<const std::vector<RunRise>> rises,
                                        std::string_view new_text) {
     const bool any = std::ranges::any_of(paragraph.spans, [&](const TextRunRange& span) {
-        return span.run < runs.size() && !runs[span.run].rises.empty();
+        return span.run < rises.size() && !rises[span.run].empty();
     });
     if (!any || new_text.size() > kMaxMappedTextBytes || paragraph.raw_text.size() > kMaxMappedTextBytes) return {};
     const Correspondence c = correspond(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
@@ -131,8 +134,8 @@ std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<con
         while (span < paragraph.spans.size() && paragraph.spans[span].end <= at) ++span;
         if (span == paragraph.spans.size()) break;
         const TextRunRange& source = paragraph.spans[span];
-        if (at < source.start || source.run >= runs.size()) continue;
-        const double rise = run_rise_at(runs[source.run], at - source.start);
+        if (at < source.start || source.run >= rises.size()) continue;
+        const double rise = rise_at(rises[source.run], at - source.start);
         if (rise == 0) continue;
         const Char& ch = c.new_chars[m];
         if (!out.empty() && out.back().end == ch.offset && out.back().rise == rise)
@@ -163,6 +166,8 @@ std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view ne
     }
     return out;
 }
+
+}  // namespace detail
 
 std::vector<double> line_start_edges(std::span<const std::vector<std::size_t>> lines, std::span<const TextRun> runs) {
     std::vector<double> out;

@@ -131,18 +131,6 @@ std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<
 // The same over the paragraph's raw text and its spans.
 std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::string_view new_text);
 
-// The parts of a new text of the paragraph that keep a rise of their source run: the
-// characters unchanged at its start and end (as map_text_to_runs finds them) drawn off
-// their run's baseline. Ranges over the new text, in order, each with its rise.
-std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<const TextRun> runs,
-                                       std::string_view new_text);
-
-// The new text with a line feed for the space that stands where the paragraph's raw
-// text breaks after each of the rows `ended` (indices of its rows), when the new text
-// keeps that break and the text on both sides of it unchanged.
-std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
-                                 std::span<const std::size_t> ended);
-
 // The left edge of the first run of each line (lines without a run, or whose first
 // index is past the runs, give nothing).
 std::vector<double> line_start_edges(std::span<const std::vector<std::size_t>> lines, std::span<const TextRun> runs);

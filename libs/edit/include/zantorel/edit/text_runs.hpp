@@ -86,16 +86,6 @@ void assign_text_frames(std::span<const content::Operation> operations, std::vec
 // Operations times rulings above which no table cell is looked for.
 inline constexpr std::uint64_t kMaxCellPairs = 16'000'000;
 
-// A stretch [start, end) of a run's text drawn off the run's baseline: the lowered
-// letter of a TeX logo, a raised mark. `rise` is how far its baseline stands above
-// the run's, in user space (below when negative).
-struct RunRise {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    double rise = 0;
-    friend bool operator==(const RunRise&, const RunRise&) = default;
-};
-
 struct TextRun {
     std::optional<geom::Rect> frame;
     std::optional<geom::Rect> cell;
@@ -127,12 +117,7 @@ struct TextRun {
     std::shared_ptr<const std::string> fallback_base;
     // The BDC operations whose ActualText the run shows, in content order.
     std::vector<std::size_t> actual_text_markers;
-    // The pieces of the text joined from operations on other baselines, in text order.
-    std::vector<RunRise> rises;
 };
-
-// How far the run's text at byte `at` stands above the run's baseline.
-double run_rise_at(const TextRun& run, std::size_t at);
 
 // The page's runs in content order.
 EditResult<std::vector<TextRun>> read_text_runs(const cos::Document& document, std::uint64_t page);

@@ -116,8 +116,10 @@ struct Piece {
 class StyledWriter {
 public:
     StyledWriter(cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
-                 const ParagraphStyle& style)
-        : document_(document), page_(page), paragraph_(paragraph), page_runs_(runs), style_(style) {}
+                 std::span<const std::vector<detail::RunRise>> rises, const ParagraphStyle& style)
+        : document_(document), page_(page), paragraph_(paragraph), page_runs_(runs), page_rises_(rises), style_(style) {
+        if (page_rises_.size() != page_runs_.size()) page_rises_ = {};
+    }
 
     EditResult<std::optional<std::string>> run(std::optional<std::string_view> text);
 
@@ -173,6 +175,7 @@ private:
     std::uint64_t page_;
     const Paragraph& paragraph_;
     std::span<const TextRun> page_runs_;
+    std::span<const std::vector<detail::RunRise>> page_rises_;
     ParagraphStyle style_;
     std::string text_;
 
@@ -220,8 +223,9 @@ EditResult<void> StyledWriter::make_pieces() {
     if (!ranges) return std::unexpected(ranges.error());
     const std::vector<TextRunRange> segments = map_text_to_runs(paragraph_, text_);
     // A line set by a shaper is written in one run; its letters keep no rises.
-    const std::vector<RunRise> rises =
-        fonts::first_char_needing_shaping(text_) ? std::vector<RunRise>{} : map_text_to_rises(paragraph_, page_runs_, text_);
+    const std::vector<detail::RunRise> rises = fonts::first_char_needing_shaping(text_)
+                                                   ? std::vector<detail::RunRise>{}
+                                                   : detail::map_text_to_rises(paragraph_, page_rises_, text_);
     const bool restyle_all = style_.standard_face || style_.bold;
     for (const TextRunRange& segment : segments) {
         std::set<std::size_t> cuts{segment.start, segment.end};
@@ -230,11 +234,12 @@ EditResult<void> StyledWriter::make_pieces() {
             if (end >= segment.start && end < segment.end) cuts.insert(end);
         };
         for (const StyleRange& r : *ranges) cut_at(r.start, r.end);
-        for (const RunRise& r : rises) cut_at(r.start, r.end);
+        for (const detail::RunRise& r : rises) cut_at(r.start, r.end);
         for (auto a = cuts.begin(), b = std::next(a); b != cuts.end(); ++a, ++b) {
             const auto found = std::ranges::find_if(*ranges, [&](const StyleRange& r) { return r.start <= *a && *a < r.end; });
             const StyleRange* range = found == ranges->end() ? nullptr : &*found;
-            const auto raised = std::ranges::find_if(rises, [&](const RunRise& r) { return r.start <= *a && *a < r.end; });
+            const auto raised =
+                std::ranges::find_if(rises, [&](const detail::RunRise& r) { return r.start <= *a && *a < r.end; });
             const double rise = raised == rises.end() ? 0 : raised->rise;
             if (!range && !restyle_all && rise == 0) {
                 pieces_.push_back({*a, *b, segment.run});
@@ -908,7 +913,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (text_.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     if (text_ == paragraph_.raw_text && style_.empty()) return std::optional<std::string>();
     alignment_ = detected_alignment();
-    text_ = with_row_breaks_kept(paragraph_, text_, rows_ended_early());
+    text_ = detail::with_row_breaks_kept(paragraph_, text_, rows_ended_early());
 
     if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
     auto reading = detail::read_page(document_, page_);
@@ -939,12 +944,26 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
 
 }  // namespace
 
+EditResult<std::optional<std::string>> detail::write_styled_paragraph_with_rises(
+    cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
+    std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style) {
+    StyledWriter writer(document, page, paragraph, runs, rises, style);
+    return writer.run(text);
+}
+
 EditResult<std::optional<std::string>> write_styled_paragraph(cos::Document& document, std::uint64_t page,
                                                               const Paragraph& paragraph, std::span<const TextRun> runs,
                                                               std::optional<std::string_view> text,
                                                               const ParagraphStyle& style) {
-    StyledWriter writer(document, page, paragraph, runs, style);
-    return writer.run(text);
+    auto reading = detail::read_page(document, page);
+    if (!reading) return std::unexpected(reading.error());
+    const detail::RisenRuns read = detail::runs_with_rises(document, *reading);
+    // The rises go by the runs only when the caller read the page as it is.
+    const bool same = read.runs.size() == runs.size() &&
+                      std::ranges::equal(read.runs, runs, {}, &TextRun::text, &TextRun::text);
+    return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs,
+                                                     same ? std::span(read.rises) : std::span<const std::vector<detail::RunRise>>(),
+                                                     text, style);
 }
 
 }  // namespace zantorel::edit
