@@ -131,6 +131,15 @@ def wait_for_edit(c, what):
     check("failed" not in (state.get("notice") or ""), f"{what} failed: {state.get('notice')}")
 
 
+def commit_save_and_check(c, path, what):
+    """Commits the paragraph being typed, saves, and has qpdf --check the saved file."""
+    c.key("Enter", ["ctrl"])
+    wait_for_edit(c, what)
+    save_and_wait(c)
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after {what}: {r.stdout}{r.stderr}")
+
+
 def widgets(c, **wanted):
     found = c.request("ui.inspect", {"limit": 3000})["widgets"]
     return [w for w in found if all(w.get(k) == v for k, v in wanted.items())]
@@ -301,11 +310,7 @@ def styled_checks(c, at, path, root):
     time.sleep(0.3)
     c.request("ui.click", {"label": "Bold"})
     time.sleep(0.5)
-    c.key("Enter", ["ctrl"])
-    wait_for_edit(c, "the bold word")
-    save_and_wait(c)
-    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
-    check(r.returncode == 0, f"qpdf --check after the styled rewrite: {r.stdout}{r.stderr}")
+    commit_save_and_check(c, path, "the bold word")
     fonts = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
     added = [line for line in fonts.splitlines()[2:] if line not in fonts_before.splitlines()]
     check(any("Bold" in line for line in added), f"no bold font came in:\n{fonts}")
@@ -490,11 +495,7 @@ def logo_checks(program, root):
             c.key("Backspace")
         c.type("toolkit")
         time.sleep(0.5)
-        c.key("Enter", ["ctrl"])
-        wait_for_edit(c, "the retyped abstract")
-        save_and_wait(c)
-        r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
-        check(r.returncode == 0, f"qpdf --check after the retyped abstract: {r.stdout}{r.stderr}")
+        commit_save_and_check(c, path, "the retyped abstract")
         text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
                                        text=True).stdout.split())
         check("XY-pic is a toolkit for typesetting" in text, f"pdftotext does not read the typed word: {text[:600]!r}")
