@@ -137,6 +137,7 @@ private:
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
     bool follows_other_text(std::size_t row) const;
     double break_room(std::size_t line) const;
+    std::vector<bool> rows_following_other_text() const;
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
     double word_extra(std::size_t line, double measured, double start) const;
@@ -199,6 +200,7 @@ private:
     bool flush_ = false;
     std::vector<std::vector<GlyphItem>> lines_;
     std::vector<bool> last_of_paragraph_;  // by line: it ends the text or a line feed ends it
+    std::vector<bool> following_other_;    // by source row: follows_other_text
     double word_extra_ = 0;                // what the line being written adds to each space
     std::unique_ptr<SourceShaper> shaper_;
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::shared_ptr<const ShapedText>, std::string>> shaped_;
@@ -704,6 +706,14 @@ bool StyledWriter::follows_other_text(std::size_t row) const {
     return false;
 }
 
+std::vector<bool> StyledWriter::rows_following_other_text() const {
+    std::vector<bool> out;
+    if (!keeps_positions() || alignment_ != TextAlign::Left) return out;
+    for (std::size_t i = 0; i < paragraph_.rows.size(); ++i)
+        out.push_back(!paragraph_.rows[i].empty() && paragraph_.rows[i].front() < page_runs_.size() && follows_other_text(i));
+    return out;
+}
+
 // The room line `line` is broken in. A line that keeps the left edge of a source row
 // that starts the line on the page has the room from there to the paragraph's right
 // edge: an indented first row, or a heading that the paragraph begins with, does not
@@ -713,7 +723,7 @@ bool StyledWriter::follows_other_text(std::size_t row) const {
 double StyledWriter::break_room(std::size_t line) const {
     const auto& rows = paragraph_.rows;
     if (!keeps_positions() || alignment_ != TextAlign::Left || line >= rows.size() || rows[line].empty() ||
-        rows[line].front() >= page_runs_.size() || follows_other_text(line))
+        rows[line].front() >= page_runs_.size() || (line < following_other_.size() && following_other_[line]))
         return width_;
     const double room = paragraph_.bbox.x1 - row_box(rows[line], page_runs_).x0;
     return std::isfinite(room) ? std::clamp(room, 1.0, width_) : width_;
@@ -936,6 +946,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (std::isnan(width_)) width_ = 1;
     fit_factors();
     flush_ = stands_flush();
+    following_other_ = rows_following_other_text();
     if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
     auto written = block();
     if (!written) return std::unexpected(written.error());
