@@ -537,22 +537,28 @@ std::string ligatures_spelled(std::string text) {
 
 // Paragraphs whose first row starts right of the others, rewritten: the abstract of
 // xyguide under its centred heading, an indented paragraph of its preface with a word
-// taken from the first row. The first line starts where the row did and breaks at the
-// paragraph's right edge instead of running past it; the heading keeps its own line;
+// taken from the first row, and a key's description in pgfmanual that begins with
+// "(no default)" at the right end of the key's line. The first line starts where the
+// row did and breaks at the paragraph's right edge instead of running past it (off the
+// page, for pgfmanual's); the heading keeps its own line;
 // the lines stand flush with the edge as the source's do. The page's reading and
 // pdftotext read the paragraph as one, and no word pdftotext finds in its rows stands
 // right of the old edge.
 TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne) {
-    ASSERT_TRUE(std::filesystem::exists(kXyguide)) << "texlive documentation missing";
+    ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kPgfManual))
+        << "texlive documentation missing";
     struct Case {
+        const char* file;
         std::uint64_t page;
         std::string_view start, from, to;
+        std::string_view read_from = {};  // where pdftotext's paragraph begins, as in the original page
     };
-    const Case cases[] = {{0, "Abstract XY-pic", "package", "bundle"},
-                          {1, "The \uFB01rst section", "describes ", ""}};
+    const Case cases[] = {{kXyguide, 0, "Abstract XY-pic", "package", "bundle"},
+                          {kXyguide, 1, "The \uFB01rst section", "describes ", ""},
+                          {kPgfManual, 199, "(no default) Sets the line cap", "the line", "the whole line", "Sets"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start));
-        cos::Document doc = testing::open_bytes(read_file(kXyguide));
+        cos::Document doc = testing::open_bytes(read_file(c.file));
         const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
         const Paragraph before = paragraphs_of(doc, c.page).at(index);
         const double height = testing::page_height(doc, c.page);
@@ -566,10 +572,11 @@ TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne
 
         const std::string edited = testing::save_to(dir, doc, "indented.pdf");
         const int number = static_cast<int>(c.page) + 1;
-        // pdftotext ends a paragraph with an empty line.
+        // pdftotext ends a paragraph with an empty line (and reads pgfmanual's "(no default)"
+        // with the line before, as it does in the original).
         const std::string read =
             run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -").output;
-        const std::string wanted = squeezed(ligatures_spelled(text));
+        const std::string wanted = squeezed(ligatures_spelled(text.substr(text.find(c.read_from))));
         bool whole = false;
         for (std::size_t at = 0; at < read.size() && !whole;) {
             const std::size_t end = std::min(read.find("\n\n", at), read.size());

@@ -12,6 +12,7 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/edit/styled.hpp"
+#include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/admission.hpp"
 #include "zantorel/fonts/builtin.hpp"
 #include "zantorel/fonts/standard_text.hpp"
@@ -137,7 +138,7 @@ private:
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
     bool follows_other_text(std::size_t row) const;
     double break_room(std::size_t line) const;
-    std::vector<bool> rows_following_other_text() const;
+    EditResult<std::optional<double>> single_line_room() const;
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
     double word_extra(std::size_t line, double measured, double start) const;
@@ -200,7 +201,7 @@ private:
     bool flush_ = false;
     std::vector<std::vector<GlyphItem>> lines_;
     std::vector<bool> last_of_paragraph_;  // by line: it ends the text or a line feed ends it
-    std::vector<bool> following_other_;    // by source row: follows_other_text
+    std::optional<double> first_line_room_;  // single_line_room
     double word_extra_ = 0;                // what the line being written adds to each space
     std::unique_ptr<SourceShaper> shaper_;
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::shared_ptr<const ShapedText>, std::string>> shaped_;
@@ -690,7 +691,7 @@ TextAlign StyledWriter::detected_alignment() const {
 
 // Whether other text of the page stands on the row's baseline left of it, inside the
 // paragraph's column: the paragraph begins in the middle of a line that another one
-// (a logo the reading keeps apart) begins.
+// begins.
 bool StyledWriter::follows_other_text(std::size_t row) const {
     const std::vector<std::size_t>& runs = paragraph_.rows[row];
     const TextRun& first = page_runs_[runs.front()];
@@ -706,24 +707,35 @@ bool StyledWriter::follows_other_text(std::size_t row) const {
     return false;
 }
 
-std::vector<bool> StyledWriter::rows_following_other_text() const {
-    std::vector<bool> out;
-    if (!keeps_positions() || alignment_ != TextAlign::Left) return out;
-    for (std::size_t i = 0; i < paragraph_.rows.size(); ++i)
-        out.push_back(!paragraph_.rows[i].empty() && paragraph_.rows[i].front() < page_runs_.size() && follows_other_text(i));
-    return out;
+// The room the whole text has on the first line of a paragraph that begins in the middle
+// of another's line (a logo the reading keeps apart ends there), when it fits there
+// with the page's margin taken up to 36 points inside the crop box, as a one-run line
+// of the single-style writer may grow: the short text stays on the line, where breaking
+// it at the paragraph's edge would leave a first and a last row that read as two
+// paragraphs. None otherwise.
+EditResult<std::optional<double>> StyledWriter::single_line_room() const {
+    const auto& rows = paragraph_.rows;
+    if (!keeps_positions() || alignment_ != TextAlign::Left || rows.empty() || rows[0].empty() ||
+        rows[0].front() >= page_runs_.size() || !follows_other_text(0))
+        return std::nullopt;
+    if (std::ranges::any_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; })) return std::nullopt;
+    const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_);
+    const double room = std::min(width_, crop.x1 - 36 - row_box(rows[0], page_runs_).x0);
+    auto width = measure_glyph_items(advance_context(), *shaper_, items_);
+    if (!width) return std::unexpected(width.error());
+    if (!std::isfinite(room) || !(*width <= room + 0.5)) return std::nullopt;
+    return room;
 }
 
-// The room line `line` is broken in. A line that keeps the left edge of a source row
-// that starts the line on the page has the room from there to the paragraph's right
-// edge: an indented first row, or a heading that the paragraph begins with, does not
-// push the line past the edge. A paragraph that begins in the middle of another's line
-// keeps the whole width for its first line, so that a short text stays on it and the
-// paragraph reads back as one.
+// The room line `line` is broken in. A line that keeps the left edge of its source row
+// has the room from there to the paragraph's right edge: an indented first row, a
+// heading the paragraph begins with, or one that begins in the middle of another's line
+// does not push the line past the edge (but see single_line_room).
 double StyledWriter::break_room(std::size_t line) const {
     const auto& rows = paragraph_.rows;
+    if (line == 0 && first_line_room_) return *first_line_room_;
     if (!keeps_positions() || alignment_ != TextAlign::Left || line >= rows.size() || rows[line].empty() ||
-        rows[line].front() >= page_runs_.size() || (line < following_other_.size() && following_other_[line]))
+        rows[line].front() >= page_runs_.size())
         return width_;
     const double room = paragraph_.bbox.x1 - row_box(rows[line], page_runs_).x0;
     return std::isfinite(room) ? std::clamp(room, 1.0, width_) : width_;
@@ -757,21 +769,23 @@ std::vector<std::size_t> StyledWriter::rows_ended_early() const {
 }
 
 // Whether the paragraph's lines are set flush with its right edge, as justified text
-// is: every row between the first (which may be indented, or a heading) and the last
-// ends where the paragraph does.
+// is: of the rows between the first (which may be indented, or a heading) and the last,
+// at least half end where the paragraph does (the others end paragraphs of the source
+// that the reading joined, and their breaks are kept).
 bool StyledWriter::stands_flush() const {
     const auto& rows = paragraph_.rows;
     if (!keeps_positions() || alignment_ != TextAlign::Left || rows.size() < 3) return false;
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
+    std::size_t flush = 0;
     for (std::size_t i = 1; i + 1 < rows.size(); ++i)
-        if (!(std::fabs(row_box(rows[i], page_runs_).x1 - paragraph_.bbox.x1) < tolerance)) return false;
-    return true;
+        if (std::fabs(row_box(rows[i], page_runs_).x1 - paragraph_.bbox.x1) < tolerance) ++flush;
+    return 2 * flush >= rows.size() - 2;
 }
 
 // What each space of line `line`, `measured` wide from `start`, takes beyond its own
-// width for the line to reach the paragraph's right edge; 0 for a line with no space, a shaped or
-// composite-font piece (whose spaces the word spacing does not widen), or one whose
-// gaps would grow by half the text's size or more.
+// width for the line to reach the paragraph's right edge; 0 for a line with no space, a
+// shaped piece or one whose spaces the word spacing does not widen, or one whose gaps
+// would grow by half the text's size or more.
 double StyledWriter::word_extra(std::size_t line, double measured, double start) const {
     const std::vector<GlyphItem>& items = lines_[line];
     const auto spaces = static_cast<double>(std::ranges::count(items, U' ', &GlyphItem::c));
@@ -780,7 +794,9 @@ double StyledWriter::word_extra(std::size_t line, double measured, double start)
     for (const auto& [k, l] : chunks_of(items)) {
         if (shaped_.contains({line, k})) return 0;
         const auto font = font_map_.find(items[k].resource);
-        if (font == font_map_.end() || font->second.is_cid) return 0;
+        // A composite font's spaces take no word spacing; one without a space of its own
+        // is written with gaps, which take it.
+        if (font == font_map_.end() || (font->second.is_cid && space_width(font->second))) return 0;
     }
     const double extra = missing / spaces;
     return extra < 0.5 * reference().size ? extra : 0;
@@ -946,7 +962,9 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (std::isnan(width_)) width_ = 1;
     fit_factors();
     flush_ = stands_flush();
-    following_other_ = rows_following_other_text();
+    auto single = single_line_room();
+    if (!single) return std::unexpected(single.error());
+    first_line_room_ = *single;
     if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
     auto written = block();
     if (!written) return std::unexpected(written.error());
