@@ -215,8 +215,12 @@ std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& place
     for (std::size_t at = 0; at + wanted.size() <= placed.size(); ++at) {
         if (!matches_at(at)) continue;
         std::optional<std::string> problem;
-        for (std::size_t i = 0; i < wanted.size() && !problem; ++i)
-            if (!drawn(image, placed[at + i])) problem = "pdftoppm draws no " + shown_letter(wanted[i]);
+        for (std::size_t i = 0; i < wanted.size() && !problem; ++i) {
+            // A letter without width is drawn by the glyph before it: the i of an fi ligature.
+            const bool in_ligature = i > 0 && !(placed[at + i].x1 - placed[at + i].x0 > 0);
+            if (!drawn(image, placed[at + i - (in_ligature ? 1 : 0)]))
+                problem = "pdftoppm draws no " + shown_letter(wanted[i]);
+        }
         if (!problem) return std::nullopt;
         if (!first_problem) first_problem = problem;
     }

@@ -173,6 +173,28 @@ def drag_checks(c, proc, paper, box, shots):
     check(abs((moved[3] - moved[1]) - (box[3] - box[1])) < 1e-3, f"the height changed: {box} {moved}")
 
 
+def resize_checks(c, proc, paper, shots):
+    """The moved text item, selected with a click, resized by its bottom-right corner through
+    the real pointer: its rectangle grows by the drag, in points of the view, and its top-left
+    corner stays."""
+    box = rect_of(added_params(paper)[0])
+    rect = page_rect(c)
+    scale = (rect[2] - rect[0]) / 612
+    c.click(**to_screen(rect, box[0] + 10, (box[1] + box[3]) / 2))
+    time.sleep(0.5)
+    corner = to_screen(rect, box[2], box[1])
+    ox, oy = window_origin(proc.pid)
+    sx, sy = int(ox + corner["x"]), int(oy + corner["y"])
+    RealPointer(c.drawn).drag((sx, sy), (sx + 80, sy + 40), 8, hold=lambda: shot(c, shots, "resize-held.png"))
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    save(c)
+    shot(c, shots, "resized.png")
+    grown = rect_of(added_params(paper)[0])
+    check(abs((grown[2] - grown[0]) - (box[2] - box[0]) - 80 / scale) < 2,
+          f"the corner drag of 80 px made {box} into {grown} at scale {scale}")
+    check(abs(grown[0] - box[0]) < 0.5 and abs(grown[3] - box[3]) < 0.5, f"the top-left corner moved: {box} {grown}")
+
+
 def undrawable_checks(c, paper, shots):
     with open(paper, "rb") as f:
         before = f.read()
@@ -425,6 +447,7 @@ def main():
         time.sleep(0.5)
         box = text_item_checks(c, paper, shots)
         drag_checks(c, proc, paper, box, shots)
+        resize_checks(c, proc, paper, shots)
         undrawable_checks(c, paper, shots)
         thai_checks(c, paper)
         image = image_checks(c, paper, shots)

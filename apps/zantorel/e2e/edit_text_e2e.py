@@ -35,11 +35,17 @@ end grow it by rows below its last line. Last, a line of invisible text
 (render mode 3, as recognised text over a scan) edited: pdftotext reads the new text and
 pdftoppm draws it where the line was; the format bar's "Load font…" embeds DejaVu Serif
 in the page (pdffonts).
+
+In a start of its own, a word of the first line of xyguide's abstract retyped keeps the
+paragraph's TeX logos as they were: pdftotext -bbox finds the lowered Y of
+XY-pic and the lowered E of TeX reaching as far below their line as before, and reads
+the new word.
 """
 import base64
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -50,7 +56,7 @@ from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
-from control_e2e import Client, check, run_checks, start
+from control_e2e import Client, check, run_checks, start, window_with
 
 HEADING = "Quarterly report"
 HIDDEN = "Recognised words"
@@ -123,6 +129,15 @@ def save_and_wait(c):
 def wait_for_edit(c, what):
     state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=30)
     check("failed" not in (state.get("notice") or ""), f"{what} failed: {state.get('notice')}")
+
+
+def commit_save_and_check(c, path, what):
+    """Commits the paragraph being typed, saves, and has qpdf --check the saved file."""
+    c.key("Enter", ["ctrl"])
+    wait_for_edit(c, what)
+    save_and_wait(c)
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after {what}: {r.stdout}{r.stderr}")
 
 
 def widgets(c, **wanted):
@@ -295,11 +310,7 @@ def styled_checks(c, at, path, root):
     time.sleep(0.3)
     c.request("ui.click", {"label": "Bold"})
     time.sleep(0.5)
-    c.key("Enter", ["ctrl"])
-    wait_for_edit(c, "the bold word")
-    save_and_wait(c)
-    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
-    check(r.returncode == 0, f"qpdf --check after the styled rewrite: {r.stdout}{r.stderr}")
+    commit_save_and_check(c, path, "the bold word")
     fonts = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
     added = [line for line in fonts.splitlines()[2:] if line not in fonts_before.splitlines()]
     check(any("Bold" in line for line in added), f"no bold font came in:\n{fonts}")
@@ -438,6 +449,64 @@ def check_field_face(shot, to_screen, scale, path, root, session="first session"
     return ratio
 
 
+XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
+
+
+def logo_drops(path):
+    """How much taller pdftotext -bbox finds each TeX logo of xyguide's abstract than the word
+    after it: how far its lowered letter reaches below the line."""
+    html = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-bbox", path, "-"], capture_output=True,
+                          text=True).stdout
+    found = re.findall(r'<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>', html)
+    start = next((i for i, w in enumerate(found) if w[2] == "Abstract"), len(found))
+    drops = {}
+    for (top, bottom, word), (next_top, next_bottom, next_word) in zip(found[start:], found[start + 1:]):
+        if (word, next_word) in (("XY-pic", "is"), ("TEX", "typesetting")) and word not in drops:
+            drops[word] = (float(bottom) - float(top)) - (float(next_bottom) - float(next_top))
+    return drops
+
+
+def logo_checks(program, root):
+    """A word of the first line of xyguide's abstract retyped in the window: the paragraph's
+    TeX logos keep their lowered letters (pdftotext -bbox), the new word is read."""
+    folder = os.path.join(root, "logo")
+    os.makedirs(folder)
+    path = os.path.join(folder, "xyguide.pdf")
+    shutil.copyfile(XYGUIDE, path)
+    before = logo_drops(path)
+    check(abs(before.get("XY-pic", 0) - 1.55) < 0.05 and abs(before.get("TEX", 0) - 1.93) < 0.05,
+          f"the original logos' drops are {before}")
+    with window_with(program, folder, [path]) as (c, proc):
+        check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+        check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
+        time.sleep(2.5)
+        page = c.state()["active"]["pages_on_screen"][0]["rect"]
+        s = (page[2] - page[0]) / 612
+        # At the end of "package" on the abstract's first line (pdftotext: x 89..120.4, y 238..246
+        # from the top), retyped as a word about as wide, so that the rows keep their words.
+        inside = {"x": page[0] + 120.2 * s, "y": page[1] + 243 * s}
+        c.request("ui.move", inside)
+        time.sleep(0.3)
+        c.click(**inside)  # opens the paragraph
+        time.sleep(1.5)
+        c.click(**inside)  # puts the caret there
+        time.sleep(0.5)
+        for _ in "package":
+            c.key("Backspace")
+        c.type("toolkit")
+        time.sleep(0.5)
+        commit_save_and_check(c, path, "the retyped abstract")
+        text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
+                                       text=True).stdout.split())
+        check("XY-pic is a toolkit for typesetting" in text, f"pdftotext does not read the typed word: {text[:600]!r}")
+        after = logo_drops(path)
+        for word, drop in before.items():
+            check(abs(after.get(word, 0) - drop) < 0.1,
+                  f"the lowered letter of {word} reached {drop:.2f} below its line and reaches {after.get(word)}")
+        c.request("ui.quit")
+        proc.wait(timeout=180)
+
+
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
@@ -504,6 +573,7 @@ def main():
     finally:
         if proc.poll() is None:
             proc.kill()
+    logo_checks(program, root)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "outside_fixture.hpp"
@@ -446,6 +447,151 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
         }
         EXPECT_EQ(elsewhere, c.elsewhere);
         EXPECT_GT(in_source, without_white_space(c.text).size() / 2);
+    }
+}
+
+// The words pdftotext -bbox reads on a page, with their boxes (y from the page's top).
+struct Word {
+    std::string text;
+    geom::Rect box;
+};
+
+std::vector<Word> poppler_words(const std::string& pdf, int page) {
+    const std::string html =
+        run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -").output;
+    std::vector<Word> out;
+    for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+        const std::size_t open = html.find('>', at), close = html.find("</word>", at);
+        if (open == std::string::npos || close == std::string::npos) break;
+        const std::string_view tag(html.data() + at, open - at);
+        out.push_back({testing::unescaped(std::string_view(html).substr(open + 1, close - open - 1)),
+                       {testing::attribute(tag, "xMin"), testing::attribute(tag, "yMin"), testing::attribute(tag, "xMax"),
+                        testing::attribute(tag, "yMax")}});
+    }
+    return out;
+}
+
+// How much taller than the word after it pdftotext finds the first `word` that `next`
+// follows, of the words after `from`: how far a lowered letter of the word reaches
+// below the line (the two words in one font and size).
+std::optional<double> drop_before(std::span<const Word> words, std::string_view word, std::string_view next,
+                                  std::string_view from) {
+    const auto height = [](const Word& w) { return w.box.y1 - w.box.y0; };
+    const auto start = std::ranges::find(words, from, &Word::text);
+    for (auto w = start; w != words.end() && std::next(w) != words.end(); ++w)
+        if (w->text == word && std::next(w)->text == next) return height(*w) - height(*std::next(w));
+    return std::nullopt;
+}
+
+// The abstract of xyguide, with its heading, as the page's paragraph reads it.
+constexpr std::string_view kAbstract =
+    "Abstract XY-pic is a package for typesetting graphs and diagrams using Knuth\u2019s TEX typesetting system. "
+    "XY-pic works with most of the many formats available; e.g., plain TEX, L";
+
+// The TeX logos of xyguide's abstract draw a letter lower than the line (the Y of
+// XY-pic, the E of TeX); a rewrite of the paragraph keeps them so, whether its lines
+// break as before or anew. pdftotext -bbox finds each logo as much taller than the word
+// after it as in the original page.
+TEST_F(ParagraphOutside, LoweredLettersOfTeXLogosStayLowered) {
+    ASSERT_TRUE(std::filesystem::exists(kXyguide)) << "texlive documentation missing";
+    struct Logo {
+        std::string_view word, next;
+        double drop;  // in the original page
+    };
+    const Logo logos[] = {{"XY-pic", "is", 1.55}, {"TEX", "typesetting", 1.93}};
+    const std::vector<Word> original = poppler_words(kXyguide, 1);
+    for (const Logo& logo : logos) {
+        const std::optional<double> drop = drop_before(original, logo.word, logo.next, "Abstract");
+        ASSERT_TRUE(drop) << logo.word;
+        ASSERT_NEAR(*drop, logo.drop, 0.05) << logo.word;
+    }
+    struct Case {
+        std::string_view from, to;  // the words changed
+    };
+    for (const Case& c : {Case{"package", "bundle"}, Case{"is a package", "is a fine package"}}) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(kXyguide));
+        const std::uint64_t index = paragraph_starting(doc, 0, "Abstract XY-pic");
+        std::string text(kAbstract);
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        auto note = rewrite_paragraph(doc, 0, index, text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "logos.pdf");
+        EXPECT_NE(poppler_readings(edited, 1).find(without_white_space(text)), std::string::npos);
+        const std::vector<Word> words = poppler_words(edited, 1);
+        for (const Logo& logo : logos) {
+            const std::optional<double> drop = drop_before(words, logo.word, logo.next, "Abstract");
+            ASSERT_TRUE(drop) << logo.word;
+            EXPECT_NEAR(*drop, logo.drop, 0.1) << "the lowered letter of " << logo.word << " is drawn on the line";
+        }
+    }
+}
+
+// The text as pdftotext writes it: ligatures spelled out.
+std::string ligatures_spelled(std::string text) {
+    for (const auto& [ligature, letters] : {std::pair{"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}})
+        for (std::size_t at = text.find(ligature); at != std::string::npos; at = text.find(ligature, at))
+            text.replace(at, std::string_view(ligature).size(), letters);
+    return text;
+}
+
+// Paragraphs whose first row starts right of the others, rewritten: the abstract of
+// xyguide under its centred heading, an indented paragraph of its preface with a word
+// taken from the first row, and a key's description in pgfmanual that begins with
+// "(no default)" at the right end of the key's line. The first line starts where the
+// row did and breaks at the paragraph's right edge instead of running past it (off the
+// page, for pgfmanual's); the heading keeps its own line;
+// the lines stand flush with the edge as the source's do. The page's reading and
+// pdftotext read the paragraph as one, and no word pdftotext finds in its rows stands
+// right of the old edge.
+TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne) {
+    ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kPgfManual))
+        << "texlive documentation missing";
+    struct Case {
+        const char* file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::string_view read_from = {};  // where pdftotext's paragraph begins, as in the original page
+    };
+    const Case cases[] = {{kXyguide, 0, "Abstract XY-pic", "package", "bundle"},
+                          {kXyguide, 1, "The \uFB01rst section", "describes ", ""},
+                          {kPgfManual, 199, "(no default) Sets the line cap", "the line", "the whole line", "Sets"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start));
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
+        const Paragraph before = paragraphs_of(doc, c.page).at(index);
+        const double height = testing::page_height(doc, c.page);
+        std::string text = before.text;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        auto note = rewrite_paragraph(doc, c.page, index, text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::vector<Paragraph> after = paragraphs_of(doc, c.page);
+        EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == text; }))
+            << after.at(std::min(index, after.size() - 1)).text;
+
+        const std::string edited = testing::save_to(dir, doc, "indented.pdf");
+        const int number = static_cast<int>(c.page) + 1;
+        // pdftotext ends a paragraph with an empty line (and reads pgfmanual's "(no default)"
+        // with the line before, as it does in the original).
+        const std::string read =
+            run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -").output;
+        const std::string wanted = squeezed(ligatures_spelled(text.substr(text.find(c.read_from))));
+        bool whole = false;
+        for (std::size_t at = 0; at < read.size() && !whole;) {
+            const std::size_t end = std::min(read.find("\n\n", at), read.size());
+            whole = squeezed(read.substr(at, end - at)).find(wanted) != std::string::npos;
+            at = end + 2;
+        }
+        EXPECT_TRUE(whole) << read.substr(0, 1500);
+        std::size_t inside = 0;
+        for (const Word& w : poppler_words(edited, number)) {
+            const geom::Rect& b = before.bbox;
+            if (!(w.box.y0 > height - b.y1 - 1 && w.box.y1 < height - b.y0 + 1 && w.box.x0 < b.x1)) continue;
+            ++inside;
+            EXPECT_LT(w.box.x1, b.x1 + 0.5) << w.text << " runs past the paragraph's right edge";
+        }
+        EXPECT_GE(inside, 30u);
     }
 }
 

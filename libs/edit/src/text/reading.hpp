@@ -4,6 +4,8 @@
 #pragma once
 
 #include "zantorel/content/page.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
+#include "zantorel/edit/paragraphs.hpp"
 #include "zantorel/edit/text_runs.hpp"
 
 namespace zantorel::edit::detail {
@@ -31,5 +33,44 @@ void join_operation(TextRun& run, TextOperation& op, double gap);
 
 // The runs of the reading's operations.
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading);
+
+// A stretch [start, end) of a run's text drawn off the run's baseline: the lowered
+// letter of a TeX logo, a raised mark. `rise` is how far its baseline stands above
+// the run's, in user space (below when negative).
+struct RunRise {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    double rise = 0;
+};
+
+// The runs of the reading and, by run, the pieces of their texts joined from
+// operations on other baselines, in text order.
+struct RisenRuns {
+    std::vector<TextRun> runs;
+    std::vector<std::vector<RunRise>> rises;
+};
+RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading);
+
+// How far the text at byte `at` stands above its run's baseline.
+double rise_at(std::span<const RunRise> rises, std::size_t at);
+
+// The parts of a new text of the paragraph that keep a rise of their source run: the
+// characters unchanged at its start and end (as map_text_to_runs finds them) drawn off
+// their run's baseline. `rises` go by the page's runs. Ranges over the new text, in
+// order, each with its rise.
+std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<const std::vector<RunRise>> rises,
+                                       std::string_view new_text);
+
+// write_styled_paragraph given the rises of the page's runs (runs_with_rises); none
+// when `rises` does not go by `runs`.
+EditResult<std::optional<std::string>> write_styled_paragraph_with_rises(
+    cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
+    std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style);
+
+// The new text with a line feed for the space that stands where the paragraph's raw
+// text breaks after each of the rows `ended` (indices of its rows), when the new text
+// keeps that break and the text on both sides of it unchanged.
+std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
+                                 std::span<const std::size_t> ended);
 
 }  // namespace zantorel::edit::detail

@@ -82,14 +82,15 @@ enum class Writer : std::uint8_t { SingleStyle, Styled };
 // The writer the paragraph goes to. `source_lacks_letters`: the paragraph's own font
 // has no glyph for some letter of the text; the styled writer then keeps that font for
 // every letter it shows and gives only the others another font, where the single-style
-// writer would write the whole paragraph in a standard font.
+// writer would write the whole paragraph in a standard font. `raised`: some of its text
+// stands off its run's baseline, which only the styled writer keeps.
 Writer choose_writer(const Paragraph& paragraph, std::span<const TextRun> sources, std::optional<std::string_view> text,
-                     const ParagraphStyle& style, bool hebrew, bool full_face, bool source_lacks_letters) {
+                     const ParagraphStyle& style, bool hebrew, bool full_face, bool source_lacks_letters, bool raised) {
     if (std::ranges::any_of(sources, [](const TextRun& run) { return run.indic; })) return Writer::SingleStyle;
     if (hebrew) return Writer::SingleStyle;
     if (!style.ranges.empty() || style.font_resource) return Writer::Styled;
     const bool several_in_a_row = std::ranges::any_of(paragraph.rows, [](const auto& row) { return row.size() > 1; });
-    const bool wanted = text_needs_styled_writer(text, paragraph.base_font) || full_face || several_in_a_row ||
+    const bool wanted = text_needs_styled_writer(text, paragraph.base_font) || full_face || several_in_a_row || raised ||
                         runs_differ_in_style(sources, sources.front()) || source_lacks_letters;
     if (wanted && !style.standard_face && !style.bold) return Writer::Styled;
     return Writer::SingleStyle;
@@ -185,7 +186,8 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
     if (text && text->size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     auto reading = detail::read_page(document, page);
     if (!reading) return std::unexpected(reading.error());
-    const std::vector<TextRun> runs = detail::runs_of(document, *reading);
+    const detail::RisenRuns risen = detail::runs_with_rises(document, *reading);
+    const std::vector<TextRun>& runs = risen.runs;
     const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
     if (paragraph_index >= paragraphs.size())
         return edit_failure("page " + std::to_string(page + 1) + " has no paragraph " + std::to_string(paragraph_index + 1));
@@ -218,8 +220,10 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
         in.source_used = source_font_can_show(*source, visual ? indic_logical_to_visual(in.text) : in.text);
     }
     const bool source_lacks_letters = source && !params.standard_face && !params.bold && !in.source_used;
-    if (choose_writer(paragraph, sources, text, style, hebrew, full_face, source_lacks_letters) == Writer::Styled)
-        return write_styled_paragraph(document, page, paragraph, runs, text, params);
+    const bool raised = std::ranges::any_of(
+        paragraph.runs, [&](std::size_t i) { return i < risen.rises.size() && !risen.rises[i].empty(); });
+    if (choose_writer(paragraph, sources, text, style, hebrew, full_face, source_lacks_letters, raised) == Writer::Styled)
+        return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
 
     if (!first.state.font) return edit_failure("the paragraph has no font");
     in.scale = first.scale > 1e-6 ? first.scale : 1e-6;

@@ -1,8 +1,10 @@
 // Edited paragraph text mapped back to the runs it came from, and the left edges of
 // a paragraph's lines.
 #include <algorithm>
+#include <optional>
 
 #include "zantorel/base/utf8.hpp"
+#include "reading.hpp"
 #include "zantorel/edit/paragraphs.hpp"
 
 namespace zantorel::edit {
@@ -51,32 +53,45 @@ bool same_char(char32_t old_c, char32_t new_c, RowBreaks breaks) {
     return breaks == RowBreaks::AsSpaces && is_break(old_c) && is_break(new_c);
 }
 
+// The old and the new characters, and how many of them are the same at the start and
+// at the end.
+struct Correspondence {
+    std::vector<Char> old_chars, new_chars;
+    std::size_t prefix = 0, suffix = 0;
+
+    // The old character new character m is, when it is unchanged.
+    std::optional<std::size_t> old_of(std::size_t m) const {
+        if (m < prefix) return m;
+        if (m >= new_chars.size() - suffix) return old_chars.size() - (new_chars.size() - m);
+        return std::nullopt;
+    }
+};
+
+Correspondence correspond(std::string_view old_text, std::string_view new_text, RowBreaks breaks) {
+    Correspondence c{chars_of(old_text), chars_of(new_text)};
+    const std::size_t n = std::min(c.old_chars.size(), c.new_chars.size());
+    while (c.prefix < n && same_char(c.old_chars[c.prefix].c, c.new_chars[c.prefix].c, breaks)) ++c.prefix;
+    if (c.prefix < n)
+        while (c.suffix < n - c.prefix && same_char(c.old_chars[c.old_chars.size() - 1 - c.suffix].c,
+                                                    c.new_chars[c.new_chars.size() - 1 - c.suffix].c, breaks))
+            ++c.suffix;
+    return c;
+}
+
 std::vector<TextRunRange> map_runs(std::string_view old_text, std::span<const TextRunRange> old_ranges,
                                    std::size_t first_run, std::string_view new_text, RowBreaks breaks) {
     if (new_text.empty()) return {};
     if (new_text.size() > kMaxMappedTextBytes || old_text.size() > kMaxMappedTextBytes)
         return {TextRunRange{0, new_text.size(), first_run}};
-    const std::vector<Char> old_chars = chars_of(old_text);
-    const std::vector<Char> new_chars = chars_of(new_text);
-    const std::size_t n = std::min(old_chars.size(), new_chars.size());
-    std::size_t prefix = 0;
-    while (prefix < n && same_char(old_chars[prefix].c, new_chars[prefix].c, breaks)) ++prefix;
-    std::size_t suffix = 0;
-    if (prefix < n)
-        while (suffix < n - prefix &&
-               same_char(old_chars[old_chars.size() - 1 - suffix].c, new_chars[new_chars.size() - 1 - suffix].c, breaks))
-            ++suffix;
-    const std::vector<std::size_t> old_runs = runs_of_chars(old_chars, old_ranges);
-    const std::size_t fallback = prefix > 0 ? old_runs[prefix - 1] : !old_runs.empty() ? old_runs.front() : 0;
+    const Correspondence c = correspond(old_text, new_text, breaks);
+    const std::vector<std::size_t> old_runs = runs_of_chars(c.old_chars, old_ranges);
+    const std::size_t fallback = c.prefix > 0 ? old_runs[c.prefix - 1] : !old_runs.empty() ? old_runs.front() : 0;
 
     std::vector<TextRunRange> out;
-    for (std::size_t m = 0; m < new_chars.size(); ++m) {
-        std::size_t run = fallback;
-        if (m < prefix)
-            run = old_runs[m];
-        else if (m >= new_chars.size() - suffix)
-            run = old_runs[old_chars.size() - (new_chars.size() - m)];
-        const Char& ch = new_chars[m];
+    for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
+        const std::optional<std::size_t> old = c.old_of(m);
+        const std::size_t run = old ? old_runs[*old] : fallback;
+        const Char& ch = c.new_chars[m];
         if (!out.empty() && out.back().run == run)
             out.back().end = ch.offset + ch.length;
         else
@@ -99,6 +114,60 @@ std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::stri
     return map_runs(paragraph.raw_text, paragraph.spans, paragraph.runs.empty() ? 0 : paragraph.runs.front(), new_text,
                     RowBreaks::AsSpaces);
 }
+
+namespace detail {
+
+std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<const std::vector<RunRise>> rises,
+                                       std::string_view new_text) {
+    const bool any = std::ranges::any_of(paragraph.spans, [&](const TextRunRange& span) {
+        return span.run < rises.size() && !rises[span.run].empty();
+    });
+    if (!any || new_text.size() > kMaxMappedTextBytes || paragraph.raw_text.size() > kMaxMappedTextBytes) return {};
+    const Correspondence c = correspond(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
+    std::vector<RunRise> out;
+    std::size_t span = 0;
+    for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
+        const std::optional<std::size_t> old = c.old_of(m);
+        if (!old) continue;
+        const std::size_t at = c.old_chars[*old].offset;
+        // The old characters come in text order, and so do the spans.
+        while (span < paragraph.spans.size() && paragraph.spans[span].end <= at) ++span;
+        if (span == paragraph.spans.size()) break;
+        const TextRunRange& source = paragraph.spans[span];
+        if (at < source.start || source.run >= rises.size()) continue;
+        const double rise = rise_at(rises[source.run], at - source.start);
+        if (rise == 0) continue;
+        const Char& ch = c.new_chars[m];
+        if (!out.empty() && out.back().end == ch.offset && out.back().rise == rise)
+            out.back().end = ch.offset + ch.length;
+        else
+            out.push_back({ch.offset, ch.offset + ch.length, rise});
+    }
+    return out;
+}
+
+std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
+                                 std::span<const std::size_t> ended) {
+    if (ended.empty() || new_text.size() > kMaxMappedTextBytes || paragraph.raw_text.size() > kMaxMappedTextBytes)
+        return std::string(new_text);
+    std::vector<std::size_t> breaks;  // the raw text's offset of the line feed after each row
+    for (std::size_t at = paragraph.raw_text.find('\n'); at != std::string::npos; at = paragraph.raw_text.find('\n', at + 1))
+        breaks.push_back(at);
+    const Correspondence c = correspond(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
+    std::string out(new_text);
+    for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
+        const std::optional<std::size_t> old = c.old_of(m);
+        const bool kept_around = m > 0 && c.old_of(m - 1) && m + 1 < c.new_chars.size() && c.old_of(m + 1);
+        if (!old || !kept_around || c.new_chars[m].c != U' ') continue;
+        const auto row = std::ranges::find(breaks, c.old_chars[*old].offset);
+        if (row == breaks.end()) continue;
+        const auto index = static_cast<std::size_t>(row - breaks.begin());
+        if (std::ranges::find(ended, index) != ended.end()) out[c.new_chars[m].offset] = '\n';
+    }
+    return out;
+}
+
+}  // namespace detail
 
 std::vector<double> line_start_edges(std::span<const std::vector<std::size_t>> lines, std::span<const TextRun> runs) {
     std::vector<double> out;

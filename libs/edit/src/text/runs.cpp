@@ -75,6 +75,32 @@ std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
     return a * b;
 }
 
+// A baseline this close to the run's is the run's own.
+constexpr double kSameBaseline = 1e-3;
+
+// Keeps where the operation's text, just joined to the end of the run, stands off the
+// run's baseline. Only for text drawn upright: the rise is a height on the page.
+void note_rise(std::vector<detail::RunRise>& rises, const TextRun& run, const TextOperation& op) {
+    const double rise = op.start_y - run.baseline;
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const bool upright = std::fabs(m.b) <= 1e-9 * std::fabs(m.a) && m.a > 0 && m.d > 0;
+    if (op.text.empty() || op.text.size() > run.text.size() || !std::isfinite(rise) || std::fabs(rise) < kSameBaseline ||
+        !upright)
+        return;
+    const std::size_t end = run.text.size(), start = end - op.text.size();
+    if (!rises.empty() && rises.back().end == start && std::fabs(rises.back().rise - rise) < kSameBaseline)
+        rises.back().end = end;
+    else
+        rises.push_back({start, end, rise});
+}
+
+// Gives the run a text reordered from the one it was read with; its rises counted
+// bytes of the old order and go with it.
+void set_reordered_text(TextRun& run, std::vector<detail::RunRise>& rises, std::string text) {
+    if (text != run.text) rises.clear();
+    run.text = std::move(text);
+}
+
 }  // namespace
 
 namespace detail {
@@ -173,7 +199,7 @@ EditResult<PageReading> read_page(const cos::Document& document, std::uint64_t p
     return reading;
 }
 
-std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading) {
+RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading) {
     FontCache cache;
     TextWalkRecord record;
     std::vector<TextOperation> operations =
@@ -181,7 +207,8 @@ std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& r
     std::vector<Ruling> rulings = collect_rulings(reading.operations);
     if (saturating_product(operations.size(), rulings.size()) > kMaxCellPairs) rulings.clear();
 
-    std::vector<TextRun> runs;
+    RisenRuns out;
+    std::vector<TextRun>& runs = out.runs;
     const TextOperation* prev = nullptr;
     std::size_t prev_piece = 0;
     for (TextOperation& op : operations) {
@@ -197,20 +224,43 @@ std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& r
         const double gap = prev ? op.start_x - prev->end_x : 0;
         if (prev && !runs.empty() && joins(runs.back(), *prev, op, prev_piece, piece, cell)) {
             join_operation(runs.back(), op, gap);
+            note_rise(out.rises.back(), runs.back(), op);
         } else {
             runs.push_back(run_from_operation(std::move(op), cell, piece));
+            out.rises.emplace_back();
         }
         prev = &op;
         prev_piece = piece;
     }
-    for (TextRun& run : runs) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        TextRun& run = runs[i];
         if (run.rtl_actual_text) continue;
-        if (run.indic && !run.actual_text) run.text = indic_visual_to_logical(run.text);
-        run.text = logical_order_from_visual(run.text);
+        if (run.indic && !run.actual_text) set_reordered_text(run, out.rises[i], indic_visual_to_logical(run.text));
+        set_reordered_text(run, out.rises[i], logical_order_from_visual(run.text));
     }
-    std::erase_if(runs, [](const TextRun& run) { return is_blank(run.text); });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (is_blank(runs[i].text)) continue;
+        if (kept != i) {
+            runs[kept] = std::move(runs[i]);
+            out.rises[kept] = std::move(out.rises[i]);
+        }
+        ++kept;
+    }
+    runs.resize(kept);
+    out.rises.resize(kept);
     assign_text_frames(reading.operations, runs);
-    return runs;
+    return out;
+}
+
+std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading) {
+    return runs_with_rises(document, reading).runs;
+}
+
+double rise_at(std::span<const RunRise> rises, std::size_t at) {
+    for (const RunRise& r : rises)
+        if (r.start <= at && at < r.end) return r.rise;
+    return 0;
 }
 
 }  // namespace detail

@@ -249,7 +249,9 @@ AddedOutcome added_items_interact(const AddedPage& page, const AddedPointer& poi
     const std::optional<Rect> selected_rect = selected ? item_screen_rect(page, *selected) : std::nullopt;
     const std::optional<AddedGrip> handle = selected_rect ? handle_at(*selected_rect, at) : std::nullopt;
 
-    if (page.add_text_tool && !under && !handle) {
+    // A drag is seen once the pointer has gone some way from the press, often past the
+    // reach of the handle it began on: it goes by where it was pressed, below.
+    if (page.add_text_tool && !under && !handle && !pointer.drag_started) {
         if (!pointer.clicked) return {picked, PointerShape::Text};
         if (box_blocked(input)) {
             input.added_text->focus_request = true;

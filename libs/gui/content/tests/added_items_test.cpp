@@ -252,6 +252,36 @@ TEST(AddedItemsInteract, DragsMoveAndResizeTheSelectedItem) {
     EXPECT_EQ(f.input.added.selected, (AddedItemKey{0, 1}));
 }
 
+// The window sees a drag once the pointer has moved past its threshold from the press,
+// by when it may be past the reach of the corner it was pressed on: the drag still
+// resizes by that corner, with the Add text tool on or off.
+TEST(AddedItemsInteract, ADragSeenAwayFromTheCornerItBeganOnResizes) {
+    for (const bool add_text : {false, true}) {
+        SCOPED_TRACE(add_text ? "add text" : "edit");
+        Frame f;
+        f.add_text = add_text;
+        f.items = {listed(text_item({72, 600, 272, 620}), 0)};
+        f.run(click_at(on_screen(f.at, 100, 610)));
+        ASSERT_EQ(f.input.added.selected, (AddedItemKey{0, 0}));
+        const Vec2 corner = on_screen(f.at, 272, 600);
+        const Vec2 seen = corner + Vec2{10, 5};
+        const Vec2 end = corner + Vec2{80, 40};
+        f.run(AddedPointer{corner, corner, false, false, false, false, true, true});
+        f.run(AddedPointer{seen, corner, false, false, false, true, true, true});
+        f.run(AddedPointer{end, corner, false, false, false, false, true, true});
+        f.run(AddedPointer{end, corner, false, false, false, false, false, true});
+        ASSERT_TRUE(f.pending);
+        const auto* resized = f.pending->get_if<engine::edits::EditAddedItem>();
+        ASSERT_TRUE(resized);
+        const engine::Rect r = resized->params.rect();
+        EXPECT_NEAR(r.x0, 72, 0.01);
+        EXPECT_NEAR(r.y1, 620, 0.01);
+        EXPECT_NEAR(r.x1, 352, 0.01);
+        EXPECT_NEAR(r.y0, 560, 0.01);
+        EXPECT_FALSE(f.input.added_text);
+    }
+}
+
 TEST(AddedItemsInteract, MovingOnATurnedPageFollowsThePointer) {
     Frame f;
     f.at = letter(90);

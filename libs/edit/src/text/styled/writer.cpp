@@ -12,6 +12,7 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/edit/styled.hpp"
+#include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/admission.hpp"
 #include "zantorel/fonts/builtin.hpp"
 #include "zantorel/fonts/standard_text.hpp"
@@ -116,8 +117,10 @@ struct Piece {
 class StyledWriter {
 public:
     StyledWriter(cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
-                 const ParagraphStyle& style)
-        : document_(document), page_(page), paragraph_(paragraph), page_runs_(runs), style_(style) {}
+                 std::span<const std::vector<detail::RunRise>> rises, const ParagraphStyle& style)
+        : document_(document), page_(page), paragraph_(paragraph), page_runs_(runs), page_rises_(rises), style_(style) {
+        if (page_rises_.size() != page_runs_.size()) page_rises_ = {};
+    }
 
     EditResult<std::optional<std::string>> run(std::optional<std::string_view> text);
 
@@ -131,6 +134,14 @@ private:
     void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
     EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
     void fit_factors();
+    TextAlign detected_alignment() const;
+    bool keeps_positions() const { return !style_.width && !style_.alignment; }
+    bool follows_other_text(std::size_t row) const;
+    double break_room(std::size_t line) const;
+    EditResult<std::optional<double>> single_line_room() const;
+    bool stands_flush() const;
+    std::vector<std::size_t> rows_ended_early() const;
+    double word_extra(std::size_t line, double measured, double start) const;
     EditResult<void> break_lines();
     EditResult<OperationList> block();
     // What one line being written holds open: its text object, which the plain chunks
@@ -153,6 +164,10 @@ private:
     AdvanceContext advance_context() const;
     const TextRun& run_at(std::size_t index) const { return index < runs_.size() ? runs_[index] : reference(); }
     const TextRun& reference() const { return runs_[paragraph_.runs.front()]; }
+    double rise_of(std::size_t run) const {
+        const auto found = rises_.find(run);
+        return found == rises_.end() ? 0 : found->second;
+    }
     const StyleRange* range_of(std::size_t run) const {
         const auto found = ranges_by_run_.find(run);
         return found == ranges_by_run_.end() ? nullptr : &found->second;
@@ -162,6 +177,7 @@ private:
     std::uint64_t page_;
     const Paragraph& paragraph_;
     std::span<const TextRun> page_runs_;
+    std::span<const std::vector<detail::RunRise>> page_rises_;
     ParagraphStyle style_;
     std::string text_;
 
@@ -169,6 +185,8 @@ private:
     std::vector<Piece> pieces_;
     std::map<std::size_t, StyleRange> ranges_by_run_;
     std::map<std::size_t, bool> underline_by_run_;
+    // The copies of runs that write a piece off its line's baseline, and how far above.
+    std::map<std::size_t, double> rises_;
     std::optional<detail::PageReading> reading_;
     cos::Dictionary fonts_;
     std::map<std::string, fonts::PdfFont> font_map_;
@@ -179,7 +197,12 @@ private:
     std::vector<GlyphItem> items_;
     std::map<std::size_t, double> fits_;
     double width_ = 0;
+    TextAlign alignment_ = TextAlign::Left;
+    bool flush_ = false;
     std::vector<std::vector<GlyphItem>> lines_;
+    std::vector<bool> last_of_paragraph_;  // by line: it ends the text or a line feed ends it
+    std::optional<double> first_line_room_;  // single_line_room
+    double word_extra_ = 0;                // what the line being written adds to each space
     std::unique_ptr<SourceShaper> shaper_;
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::shared_ptr<const ShapedText>, std::string>> shaped_;
 };
@@ -202,17 +225,26 @@ EditResult<void> StyledWriter::make_pieces() {
     auto ranges = checked_ranges(text_, style_.ranges);
     if (!ranges) return std::unexpected(ranges.error());
     const std::vector<TextRunRange> segments = map_text_to_runs(paragraph_, text_);
+    // A line set by a shaper is written in one run; its letters keep no rises.
+    const std::vector<detail::RunRise> rises = fonts::first_char_needing_shaping(text_)
+                                                   ? std::vector<detail::RunRise>{}
+                                                   : detail::map_text_to_rises(paragraph_, page_rises_, text_);
     const bool restyle_all = style_.standard_face || style_.bold;
     for (const TextRunRange& segment : segments) {
         std::set<std::size_t> cuts{segment.start, segment.end};
-        for (const StyleRange& r : *ranges) {
-            if (r.start >= segment.start && r.start < segment.end) cuts.insert(r.start);
-            if (r.end >= segment.start && r.end < segment.end) cuts.insert(r.end);
-        }
+        const auto cut_at = [&](std::size_t start, std::size_t end) {
+            if (start >= segment.start && start < segment.end) cuts.insert(start);
+            if (end >= segment.start && end < segment.end) cuts.insert(end);
+        };
+        for (const StyleRange& r : *ranges) cut_at(r.start, r.end);
+        for (const detail::RunRise& r : rises) cut_at(r.start, r.end);
         for (auto a = cuts.begin(), b = std::next(a); b != cuts.end(); ++a, ++b) {
             const auto found = std::ranges::find_if(*ranges, [&](const StyleRange& r) { return r.start <= *a && *a < r.end; });
             const StyleRange* range = found == ranges->end() ? nullptr : &*found;
-            if (!range && !restyle_all) {
+            const auto raised =
+                std::ranges::find_if(rises, [&](const detail::RunRise& r) { return r.start <= *a && *a < r.end; });
+            const double rise = raised == rises.end() ? 0 : raised->rise;
+            if (!range && !restyle_all && rise == 0) {
                 pieces_.push_back({*a, *b, segment.run});
                 continue;
             }
@@ -242,6 +274,7 @@ EditResult<void> StyledWriter::make_pieces() {
                 restyled.state.horizontal_scaling = std::clamp(*range->horizontal_scaling / 100, 0.1, 10.0);
             const std::size_t index = runs_.size();
             runs_.push_back(std::move(restyled));
+            if (rise != 0) rises_[index] = rise;
             if (range) {
                 ranges_by_run_[index] = *range;
                 if (range->underline) underline_by_run_[index] = *range->underline;
@@ -448,6 +481,7 @@ EditResult<void> StyledWriter::break_lines() {
     for (std::size_t i = 0; i < items_.size();) {
         if (items_[i].c == U'\n') {
             lines_.push_back(std::move(line));
+            last_of_paragraph_.push_back(true);
             line.clear();
             t = 0;
             ++i;
@@ -460,9 +494,10 @@ EditResult<void> StyledWriter::break_lines() {
         const std::span<const GlyphItem> unit(items_.data() + i, j - i);
         auto width = measure_glyph_items(context, *shaper_, unit);
         if (!width) return std::unexpected(width.error());
-        if (!line.empty() && !space && t + *width > width_ + 0.5) {
+        if (!line.empty() && !space && t + *width > break_room(lines_.size()) + 0.5) {
             while (!line.empty() && base::is_white_space(line.back().c)) line.pop_back();
             lines_.push_back(std::move(line));
+            last_of_paragraph_.push_back(false);
             line.clear();
             t = 0;
         }
@@ -470,7 +505,10 @@ EditResult<void> StyledWriter::break_lines() {
         t += *width;
         i = j;
     }
-    if (!line.empty()) lines_.push_back(std::move(line));
+    if (!line.empty()) {
+        lines_.push_back(std::move(line));
+        last_of_paragraph_.push_back(true);
+    }
     for (const auto& l : lines_) {
         std::string text;
         for (const GlyphItem& g : l) base::append_utf8(text, g.c);
@@ -556,7 +594,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
     if (!ref_inverse) return edit_failure("the paragraph has a singular transform");
     const geom::Matrix linv = *geom::Matrix{ref.ctm.a, ref.ctm.b, ref.ctm.c, ref.ctm.d, 0, 0}.inverse();
     geom::Matrix m = geom::Matrix::multiply(geom::Matrix::multiply(r.text_matrix, r.ctm), *ref_inverse);
-    const geom::Point shift = linv.transform_point(x - r.origin_x, y - r.baseline);
+    const geom::Point shift = linv.transform_point(x - r.origin_x, y + rise_of(run_index) - r.baseline);
     m.e += shift.x;
     m.f += shift.y;
 
@@ -564,6 +602,9 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
     if (!is_shaped) {
         if (!line_out.text_open) out.emplace_back("BT");
         line_out.text_open = true;
+        const auto spaces = static_cast<double>(std::ranges::count(text, ' '));
+        const double widening = std::max(state.horizontal_scaling * run_horizontal_scale(r), 1e-6);
+        if (word_extra_ > 0 && spaces > 0) state.word_spacing += word_extra_ / widening;
         const OperationList ops = text_state_operations(state);
         out.insert(out.end(), ops.begin(), ops.end());
         out.push_back(matrix_operation("Tm", m));
@@ -573,7 +614,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         out.insert(out.end(), shows->begin(), shows->end());
         auto measured = measure_glyph_items(advance_context(), *shaper_, std::span(items).subspan(k, l - k));
         if (!measured) return std::unexpected(measured.error());
-        advance = *measured;
+        advance = *measured + spaces * word_extra_;
     } else {
         // Each shaped glyph has a text object of its own.
         line_out.close_text();
@@ -632,6 +673,135 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
     return {};
 }
 
+TextAlign StyledWriter::detected_alignment() const {
+    if (style_.alignment) return *style_.alignment == TextAlign::Justify ? TextAlign::Left : *style_.alignment;
+    const auto& rows = paragraph_.rows;
+    if (rows.size() < 2) return TextAlign::Left;
+    double lo = INFINITY, hi = -INFINITY;
+    bool centred = true;
+    const double centre = (paragraph_.bbox.x0 + paragraph_.bbox.x1) / 2;
+    for (const auto& row : rows) {
+        const geom::Rect b = row_box(row, page_runs_);
+        lo = std::min(lo, b.x0);
+        hi = std::max(hi, b.x0);
+        centred = centred && std::fabs((b.x0 + b.x1) / 2 - centre) < reference().size;
+    }
+    return hi - lo > 0.5 * reference().size && centred ? TextAlign::Centre : TextAlign::Left;
+}
+
+// Whether other text of the page stands on the row's baseline left of it, inside the
+// paragraph's column: the paragraph begins in the middle of a line that another one
+// begins.
+bool StyledWriter::follows_other_text(std::size_t row) const {
+    const std::vector<std::size_t>& runs = paragraph_.rows[row];
+    const TextRun& first = page_runs_[runs.front()];
+    const geom::Rect box = row_box(runs, page_runs_);
+    const double size = std::max(first.size, 1.0);
+    for (std::size_t i = 0; i < page_runs_.size(); ++i) {
+        const TextRun& r = page_runs_[i];
+        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end()) continue;
+        if (std::fabs(r.baseline - first.baseline) < 0.2 * size && r.bbox.x1 <= box.x0 + 0.5 * size &&
+            r.bbox.x1 > paragraph_.bbox.x0 - 0.5 * size)
+            return true;
+    }
+    return false;
+}
+
+// The room the whole text has on the first line of a paragraph that begins in the middle
+// of another's line (a logo the reading keeps apart ends there), when it fits there
+// with the page's margin taken up to 36 points inside the crop box, as a one-run line
+// of the single-style writer may grow: the short text stays on the line, where breaking
+// it at the paragraph's edge would leave a first and a last row that read as two
+// paragraphs. None otherwise.
+EditResult<std::optional<double>> StyledWriter::single_line_room() const {
+    const auto& rows = paragraph_.rows;
+    if (!keeps_positions() || alignment_ != TextAlign::Left || rows.empty() || rows[0].empty() ||
+        rows[0].front() >= page_runs_.size() || !follows_other_text(0))
+        return std::nullopt;
+    if (std::ranges::any_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; })) return std::nullopt;
+    const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_);
+    const double room = std::min(width_, crop.x1 - 36 - row_box(rows[0], page_runs_).x0);
+    auto width = measure_glyph_items(advance_context(), *shaper_, items_);
+    if (!width) return std::unexpected(width.error());
+    if (!std::isfinite(room) || !(*width <= room + 0.5)) return std::nullopt;
+    return room;
+}
+
+// The room line `line` is broken in. A line that keeps the left edge of its source row
+// has the room from there to the paragraph's right edge: an indented first row, a
+// heading the paragraph begins with, or one that begins in the middle of another's line
+// does not push the line past the edge (but see single_line_room).
+double StyledWriter::break_room(std::size_t line) const {
+    const auto& rows = paragraph_.rows;
+    if (line == 0 && first_line_room_) return *first_line_room_;
+    if (!keeps_positions() || alignment_ != TextAlign::Left || line >= rows.size() || rows[line].empty() ||
+        rows[line].front() >= page_runs_.size())
+        return width_;
+    const double room = paragraph_.bbox.x1 - row_box(rows[line], page_runs_).x0;
+    return std::isfinite(room) ? std::clamp(room, 1.0, width_) : width_;
+}
+
+// The rows that their author ended: each but the last that stops short of the
+// paragraph's right edge with room left there for the first word of the next row (a
+// heading the paragraph begins with, a line broken on purpose). Only where the lines
+// keep their rows' left edges.
+std::vector<std::size_t> StyledWriter::rows_ended_early() const {
+    const auto& rows = paragraph_.rows;
+    std::vector<std::size_t> out;
+    if (!keeps_positions() || alignment_ != TextAlign::Left) return out;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i + 1].empty() || rows[i + 1].front() >= page_runs_.size()) continue;
+        // The next row's first word, as wide as its share of its run's letters.
+        const TextRun& next = page_runs_[rows[i + 1].front()];
+        std::size_t letters = 0, word = 0;
+        bool in_word = true;
+        base::for_each_utf8(next.text, [&](char32_t c) {
+            ++letters;
+            if (base::is_white_space(c)) in_word = in_word && word == 0;
+            else if (in_word) ++word;
+        });
+        if (letters == 0) continue;
+        const double word_width = (next.bbox.x1 - next.bbox.x0) * static_cast<double>(word) / static_cast<double>(letters);
+        const double size = std::max(reference().size, 1.0);
+        if (row_box(rows[i], page_runs_).x1 + 0.3 * size + word_width + size < paragraph_.bbox.x1) out.push_back(i);
+    }
+    return out;
+}
+
+// Whether the paragraph's lines are set flush with its right edge, as justified text
+// is: of the rows between the first (which may be indented, or a heading) and the last,
+// at least half end where the paragraph does (the others end paragraphs of the source
+// that the reading joined, and their breaks are kept).
+bool StyledWriter::stands_flush() const {
+    const auto& rows = paragraph_.rows;
+    if (!keeps_positions() || alignment_ != TextAlign::Left || rows.size() < 3) return false;
+    const double tolerance = 0.25 * std::max(reference().size, 1.0);
+    std::size_t flush = 0;
+    for (std::size_t i = 1; i + 1 < rows.size(); ++i)
+        if (std::fabs(row_box(rows[i], page_runs_).x1 - paragraph_.bbox.x1) < tolerance) ++flush;
+    return 2 * flush >= rows.size() - 2;
+}
+
+// What each space of line `line`, `measured` wide from `start`, takes beyond its own
+// width for the line to reach the paragraph's right edge; 0 for a line with no space, a
+// shaped piece or one whose spaces the word spacing does not widen, or one whose gaps
+// would grow by half the text's size or more.
+double StyledWriter::word_extra(std::size_t line, double measured, double start) const {
+    const std::vector<GlyphItem>& items = lines_[line];
+    const auto spaces = static_cast<double>(std::ranges::count(items, U' ', &GlyphItem::c));
+    const double missing = paragraph_.bbox.x1 - start - measured;
+    if (!(spaces > 0) || !(missing > 0)) return 0;
+    for (const auto& [k, l] : chunks_of(items)) {
+        if (shaped_.contains({line, k})) return 0;
+        const auto font = font_map_.find(items[k].resource);
+        // A composite font's spaces take no word spacing; one without a space of its own
+        // is written with gaps, which take it.
+        if (font == font_map_.end() || (font->second.is_cid && space_width(font->second))) return 0;
+    }
+    const double extra = missing / spaces;
+    return extra < 0.5 * reference().size ? extra : 0;
+}
+
 EditResult<OperationList> StyledWriter::block() {
     const TextRun& ref = reference();
     const AdvanceContext context = advance_context();
@@ -664,23 +834,9 @@ EditResult<OperationList> StyledWriter::block() {
     const geom::Point move = linv->transform_point(offset.x, offset.y);
     out.push_back(numbers("cm", {1, 0, 0, 1, move.x, move.y}));
 
-    const bool keep_positions = !style_.width && !style_.alignment;
-    TextAlign alignment = TextAlign::Left;
+    const bool keep_positions = keeps_positions();
+    const TextAlign alignment = alignment_;
     const auto& rows = paragraph_.rows;
-    if (style_.alignment) {
-        alignment = *style_.alignment == TextAlign::Justify ? TextAlign::Left : *style_.alignment;
-    } else if (rows.size() >= 2) {
-        double lo = INFINITY, hi = -INFINITY;
-        bool centred = true;
-        const double centre = (paragraph_.bbox.x0 + paragraph_.bbox.x1) / 2;
-        for (const auto& row : rows) {
-            const geom::Rect b = row_box(row, page_runs_);
-            lo = std::min(lo, b.x0);
-            hi = std::max(hi, b.x0);
-            centred = centred && std::fabs((b.x0 + b.x1) / 2 - centre) < ref.size;
-        }
-        if (hi - lo > 0.5 * ref.size && centred) alignment = TextAlign::Centre;
-    }
     double pitch = 1.5 * ref.size;
     for (std::size_t i = rows.size(); i-- > 1;) {
         const auto& a = rows[i - 1];
@@ -707,6 +863,7 @@ EditResult<OperationList> StyledWriter::block() {
         double x = start;
         if (alignment == TextAlign::Right) x += room - line_widths[i];
         else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
+        word_extra_ = flush_ && !last_of_paragraph_[i] ? word_extra(i, line_widths[i], x) : 0;
         LineWriting line{out, false, {}};
         for (const auto& [k, l] : chunks_of(lines_[i]))
             if (auto written = write_chunk(line, i, k, l, x, y); !written) return std::unexpected(written.error());
@@ -781,6 +938,8 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     text_ = !text || *text == paragraph_.text ? paragraph_.raw_text : std::string(*text);
     if (text_.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     if (text_ == paragraph_.raw_text && style_.empty()) return std::optional<std::string>();
+    alignment_ = detected_alignment();
+    text_ = detail::with_row_breaks_kept(paragraph_, text_, rows_ended_early());
 
     if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
     auto reading = detail::read_page(document_, page_);
@@ -802,6 +961,10 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     width_ = std::clamp(style_.width.value_or(base), 1.0, 14400.0);
     if (std::isnan(width_)) width_ = 1;
     fit_factors();
+    flush_ = stands_flush();
+    auto single = single_line_room();
+    if (!single) return std::unexpected(single.error());
+    first_line_room_ = *single;
     if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
     auto written = block();
     if (!written) return std::unexpected(written.error());
@@ -810,12 +973,26 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
 
 }  // namespace
 
+EditResult<std::optional<std::string>> detail::write_styled_paragraph_with_rises(
+    cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
+    std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style) {
+    StyledWriter writer(document, page, paragraph, runs, rises, style);
+    return writer.run(text);
+}
+
 EditResult<std::optional<std::string>> write_styled_paragraph(cos::Document& document, std::uint64_t page,
                                                               const Paragraph& paragraph, std::span<const TextRun> runs,
                                                               std::optional<std::string_view> text,
                                                               const ParagraphStyle& style) {
-    StyledWriter writer(document, page, paragraph, runs, style);
-    return writer.run(text);
+    auto reading = detail::read_page(document, page);
+    if (!reading) return std::unexpected(reading.error());
+    const detail::RisenRuns read = detail::runs_with_rises(document, *reading);
+    // The rises go by the runs only when the caller read the page as it is.
+    const bool same = read.runs.size() == runs.size() &&
+                      std::ranges::equal(read.runs, runs, {}, &TextRun::text, &TextRun::text);
+    return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs,
+                                                     same ? std::span(read.rises) : std::span<const std::vector<detail::RunRise>>(),
+                                                     text, style);
 }
 
 }  // namespace zantorel::edit
