@@ -7,6 +7,7 @@
 #include "changed_copy.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/document.hpp"
+#include "zantorel/engine/page_text_reading.hpp"
 #include "zantorel/render/geometry.hpp"
 #include "zantorel/render/page_renderer.hpp"
 
@@ -154,6 +155,19 @@ std::vector<edit::PageFontEntry> DocumentState::page_fonts(std::uint64_t page) c
     auto guarded = run_guarded([&] { return edit::page_fonts_for_editing(editor->document, page); });
     if (guarded.crashed() || !guarded.result()) return {};
     return std::move(*guarded.result());
+}
+
+PageTextReading read_page_text(const TextEditSnapshot& snapshot, std::uint64_t page) {
+    PageTextReading reading;
+    if (!snapshot.tree) return reading;
+    const cos::Document& tree = *snapshot.tree;
+    auto paragraphs = run_guarded([&] { return edit::page_paragraphs(tree, page); });
+    if (!paragraphs.crashed() && paragraphs.result()) reading.paragraphs = std::move(*paragraphs.result());
+    auto runs = run_guarded([&] { return edit::read_text_runs(tree, page); });
+    if (!runs.crashed() && runs.result()) reading.runs = std::move(*runs.result());
+    auto images = run_guarded([&] { return edit::list_page_images(tree, page); });
+    if (!images.crashed() && images.result()) reading.images = std::move(*images.result());
+    return reading;
 }
 
 std::optional<TextEditSnapshot> DocumentState::text_edit_snapshot() const {

@@ -80,15 +80,7 @@ Color32 border_colour(Color32 stroke) {
 // Before drawing: fitting, wheel zoom, gestures, layout, page turning, wheel scrolling
 // and the raster scale.
 
-struct Prepared {
-    Rect view_rect;
-    Vec2 view_size;
-    PageViewLayout layout;
-    Vec2 pan;
-    Vec2 wheel_delta;
-    float pixels_per_point = 1;
-    float raster_scale = 0;
-};
+using Prepared = PreparedView;
 
 void zoom_by_wheel(Context& ui, PageViewRecord& view, const PageViewState& state, const Rect& view_rect) {
     const FrameInput& in = ui.input();
@@ -505,29 +497,30 @@ void no_pages_message(Context&) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
 }
 
-PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
-    PageViewRequests requests;
+PageViewStart begin_page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
+    PageViewStart start;
+    PageViewRequests& requests = start.requests;
     const DocumentTab* tab_ptr = app.tab(tab_index);
     const ViewParts parts = app.view_parts(tab_index);
-    if (!tab_ptr || !parts.view || !parts.tools) return requests;
+    if (!tab_ptr || !parts.view || !parts.tools) return start;
     // The view reads the tab and changes only its own record and the pointer tools'
     // state; what it asks of the rest of the tab comes back in the requests.
     const DocumentTab& tab = *tab_ptr;
     PageViewRecord& view = *parts.view;
-    PageToolRecord& tools = *parts.tools;
     requests.edit = tab.pending_edit;
     requests.page_command = tab.page_command;
     const ThemePalette palette = palette_or_light(ui);
-    const float scroll_delta = std::exchange(view.scroll_delta, 0.0f);
-    const PageViewState state = app.state();
+    start.scroll_delta = std::exchange(view.scroll_delta, 0.0f);
+    start.state = app.state();
+    const PageViewState& state = start.state;
     requests.find_to_bar = tab.find && tab.find->in_search_panel && !state.search_panel_shown;
     const engine::OpenDocument* document = app.document(tab.doc_id);
-    if (!document) return requests;
+    if (!document) return start;
     const std::span<const PageGeometry> pages = app.page_geometry(tab.doc_id);
     if (pages.empty()) {
         view.gesture.reset();
         no_pages_message(ui);
-        return requests;
+        return start;
     }
     requests.print_previews_unused = !state.print_dialog_open;
     ImGui::PushID(static_cast<int>(salted(id_of("document"), tab.doc_id.value)));
@@ -539,15 +532,34 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
                                     requests.leave_organise, allowed});
         note_frame_counters(tab);
         ImGui::PopID();
-        return requests;
+        return start;
     }
+    start.prepared = prepare(ui, view, pages, state, allowed);
+    start.first_layout = !view.laid_out;
+    start.pages_follow = true;
+    ImGui::PopID();
+    return start;
+}
 
-    const Prepared prepared = prepare(ui, view, pages, state, allowed);
-    if (!view.laid_out) app.before_first_pages(tab_index, pages);
+PageViewRequests draw_view_pages(PageViewApp& app, std::size_t tab_index, Context& ui, PageViewStart start) {
+    PageViewRequests requests = std::move(start.requests);
+    const DocumentTab* tab_ptr = app.tab(tab_index);
+    const ViewParts parts = app.view_parts(tab_index);
+    const engine::OpenDocument* document = tab_ptr ? app.document(tab_ptr->doc_id) : nullptr;
+    if (!start.pages_follow || !document || !parts.view || !parts.tools) return requests;
+    const DocumentTab& tab = *tab_ptr;
+    PageViewRecord& view = *parts.view;
+    PageToolRecord& tools = *parts.tools;
+    const std::span<const PageGeometry> pages = app.page_geometry(tab.doc_id);
+    const ThemePalette palette = palette_or_light(ui);
+    const PageViewState& state = start.state;
+    const bool allowed = input_allowed(state);
+    const Prepared& prepared = start.prepared;
+    ImGui::PushID(static_cast<int>(salted(id_of("document"), tab.doc_id.value)));
     DrawContext dc{prepared, pages, palette, state, *document, requests.edit, view, tools, allowed, ui.time()};
     Rect visible;
     ContentPoint offset;
-    PassResult pass = page_scroll_area(ui, tab, dc, scroll_delta, visible, offset);
+    PassResult pass = page_scroll_area(ui, tab, dc, start.scroll_delta, visible, offset);
 
     record_edge_state(view, prepared.layout, offset.y, visible.height(),
                       pass.on_screen.empty() ? std::nullopt : std::optional(pass.on_screen.front()));
@@ -584,6 +596,10 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     requests.field_properties = std::move(pass.tools.field_properties);
     requests.menu = std::move(pass.tools.menu);
     return requests;
+}
+
+PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
+    return draw_view_pages(app, tab_index, ui, begin_page_view(app, tab_index, ui));
 }
 
 }  // namespace zantorel::gui::canvas

@@ -7,6 +7,7 @@
 
 #include "document_state.hpp"
 #include "page_view_fixture.hpp"
+#include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/layout.hpp"
 #include "zantorel/gui/canvas/page_rasters.hpp"
 #include <imgui_internal.h>
@@ -208,6 +209,47 @@ TEST(PageView, RastersArriveAndArePaintedPixelForPixel) {
     const auto painted = painted_textures(run.harness.draw_data());
     EXPECT_NE(std::ranges::find(painted, raster->texture->toolkit_id()), painted.end());
     EXPECT_FALSE(run.tab().awaiting_rasters.contains(0));
+}
+
+// The view asks nothing of its host while it draws: its first part lays the tab out and
+// says whether this is the tab's first layout; what the host puts into the tab then (the
+// first page's raster, drawn while the document was read) is painted by the second part
+// in the same frame.
+TEST(PageView, TheFirstLayoutLetsTheHostTakeTheFirstPageBeforeThePagesAreDrawn) {
+    PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
+    run.source.answer = [](const RasterRequest& r) {
+        return testing::ScriptedSource::raster_for(r, render::pixel_extent(612, r.scale),
+                                                   render::pixel_extent(792, r.scale));
+    };
+    std::vector<bool> first_layouts;
+    const auto frame = [&] {
+        frame_counters() = {};
+        run.harness.frame([&](Context& ui) {
+            run.tab().begin_frame();
+            testing::central_area(ui, [&](Context& c) {
+                PageViewStart start = begin_page_view(run.app, 0, c);
+                first_layouts.push_back(start.first_layout);
+                if (start.first_layout) {
+                    EXPECT_FALSE(run.tab().laid_out);
+                    EXPECT_FLOAT_EQ(run.tab().raster_scale, 4.0f / 3) << "the scale is known before the pages";
+                    const RasterServices services{run.textures, nullptr, {}, [](const std::string&) {}};
+                    take_first_page_ahead(run.tab(), run.app.pages, 16384, run.source, services);
+                    EXPECT_TRUE(run.tab().page_rasters.find(0));
+                }
+                PageViewRequests requests = draw_view_pages(run.app, 0, c, std::move(start));
+                apply_view_requests(run.tab(), requests);
+            });
+        });
+    };
+    frame();
+    EXPECT_TRUE(run.tab().laid_out);
+    EXPECT_TRUE(frame_counters().first_page_exact) << "the first laid-out frame paints the page taken ahead";
+    const CachedRaster* raster = run.tab().page_rasters.find(0);
+    ASSERT_TRUE(raster);
+    const auto painted = painted_textures(run.harness.draw_data());
+    EXPECT_NE(std::ranges::find(painted, raster->texture->toolkit_id()), painted.end());
+    frame();
+    EXPECT_EQ(first_layouts, (std::vector<bool>{true, false}));
 }
 
 TEST(PageView, NoPagesShowsOnlyTheMessageAndAClosedDocumentNothing) {

@@ -4,19 +4,53 @@
 
 namespace zantorel::gui::edit_text {
 
+namespace {
+
+const PageText& waiting_text() {
+    static const PageText waiting{0, std::make_shared<const std::vector<edit::Paragraph>>(),
+                                  std::make_shared<const std::vector<edit::TextRun>>(),
+                                  std::make_shared<const std::vector<edit::ImagePlacement>>(), true};
+    return waiting;
+}
+
+}  // namespace
+
 const PageText& TextTool::page_text(const engine::OpenDocument& doc, std::size_t page) {
     const std::uint64_t revision = doc.revision();
     auto found = pages.find(page);
     if (found != pages.end() && found->second.revision == revision && found->second.paragraphs) return found->second;
-    // A new revision makes every page's reading stale.
-    if (found == pages.end() || found->second.revision != revision)
+    // A new revision makes every page's reading stale; those pages are read again beside
+    // the frame.
+    if (found == pages.end() || found->second.revision != revision) {
+        for (const auto& [read, text] : pages)
+            if (text.revision != revision) read_before.insert(read);
         std::erase_if(pages, [&](const auto& entry) { return entry.second.revision != revision; });
+    }
+    if (read_before.contains(page)) {
+        wanted.insert(page);
+        return waiting_text();
+    }
     PageText& text = pages[page];
     text.revision = revision;
     text.paragraphs = std::make_shared<const std::vector<edit::Paragraph>>(doc.page_paragraphs(page));
     text.runs = std::make_shared<const std::vector<edit::TextRun>>(doc.page_text_runs(page));
     text.images = std::make_shared<const std::vector<edit::ImagePlacement>>(doc.page_images(page));
     return text;
+}
+
+void TextTool::take_reading(std::size_t page, std::uint64_t revision, std::uint64_t current,
+                            engine::PageTextReading read) {
+    if (const auto under_way = reading.find(page); under_way != reading.end() && under_way->second == revision)
+        reading.erase(under_way);
+    if (revision != current) return;
+    PageText& text = pages[page];
+    text.revision = revision;
+    text.paragraphs = std::make_shared<const std::vector<edit::Paragraph>>(std::move(read.paragraphs));
+    text.runs = std::make_shared<const std::vector<edit::TextRun>>(std::move(read.runs));
+    text.images = std::make_shared<const std::vector<edit::ImagePlacement>>(std::move(read.images));
+    text.waiting = false;
+    read_before.erase(page);
+    wanted.erase(page);
 }
 
 const std::vector<edit::PageFontEntry>& TextTool::page_fonts(const engine::OpenDocument& doc, std::size_t page) {

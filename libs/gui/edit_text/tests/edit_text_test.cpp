@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "engine_fixture.hpp"
@@ -144,6 +145,14 @@ struct TextToolRun {
         const FieldOutcome outcome = editing_overlay(ui, input, on, drawn.rect, id.value);
         outcomes.push_back(outcome);
         end_session(input, outcome);
+        read_waiting_pages();
+    }
+    // What the App's job does for the pages whose reading waits: read them from a
+    // snapshot of the document as it is, for the next frame.
+    void read_waiting_pages() {
+        const std::uint64_t revision = doc().revision();
+        for (const std::size_t page : std::set<std::size_t>(tool.wanted))
+            tool.take_reading(page, revision, revision, engine::read_page_text(*doc().text_edit_snapshot(), page));
     }
 };
 
@@ -569,6 +578,38 @@ TEST(TextTool, TheSessionFollowsItsParagraphThroughOtherEditsAndUndo) {
     ASSERT_TRUE(run.engine.apply_edit(run.id, edits::paragraph_text_edit(itself)));
     follow_document(run.tool, run.input, run.doc());
     EXPECT_FALSE(run.input.paragraph_edit);
+}
+
+TEST(TextTool, APageReadBeforeAnEditIsReadAgainBesideTheFrame) {
+    TextToolRun run;
+    const PageText& first = run.tool.page_text(run.doc(), 0);
+    ASSERT_FALSE(first.waiting) << "a page first asked is read at once";
+    ASSERT_EQ(first.paragraphs->size(), 2u);
+    edits::ParagraphEdit other = edits::new_paragraph_session(0, 0, *first.paragraphs, {}, 1, 100);
+    other.text = "Changed";
+    const std::uint64_t before = run.doc().revision();
+    ASSERT_TRUE(run.engine.apply_edit(run.id, edits::paragraph_text_edit(other)));
+    const std::uint64_t after = run.doc().revision();
+    ASSERT_NE(before, after);
+    // The frame after the edit reads nothing: the page waits, empty, for its reading.
+    const PageText& waiting = run.tool.page_text(run.doc(), 0);
+    EXPECT_TRUE(waiting.waiting);
+    ASSERT_TRUE(waiting.paragraphs && waiting.runs && waiting.images);
+    EXPECT_TRUE(waiting.paragraphs->empty() && waiting.runs->empty() && waiting.images->empty());
+    EXPECT_EQ(run.tool.wanted, std::set<std::size_t>{0});
+    // A reading made for a revision the document has left is dropped; the page still waits.
+    run.tool.reading[0] = before;
+    run.tool.take_reading(0, before, after, engine::read_page_text(*run.doc().text_edit_snapshot(), 0));
+    EXPECT_TRUE(run.tool.page_text(run.doc(), 0).waiting);
+    EXPECT_FALSE(run.tool.reading.contains(0));
+    // The reading of the current revision is the page's text from then on.
+    run.tool.take_reading(0, after, after, engine::read_page_text(*run.doc().text_edit_snapshot(), 0));
+    const PageText& read = run.tool.page_text(run.doc(), 0);
+    EXPECT_FALSE(read.waiting);
+    ASSERT_EQ(read.paragraphs->size(), 2u);
+    EXPECT_EQ((*read.paragraphs)[0].text, "Changed");
+    EXPECT_EQ((*read.paragraphs)[1].text, run.doc().page_paragraphs(0)[1].text);
+    EXPECT_TRUE(run.tool.wanted.empty());
 }
 
 TEST(TextTool, ADragFromAnOlderRevisionIsDropped) {

@@ -60,7 +60,9 @@ void PageViewHost::draw(App& app, Context& ui) {
     // again here would act twice on one press.
     jobs_.take_results(app);
     take_rasters_before_drawing(ui, *textures_, tab, source_for(*doc, ui));
-    drawn_ = Drawn{index, canvas::page_view(*this, index, ui), {}};
+    canvas::PageViewStart start = canvas::begin_page_view(*this, index, ui);
+    if (start.first_layout) take_first_page_ahead(tab, *doc);
+    drawn_ = Drawn{index, canvas::draw_view_pages(*this, index, ui, std::move(start)), {}};
     canvas::apply_view_requests(tab, drawn_->requests);
     if (drawn_->requests.notices.request) apply_notice_request(tab.doc_id, *drawn_->requests.notices.request);
     const bool allowed = canvas::input_allowed(state());
@@ -85,15 +87,13 @@ void PageViewHost::draw(App& app, Context& ui) {
     }
 }
 
-void PageViewHost::before_first_pages(std::size_t index, std::span<const canvas::PageGeometry> pages) {
-    if (!app_ || index >= app_->tabs.size()) return;
-    canvas::DocumentTab& tab = app_->tabs[index];
-    const engine::OpenDocument* doc = document(tab.doc_id);
-    if (!doc || !ui_) return;
-    canvas::RasterSource* source = source_for(*doc, *ui_);
+// The tab's first laid-out frame paints its current page from the raster the document's
+// workers drew while it was read, when they drew exactly that.
+void PageViewHost::take_first_page_ahead(canvas::DocumentTab& tab, const engine::OpenDocument& doc) {
+    canvas::RasterSource* source = ui_ ? source_for(doc, *ui_) : nullptr;
     if (!source) return;
     const canvas::RasterServices services{*textures_, ui_->repainter().get(), {}, {}};
-    canvas::take_first_page_ahead(tab, pages, max_texture_side_, *source, services);
+    canvas::take_first_page_ahead(tab, page_geometry(tab.doc_id), max_texture_side_, *source, services);
 }
 
 const canvas::DocumentTab* PageViewHost::tab(std::size_t index) {

@@ -10,6 +10,7 @@
 #include "zantorel/gui/app/hosts/image_items.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 #include "zantorel/gui/app/hosts/zoom_snap_jobs.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/content/added_items.hpp"
 #include "zantorel/gui/content/image_handles.hpp"
 #include "zantorel/gui/edit_text/format_bar.hpp"
@@ -51,6 +52,35 @@ void carry_out_image_request(App& app, const content_ui::PageImageRequest& asked
         case Kind::Save: save_page_image(app, asked.page, asked.image); break;
         case Kind::Copy: copy_object_image(app, asked.page, asked.image); break;
         case Kind::CopyOriginal: app.copy_image_to_clipboard(asked.page, asked.image); break;
+    }
+}
+
+// The pages the text tool asked for whose reading waits are read on a job each, from a
+// snapshot of the document as it is now; the frame that takes a reading gives it to the
+// tool when the document is still at that revision. The job works unseen and keeps
+// nothing else of the document waiting.
+void read_waiting_pages(App& app, engine::DocId id, const engine::OpenDocument& doc) {
+    const std::uint64_t revision = doc.revision();
+    std::optional<engine::TextEditSnapshot> snapshot;
+    for (const std::size_t page : std::set<std::size_t>(app.text_tools[id].wanted)) {
+        std::map<std::size_t, std::uint64_t>& reading = app.text_tools[id].reading;
+        if (const auto under_way = reading.find(page); under_way != reading.end() && under_way->second == revision)
+            continue;
+        if (!snapshot) snapshot = doc.text_edit_snapshot();
+        if (!snapshot) return;
+        reading[page] = revision;
+        auto taken = [id, page, revision](App& a, engine::PageTextReading read) {
+            const auto found = a.text_tools.find(id);
+            if (found == a.text_tools.end()) return;
+            found->second.take_reading(page, revision, a.document_revision(id).value_or(revision + 1), std::move(read));
+            a.job_repaint->request_repaint();
+        };
+        auto started = start_value_job<engine::PageTextReading>(
+            app, engine::DocId{}, std::string(), false,
+            [snapshot = *snapshot, page](engine::JobControl&) { return engine::read_page_text(snapshot, page); },
+            [taken](App& a, engine::JobResult, engine::PageTextReading read) { taken(a, std::move(read)); },
+            [taken](App& a, engine::JobResult, const engine::EngineError&) { taken(a, {}); });
+        if (!started) app.text_tools[id].reading.erase(page);
     }
 }
 
@@ -146,10 +176,14 @@ void edit_paragraphs_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, c
         edits::ParagraphEdit& s = *input.paragraph_edit;
         const std::array<std::uint64_t, 3> key{doc.revision(), s.page, s.paragraph};
         if (tool.fonts_registered != key && s.page < pages.size()) {
-            edit_text::refresh_session_fonts(ui, s, doc, tool.page_text(doc, s.page));
-            tool.fonts_registered = key;
+            // A page whose reading is on its way registers them once it is in.
+            if (const edit_text::PageText& text = tool.page_text(doc, s.page); !text.waiting) {
+                edit_text::refresh_session_fonts(ui, s, doc, text);
+                tool.fonts_registered = key;
+            }
         }
     }
+    read_waiting_pages(app, tab.doc_id, doc);
     const edits::ParagraphEdit* session = input.paragraph_edit ? &*input.paragraph_edit : nullptr;
     edit_text::update_editor_background(tool.background, ui, doc, session, view_scale(tab), app.max_texture_side());
     if (!input.paragraph_edit) return;

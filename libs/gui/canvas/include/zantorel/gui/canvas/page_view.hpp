@@ -12,6 +12,7 @@
 #include <string>
 
 #include "zantorel/engine/document.hpp"
+#include "zantorel/gui/canvas/layout.hpp"
 #include "zantorel/gui/canvas/notices.hpp"
 #include "zantorel/gui/canvas/page_requests.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
@@ -78,14 +79,39 @@ public:
     // The page list of an open document as the canvas reads it.
     virtual std::span<const PageGeometry> page_geometry(engine::DocId id) = 0;
     virtual PageViewState state() = 0;
-    // The view of tab `index` is laid out for its first frame and its scale is known; its
-    // pages are drawn next.
-    virtual void before_first_pages(std::size_t index, std::span<const PageGeometry> pages) {}
 };
 
-// Draws tab `tab_index` into the current toolkit window's remaining area. The view
-// changes only the tab's parts the App hands it; what the pages, the bars above them
-// and the organise view ask of the rest of the tab comes back in the requests.
+// Where a frame of the page view lays the pages out, settled before they are drawn.
+struct PreparedView {
+    Rect view_rect;
+    Vec2 view_size;
+    PageViewLayout layout;
+    Vec2 pan;
+    Vec2 wheel_delta;
+    float pixels_per_point = 1;
+    float raster_scale = 0;
+};
+
+// The first part of a page view's frame: the bars above the pages, the fitting and the
+// layout. What it asks comes back; when the pages follow, the App may take the current
+// page's raster ahead (`first_layout`) before it draws them with `draw_view_pages`.
+struct PageViewStart {
+    PageViewRequests requests;
+    bool pages_follow = false;  // else the frame is done (no document, no pages, the organise view)
+    // The tab is laid out for the first time in this frame and its raster scale is known.
+    bool first_layout = false;
+    PageViewState state;
+    float scroll_delta = 0;
+    PreparedView prepared;
+};
+
+// Draws tab `tab_index` into the current toolkit window's remaining area, in two parts
+// between which the App carries out what the first asked. The view changes only the
+// tab's parts the App hands it; what the pages, the bars above them and the organise
+// view ask of the rest of the tab comes back in the requests.
+PageViewStart begin_page_view(PageViewApp& app, std::size_t tab_index, Context& ui);
+PageViewRequests draw_view_pages(PageViewApp& app, std::size_t tab_index, Context& ui, PageViewStart start);
+// Both parts, with nothing carried out between them.
 PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui);
 // Carries out what the page view asked of the tab it drew: the one-edit slot as the view
 // left it (taken out of `requests`), the page command and the end of the organise view,

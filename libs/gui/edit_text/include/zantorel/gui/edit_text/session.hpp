@@ -8,12 +8,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "zantorel/edit/images.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/edit_text/background.hpp"
 #include "zantorel/gui/edit_text/frames.hpp"
+#include "zantorel/engine/page_text_reading.hpp"
 #include "zantorel/gui/edits/paragraph_session.hpp"
 
 namespace zantorel::gui::edit_text {
@@ -24,6 +26,8 @@ struct PageText {
     std::shared_ptr<const std::vector<edit::Paragraph>> paragraphs;
     std::shared_ptr<const std::vector<edit::TextRun>> runs;
     std::shared_ptr<const std::vector<edit::ImagePlacement>> images;
+    // Nothing of the page yet: its reading for this revision is on its way.
+    bool waiting = false;
 };
 
 // A paragraph's frame being dragged by its border or a handle.
@@ -52,8 +56,18 @@ struct TextTool {
     std::optional<FontEntries> font_entries;
     const std::vector<edit::PageFontEntry>& page_fonts(const engine::OpenDocument& doc, std::size_t page);
 
-    // The page's text for the document's revision, read once.
+    // The page's text for the document's revision, read once. A page first asked is
+    // read at once; a page read at an earlier revision is read again beside the frame
+    // (after an edit of the document it would take the frame tens of milliseconds):
+    // until its reading is in it answers an empty, waiting reading and is among `wanted`.
     const PageText& page_text(const engine::OpenDocument& doc, std::size_t page);
+    // Pages read at an earlier revision, read again beside the frame when asked.
+    std::set<std::size_t> read_before;
+    // Pages asked for whose reading waits, and the revision each reading under way is for.
+    std::set<std::size_t> wanted;
+    std::map<std::size_t, std::uint64_t> reading;
+    // Takes a page's reading made beside the frame, when the document is still at its revision.
+    void take_reading(std::size_t page, std::uint64_t revision, std::uint64_t current, engine::PageTextReading read);
 };
 
 // How the text field left the session this frame.

@@ -44,8 +44,6 @@ public:
     // A request of the bars above the pages: kept until the drawing is over, then carried
     // out before the pages' requests.
     void apply_notice_request(engine::DocId id, const canvas::NoticeRequest& request);
-    // Takes the first page's raster its document's workers drew while it was read.
-    void before_first_pages(std::size_t index, std::span<const canvas::PageGeometry> pages) override;
 
 private:
     struct Pages {
@@ -64,6 +62,9 @@ private:
     };
 
     canvas::RasterSource* source_for(const engine::OpenDocument& doc, Context& ui);
+    // Between the page view's layout and its pages in a tab's first laid-out frame: takes
+    // the current page's raster its document's workers drew while it was read.
+    void take_first_page_ahead(canvas::DocumentTab& tab, const engine::OpenDocument& doc);
     void forget_closed(const App& app);
 
     std::unique_ptr<canvas::TextureFactory> textures_;
