@@ -26,8 +26,9 @@ import subprocess
 import sys
 import tempfile
 
-from compare_e2e import BLUE, click, near, quit_without_saving, settled_marks
-from control_e2e import Client, check, run_checks, start
+from compare_e2e import BLUE, click, near, settled_marks
+import control_e2e
+from control_e2e import Client, check, quit_without_saving, run_checks, start
 from panels_e2e import widget
 
 LONG_PAGES = 320
@@ -66,33 +67,19 @@ BROKEN_CONTENT = " BI /W 2000000 /H 2000000 /BPC 8 /CS /RGB ID \x00\x00\x00 EI"
 def write_pdf(path, pages, broken=()):
     """A PDF of Helvetica text, one list of lines a page; the pages (1-based) in `broken`
     end with an inline image that can't be read."""
-    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}
+    bodies = ["<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
     page_ids = []
-    number = 10
     for index, lines in enumerate(pages):
         content = "BT /F1 10 Tf 12 TL 40 750 Td " + " ".join(f"({line}) '" for line in lines) + " ET"
         if index + 1 in broken:
             content += BROKEN_CONTENT
         data = content.encode("latin-1")
-        objects[number] = b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
-        objects[number + 1] = (f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                               f"/Resources << /Font << /F1 3 0 R >> >> /Contents {number} 0 R >>").encode()
-        page_ids.append(number + 1)
-        number += 2
-    objects[2] = f"<< /Type /Pages /Count {len(pages)} /Kids [{' '.join(f'{p} 0 R' for p in page_ids)}] >>".encode()
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for key in sorted(objects):
-        offsets[key] = len(out)
-        out += b"%d 0 obj\n" % key + objects[key] + b"\nendobj\n"
-    xref = len(out)
-    size = max(objects) + 1
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for key in range(1, size):
-        out += (b"%010d 00000 n \n" % offsets[key]) if key in offsets else b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-    with open(path, "wb") as f:
-        f.write(out)
+        bodies.append(b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
+        page_ids.append(len(bodies) + 1)
+        bodies.append(f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                      f"/Resources << /Font << /F1 3 0 R >> >> /Contents {len(bodies)} 0 R >>")
+    bodies[1] = f"<< /Type /Pages /Count {len(pages)} /Kids [{' '.join(f'{p} 0 R' for p in page_ids)}] >>"
+    control_e2e.write_pdf(path, bodies)
 
 
 def tool(*args):

@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, run_checks, start
+from control_e2e import Client, Failure, check, quit_without_saving, run_checks, start
 from panels_e2e import centre, widget, widgets
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "libs", "engine", "tests",
@@ -89,21 +89,6 @@ def settled_marks(c):
 
     c.wait_until(settled)
     return looks[-1]
-
-
-def quit_without_saving(c, proc, err, prompts):
-    """Quits with unsaved documents, each prompt answered "Don't save" (Ctrl+D); the
-    program ends cleanly."""
-    reply = c.request("ui.quit")
-    check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
-    for _ in range(prompts):
-        try:
-            c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
-            c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
-        except (Failure, OSError):
-            break
-    code = proc.wait(timeout=180)
-    check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
 
 
 def main():

@@ -314,6 +314,21 @@ def write_pdf(path, bodies):
         f.write(out)
 
 
+def quit_without_saving(c, proc, err, prompts):
+    """Quits with unsaved documents, each prompt answered "Don't save" (Ctrl+D); the
+    program ends cleanly."""
+    reply = c.request("ui.quit")
+    check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
+    for _ in range(prompts):
+        try:
+            c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
+            c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
+        except (Failure, OSError):
+            break
+    code = proc.wait(timeout=180)
+    check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
+
+
 def start(program, root, paths=(), extra_env=None):
     env = dict(os.environ)
     env.update(extra_env or {})

@@ -35,7 +35,7 @@ import subprocess
 import sys
 import tempfile
 
-from control_e2e import Client, Failure, check, run_checks, start
+from control_e2e import Client, Failure, check, quit_without_saving, run_checks, start
 from edits_e2e import make_pdf, page_text, run, tool
 from fields_e2e import field_properties, form_filling, large_form_save_at_once
 
@@ -439,16 +439,7 @@ def main():
         field_properties(c, root, lambda name: save_shot(c, shots, name))
 
         # "Combined.pdf" was never saved: quitting asks, and "Don't save" (Ctrl+D) ends it.
-        reply = c.request("ui.quit")
-        check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
-        for _ in range(5):
-            try:
-                c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
-                c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
-            except (Failure, OSError):
-                break
-        code = proc.wait(timeout=180)
-        check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
+        quit_without_saving(c, proc, err, 5)
     finally:
         if proc.poll() is None:
             proc.kill()
