@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, quit_without_saving, run_checks, start
+from control_e2e import Client, check, quit_without_saving, run_checks, start
 from panels_e2e import centre, widget, widgets
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "libs", "engine", "tests",
