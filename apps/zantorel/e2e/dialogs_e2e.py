@@ -35,7 +35,7 @@ import subprocess
 import sys
 import tempfile
 
-from control_e2e import Client, Failure, check, quit_without_saving, run_checks, start
+from control_e2e import Client, check, quit_without_saving, run_checks, start
 from edits_e2e import make_pdf, page_text, run, tool
 from fields_e2e import field_properties, form_filling, large_form_save_at_once
 
