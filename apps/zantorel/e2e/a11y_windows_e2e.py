@@ -132,10 +132,16 @@ def figure_dict(path):
 
 
 def close_dialog(c):
-    """The dialog's Close: the side panel's header has one of its own; the dialog is drawn last, on top."""
-    closes = [w for w in widgets(c) if w.get("label") == "Close" and "id" in w]
-    check(closes, "no Close to click")
-    c.click(id=closes[-1]["id"])
+    """The dialog's Close: the side panel's header has one of its own; the dialog is drawn last, on top.
+    It is clicked once it stands in the same place two looks in a row: a report the last input
+    changed may move it."""
+    def last_close():
+        closes = [w for w in widgets(c) if w.get("label") == "Close" and "id" in w]
+        return closes[-1] if closes else None
+
+    close = c.placed(last_close, timeout=30)
+    check(close, "no Close to click")
+    c.click(id=close["id"])
     c.wait_until(lambda s: s["dialog"] is None, timeout=15)
 
 
