@@ -31,8 +31,13 @@ import control_e2e
 from control_e2e import Client, check, quit_without_saving, run_checks, start
 from panels_e2e import widget
 
-LONG_PAGES = 320
-CHANGED_PAGE = 160  # 1-based; the last word of its first line is "omega" in the new version
+# The long versions' lengths, tried in turn: the document must change while the comparison
+# still runs, and an optimised build compares the shortest before its page is deleted.
+LONG_PAGES = (320, 1280, 5120)
+
+
+class TooShort(Exception):
+    """The comparison or its comments ended before the document changed under them."""
 
 
 WORDS = ("river stone lantern maple copper harbour violet meadow quartz timber falcon ember orchard glacier "
@@ -141,10 +146,11 @@ def start_comparison(c, new_name):
     click(c, "Compare")
 
 
-def changed_while_compared(program, root):
+def changed_while_compared(program, root, long_pages):
+    changed_page = long_pages // 2  # 1-based; the last word of its first line is "omega" in the new version
     os.makedirs(root)
-    old_pages = [page_text(p, 50) for p in range(1, LONG_PAGES + 1)]
-    new_pages = [page_text(p, 50, changed=p == CHANGED_PAGE) for p in range(1, LONG_PAGES + 1)]
+    old_pages = [page_text(p, 50) for p in range(1, long_pages + 1)]
+    new_pages = [page_text(p, 50, changed=p == changed_page) for p in range(1, long_pages + 1)]
     old, new = os.path.join(root, "old.pdf"), os.path.join(root, "new.pdf")
     write_pdf(old, old_pages)
     write_pdf(new, new_pages)
@@ -155,23 +161,24 @@ def changed_while_compared(program, root):
         c = Client(details["port"], details["token"])
         start_comparison(c, "new.pdf")
         c.wait_until(lambda s: s["notice"] == "Comparing files\u2026", timeout=60)
-        state = delete_first_page(c, "new.pdf", LONG_PAGES)
-        check(not compared(state), "the comparison ended before the page was deleted: the fixture is too short")
+        state = delete_first_page(c, "new.pdf", long_pages)
+        if compared(state):
+            raise TooShort("the comparison ended before the page was deleted")
 
         # Compared again: page 1's words deleted, the replaced word a page earlier.
         state = c.wait_until(compared, timeout=300)
         check(state["notice"] == "2 differences found", f"the toast: {state['notice']}")
-        for label in ("1 Deleted", "1 Replaced", "0 Inserted", replaced_row(CHANGED_PAGE),
-                      f"Replaced \u00b7 page {CHANGED_PAGE - 1}", "Deleted \u00b7 page 1"):
+        for label in ("1 Deleted", "1 Replaced", "0 Inserted", replaced_row(changed_page),
+                      f"Replaced \u00b7 page {changed_page - 1}", "Deleted \u00b7 page 1"):
             widget(c, label)
         rows = labels(c, "page")
         check(not any(label.startswith("Not compared") for label in labels(c, "Not compared")),
               "a page of a whole document is said to be unread")
-        check(f"Replaced \u00b7 page {CHANGED_PAGE}" not in rows, f"a row of the outcome before the delete: {rows}")
+        check(f"Replaced \u00b7 page {changed_page}" not in rows, f"a row of the outcome before the delete: {rows}")
         # The replaced word's blue mark where the word is now, none where it was before the
         # delete (every page now differs from the old one's, so each has orange marks).
-        check(page_has_colour(c, CHANGED_PAGE - 1, BLUE), "no mark of the replaced word where it is")
-        check(not page_has_colour(c, CHANGED_PAGE, BLUE), "a mark of the replaced word where it was")
+        check(page_has_colour(c, changed_page - 1, BLUE), "no mark of the replaced word where it is")
+        check(not page_has_colour(c, changed_page, BLUE), "a mark of the replaced word where it was")
         print("compare again: a document changed while compared is compared as it is")
 
         # "Mark as comments" while the old version loses its page 1: both now lack it, so
@@ -179,9 +186,9 @@ def changed_while_compared(program, root):
         click(c, "Mark as comments")
         c.request("ui.command", {"id": "view.previous_tab"})
         c.wait_until(lambda s: active_document(s)["name"] == "old.pdf")
-        state = delete_first_page(c, "old.pdf", LONG_PAGES)
-        check(state["notice"] not in ("Added 2 comments", "Added 1 comment"),
-              f"the comments were added before the page was deleted: {state['notice']}")
+        state = delete_first_page(c, "old.pdf", long_pages)
+        if state["notice"] in ("Added 2 comments", "Added 1 comment"):
+            raise TooShort(f"the comments were added before the page was deleted: {state['notice']}")
         c.request("ui.command", {"id": "view.next_tab"})
         state = c.wait_until(lambda s: s["notice"] in ("Added 1 comment", "Added 2 comments"), timeout=300)
         check(state["notice"] == "Added 1 comment", f"marks of the stale outcome were added: {state['notice']}")
@@ -194,8 +201,8 @@ def changed_while_compared(program, root):
         pages, objects = read["pages"], read["qpdf"][1]
         commented = [i + 1 for i, page in enumerate(pages)
                      if objects["obj:" + page["object"]]["value"].get("/Annots")]
-        check(len(pages) == LONG_PAGES - 1, f"the saved file has {len(pages)} pages")
-        check(commented == [CHANGED_PAGE - 1], f"pages with comments: {commented}")
+        check(len(pages) == long_pages - 1, f"the saved file has {len(pages)} pages")
+        check(commented == [changed_page - 1], f"pages with comments: {commented}")
         print("compare again: comments are of the documents as they are")
         # The old version's change is left unsaved: "Don't save" (Ctrl+D) ends it.
         quit_without_saving(c, proc, err, 3)
@@ -251,7 +258,14 @@ def main():
     program = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_compare_changes_")
     try:
-        changed_while_compared(program, os.path.join(root, "changed"))
+        for pages in LONG_PAGES:
+            try:
+                changed_while_compared(program, os.path.join(root, f"changed-{pages}"), pages)
+                break
+            except TooShort as e:
+                print(f"compare again: {pages} pages: {e}; this build is faster, so again with more pages")
+        else:
+            check(False, f"every length of {LONG_PAGES} pages was compared before it changed")
         pages_not_read(program, os.path.join(root, "unread"), sys.argv[2] if len(sys.argv) > 2 else None)
     finally:
         shutil.rmtree(root, ignore_errors=True)
