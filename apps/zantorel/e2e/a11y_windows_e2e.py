@@ -89,7 +89,9 @@ def widget(c, label):
 
 
 def click(c, label):
-    c.wait_until(lambda s: widget(c, label) is not None, timeout=20)
+    """Clicks the widget labelled LABEL once it stands in the same place two looks in a row: a
+    dialog the last input opened or changed is placed in the frame after its first."""
+    check(c.placed(lambda: widget(c, label), timeout=30) is not None, f"no {label} to click")
     reply = c.click(label=label)
     check("error" not in reply, f"click {label}: {reply}")
 
