@@ -264,8 +264,10 @@ def main():
         activate(c, "Tagged.pdf")
         run(c, "a11y.alt_text")
         c.wait_until(lambda s: "Figure 1 of 1 on page 1" in labels(c), timeout=20)
-        c.wait_until(lambda s: widget(c, "Describe the figure") is not None, timeout=20)
-        r = widget(c, "Describe the figure")["rect"]
+        # The field is clicked where it stands once the dialog is placed.
+        field = c.placed(lambda: widget(c, "Describe the figure"), timeout=30)
+        check(field is not None, "no field to describe the figure")
+        r = field["rect"]
         c.click(x=(r[0] + r[2]) / 2, y=(r[1] + r[3]) / 2)
         c.type("A blue square")
         shot(c, shots, "a11y-alt-text.png")
@@ -276,7 +278,9 @@ def main():
         run(c, "a11y.tags")
         c.wait_until(lambda s: widget(c, "Title") is not None and "Figure \u00b7 7" in labels(c), timeout=20)
         click(c, "Figure \u00b7 7")
-        r = widget(c, "Title")["rect"]
+        title = c.placed(lambda: widget(c, "Title"), timeout=30)
+        check(title is not None, "no Title field")
+        r = title["rect"]
         c.click(x=(r[0] + r[2]) / 2, y=(r[1] + r[3]) / 2)
         c.type("Logo")
         click(c, "Save tag properties")
