@@ -172,6 +172,18 @@ class Tour:
         check(not reply["truncated"], "the widget list was cut")
         return reply["widgets"]
 
+    def settled_ids(self, timeout=30):
+        """The ids of the widgets once two looks 0.2 s apart find the same set."""
+        end = time.monotonic() + timeout
+        ids = {w["id"] for w in self.widgets()}
+        while time.monotonic() < end:
+            time.sleep(0.2)
+            again = {w["id"] for w in self.widgets()}
+            if again == ids:
+                return ids
+            ids = again
+        raise Failure(f"{self.language}: the window's widgets did not settle: {len(ids)} at the end")
+
     def widgets_until(self, test, what, timeout=30):
         end = time.monotonic() + timeout
         while time.monotonic() < end:
@@ -227,7 +239,10 @@ class Tour:
 
     def menus(self):
         """The main menu from its button at the left of the mode bar, then each of its menus by the pointer."""
-        before = {w["id"] for w in self.widgets()}
+        # The widgets present before the click are taken once the window stands still: on a
+        # loaded machine the document's panels may still be filling in after the return from
+        # Home, and their buttons would pass for the menu's.
+        before = self.settled_ids()
         # The menu's button is the first of the mode bar, below the tab strip.
         strip = max(w["rect"][3] for w in self.widgets() if w.get("label") == os.path.basename(self.document)
                     and w.get("rect"))
