@@ -167,8 +167,13 @@ def paragraph_case(c, path, frames):
     check("failed" not in (state.get("notice") or ""), f"the edit failed: {state.get('notice')}")
 
     open_paragraph()
-    bold = [w for w in inspect(c) if w.get("label") in ("Bold", "B") and w.get("rect")]
-    check(bold, "the format bar shows no Bold button")
+    # The format bar comes with the field, a frame or more later on a loaded machine.
+    bold = []
+
+    def bold_shown():
+        bold[:] = [w for w in inspect(c) if w.get("label") in ("Bold", "B") and w.get("rect")]
+        return bool(bold)
+    wait_for(bold_shown, 30, "the format bar's Bold button")
     r = bold[0]["rect"]
     start_ns = time.monotonic_ns()
     c.click(x=(r[0] + r[2]) / 2, y=(r[1] + r[3]) / 2)
