@@ -21,6 +21,12 @@ constexpr std::string_view kScriptStopped = "the script stopped with an internal
 // A script with at least this long to run tells of its start without waking the caller,
 // who looks for it no more often than this while it waits.
 constexpr std::chrono::milliseconds kQuietStartFrom{100};
+// Requests often come one after another (a form's calculations): after a reply the
+// thread watches for the next request this long before it sleeps, and a caller whose
+// request a watching thread took at once watches for the reply this long, so that a
+// short run costs neither side a wake-up. Neither watches while the other sleeps.
+constexpr std::chrono::microseconds kWatchForNextRequest{100};
+constexpr std::chrono::microseconds kWatchForReply{200};
 
 double seconds_of(std::chrono::nanoseconds wait) { return std::chrono::duration<double>(wait).count(); }
 
@@ -97,8 +103,12 @@ XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
     const ScriptTimeLimit limit = request.time_limit;
     const std::chrono::nanoseconds grace = request.formcalc ? session.options_.waits.runner_grace
                                                             : std::chrono::nanoseconds::zero();
+    // A thread that watches for requests is running, so the caller's own watch takes no
+    // processor it needs; a thread that sleeps is woken, and the caller sleeps too.
+    const bool thread_watching = !session.requests_->receiver_asleep();
     if (!session.requests_->send(std::make_unique<XfaRequest>(std::move(request))))
         return session.fail(std::string(kEngineStopped));
+    const Clock::time_point watch_until = thread_watching ? after(Clock::now(), kWatchForReply) : Clock::time_point{};
 
     // The thread tells of the start of a script with a limit of 100 ms or more without
     // waking the caller, so that a short run costs one wake-up: until the start is heard
@@ -111,7 +121,7 @@ XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
         const Clock::time_point now = Clock::now();
         const Clock::time_point wake =
             deadline ? *deadline : std::min(start_deadline, std::max(run_deadline(now), after(now, kQuietStartFrom)));
-        auto received = session.messages_->receive_until(wake);
+        auto received = session.messages_->receive_until(wake, watch_until);
         if (std::holds_alternative<Messages::Closed>(received)) return session.fail(std::string(kScriptStopped));
         if (std::holds_alternative<Messages::TimedOut>(received)) {
             if (deadline) return session.stop(abandon_message(limit));
@@ -139,7 +149,8 @@ void serve_xfa_session(XfaSessionThread thread) {
         SessionMessage started(SessionMessageKind::Started, nullptr, Clock::now());
         (void)(quiet_start ? thread.messages.send_quietly(std::move(started)) : thread.messages.send(std::move(started)));
     };
-    while (std::optional<std::unique_ptr<XfaRequest>> request = thread.requests.receive()) {
+    Clock::time_point watch_until{};
+    while (std::optional<std::unique_ptr<XfaRequest>> request = thread.requests.receive(watch_until)) {
         const ScriptTimeLimit limit = (**request).time_limit;
         quiet_start = limit.seconds > 0 || std::chrono::nanoseconds(limit.nanoseconds) >= kQuietStartFrom;
         XfaReply reply;
@@ -152,6 +163,7 @@ void serve_xfa_session(XfaSessionThread thread) {
         }
         // A caller that gave up no longer receives; the reply is dropped.
         (void)thread.messages.send(SessionMessage{SessionMessageKind::Reply, std::make_unique<XfaReply>(std::move(reply))});
+        watch_until = after(Clock::now(), kWatchForNextRequest);
     }
 }
 
