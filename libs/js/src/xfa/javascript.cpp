@@ -259,6 +259,8 @@ void set_up_and_evaluate(duk_context* ctx, const RunInputs& in, XfaReply& reply)
                                                                               : state.deadline + margin;
 
     duk::push_text(ctx, in.request.script);
+    // The same script run again (a calculation each time its inputs change) is compiled once.
+    duk::keep_eval_compilations_of(ctx, -1);
     define_global(ctx, global, "__xfa_src");
     duk::run_fixed_program(ctx, kEvaluationWrapper, "script");
     read_completion(ctx, reply);
