@@ -1,5 +1,7 @@
 #include "zantorel/js/xfa_session.hpp"
 
+#include <sched.h>
+
 #include <charconv>
 
 #include "formcalc/numbers.hpp"
@@ -43,6 +45,17 @@ std::string abandon_message(ScriptTimeLimit limit) {
     return "the script ran longer than " + std::string(digits, end) + " s and was abandoned";
 }
 
+// The processor this thread runs on now; -1 when the system does not tell.
+int current_processor() { return sched_getcpu(); }
+
+// Notes where `own` side runs and answers whether it may go on watching: while the other
+// side is known to run elsewhere.
+bool runs_apart(std::atomic<int>& own, const std::atomic<int>& other) {
+    const int here = current_processor();
+    own.store(here, std::memory_order_relaxed);
+    return here >= 0 && here != other.load(std::memory_order_relaxed);
+}
+
 Clock::time_point after(Clock::time_point start, std::chrono::nanoseconds wait) {
     const auto room = Clock::time_point::max() - start;
     const auto step = std::chrono::duration_cast<Clock::duration>(wait);
@@ -65,6 +78,7 @@ XfaSession::XfaSession(XfaDocumentInfo info, XfaSessionOptions options)
 void XfaSession::drop_thread() {
     requests_.reset();
     messages_.reset();
+    processors_.reset();
 }
 
 XfaReply XfaSession::fail(std::string message) {
@@ -83,8 +97,9 @@ XfaReply XfaSession::stop(std::string message) {
 std::optional<std::string> XfaSession::start_thread() {
     auto [request_sender, request_receiver] = make_channel<std::unique_ptr<XfaRequest>>();
     auto [message_sender, message_receiver] = make_channel<SessionMessage>();
-    auto started = options_.starter(
-        XfaSessionThread{std::move(request_receiver), std::move(message_sender), info_, options_.handler});
+    auto processors = std::make_shared<XfaSessionProcessors>();
+    auto started = options_.starter(XfaSessionThread{std::move(request_receiver), std::move(message_sender), info_,
+                                                     options_.handler, processors});
     if (!started) return "the script engine could not start: " + started.error();
     auto first = message_receiver.receive_until(after(Clock::now(), options_.waits.thread_start));
     if (std::holds_alternative<Messages::Closed>(first)) return std::string(kEngineStopped);
@@ -92,6 +107,7 @@ std::optional<std::string> XfaSession::start_thread() {
     if (std::get<SessionMessage>(first).kind != SessionMessageKind::Ready) return "the script engine answered out of turn";
     requests_.emplace(std::move(request_sender));
     messages_.emplace(std::move(message_receiver));
+    processors_ = std::move(processors);
     return std::nullopt;
 }
 
@@ -105,10 +121,13 @@ XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
                                                             : std::chrono::nanoseconds::zero();
     // A thread that watches for requests is running, so the caller's own watch takes no
     // processor it needs; a thread that sleeps is woken, and the caller sleeps too.
-    const bool thread_watching = !session.requests_->receiver_asleep();
+    const std::shared_ptr<XfaSessionProcessors> processors = session.processors_;
+    const bool thread_watching =
+        !session.requests_->receiver_asleep() && runs_apart(processors->caller, processors->thread);
     if (!session.requests_->send(std::make_unique<XfaRequest>(std::move(request))))
         return session.fail(std::string(kEngineStopped));
     const Clock::time_point watch_until = thread_watching ? after(Clock::now(), kWatchForReply) : Clock::time_point{};
+    const auto apart = [&processors] { return runs_apart(processors->caller, processors->thread); };
 
     // The thread tells of the start of a script with a limit of 100 ms or more without
     // waking the caller, so that a short run costs one wake-up: until the start is heard
@@ -121,7 +140,7 @@ XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
         const Clock::time_point now = Clock::now();
         const Clock::time_point wake =
             deadline ? *deadline : std::min(start_deadline, std::max(run_deadline(now), after(now, kQuietStartFrom)));
-        auto received = session.messages_->receive_until(wake, watch_until);
+        auto received = session.messages_->receive_until(wake, watch_until, apart);
         if (std::holds_alternative<Messages::Closed>(received)) return session.fail(std::string(kScriptStopped));
         if (std::holds_alternative<Messages::TimedOut>(received)) {
             if (deadline) return session.stop(abandon_message(limit));
@@ -150,7 +169,11 @@ void serve_xfa_session(XfaSessionThread thread) {
         (void)(quiet_start ? thread.messages.send_quietly(std::move(started)) : thread.messages.send(std::move(started)));
     };
     Clock::time_point watch_until{};
-    while (std::optional<std::unique_ptr<XfaRequest>> request = thread.requests.receive(watch_until)) {
+    const auto apart = [&thread] {
+        return thread.processors && runs_apart(thread.processors->thread, thread.processors->caller);
+    };
+    while (std::optional<std::unique_ptr<XfaRequest>> request = thread.requests.receive(watch_until, apart)) {
+        if (thread.processors) (void)runs_apart(thread.processors->thread, thread.processors->caller);
         const ScriptTimeLimit limit = (**request).time_limit;
         quiet_start = limit.seconds > 0 || std::chrono::nanoseconds(limit.nanoseconds) >= kQuietStartFrom;
         XfaReply reply;

@@ -1,5 +1,6 @@
 // The channel between two threads: a receiver that watches before it sleeps takes what is
-// sent without being woken, its watch ends at its deadline or when the sender goes, and
+// sent without being woken, its watch ends at its deadline, when the sender goes or when
+// it is told to stop, and
 // each end's hints (asleep, untaken items) follow what the other does.
 #include <gtest/gtest.h>
 
@@ -32,12 +33,14 @@ TEST(Channel, AReceiverSleepsOnlyOnceItsWatchIsOver) {
     struct Case {
         const char* what;
         std::chrono::milliseconds watch;
+        bool keep_watching;
         bool asleep_before_the_send;
     };
     const Case cases[] = {
-        {"no watch", 0ms, true},
-        {"a watch longer than the wait for the item", 10'000ms, false},
-        {"a watch shorter than the wait for the item", 20ms, true},
+        {"no watch", 0ms, true, true},
+        {"a watch longer than the wait for the item", 10'000ms, true, false},
+        {"a watch shorter than the wait for the item", 20ms, true, true},
+        {"a long watch told to stop", 10'000ms, false, true},
     };
     for (const Case& c : cases) {
         auto [sender, receiver] = make_channel<int>();
@@ -45,7 +48,7 @@ TEST(Channel, AReceiverSleepsOnlyOnceItsWatchIsOver) {
         std::optional<int> received;
         std::thread thread([&, r = std::move(receiver)]() mutable {
             receiving = true;
-            received = r.receive(Clock::now() + c.watch);
+            received = r.receive(Clock::now() + c.watch, [&] { return c.keep_watching; });
         });
         ASSERT_TRUE(becomes([&] { return receiving.load(); })) << c.what;
         if (c.asleep_before_the_send) {

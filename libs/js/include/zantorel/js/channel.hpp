@@ -130,7 +130,13 @@ public:
     // Waits without a bound; none once the channel is closed and empty. Until `watch_until`
     // it watches the channel without sleeping.
     std::optional<T> receive(std::chrono::steady_clock::time_point watch_until = {}) {
-        watch(watch_until);
+        return receive(watch_until, [] { return true; });
+    }
+
+    // As receive; the watch also ends as soon as `keep_watching()` answers false.
+    template <class KeepWatching>
+    std::optional<T> receive(std::chrono::steady_clock::time_point watch_until, KeepWatching keep_watching) {
+        watch(watch_until, keep_watching);
         std::unique_lock lock(state_->mutex);
         sleep_while_empty(lock, [&] {
             state_->ready.wait(lock, [this] { return !state_->items.empty() || !state_->sender_open; });
@@ -144,7 +150,13 @@ public:
     // comes first.
     Received receive_until(std::chrono::steady_clock::time_point deadline,
                            std::chrono::steady_clock::time_point watch_until = {}) {
-        watch(std::min(watch_until, deadline));
+        return receive_until(deadline, watch_until, [] { return true; });
+    }
+
+    template <class KeepWatching>
+    Received receive_until(std::chrono::steady_clock::time_point deadline,
+                           std::chrono::steady_clock::time_point watch_until, KeepWatching keep_watching) {
+        watch(std::min(watch_until, deadline), keep_watching);
         std::unique_lock lock(state_->mutex);
         const bool woke = sleep_while_empty(lock, [&] {
             return state_->ready.wait_until(lock, deadline,
@@ -172,9 +184,12 @@ private:
         return item;
     }
 
-    // Spins until an item or the sender's end is seen, or until the instant.
-    void watch(std::chrono::steady_clock::time_point until) const {
-        while (!has_news() && std::chrono::steady_clock::now() < until) channel_detail::pause_a_moment();
+    // Spins until an item or the sender's end is seen, until the instant, or until
+    // `keep_watching()` answers false.
+    template <class KeepWatching>
+    void watch(std::chrono::steady_clock::time_point until, KeepWatching& keep_watching) const {
+        while (!has_news() && std::chrono::steady_clock::now() < until && keep_watching())
+            channel_detail::pause_a_moment();
     }
 
     // Runs `wait` (a wait on the condition under `lock`) marked asleep when there is
