@@ -186,6 +186,7 @@ void serve_xfa_session(XfaSessionThread thread) {
         }
         // A caller that gave up no longer receives; the reply is dropped.
         (void)thread.messages.send(SessionMessage{SessionMessageKind::Reply, std::make_unique<XfaReply>(std::move(reply))});
+        end_pending_xfa_run();
         watch_until = after(Clock::now(), kWatchForNextRequest);
     }
 }

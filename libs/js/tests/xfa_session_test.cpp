@@ -482,3 +482,20 @@ TEST(XfaSession, RequestsOneAfterAnotherAreAnsweredInTurnAndARunawayAmongThemIsA
         EXPECT_TRUE(watch.all_ended());
     }
 }
+
+TEST(XfaSession, ARunThroughTheSessionSeesNothingOfTheRunsBefore) {
+    // The thread ends each run (the check of what it changed) after its reply is out; the
+    // next run, of the same text or another, still finds the built-ins as they were.
+    XfaSession session({"Doc", 0, 1});
+    const auto run = [&](std::string script) {
+        XfaRequest request = formcalc_request(std::move(script));
+        request.formcalc = false;
+        return run_xfa_session(session, std::move(request)).result.value_or("<none>");
+    };
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(run("typeof [].leak + typeof Math.max + typeof leaked"), "undefinedfunctionundefined") << round;
+        EXPECT_EQ(run("Array.prototype.leak = 1; Math.max = null; globalThis.leaked = 2; [].leak + leaked"), "3")
+            << round;
+    }
+    EXPECT_EQ(run("typeof [].leak + typeof Math.max + typeof leaked"), "undefinedfunctionundefined");
+}

@@ -281,6 +281,8 @@ void engine_warm_up() {
     });
 }
 
+void end_pending_xfa_run() { duk::end_pending_kept_heap_run(); }
+
 XfaReply run_xfa_javascript(const XfaRequest& request, const XfaDocumentInfo& info,
                             const std::function<void()>& notify_started, const XfaJavaScriptOptions& options) {
     engine_warm_up();
@@ -293,6 +295,7 @@ XfaReply run_xfa_javascript(const XfaRequest& request, const XfaDocumentInfo& in
     limits.memory_limit = options.memory_limit;
     auto run = duk::KeptHeapRun::start(limits);
     if (!run) return XfaReply::failure("the script engine could not start: " + run.error());
+    run->end_later();
     duk_context* ctx = run->context();
 
     const XfaHostFactory& factory = options.host_factory;
