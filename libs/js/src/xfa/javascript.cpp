@@ -184,7 +184,10 @@ void define_node_name_globals(duk_context* ctx, duk_idx_t global, XfaNodeIndex c
             if (!record) continue;
             const std::vector<XfaNodeIndex> indices = record->children;
             for (const XfaNodeIndex c : indices) {
-                if (const XfaNodeRecord* child = xfa::live_record(ctx, host, c))
+                // The instances of a repeated subform follow one another; only the first of
+                // a run of the same name can be defined, so the rest are not copied.
+                const XfaNodeRecord* child = xfa::live_record(ctx, host, c);
+                if (child && (children.empty() || children.back().name != child->name))
                     children.push_back({c, child->name, child->repeatable});
             }
         }
