@@ -9,6 +9,9 @@
 //                                        (one request that evaluates each with its
 //                                        field as `this`): microseconds a script, the
 //                                        request's own set-up taken off
+//        bench_xfa_script direct COUNT   the same COUNT requests handled on the caller's
+//                                        own thread (no session, no hand-over): p50, p99
+//                                        and the largest, what the run itself costs
 //        bench_xfa_script floor COUNT    COUNT empty scripts on a one-node form, run
 //                                        directly (no session): p50 in microseconds,
 //                                        what a fresh heap and object model cost alone
@@ -82,13 +85,14 @@ std::string path_of(int i) {
     return field_som(n / (kGroups * kFields), (n / kFields) % kGroups, n % kFields);
 }
 
-int session(int count) {
+// Times `count` requests, each handed to `handle`: prints p50, p99 and the largest.
+template <class Handle>
+int time_requests(int count, Handle handle) {
     const XfaFormTree form = generated_form();
-    XfaSession session({"Bench", 0, 1});
     std::vector<double> micros;
     for (int i = 0; i < count; ++i) {
         const Clock::time_point start = Clock::now();
-        const XfaReply reply = run_xfa_session(session, calculate_request(form, kScript, path_of(i)));
+        const XfaReply reply = handle(calculate_request(form, kScript, path_of(i)));
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         if (reply.error || reply.effects.size() != 1) {
             std::fprintf(stderr, "bench_xfa_script: unexpected reply: %s\n", reply.error.value_or("no effect").c_str());
@@ -99,6 +103,17 @@ int session(int count) {
     const auto at = [&](double q) { return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))]; };
     std::printf("%.1f %.1f %.1f\n", at(0.5), at(0.99), micros.back());
     return 0;
+}
+
+int session(int count) {
+    XfaSession session({"Bench", 0, 1});
+    return time_requests(count, [&](XfaRequest request) { return run_xfa_session(session, std::move(request)); });
+}
+
+int direct(int count) {
+    const XfaDocumentInfo info{"Bench", 0, 1};
+    engine_warm_up();
+    return time_requests(count, [&](XfaRequest request) { return handle_xfa_request(std::move(request), info, [] {}); });
 }
 
 // One request that evaluates the script `count` times, each with another field as
@@ -162,8 +177,9 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
     if (count > 0 && mode == "session") return session(count);
+    if (count > 0 && mode == "direct") return direct(count);
     if (count > 0 && mode == "heap") return heap(count);
     if (count > 0 && mode == "floor") return floor_run(count);
-    std::fprintf(stderr, "usage: bench_xfa_script session COUNT | heap COUNT | floor COUNT\n");
+    std::fprintf(stderr, "usage: bench_xfa_script session COUNT | direct COUNT | heap COUNT | floor COUNT\n");
     return 2;
 }

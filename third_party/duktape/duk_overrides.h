@@ -50,6 +50,19 @@ duk_size_t zt_duk_callstack_limit(void *udata);
 	} while (0)
 void zt_duk_mark_fatal(void *udata, const char *msg);
 
+/* Compilations of eval code kept for reuse (duk_reuse.h): the eval of the text the host
+ * marked keeps what it compiled, and a later eval of the same text with the same flags
+ * makes its closure of that instead of compiling again (the patch's
+ * DUK_USE_KEPT_EVAL_COMPILATIONS). Both hooks live in duk_reuse.cpp.
+ */
+#define DUK_USE_KEPT_EVAL_COMPILATIONS
+#define DUK_USE_PUSH_KEPT_EVAL_COMPILATION(thr, source, flags) zt_duk_push_kept_eval_compilation((thr), (source), (flags))
+#define DUK_USE_KEEP_EVAL_COMPILATION(thr, source, flags) zt_duk_keep_eval_compilation((thr), (source), (flags))
+struct duk_hthread;
+struct duk_hstring;
+duk_bool_t zt_duk_push_kept_eval_compilation(struct duk_hthread *thr, struct duk_hstring *source, duk_small_uint_t flags);
+void zt_duk_keep_eval_compilation(struct duk_hthread *thr, struct duk_hstring *source, duk_small_uint_t flags);
+
 /* Strings are hashed whole (MurmurHash2; the patch's DUK_USE_STRHASH_WHOLE): the
  * engine's hashes sample long strings, the default one every 32nd byte, so a script's
  * strings that differ only between the samples would all fall into one chain of the

@@ -348,3 +348,79 @@ void zt_duk_release_global_of_thread(duk_context *ctx, duk_idx_t index) {
 		if (DUK_TVAL_IS_HEAP_ALLOCATED(value)) DUK_TVAL_SET_UNDEFINED_UPDREF(thr, value);
 	}
 }
+
+namespace {
+
+/* Where the heap's stash holds the marked text and the kept templates, one table for
+ * plain and one for strict eval code (tables without a prototype, so that a text such as
+ * "toString" finds nothing but its own entry).
+ */
+constexpr const char *zt_eval_to_keep_key = "ztEvalToKeep";
+constexpr const char *zt_kept_evals_key = "ztKeptEvals";
+constexpr const char *zt_kept_strict_evals_key = "ztKeptStrictEvals";
+constexpr duk_uint32_t zt_max_kept_evals = 64;
+constexpr duk_size_t zt_max_kept_eval_bytes = 8 * 1024;
+
+const char *zt_kept_evals_key_of(duk_small_uint_t flags) {
+	return (flags & DUK_COMPILE_STRICT) ? zt_kept_strict_evals_key : zt_kept_evals_key;
+}
+
+}  // namespace
+
+void zt_duk_keep_eval_compilations_of(duk_context *ctx, duk_idx_t index) {
+	duk_hthread *thr = (duk_hthread *) ctx;
+	index = duk_require_normalize_index(thr, index);
+	(void) duk_require_hstring(thr, index);
+	duk_push_heap_stash(thr);
+	duk_dup(thr, index);
+	duk_put_prop_string(thr, -2, zt_eval_to_keep_key);
+	duk_pop(thr);
+}
+
+duk_bool_t zt_duk_push_kept_eval_compilation(duk_hthread *thr, duk_hstring *source, duk_small_uint_t flags) {
+	duk_push_heap_stash(thr);
+	if (!duk_get_prop_string(thr, -1, zt_kept_evals_key_of(flags))) {
+		duk_pop_2(thr);
+		return 0;
+	}
+	duk_push_hstring(thr, source);
+	(void) duk_get_prop(thr, -2);
+	/* [ ... stash table template? ] */
+	duk_hobject *kept = duk_get_hobject(thr, -1);
+	if (!kept || !DUK_HOBJECT_IS_COMPFUNC(kept)) {
+		duk_pop_3(thr);
+		return 0;
+	}
+	duk_remove_m2(thr);
+	duk_remove_m2(thr);
+	return 1;
+}
+
+void zt_duk_keep_eval_compilation(duk_hthread *thr, duk_hstring *source, duk_small_uint_t flags) {
+	/* [ ... template ] */
+	if (DUK_HSTRING_GET_BYTELEN(source) > zt_max_kept_eval_bytes) return;
+	duk_push_heap_stash(thr);
+	duk_get_prop_string(thr, -1, zt_eval_to_keep_key);
+	const bool marked = duk_get_hstring(thr, -1) == source;
+	duk_pop(thr);
+	if (!marked) {
+		duk_pop(thr);
+		return;
+	}
+	/* [ ... template stash ] */
+	const char *key = zt_kept_evals_key_of(flags);
+	duk_get_prop_string(thr, -1, key);
+	duk_hobject *table = duk_get_hobject(thr, -1);
+	if (!table || DUK_HOBJECT_GET_ENEXT(table) >= zt_max_kept_evals) {
+		/* Full: the table starts again empty. */
+		duk_pop(thr);
+		duk_push_bare_object(thr);
+		duk_dup_top(thr);
+		duk_put_prop_string(thr, -3, key);
+	}
+	/* [ ... template stash table ] */
+	duk_push_hstring(thr, source);
+	duk_dup(thr, -4);
+	duk_put_prop(thr, -3);
+	duk_pop_2(thr);
+}

@@ -74,6 +74,16 @@ void zt_duk_push_named_c_function(duk_context *ctx, duk_c_function func, duk_idx
  */
 duk_idx_t zt_duk_push_copy_of_object(duk_context *ctx, duk_idx_t index);
 
+/* Marks the string at `index` as the text whose eval compilations the heap keeps: an eval
+ * of exactly that text keeps the function template it compiled (one for each set of
+ * compile flags), and any later eval of the same text with the same flags, on any thread
+ * of the heap, makes its closure of the kept template instead of compiling again. The
+ * templates live in the heap's stash, where no script reaches them; the heap keeps at most
+ * 64 of them, of texts up to 8 KiB. One text is marked at a time; the mark replaces the
+ * last one. Throws like any push when memory runs out.
+ */
+void zt_duk_keep_eval_compilations_of(duk_context *ctx, duk_idx_t index);
+
 /* With the run thread made by zt_duk_push_thread_with_fresh_global at `index`: sets every
  * value of its global object's own properties that the heap allocated (objects, strings,
  * buffers) to undefined, so that the objects a run left in its globals, which the global

@@ -1,5 +1,7 @@
 #include "zantorel/js/xfa_session.hpp"
 
+#include <sched.h>
+
 #include <charconv>
 
 #include "formcalc/numbers.hpp"
@@ -21,6 +23,12 @@ constexpr std::string_view kScriptStopped = "the script stopped with an internal
 // A script with at least this long to run tells of its start without waking the caller,
 // who looks for it no more often than this while it waits.
 constexpr std::chrono::milliseconds kQuietStartFrom{100};
+// Requests often come one after another (a form's calculations): after a reply the
+// thread watches for the next request this long before it sleeps, and a caller whose
+// request a watching thread took at once watches for the reply this long, so that a
+// short run costs neither side a wake-up. Neither watches while the other sleeps.
+constexpr std::chrono::microseconds kWatchForNextRequest{100};
+constexpr std::chrono::microseconds kWatchForReply{200};
 
 double seconds_of(std::chrono::nanoseconds wait) { return std::chrono::duration<double>(wait).count(); }
 
@@ -35,6 +43,17 @@ std::string abandon_message(ScriptTimeLimit limit) {
     char digits[64];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, limit.in_seconds(), std::chars_format::fixed, 1);
     return "the script ran longer than " + std::string(digits, end) + " s and was abandoned";
+}
+
+// The processor this thread runs on now; -1 when the system does not tell.
+int current_processor() { return sched_getcpu(); }
+
+// Notes where `own` side runs and answers whether it may go on watching: while the other
+// side is known to run elsewhere.
+bool runs_apart(std::atomic<int>& own, const std::atomic<int>& other) {
+    const int here = current_processor();
+    own.store(here, std::memory_order_relaxed);
+    return here >= 0 && here != other.load(std::memory_order_relaxed);
 }
 
 Clock::time_point after(Clock::time_point start, std::chrono::nanoseconds wait) {
@@ -59,6 +78,7 @@ XfaSession::XfaSession(XfaDocumentInfo info, XfaSessionOptions options)
 void XfaSession::drop_thread() {
     requests_.reset();
     messages_.reset();
+    processors_.reset();
 }
 
 XfaReply XfaSession::fail(std::string message) {
@@ -77,8 +97,9 @@ XfaReply XfaSession::stop(std::string message) {
 std::optional<std::string> XfaSession::start_thread() {
     auto [request_sender, request_receiver] = make_channel<std::unique_ptr<XfaRequest>>();
     auto [message_sender, message_receiver] = make_channel<SessionMessage>();
-    auto started = options_.starter(
-        XfaSessionThread{std::move(request_receiver), std::move(message_sender), info_, options_.handler});
+    auto processors = std::make_shared<XfaSessionProcessors>();
+    auto started = options_.starter(XfaSessionThread{std::move(request_receiver), std::move(message_sender), info_,
+                                                     options_.handler, processors});
     if (!started) return "the script engine could not start: " + started.error();
     auto first = message_receiver.receive_until(after(Clock::now(), options_.waits.thread_start));
     if (std::holds_alternative<Messages::Closed>(first)) return std::string(kEngineStopped);
@@ -86,6 +107,7 @@ std::optional<std::string> XfaSession::start_thread() {
     if (std::get<SessionMessage>(first).kind != SessionMessageKind::Ready) return "the script engine answered out of turn";
     requests_.emplace(std::move(request_sender));
     messages_.emplace(std::move(message_receiver));
+    processors_ = std::move(processors);
     return std::nullopt;
 }
 
@@ -97,8 +119,15 @@ XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
     const ScriptTimeLimit limit = request.time_limit;
     const std::chrono::nanoseconds grace = request.formcalc ? session.options_.waits.runner_grace
                                                             : std::chrono::nanoseconds::zero();
+    // A thread that watches for requests is running, so the caller's own watch takes no
+    // processor it needs; a thread that sleeps is woken, and the caller sleeps too.
+    const std::shared_ptr<XfaSessionProcessors> processors = session.processors_;
+    const bool thread_watching =
+        !session.requests_->receiver_asleep() && runs_apart(processors->caller, processors->thread);
     if (!session.requests_->send(std::make_unique<XfaRequest>(std::move(request))))
         return session.fail(std::string(kEngineStopped));
+    const Clock::time_point watch_until = thread_watching ? after(Clock::now(), kWatchForReply) : Clock::time_point{};
+    const auto apart = [&processors] { return runs_apart(processors->caller, processors->thread); };
 
     // The thread tells of the start of a script with a limit of 100 ms or more without
     // waking the caller, so that a short run costs one wake-up: until the start is heard
@@ -111,7 +140,7 @@ XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
         const Clock::time_point now = Clock::now();
         const Clock::time_point wake =
             deadline ? *deadline : std::min(start_deadline, std::max(run_deadline(now), after(now, kQuietStartFrom)));
-        auto received = session.messages_->receive_until(wake);
+        auto received = session.messages_->receive_until(wake, watch_until, apart);
         if (std::holds_alternative<Messages::Closed>(received)) return session.fail(std::string(kScriptStopped));
         if (std::holds_alternative<Messages::TimedOut>(received)) {
             if (deadline) return session.stop(abandon_message(limit));
@@ -139,7 +168,12 @@ void serve_xfa_session(XfaSessionThread thread) {
         SessionMessage started(SessionMessageKind::Started, nullptr, Clock::now());
         (void)(quiet_start ? thread.messages.send_quietly(std::move(started)) : thread.messages.send(std::move(started)));
     };
-    while (std::optional<std::unique_ptr<XfaRequest>> request = thread.requests.receive()) {
+    Clock::time_point watch_until{};
+    const auto apart = [&thread] {
+        return thread.processors && runs_apart(thread.processors->thread, thread.processors->caller);
+    };
+    while (std::optional<std::unique_ptr<XfaRequest>> request = thread.requests.receive(watch_until, apart)) {
+        if (thread.processors) (void)runs_apart(thread.processors->thread, thread.processors->caller);
         const ScriptTimeLimit limit = (**request).time_limit;
         quiet_start = limit.seconds > 0 || std::chrono::nanoseconds(limit.nanoseconds) >= kQuietStartFrom;
         XfaReply reply;
@@ -152,6 +186,8 @@ void serve_xfa_session(XfaSessionThread thread) {
         }
         // A caller that gave up no longer receives; the reply is dropped.
         (void)thread.messages.send(SessionMessage{SessionMessageKind::Reply, std::make_unique<XfaReply>(std::move(reply))});
+        end_pending_xfa_run();
+        watch_until = after(Clock::now(), kWatchForNextRequest);
     }
 }
 

@@ -512,6 +512,33 @@ TEST(XfaJavaScript, ARunSeesNothingOfTheRunsBefore) {
     for (std::size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(outcome(replies[i]), changes[i].outcome) << changes[i].script;
 }
 
+TEST(XfaJavaScript, TheSameScriptRunAgainSeesNothingOfItsEarlierRuns) {
+    // A script run again is compiled only once on its heap; each run still makes its own
+    // functions, prototypes, regular expressions, objects and variables, keeps its limits,
+    // and a script that does not compile fails each time.
+    const std::vector<Case> cases = {
+        {"function g() {} var r = typeof g.mark + typeof g.prototype.mark; g.mark = 1; g.prototype.mark = 2; r",
+         "= undefinedundefined"},
+        {"var re = /a/g; var r = re.lastIndex + typeof re.leak; re.exec('aaa'); re.leak = 1; r", "= 0undefined"},
+        {"var o = {a: 1}; var r = o.a + typeof o.b; o.b = 2; o.a = 5; r", "= 1undefined"},
+        {"var s = typeof kept; var kept = 1; globalThis.kept2 = typeof kept2; s + kept2", "= undefinedundefined"},
+        {"typeof arguments.callee.mark + (arguments.callee.mark = 1)", "= undefined1"},
+        {"for (;;) {}", "! RangeError: the script looped too many times"},
+        {"var = ;", "! SyntaxError: invalid variable declaration (line 1)"},
+        // Texts that are names of what plain objects inherit find no kept compilation of
+        // anything else.
+        {"constructor === Object", "= true"},
+        {"typeof toString", "= function"},
+    };
+    std::vector<std::string> scripts;
+    for (int round = 0; round < 3; ++round)
+        for (const Case& c : cases) scripts.push_back(c.script);
+    const std::vector<XfaReply> replies = run_in_turn(scripts, {1000, 256});
+    ASSERT_EQ(replies.size(), scripts.size());
+    for (std::size_t i = 0; i < replies.size(); ++i)
+        EXPECT_EQ(outcome(replies[i]), cases[i % cases.size()].outcome) << scripts[i] << " (round " << i / cases.size() << ")";
+}
+
 TEST(XfaJavaScript, EachRunHasItsOwnLimits) {
     // A run that spends its loop budget, one that goes too deep and one that throws leave
     // the next runs their whole budgets.

@@ -443,3 +443,59 @@ TEST(XfaSession, JavaScriptNestedTooDeeplyIsRefusedAndTheSessionGoesOn) {
     }
     EXPECT_TRUE(watch.all_ended());
 }
+
+TEST(XfaSession, RequestsOneAfterAnotherAreAnsweredInTurnAndARunawayAmongThemIsAbandoned) {
+    // After a reply the thread watches for the next request and a caller whose request it
+    // took watches for the reply, so these requests mostly pass without a wake-up; each
+    // still gets its own reply, and a runaway that follows them is abandoned at its limit.
+    for (const ScriptTimeLimit limit : {ScriptTimeLimit{0, 30'000'000}, ScriptTimeLimit{0, 400'000'000}}) {
+        auto gate = std::make_shared<Gate>();
+        const XfaRequestHandler echo_or_hold = [gate](XfaRequest request, const XfaDocumentInfo& info,
+                                                      const std::function<void()>& notify_started) {
+            if (request.script == "hold") return started_then_held(gate)(std::move(request), info, notify_started);
+            notify_started();
+            XfaReply reply;
+            reply.result = request.script;
+            return reply;
+        };
+        ThreadWatch watch;
+        {
+            XfaSessionOptions options = watched(watch);
+            options.handler = echo_or_hold;
+            XfaSession session({}, options);
+            for (int i = 0; i < 300; ++i) {
+                XfaRequest request = formcalc_request(std::to_string(i), limit);
+                request.formcalc = false;
+                ASSERT_EQ(run_xfa_session(session, std::move(request)).result, std::to_string(i));
+            }
+            XfaRequest runaway = formcalc_request("hold", limit);
+            runaway.formcalc = false;
+            const Clock::time_point before = Clock::now();
+            const XfaReply reply = run_xfa_session(session, std::move(runaway));
+            const auto waited = Clock::now() - before;
+            EXPECT_TRUE(reply.stopped);
+            EXPECT_GE(waited, std::chrono::nanoseconds(limit.nanoseconds));
+            EXPECT_LT(waited, std::chrono::nanoseconds(limit.nanoseconds) + 4s);
+            EXPECT_EQ(watch.started(), 1);
+        }
+        gate->release();
+        EXPECT_TRUE(watch.all_ended());
+    }
+}
+
+TEST(XfaSession, ARunThroughTheSessionSeesNothingOfTheRunsBefore) {
+    // The thread ends each run (the check of what it changed) after its reply is out; the
+    // next run, of the same text or another, still finds the built-ins as they were.
+    XfaSession session({"Doc", 0, 1});
+    const auto run = [&](std::string script) {
+        XfaRequest request = formcalc_request(std::move(script));
+        request.formcalc = false;
+        return run_xfa_session(session, std::move(request)).result.value_or("<none>");
+    };
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(run("typeof [].leak + typeof Math.max + typeof leaked"), "undefinedfunctionundefined") << round;
+        EXPECT_EQ(run("Array.prototype.leak = 1; Math.max = null; globalThis.leaked = 2; [].leak + leaked"), "3")
+            << round;
+    }
+    EXPECT_EQ(run("typeof [].leak + typeof Math.max + typeof leaked"), "undefinedfunctionundefined");
+}

@@ -164,12 +164,14 @@ struct KeptHeap {
     std::unique_ptr<zt_duk_builtins_record, BuiltinsRecordFree> builtins;
     std::size_t memory_when_new = 0;
     bool busy = false;
-    bool unchecked = false;  // a shared object could not be added to the record
+    bool unchecked = false;    // a shared object could not be added to the record
+    bool end_pending = false;  // the last run's thread is still on the heap's stack, unchecked
 
     void drop() {
         builtins.reset();
         heap.reset();
         unchecked = false;
+        end_pending = false;
     }
 };
 
@@ -194,10 +196,31 @@ duk_ret_t push_run_thread(duk_context* ctx, void*) {
     return 1;
 }
 
+// The end of the run whose thread is on top of the kept heap's stack: its globals let go
+// of, the thread popped, and the heap kept only when its built-ins are as they were.
+void end_kept_run(KeptHeap& kept) {
+    kept.end_pending = false;
+    HeapState& state = kept.heap->state();
+    duk_context* heap_ctx = kept.heap->context();
+    zt_duk_release_global_of_thread(heap_ctx, -1);
+    duk_pop(heap_ctx);
+    if (kept.unchecked || !zt_duk_builtins_unchanged(heap_ctx, kept.builtins.get())) {
+        kept.drop();
+        return;
+    }
+    if (state.memory_used > kept.memory_when_new + kKeptGarbageBytes) duk_gc(heap_ctx, 0);
+}
+
 }  // namespace
+
+void end_pending_kept_heap_run() {
+    KeptHeap& kept = kept_heap;
+    if (kept.end_pending && !kept.busy) end_kept_run(kept);
+}
 
 std::expected<KeptHeapRun, std::string> KeptHeapRun::start(const HeapLimits& limits) {
     KeptHeap& kept = kept_heap;
+    end_pending_kept_heap_run();
     const auto own = [&]() -> std::expected<KeptHeapRun, std::string> {
         auto made = Heap::make(limits);
         if (!made) return std::unexpected(std::move(made.error()));
@@ -220,7 +243,7 @@ std::expected<KeptHeapRun, std::string> KeptHeapRun::start(const HeapLimits& lim
 }
 
 KeptHeapRun::KeptHeapRun(KeptHeapRun&& other) noexcept
-    : ctx_(std::exchange(other.ctx_, nullptr)), own_(std::move(other.own_)) {}
+    : ctx_(std::exchange(other.ctx_, nullptr)), own_(std::move(other.own_)), end_later_(other.end_later_) {}
 
 KeptHeapRun::~KeptHeapRun() {
     if (!ctx_ || own_) return;
@@ -232,14 +255,11 @@ KeptHeapRun::~KeptHeapRun() {
         kept.drop();
         return;
     }
-    duk_context* heap_ctx = kept.heap->context();
-    zt_duk_release_global_of_thread(heap_ctx, -1);
-    duk_pop(heap_ctx);
-    if (kept.unchecked || !zt_duk_builtins_unchanged(heap_ctx, kept.builtins.get())) {
-        kept.drop();
+    if (end_later_) {
+        kept.end_pending = true;
         return;
     }
-    if (state.memory_used > kept.memory_when_new + kKeptGarbageBytes) duk_gc(heap_ctx, 0);
+    end_kept_run(kept);
 }
 
 namespace {

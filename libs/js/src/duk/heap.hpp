@@ -85,6 +85,10 @@ private:
 // it had when the heap was new; otherwise it is dropped and the next run makes a new
 // one. So a run sees nothing of an earlier run. A run started while another is under
 // way on the same thread has a heap of its own.
+//
+// A run may put that end off (end_later): its globals are let go of and the built-ins
+// compared by end_pending_kept_heap_run, which the thread calls once its reply is out, and
+// in any case before the kept heap serves another run.
 class KeptHeapRun {
 public:
     static std::expected<KeptHeapRun, std::string> start(const HeapLimits& limits);
@@ -94,13 +98,18 @@ public:
     ~KeptHeapRun();
 
     duk_context* context() const { return ctx_; }
+    void end_later() { end_later_ = true; }
 
 private:
     KeptHeapRun(duk_context* ctx, std::unique_ptr<Heap> own) : ctx_(ctx), own_(std::move(own)) {}
 
     duk_context* ctx_ = nullptr;
     std::unique_ptr<Heap> own_;  // the run's own heap when the kept one was busy or could not be set up
+    bool end_later_ = false;
 };
+
+// Ends the kept heap's last run on this thread if its end was put off; nothing otherwise.
+void end_pending_kept_heap_run();
 
 // Objects that every run of a heap may share (the natives a host gives its scripts, the
 // handlers of its proxies), made by `make` on the first run that asks for one under `key`

@@ -85,9 +85,13 @@ void define_boolean(duk_context* ctx, duk_idx_t object, std::string_view key, bo
 }
 
 void capture(duk_context* ctx, duk_idx_t function, std::string_view key) {
+    // A new own property, as a put would make it, without the put's look along the
+    // prototype chain for a setter (no script can reach a hidden key).
     function = duk_normalize_index(ctx, function);
     const std::string hidden = hidden_key(key);
-    duk_put_prop_lstring(ctx, function, hidden.data(), hidden.size());
+    duk_push_lstring(ctx, hidden.data(), hidden.size());
+    duk_insert(ctx, -2);
+    define_data_property(ctx, function, kAll);
 }
 
 void push_captured(duk_context* ctx, std::string_view key) {

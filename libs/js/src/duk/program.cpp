@@ -35,4 +35,6 @@ void run_fixed_program(duk_context* ctx, std::string_view source, std::string_vi
     duk_call_method(ctx, 0);
 }
 
+void keep_eval_compilations_of(duk_context* ctx, duk_idx_t index) { zt_duk_keep_eval_compilations_of(ctx, index); }
+
 }  // namespace zantorel::js::duk

@@ -17,4 +17,8 @@ void run_program(duk_context* ctx, std::string_view source, std::string_view fil
 // for each heap, and each run gets a new closure of it over its own global environment.
 void run_fixed_program(duk_context* ctx, std::string_view source, std::string_view file_name);
 
+// Marks the string at `index` as the text whose compilation by eval the heap keeps, so
+// that the next runs of the same script make a closure of it instead of compiling it again.
+void keep_eval_compilations_of(duk_context* ctx, duk_idx_t index);
+
 }  // namespace zantorel::js::duk

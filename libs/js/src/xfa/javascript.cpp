@@ -184,7 +184,10 @@ void define_node_name_globals(duk_context* ctx, duk_idx_t global, XfaNodeIndex c
             if (!record) continue;
             const std::vector<XfaNodeIndex> indices = record->children;
             for (const XfaNodeIndex c : indices) {
-                if (const XfaNodeRecord* child = xfa::live_record(ctx, host, c))
+                // The instances of a repeated subform follow one another; only the first of
+                // a run of the same name can be defined, so the rest are not copied.
+                const XfaNodeRecord* child = xfa::live_record(ctx, host, c);
+                if (child && (children.empty() || children.back().name != child->name))
                     children.push_back({c, child->name, child->repeatable});
             }
         }
@@ -259,6 +262,8 @@ void set_up_and_evaluate(duk_context* ctx, const RunInputs& in, XfaReply& reply)
                                                                               : state.deadline + margin;
 
     duk::push_text(ctx, in.request.script);
+    // The same script run again (a calculation each time its inputs change) is compiled once.
+    duk::keep_eval_compilations_of(ctx, -1);
     define_global(ctx, global, "__xfa_src");
     duk::run_fixed_program(ctx, kEvaluationWrapper, "script");
     read_completion(ctx, reply);
@@ -279,6 +284,8 @@ void engine_warm_up() {
     });
 }
 
+void end_pending_xfa_run() { duk::end_pending_kept_heap_run(); }
+
 XfaReply run_xfa_javascript(const XfaRequest& request, const XfaDocumentInfo& info,
                             const std::function<void()>& notify_started, const XfaJavaScriptOptions& options) {
     engine_warm_up();
@@ -291,6 +298,7 @@ XfaReply run_xfa_javascript(const XfaRequest& request, const XfaDocumentInfo& in
     limits.memory_limit = options.memory_limit;
     auto run = duk::KeptHeapRun::start(limits);
     if (!run) return XfaReply::failure("the script engine could not start: " + run.error());
+    run->end_later();
     duk_context* ctx = run->context();
 
     const XfaHostFactory& factory = options.host_factory;

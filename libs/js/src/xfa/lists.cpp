@@ -155,9 +155,9 @@ void push_instance_manager(duk_context* ctx, XfaNodeIndex parent, std::string_vi
     double max = -1;
     {
         const ReadHost host = read_host(ctx);
-        const std::vector<XfaNodeIndex> children = answer(ctx, host->children_named(parent, name));
-        if (!children.empty()) {
-            if (const XfaNodeRecord* first = live_record(ctx, host, children.front())) {
+        // The first of the instances tells their bounds.
+        if (const std::optional<XfaNodeIndex> instance = answer(ctx, host->child_named(parent, name))) {
+            if (const XfaNodeRecord* first = live_record(ctx, host, *instance)) {
                 min = static_cast<double>(first->min_occurrence);
                 if (first->max_occurrence) max = static_cast<double>(*first->max_occurrence);
             }

@@ -5,6 +5,7 @@
 // limit is stopped for good and refuses every later request with the same message.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -44,13 +45,23 @@ struct SessionMessage {
 using XfaRequestHandler =
     std::function<XfaReply(XfaRequest request, const XfaDocumentInfo& info, const std::function<void()>& notify_started)>;
 
+// The processors the caller and the session thread last ran on (-1: not known). Each
+// side watches for the other's message without sleeping only while they differ: a side
+// that spun on the processor the other waits for would keep it from running.
+struct XfaSessionProcessors {
+    std::atomic<int> caller{-1};
+    std::atomic<int> thread{-1};
+};
+
 // What the session thread holds: the request receiver, the message sender, the start
-// data and the handler of its requests.
+// data, the handler of its requests and where both sides run (none: the thread never
+// watches).
 struct XfaSessionThread {
     ChannelReceiver<std::unique_ptr<XfaRequest>> requests;
     ChannelSender<SessionMessage> messages;
     XfaDocumentInfo info;
     XfaRequestHandler handler;
+    std::shared_ptr<XfaSessionProcessors> processors;
 };
 
 // Starts the session thread with what it holds; the error is the system's reason
@@ -91,6 +102,7 @@ private:
 
     std::optional<ChannelSender<std::unique_ptr<XfaRequest>>> requests_;
     std::optional<ChannelReceiver<SessionMessage>> messages_;
+    std::shared_ptr<XfaSessionProcessors> processors_;
     XfaDocumentInfo info_;
     std::optional<std::string> stopped_message_;
     XfaSessionOptions options_;

@@ -34,4 +34,10 @@ XfaReply run_xfa_javascript(const XfaRequest& request, const XfaDocumentInfo& in
 // script in a throw-away heap; every later call, from any thread, returns at once.
 void engine_warm_up();
 
+// A run on the heap its thread keeps ends in two parts: its reply comes back first, and
+// the check that it changed nothing its heap's later runs would see is left until this
+// call or the thread's next run, whichever comes first. The session thread calls this as
+// soon as its reply is out, so the check is off the caller's wait.
+void end_pending_xfa_run();
+
 }  // namespace zantorel::js
