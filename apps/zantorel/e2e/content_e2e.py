@@ -258,8 +258,10 @@ def wide_char_checks(c, proc, paper, shots):
     c.wait_until(lambda s: box_field(c) is not None, timeout=15)
     window = tool("xdotool", "search", "--sync", "--pid", str(proc.pid)).stdout.split()[-1]
     tool("xdotool", "windowfocus", "--sync", window)
-    # A space after the letter keeps the caret off it.
-    check(tool("xdotool", "type", "--delay", "100", bold_a + " ").returncode == 0, "xdotool could not type")
+    # A space after the letter keeps the caret off it. xdotool types the letter by mapping a
+    # spare key to its keysym (0x101D400) for the moment; keys typed faster than the window
+    # takes that mapping in are lost.
+    check(tool("xdotool", "type", "--delay", "300", bold_a + " ").returncode == 0, "xdotool could not type")
     c.wait_until(lambda s: (box_field(c) or {}).get("value") == bold_a + " ", timeout=15)
     click_label(c, "Done adding text")
     time.sleep(1.0)
