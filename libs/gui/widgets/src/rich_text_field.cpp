@@ -64,10 +64,10 @@ std::array<ImVec2, 4> glyph_quad(ImVec2 a, ImVec2 b, float baseline, bool italic
             ImVec2(a.x + lean(b.y), b.y)};
 }
 
-// The em of a style in pixels: the toolkit's sizes are full heights (ascender to
-// descender), about 1.2 em for the interface faces.
+// The em of a style in pixels. A document family's size is its em; the interface
+// families are sized by their full height (ascender to descender), about 1.2 em.
 float em_pixels(Context& ui, const RichTextStyle& style) {
-    return style.px * document_font_em_height(ui, style.family) / 1.2f;
+    return document_font_em_height(ui, style.family) != 1.0f ? style.px : style.px / 1.2f;
 }
 
 float pixels_per_point(Context& ui) { return ui.pixels_per_point() > 0 ? ui.pixels_per_point() : 1.0f; }
