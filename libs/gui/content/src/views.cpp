@@ -287,6 +287,8 @@ TextBoxOutcome show_text_box(Context& ui, engine::DocId doc, edits::TypedInput& 
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2, 2));
+    // The frame's margin stays inside the box's area, which starts at the field's left edge.
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 3);
     const ImVec2 frame_min = ImGui::GetCursorScreenPos();
     const bool done = icon_button(ui, "check", 24, false, i18n::tr("Done adding text")).clicked;
     ImGui::SameLine();
@@ -295,6 +297,7 @@ TextBoxOutcome show_text_box(Context& ui, engine::DocId doc, edits::TypedInput& 
     ImGui::PopStyleVar(4);
     ImGui::GetWindowDrawList()->AddRect(ImVec2(frame_min.x - 2, frame_min.y - 2), ImVec2(frame_max.x + 2, frame_max.y + 2),
                                         IM_COL32(140, 140, 150, 255), 6, 0, 1);
+    ImGui::Dummy(ImVec2(1, 2));  // the area reaches below the frame's margin
     const std::optional<char32_t> undrawable = edits::undrawable_char(box);
     if (undrawable) plain_label(ui, edits::undrawable_text_message(*undrawable), kRefusal);
     ImGui::End();
