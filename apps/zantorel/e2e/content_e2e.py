@@ -9,10 +9,13 @@ One start of the program on a one-page PDF:
   item's /ZTAdded parameters hold its Rect.
 - The item dragged 72 px right moves by 72 px of the view; screenshots while the drag is
   held (xdotool), after the release and after the new raster show it at the pointer.
-- "Ω" in a new box (no font added text is written with draws it; the toolkit takes no
-  typed character above U+FFFF, so an emoji can't be typed here): ✓ leaves the box open
-  with its message, Ctrl+S shows the message as the notice, and the file stays as it was. Thai text is added: pdffonts lists a Type 3
-  font and pdftotext reads the text back.
+- "Ω" in a new box (no font added text is written with draws it): ✓ leaves the box open
+  with its message, Ctrl+S shows the message as the notice, and the file stays as it was.
+- U+1D400 MATHEMATICAL BOLD CAPITAL A typed on the real keyboard (xdotool) and U+1F600 over
+  the control channel reach a new box whole; the box draws the bold A as the face fontconfig
+  offers for it does (ImageMagick's rendering of that face, not the replacement glyph's);
+  the message and the notice name U+1D400 and U+1F600, and the file stays as it was.
+- Thai text is added: pdffonts lists a Type 3 font and pdftotext reads the text back.
 - "edit.image" with a 300 × 200 red PNG through the scripted dialog: pdfimages lists it
   and pdftoppm shows red at its centre.
 - The Edit image panel: one turn swaps width and height about the centre, a blue
@@ -209,6 +212,96 @@ def undrawable_checks(c, paper, shots):
     c.key("S", ["ctrl"])
     state = c.wait_until(lambda s: s["notice"] and "U+03A9" in s["notice"], timeout=15)
     check("can't draw" in state["notice"], state["notice"])
+    with open(paper, "rb") as f:
+        check(f.read() == before, "the file changed")
+    c.key("Escape")
+    c.wait_until(lambda s: widget(c, "Done adding text") is None, timeout=15)
+
+
+def grey_ink(path_args):
+    """The ink mask (dark pixels) of a picture ImageMagick makes or reads, cropped to its ink:
+    rows of booleans."""
+    pgm = subprocess.run(["convert", *path_args, "-colorspace", "Gray", "-depth", "8", "pgm:-"],
+                         capture_output=True).stdout
+    check(pgm.startswith(b"P5"), f"ImageMagick made no picture of {path_args}")
+    fields = pgm.split(maxsplit=4)
+    width, height, pixels = int(fields[1]), int(fields[2]), fields[4]
+    return crop_ink([[pixels[y * width + x] < 128 for x in range(width)] for y in range(height)])
+
+
+def crop_ink(mask):
+    rows = [y for y, row in enumerate(mask) if any(row)]
+    cols = [x for x in range(len(mask[0]) if mask else 0) if any(row[x] for row in mask)]
+    check(rows and cols, "no ink")
+    return [row[cols[0]:cols[-1] + 1] for row in mask[rows[0]:rows[-1] + 1]]
+
+
+def likeness(a, b, side=16):
+    """Intersection over union of two ink masks, each scaled to SIDE × SIDE."""
+    def sample(m, x, y):
+        return m[min(len(m) - 1, y * len(m) // side)][min(len(m[0]) - 1, x * len(m[0]) // side)]
+    both = sum(sample(a, x, y) and sample(b, x, y) for y in range(side) for x in range(side))
+    either = sum(sample(a, x, y) or sample(b, x, y) for y in range(side) for x in range(side))
+    return both / max(either, 1)
+
+
+def box_field(c):
+    return widget(c, "Type text")
+
+
+def wide_char_checks(c, proc, paper, shots):
+    bold_a, grin = "\U0001D400", "\U0001F600"
+    with open(paper, "rb") as f:
+        before = f.read()
+    rect = page_rect(c)
+    c.click(**to_screen(rect, 100, 200))
+    c.wait_until(lambda s: box_field(c) is not None, timeout=15)
+    window = tool("xdotool", "search", "--sync", "--pid", str(proc.pid)).stdout.split()[-1]
+    tool("xdotool", "windowfocus", "--sync", window)
+    # A space after the letter keeps the caret off it. xdotool types the letter by mapping a
+    # spare key to its keysym (0x101D400) for the moment; keys typed faster than the window
+    # takes that mapping in are lost.
+    check(tool("xdotool", "type", "--delay", "300", bold_a + " ").returncode == 0, "xdotool could not type")
+    c.wait_until(lambda s: (box_field(c) or {}).get("value") == bold_a + " ", timeout=15)
+    click_label(c, "Done adding text")
+    time.sleep(1.0)
+    check(box_field(c) is not None, "✓ closed a box holding U+1D400")
+    shot(c, shots, "bold-a.png")
+    field = box_field(c)["rect"]
+    png = base64.b64decode(c.request("ui.screenshot", {"region": [int(v) for v in field]})["png_base64"])
+    from control_e2e import decode_png
+    width, height, rows = decode_png(png)
+    # The letter: the ink left of the first clear column after it (the caret stands further on).
+    mask = [[rows[y][x * 4] < 128 for x in range(width)] for y in range(height)]
+    cols = [x for x in range(width) if any(row[x] for row in mask)]
+    check(cols, "the box shows no ink")
+    end = cols[0]
+    while end + 1 < width and any(row[end + 1] for row in mask):
+        end += 1
+    shown = crop_ink([row[:end + 1] for row in mask])
+    # The face fontconfig offers for the letter, as ImageMagick draws it at the box's em.
+    face = tool("fc-match", "-f", "%{file}", ":lang=en:charset=1d400").stdout.strip()
+    check(face, "fontconfig offers no face for U+1D400")
+    scale = (rect[2] - rect[0]) / 612
+    em = str(round(max(scale * 12, 8) / 1.2))
+    expected = grey_ink(["-background", "white", "-fill", "black", "-font", face, "-pointsize", em, "label:" + bold_a])
+    replacement = grey_ink(["-background", "white", "-fill", "black", "-font", "DejaVu-Sans", "-pointsize", em,
+                            "label:\ufffd"])
+    to_a, to_replacement = likeness(shown, expected), likeness(shown, replacement)
+    check(abs(len(shown) - len(expected)) <= 2 and abs(len(shown[0]) - len(expected[0])) <= 2,
+          f"the letter is {len(shown[0])} × {len(shown)} px, {face} draws it {len(expected[0])} × {len(expected)}")
+    check(to_a >= 0.6 and to_a > to_replacement,
+          f"the box's letter is like {face}'s bold A by {to_a:.2f}, like the replacement glyph by {to_replacement:.2f}")
+    c.key("S", ["ctrl"])
+    state = c.wait_until(lambda s: s["notice"] and "U+1D400" in s["notice"], timeout=15)
+    check(bold_a in state["notice"], state["notice"])
+    # An emoji over the control channel in the letter's place.
+    c.key("Home")
+    c.key("Delete")
+    c.type(grin)
+    c.wait_until(lambda s: (box_field(c) or {}).get("value") == grin + " ", timeout=15)
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: s["notice"] and "U+1F600" in s["notice"], timeout=15)
     with open(paper, "rb") as f:
         check(f.read() == before, "the file changed")
     c.key("Escape")
@@ -449,6 +542,7 @@ def main():
         drag_checks(c, proc, paper, box, shots)
         resize_checks(c, proc, paper, shots)
         undrawable_checks(c, paper, shots)
+        wide_char_checks(c, proc, paper, shots)
         thai_checks(c, paper)
         image = image_checks(c, paper, shots)
         image_panel_checks(c, paper, image, shots)

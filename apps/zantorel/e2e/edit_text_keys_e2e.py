@@ -12,8 +12,10 @@ the view is where it was (the page, the viewport and the page's place on screen)
 field is still open, with the document unchanged. Then " Quixotic Zebras" is typed at the
 end of the text, Ctrl+Return commits the paragraph and Ctrl+S saves it: pdftotext reads
 the typed words on page 200, and every letter of them, where mutool places it, is drawn
-in the page pdftoppm renders. With a second argument the window with the open field is
-kept there as a PNG.
+in the page pdftoppm renders. Then the Add text tool opens a text box in the page's
+bottom margin and the same keys are pressed in it, with the same checks; "Zebrafinch"
+typed there and ✓ are saved, read by pdftotext and drawn by pdftoppm. With a second
+argument the window with the open field is kept there as a PNG.
 """
 import base64
 import os
@@ -29,6 +31,7 @@ from control_e2e import Client, check, run_checks, start
 MANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 PAGE = 200
 TYPED = " Quixotic Zebras"
+BOXED = "Zebrafinch"
 KEYS = [("Left", []), ("Right", []), ("Up", []), ("Down", []), ("Home", []), ("End", []), ("PageUp", []),
         ("PageDown", []), ("Home", ["ctrl"]), ("End", ["ctrl"]), ("Right", ["ctrl", "shift"]),
         ("Left", ["ctrl", "shift"]), ("A", ["ctrl"]), ("Right", [])]
@@ -91,6 +94,51 @@ def drawn_letters_problem(path, root, text):
     return None
 
 
+def keys_stay(c, drawn, still_open):
+    """Every key of KEYS, pressed in the open field, leaves the view, the page's place and the
+    document as they were and the field open."""
+    view = c.state()["active"]
+    for key, mods in KEYS:
+        c.key(key, mods)
+        time.sleep(0.4)
+        now = c.state()
+        name = "+".join(mods + [key])
+        check(now["active"]["page"] == PAGE, f"{name} turned the view to page {now['active']['page']}")
+        check(now["active"]["viewport"] == view["viewport"], f"{name} moved the view")
+        check({d["page"]: d["rect"] for d in now["active"]["pages_on_screen"]}.get(PAGE) == drawn[PAGE],
+              f"{name} moved the page on screen")
+        check(not now["documents"][0]["dirty"], f"{name} changed the document")
+        check(still_open(), f"{name} ended the editing")
+
+
+def text_box(c):
+    found = [w for w in c.request("ui.inspect", {"limit": 3000})["widgets"] if w.get("description") == "Type text"]
+    return found[-1] if found else None
+
+
+def text_box_checks(c, path, root, drawn):
+    check(c.request("ui.command", {"id": "edit.text"}) == {"ran": "edit.text"}, "edit.text")
+    time.sleep(0.5)
+    x0, y0, x1, y1 = drawn[PAGE]
+    c.click(x=x0 + 0.15 * (x1 - x0), y=y0 + 0.95 * (y1 - y0))
+    c.wait_until(lambda st: text_box(c) is not None, timeout=30)
+    c.type(BOXED[:5])
+    keys_stay(c, drawn, lambda: text_box(c) is not None)
+    c.key("End", ["ctrl"])
+    c.type(BOXED[5:])
+    c.wait_until(lambda st: (text_box(c) or {}).get("value") == BOXED, timeout=15)
+    done = [w for w in c.request("ui.inspect", {"limit": 3000})["widgets"]
+            if w.get("label") == "Done adding text" and "rect" in w]
+    check(done, "no ✓ beside the box")
+    r = done[-1]["rect"]
+    c.click(x=(r[0] + r[2]) / 2, y=(r[1] + r[3]) / 2)
+    c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=60)
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=120)
+    problem = drawn_letters_problem(path, root, BOXED)
+    check(problem is None, f"saved page {PAGE} with the text box: {problem}")
+
+
 def text_fields(c):
     return len([w for w in c.request("ui.inspect", {"limit": 3000})["widgets"] if w.get("role") == "TextInput"])
 
@@ -126,18 +174,7 @@ def main():
         if keep:
             with open(keep, "wb") as f:
                 f.write(base64.b64decode(c.screenshot()[0]["png_base64"]))
-        view = c.state()["active"]
-        for key, mods in KEYS:
-            c.key(key, mods)
-            time.sleep(0.4)
-            now = c.state()
-            name = "+".join(mods + [key])
-            check(now["active"]["page"] == PAGE, f"{name} turned the view to page {now['active']['page']}")
-            check(now["active"]["viewport"] == view["viewport"], f"{name} moved the view")
-            check({d["page"]: d["rect"] for d in now["active"]["pages_on_screen"]}.get(PAGE) == drawn[PAGE],
-                  f"{name} moved the page on screen")
-            check(not now["documents"][0]["dirty"], f"{name} changed the document")
-            check(field_open(), f"{name} ended the editing")
+        keys_stay(c, drawn, field_open)
         c.key("End", ["ctrl"])
         c.type(TYPED)
         time.sleep(0.5)
@@ -149,9 +186,10 @@ def main():
         c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=120)
         problem = drawn_letters_problem(path, root, TYPED)
         check(problem is None, f"saved page {PAGE}: {problem}")
+        text_box_checks(c, path, root, drawn)
         r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
         check(r.returncode == 0, f"qpdf --check: {r.stdout[-2000:]}{r.stderr[-2000:]}")
-        print("edit text keys: typed, moved with every key, committed and saved")
+        print("edit text keys: typed, moved with every key, committed and saved, in a paragraph and in a text box")
         c.request("ui.quit")
         proc.wait(timeout=60)
     finally:

@@ -6,7 +6,6 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
@@ -17,6 +16,7 @@
 #include "zantorel/gui/widgets/colour_picker.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/labels.hpp"
+#include "zantorel/gui/widgets/rich_text_field.hpp"
 
 namespace zantorel::gui::content_ui {
 
@@ -177,6 +177,19 @@ std::optional<BoxPlace> box_place(const AddedTextDraft& box,
 
 std::uint8_t channel(double c) { return static_cast<std::uint8_t>(std::clamp(c, 0.0, 1.0) * 255); }
 
+Color32 box_text_colour(const AddedTextDraft& box) {
+    return Color32::rgb(channel(box.style.color[0]), channel(box.style.color[1]), channel(box.style.color[2]));
+}
+
+// A one-style label drawn glyph by glyph, so that characters above U+FFFF show too.
+void plain_label(Context& ui, std::string_view text, Color32 tint) {
+    const RichTextLayout layout = plain_rich_text_layout(ui, text, {"proportional", ImGui::GetFontSize(), tint, false});
+    const Vec2 at = from_toolkit(ImGui::GetCursorScreenPos());
+    ImGui::Dummy(to_toolkit(layout.bounds.max));
+    const ImDrawList* painter = ImGui::GetWindowDrawList();
+    draw_rich_text(ui, layout, at, {from_toolkit(painter->GetClipRectMin()), from_toolkit(painter->GetClipRectMax())});
+}
+
 }  // namespace
 
 AddedPointer read_added_pointer(Context& ui, bool on_pages) {
@@ -245,34 +258,37 @@ TextBoxOutcome show_text_box(Context& ui, engine::DocId doc, edits::TypedInput& 
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize);
     const float font_size = std::max(place->zoom * static_cast<float>(box.style.size), 8.0f);
-    ImFont* font = ui.font_for({font_size, "proportional"});
-    if (!font) font = ImGui::GetFont();
-    ImGui::PushFont(font);
-    ImGui::SetWindowFontScale(font_size / std::max(font->FontSize, 1.0f));
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(channel(box.style.color[0]), channel(box.style.color[1]),
-                                                  channel(box.style.color[2]), 255));
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(255, 255, 255, 235));
-    // Escape ends the field's editing in the same frame, so whether it was being edited
-    // is read before it is drawn.
-    const ImGuiID field = ImGui::GetID("##added-text-edit");
-    const bool escape = key_pressed(ui.input(), Key::Escape) && (ImGui::GetActiveID() == field || box.focus_request);
-    if (std::exchange(box.focus_request, false)) ImGui::SetKeyboardFocusHere();
-    const float width = std::max(place->rect.width(), 60.0f);
-    const std::string hint(i18n::tr("Type text"));
-    const float rows = static_cast<float>(std::ranges::count(box.text, '\n') + 1);
-    ImGui::InputTextMultiline("##added-text-edit", &box.text,
-                              ImVec2(width, ImGui::GetTextLineHeight() * rows + ImGui::GetStyle().FramePadding.y * 2));
-    const ImGuiID edit_id = ImGui::GetItemID();
-    report_text_field(ui, static_cast<WidgetId>(edit_id), true, box.text, hint, false);
-    const bool lost_focus = ImGui::IsItemDeactivated();
-    ImGui::PopStyleColor(2);
-    ImGui::SetWindowFontScale(1);
-    ImGui::PopFont();
+    const RichTextStyle style{"proportional", font_size, box_text_colour(box), false};
+    const Vec2 inset = from_toolkit(ImGui::GetStyle().FramePadding);
+    const RichTextLayouter layouter = [&](std::string_view text, float) {
+        return plain_rich_text_layout(ui, text, style, inset);
+    };
+    RichFieldOptions options;
+    options.width = std::max(place->rect.width(), 60.0f);
+    options.min_height = rich_text_line_height(ui, style) + inset.y * 2;
+    options.caret = style.colour;
+    options.take_focus = std::exchange(box.focus_request, false);
+    options.caret_to_end = true;
+    options.hint = i18n::tr("Type text");
+    options.hint_colour = Color32{style.colour.r, style.colour.g, style.colour.b, 110};
+    // The field's backdrop goes under its text once the field knows its size.
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->ChannelsSplit(2);
+    painter->ChannelsSetCurrent(1);
+    const RichFieldResponse field = rich_text_field(ui, "added-text-edit", box.text, layouter, options);
+    painter->ChannelsSetCurrent(0);
+    painter->AddRectFilled(to_toolkit(field.rect.min), to_toolkit(field.rect.max), IM_COL32(255, 255, 255, 235),
+                           ImGui::GetStyle().FrameRounding);
+    painter->ChannelsMerge();
+    const bool escape = field.escape;
+    const bool lost_focus = field.lost_focus;
     // The ✓ and ✕ in a small frame under the field.
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 2));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2, 2));
+    // The frame's margin stays inside the box's area, which starts at the field's left edge.
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 3);
     const ImVec2 frame_min = ImGui::GetCursorScreenPos();
     const bool done = icon_button(ui, "check", 24, false, i18n::tr("Done adding text")).clicked;
     ImGui::SameLine();
@@ -281,12 +297,9 @@ TextBoxOutcome show_text_box(Context& ui, engine::DocId doc, edits::TypedInput& 
     ImGui::PopStyleVar(4);
     ImGui::GetWindowDrawList()->AddRect(ImVec2(frame_min.x - 2, frame_min.y - 2), ImVec2(frame_max.x + 2, frame_max.y + 2),
                                         IM_COL32(140, 140, 150, 255), 6, 0, 1);
+    ImGui::Dummy(ImVec2(1, 2));  // the area reaches below the frame's margin
     const std::optional<char32_t> undrawable = edits::undrawable_char(box);
-    if (undrawable) {
-        ImGui::PushStyleColor(ImGuiCol_Text, toolkit_colour(kRefusal));
-        ImGui::TextUnformatted(edits::undrawable_text_message(*undrawable).c_str());
-        ImGui::PopStyleColor();
-    }
+    if (undrawable) plain_label(ui, edits::undrawable_text_message(*undrawable), kRefusal);
     ImGui::End();
     ImGui::PopStyleVar(2);
 

@@ -1,6 +1,7 @@
 #include "zantorel/gui/widgets/rich_text_field.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
 #include "zantorel/gui/widgets/access.hpp"
+#include "wide_glyphs.hpp"
 
 namespace zantorel::gui {
 
@@ -55,6 +57,41 @@ ScaledFont font_of(Context& ui, const RichTextStyle& style) {
     return {font, full / std::max(font->FontSize, 1.0f)};
 }
 
+// Corners of a glyph's quad from `a` to `b`, slanted about the baseline when italic.
+std::array<ImVec2, 4> glyph_quad(ImVec2 a, ImVec2 b, float baseline, bool italic) {
+    const auto lean = [&](float y) { return italic ? (baseline - y) * kSlant : 0.0f; };
+    return {ImVec2(a.x + lean(a.y), a.y), ImVec2(b.x + lean(a.y), a.y), ImVec2(b.x + lean(b.y), b.y),
+            ImVec2(a.x + lean(b.y), b.y)};
+}
+
+// The em of a style in pixels. A document family's size is its em; the interface
+// families are sized by their full height (ascender to descender), about 1.2 em.
+float em_pixels(Context& ui, const RichTextStyle& style) {
+    return document_font_em_height(ui, style.family) != 1.0f ? style.px : style.px / 1.2f;
+}
+
+float pixels_per_point(Context& ui) { return ui.pixels_per_point() > 0 ? ui.pixels_per_point() : 1.0f; }
+
+// The glyph of a character above U+FFFF in the style's size, drawn at the screen's pixels.
+const detail::WideGlyph* wide_glyph_of(Context& ui, const RichTextStyle& style, char32_t c) {
+    return detail::wide_glyph(ui, c, em_pixels(ui, style) * pixels_per_point(ui));
+}
+
+// A character above U+FFFF from a system face that has it; false when none has it (yet).
+bool draw_wide_glyph(Context& ui, ImDrawList* painter, const RichTextStyle& style, Vec2 baseline_at, char32_t c,
+                     ImU32 colour) {
+    const detail::WideGlyph* glyph = wide_glyph_of(ui, style, c);
+    if (!glyph) return false;
+    if (!glyph->texture) return true;
+    const float ppp = pixels_per_point(ui);
+    const ImVec2 a(baseline_at.x + glyph->left / ppp, baseline_at.y + glyph->top / ppp);
+    const ImVec2 b(a.x + glyph->width / ppp, a.y + glyph->height / ppp);
+    const std::array<ImVec2, 4> q = glyph_quad(a, b, baseline_at.y, style.italic);
+    painter->AddImageQuad(static_cast<ImTextureID>(*glyph->texture), q[0], q[1], q[2], q[3], ImVec2(0, 0), ImVec2(1, 0),
+                          ImVec2(1, 1), ImVec2(0, 1), colour);
+    return true;
+}
+
 void draw_glyph(ImDrawList* painter, ScaledFont scaled, Vec2 baseline_at, char32_t c, ImU32 colour, bool italic) {
     ImFont* font = scaled.font;
     const float scale = scaled.scale;
@@ -64,17 +101,14 @@ void draw_glyph(ImDrawList* painter, ScaledFont scaled, Vec2 baseline_at, char32
     const float top = baseline_at.y - font->Ascent * scale;
     const ImVec2 a(baseline_at.x + g->X0 * scale, top + g->Y0 * scale);
     const ImVec2 b(baseline_at.x + g->X1 * scale, top + g->Y1 * scale);
+    painter->PrimReserve(6, 4);
     if (!italic) {
-        painter->PrimReserve(6, 4);
         painter->PrimRectUV(a, b, ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V1), colour);
         return;
     }
-    // Slanted about the baseline.
-    const auto lean = [&](float y) { return (baseline_at.y - y) * kSlant; };
-    painter->PrimReserve(6, 4);
-    painter->PrimQuadUV(ImVec2(a.x + lean(a.y), a.y), ImVec2(b.x + lean(a.y), a.y), ImVec2(b.x + lean(b.y), b.y),
-                        ImVec2(a.x + lean(b.y), b.y), ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V0),
-                        ImVec2(g->U1, g->V1), ImVec2(g->U0, g->V1), colour);
+    const std::array<ImVec2, 4> q = glyph_quad(a, b, baseline_at.y, true);
+    painter->PrimQuadUV(q[0], q[1], q[2], q[3], ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V0), ImVec2(g->U1, g->V1),
+                        ImVec2(g->U0, g->V1), colour);
 }
 
 void draw_layout(Context& ui, ImDrawList* painter, const RichTextLayout& layout, Vec2 origin,
@@ -96,10 +130,25 @@ void draw_layout(Context& ui, ImDrawList* painter, const RichTextLayout& layout,
             const RichTextStyle& style = layout.styles[g.style];
             const ScaledFont font = fonts[g.style];
             if (font.font->ContainerAtlas && font.font->ContainerAtlas->TexID != atlas) continue;
-            draw_glyph(painter, font, origin + Vec2{g.x, row.top + row.baseline}, g.c, to_toolkit(style.colour),
-                       style.italic);
+            const Vec2 baseline_at = origin + Vec2{g.x, row.top + row.baseline};
+            if (g.c > 0xFFFF && draw_wide_glyph(ui, painter, style, baseline_at, g.c, to_toolkit(style.colour))) continue;
+            draw_glyph(painter, font, baseline_at, g.c, to_toolkit(style.colour), style.italic);
         }
     painter->PopTextureID();
+}
+
+// The hint where the empty field's text would start, in the first style of its layout.
+void draw_hint(Context& ui, ImDrawList* painter, const RichTextLayout& empty, Vec2 origin,
+               const RichFieldOptions& options) {
+    RichTextStyle style = empty.styles.empty() ? RichTextStyle{} : empty.styles.front();
+    style.colour = options.hint_colour;
+    RichTextLayout hint = plain_rich_text_layout(ui, options.hint, style);
+    if (!empty.rows.empty())
+        for (RichTextRow& row : hint.rows) {
+            for (RichTextGlyph& g : row.glyphs) g.x += empty.rows.front().left;
+            row.top += empty.rows.front().top;
+        }
+    draw_layout(ui, painter, hint, origin, {0, 0}, 0);
 }
 
 // Keys and text of this frame, in the order they came.
@@ -190,6 +239,8 @@ Typed take_input(Context& ui, RichTextEditor& editor) {
 }  // namespace
 
 float rich_text_advance(Context& ui, const RichTextStyle& style, char32_t c) {
+    if (c > 0xFFFF)
+        if (const detail::WideGlyph* glyph = wide_glyph_of(ui, style, c)) return glyph->advance / pixels_per_point(ui);
     const ScaledFont f = font_of(ui, style);
     const ImWchar shown = c > 0xFFFF ? static_cast<ImWchar>(0xFFFD) : static_cast<ImWchar>(c);
     return f.font->GetCharAdvance(shown) * f.scale;
@@ -201,6 +252,36 @@ float rich_text_ascent(Context& ui, const RichTextStyle& style) {
 float rich_text_line_height(Context& ui, const RichTextStyle& style) {
     const ScaledFont f = font_of(ui, style);
     return (f.font->Ascent - f.font->Descent) * f.scale;
+}
+
+RichTextLayout plain_rich_text_layout(Context& ui, std::string_view text, const RichTextStyle& style, Vec2 inset) {
+    RichTextLayout layout;
+    layout.styles.push_back(style);
+    const float line = rich_text_line_height(ui, style);
+    const float ascent = rich_text_ascent(ui, style);
+    float widest = 0;
+    RichTextRow row{{}, inset.x, inset.y, line, ascent};
+    float x = inset.x;
+    const auto end_row = [&] {
+        widest = std::max(widest, x - inset.x);
+        const float next_top = row.top + line;
+        layout.rows.push_back(std::move(row));
+        row = RichTextRow{{}, inset.x, next_top, line, ascent};
+        x = inset.x;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t byte = at;
+        const base::Utf8Char read = base::decode_utf8(text, at);
+        const char32_t c = read.c;
+        at += read.length;
+        const float advance = c == U'\n' ? 0.0f : rich_text_advance(ui, style, c == U'\t' ? U' ' : c);
+        row.glyphs.push_back({byte, c, x, advance, 0});
+        x += advance;
+        if (c == U'\n') end_row();
+    }
+    end_row();
+    layout.bounds = {{0, 0}, {widest + inset.x * 2, layout.rows.back().top + line + inset.y}};
+    return layout;
 }
 
 void draw_rich_text(Context& ui, const RichTextLayout& layout, Vec2 origin, const Rect& clip) {
@@ -295,6 +376,7 @@ RichFieldResponse rich_text_field(Context& ui, std::string_view name, std::strin
     if (options.clip) painter->PushClipRect(to_toolkit(options.clip->min), to_toolkit(options.clip->max), false);
     const auto selected = editor.selection_bytes().value_or(std::pair<std::size_t, std::size_t>{0, 0});
     draw_layout(ui, painter, editor.layout(), origin, selected, to_toolkit(options.selection));
+    if (text.empty() && !options.hint.empty()) draw_hint(ui, painter, editor.layout(), origin, options);
     if (active) {
         const Rect caret = editor.caret_rect();
         const Vec2 a = origin + caret.min;
@@ -305,7 +387,7 @@ RichFieldResponse rich_text_field(Context& ui, std::string_view name, std::strin
     if (options.clip) painter->PopClipRect();
     // The layouter may refer to what its caller holds for this frame only.
     editor.release_layouter();
-    report_text_field(ui, static_cast<WidgetId>(id), true, text, "", false);
+    report_text_field(ui, static_cast<WidgetId>(id), true, text, options.hint, false);
     return response;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/widgets/rich_text_field.hpp"
 
 namespace zantorel::gui {
@@ -118,6 +119,40 @@ TEST(RichTextEditor, CharactersBeyondTheBasicPlaneAreEditedWhole) {
     f.e.sync("other");
     f.e.key(RichTextKey::Undo, false);
     EXPECT_EQ(f.e.text(), "other");
+}
+
+// The plain layout of a field: a row for each line, a line feed ending its row (an empty
+// row after a last one), every row `inset` in from the left and a line below the one
+// before it, and bounds that hold the inset on every side.
+TEST(PlainRichTextLayout, PutsEachLineOnARowOfItsOwn) {
+    testing::Harness h;
+    h.frame([](Context& ui) {
+        const RichTextStyle style{"proportional", 20, Color32::rgb(0, 0, 0), false};
+        const Vec2 inset{4, 3};
+        const RichTextLayout laid = plain_rich_text_layout(ui, "Ab\n\U0001D400x\n", style, inset);
+        const float line = rich_text_line_height(ui, style);
+        ASSERT_EQ(laid.rows.size(), 3u);
+        const std::vector<std::vector<std::size_t>> bytes{{0, 1, 2}, {3, 7, 8}, {}};
+        for (std::size_t r = 0; r < laid.rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            const RichTextRow& row = laid.rows[r];
+            EXPECT_EQ(row.left, inset.x);
+            EXPECT_FLOAT_EQ(row.top, inset.y + line * static_cast<float>(r));
+            ASSERT_EQ(row.glyphs.size(), bytes[r].size());
+            for (std::size_t g = 0; g < row.glyphs.size(); ++g) EXPECT_EQ(row.glyphs[g].byte, bytes[r][g]);
+            if (!row.glyphs.empty()) {
+                EXPECT_EQ(row.glyphs.front().x, inset.x);
+            }
+        }
+        const RichTextGlyph& wide = laid.rows[1].glyphs[0];
+        EXPECT_EQ(wide.c, U'\U0001D400');
+        EXPECT_GT(wide.advance, 0);
+        EXPECT_EQ(laid.rows[1].glyphs[1].x, wide.x + wide.advance);
+        const RichTextGlyph& b = laid.rows[0].glyphs[1];
+        const RichTextGlyph& x = laid.rows[1].glyphs[1];
+        EXPECT_FLOAT_EQ(laid.bounds.max.x, std::max(b.x + b.advance, x.x + x.advance) + inset.x);
+        EXPECT_FLOAT_EQ(laid.bounds.max.y, inset.y * 2 + line * 3);
+    });
 }
 
 }  // namespace

@@ -162,6 +162,9 @@ struct RichFieldOptions {
     bool take_focus = false;        // take the keyboard focus in this frame
     bool caret_to_end = false;      // the caret goes after the text when the field takes the focus
     std::optional<Rect> clip;       // where the text may be drawn (rows may reach past the field); the window's area when none
+    // Shown where the text starts while the field is empty, and told to assistive tools.
+    std::string hint;
+    Color32 hint_colour = Color32::rgb(140, 140, 150);
 };
 
 // Measures in the fonts the field draws with.
@@ -169,13 +172,18 @@ float rich_text_advance(Context& ui, const RichTextStyle& style, char32_t c);
 float rich_text_ascent(Context& ui, const RichTextStyle& style);
 float rich_text_line_height(Context& ui, const RichTextStyle& style);
 
+// Text in one style, a row for each of its lines (no wrapping), each row `inset` from the
+// field's left and the first from its top; the bounds hold the inset on every side.
+RichTextLayout plain_rich_text_layout(Context& ui, std::string_view text, const RichTextStyle& style, Vec2 inset = {});
+
 // Laid-out text drawn as the field draws it, without the field: from `origin` of the
 // window being drawn, within `clip`.
 void draw_rich_text(Context& ui, const RichTextLayout& layout, Vec2 origin, const Rect& clip);
 
 // The field `id` over `text` in the window being drawn, at the cursor position. The
-// glyphs come from `layouter`; above U+FFFF they are drawn as the replacement glyph
-// (the toolkit keeps 16-bit characters) but edited as they are.
+// glyphs come from `layouter`; those above U+FFFF, which the toolkit's 16-bit font atlas
+// can't hold, are drawn from a system face that has them (the replacement glyph while it
+// is looked up, or when none has them).
 RichFieldResponse rich_text_field(Context& ui, std::string_view id, std::string& text, const RichTextLayouter& layouter,
                                   const RichFieldOptions& options);
 
