@@ -12,7 +12,10 @@
 //            steps undone and redone one by one (the time of the undos and redos
 //            printed apart), then the engine's save;
 //   one:     one value through the engine's "Fill in" edit, as the field editor
-//            commits it, then the engine's incremental save.
+//            commits it, then the engine's incremental save;
+//   open:    the document only opened through the engine, as the editor opens it (any
+//            document: PAGES and OUT are not used), its time and the fields of the
+//            signature reports made at opening printed.
 // Two floors of "one", for what the libraries below the engine take:
 //   form-one:   the same value through the form library alone (its recalculation and
 //               faces included) on an object tree, saved as an incremental update;
@@ -151,6 +154,23 @@ int engine_fill_one(const base::SharedBytes& bytes, const char* out) {
     return 1;
 }
 
+// 1 once the document opened, 0 on failure.
+int engine_open(const base::SharedBytes& bytes) {
+    const auto t0 = std::chrono::steady_clock::now();
+    engine::Engine engine;
+    auto id = engine.open(engine::OpenRequest::file_bytes("form.pdf", std::nullopt, bytes, std::nullopt));
+    if (!id) {
+        std::fprintf(stderr, "%s\n", id.error().message().c_str());
+        return 0;
+    }
+    const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const auto& reports = *engine.document(*id)->signature_reports();
+    std::fprintf(stderr, "open %.1f ms, %zu signature report(s):", took, reports.size());
+    for (const engine::SignatureReport& report : reports) std::fprintf(stderr, " %s", report.field_name.c_str());
+    std::fprintf(stderr, "\n");
+    return 1;
+}
+
 // The floors: the fields set (1), or 0 on failure.
 int form_fill_one(const base::SharedBytes& bytes, const char* out) {
     auto document = cos::Document::open(bytes, std::nullopt);
@@ -185,7 +205,7 @@ int object_fill_one(const base::SharedBytes& bytes, const char* out) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: bench_form_fill library|engine|each|undo|one|form-one|object-one FILE PAGES OUT\n");
+        std::fprintf(stderr, "usage: bench_form_fill library|engine|each|undo|one|open|form-one|object-one FILE PAGES OUT\n");
         return 2;
     }
     const std::string_view mode = argv[1];
@@ -197,8 +217,9 @@ int main(int argc, char** argv) {
     }
     const int pages = std::atoi(argv[3]);
     const base::SharedBytes shared(std::move(*bytes));
-    const bool one = mode == "one" || mode == "form-one" || mode == "object-one";
+    const bool one = mode == "one" || mode == "open" || mode == "form-one" || mode == "object-one";
     const int set = mode == "one"          ? engine_fill_one(shared, argv[4])
+                    : mode == "open"       ? engine_open(shared)
                     : mode == "form-one"   ? form_fill_one(shared, argv[4])
                     : mode == "object-one" ? object_fill_one(shared, argv[4])
                     : mode == "engine"     ? engine_fill(shared, pages, argv[4])

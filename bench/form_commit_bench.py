@@ -13,7 +13,9 @@ program. Prints medians, bests and the ratio of the medians, whether our whole r
 the commit's 50 ms of wall time, and the commit and save alone as our filler reports them (what
 a user waits for in the running editor, without the process start and the open). Where our
 whole run goes is printed beside: each program started with no work (our filler's usage, an
-empty mutool script) in the same rounds, and the open, commit and save as the filler times them.
+empty mutool script) in the same rounds, and the open, commit and save as the filler times them;
+and the processor time of each whole run (user and kernel, from the process's own accounting)
+with its page faults, which a loaded machine spreads less than the wall time.
 """
 import os
 import random
@@ -28,15 +30,23 @@ import time
 PHASES = re.compile(r"open ([0-9.]+) ms, commit ([0-9.]+) ms, save ([0-9.]+) ms")
 
 
-def timed(command, out, phases, exit_code=0):
+def timed(command, out, phases, usage, exit_code=0):
+    """The run's wall time in ms; its processor time (user, kernel, in ms) and minor page
+    faults go to `usage`."""
     if out and os.path.exists(out):
         os.remove(out)
-    start = time.perf_counter()
-    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    took = (time.perf_counter() - start) * 1000
-    if done.returncode != exit_code:
-        sys.exit(f"commit: {command[0]} failed: {done.stderr[-300:]}")
-    if phases is not None and (found := PHASES.search(done.stderr)):
+    with tempfile.TemporaryFile(mode="w+") as errors:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=errors, text=True)
+        _, status, resources = os.wait4(process.pid, 0)
+        took = (time.perf_counter() - start) * 1000
+        process.returncode = os.waitstatus_to_exitcode(status)
+        errors.seek(0)
+        stderr = errors.read()
+    if process.returncode != exit_code:
+        sys.exit(f"commit: {command[0]} failed: {stderr[-300:]}")
+    usage.append((resources.ru_utime * 1000, resources.ru_stime * 1000, resources.ru_minflt))
+    if phases is not None and (found := PHASES.search(stderr)):
         phases.append(tuple(float(found.group(i)) for i in (1, 2, 3)))
     return took
 
@@ -60,13 +70,14 @@ def main():
             baseline_out = os.path.join(tmp, "baseline.pdf")
             runs["baseline"] = ([baseline, "one", form, "1", baseline_out], baseline_out)
         times = {name: [] for name in runs}
+        usage = {name: [] for name in runs}
         in_program = []
         for _ in range(rounds):
             order = list(runs)
             random.shuffle(order)
             for name in order:
                 command, out, *code = runs[name]
-                times[name].append(timed(command, out, in_program if name == "ours" else None, *code))
+                times[name].append(timed(command, out, in_program if name == "ours" else None, usage[name], *code))
     ours, theirs = statistics.median(times["ours"]), statistics.median(times["mutool"])
     print(f"commit: one value set and saved incrementally, median of {rounds} interleaved: "
           f"ours {ours:.1f} ms (best {min(times['ours']):.1f}), mutool run {theirs:.1f} ms "
@@ -82,6 +93,11 @@ def main():
         print(f"commit: where our whole run goes (medians): started with no work {statistics.median(times['ours start']):.1f} ms "
               f"(mutool {statistics.median(times['mutool start']):.1f} ms), open {opened:.1f} ms, commit {committed:.1f} ms, "
               f"save {saved:.1f} ms (the file written, synced and moved into place)")
+    def processor(name):
+        user, kernel, faults = (statistics.median(part) for part in zip(*usage[name]))
+        return f"{user + kernel:.1f} ms ({kernel:.1f} ms in the kernel, {faults:.0f} page faults)"
+    print(f"commit: processor time of a whole run (medians): ours {processor('ours')}, "
+          f"mutool {processor('mutool')}" + (f", baseline {processor('baseline')}" if baseline else ""))
     if baseline:
         base = statistics.median(times["baseline"])
         print(f"commit: baseline {base:.1f} ms (best {min(times['baseline']):.1f}), "

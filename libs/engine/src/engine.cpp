@@ -386,26 +386,58 @@ void hand_over_parsed_tree(const std::optional<cos::Document>& tree, ParsedTreeH
     handover.close();
 }
 
+// A form of this many objects or fewer for each field its /Fields lists is mostly its
+// fields' widgets.
+constexpr std::uint64_t kObjectsOfAFormForEachField = 3;
+
+// Whether the document is mostly its form's widgets (a generated form of thousands of
+// fields, say), as far as its /Fields list and its count of objects tell.
+bool mostly_form_widgets(const cos::Document& d) {
+    const std::optional<cos::ObjectId> catalog = d.catalog_id();
+    if (!catalog) return false;
+    const cos::ObjectRef root = d.get_object(catalog->number);
+    const cos::Dictionary* root_dictionary = root->as_dictionary();
+    const cos::Object* acroform = root_dictionary ? root_dictionary->get("AcroForm") : nullptr;
+    const cos::ObjectRef form = acroform ? d.resolve(*acroform) : nullptr;
+    const cos::Dictionary* form_dictionary = form ? form->as_dictionary() : nullptr;
+    const cos::Object* fields = form_dictionary ? form_dictionary->get("Fields") : nullptr;
+    const cos::ObjectRef listed = fields ? d.resolve(*fields) : nullptr;
+    const cos::Array* items = listed ? listed->as_array() : nullptr;
+    return items && !items->empty() && items->size() * kObjectsOfAFormForEachField >= d.next_object_number();
+}
+
 // The links and then the form on this thread, the signatures (into the document's
-// validation cache) and the added items beside them. The signatures' search for
-// document timestamps comes first: it reads every object of the document, the longest
-// of these reads. The links, the form and the signature fields all look at every
-// widget: the link walk notes which annotations are no widgets and keeps the widgets
-// it loaded, so neither the form's read nor the signature fields' walk loads them again.
+// validation cache) and the added items beside them. The links, the form and the
+// signature fields all look at every widget: the link walk notes which annotations are
+// no widgets and keeps the widgets it loaded, so neither the form's read nor the
+// signature fields' walk loads them again. The signatures' search for document
+// timestamps reads every object of the document, the longest of these reads: it starts
+// first, unless the document is mostly its form's widgets; then it waits for the widgets
+// the link walk loads and takes them as they are, parsing only the other objects.
 // The links go to `handover` as soon as they are listed.
 TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes,
                           const std::shared_ptr<const std::vector<Certificate>>& trusted, ValidationCache& cache,
                           const std::optional<std::string>& password, ListedLinksHandover& handover) {
-    auto timestamps = read_beside([&] { return cache.discover_document_timestamps(d); });
     auto added_items = read_beside([&] { return services::collect_added_items(d); });
     TreeLists lists;
     std::vector<bool> not_widgets;
     sign::LoadedObjects widgets;
+    // The search is declared after the widgets it may read, so that it is waited for
+    // before they go; they are given to it only once loaded.
+    const sign::LoadedObjects* loaded = nullptr;
+    auto search = [&] { return cache.discover_document_timestamps(d, loaded); };
+    std::optional<decltype(read_beside(search))> timestamps;
+    const bool search_after_widgets = mostly_form_widgets(d);
+    if (!search_after_widgets) timestamps.emplace(read_beside(search));
     lists.links = annot::list_links(d, not_widgets, &widgets);
     handover.offer(lists.links);
+    if (search_after_widgets) {
+        loaded = &widgets;
+        timestamps.emplace(read_beside(search));
+    }
     auto signatures = read_beside([&] {
         return services::validate_signatures(d, bytes, trusted, cache, password,
-                                             sign::KnownReading{&widgets, [&] { return timestamps.get(); }});
+                                             sign::KnownReading{&widgets, [&] { return timestamps->get(); }});
     });
     lists.form = services::read_form(d, not_widgets, widgets);
     lists.form_fields = std::make_shared<const std::vector<FormField>>(std::exchange(lists.form.fields, {}));

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "large_form_fixture.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/parser.hpp"
+#include "zantorel/cos/save.hpp"
 #include "zantorel/sign/new_identity.hpp"
 #include "zantorel/sign/signature_fields.hpp"
 #include "zantorel/sign/signing.hpp"
+#include "zantorel/sign/validation.hpp"
 
 namespace zantorel::engine::testing {
 namespace {
@@ -82,6 +86,64 @@ TEST_F(EngineSigning, SignsTheTreeAndLeavesTheDocumentAsItWas) {
     auto given = engine.sign_document(id, identity, dated);
     ASSERT_TRUE(given);
     EXPECT_EQ(signature_of(reopened(*given), "Signature1").get("M")->as_string()->bytes, "D:20200101000000Z");
+}
+
+// A signed document with an update that adds a document timestamp no field names: the
+// open, which reads the widgets once for its links, form and signatures (and, in a
+// document that is mostly its form's widgets, for its search for document timestamps
+// too), reports the signature and the timestamp as a check of the file alone does, and
+// pdfsig finds the one signature field.
+TEST_F(EngineSigning, AnOpenReportsTheSignatureAndATimestampNoFieldNames) {
+    struct Case {
+        const char* what;
+        base::SharedBytes document;
+    };
+    for (const auto& [what, document] : {Case{"a page without fields", simple_pdf()},
+                                         Case{"a form of 260 fields", large_number_form(260)}}) {
+        SCOPED_TRACE(what);
+        auto unsigned_id = engine.open(OpenRequest::file_bytes("unsigned.pdf", std::nullopt, document, std::nullopt));
+        ASSERT_TRUE(unsigned_id) << unsigned_id.error().message();
+        sign::SignOptions options;
+        options.rect = geom::Rect{72, 72, 300, 130};
+        options.page = 1;
+        auto signed_file = engine.sign_document(*unsigned_id, identity, options);
+        ASSERT_TRUE(signed_file) << signed_file.error().message();
+        cos::Document tree = reopened(*signed_file);
+        cos::Lexer lexer(
+            std::string_view("<< /Type /DocTimeStamp /SubFilter /ETSI.RFC3161 /ByteRange [0 10 20 10] >>"));
+        const auto timestamp = lexer.read_object();
+        ASSERT_TRUE(timestamp && timestamp->as_dictionary());
+        ASSERT_TRUE(tree.add_dictionary(*timestamp->as_dictionary()));
+        auto update = tree.save(cos::SaveOptions{});
+        ASSERT_TRUE(update) << update.error().message();
+        const base::SharedBytes stamped(std::move(*update));
+        ASSERT_GT(stamped.size(), signed_file->size());
+
+        auto opened = engine.open(OpenRequest::file_bytes("stamped.pdf", std::nullopt, stamped, std::nullopt));
+        ASSERT_TRUE(opened) << opened.error().message();
+        const std::vector<SignatureReport>& reports = *engine.document(*opened)->signature_reports();
+        sign::ValidationCache cache;
+        const std::vector<SignatureReport> alone = sign::validate_signatures(reopened(stamped), stamped, {}, cache);
+        ASSERT_EQ(reports.size(), 2u);
+        ASSERT_EQ(alone.size(), 2u);
+        EXPECT_EQ(reports[0].field_name, "Signature1");
+        EXPECT_TRUE(reports[0].has_signature);
+        EXPECT_FALSE(reports[0].document_timestamp);
+        EXPECT_EQ(reports[1].field_name, "DocumentTimestamp");
+        EXPECT_TRUE(reports[1].document_timestamp);
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].field_name, alone[i].field_name) << i;
+            EXPECT_EQ(reports[i].status, alone[i].status) << i;
+            EXPECT_EQ(reports[i].page, alone[i].page) << i;
+            EXPECT_EQ(reports[i].signed_length, alone[i].signed_length) << i;
+        }
+        EXPECT_EQ(qpdf_check(dir, stamped).status, 0);
+        const fs::path stamped_path = dir.file("stamped.pdf");
+        write_file(stamped_path, stamped);
+        const CommandResult pdfsig = run_command("pdfsig '" + stamped_path.string() + "'");
+        EXPECT_NE(pdfsig.output.find("Signature #1"), std::string::npos) << pdfsig.output;
+        EXPECT_EQ(pdfsig.output.find("Signature #2"), std::string::npos) << pdfsig.output;
+    }
 }
 
 TEST_F(EngineSigning, RefusalsKeepTheirTexts) {

@@ -134,14 +134,22 @@ TEST(SignatureDictionaries, AScanOfThousandsOfObjectsFindsWhatReadingEachFinds) 
     std::vector<std::uint32_t> without_missing;
     std::ranges::copy_if(all, std::back_inserter(without_missing), [&](std::uint32_t n) { return n != file.missing; });
     const std::vector<std::uint32_t> few = {4990, 12, 3, 1027};
+    // What an earlier walk loaded: the objects of odd number, three of the timestamps
+    // (3, 1027, 3071) among them, the missing one not.
+    LoadedObjects walked;
+    for (const std::uint32_t n : all)
+        if (n % 2 == 1) walked.emplace(n, document->get_object(n));
     struct Case {
         const char* name;
         const std::vector<std::uint32_t>& numbers;
+        const LoadedObjects* loaded = nullptr;
     };
     for (const Case& c : {Case{"every object", all}, Case{"backwards", backwards},
-                          Case{"without the missing one", without_missing}, Case{"a few", few}}) {
+                          Case{"without the missing one", without_missing}, Case{"a few", few},
+                          Case{"every object, half of them loaded before", all, &walked},
+                          Case{"a few, loaded before", few, &walked}}) {
         bool read_here = true, read_each = true;
-        const std::vector<ObjectId> found = find_document_timestamps(*document, c.numbers, read_here);
+        const std::vector<ObjectId> found = find_document_timestamps(*document, c.numbers, read_here, c.loaded);
         EXPECT_EQ(found, timestamps_one_by_one(*document, c.numbers, read_each)) << c.name;
         EXPECT_EQ(read_here, read_each) << c.name;
     }

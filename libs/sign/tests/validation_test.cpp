@@ -364,8 +364,8 @@ TEST(ValidationCacheTest, EditsAreReadThroughTheMemoOfTheFirstScan) {
 }
 
 // A run given the widgets an earlier walk loaded and the timestamp search run by the
-// caller reports what a run of its own does: no field, an empty field, a signature, and
-// a signature beside a document timestamp no field names.
+// caller (which takes the same widgets) reports what a run of its own does: no field, an
+// empty field, a signature, and a signature beside a document timestamp no field names.
 TEST(ValidationKnownReading, TheCallersReadingsGiveTheRunsOwnReports) {
     const base::SharedBytes unsigned_bytes = base::SharedBytes::copy_of(form_document());
     const base::SharedBytes signed_bytes = signed_form();
@@ -404,7 +404,8 @@ TEST(ValidationKnownReading, TheCallersReadingsGiveTheRunsOwnReports) {
         const auto given = validate_signatures(document, bytes, trusted, cache, std::nullopt,
                                                KnownReading{&widgets, [&] {
                                                                 ++searched;
-                                                                return cache.discover_document_timestamps(document);
+                                                                return cache.discover_document_timestamps(document,
+                                                                                                          &widgets);
                                                             }});
         EXPECT_EQ(searched, 1);
         ASSERT_EQ(given.size(), own.size());

@@ -33,12 +33,20 @@ namespace {
 constexpr std::size_t kScanSlice = 1024;
 constexpr std::size_t kScanSlices = 4;
 
+// The object under the number: the one an earlier walk loaded, or read here.
+cos::CosResult<cos::ObjectRef> scanned_object(const cos::Document& document, std::uint32_t number,
+                                              cos::ReaderStreamCache& streams, const LoadedObjects* loaded) {
+    if (loaded)
+        if (const auto found = loaded->find(number); found != loaded->end() && found->second) return found->second;
+    return cos::load_object_uncached(document, number, streams);
+}
+
 void scan_for_document_timestamps(const cos::Document& document, std::span<const std::uint32_t> numbers,
-                                  cos::ReaderStreamCache& streams, std::vector<cos::ObjectId>& found,
-                                  bool& all_read) {
+                                  cos::ReaderStreamCache& streams, const LoadedObjects* known,
+                                  std::vector<cos::ObjectId>& found, bool& all_read) {
     for (const std::uint32_t number : numbers) {
         const std::uint16_t generation = document.generation(number);
-        auto loaded = cos::load_object_uncached(document, number, streams);
+        auto loaded = scanned_object(document, number, streams, known);
         if (!loaded || !*loaded) {
             all_read = false;
             continue;
@@ -52,7 +60,8 @@ void scan_for_document_timestamps(const cos::Document& document, std::span<const
 }  // namespace
 
 std::vector<cos::ObjectId> find_document_timestamps(const cos::Document& document,
-                                                    const std::vector<std::uint32_t>& numbers, bool& all_read) {
+                                                    const std::vector<std::uint32_t>& numbers, bool& all_read,
+                                                    const LoadedObjects* loaded) {
     const std::size_t slices = std::clamp<std::size_t>(numbers.size() / kScanSlice, 1, kScanSlices);
     std::vector<std::vector<cos::ObjectId>> found(slices);
     // Plain flags, not vector<bool>: each slice writes its own from its own thread.
@@ -65,7 +74,8 @@ std::vector<cos::ObjectId> find_document_timestamps(const cos::Document& documen
         const std::size_t begin = numbers.size() * slice / slices;
         const std::size_t end = numbers.size() * (slice + 1) / slices;
         bool slice_read = true;
-        scan_for_document_timestamps(document, all.subspan(begin, end - begin), streams, found[slice], slice_read);
+        scan_for_document_timestamps(document, all.subspan(begin, end - begin), streams, loaded, found[slice],
+                                     slice_read);
         read[slice] = slice_read ? 1 : 0;
     });
     std::vector<cos::ObjectId> joined;

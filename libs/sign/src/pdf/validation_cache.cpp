@@ -196,7 +196,8 @@ std::optional<cos::Document> ValidationCache::open_signed_version(const base::Sh
     return document;
 }
 
-std::vector<cos::ObjectId> ValidationCache::discover_document_timestamps(const cos::Document& document) {
+std::vector<cos::ObjectId> ValidationCache::discover_document_timestamps(const cos::Document& document,
+                                                                        const LoadedObjects* loaded) {
     std::unique_lock guard(state_->scan_lock);
     const bool bypassed = state_->scan_bypassed;
     std::optional<ScanMemo> memo;
@@ -231,7 +232,7 @@ std::vector<cos::ObjectId> ValidationCache::discover_document_timestamps(const c
     }
     bool complete = true;
     const std::vector<std::uint32_t> all = document.object_numbers();
-    std::vector<cos::ObjectId> candidates = find_document_timestamps(document, all, complete);
+    std::vector<cos::ObjectId> candidates = find_document_timestamps(document, all, complete, loaded);
     state_->count([&](Counts& c) {
         ++c.full_scans;
         c.objects_examined += all.size();

@@ -13,6 +13,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/sign/signature_fields.hpp"
 #include "zantorel/sign/validation_message.hpp"
 
 namespace zantorel::sign {
@@ -56,9 +57,12 @@ FieldKids split_field_kids(const cos::Document& document, const cos::Array& kids
 
 // The document timestamp dictionaries with a /ByteRange among the objects, in their
 // order, each read once past the document's object cache; a long list is read in slices
-// side by side. An object that can't be loaded is skipped and clears `all_read`.
+// side by side. An object that can't be loaded is skipped and clears `all_read`. Objects
+// in `loaded` (an earlier walk's, of this document as it stands) are taken from there
+// instead of being parsed again.
 std::vector<cos::ObjectId> find_document_timestamps(const cos::Document& document,
-                                                    const std::vector<std::uint32_t>& numbers, bool& all_read);
+                                                    const std::vector<std::uint32_t>& numbers, bool& all_read,
+                                                    const LoadedObjects* loaded = nullptr);
 
 // A copy of the /Reference element's dictionary when its /TransformMethod is /DocMDP.
 std::optional<cos::Dictionary> docmdp_transform(const cos::Document& document, const cos::Object& reference);

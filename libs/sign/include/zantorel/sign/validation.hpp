@@ -18,6 +18,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/sign/signature_fields.hpp"
 #include "zantorel/sign/algorithms.hpp"
 #include "zantorel/sign/validation_message.hpp"
 #include "zantorel/sign/x509.hpp"
@@ -106,8 +107,10 @@ public:
     // does not enter the key); none when they can't be opened.
     std::optional<cos::Document> open_signed_version(const base::SharedBytes& file, std::uint64_t n,
                                                      const std::optional<std::string>& password = std::nullopt);
-    // Ascending candidate ids of document timestamps outside the fields.
-    std::vector<cos::ObjectId> discover_document_timestamps(const cos::Document& document);
+    // Ascending candidate ids of document timestamps outside the fields. A scan of every
+    // object takes those in `loaded` (an earlier walk's) as they are.
+    std::vector<cos::ObjectId> discover_document_timestamps(const cos::Document& document,
+                                                            const LoadedObjects* loaded = nullptr);
 
     // What the stores did, for tests and benches.
     struct Counts {
