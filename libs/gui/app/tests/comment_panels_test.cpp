@@ -175,8 +175,9 @@ TEST_F(CommentPanels, MakingALookTheDefaultIsOneOperationFromTheCardAndThePage) 
     const settings::CommentStyles from_cards = app.comment_styles;
     app.comment_styles = before;
     for (const engine::CommentEntry& e : entries) {
-        app.tabs[*app.active_tab].comments.make_default_request = comments::CommentRef{e.page, e.id->number};
-        carry_out_page_requests(app, *app.active_tab, {});
+        canvas::PageViewRequests asked;
+        asked.comments.make_default = comments::CommentRef{e.page, e.id->number};
+        carry_out_page_requests(app, *app.active_tab, std::move(asked));
     }
     EXPECT_EQ(app.comment_styles, from_cards) << "the page's menu stores another look than the card's";
     for (const engine::CommentEntry& e : entries) {

@@ -2,6 +2,8 @@
 // return to Select, the text-selection row and copy permission.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app_fixture.hpp"
 #include "edits_fixture.hpp"
 #include "engine_fixture.hpp"
@@ -154,9 +156,73 @@ TEST(PageRequests, TheContextMenuQueuesItsEditAndOpensTheDuplicateDialog) {
     EXPECT_EQ(p.app.tool_dialogs.duplicate_field->to, 12u);
 
     // A link's properties wait for the link dialog; the request is taken all the same.
-    p.tab().link_edit_request = canvas::PageLink{0, 0};
-    carry_out_page_requests(p.app, p.index, {});
-    EXPECT_FALSE(p.tab().link_edit_request);
+    canvas::PageViewRequests link;
+    link.menu.link_properties = canvas::PageLink{0, 0};
+    carry_out_page_requests(p.app, p.index, std::move(link));
+}
+
+// What the page tools asked for comes in the frame's requests and is carried out from
+// there: a link's properties and a new link's area open the link dialog, pending marks
+// become the tool's comment or redaction mark, a marquee click zooms in.
+TEST(PageRequests, TheToolsRequestsAreCarriedOutFromTheFramesRequests) {
+    struct Case {
+        const char* what;
+        CanvasTool tool;
+        std::function<void(canvas::PageViewRequests&)> ask;
+        std::function<void(Pages&)> check;
+    };
+    const auto link_dialog_on = [](std::uint64_t page) {
+        return [page](Pages& p) {
+            EXPECT_EQ(p.app.dialog, Dialog::LinkProps);
+            ASSERT_TRUE(p.app.comment_dialogs.link);
+            EXPECT_EQ(p.app.comment_dialogs.link->page, page);
+        };
+    };
+    const auto one_edit_made = [](Pages& p) {
+        EXPECT_FALSE(p.tab().pending_edit);
+        EXPECT_TRUE(p.doc().last_undo_label());
+    };
+    CanvasTool highlight{CanvasTool::Kind::Comment};
+    highlight.comment = CommentTool::Highlight;
+    const Case cases[] = {
+        {"a link the link tool opened", CanvasTool{CanvasTool::Kind::Link},
+         [](canvas::PageViewRequests& r) { r.tools.link_to_edit = canvas::PageLink{1, 0}; }, link_dialog_on(1)},
+        {"the link menu's Properties", CanvasTool{},
+         [](canvas::PageViewRequests& r) { r.menu.link_properties = canvas::PageLink{1, 0}; }, link_dialog_on(1)},
+        {"a new link's area", CanvasTool{CanvasTool::Kind::Link},
+         [](canvas::PageViewRequests& r) { r.tools.new_link_area = canvas::LinkArea{1, {100, 100, 220, 140}}; },
+         [](Pages& p) {
+             ASSERT_EQ(p.app.dialog, Dialog::LinkProps);
+             ASSERT_TRUE(p.app.comment_dialogs.link);
+             EXPECT_FALSE(p.app.comment_dialogs.link->existing);
+             EXPECT_EQ(p.app.comment_dialogs.link->rect.x1, 220);
+         }},
+        {"marks with the Highlight tool", highlight,
+         [](canvas::PageViewRequests& r) { r.tools.marks = canvas::PendingMarks{0, {{72, 700, 300, 712}}}; },
+         [&](Pages& p) {
+             one_edit_made(p);
+             ASSERT_EQ(p.doc().summary().comments.size(), 1u);
+             EXPECT_EQ(p.doc().summary().comments[0].subtype, "Highlight");
+         }},
+        {"marks with the Redact marking tool", CanvasTool{CanvasTool::Kind::Redact},
+         [](canvas::PageViewRequests& r) { r.tools.marks = canvas::PendingMarks{0, {{72, 700, 300, 712}}}; },
+         one_edit_made},
+        {"a click with the marquee zoom", CanvasTool{CanvasTool::Kind::MarqueeZoom},
+         [](canvas::PageViewRequests& r) {
+             r.tools.area_done = canvas::FinishedArea{{400, 450, 400, 450}, 0, {300, 400, 300, 400}};
+         },
+         [](Pages& p) { EXPECT_GT(p.tab().zoom, 1.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pages p(testing::text_pdf(2));
+        p.app.canvas_tool = c.tool;
+        p.tab().zoom = 1.0f;
+        canvas::PageViewRequests asked;
+        c.ask(asked);
+        carry_out_page_requests(p.app, p.index, std::move(asked));
+        c.check(p);
+    }
 }
 
 TEST(PageRequests, CopyingAPictureFromTheMenuNeedsCopyPermission) {
@@ -200,8 +266,9 @@ TEST(PageRequests, TheMenusPropertiesOpenTheCommentsDialog) {
     ASSERT_EQ(p.doc().summary().comments.size(), 1u);
     const engine::CommentEntry highlight = p.doc().summary().comments[0];
     comments::TabComments& c = p.tab().comments;
-    c.properties_request = comments::CommentRef{1, highlight.id->number};
-    carry_out_page_requests(p.app, p.index, {});
+    canvas::PageViewRequests properties;
+    properties.comments.properties = comments::CommentRef{1, highlight.id->number};
+    carry_out_page_requests(p.app, p.index, std::move(properties));
     EXPECT_EQ(p.app.dialog, settings::Dialog::CommentProps);
     ASSERT_TRUE(p.app.tool_dialogs.comment_properties);
     EXPECT_EQ(p.app.tool_dialogs.comment_properties->comment.id, highlight.id);

@@ -67,6 +67,7 @@ bool comment_input_on_page(const comments::PageContext& page, const PageFrame& f
     if (!f.allowed) return false;
     const comments::ToolAnswer answer = comments::comment_tool_input(page, comment_input(f), {f.tools.comments, f.edit});
     if (answer.shape) out.shape = answer.shape;
+    if (answer.attach) out.comments.attach = answer.attach;
     return answer.handled;
 }
 
@@ -122,7 +123,8 @@ void comment_menu_items(Context& ui, const PageFrame& f, bool after_rows, PagePa
     comments::MenuOutcome outcome = comments::comment_context_menu(ui, f.tools.comments, f.document.summary().comments,
                                                                    f.state.author, f.document.can_annotate());
     if (outcome.edit) f.edit = std::move(outcome.edit);
-    if (outcome.properties) f.tools.comments.properties_request = outcome.properties;
+    if (outcome.properties) out.comments.properties = outcome.properties;
+    if (outcome.make_default) out.comments.make_default = outcome.make_default;
     if (outcome.show_panel) out.comments.show_panel = true;
     if (outcome.copy_text) out.comments.copy_text = std::move(outcome.copy_text);
 }

@@ -103,7 +103,7 @@ void choose_object_menu_item(ObjectMenuItem item, PageToolRecord& tools, std::op
         case Item::DeleteFields:
             if (std::optional<engine::Edit> edit = delete_selected_fields_edit(tools)) pending = std::move(*edit);
             break;
-        case Item::LinkProperties: tools.link_edit_request = tools.link_target; break;
+        case Item::LinkProperties: out.link_properties = tools.link_target; break;
         case Item::DeleteLink:
             if (tools.link_target) {
                 engine::AnnotRef ref;

@@ -109,9 +109,11 @@ void tool_step(const PageFrame& f, std::size_t page, const DrawnPage& drawn, Pag
             break;
         case PageTool::Link:
             if (f.document.can_modify() && f.allowed) {
-                const LinkToolStep step = link_tool_on_page(f.tools, page, drawn, f.area, f.pointer,
-                                                            f.document.summary().links, f.pages);
+                LinkToolStep step = link_tool_on_page(f.tools, page, drawn, f.area, f.pointer,
+                                                      f.document.summary().links, f.pages);
                 if (step.on_page) out.shape = step.over_link ? PointerShape::PointingHand : PointerShape::Crosshair;
+                if (step.open) out.asked.link_to_edit = step.open;
+                if (step.new_area) out.asked.new_link_area = step.new_area;
             }
             break;
         case PageTool::MarqueeZoom:
@@ -119,6 +121,7 @@ void tool_step(const PageFrame& f, std::size_t page, const DrawnPage& drawn, Pag
             const AreaDragStep step = area_drag_on_page(f.tools, page, drawn, f.area, f.pointer);
             if (step.hovered) out.shape = PointerShape::Crosshair;
             if (step.outline) stroke_centred(painter, *step.outline, kLinkBlue, 1);
+            if (step.done) out.asked.area_done = step.done;
             break;
         }
         default: break;
@@ -503,10 +506,11 @@ void run_page_pass(ImDrawList* painter, const DocumentTab& tab, const PageFrame&
     if (f.allowed) anchor_menu_on_secondary_click(f, page, drawn);
     bool marking_area = false;
     if (f.allowed && !taken && f.state.tool == PageTool::RedactMarking && f.document.can_modify()) {
-        const RedactionDragStep step = redaction_area_drag(f.tools, page, drawn, f.area, f.pointer, f.pages, page_text);
+        RedactionDragStep step = redaction_area_drag(f.tools, page, drawn, f.area, f.pointer, f.pages, page_text);
         if (step.crosshair) out.shape = PointerShape::Crosshair;
         marking_area = step.consumed;
         if (step.preview) paint_redaction_drag_preview(painter, *step.preview);
+        if (step.marks) out.asked.marks = std::move(step.marks);
     }
     if (page_text) {
         paint_find_hits(painter, tab, f, page, *page_text, drawn);
@@ -518,8 +522,10 @@ void run_page_pass(ImDrawList* painter, const DocumentTab& tab, const PageFrame&
         }
     }
     comment_markup_on_page(tab, comment_context, f);
-    if (f.allowed && f.state.tool == PageTool::RedactMarking && f.document.can_modify() && !marking_area)
-        redact_text_selection(tab, f.tools, page, f.pages, f.area);
+    if (f.allowed && f.state.tool == PageTool::RedactMarking && f.document.can_modify() && !marking_area) {
+        if (std::optional<PendingMarks> marks = redact_text_selection(tab, f.tools, page, f.pages, f.area))
+            out.asked.marks = std::move(marks);
+    }
     if (f.state.tool == PageTool::Link) paint_link_tool(painter, tab, f, page, drawn);
     if (f.state.camera_corners_tool) camera_step(painter, tab, f, page, drawn, out);
     paint_field_highlights(painter, tab, f, page, drawn);

@@ -41,8 +41,9 @@ struct PagePassOut {
     bool edit_queued = false;
     bool repaint = false;  // a fade runs without input
     std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
+    PageToolRequests asked;                          // what the pointer tools left for the application
     ObjectMenuRequests menu;                         // what the page area's context menu asked for
-    CommentRequests comments;                        // what the comment layer's menu items asked for
+    CommentRequests comments;                        // what the comment layer's tools and menu items asked for
 };
 
 // The page area's response, read right after its button; `view` remembers whether the

@@ -67,14 +67,14 @@ AreaDragStep area_drag_on_page(PageToolRecord& tools, std::size_t page, const Dr
             if (area.dragged) step.outline = dragged;
             if (area.drag_stopped) {
                 const std::array<float, 4> screen{dragged.min.x, dragged.min.y, dragged.max.x, dragged.max.y};
-                tools.area_done = FinishedArea{screen, page, screen_rect_to_page_rect(drawn, dragged)};
+                step.done = FinishedArea{screen, page, screen_rect_to_page_rect(drawn, dragged)};
             }
         }
         if (area.drag_stopped) tools.area_drag.active = false;
     }
     if (area.clicked && step.hovered) {
         const Vec2 at = *pointer.position;
-        tools.area_done = FinishedArea{{at.x, at.y, at.x, at.y}, page, screen_rect_to_page_rect(drawn, {at, at})};
+        step.done = FinishedArea{{at.x, at.y, at.x, at.y}, page, screen_rect_to_page_rect(drawn, {at, at})};
     }
     return step;
 }
@@ -105,7 +105,7 @@ LinkToolStep link_tool_on_page(PageToolRecord& tools, std::size_t page, const Dr
         if (area.clicked || area.double_clicked) {
             const std::optional<std::uint64_t> link = under ? std::optional(under->link) : std::nullopt;
             switch (links::link_click(tools.link_last_click, page, link, area.double_clicked, pointer.time)) {
-                case links::ClickOutcome::Open: tools.selected_link = tools.link_edit_request = under; break;
+                case links::ClickOutcome::Open: tools.selected_link = step.open = under; break;
                 case links::ClickOutcome::Select: tools.selected_link = under; break;
                 case links::ClickOutcome::Clear: tools.selected_link.reset(); break;
             }
@@ -124,8 +124,8 @@ LinkToolStep link_tool_on_page(PageToolRecord& tools, std::size_t page, const Dr
     if (!links::makes_link_area(dragged)) return step;
     const auto a = pointer_on_pdf_page(drawn, pages[page], dragged.min);
     const auto b = pointer_on_pdf_page(drawn, pages[page], dragged.max);
-    tools.link_area_request = LinkArea{page, engine::Rect{std::min(a[0], b[0]), std::min(a[1], b[1]),
-                                                        std::max(a[0], b[0]), std::max(a[1], b[1])}};
+    step.new_area = LinkArea{page, engine::Rect{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
+                                                std::max(a[1], b[1])}};
     return step;
 }
 
@@ -160,8 +160,8 @@ RedactionDragStep redaction_area_drag(PageToolRecord& tools, std::size_t page, c
         if (dragged.width() < 3 || dragged.height() < 3) return step;
         const auto a = pointer_on_pdf_page(drawn, pages[page], dragged.min);
         const auto b = pointer_on_pdf_page(drawn, pages[page], dragged.max);
-        tools.pending_marks = PendingMarks{page, {{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
-                                                 std::max(a[1], b[1])}}};
+        step.marks = PendingMarks{page, {{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
+                                          std::max(a[1], b[1])}}};
         return step;
     }
     if (!pointer.position || !r.contains(*pointer.position)) return step;
@@ -177,11 +177,11 @@ RedactionDragStep redaction_area_drag(PageToolRecord& tools, std::size_t page, c
     return step;
 }
 
-void redact_text_selection(const DocumentTab& tab, PageToolRecord& tools, std::size_t page,
-                           std::span<const PageGeometry> pages, const PageAreaResponse& area) {
-    if (!area.drag_stopped && !area.double_clicked) return;
+std::optional<PendingMarks> redact_text_selection(const DocumentTab& tab, PageToolRecord& tools, std::size_t page,
+                                                  std::span<const PageGeometry> pages, const PageAreaResponse& area) {
+    if (!area.drag_stopped && !area.double_clicked) return std::nullopt;
     const auto quads = tab.text_selection_quads(pages);
-    if (!quads || quads->first != page) return;
+    if (!quads || quads->first != page) return std::nullopt;
     PendingMarks marks{page, {}};
     for (const DocumentTab::Quad& q : quads->second) {
         double x0 = q[0].first, y0 = q[0].second, x1 = x0, y1 = y0;
@@ -195,7 +195,7 @@ void redact_text_selection(const DocumentTab& tab, PageToolRecord& tools, std::s
                                static_cast<float>(y1)});
     }
     tools.text_selection.reset();
-    tools.pending_marks = std::move(marks);
+    return marks;
 }
 
 }  // namespace zantorel::gui::canvas

@@ -594,6 +594,7 @@ PageViewRequests draw_view_pages(PageViewApp& app, std::size_t tab_index, Contex
     requests.hover_note = std::move(pass.tools.note);
     requests.edit_queued = pass.tools.edit_queued;
     requests.field_properties = std::move(pass.tools.field_properties);
+    requests.tools = std::move(pass.tools.asked);
     requests.menu = std::move(pass.tools.menu);
     return requests;
 }

@@ -22,16 +22,17 @@ TEST(LinkTool, ClicksOpenAndDragsMakeAreas) {
     PageAreaResponse click;
     click.clicked = true;
     pointer.time = 1.0;
-    EXPECT_TRUE(link_tool_on_page(tab, 0, kDrawn, click, pointer, links, pages).over_link);
+    const LinkToolStep first = link_tool_on_page(tab, 0, kDrawn, click, pointer, links, pages);
+    EXPECT_TRUE(first.over_link);
     EXPECT_EQ(tab.selected_link, (PageLink{0, 3}));
-    EXPECT_FALSE(tab.link_edit_request);
+    EXPECT_FALSE(first.open);
     pointer.time = 1.4;
-    link_tool_on_page(tab, 0, kDrawn, click, pointer, links, pages);
-    EXPECT_EQ(tab.link_edit_request, (PageLink{0, 3})) << "a second click within 0.5 s opens it";
+    const LinkToolStep second = link_tool_on_page(tab, 0, kDrawn, click, pointer, links, pages);
+    EXPECT_EQ(second.open, (PageLink{0, 3})) << "a second click within 0.5 s opens it";
 
     // A drag of 3 × 30 is dropped, one of 120 × 40 asks for that area.
+    std::optional<LinkArea> area;
     for (const auto& [end, made] : {std::pair{Vec2{303, 330}, false}, std::pair{Vec2{420, 340}, true}}) {
-        tab.link_area_request.reset();
         PageAreaResponse start;
         start.drag_started = true;
         pointer.press_origin = Vec2{300, 300};
@@ -41,12 +42,12 @@ TEST(LinkTool, ClicksOpenAndDragsMakeAreas) {
         PageAreaResponse stop;
         stop.drag_stopped = true;
         pointer.position = end;
-        link_tool_on_page(tab, 0, kDrawn, stop, pointer, links, pages);
+        area = link_tool_on_page(tab, 0, kDrawn, stop, pointer, links, pages).new_area;
         EXPECT_FALSE(tab.link_drag.active);
-        EXPECT_EQ(tab.link_area_request.has_value(), made);
+        EXPECT_EQ(area.has_value(), made);
     }
-    ASSERT_TRUE(tab.link_area_request);
-    const engine::Rect r = tab.link_area_request->rect;
+    ASSERT_TRUE(area);
+    const engine::Rect r = area->rect;
     EXPECT_NEAR(r.x0, 300, 0.01);
     EXPECT_NEAR(r.x1, 420, 0.01);
     EXPECT_NEAR(r.y0, 792 - 340, 0.01);

@@ -68,7 +68,7 @@ TEST(ObjectMenu, LinkItemsQueueTheirEditsAndDropTheLink) {
     tab.link_target = PageLink{2, 7};
     ObjectMenuRequests out;
     choose_object_menu_item(ObjectMenuItem::LinkProperties, tab, tab.pending_edit, std::nullopt, out);
-    EXPECT_EQ(tab.link_edit_request, (PageLink{2, 7}));
+    EXPECT_EQ(out.link_properties, (PageLink{2, 7}));
     EXPECT_FALSE(tab.pending_edit);
 
     tab.selected_link = PageLink{2, 7};

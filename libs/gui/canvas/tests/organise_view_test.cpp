@@ -45,17 +45,7 @@ struct Organising {
     }
     DocumentTab& tab() { return run.tab(); }
 
-    // The bounds of the widget described with `label` in the last frame.
-    std::optional<Rect> widget(std::string_view label) {
-        const AccessTree* tree = access_tree(run.harness.ui());
-        if (!tree) return std::nullopt;
-        for (const auto& [id, d] : tree->nodes)
-            if (d.label == label) {
-                const auto place = tree->places.find(id);
-                if (place != tree->places.end()) return place->second.bounds;
-            }
-        return std::nullopt;
-    }
+    std::optional<Rect> widget(std::string_view label) { return run.widget(label); }
     // Whether every widget described with `label` in the last frame is enabled; none with
     // that label counts as not enabled.
     bool enabled(std::string_view label) {
@@ -74,24 +64,8 @@ struct Organising {
         EXPECT_TRUE(r) << label;
         return r ? (r->min + r->max) * 0.5f : Vec2{};
     }
-    void click(Vec2 at, PointerButton b = PointerButton::Primary, Modifiers mods = {}) {
-        run.harness.move_to(at);
-        run.frame();
-        run.harness.click(at, b, mods);
-        run.frames(3);
-    }
-    void drag(Vec2 from, Vec2 to) {
-        run.harness.move_to(from);
-        run.frame();
-        run.harness.button(from, true);
-        run.frame();
-        for (int i = 1; i <= 6; ++i) {
-            run.harness.move_to(from + (to - from) * (static_cast<float>(i) / 6));
-            run.frame();
-        }
-        run.harness.button(to, false);
-        run.frames(2);
-    }
+    void click(Vec2 at, PointerButton b = PointerButton::Primary, Modifiers mods = {}) { run.click_at(at, b, mods); }
+    void drag(Vec2 from, Vec2 to) { run.drag_between(from, to); }
 };
 
 const engine::edits::MovePages* queued_move(const DocumentTab& tab) {

@@ -61,10 +61,10 @@ TEST(PageTools, AreaDragClampsToThePageAndFinishes) {
     ASSERT_TRUE(a.tab.area_drag.active);
     const AreaDragStep drawing = a.step({.dragged = true}, Vec2{900, 10}, Vec2{200, 100});
     EXPECT_EQ(drawing.outline, (Rect{{200, 50}, {712, 100}})) << "clamped to the page";
-    a.step({.drag_stopped = true}, Vec2{900, 10}, Vec2{200, 100});
+    const AreaDragStep done = a.step({.drag_stopped = true}, Vec2{900, 10}, Vec2{200, 100});
     EXPECT_FALSE(a.tab.area_drag.active);
-    ASSERT_TRUE(a.tab.area_done);
-    expect_near(a.tab.area_done->page_rect, {100, 0, 612, 50});
+    ASSERT_TRUE(done.done);
+    expect_near(done.done->page_rect, {100, 0, 612, 50});
 
     Area outside;
     outside.step({.drag_started = true, .dragged = true}, Vec2{50, 60}, Vec2{50, 60});
@@ -73,18 +73,18 @@ TEST(PageTools, AreaDragClampsToThePageAndFinishes) {
     // A drag whose release came outside the window is no longer painted and stays undone.
     Area lost;
     lost.step({.drag_started = true, .dragged = true}, Vec2{250, 150}, Vec2{200, 100});
-    lost.step({.drag_stopped = true}, std::nullopt, std::nullopt);
+    const AreaDragStep undone = lost.step({.drag_stopped = true}, std::nullopt, std::nullopt);
     EXPECT_FALSE(lost.tab.area_drag.active);
-    EXPECT_FALSE(lost.tab.area_done);
+    EXPECT_FALSE(undone.done);
     EXPECT_FALSE(lost.step({}, Vec2{300, 300}, std::nullopt).outline);
 }
 
 TEST(PageTools, AreaClickAndRotatedPage) {
     Area a;
-    a.step({.clicked = true}, Vec2{400, 450}, Vec2{400, 450});
-    ASSERT_TRUE(a.tab.area_done);
-    EXPECT_EQ(a.tab.area_done->screen_rect, (std::array<float, 4>{400, 450, 400, 450}));
-    expect_near(a.tab.area_done->page_rect, {300, 400, 300, 400});
+    const AreaDragStep clicked = a.step({.clicked = true}, Vec2{400, 450}, Vec2{400, 450});
+    ASSERT_TRUE(clicked.done);
+    EXPECT_EQ(clicked.done->screen_rect, (std::array<float, 4>{400, 450, 400, 450}));
+    expect_near(clicked.done->page_rect, {300, 400, 300, 400});
 
     // Shown turned a quarter, the drawn top-left corner is the page's bottom-left one.
     const DrawnPage turned{{{0, 0}, {792, 612}}, 612, 792, 90};
@@ -96,18 +96,18 @@ TEST(PageTools, RedactionMarksFromSelectedText) {
     DocumentTab tab(DocId{1}, pages, ViewOptions{});
     tab.page_texts[1] = text_of({"alpha beta"});
     tab.text_selection = PageTextSelection{1, GlyphRange{0, 4}};
-    redact_text_selection(tab, tab, 1, pages, {.hovered = true});
+    EXPECT_FALSE(redact_text_selection(tab, tab, 1, pages, {.hovered = true}));
     EXPECT_TRUE(tab.text_selection) << "nothing before the drag ends";
-    redact_text_selection(tab, tab, 0, pages, {.drag_stopped = true});
+    EXPECT_FALSE(redact_text_selection(tab, tab, 0, pages, {.drag_stopped = true}));
     EXPECT_TRUE(tab.text_selection) << "the selection lies on another page";
-    redact_text_selection(tab, tab, 1, pages, {.drag_stopped = true});
+    const std::optional<PendingMarks> marks = redact_text_selection(tab, tab, 1, pages, {.drag_stopped = true});
     EXPECT_FALSE(tab.text_selection);
-    ASSERT_TRUE(tab.pending_marks);
-    EXPECT_EQ(tab.pending_marks->page, 1u);
-    ASSERT_EQ(tab.pending_marks->rects.size(), 1u);
-    EXPECT_NEAR(tab.pending_marks->rects[0][0], 0, 0.01);
-    EXPECT_NEAR(tab.pending_marks->rects[0][2], 50, 0.01);
-    EXPECT_NEAR(tab.pending_marks->rects[0][1], 792 - 112, 0.01);
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(marks->page, 1u);
+    ASSERT_EQ(marks->rects.size(), 1u);
+    EXPECT_NEAR(marks->rects[0][0], 0, 0.01);
+    EXPECT_NEAR(marks->rects[0][2], 50, 0.01);
+    EXPECT_NEAR(marks->rects[0][1], 792 - 112, 0.01);
 }
 
 
@@ -115,15 +115,14 @@ TEST(PageTools, RedactionMarksFromSelectedText) {
 // the release; the pending marks it left.
 std::optional<PendingMarks> redaction_drag(DocumentTab& tab, const DrawnPage& drawn, std::span<const PageGeometry> pages,
                                            Vec2 from, Vec2 to, RedactionDragStep* held = nullptr) {
-    tab.pending_marks.reset();
     const PageText* text = tab.page_texts.count(0) ? tab.page_texts[0].get() : nullptr;
     redaction_area_drag(tab, 0, drawn, {.hovered = true, .drag_started = true, .dragged = true},
                         {.position = from, .press_origin = from}, pages, text);
     const RedactionDragStep step = redaction_area_drag(tab, 0, drawn, {.hovered = true, .dragged = true},
                                                        {.position = to, .press_origin = from}, pages, text);
     if (held) *held = step;
-    redaction_area_drag(tab, 0, drawn, {.hovered = true, .drag_stopped = true}, {.position = to}, pages, text);
-    return tab.pending_marks;
+    return redaction_area_drag(tab, 0, drawn, {.hovered = true, .drag_stopped = true}, {.position = to}, pages, text)
+        .marks;
 }
 
 TEST(PageTools, RedactionAreasAreDraggedOffTheText) {

@@ -2,6 +2,7 @@
 // window that fills the test display without padding.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "fakes.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::canvas::testing {
@@ -62,6 +64,8 @@ struct PageViewRun {
     FakeTextureFactory textures;
     ScriptedSource source;
     bool plan = false;  // run the planner and intake after each frame
+    // Shown what the view asked for in each frame, once the tab has taken its part.
+    std::function<void(const PageViewRequests&)> asked;
 
     explicit PageViewRun(std::vector<PageGeometry> pages, ViewOptions options = {}) {
         app.pages = std::move(pages);
@@ -77,6 +81,7 @@ struct PageViewRun {
                     // What the bars asked for is applied after the drawing, as the App does.
                     PageViewRequests requests = page_view(app, 0, c);
                     apply_view_requests(tab(), requests);
+                    if (asked) asked(requests);
                     const NoticeAnswer& notices = requests.notices;
                     apply_notice_answer(tab(), notices);
                     if (notices.request) app.requests.push_back(*notices.request);
@@ -90,6 +95,38 @@ struct PageViewRun {
     }
     void frames(int n, double dt = 1.0 / 60.0) {
         for (int i = 0; i < n; ++i) frame(dt);
+    }
+    // The pointer moved to `at` and a frame drawn, then a click and `settle` frames.
+    void click_at(Vec2 at, PointerButton b = PointerButton::Primary, Modifiers mods = {}, int settle = 3) {
+        harness.move_to(at);
+        frame();
+        harness.click(at, b, mods);
+        frames(settle);
+    }
+    // A press at `from`, six steps to `to` a frame each, the release and `settle` frames.
+    void drag_between(Vec2 from, Vec2 to, int settle = 2) {
+        harness.move_to(from);
+        frame();
+        harness.button(from, true);
+        frame();
+        for (int i = 1; i <= 6; ++i) {
+            harness.move_to(from + (to - from) * (static_cast<float>(i) / 6));
+            frame();
+        }
+        harness.button(to, false);
+        frames(settle);
+    }
+    // The bounds of the widget described with `label` in the last frame (the access output
+    // on).
+    std::optional<Rect> widget(std::string_view label) {
+        const AccessTree* tree = access_tree(harness.ui());
+        if (!tree) return std::nullopt;
+        for (const auto& [id, d] : tree->nodes)
+            if (d.label == label) {
+                const auto place = tree->places.find(id);
+                if (place != tree->places.end()) return place->second.bounds;
+            }
+        return std::nullopt;
     }
     // The screen rectangle page `page` was drawn at in the last frame, when on screen.
     std::optional<Rect> drawn(std::size_t page) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "document_state.hpp"
+#include "engine_fixture.hpp"
 #include "page_view_fixture.hpp"
 #include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/layout.hpp"
@@ -13,6 +14,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/canvas/placement.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/queries.hpp"
@@ -485,6 +487,138 @@ TEST(PageView, ALongTouchAnchorsTheContextMenuAndItsReleaseIsNoClick) {
     run.harness.queue(PointerButtonEvent{at, PointerButton::Primary, false, {}, true});
     run.frame();
     EXPECT_TRUE(run.tab().comments.selection) << "a click on nothing would have cleared it";
+}
+
+// One letter page with a link across (100, 600)-(200, 620) and a sticky note at
+// (300, 300)-(320, 320), object 5.
+base::SharedBytes annotated_letter_pdf() {
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>",
+         "<< /Type /Annot /Subtype /Link /Rect [100 600 200 620] /Border [0 0 0] /Dest [3 0 R /XYZ 0 792 0] >>",
+         "<< /Type /Annot /Subtype /Text /Rect [300 300 320 320] /Contents (hi) /T (Ann) /NM (n1) >>"});
+}
+
+// What the pointer tools and the comment layer ask of the application comes back from
+// the page view in the frame of the gesture, and in no later frame: the tab keeps no slot
+// for it, and nothing else of the tab is asked to change.
+TEST(PageView, TheToolsRequestsComeBackFromTheViewOnce) {
+    enum class Asked : std::uint8_t { Area, LinkOpened, NewLink, Marks, LinkMenu, Attach, Properties, MakeDefault };
+    struct Gesture {
+        PageViewRun& run;
+        Rect page;
+        Vec2 at(double x, double y) const {
+            const float s = page.width() / kLetterWidth;
+            return {page.min.x + static_cast<float>(x) * s, page.min.y + static_cast<float>(kLetterHeight - y) * s};
+        }
+        void click(Vec2 p) { run.click_at(p); }
+        void drag(Vec2 from, Vec2 to) { run.drag_between(from, to, 3); }
+        // A secondary click at `p`, then a click on the menu's row `label`.
+        void menu(Vec2 p, std::string_view label) {
+            run.click_at(p, PointerButton::Secondary, {}, 6);  // the menu is measured before it shows
+            const std::optional<Rect> row = run.widget(label);
+            ASSERT_TRUE(row) << label;
+            click((row->min + row->max) * 0.5f);
+        }
+    };
+    struct Case {
+        const char* what;
+        PageTool tool;
+        std::uint8_t kind;
+        Asked asked;
+        std::function<void(Gesture&)> gesture;
+    };
+    const auto attach_tool = static_cast<std::uint8_t>(settings::CommentTool::Attachment);
+    const Case cases[] = {
+        {"a click with the marquee zoom", PageTool::MarqueeZoom, 0, Asked::Area,
+         [](Gesture& g) { g.click(g.at(300, 500)); }},
+        // The second click comes after the toolkit's double-click time and within the link
+        // tool's half second.
+        {"a second click on a link with the link tool", PageTool::Link, 0, Asked::LinkOpened,
+         [](Gesture& g) {
+             g.click(g.at(150, 610));
+             g.run.frames(18);
+             g.click(g.at(150, 610));
+         }},
+        {"a drag of the link tool", PageTool::Link, 0, Asked::NewLink,
+         [](Gesture& g) { g.drag(g.at(300, 450), g.at(420, 400)); }},
+        {"a drag of the redaction tool", PageTool::RedactMarking, 0, Asked::Marks,
+         [](Gesture& g) { g.drag(g.at(300, 450), g.at(400, 350)); }},
+        {"the link menu's Properties", PageTool::Select, 0, Asked::LinkMenu,
+         [](Gesture& g) { g.menu(g.at(150, 610), "Properties\u2026"); }},
+        {"a click of Attach file", PageTool::Comment, attach_tool, Asked::Attach,
+         [](Gesture& g) { g.click(g.at(200, 200)); }},
+        {"the comment menu's Properties", PageTool::Select, 0, Asked::Properties,
+         [](Gesture& g) { g.menu(g.at(310, 310), "Properties\u2026"); }},
+        {"the comment menu's Make Current Properties Default", PageTool::Select, 0, Asked::MakeDefault,
+         [](Gesture& g) { g.menu(g.at(310, 310), "Make Current Properties Default"); }},
+    };
+    engine::Engine engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PageViewRun run(uniform_pages(1, kLetterWidth, kLetterHeight), at_zoom(1));
+        auto opened =
+            engine::prepare_open(engine.open_context(), engine::OpenRequest::memory("a.pdf", annotated_letter_pdf()));
+        ASSERT_TRUE(opened);
+        run.app.open_document = std::move(*opened);
+        ASSERT_EQ(run.app.open_document.summary().links.size(), 1u);
+        ASSERT_EQ(run.app.open_document.summary().comments.size(), 1u);
+        set_access_output(run.harness.ui(), true);
+        run.app.view_state.tool = c.tool;
+        run.app.view_state.tool_kind = c.kind;
+        run.app.view_state.text_tool = c.tool == PageTool::Select;
+        if (c.asked == Asked::Properties || c.asked == Asked::MakeDefault)
+            run.tab().comments.selection = comments::CommentRef{0, 5};
+        std::vector<Asked> seen;
+        PageViewRequests got;
+        run.asked = [&](const PageViewRequests& r) {
+            const std::pair<bool, Asked> kinds[] = {
+                {r.tools.area_done.has_value(), Asked::Area},    {r.tools.link_to_edit.has_value(), Asked::LinkOpened},
+                {r.tools.new_link_area.has_value(), Asked::NewLink}, {r.tools.marks.has_value(), Asked::Marks},
+                {r.menu.link_properties.has_value(), Asked::LinkMenu}, {r.comments.attach.has_value(), Asked::Attach},
+                {r.comments.properties.has_value(), Asked::Properties},
+                {r.comments.make_default.has_value(), Asked::MakeDefault}};
+            for (const auto& [present, kind] : kinds)
+                if (present) {
+                    seen.push_back(kind);
+                    got.tools = r.tools;
+                    got.menu.link_properties = r.menu.link_properties;
+                    got.comments = r.comments;
+                }
+        };
+        run.frames(3);
+        const std::optional<Rect> page = run.drawn(0);
+        ASSERT_TRUE(page);
+        Gesture g{run, *page};
+        c.gesture(g);
+        run.frames(3);
+        EXPECT_EQ(seen, std::vector<Asked>{c.asked}) << "asked once, in one frame";
+        EXPECT_FALSE(run.tab().pending_edit) << "no edit goes with it";
+        switch (c.asked) {
+            case Asked::Area:
+                ASSERT_TRUE(got.tools.area_done);
+                EXPECT_NEAR(got.tools.area_done->page_rect[0], 300, 1);
+                break;
+            case Asked::LinkOpened: EXPECT_EQ(got.tools.link_to_edit, (PageLink{0, 0})); break;
+            case Asked::NewLink:
+                ASSERT_TRUE(got.tools.new_link_area);
+                EXPECT_NEAR(got.tools.new_link_area->rect.x0, 300, 1);
+                EXPECT_NEAR(got.tools.new_link_area->rect.y0, 400, 1);
+                break;
+            case Asked::Marks:
+                ASSERT_TRUE(got.tools.marks);
+                ASSERT_EQ(got.tools.marks->rects.size(), 1u);
+                EXPECT_NEAR(got.tools.marks->rects[0][2], 400, 1);
+                break;
+            case Asked::LinkMenu: EXPECT_EQ(got.menu.link_properties, (PageLink{0, 0})); break;
+            case Asked::Attach:
+                ASSERT_TRUE(got.comments.attach);
+                EXPECT_NEAR(got.comments.attach->point.y, 200, 1);
+                break;
+            case Asked::Properties: EXPECT_EQ(got.comments.properties, (comments::CommentRef{0, 5})); break;
+            case Asked::MakeDefault: EXPECT_EQ(got.comments.make_default, (comments::CommentRef{0, 5})); break;
+        }
+    }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ void click_tool(const PageContext& page, const PageInput& in, TabSlots tab, Tool
             c.selection.reset();
             break;
         case T::Attachment:
-            c.attach_request = PagePoint{index, to_pdf(page, *in.hover)};
+            answer.attach = PagePoint{index, to_pdf(page, *in.hover)};
             c.selection.reset();
             break;
         case T::Caret: {
@@ -87,7 +87,6 @@ void click_tool(const PageContext& page, const PageInput& in, TabSlots tab, Tool
         }
         default: break;
     }
-    (void)answer;
 }
 
 void finish_drag(const PageContext& page, TabSlots tab, PointsGesture gesture, ToolAnswer& answer) {
@@ -737,7 +736,7 @@ void choose_menu_item(MenuItem item, const CommentEntry* selected, std::span<con
             out.edit = delete_comment_edit(*selected);
             break;
         case MenuItem::Properties: out.properties = ref; break;
-        case MenuItem::MakeDefault: c.make_default_request = ref; break;
+        case MenuItem::MakeDefault: out.make_default = ref; break;
         default: break;
     }
 }

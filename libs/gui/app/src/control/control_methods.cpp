@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "zantorel/base/base64.hpp"
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/documents/combining.hpp"
@@ -233,6 +234,11 @@ Json report_app_state(const app::App& app) {
 ControlState::ControlState(RequestReceiver requests, std::shared_ptr<ControlPluginState> plugin)
     : requests_(std::move(requests)), plugin_(std::move(plugin)) {}
 
+ControlState::~ControlState() {
+    for (std::future<void>& encoding : encoding_)
+        if (encoding.valid()) encoding.wait();
+}
+
 std::uint64_t ControlState::current_frame() {
     auto lock = plugin_->lock();
     return lock.abandoned() ? 0 : lock->frame_counter;
@@ -263,10 +269,12 @@ void ControlState::serve(app::App& app, Context& ctx) {
 }
 
 void ControlState::service_pending(Context& ctx) {
+    // The captures are taken out of the input, so that the encoders hold the last of each
+    // and its pixels are freed beside the frame.
     std::vector<std::pair<std::uint64_t, std::shared_ptr<const CapturedImage>>> captures;
-    for (const Event& e : ctx.input().events)
-        if (const auto* shot = std::get_if<ScreenshotEvent>(&e); shot && shot->image)
-            captures.emplace_back(shot->user_data, shot->image);
+    for (Event& e : ctx.input().events)
+        if (auto* shot = std::get_if<ScreenshotEvent>(&e); shot && shot->image)
+            captures.emplace_back(shot->user_data, std::move(shot->image));
     const float ppp = framebuffer_scale();
     const Clock::time_point now = Clock::now();
     const std::uint64_t frame = current_frame();
@@ -307,10 +315,17 @@ void ControlState::answer_screenshot(std::shared_ptr<const CapturedImage> image,
     std::erase_if(encoding_, [](const std::future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    encoding_.push_back(std::async(std::launch::async, [image = std::move(image), region, ppp,
-                                                        reply = std::move(reply)]() mutable {
-        auto encoded = screenshot_reply(*image, region, ppp);
-        reply.send(encoded ? value(std::move(*encoded)) : message(encoded.error()));
+    // On a kept thread: a thread of its own would be joined in a later frame, which then
+    // waits for the thread's end. The capture is let go there too.
+    struct Encoding {
+        std::shared_ptr<const CapturedImage> image;
+        ReplySender reply;
+    };
+    auto held = std::make_shared<Encoding>(Encoding{std::move(image), std::move(reply)});
+    encoding_.push_back(base::run_on_kept_thread([held, region, ppp] {
+        auto encoded = screenshot_reply(*held->image, region, ppp);
+        held->image.reset();
+        held->reply.send(encoded ? value(std::move(*encoded)) : message(encoded.error()));
     }));
 }
 

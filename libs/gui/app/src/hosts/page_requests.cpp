@@ -118,8 +118,7 @@ void selection_action(App& app, canvas::DocumentTab& tab, canvas::SelectionActio
 
 // Pending marks become a highlight with the Highlight tool, a redaction mark with the
 // Redact marking tool.
-void take_pending_marks(App& app, canvas::DocumentTab& tab) {
-    const std::optional<canvas::PendingMarks> marks = std::exchange(tab.pending_marks, std::nullopt);
+void take_pending_marks(App& app, canvas::DocumentTab& tab, const std::optional<canvas::PendingMarks>& marks) {
     if (!marks) return;
     if (app.canvas_tool.kind == CanvasTool::Kind::Comment && app.canvas_tool.comment == CommentTool::Highlight) {
         std::vector<annot::Quad> quads;
@@ -157,10 +156,11 @@ void take_field_menu(App& app, std::size_t index, const std::optional<canvas::Fi
 }
 
 // The link section's "Properties…", a link opened by the link tool, or an area it drew:
-// the link dialog.
-void take_link_edit_request(App& app, std::size_t index, canvas::DocumentTab& tab) {
-    const std::optional<canvas::PageLink> link = std::exchange(tab.link_edit_request, std::nullopt);
-    const std::optional<canvas::LinkArea> area = std::exchange(tab.link_area_request, std::nullopt);
+// the link dialog. The menu, drawn after the pages, has the last word.
+void take_link_edit_request(App& app, std::size_t index, const canvas::PageToolRequests& tools,
+                            const canvas::ObjectMenuRequests& menu) {
+    const std::optional<canvas::PageLink> link = menu.link_properties ? menu.link_properties : tools.link_to_edit;
+    const std::optional<canvas::LinkArea>& area = tools.new_link_area;
     if (!link && !area) return;
     app.active_tab = index;
     if (link)
@@ -194,11 +194,9 @@ void read_attachment_off_frame(App& app, engine::DocId doc, comments::PagePoint 
     if (!started) app.show_toast("Couldn't attach the file.");
 }
 
-void ask_for_attachment(App& app, std::size_t index) {
-    canvas::DocumentTab& tab = app.tabs[index];
-    const std::optional<comments::PagePoint> at = std::exchange(tab.comments.attach_request, std::nullopt);
+void ask_for_attachment(App& app, std::size_t index, const std::optional<comments::PagePoint>& at) {
     if (!at) return;
-    const engine::DocId doc = tab.doc_id;
+    const engine::DocId doc = app.tabs[index].doc_id;
     app.show_file_dialog(pickers::attach_file_request(), doc, [doc, at](App& a, std::vector<std::filesystem::path> paths) {
         if (!paths.empty()) read_attachment_off_frame(a, doc, *at, paths.front());
     });
@@ -206,9 +204,8 @@ void ask_for_attachment(App& app, std::size_t index) {
 
 // The page menu's "Make Current Properties Default", made as the Comments panel's card
 // makes it.
-void make_default_style(App& app, std::size_t index) {
-    canvas::DocumentTab& tab = app.tabs[index];
-    const std::optional<comments::CommentRef> ref = std::exchange(tab.comments.make_default_request, std::nullopt);
+void make_default_style(App& app, std::size_t index, const std::optional<comments::CommentRef>& ref) {
+    const canvas::DocumentTab& tab = app.tabs[index];
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
     if (!ref || !doc) return;
     const engine::CommentEntry* c = comments::find_comment(doc->summary().comments, *ref);
@@ -231,9 +228,8 @@ void restyle_selected(App& app, canvas::DocumentTab& tab, const std::array<doubl
 }
 
 // The context menu's "Properties…" opens the comment's Properties dialog.
-void open_menu_properties(App& app, std::size_t index) {
-    canvas::DocumentTab& tab = app.tabs[index];
-    const std::optional<comments::CommentRef> ref = std::exchange(tab.comments.properties_request, std::nullopt);
+void open_menu_properties(App& app, std::size_t index, const std::optional<comments::CommentRef>& ref) {
+    const canvas::DocumentTab& tab = app.tabs[index];
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
     if (!ref || !doc) return;
     const engine::CommentEntry* c = comments::find_comment(doc->summary().comments, *ref);
@@ -257,8 +253,8 @@ void take_comment_requests(App& app, std::size_t index, canvas::CommentRequests&
     canvas::DocumentTab& tab = app.tabs[index];
     if (asked.copy_text) app.copy_to_clipboard(std::move(*asked.copy_text));
     if (std::exchange(tab.comments.tool_to_selection, false)) app.canvas_tool = CanvasTool{};
-    make_default_style(app, index);
-    open_menu_properties(app, index);
+    make_default_style(app, index, asked.make_default);
+    open_menu_properties(app, index, asked.properties);
     keep_properties_facts(app, app.tabs[index]);
     if (asked.show_panel) set_side_panel(app, RightPanel::Comments);
 }
@@ -355,20 +351,19 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
         else
             follow_link_action(app, index, *requests.link_to_follow);
     }
-    if (std::optional<canvas::FinishedArea> area = std::exchange(app.tabs[index].area_done, std::nullopt))
-        finish_area(app, index, *area);
+    if (requests.tools.area_done) finish_area(app, index, *requests.tools.area_done);
     if (requests.edit_queued) app.canvas_tool = CanvasTool{};
     if (index >= app.tabs.size()) return;
     canvas::DocumentTab& tab = app.tabs[index];
-    ask_for_attachment(app, index);
+    ask_for_attachment(app, index, requests.comments.attach);
     take_comment_requests(app, index, requests.comments);
     take_field_menu(app, index, requests.menu.field, requests.field_properties);
     if (requests.field_properties) {
         app.active_tab = index;
         open_field_properties(app, requests.field_properties->name, requests.field_properties->widget);
     }
-    take_link_edit_request(app, index, tab);
-    take_pending_marks(app, tab);
+    take_link_edit_request(app, index, requests.tools, requests.menu);
+    take_pending_marks(app, tab, requests.tools.marks);
     take_image_request(app, index, requests.menu.request);
     if (requests.selection_action) selection_action(app, tab, *requests.selection_action);
     if (std::optional<engine::Edit> edit = std::exchange(tab.pending_edit, std::nullopt)) {

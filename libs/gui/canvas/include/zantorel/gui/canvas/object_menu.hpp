@@ -51,6 +51,7 @@ struct FieldMenuRequest {
 struct ObjectMenuRequests {
     std::optional<PageViewRequest> request;
     std::optional<FieldMenuRequest> field;
+    std::optional<PageLink> link_properties;  // the link section's "Properties…"
 };
 
 // The one section the menu shows, tested in this order.

@@ -42,6 +42,20 @@ struct HoverNote {
 struct CommentRequests {
     bool show_panel = false;                 // the comments panel
     std::optional<std::string> copy_text;    // a comment's text for the clipboard
+    std::optional<comments::PagePoint> attach;        // Attach file clicked there: the file is asked for
+    std::optional<comments::CommentRef> properties;   // the menu's "Properties…" of a comment
+    std::optional<comments::CommentRef> make_default;  // the menu's "Make Current Properties Default"
+};
+
+// What the page tools ask of the application: the marquee or snapshot area let go (or
+// clicked), the link whose properties were asked for, a new link's area, and the pending
+// marks a redaction drag or a selected text made. Within a frame a later one replaces an
+// earlier one of its kind.
+struct PageToolRequests {
+    std::optional<FinishedArea> area_done;
+    std::optional<PageLink> link_to_edit;
+    std::optional<LinkArea> new_link_area;
+    std::optional<PendingMarks> marks;
 };
 
 // What the camera bar asked for: the treatment chosen in it and its command.
@@ -62,6 +76,7 @@ struct PageViewRequests {
     // keys and composer). It goes back into the tab right after drawing.
     std::optional<engine::Edit> edit;
     std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
+    PageToolRequests tools;                          // what the pointer tools on the pages left
     ObjectMenuRequests menu;                         // the page area's context menu
     QuickBarRequests quick_bar;
     CommentRequests comments;

@@ -26,6 +26,7 @@ std::optional<engine::Edit> stamp_edit(annot::StampKind stamp, std::size_t page,
 struct AreaDragStep {
     bool hovered = false;       // the pointer is over the page: the crosshair
     std::optional<Rect> outline;  // the rectangle being dragged
+    std::optional<FinishedArea> done;  // the rectangle let go, or the point clicked
 };
 AreaDragStep area_drag_on_page(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn,
                                const PageAreaResponse& area, const PagePointer& pointer);
@@ -42,6 +43,8 @@ std::optional<PageLink> link_under(std::span<const engine::LinkRecord> links, st
 struct LinkToolStep {
     bool on_page = false;    // the crosshair
     bool over_link = false;  // the pointing hand
+    std::optional<PageLink> open;      // the link whose properties were asked for
+    std::optional<LinkArea> new_area;  // the area of a new link
 };
 LinkToolStep link_tool_on_page(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn, const PageAreaResponse& area,
                                const PagePointer& pointer, std::span<const engine::LinkRecord> links,
@@ -49,21 +52,22 @@ LinkToolStep link_tool_on_page(PageToolRecord& tools, std::size_t page, const Dr
 
 // One frame of the redaction tool's area drag on a page. Off the glyphs of the page's
 // text the pointer is a crosshair and a drag spans an area (a press on a glyph is left
-// to text selection); when the drag ends, the area clipped to the page becomes the tools'
+// to text selection); when the drag ends, the area clipped to the page becomes the step's
 // pending marks in PDF user space (view rotation and /Rotate undone), unless it is under
 // 3 points wide or high. `preview` is the area while the drag goes on.
 struct RedactionDragStep {
     bool crosshair = false;
     bool consumed = false;  // the pointer is the drag's: text selection leaves it
     std::optional<Rect> preview;
+    std::optional<PendingMarks> marks;
 };
 RedactionDragStep redaction_area_drag(PageToolRecord& tools, std::size_t page, const DrawnPage& drawn,
                                       const PageAreaResponse& area, const PagePointer& pointer,
                                       std::span<const PageGeometry> pages, const render::PageText* text);
 
 // With Redact marking: a finished drag or a double click turns the text selection of
-// `page` (read from `tab`) into the tools' pending marks and clears it.
-void redact_text_selection(const DocumentTab& tab, PageToolRecord& tools, std::size_t page,
+// `page` (read from `tab`) into pending marks and clears it.
+std::optional<PendingMarks> redact_text_selection(const DocumentTab& tab, PageToolRecord& tools, std::size_t page,
                            std::span<const PageGeometry> pages, const PageAreaResponse& area);
 
 }  // namespace zantorel::gui::canvas

@@ -392,26 +392,22 @@ protected:
     std::size_t last_page() const { return page_count == 0 ? 0 : page_count - 1; }
 };
 
-// What the pointer tools on the pages keep from frame to frame: their gestures, what
-// they selected or picked, and what they leave for the application to take up after
-// the frame (a finished area, a link to edit or to make, pending redaction marks). The
-// page view hands this part to the tools to change; they read the rest of the tab.
+// What the pointer tools on the pages keep from frame to frame: their gestures and what
+// they selected or picked. What they ask of the application (a finished area, a link to
+// edit or to make, pending marks) is no part of it: it comes back from the page view.
+// The page view hands this part to the tools to change; they read the rest of the tab.
 struct PageToolRecord {
     ClickCounter click_counter;
     bool text_selection_drag = false;
     std::optional<PageTextSelection> text_selection;
     bool ignore_pointer_until_release = false;
     PageDrag area_drag;                         // marquee zoom and snapshot
-    std::optional<FinishedArea> area_done;
     PageDrag link_drag;                         // a new link's rectangle
     std::optional<PageLink> selected_link;      // the link tool's selection (Delete removes it)
     std::optional<PageLink> link_target;        // the link under the last secondary click
-    std::optional<PageLink> link_edit_request;  // the link whose properties the menu asked for
     std::optional<links::LinkClick> link_last_click;  // the link tool's last primary click
-    std::optional<LinkArea> link_area_request;        // a new link's area, for the link dialog
     std::optional<MenuAnchor> menu_anchor;      // the context menu's place on the page
     std::optional<ImageUnderMenu> image_under_menu;  // the picture there, looked up once
-    std::optional<PendingMarks> pending_marks;
     PickedImage picked_image;                   // the picture a click of the default tool picked
     // The comment layer: its gesture, composer, selection and requests.
     comments::TabComments comments;

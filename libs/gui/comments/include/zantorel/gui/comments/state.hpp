@@ -1,6 +1,6 @@
 // What a document tab remembers of the comments on its pages between frames: the
-// gesture under way, the composer to show, the selected comment and the requests the
-// application carries out after the frame. Plain records.
+// gesture under way, the composer to show, the selected comment and the notes the
+// pages and the application leave each other. Plain records.
 #pragma once
 
 #include <array>
@@ -32,7 +32,7 @@ struct CommentRef {
     friend bool operator==(const CommentRef&, const CommentRef&) = default;
 };
 
-// A point of a page, as the attach-file request and the context point keep it.
+// A point of a page, as the attach-file request and the context point give it.
 struct PagePoint {
     std::size_t page = 0;
     PdfPoint point;
@@ -113,15 +113,12 @@ struct TabComments {
     std::vector<LandingStroke> landing_strokes;
     bool gesture_cancelled = false;  // Escape dropped a gesture; input waits for the button to go up
     std::optional<ComposerRequest> composer;
-    std::optional<PagePoint> attach_request;
     std::optional<PagePoint> context_point;
     std::optional<CommentRef> selection;
     bool scroll_to_selection = false;
     std::optional<ReplacementSelection> replacement;
     std::optional<DragPreview> drag_preview;
     bool made_with_composer = false;
-    std::optional<CommentRef> make_default_request;
-    std::optional<CommentRef> properties_request;
     // A highlight made without a note: its note editor is to open, so that the note can
     // be typed at once (unless a note is being typed already).
     std::optional<CommentRef> note_editor_request;

@@ -53,6 +53,7 @@ struct ToolAnswer {
     bool handled = false;                // the canvas leaves this input alone
     std::optional<PointerShape> shape;
     bool edit_placed = false;
+    std::optional<PagePoint> attach;     // Attach file clicked here: the file to attach is asked for
 };
 
 // The per-page routine of the comment tools, which hands the selection tool's pointer
@@ -160,12 +161,14 @@ inline constexpr std::array<annot::ReviewState, 5> kStatusOrder{
     annot::ReviewState::Completed, annot::ReviewState::Rejected};
 std::string_view status_label(annot::ReviewState state);
 
-// What choosing a row leaves: an edit, the comments panel, the Properties dialog, a
-// text to copy; the tab's composer, selection and requests are written directly.
+// What choosing a row leaves: an edit, the comments panel, the Properties dialog, the
+// comment whose look becomes its tool's default, a text to copy; the tab's composer and
+// selection are written directly.
 struct MenuOutcome {
     std::optional<engine::Edit> edit;
     bool show_panel = false;
     std::optional<CommentRef> properties;
+    std::optional<CommentRef> make_default;
     std::optional<std::string> copy_text;
 };
 void choose_menu_item(MenuItem item, const CommentEntry* selected, std::span<const CommentEntry> comments,

@@ -69,6 +69,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     ControlState(RequestReceiver requests, std::shared_ptr<ControlPluginState> plugin);
+    // Waits for the screenshots still being encoded.
+    ~ControlState() override;
 
     // The frame's control step: the pending replies that are due, then every waiting call.
     void serve(app::App& app, Context& ctx) override;
