@@ -535,6 +535,20 @@ std::string ligatures_spelled(std::string text) {
     return text;
 }
 
+// Whether pdftotext reads the text inside one of its paragraphs of the page: it ends a
+// paragraph with an empty line.
+bool read_in_one_paragraph(const std::string& pdf, int page, std::string_view text) {
+    const std::string read =
+        run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -").output;
+    const std::string wanted = squeezed(ligatures_spelled(std::string(text)));
+    for (std::size_t at = 0; at < read.size();) {
+        const std::size_t end = std::min(read.find("\n\n", at), read.size());
+        if (squeezed(read.substr(at, end - at)).find(wanted) != std::string::npos) return true;
+        at = end + 2;
+    }
+    return false;
+}
+
 // Paragraphs whose first row starts right of the others, rewritten: the abstract of
 // xyguide under its centred heading, an indented paragraph of its preface with a word
 // taken from the first row, and a key's description in pgfmanual that begins with
@@ -572,18 +586,11 @@ TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne
 
         const std::string edited = testing::save_to(dir, doc, "indented.pdf");
         const int number = static_cast<int>(c.page) + 1;
-        // pdftotext ends a paragraph with an empty line (and reads pgfmanual's "(no default)"
-        // with the line before, as it does in the original).
-        const std::string read =
-            run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -").output;
-        const std::string wanted = squeezed(ligatures_spelled(text.substr(text.find(c.read_from))));
-        bool whole = false;
-        for (std::size_t at = 0; at < read.size() && !whole;) {
-            const std::size_t end = std::min(read.find("\n\n", at), read.size());
-            whole = squeezed(read.substr(at, end - at)).find(wanted) != std::string::npos;
-            at = end + 2;
-        }
-        EXPECT_TRUE(whole) << read.substr(0, 1500);
+        // pdftotext reads pgfmanual's "(no default)" with the line before, as it does in
+        // the original.
+        EXPECT_TRUE(read_in_one_paragraph(edited, number, text.substr(text.find(c.read_from))))
+            << run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -")
+                   .output.substr(0, 1500);
         std::size_t inside = 0;
         for (const Word& w : poppler_words(edited, number)) {
             const geom::Rect& b = before.bbox;
@@ -592,6 +599,97 @@ TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne
             EXPECT_LT(w.box.x1, b.x1 + 0.5) << w.text << " runs past the paragraph's right edge";
         }
         EXPECT_GE(inside, 30u);
+    }
+}
+
+// The baselines pdftotext finds for the lines of a text it reads on the page: the words
+// of the text but its first and last (which it may join with the letters of a logo
+// around them), found in a row, taken line by line; a line's baseline stands for the
+// bottom most of its words' boxes share (words of another face have other descents).
+std::vector<double> poppler_baselines(const std::string& pdf, int page, std::string_view text) {
+    std::vector<std::string> wanted;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) wanted.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (wanted.size() < 3) return {};
+    wanted = std::vector<std::string>(wanted.begin() + 1, wanted.end() - 1);
+    const std::vector<Word> words = poppler_words(pdf, page);
+    for (std::size_t start = 0; start + wanted.size() <= words.size(); ++start) {
+        bool found = true;
+        for (std::size_t k = 0; k < wanted.size() && found; ++k) found = words[start + k].text == wanted[k];
+        if (!found) continue;
+        std::vector<std::map<long, int>> lines;
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            const Word& w = words[start + k];
+            if (k == 0 || w.box.x0 < words[start + k - 1].box.x0) lines.emplace_back();
+            ++lines.back()[std::lround(w.box.y1 * 100)];
+        }
+        std::vector<double> out;
+        for (const std::map<long, int>& bottoms : lines)
+            out.push_back(static_cast<double>(std::ranges::max_element(bottoms, {}, [](const auto& e) { return e.second; })->first) / 100);
+        return out;
+    }
+    return {};
+}
+
+// A styled rewrite that wraps, at the paragraph's own size and at a new one: btxdoc's
+// paragraph that begins after the "BibTE" of the section's first line, and one of
+// pgfmanual's with a word in its typewriter face. The lines stand a leading apart that
+// keeps the source's in proportion to the size (12 points for 10-point type), the first
+// as far from the second as the others: pdftotext reads the text as one paragraph, its
+// lines' baselines evenly spaced at that leading; qpdf finds the file sound, and the page
+// drawn by pdftoppm has no ink right of the column beside the paragraph.
+TEST_F(ParagraphOutside, AWrappedStyledRewriteKeepsTheLeadingOfItsSize) {
+    ASSERT_TRUE(std::filesystem::exists(kBtxdoc) && std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    struct Case {
+        const char* file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::optional<double> size;
+        double column_right;       // the right edge of the page's text column
+        std::string_view end = {};  // the new text ends after this
+    };
+    const Case cases[] = {
+        {kBtxdoc, 0, "X version 1.00", "typos", "errors", std::nullopt, 478.48},
+        // Four lines at 11 points, in the room of the old five, clear of the text after it.
+        {kBtxdoc, 0, "X version 1.00", "Suggestions for improvements are wanted and welcome.]", "Suggestions welcome.", 11,
+         478.48},
+        {kPgfManual, 31, "Let\u2019s have a more", "a more detailed", "a closer", 11, 531.5, "two \\draw commands."},
+    };
+    constexpr double kSourceLeading = 11.955, kSourceSize = 9.963;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
+        std::string text = paragraphs_of(doc, c.page).at(index).text;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        if (!c.end.empty()) text.resize(text.find(c.end) + c.end.size());
+        ParagraphStyle style;
+        style.font_size = c.size;
+        auto note = rewrite_paragraph(doc, c.page, index, text, style);
+        ASSERT_TRUE(note) << note.error().message();
+        EXPECT_TRUE(std::ranges::any_of(paragraphs_of(doc, c.page), [&](const Paragraph& p) { return p.text == text; }));
+
+        const std::string edited = testing::save_to(dir, doc, "leading.pdf");
+        const int number = static_cast<int>(c.page) + 1;
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_TRUE(read_in_one_paragraph(edited, number, text))
+            << run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -").output;
+
+        const std::vector<double> baselines = poppler_baselines(edited, number, ligatures_spelled(text));
+        ASSERT_GE(baselines.size(), 3u) << "pdftotext does not read the text's words in a row";
+        const double leading = kSourceLeading * c.size.value_or(kSourceSize) / kSourceSize;
+        for (std::size_t i = 1; i < baselines.size(); ++i)
+            EXPECT_NEAR(baselines[i] - baselines[i - 1], leading, 0.1) << "between lines " << i << " and " << i + 1;
+
+        const double height = testing::page_height(doc, c.page);
+        const testing::Grey drawn = testing::render(dir, edited, number);
+        const geom::Rect beside{c.column_right + 2, height - baselines.back() - 2, c.column_right + 60,
+                                height - baselines.front() + 12};
+        EXPECT_EQ(testing::inked_pixels_in(drawn, testing::pixel_box(beside, height)), 0);
     }
 }
 

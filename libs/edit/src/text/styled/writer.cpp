@@ -142,6 +142,8 @@ private:
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
     double word_extra(std::size_t line, double measured, double start) const;
+    bool resized() const;
+    std::size_t row_of_line(std::size_t line) const;
     EditResult<void> break_lines();
     EditResult<OperationList> block();
     // What one line being written holds open: its text object, which the plain chunks
@@ -734,11 +736,25 @@ EditResult<std::optional<double>> StyledWriter::single_line_room() const {
 double StyledWriter::break_room(std::size_t line) const {
     const auto& rows = paragraph_.rows;
     if (line == 0 && first_line_room_) return *first_line_room_;
-    if (!keeps_positions() || alignment_ != TextAlign::Left || line >= rows.size() || rows[line].empty() ||
-        rows[line].front() >= page_runs_.size())
+    const std::size_t row = row_of_line(line);
+    if (!keeps_positions() || alignment_ != TextAlign::Left || row >= rows.size() || rows[row].empty() ||
+        rows[row].front() >= page_runs_.size())
         return width_;
-    const double room = paragraph_.bbox.x1 - row_box(rows[line], page_runs_).x0;
+    const double room = paragraph_.bbox.x1 - row_box(rows[row], page_runs_).x0;
     return std::isfinite(room) ? std::clamp(room, 1.0, width_) : width_;
+}
+
+// Whether the paragraph is set at a size other than its own.
+bool StyledWriter::resized() const {
+    return style_.font_size && !(std::fabs(*style_.font_size - reference().size) < 0.01);
+}
+
+// The source row whose left edge line `line` keeps. At the paragraph's own size a line
+// takes the place of its row; at a new size the words flow onto other lines, so the
+// first line keeps its row's start (an indent, or the end of another paragraph's line)
+// and every later line starts where the second row did.
+std::size_t StyledWriter::row_of_line(std::size_t line) const {
+    return resized() ? std::min<std::size_t>(line, 1) : line;
 }
 
 // The rows that their author ended: each but the last that stops short of the
@@ -850,14 +866,24 @@ EditResult<OperationList> StyledWriter::block() {
     }
     const double spacing = std::clamp(style_.line_spacing.value_or(1.5), 0.5, 5.0);
     const bool sized = style_.line_spacing || style_.font_size;
+    // A new size without a line spacing keeps the source's leading in proportion to the
+    // size, as the plain rewrite does, so that the lines stand as far apart as the
+    // source's did for their size.
+    double leading = pitch;
+    if (style_.font_size)
+        leading = ref.size > 0 && std::isfinite(ref.size) ? pitch * *style_.font_size / ref.size : 1.5 * *style_.font_size;
+    const auto line_box = [&](std::size_t line) {
+        const std::size_t row = row_of_line(line);
+        return row < rows.size() && !rows[row].empty() ? row_box(rows[row], page_runs_)
+                                                        : geom::Rect{paragraph_.bbox.x0, 0, paragraph_.bbox.x1, 0};
+    };
     double y = ref.baseline;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const TextRun* source = i < rows.size() && !rows[i].empty() && rows[i].front() < page_runs_.size()
                                     ? &page_runs_[rows[i].front()]
                                     : nullptr;
         if (!sized && source) y = source->baseline;
-        geom::Rect box = i < rows.size() ? row_box(rows[i], page_runs_) : geom::Rect{};
-        if (i >= rows.size() || rows[i].empty()) box = {paragraph_.bbox.x0, 0, paragraph_.bbox.x1, 0};
+        const geom::Rect box = line_box(i);
         const double start = keep_positions ? box.x0 : paragraph_.bbox.x0;
         const double room = keep_positions ? box.x1 - box.x0 : width_;
         double x = start;
@@ -868,7 +894,8 @@ EditResult<OperationList> StyledWriter::block() {
         for (const auto& [k, l] : chunks_of(lines_[i]))
             if (auto written = write_chunk(line, i, k, l, x, y); !written) return std::unexpected(written.error());
         line.close_text();
-        y -= sized ? (style_.font_size ? *style_.font_size : source ? source->size : ref.size) * spacing : pitch;
+        if (!style_.line_spacing) y -= leading;
+        else y -= (style_.font_size ? *style_.font_size : source ? source->size : ref.size) * spacing;
     }
     out.emplace_back("Q");
     if (auto framed = write_text_frame(out, paragraph_, style_, ref.ctm); !framed) return std::unexpected(framed.error());
