@@ -27,6 +27,7 @@
 #include "zantorel/base/text.hpp"
 #include "zantorel/xfa/xml.hpp"
 #include "xml/check.hpp"
+#include "xml/events.hpp"
 #include "xml/node_flags.hpp"
 
 namespace zantorel::xfa {
@@ -511,6 +512,158 @@ xmlSAXHandler check_handler() {
 }
 
 }  // namespace
+
+// Hands the parser's events on to a sink, counting nodes as the tree builder does and
+// failing where and as it fails.
+struct XmlEventReader {
+    XmlEventReader(XmlEventSink& events, std::size_t node_limit) : sink(events), max_nodes(node_limit) {}
+
+    XmlEventSink& sink;
+    std::size_t max_nodes;
+    std::size_t nodes = 1;  // the document
+    bool text_open = false;
+    std::size_t depth = 0;
+    bool root_element = false;
+    std::optional<std::string> error;
+    xmlParserCtxtPtr parser = nullptr;
+    std::vector<XmlAttribute> attributes;
+    std::vector<std::string> unescaped;  // attribute values that held "&#38;"
+
+    std::size_t current_line() const {
+        return parser && parser->input ? static_cast<std::size_t>(parser->input->line) : 1;
+    }
+    void fail(std::string message) {
+        if (!error) error = "line " + std::to_string(current_line()) + ": " + message;
+        if (parser) xmlStopParser(parser);
+    }
+    void take_parser_error(const xmlError& e) {
+        if (error || e.level < XML_ERR_ERROR) return;
+        std::string message = e.message ? std::string(e.message) : std::string("the XML text could not be read");
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        error = "line " + std::to_string(e.line > 0 ? e.line : 1) + ": " + message;
+        if (parser) xmlStopParser(parser);
+    }
+    bool add_node() {
+        if (nodes > max_nodes) {
+            fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
+            return false;
+        }
+        ++nodes;
+        return true;
+    }
+    bool markup() {
+        text_open = false;
+        return add_node();
+    }
+
+    void start_element(const xmlChar* local_name, const xmlChar* uri, int nb_attributes, const xmlChar** values) {
+        if (error || !markup()) return;
+        if (depth++ == 0) root_element = true;
+        attributes.clear();
+        unescaped.clear();
+        const std::size_t count = nb_attributes > 0 ? static_cast<std::size_t>(nb_attributes) : 0;
+        unescaped.reserve(count);  // the views below point into it
+        for (std::size_t i = 0; i < count; ++i) {
+            const xmlChar** a = values + 5 * i;
+            std::string_view value = chars(a[3], static_cast<int>(a[4] - a[3]));
+            // As in the tree: an "&" that a reference stood for comes as "&#38;".
+            if (value.find("&#38;") != std::string_view::npos) {
+                std::string plain;
+                for (std::size_t at; (at = value.find("&#38;")) != std::string_view::npos; value.remove_prefix(at + 5)) {
+                    plain.append(value.substr(0, at));
+                    plain.push_back('&');
+                }
+                plain.append(value);
+                value = unescaped.emplace_back(std::move(plain));
+            }
+            attributes.push_back({chars(a[0]), chars(a[1]), chars(a[2]), value});
+        }
+        sink.start_element(chars(local_name), chars(uri), attributes);
+    }
+    void end_element() {
+        text_open = false;
+        if (depth > 0) --depth;
+        if (!error) sink.end_element();
+    }
+    void characters(std::string_view piece) {
+        if (error) return;
+        if (!text_open) {
+            text_open = true;
+            if (!add_node()) return;
+        }
+        sink.content(XmlNodeKind::Text, piece);
+    }
+    void other(XmlNodeKind kind, std::string_view piece) {
+        if (error || !markup()) return;
+        sink.content(kind, piece);
+    }
+};
+
+namespace {
+
+XmlEventReader& events_of(void* context) { return *static_cast<XmlEventReader*>(context); }
+
+xmlSAXHandler events_handler() {
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = [](void* context, const xmlChar* local_name, const xmlChar*, const xmlChar* uri, int,
+                                const xmlChar**, int nb_attributes, int, const xmlChar** attributes) {
+        events_of(context).start_element(local_name, uri, nb_attributes, attributes);
+    };
+    handler.endElementNs = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        events_of(context).end_element();
+    };
+    const auto characters = [](void* context, const xmlChar* ch, int length) {
+        events_of(context).characters(chars(ch, length));
+    };
+    handler.characters = characters;
+    handler.ignorableWhitespace = characters;
+    handler.cdataBlock = [](void* context, const xmlChar* value, int length) {
+        events_of(context).other(XmlNodeKind::Text, chars(value, length));
+    };
+    handler.comment = [](void* context, const xmlChar* value) {
+        events_of(context).other(XmlNodeKind::Comment, chars(value));
+    };
+    handler.processingInstruction = [](void* context, const xmlChar*, const xmlChar* data) {
+        events_of(context).other(XmlNodeKind::ProcessingInstruction, chars(data));
+    };
+    const auto document_type = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        events_of(context).fail("document type declarations are not accepted");
+    };
+    handler.internalSubset = document_type;
+    handler.externalSubset = document_type;
+    handler.serror = [](void* context, xmlErrorPtr error) {
+        if (context && error) events_of(context).take_parser_error(*error);
+    };
+    return handler;
+}
+
+}  // namespace
+
+std::expected<void, XmlError> read_xml_events(std::string_view text, XmlReadLimits limits, XmlEventSink& sink) {
+    if (const std::size_t depth = max_element_depth(text); depth > limits.max_depth)
+        return std::unexpected(XmlError{XmlError::Kind::TooDeep, depth, {}});
+    if (auto refused = refused_before_parsing(text))
+        return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*refused)});
+    init_libxml2();
+    XmlEventReader reader(sink, limits.max_nodes);
+    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+    if (!parser) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML reader could not start"});
+    const xmlSAXHandler handler = events_handler();
+    std::memcpy(parser->sax, &handler, sizeof handler);
+    parser->userData = &reader;
+    xmlCtxtUseOptions(parser, kReaderOptions);
+    reader.parser = parser;
+    xmlParseDocument(parser);
+    const bool well_formed = parser->wellFormed && parser->nsWellFormed;
+    reader.parser = nullptr;
+    xmlFreeParserCtxt(parser);
+    if (reader.error) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*reader.error)});
+    if (!well_formed || !reader.root_element)
+        return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML text could not be read"});
+    return {};
+}
 
 bool xml_text_reads(std::string_view text, XmlReadLimits limits) {
     if (max_element_depth(text) > limits.max_depth || refused_before_parsing(text)) return false;
