@@ -785,7 +785,15 @@ bool is_namespace_declaration(const XmlAttribute& attribute) {
 
 namespace {
 
-bool is_blank_text(std::string_view text) { return base::trim_white_space(text).empty(); }
+// Whether the text is only white space, read up to its first other character.
+bool is_blank_text(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const base::Utf8Char ch = base::decode_utf8(text, i);
+        if (!ch.valid || !base::is_white_space(ch.c)) return false;
+        i += ch.length;
+    }
+    return true;
+}
 
 }  // namespace
 
