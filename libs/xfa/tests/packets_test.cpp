@@ -100,6 +100,10 @@ TEST(PacketText, DecodesStrictlyByTheLeadingBytes) {
     for (const auto& c : cases) {
         const auto decoded = decode_packet_text(base::as_bytes(c.bytes));
         ASSERT_EQ(decoded.has_value(), c.text.has_value()) << c.bytes;
+        // Appended to the packets before it, the same text, or nothing at all.
+        std::string joined = "<before/>";
+        EXPECT_EQ(append_packet_text(base::as_bytes(c.bytes), joined), c.text.has_value()) << c.bytes;
+        EXPECT_EQ(joined, "<before/>" + c.text.value_or("")) << c.bytes;
         if (!decoded) continue;
         EXPECT_EQ(decoded->text, *c.text);
         EXPECT_EQ(decoded->encoding, c.encoding);
