@@ -96,7 +96,7 @@ public:
         if (datasets_open_ && depth_ == 2) datasets_open_ = false;
         --depth_;
     }
-    void content(XmlNodeKind kind, std::string_view piece) override {
+    void content(XmlNodeKind kind, std::string_view piece, bool) override {
         if (kind != XmlNodeKind::ProcessingInstruction && in_imported() && passing_on()) out_.text(piece);
     }
 

@@ -21,12 +21,30 @@ public:
     virtual void end_element() = 0;
     // A piece of the content: character data (CDATA sections' included), a comment's
     // content or a processing instruction's data, each as XmlNode::text gives it. One
-    // text node may come in several pieces, each of whole characters.
-    virtual void content(XmlNodeKind kind, std::string_view piece) = 0;
+    // text node may come in several pieces, each of whole characters; `first` marks the
+    // first piece of each node.
+    virtual void content(XmlNodeKind kind, std::string_view piece, bool first) = 0;
 };
 
 // Reads the text into the sink: nothing when read_xml would read it under these limits,
 // else the error read_xml gives. The sink may have been handed events before an error.
 std::expected<void, XmlError> read_xml_events(std::string_view text, XmlReadLimits limits, XmlEventSink& sink);
+
+// Elements whose content a tree reading hands to a sink rather than building it.
+class XmlDiversion {
+public:
+    virtual ~XmlDiversion() = default;
+    // Asked at the start of each element outside content handed on already, once the
+    // element stands in the tree: whether its content goes to the sink.
+    virtual bool divert(XmlNode element) = 0;
+    virtual XmlEventSink& sink() = 0;
+};
+
+// read_xml, the content of each element `diversion` takes handed to its sink and left out
+// of the tree, which keeps the element itself, empty, with its byte range. Nodes are
+// counted against the limit as read_xml counts them, and the errors are read_xml's;
+// `left_out` gets the number of nodes the tree lacks.
+std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimits limits, XmlDiversion& diversion,
+                                              std::size_t& left_out);
 
 }  // namespace zantorel::xfa

@@ -100,6 +100,34 @@ std::size_t markup_count(std::string_view text) {
     return count;
 }
 
+// The attributes of a start tag as XmlNode::attributes gives them, for a sink.
+struct StartTagAttributes {
+    std::vector<XmlAttribute> list;
+    std::vector<std::string> unescaped;  // values that held "&#38;"
+
+    void read(int nb_attributes, const xmlChar** values) {
+        list.clear();
+        unescaped.clear();
+        const std::size_t count = nb_attributes > 0 ? static_cast<std::size_t>(nb_attributes) : 0;
+        unescaped.reserve(count);  // the views below point into it
+        for (std::size_t i = 0; i < count; ++i) {
+            const xmlChar** a = values + 5 * i;
+            std::string_view value = chars(a[3], static_cast<int>(a[4] - a[3]));
+            // As in the tree: an "&" that a reference stood for comes as "&#38;".
+            if (value.find("&#38;") != std::string_view::npos) {
+                std::string plain;
+                for (std::size_t at; (at = value.find("&#38;")) != std::string_view::npos; value.remove_prefix(at + 5)) {
+                    plain.append(value.substr(0, at));
+                    plain.push_back('&');
+                }
+                plain.append(value);
+                value = unescaped.emplace_back(std::move(plain));
+            }
+            list.push_back({chars(a[0]), chars(a[1]), chars(a[2]), value});
+        }
+    }
+};
+
 }  // namespace
 
 // Builds the tree from the parser's callbacks.
@@ -138,6 +166,14 @@ struct XmlTreeBuilder {
     std::string text_copy;        // the data, once it differs from the source
 
     std::optional<std::string> error;
+
+    // Content handed to the diversion's sink instead of the tree.
+    XmlDiversion* diversion = nullptr;
+    bool diverting = false;
+    std::vector<bool> diverted_open;  // the elements open in it: whether each is an empty-element tag
+    bool diverted_text_open = false;
+    std::size_t diverted_nodes = 0;
+    StartTagAttributes diverted_attributes;
 
     struct CacheSlot {
         const xmlChar* pointer = nullptr;
@@ -202,7 +238,7 @@ struct XmlTreeBuilder {
 
     // A new node under the innermost open element, or kNoNode past the node limit.
     std::uint32_t add_node(XmlNodeKind kind, std::size_t start) {
-        if (doc.nodes_.size() > max_nodes) {
+        if (doc.nodes_.size() + diverted_nodes > max_nodes) {
             fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
             return kNoNode;
         }
@@ -221,10 +257,64 @@ struct XmlTreeBuilder {
         return id;
     }
 
+    // --- content handed on ------------------------------------------------------
+
+    // Counts a node left out of the tree, as add_node counts those it adds.
+    bool count_diverted() {
+        if (doc.nodes_.size() + diverted_nodes > max_nodes) {
+            fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
+            return false;
+        }
+        ++diverted_nodes;
+        return true;
+    }
+    // Passes over the markup starting at the next "<", its end found as the tree's nodes find theirs.
+    void diverted_markup(std::size_t skip, std::string_view delimiter) {
+        diverted_text_open = false;
+        std::size_t start = text.find('<', pos);
+        if (start == std::string_view::npos) start = text.size();
+        pos = past(text, std::min(start + skip, text.size()), delimiter);
+    }
+    void diverted_start(const xmlChar* local_name, const xmlChar* uri, int nb_attributes, const xmlChar** attributes) {
+        if (!count_diverted()) return;
+        diverted_text_open = false;
+        std::size_t start = text.find('<', pos);
+        if (start == std::string_view::npos) start = text.size();
+        const std::size_t tag_end = start_tag_end(text, start);
+        diverted_open.push_back(tag_end >= 2 && text[tag_end - 2] == '/');
+        pos = tag_end;
+        diverted_attributes.read(nb_attributes, attributes);
+        diversion->sink().start_element(chars(local_name), chars(uri), diverted_attributes.list);
+    }
+    // False at the end of the diverted element itself, which the tree closes.
+    bool diverted_end() {
+        if (diverted_open.empty()) {
+            diverting = false;
+            return false;
+        }
+        if (!diverted_open.back()) diverted_markup(0, ">");
+        diverted_text_open = false;
+        diverted_open.pop_back();
+        diversion->sink().end_element();
+        return true;
+    }
+    void diverted_characters(std::string_view chunk) {
+        const bool first = !diverted_text_open;
+        if (first && !count_diverted()) return;
+        diverted_text_open = true;
+        diversion->sink().content(XmlNodeKind::Text, chunk, first);
+    }
+    void diverted_other(XmlNodeKind kind, std::string_view value, std::size_t skip, std::string_view delimiter) {
+        if (!count_diverted()) return;
+        diverted_markup(skip, delimiter);
+        diversion->sink().content(kind, value, true);
+    }
+
     // --- character data ------------------------------------------------------
 
     void characters(std::string_view chunk) {
         if (error) return;
+        if (diverting) return diverted_characters(chunk);
         if (text_node == kNoNode) {
             text_node = add_node(XmlNodeKind::Text, pos);
             if (text_node == kNoNode) return;
@@ -274,6 +364,7 @@ struct XmlTreeBuilder {
     void start_element(const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
                        const xmlChar** namespaces, int nb_attributes, const xmlChar** attributes) {
         if (error) return;
+        if (diverting) return diverted_start(local_name, uri, nb_attributes, attributes);
         const std::size_t start = markup_start();
         const std::size_t tag_end = start_tag_end(text, start);
         const std::uint32_t id = add_node(XmlNodeKind::Element, start);
@@ -303,6 +394,7 @@ struct XmlTreeBuilder {
         }
         open.push_back({id, kNoNode});
         pos = tag_end;
+        if (diversion && diversion->divert(doc.node(id))) diverting = true;
     }
 
     // Without entity substitution libxml2 hands an "&" that a reference stood for on as
@@ -319,7 +411,7 @@ struct XmlTreeBuilder {
     }
 
     void end_element() {
-        if (error || open.size() < 2) return;
+        if (error || (diverting && diverted_end()) || open.size() < 2) return;
         const std::uint32_t id = open.back().id;
         XmlNodeRecord& record = doc.nodes_[id];
         if (!(record.flags & kEmptyTagFlag)) {
@@ -332,6 +424,7 @@ struct XmlTreeBuilder {
 
     void cdata(std::string_view value) {
         if (error) return;
+        if (diverting) return diverted_other(XmlNodeKind::Text, value, 9, "]]>");
         const std::size_t start = markup_start();
         const std::uint32_t id = add_node(XmlNodeKind::Text, start);
         if (id == kNoNode) return;
@@ -345,6 +438,7 @@ struct XmlTreeBuilder {
 
     void comment(std::string_view value) {
         if (error) return;
+        if (diverting) return diverted_other(XmlNodeKind::Comment, value, 4, "-->");
         const std::size_t start = markup_start();
         const std::uint32_t id = add_node(XmlNodeKind::Comment, start);
         if (id == kNoNode) return;
@@ -357,6 +451,7 @@ struct XmlTreeBuilder {
 
     void processing_instruction(const xmlChar* target, std::string_view data) {
         if (error) return;
+        if (diverting) return diverted_other(XmlNodeKind::ProcessingInstruction, data, 2, "?>");
         const std::size_t start = markup_start();
         const std::uint32_t id = add_node(XmlNodeKind::ProcessingInstruction, start);
         if (id == kNoNode) return;
@@ -526,8 +621,7 @@ struct XmlEventReader {
     bool root_element = false;
     std::optional<std::string> error;
     xmlParserCtxtPtr parser = nullptr;
-    std::vector<XmlAttribute> attributes;
-    std::vector<std::string> unescaped;  // attribute values that held "&#38;"
+    StartTagAttributes attributes;
 
     std::size_t current_line() const {
         return parser && parser->input ? static_cast<std::size_t>(parser->input->line) : 1;
@@ -559,26 +653,8 @@ struct XmlEventReader {
     void start_element(const xmlChar* local_name, const xmlChar* uri, int nb_attributes, const xmlChar** values) {
         if (error || !markup()) return;
         if (depth++ == 0) root_element = true;
-        attributes.clear();
-        unescaped.clear();
-        const std::size_t count = nb_attributes > 0 ? static_cast<std::size_t>(nb_attributes) : 0;
-        unescaped.reserve(count);  // the views below point into it
-        for (std::size_t i = 0; i < count; ++i) {
-            const xmlChar** a = values + 5 * i;
-            std::string_view value = chars(a[3], static_cast<int>(a[4] - a[3]));
-            // As in the tree: an "&" that a reference stood for comes as "&#38;".
-            if (value.find("&#38;") != std::string_view::npos) {
-                std::string plain;
-                for (std::size_t at; (at = value.find("&#38;")) != std::string_view::npos; value.remove_prefix(at + 5)) {
-                    plain.append(value.substr(0, at));
-                    plain.push_back('&');
-                }
-                plain.append(value);
-                value = unescaped.emplace_back(std::move(plain));
-            }
-            attributes.push_back({chars(a[0]), chars(a[1]), chars(a[2]), value});
-        }
-        sink.start_element(chars(local_name), chars(uri), attributes);
+        attributes.read(nb_attributes, values);
+        sink.start_element(chars(local_name), chars(uri), attributes.list);
     }
     void end_element() {
         text_open = false;
@@ -587,15 +663,16 @@ struct XmlEventReader {
     }
     void characters(std::string_view piece) {
         if (error) return;
-        if (!text_open) {
+        const bool first = !text_open;
+        if (first) {
             text_open = true;
             if (!add_node()) return;
         }
-        sink.content(XmlNodeKind::Text, piece);
+        sink.content(XmlNodeKind::Text, piece, first);
     }
     void other(XmlNodeKind kind, std::string_view piece) {
         if (error || !markup()) return;
-        sink.content(kind, piece);
+        sink.content(kind, piece, true);
     }
 };
 
@@ -689,7 +766,10 @@ std::string XmlError::message() const {
     return text;
 }
 
-std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimits limits) {
+namespace {
+
+std::expected<XmlDocument, XmlError> read_tree(std::string_view text, XmlReadLimits limits, XmlDiversion* diversion,
+                                               std::size_t& left_out) {
     if (const std::size_t depth = max_element_depth(text); depth > limits.max_depth)
         return std::unexpected(XmlError{XmlError::Kind::TooDeep, depth, {}});
     if (auto refused = refused_before_parsing(text))
@@ -698,6 +778,7 @@ std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimi
 
     XmlDocument document;
     XmlTreeBuilder builder(document, text, limits.max_nodes);
+    builder.diversion = diversion;
     xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
     if (!parser) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML reader could not start"});
     const xmlSAXHandler handler = tree_handler();
@@ -713,7 +794,20 @@ std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimi
     if (builder.error) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*builder.error)});
     if (!well_formed || !document.root_element())
         return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML text could not be read"});
+    left_out = builder.diverted_nodes;
     return document;
+}
+
+}  // namespace
+
+std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimits limits) {
+    std::size_t left_out = 0;
+    return read_tree(text, limits, nullptr, left_out);
+}
+
+std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimits limits, XmlDiversion& diversion,
+                                              std::size_t& left_out) {
+    return read_tree(text, limits, &diversion, left_out);
 }
 
 }  // namespace zantorel::xfa
