@@ -130,8 +130,32 @@ struct StartTagAttributes {
 
 }  // namespace
 
+// The first fault of a reading, with its line; the parser stops at it.
+struct ReadFailure {
+    xmlParserCtxtPtr parser = nullptr;
+    std::optional<std::string> error;
+
+    std::size_t current_line() const {
+        return parser && parser->input ? static_cast<std::size_t>(parser->input->line) : 1;
+    }
+    void fail(std::string message) {
+        if (!error) error = "line " + std::to_string(current_line()) + ": " + message;
+        if (parser) xmlStopParser(parser);
+    }
+    void take_parser_error(const xmlError& e) {
+        if (error || e.level < XML_ERR_ERROR) return;
+        std::string message = e.message ? std::string(e.message) : std::string("the XML text could not be read");
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        error = "line " + std::to_string(e.line > 0 ? e.line : 1) + ": " + message;
+        if (parser) xmlStopParser(parser);
+    }
+    void fail_past_node_limit(std::size_t max_nodes) {
+        fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
+    }
+};
+
 // Builds the tree from the parser's callbacks.
-struct XmlTreeBuilder {
+struct XmlTreeBuilder : ReadFailure {
     struct Open {
         std::uint32_t id;
         std::uint32_t last_child;
@@ -155,7 +179,6 @@ struct XmlTreeBuilder {
     XmlDocument& doc;
     std::string_view text;
     std::size_t max_nodes;
-    xmlParserCtxtPtr parser = nullptr;
     std::size_t pos = 0;  // just past the last markup read
     std::vector<Open> open;
 
@@ -164,8 +187,6 @@ struct XmlTreeBuilder {
     bool text_matches = true;   // so far the data equals the source bytes
     std::size_t text_cursor = 0;  // where the data read so far ends in the source
     std::string text_copy;        // the data, once it differs from the source
-
-    std::optional<std::string> error;
 
     // Content handed to the diversion's sink instead of the tree.
     XmlDiversion* diversion = nullptr;
@@ -182,22 +203,6 @@ struct XmlTreeBuilder {
     std::array<CacheSlot, 1024> name_cache{};
     std::unordered_map<std::string, std::uint32_t> names_by_text;
 
-    // --- failing -------------------------------------------------------------
-
-    std::size_t current_line() const {
-        return parser && parser->input ? static_cast<std::size_t>(parser->input->line) : 1;
-    }
-    void fail(std::string message) {
-        if (!error) error = "line " + std::to_string(current_line()) + ": " + message;
-        if (parser) xmlStopParser(parser);
-    }
-    void take_parser_error(const xmlError& e) {
-        if (error || e.level < XML_ERR_ERROR) return;
-        std::string message = e.message ? std::string(e.message) : std::string("the XML text could not be read");
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-        error = "line " + std::to_string(e.line > 0 ? e.line : 1) + ": " + message;
-        if (parser) xmlStopParser(parser);
-    }
 
     // --- storage -------------------------------------------------------------
 
@@ -239,7 +244,7 @@ struct XmlTreeBuilder {
     // A new node under the innermost open element, or kNoNode past the node limit.
     std::uint32_t add_node(XmlNodeKind kind, std::size_t start) {
         if (doc.nodes_.size() + diverted_nodes > max_nodes) {
-            fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
+            fail_past_node_limit(max_nodes);
             return kNoNode;
         }
         const auto id = static_cast<std::uint32_t>(doc.nodes_.size());
@@ -262,7 +267,7 @@ struct XmlTreeBuilder {
     // Counts a node left out of the tree, as add_node counts those it adds.
     bool count_diverted() {
         if (doc.nodes_.size() + diverted_nodes > max_nodes) {
-            fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
+            fail_past_node_limit(max_nodes);
             return false;
         }
         ++diverted_nodes;
@@ -610,7 +615,7 @@ xmlSAXHandler check_handler() {
 
 // Hands the parser's events on to a sink, counting nodes as the tree builder does and
 // failing where and as it fails.
-struct XmlEventReader {
+struct XmlEventReader : ReadFailure {
     XmlEventReader(XmlEventSink& events, std::size_t node_limit) : sink(events), max_nodes(node_limit) {}
 
     XmlEventSink& sink;
@@ -619,27 +624,11 @@ struct XmlEventReader {
     bool text_open = false;
     std::size_t depth = 0;
     bool root_element = false;
-    std::optional<std::string> error;
-    xmlParserCtxtPtr parser = nullptr;
     StartTagAttributes attributes;
 
-    std::size_t current_line() const {
-        return parser && parser->input ? static_cast<std::size_t>(parser->input->line) : 1;
-    }
-    void fail(std::string message) {
-        if (!error) error = "line " + std::to_string(current_line()) + ": " + message;
-        if (parser) xmlStopParser(parser);
-    }
-    void take_parser_error(const xmlError& e) {
-        if (error || e.level < XML_ERR_ERROR) return;
-        std::string message = e.message ? std::string(e.message) : std::string("the XML text could not be read");
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-        error = "line " + std::to_string(e.line > 0 ? e.line : 1) + ": " + message;
-        if (parser) xmlStopParser(parser);
-    }
     bool add_node() {
         if (nodes > max_nodes) {
-            fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
+            fail_past_node_limit(max_nodes);
             return false;
         }
         ++nodes;
