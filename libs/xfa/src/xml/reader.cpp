@@ -707,16 +707,24 @@ xmlSAXHandler events_handler() {
 
 }  // namespace
 
-std::expected<void, XmlError> read_xml_events(std::string_view text, XmlReadLimits limits, XmlEventSink& sink) {
+namespace {
+
+// What stops a text before the parser runs: nesting past the bound, or a fault
+// refused_before_parsing finds.
+std::optional<XmlError> refused_up_front(std::string_view text, XmlReadLimits limits) {
     if (const std::size_t depth = max_element_depth(text); depth > limits.max_depth)
-        return std::unexpected(XmlError{XmlError::Kind::TooDeep, depth, {}});
-    if (auto refused = refused_before_parsing(text))
-        return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*refused)});
+        return XmlError{XmlError::Kind::TooDeep, depth, {}};
+    if (auto refused = refused_before_parsing(text)) return XmlError{XmlError::Kind::Malformed, 0, std::move(*refused)};
+    return std::nullopt;
+}
+
+// Runs the parser over the text with `reader` as the handler's context: whether the text
+// was well-formed, or none when the parser could not start.
+template <class Reader>
+std::optional<bool> run_parser(std::string_view text, const xmlSAXHandler& handler, Reader& reader) {
     init_libxml2();
-    XmlEventReader reader(sink, limits.max_nodes);
     xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
-    if (!parser) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML reader could not start"});
-    const xmlSAXHandler handler = events_handler();
+    if (!parser) return std::nullopt;
     std::memcpy(parser->sax, &handler, sizeof handler);
     parser->userData = &reader;
     xmlCtxtUseOptions(parser, kReaderOptions);
@@ -725,27 +733,33 @@ std::expected<void, XmlError> read_xml_events(std::string_view text, XmlReadLimi
     const bool well_formed = parser->wellFormed && parser->nsWellFormed;
     reader.parser = nullptr;
     xmlFreeParserCtxt(parser);
-    if (reader.error) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*reader.error)});
-    if (!well_formed || !reader.root_element)
-        return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML text could not be read"});
+    return well_formed;
+}
+
+// The error of a reading that ran: its first fault, else a text that was not well-formed
+// or held no element; none when it read.
+std::optional<XmlError> reading_error(std::optional<bool> well_formed, ReadFailure& failure, bool root_element) {
+    if (!well_formed) return XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML reader could not start"};
+    if (failure.error) return XmlError{XmlError::Kind::Malformed, 0, std::move(*failure.error)};
+    if (!*well_formed || !root_element) return XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML text could not be read"};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<void, XmlError> read_xml_events(std::string_view text, XmlReadLimits limits, XmlEventSink& sink) {
+    if (auto refused = refused_up_front(text, limits)) return std::unexpected(std::move(*refused));
+    XmlEventReader reader(sink, limits.max_nodes);
+    const std::optional<bool> well_formed = run_parser(text, events_handler(), reader);
+    if (auto error = reading_error(well_formed, reader, reader.root_element)) return std::unexpected(std::move(*error));
     return {};
 }
 
 bool xml_text_reads(std::string_view text, XmlReadLimits limits) {
-    if (max_element_depth(text) > limits.max_depth || refused_before_parsing(text)) return false;
-    init_libxml2();
+    if (refused_up_front(text, limits)) return false;
     XmlChecker checker{limits.max_nodes};
-    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
-    if (!parser) return false;
-    const xmlSAXHandler handler = check_handler();
-    std::memcpy(parser->sax, &handler, sizeof handler);
-    parser->userData = &checker;
-    xmlCtxtUseOptions(parser, kReaderOptions);
-    checker.parser = parser;
-    xmlParseDocument(parser);
-    const bool well_formed = parser->wellFormed && parser->nsWellFormed;
-    xmlFreeParserCtxt(parser);
-    return !checker.failed && well_formed && checker.root_element;
+    const std::optional<bool> well_formed = run_parser(text, check_handler(), checker);
+    return well_formed && *well_formed && !checker.failed && checker.root_element;
 }
 
 std::string XmlError::message() const {
@@ -759,30 +773,13 @@ namespace {
 
 std::expected<XmlDocument, XmlError> read_tree(std::string_view text, XmlReadLimits limits, XmlDiversion* diversion,
                                                std::size_t& left_out) {
-    if (const std::size_t depth = max_element_depth(text); depth > limits.max_depth)
-        return std::unexpected(XmlError{XmlError::Kind::TooDeep, depth, {}});
-    if (auto refused = refused_before_parsing(text))
-        return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*refused)});
-    init_libxml2();
-
+    if (auto refused = refused_up_front(text, limits)) return std::unexpected(std::move(*refused));
     XmlDocument document;
     XmlTreeBuilder builder(document, text, limits.max_nodes);
     builder.diversion = diversion;
-    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
-    if (!parser) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML reader could not start"});
-    const xmlSAXHandler handler = tree_handler();
-    std::memcpy(parser->sax, &handler, sizeof handler);
-    parser->userData = &builder;
-    xmlCtxtUseOptions(parser, kReaderOptions);
-    builder.parser = parser;
-    xmlParseDocument(parser);
-    const bool well_formed = parser->wellFormed && parser->nsWellFormed;
-    builder.parser = nullptr;
-    xmlFreeParserCtxt(parser);
-
-    if (builder.error) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*builder.error)});
-    if (!well_formed || !document.root_element())
-        return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML text could not be read"});
+    const std::optional<bool> well_formed = run_parser(text, tree_handler(), builder);
+    if (auto error = reading_error(well_formed, builder, static_cast<bool>(document.root_element())))
+        return std::unexpected(std::move(*error));
     left_out = builder.diverted_nodes;
     return document;
 }
