@@ -57,7 +57,11 @@ public:
     void end_element() override {
         if (open_.size() < 2) return;
         const Open& element = open_.back();
-        if (element.node && !element.node->children.empty()) element.node->value.clear();
+        if (element.node && !element.node->children.empty()) {
+            element.node->value.clear();
+            // The data stays for the whole layout: no room held past its children.
+            element.node->children.shrink_to_fit();
+        }
         open_.pop_back();
     }
     void content(XmlNodeKind kind, std::string_view piece, bool first) override {
