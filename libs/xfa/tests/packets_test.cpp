@@ -6,6 +6,7 @@
 #include "xfa_fixture.hpp"
 #include "zantorel/xfa/layout.hpp"
 #include "zantorel/xfa/packets.hpp"
+#include "packets/packet_text.hpp"
 
 using namespace zantorel;
 using namespace zantorel::xfa;

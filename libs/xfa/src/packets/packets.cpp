@@ -4,6 +4,8 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/xfa/packets.hpp"
 
+#include "packets/packet_text.hpp"
+
 namespace zantorel::xfa {
 
 namespace {

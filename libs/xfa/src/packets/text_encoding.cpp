@@ -3,6 +3,8 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/packets.hpp"
 
+#include "packets/packet_text.hpp"
+
 namespace zantorel::xfa {
 
 namespace {

@@ -81,9 +81,6 @@ bool needs_xfa_conversion(const cos::Document& document);
 std::optional<PacketText> decode_packet_text(base::ByteView bytes);
 // The text in that encoding; a text decoded strictly comes back byte for byte.
 base::ByteVec encode_packet_text(std::string_view text, TextEncoding encoding);
-// The text decode_packet_text gives, appended to `out`; false, and `out` as it was, when
-// it gives none.
-bool append_packet_text(base::ByteView bytes, std::string& out);
 // The lenient decoding of packet bytes that are not valid text: the same marks decide, an
 // odd last byte of UTF-16 is dropped, and what cannot be read becomes U+FFFD.
 std::string decode_packet_text_lenient(base::ByteView bytes);
