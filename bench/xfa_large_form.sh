@@ -18,6 +18,15 @@ trap 'rm -rf "$tmp"' EXIT
 "$ztxfa" convert "$tmp/form.pdf" "$tmp/converted.pdf" >/dev/null
 "$ztxfa" import "$tmp/converted.pdf" "$tmp/data.xml" "$tmp/imported.pdf" | tr -d ' \n'; echo
 "$ztxfa" relayout "$tmp/imported.pdf" "$tmp/relaid.pdf" | tr -d ' \n' | cut -c1-100; echo
+# What is timed must be sound: both files pass qpdf, the data read back from the relaid
+# form is well-formed for xmllint, and its values are on the pages pdftotext reads.
+qpdf --check "$tmp/imported.pdf" >/dev/null && qpdf --check "$tmp/relaid.pdf" >/dev/null ||
+  { echo "xfa_large_form: qpdf --check refused the imported or relaid form"; exit 1; }
+"$ztxfa" export "$tmp/relaid.pdf" "$tmp/exported.xml"
+xmllint --noout --huge "$tmp/exported.xml" || { echo "xfa_large_form: the exported data is not XML"; exit 1; }
+pdftotext "$tmp/relaid.pdf" "$tmp/relaid.txt"
+grep -q "Section 1 of the yearly stock report" "$tmp/relaid.txt" ||
+  { echo "xfa_large_form: the relaid pages lack the imported data"; exit 1; }
 echo -n "xfa layout, 280 pages: "
 /usr/bin/python3 "$here/paired_times.py" --runs 9 --aim 4 --figure "XFA layout, 50 x 50 captioned rows (ztxfa layout)" \
   -- "$ztxfa" layout "$tmp/form.xdp" --vs xmllint --noout --huge "$tmp/form.xdp"

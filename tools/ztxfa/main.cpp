@@ -40,6 +40,7 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -945,6 +946,11 @@ int export_data(const std::string& in, bool as_xdp, const std::string& out) {
 int import_data(const std::string& in, const std::string& data, const std::string& out) {
     auto document = open_pdf(in);
     if (!document) return fail(document.error());
+    // The form's data root is read from its template beside the reading of the data file.
+    std::future<std::optional<std::string>> data_root = std::async(std::launch::async, [&]() -> std::optional<std::string> {
+        if (auto form_template = load_xfa_template(*document)) return form_template->root.common.name;
+        return std::nullopt;
+    });
     // The file's bytes go once decoded: a data file may be megabytes long.
     bool read = false;
     std::optional<PacketText> text = [&]() -> std::optional<PacketText> {
@@ -954,9 +960,8 @@ int import_data(const std::string& in, const std::string& data, const std::strin
     }();
     if (!read) return fail("cannot read " + data);
     if (!text) return fail("the data file is neither UTF-8 nor UTF-16");
-    std::optional<std::string> data_root;
-    if (auto form_template = load_xfa_template(*document)) data_root = form_template->root.common.name;
-    auto imported = import_xfa_data(*document, text->text, data_root, std::nullopt);
+    const std::optional<std::string> root = data_root.get();
+    auto imported = import_xfa_data(*document, text->text, root, std::nullopt);
     if (!imported) return fail(imported.error().message());
     if (int saved = save_pdf(*document, out); saved != 0) return saved;
     std::cout << json{{"elements", imported->elements}, {"warnings", imported->write.warnings}}.dump(2) << "\n";

@@ -217,6 +217,86 @@ TEST(XfaDataStore, StoresInThePacketsEncodingAndReusesItsOwnStream) {
                                   "<Name>Zoe</Name></form1></xfa:data></xfa:datasets>");
 }
 
+// A form whose datasets packet is `datasets`.
+cos::Document form_with_datasets(std::string_view datasets) {
+    cos::Document document = cos::Document::create();
+    give_form(document, dictionary({{"XFA", cos::Object::array({text("template"), packet(document, "<template/>"),
+                                                                 text("datasets"), packet(document, datasets)})}}));
+    return document;
+}
+
+TEST(XfaDataFiles, AnImportWritesWhatTheTreeOfTheFilesElementsWrites) {
+    // The import writes the file as it reads it; the same file read into elements and
+    // written from them must give the same packet, byte for byte.
+    const std::string long_text = [] {
+        std::string out;
+        for (int i = 0; i < 400; ++i) out += "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC ";  // past the parser's 300-byte pieces
+        return out;
+    }();
+    const std::string xfa_ns = "http://www.xfa.org/schema/xfa-data/1.0/";
+    const std::vector<std::string> files = {
+        "<form1>\n  <Name>Zoe</Name>\n  <Row>1</Row>\n</form1>",
+        "<?xml version=\"1.0\"?>\n<!-- before --><form1 a=\"x &amp; &#38; &lt;\"><Empty/><Blank> </Blank>"
+        "<Note><![CDATA[<b> & ]]>tail &amp; &#13; &#x9;</Note><?pi data?><Only><!-- just a comment --></Only>"
+        "<NoComment><!----></NoComment></form1>",
+        // Text after a child comes before the children; white space alone around children goes.
+        "<form1><Mixed>head<b/>tail</Mixed><Late>  <b/>  tail  <c/> </Late><Spaces> <b/> \xC2\xA0 </Spaces>"
+        "<Around>\n<b>in</b>\n</Around></form1>",
+        "<form1 xml:lang=\"en\" xmlns:p=\"urn:p\" xmlns:x=\"" + xfa_ns + "\"><p:Item p:code=\"1\" code=\"2\" x:dataNode=\"dataGroup\">"
+            "<x:Inner x:a=\"1\">v</x:Inner>later<q:Other xmlns:q=\"urn:q\" p:b=\"2\"/></p:Item></form1>",
+        "<form1><Long>" + long_text + "</Long><Deep><a><b><c><d>leaf</d></c></b></a></Deep></form1>",
+        "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"><config/><xfa:datasets xmlns:xfa=\"" + xfa_ns + "\">"
+            "<xfa:dataDescription/><xfa:data>ignored text<form1><A>1</A></form1><form2/></xfa:data>"
+            "<xfa:data><Second/></xfa:data></xfa:datasets><xfa:datasets xmlns:xfa=\"" + xfa_ns + "\"/></xdp:xdp>",
+        "<d:datasets xmlns:d=\"" + xfa_ns + "\"><other><d:data><Inside/></d:data></other><d:data><form1 d:dataNode=\"dataValue\">"
+            "x</form1></d:data></d:datasets>",
+        "<xfa:data xmlns:xfa=\"" + xfa_ns + "\"><form1><B>2</B></form1></xfa:data>",
+    };
+    // The data element with the usual prefix, with another one and as the default namespace.
+    const std::vector<std::string> packets = {
+        std::string(kPacket),
+        "<xd:datasets xmlns:xd=\"" + xfa_ns + "\"><xd:data><old/></xd:data></xd:datasets>",
+        "<datasets xmlns=\"" + xfa_ns + "\"><data/></datasets>",
+    };
+    for (const std::string& datasets : packets) {
+        for (const std::string& file : files) {
+            SCOPED_TRACE(datasets.substr(0, 40) + " | " + file.substr(0, 60));
+            cos::Document streamed = form_with_datasets(datasets);
+            auto imported = import_xfa_data(streamed, file, std::nullopt, std::nullopt);
+            ASSERT_TRUE(imported) << imported.error();
+
+            auto elements = read_xfa_data_file(file, std::nullopt);
+            ASSERT_TRUE(elements) << elements.error();
+            EXPECT_EQ(imported->elements, count_data_elements(*elements));
+            cos::Document from_tree = form_with_datasets(datasets);
+            auto written = write_xfa_data(from_tree, {XfaDataEdit{XfaDataEdit::ReplaceData{std::move(*elements)}}}, std::nullopt);
+            ASSERT_TRUE(written && written->changed);
+            EXPECT_EQ(packet_of(streamed, 3), packet_of(from_tree, 3));
+        }
+    }
+
+    // A datasets root without data, or an XDP whose datasets are in no XFA namespace, holds nothing to import.
+    EXPECT_EQ(read_xfa_data_file("<xfa:datasets xmlns:xfa=\"" + xfa_ns + "\"><data/></xfa:datasets>", std::nullopt)
+                  .error()
+                  .message(),
+              "the datasets hold no data element");
+    EXPECT_EQ(read_xfa_data_file("<xdp><datasets><data/></datasets></xdp>", std::nullopt).error().message(),
+              "the XDP holds no datasets");
+    // Parse faults come before what the root says: a broken file with a foreign root is not XML.
+    EXPECT_EQ(read_xfa_data_file("<order><a></order>", "form1").error().message().substr(0, 21), "the data file is not ");
+}
+
+TEST(XfaDataFiles, AnImportThatWouldNotReadBackIsNotStored) {
+    // Two attribute names that become the same XML name: the written text is not
+    // well-formed, so nothing of it is stored, however far its compression got.
+    cos::Document document = form_with_datasets(kPacket);
+    auto imported = import_xfa_data(document, "<form1 \xC3\xA9=\"1\" \xC3\xA8=\"2\"><Name>Zoe</Name></form1>", "form1",
+                                    std::nullopt);
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error().message(), "The XFA data would not be well-formed XML after this change; it was not written");
+    EXPECT_EQ(packet_of(document, 3), kPacket);
+}
+
 TEST(XfaDataFiles, ImportsExportsAndGroupsScriptEdits) {
     cos::Document document = cos::Document::create();
     give_form(document, dictionary({{"XFA", cos::Object::array({text("template"), packet(document, "<template/>"),

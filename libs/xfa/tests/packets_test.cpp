@@ -6,6 +6,7 @@
 #include "xfa_fixture.hpp"
 #include "zantorel/xfa/layout.hpp"
 #include "zantorel/xfa/packets.hpp"
+#include "packets/packet_text.hpp"
 
 using namespace zantorel;
 using namespace zantorel::xfa;
@@ -100,6 +101,10 @@ TEST(PacketText, DecodesStrictlyByTheLeadingBytes) {
     for (const auto& c : cases) {
         const auto decoded = decode_packet_text(base::as_bytes(c.bytes));
         ASSERT_EQ(decoded.has_value(), c.text.has_value()) << c.bytes;
+        // Appended to the packets before it, the same text, or nothing at all.
+        std::string joined = "<before/>";
+        EXPECT_EQ(append_packet_text(base::as_bytes(c.bytes), joined), c.text.has_value()) << c.bytes;
+        EXPECT_EQ(joined, "<before/>" + c.text.value_or("")) << c.bytes;
         if (!decoded) continue;
         EXPECT_EQ(decoded->text, *c.text);
         EXPECT_EQ(decoded->encoding, c.encoding);
@@ -321,6 +326,72 @@ TEST(ReadXfaForm, GivesWhatTheTemplateAndDataReadersGiveApart) {
         ASSERT_FALSE(apart);
         EXPECT_EQ(once.error().message(), apart.error().message());
     }
+}
+
+// The data is built while the form is read, without a tree of its own: every data tree the
+// tree of the whole text gives, whatever the data holds.
+TEST(ReadXfaForm, BuildsTheDataAsTheTreeOfTheWholeTextWould) {
+    const std::string data_ns = "xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"";
+    const auto with_data = [&](std::string_view data) {
+        return xdp(std::string(kTemplatePacket) + "<xfa:datasets " + data_ns + "><xfa:data>" + std::string(data) +
+                   "</xfa:data></xfa:datasets>");
+    };
+    const auto nested = [](int levels, std::string_view inner) {
+        std::string out;
+        for (int i = 0; i < levels; ++i) out += "<n" + std::to_string(i) + ">";
+        out += inner;
+        for (int i = levels - 1; i >= 0; --i) out += "</n" + std::to_string(i) + ">";
+        return out;
+    };
+    const std::string cases[] = {
+        with_data("<form1><name>Ann &amp; Bo &#233;</name><note>a<!--+-->b<![CDATA[c]]><?p x?>d</note>"
+                  "<group>\n  <a/>\n  <b>1</b>\n</group><empty/></form1>"),
+        with_data("text before <form1>x</form1> after <!-- c -->"),
+        // Past the depth bound a node takes its text and the first text of each child element.
+        with_data(nested(63, "<leaf>own<c>first<![CDATA[cdata]]>more</c><!--k--><d><![CDATA[cd]]>x</d>"
+                             "<e><!--no-->y</e><f>t<g/>u</f>tail</leaf>")),
+        with_data(nested(70, "deep")),
+        // Elements the template reader looks for, inside the data or around it: a whole tree
+        // finds a template in data before the template, and a saved form state in the data.
+        with_data("<form1><template><subform name=\"x\"/></template><form>f</form></form1>"),
+        xdp("<xfa:datasets " + data_ns + "><xfa:data><t:template xmlns:t=\"http://www.xfa.org/schema/xfa-template/3.3/\">"
+            "<t:subform name=\"inner\"><t:field name=\"a\" w=\"10pt\" h=\"10pt\"/></t:subform></t:template></xfa:data>"
+            "</xfa:datasets>" + std::string(kTemplatePacket)),
+        with_data("<form1/><f:form xmlns:f=\"http://www.xfa.org/schema/xfa-form/2.8/\"><f:subform name=\"form1\" "
+                  "presence=\"hidden\"/></f:form>"),
+        xdp("<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" layout=\"tb\">"
+            "<field name=\"name\" w=\"100pt\" h=\"20pt\"/><datasets><data><form1><name>in</name></form1></data>"
+            "</datasets></subform></template>"),
+        // Only the first data element of the first datasets is the data.
+        xdp(std::string(kTemplatePacket) + "<datasets><other/><data><form1><name>1</name></form1></data><data>"
+            "<form1><name>2</name></form1></data></datasets><datasets><data><x/></data></datasets>"),
+        xdp(std::string(kTemplatePacket) + "<datasets><group><data><form1/></data></group></datasets>"),
+        xdp(std::string(kTemplatePacket) + "<datasets><data/></datasets>"),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 400));
+        const auto once = read_xfa_form(text);
+        ASSERT_TRUE(once) << once.error().message();
+        EXPECT_EQ(once->data, read_xfa_data(text));
+        const auto apart = parse_template(text);
+        ASSERT_TRUE(apart) << apart.error().message();
+        EXPECT_EQ(once->form_template.warnings, apart->warnings);
+        EXPECT_EQ(once->form_template.root.common.name, apart->root.common.name);
+        EXPECT_EQ(once->form_template.root.common.presence, apart->root.common.presence);
+        EXPECT_EQ(once->form_template.root.children.size(), apart->root.children.size());
+    }
+
+    // Past the template's node limit inside the data: refused as the whole tree refuses it.
+    std::string many = "<form1>";
+    many.reserve(kTemplateNodeLimit * 4 + 64);
+    for (std::size_t i = 0; i < kTemplateNodeLimit; ++i) many += "<a/>";
+    many += "</form1>";
+    const std::string too_many = with_data(many);
+    const auto once = read_xfa_form(too_many);
+    const auto apart = parse_template(too_many);
+    ASSERT_FALSE(once);
+    ASSERT_FALSE(apart);
+    EXPECT_EQ(once.error().message(), apart.error().message());
 }
 
 // The template may hold twice as many nodes as any other text: one reading for both keeps

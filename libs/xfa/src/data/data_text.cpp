@@ -10,6 +10,7 @@
 #include "zantorel/xfa/data_edits.hpp"
 #include "zantorel/xfa/xml.hpp"
 
+#include "data/data_writer.hpp"
 #include "xml/check.hpp"
 
 namespace zantorel::xfa {
@@ -455,6 +456,38 @@ DataEditOutcome replace_data(const ParsedData& parsed, bool whole_document, cons
     return finish(parsed, {std::move(*r)}, warnings);
 }
 
+// The written elements with `prefix` for the XFA data namespace.
+std::string with_data_prefix(XfaDataEdit::ReplaceDataText edit, std::string_view prefix) {
+    if (prefix == edit.prefix) return std::move(edit.text);
+    std::string out;
+    out.reserve(edit.text.size() + edit.prefix_at.size() * prefix.size());
+    std::size_t copied = 0;
+    for (const std::size_t at : edit.prefix_at) {
+        out.append(edit.text, copied, at - copied);
+        out.append(prefix);
+        copied = at + edit.prefix.size();
+    }
+    out.append(edit.text, copied);
+    return out;
+}
+
+// Taken by value: an import's text is moved in, not copied.
+DataEditOutcome replace_data_text(const ParsedData& parsed, bool whole_document, XfaDataEdit::ReplaceDataText edit,
+                                  std::vector<std::string>& warnings) {
+    if (!parsed.data) {
+        auto r = add_data_element(parsed, whole_document, with_data_prefix(std::move(edit), "xfa"), warnings);
+        if (!r) return failed();
+        return finish(parsed, {std::move(*r)}, warnings);
+    }
+    const std::string prefix = data_prefix(parsed.data).value_or("xfa");
+    auto r = replace_content(parsed.source, parsed.data, with_data_prefix(std::move(edit), prefix));
+    if (!r) {
+        warnings.emplace_back("The XFA data element could not be rewritten; the data was not imported");
+        return failed();
+    }
+    return finish(parsed, {std::move(*r)}, warnings);
+}
+
 std::string joined_step_names(const DataPath& path) {
     std::string out;
     for (const DataStep& step : path) out += (out.empty() ? "" : ".") + step.name;
@@ -489,19 +522,31 @@ std::string qualified(std::string_view prefix, std::string_view name) {
 
 }  // namespace
 
-DataEditOutcome apply_data_edit(std::string_view text, bool whole_document, const XfaDataEdit& edit,
-                                std::vector<std::string>& warnings) {
+namespace {
+
+// One edit on the text; an edit passed as an rvalue gives up what it holds.
+template <class Edit>
+DataEditOutcome apply_edit(std::string_view text, bool whole_document, Edit&& edit, std::vector<std::string>& warnings) {
     std::unique_ptr<ParsedData> parsed = parse_data(text, whole_document, warnings);
     if (!parsed) return failed();
     return std::visit(
-        [&](const auto& change) -> DataEditOutcome {
+        [&](auto&& change) -> DataEditOutcome {
             using T = std::decay_t<decltype(change)>;
             if constexpr (std::is_same_v<T, XfaDataEdit::WriteValues>) return write_values(*parsed, whole_document, change, warnings);
             if constexpr (std::is_same_v<T, XfaDataEdit::RemoveNode>) return remove_node(*parsed, change);
             if constexpr (std::is_same_v<T, XfaDataEdit::ReplaceData>) return replace_data(*parsed, whole_document, change, warnings);
             if constexpr (std::is_same_v<T, XfaDataEdit::WritePicture>) return write_picture(*parsed, change, warnings);
+            if constexpr (std::is_same_v<T, XfaDataEdit::ReplaceDataText>)
+                return replace_data_text(*parsed, whole_document, std::forward<decltype(change)>(change), warnings);
         },
-        edit.change);
+        std::forward<Edit>(edit).change);
+}
+
+}  // namespace
+
+DataEditOutcome apply_data_edit(std::string_view text, bool whole_document, const XfaDataEdit& edit,
+                                std::vector<std::string>& warnings) {
+    return apply_edit(text, whole_document, edit, warnings);
 }
 
 namespace {
@@ -512,7 +557,10 @@ std::optional<std::string> apply_each_edit(std::string_view text, bool whole_doc
                                            std::vector<std::string>& warnings, Done done) {
     std::optional<std::string> current;
     for (auto& edit : edits) {
-        DataEditOutcome outcome = apply_data_edit(current ? std::string_view(*current) : text, whole_document, edit, warnings);
+        const std::string_view latest = current ? std::string_view(*current) : text;
+        DataEditOutcome outcome = std::is_const_v<std::remove_reference_t<decltype(edit)>>
+                                      ? apply_edit(latest, whole_document, edit, warnings)
+                                      : apply_edit(latest, whole_document, std::move(edit), warnings);
         done(edit);
         if (outcome.kind == DataEditOutcome::Kind::Changed) current = std::move(outcome.text);
     }
@@ -659,36 +707,43 @@ void add_field_warning(std::vector<std::string>& warnings, std::string_view mess
     if (warnings.size() < kMaxFieldWarnings) warnings.push_back(std::string(message) + ": " + std::string(field));
 }
 
-void write_data_elements(const DataElement& element, std::string_view prefix, std::string& out, std::size_t depth) {
-    if (depth > kMaxWrittenDepth) return;
-    std::vector<std::pair<std::string, std::string>> declarations;  // (prefix, namespace)
-    const auto new_prefix = [&](const std::string& ns) {
-        std::string p = "n" + std::to_string(declarations.size());
-        declarations.emplace_back(p, ns);
-        return p;
-    };
-    const auto name_in = [&](const std::optional<std::string>& ns, std::string_view local, bool reuse) -> std::string {
+std::string write_data_start_tag(std::string& out, std::optional<std::string_view> namespace_name, std::string_view name,
+                                 std::span<const DataAttributeView> attributes, std::string_view prefix,
+                                 std::vector<std::size_t>* prefix_at) {
+    std::vector<std::pair<std::string, std::string_view>> declarations;  // (prefix, namespace)
+    bool data_prefixed = false;  // set by name_in when it wrote `prefix`
+    const auto name_in = [&](std::optional<std::string_view> ns, std::string_view local, bool reuse) -> std::string {
+        data_prefixed = false;
         if (!ns) return xml_name(local);
         if (*ns == kXmlNamespace) return qualified("xml", local);
-        if (*ns == kXfaDataNamespace) return qualified(prefix, local);
+        if (*ns == kXfaDataNamespace) {
+            data_prefixed = true;
+            return qualified(prefix, local);
+        }
         if (reuse)
             for (const auto& [p, n] : declarations)
                 if (n == *ns) return qualified(p, local);
-        return qualified(new_prefix(*ns), local);
+        std::string p = "n" + std::to_string(declarations.size());
+        declarations.emplace_back(p, *ns);
+        return qualified(p, local);
     };
-    const std::string name = name_in(element.namespace_name, element.name, false);
+    std::string qualified_name = name_in(namespace_name, name, false);
+    if (prefix_at && data_prefixed) prefix_at->push_back(out.size() + 1);
     // The attributes are written after the declarations their names may add.
-    std::string attributes;
-    for (std::size_t i = 0; i < element.attributes.size() && i < kMaxWrittenAttributes; ++i) {
-        const DataAttribute& a = element.attributes[i];
-        attributes += ' ';
-        attributes += name_in(a.namespace_name, a.name, true);
-        attributes += "=\"";
-        append_escaped_text(attributes, a.value);
-        attributes += '"';
+    std::string written;
+    std::vector<std::size_t> written_prefixes;
+    for (std::size_t i = 0; i < attributes.size() && i < kMaxWrittenAttributes; ++i) {
+        const DataAttributeView& a = attributes[i];
+        written += ' ';
+        const std::size_t at = written.size();
+        written += name_in(a.namespace_name, a.name, true);
+        if (data_prefixed) written_prefixes.push_back(at);
+        written += "=\"";
+        append_escaped_text(written, a.value);
+        written += '"';
     }
     out += '<';
-    out += name;
+    out += qualified_name;
     for (const auto& [p, ns] : declarations) {
         out += " xmlns:";
         out += p;
@@ -696,7 +751,22 @@ void write_data_elements(const DataElement& element, std::string_view prefix, st
         append_escaped_text(out, ns);
         out += '"';
     }
-    out += attributes;
+    if (prefix_at)
+        for (const std::size_t at : written_prefixes) prefix_at->push_back(out.size() + at);
+    out += written;
+    return qualified_name;
+}
+
+void write_data_elements(const DataElement& element, std::string_view prefix, std::string& out, std::size_t depth) {
+    if (depth > kMaxWrittenDepth) return;
+    std::vector<DataAttributeView> attributes;
+    attributes.reserve(element.attributes.size());
+    for (const DataAttribute& a : element.attributes)
+        attributes.push_back({a.name, a.namespace_name ? std::optional<std::string_view>(*a.namespace_name) : std::nullopt,
+                              a.value});
+    const std::optional<std::string_view> ns =
+        element.namespace_name ? std::optional<std::string_view>(*element.namespace_name) : std::nullopt;
+    const std::string name = write_data_start_tag(out, ns, element.name, attributes, prefix, nullptr);
     if (element.text.empty() && element.children.empty()) {
         out += "/>";
         return;
@@ -708,5 +778,105 @@ void write_data_elements(const DataElement& element, std::string_view prefix, st
     out += name;
     out += '>';
 }
+
+bool is_namespace_declaration(const XmlAttribute& attribute) {
+    return attribute.local_name == "xmlns" || attribute.namespace_name == "http://www.w3.org/2000/xmlns/";
+}
+
+namespace {
+
+// Whether the text is only white space, read up to its first other character.
+bool is_blank_text(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const base::Utf8Char ch = base::decode_utf8(text, i);
+        if (!ch.valid || !base::is_white_space(ch.c)) return false;
+        i += ch.length;
+    }
+    return true;
+}
+
+}  // namespace
+
+DataTextWriter::DataTextWriter(std::string prefix) { out_.prefix = std::move(prefix); }
+
+void DataTextWriter::close_start_tag(Open& element) {
+    if (element.tag_closed) return;
+    out_.text += '>';
+    element.tag_closed = true;
+    element.content_at = out_.text.size();
+}
+
+void DataTextWriter::first_child_of(Open& element) {
+    if (element.had_child) return;
+    close_start_tag(element);
+    element.had_child = true;
+    // White space so far stays out unless later text makes the whole more than that.
+    if (element.blank) out_.text.resize(element.content_at);
+    element.text_end = out_.text.size();
+}
+
+void DataTextWriter::open(std::string_view name, std::string_view namespace_name,
+                          std::span<const XmlAttribute> attributes) {
+    if (!open_.empty()) first_child_of(open_.back());
+    attributes_.clear();
+    for (const XmlAttribute& a : attributes) {
+        if (is_namespace_declaration(a)) continue;
+        attributes_.push_back({a.local_name,
+                               a.namespace_name.empty() ? std::nullopt : std::optional<std::string_view>(a.namespace_name),
+                               a.value});
+    }
+    const std::optional<std::string_view> ns =
+        namespace_name.empty() ? std::nullopt : std::optional<std::string_view>(namespace_name);
+    Open element;
+    element.name = write_data_start_tag(out_.text, ns, name, attributes_, out_.prefix, &out_.prefix_at);
+    element.data_prefixed = namespace_name == kXfaDataNamespace;
+    open_.push_back(std::move(element));
+}
+
+void DataTextWriter::text(std::string_view piece) {
+    if (open_.empty() || piece.empty()) return;
+    Open& element = open_.back();
+    const bool was_blank = element.blank;
+    element.blank = element.blank && is_blank_text(piece);
+    if (element.had_child) {
+        element.after.append(piece);
+        return;
+    }
+    if (element.blank)
+        element.held.append(piece);
+    else if (was_blank)
+        element.held.clear();
+    close_start_tag(element);
+    append_escaped_text(out_.text, piece);
+}
+
+void DataTextWriter::close() {
+    if (open_.empty()) return;
+    Open& element = open_.back();
+    std::string& out = out_.text;
+    if (!element.tag_closed) {
+        out += "/>";
+        open_.pop_back();
+        return;
+    }
+    if (element.had_child && !element.blank) {
+        // Text after a child goes before the children, as the element's one text.
+        std::string late;
+        append_escaped_text(late, element.held);
+        append_escaped_text(late, element.after);
+        if (!late.empty()) {
+            out.insert(element.text_end, late);
+            auto moved = std::ranges::lower_bound(out_.prefix_at, element.text_end);
+            for (; moved != out_.prefix_at.end(); ++moved) *moved += late.size();
+        }
+    }
+    out += "</";
+    if (element.data_prefixed) out_.prefix_at.push_back(out.size());
+    out += element.name;
+    out += '>';
+    open_.pop_back();
+}
+
+XfaDataEdit::ReplaceDataText DataTextWriter::take() { return std::move(out_); }
 
 }  // namespace zantorel::xfa

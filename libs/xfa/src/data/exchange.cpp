@@ -8,6 +8,9 @@
 #include "zantorel/xfa/packets.hpp"
 #include "zantorel/xfa/xml.hpp"
 
+#include "data/data_writer.hpp"
+#include "xml/events.hpp"
+
 namespace zantorel::xfa {
 
 namespace {
@@ -19,7 +22,6 @@ constexpr std::uint64_t kMaxImportedElements = 1'000'000;
 constexpr std::size_t kMaxPictureBytes = 8'388'608;
 constexpr std::uint64_t kMaxInstances = 10'000;
 constexpr std::string_view kXdpPdfNamespace = "http://ns.adobe.com/xdp/pdf/";
-constexpr std::string_view kNamespaceDeclarations = "http://www.w3.org/2000/xmlns/";
 
 constexpr std::string_view kWrapStart =
     "<zantorel-wrap xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\" xmlns:xdp=\"http://ns.adobe.com/xdp/\">";
@@ -27,37 +29,155 @@ constexpr std::string_view kWrapEnd = "</zantorel-wrap>";
 
 XfaError message(std::string text) { return XfaError::message_text(std::move(text)); }
 
-std::optional<DataElement> element_from_node(XmlNode element, std::size_t depth, std::uint64_t& budget) {
-    if (depth > kMaxDataFileDepth || budget == 0) return std::nullopt;
-    --budget;
-    DataElement out;
-    bool had_child = false;
-    for (XmlNode child : element.children()) {
-        if (child.is_element()) {
-            auto converted = element_from_node(child, depth + 1, budget);
-            if (!converted) return std::nullopt;
-            out.children.push_back(std::move(*converted));
-            had_child = true;
-        } else if (child.kind() != XmlNodeKind::ProcessingInstruction) {
-            out.text += child.text();
+// Builds the imported elements as a tree.
+class DataElementTree final : public ImportedElements {
+public:
+    void open(std::string_view name, std::string_view namespace_name, std::span<const XmlAttribute> attributes) override {
+        std::vector<DataElement>& siblings = open_.empty() ? top_ : open_.back().element->children;
+        DataElement& element = siblings.emplace_back();
+        element.name = std::string(name);
+        if (!namespace_name.empty()) element.namespace_name = std::string(namespace_name);
+        for (const XmlAttribute& a : attributes) {
+            if (is_namespace_declaration(a)) continue;
+            element.attributes.push_back({std::string(a.local_name),
+                                          a.namespace_name.empty() ? std::nullopt : std::optional<std::string>(a.namespace_name),
+                                          std::string(a.value)});
+        }
+        if (!open_.empty()) open_.back().had_child = true;
+        open_.push_back({&element, false});
+    }
+    void text(std::string_view piece) override {
+        if (!open_.empty()) open_.back().element->text.append(piece);
+    }
+    void close() override {
+        if (open_.empty()) return;
+        const Open element = open_.back();
+        if (element.had_child && base::trim_white_space(element.element->text).empty()) element.element->text.clear();
+        open_.pop_back();
+    }
+    std::vector<DataElement> take() { return std::move(top_); }
+
+private:
+    // Each points into its parent's children, which grow only while it is closed.
+    struct Open {
+        DataElement* element;
+        bool had_child;
+    };
+    std::vector<DataElement> top_;
+    std::vector<Open> open_;
+};
+
+// Finds the elements a data file imports as the reader goes: the children of the data
+// element of an XDP, of a datasets element or of a data element itself, or the file's
+// root itself; everything else is read (it must be well-formed) and passed over.
+class DataFileReader final : public XmlEventSink {
+public:
+    DataFileReader(ImportedElements& out, const std::optional<std::string>& data_root) : out_(out), data_root_(data_root) {}
+
+    void start_element(std::string_view name, std::string_view namespace_name,
+                       std::span<const XmlAttribute> attributes) override {
+        ++depth_;
+        if (depth_ == 1) take_root(name, namespace_name);
+        if (in_imported()) return import(name, namespace_name, attributes);
+        const bool xfa_data = namespace_name == kXfaDataNamespace;
+        if (shape_ == Shape::Xdp && depth_ == 2 && !datasets_found_ && name == "datasets" && xfa_data) {
+            datasets_found_ = true;
+            datasets_open_ = true;
+        } else if (!data_found_ && xfa_data && name == "data" &&
+                   ((shape_ == Shape::Datasets && depth_ == 2) || (shape_ == Shape::Xdp && depth_ == 3 && datasets_open_))) {
+            data_found_ = true;
+            data_open_ = true;
+            import_depth_ = depth_ + 1;
         }
     }
-    if (had_child && base::trim_white_space(out.text).empty()) out.text.clear();
-    out.name = std::string(element.local_name());
-    if (!element.namespace_name().empty()) out.namespace_name = std::string(element.namespace_name());
-    for (const XmlAttribute& a : element.attributes()) {
-        if (a.local_name == "xmlns" || a.namespace_name == kNamespaceDeclarations) continue;
-        out.attributes.push_back({std::string(a.local_name),
-                                  a.namespace_name.empty() ? std::nullopt : std::optional<std::string>(a.namespace_name),
-                                  std::string(a.value)});
+    void end_element() override {
+        if (in_imported() && passing_on()) out_.close();
+        if (data_open_ && depth_ + 1 == import_depth_) data_open_ = false;
+        if (datasets_open_ && depth_ == 2) datasets_open_ = false;
+        --depth_;
     }
-    return out;
-}
+    void content(XmlNodeKind kind, std::string_view piece, bool) override {
+        if (kind != XmlNodeKind::ProcessingInstruction && in_imported() && passing_on()) out_.text(piece);
+    }
 
-XmlNode data_child(XmlNode parent, std::string_view name) {
-    for (XmlNode child : parent.child_elements())
-        if (child.local_name() == name && child.namespace_name() == kXfaDataNamespace) return child;
-    return {};
+    // Once the whole file has been read: why it is not form data, if it is not.
+    std::optional<std::string> refusal() const {
+        if (root_refusal_) return root_refusal_;
+        if (too_many_) return "the data file holds too many nodes";
+        if (shape_ == Shape::Xdp && !datasets_found_) return "the XDP holds no datasets";
+        if ((shape_ == Shape::Xdp || shape_ == Shape::Datasets) && !data_found_) return "the datasets hold no data element";
+        return std::nullopt;
+    }
+    std::uint64_t elements() const { return elements_; }
+
+private:
+    enum class Shape : std::uint8_t { Xdp, Datasets, Data, Plain };
+
+    void take_root(std::string_view name, std::string_view namespace_name) {
+        const bool xfa_data = namespace_name == kXfaDataNamespace;
+        if (name == "datasets" && xfa_data) {
+            shape_ = Shape::Datasets;
+        } else if (name == "data" && xfa_data) {
+            shape_ = Shape::Data;
+            data_found_ = true;
+            data_open_ = true;
+            import_depth_ = 2;
+        } else if (name == "xdp") {
+            shape_ = Shape::Xdp;
+        } else if (!namespace_name.empty()) {
+            root_refusal_ = "<" + std::string(name) + "> is not XFA form data";
+        } else if (data_root_ && name != *data_root_) {
+            root_refusal_ =
+                "the data file's root is <" + std::string(name) + ">; this form's data root is <" + *data_root_ + ">";
+        } else {
+            // The root is imported itself; nothing follows it.
+            data_open_ = true;
+            import_depth_ = 1;
+        }
+    }
+    // Inside the elements imported: below the data element while it is open.
+    bool in_imported() const { return data_open_ && depth_ >= import_depth_; }
+    bool passing_on() const { return !too_many_; }
+
+    void import(std::string_view name, std::string_view namespace_name, std::span<const XmlAttribute> attributes) {
+        if (!passing_on()) return;
+        // The depth below the data element (the root imported itself is at 0).
+        const std::size_t depth = depth_ - import_depth_ + (import_depth_ == 1 ? 0 : 1);
+        if (depth > kMaxDataFileDepth || elements_ == kMaxImportedElements) {
+            too_many_ = true;
+            return;
+        }
+        ++elements_;
+        out_.open(name, namespace_name, attributes);
+    }
+
+    ImportedElements& out_;
+    const std::optional<std::string>& data_root_;
+    Shape shape_ = Shape::Plain;
+    std::size_t depth_ = 0;
+    std::size_t import_depth_ = 0;  // the depth of the imported elements at the top
+    std::uint64_t elements_ = 0;
+    bool datasets_found_ = false;
+    bool datasets_open_ = false;
+    bool data_found_ = false;
+    bool data_open_ = false;  // the elements below are imported
+    bool too_many_ = false;   // nothing more is passed on
+    std::optional<std::string> root_refusal_;
+};
+
+// Reads a data file into `out`: the number of elements imported, or why the file is not form data.
+XfaResult<std::uint64_t> read_data_file(std::string_view text, const std::optional<std::string>& data_root,
+                                        ImportedElements& out) {
+    if (text.size() > kMaxDataFileBytes) return std::unexpected(message("the data file is larger than 16 MB"));
+    while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    DataFileReader reader(out, data_root);
+    // The reader measures the nesting before it parses, against the data file's bound.
+    auto read = read_xml_events(text, XmlReadLimits{kMaxDataFileDepth, kXmlNodeLimit}, reader);
+    if (!read && read.error().kind == XmlError::Kind::TooDeep)
+        return std::unexpected(message("the data file nests more than 64 levels deep"));
+    if (!read) return std::unexpected(message("the data file is not XML: " + read.error().message()));
+    if (auto refused = reader.refusal()) return std::unexpected(message(std::move(*refused)));
+    return reader.elements();
 }
 
 // The element's source text with the namespace declarations in scope that its start tag lacks.
@@ -198,61 +318,25 @@ std::uint64_t count_data_elements(const std::vector<DataElement>& elements) {
 }
 
 XfaResult<std::vector<DataElement>> read_xfa_data_file(std::string_view text, const std::optional<std::string>& data_root) {
-    if (text.size() > kMaxDataFileBytes) return std::unexpected(message("the data file is larger than 16 MB"));
-    while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    // The reader measures the nesting before it parses, against the data file's bound.
-    auto parsed = read_xml(text, XmlReadLimits{kMaxDataFileDepth, kXmlNodeLimit});
-    if (!parsed && parsed.error().kind == XmlError::Kind::TooDeep)
-        return std::unexpected(message("the data file nests more than 64 levels deep"));
-    if (!parsed) return std::unexpected(message("the data file is not XML: " + parsed.error().message()));
-    const XmlNode root = parsed->root_element();
-    if (!root) return std::unexpected(message("the data file is not XML: it holds no element"));
-    const std::string_view name = root.local_name();
-    const bool xfa_data = root.namespace_name() == kXfaDataNamespace;
-    XmlNode data;
-    if (name == "datasets" && xfa_data) {
-        data = data_child(root, "data");
-        if (!data) return std::unexpected(message("the datasets hold no data element"));
-    } else if (name == "data" && xfa_data) {
-        data = root;
-    } else if (name == "xdp") {
-        const XmlNode datasets = data_child(root, "datasets");
-        if (!datasets) return std::unexpected(message("the XDP holds no datasets"));
-        data = data_child(datasets, "data");
-        if (!data) return std::unexpected(message("the datasets hold no data element"));
-    } else {
-        if (!root.namespace_name().empty()) return std::unexpected(message("<" + std::string(name) + "> is not XFA form data"));
-        if (data_root && name != *data_root)
-            return std::unexpected(message("the data file's root is <" + std::string(name) + ">; this form's data root is <" +
-                                           *data_root + ">"));
-        std::uint64_t budget = kMaxImportedElements;
-        auto element = element_from_node(root, 0, budget);
-        if (!element) return std::unexpected(message("the data file holds too many nodes"));
-        return std::vector<DataElement>{std::move(*element)};
-    }
-    std::vector<DataElement> out;
-    std::uint64_t budget = kMaxImportedElements;
-    for (XmlNode child : data.child_elements()) {
-        auto element = element_from_node(child, 1, budget);
-        if (!element) return std::unexpected(message("the data file holds too many nodes"));
-        out.push_back(std::move(*element));
-    }
-    return out;
+    DataElementTree tree;
+    auto read = read_data_file(text, data_root, tree);
+    if (!read) return std::unexpected(read.error());
+    return tree.take();
 }
 
 XfaResult<XfaImport> import_xfa_data(cos::Document& document, std::string_view text,
                                      const std::optional<std::string>& data_root, std::optional<cos::ObjectId> reuse) {
-    auto elements = read_xfa_data_file(text, data_root);
-    if (!elements) return std::unexpected(elements.error());
-    const std::uint64_t count = count_data_elements(*elements);
-    // Built in place: a braced list would copy every element of the data.
+    // Written as it is read: no tree of the file's elements is built.
+    DataTextWriter writer("xfa");
+    auto count = read_data_file(text, data_root, writer);
+    if (!count) return std::unexpected(count.error());
     std::vector<XfaDataEdit> edits;
-    edits.push_back(XfaDataEdit{XfaDataEdit::ReplaceData{std::move(*elements)}});
+    edits.push_back(XfaDataEdit{writer.take()});
     auto written = write_xfa_data(document, std::move(edits), reuse);
     if (!written) return std::unexpected(written.error());
     if (!written->changed)
         return std::unexpected(message(written->warnings.empty() ? "the data could not be written" : written->warnings.front()));
-    return XfaImport{std::move(*written), count};
+    return XfaImport{std::move(*written), *count};
 }
 
 XfaResult<std::string> export_xfa_data(const cos::Document& document, bool as_xdp, std::string_view href) {

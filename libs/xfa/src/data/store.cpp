@@ -1,6 +1,8 @@
 // The one door through which changed XFA data reaches the document: the data text found,
 // edited, checked, encoded again as it came and stored, and the AcroForm given the new
 // stream.
+#include <future>
+
 #include "zantorel/xfa/convert.hpp"
 #include "zantorel/xfa/data_store.hpp"
 #include "zantorel/xfa/packets.hpp"
@@ -37,9 +39,25 @@ std::optional<PacketData> read_packet_data(const cos::Document& document, const 
     return PacketData{std::move(text->text), text->encoding};
 }
 
-XfaResult<cos::ObjectId> store_stream(cos::Document& document, const cos::Object& replaced, base::ByteView bytes,
+// The edited text as a compressed stream in its packet's encoding, once it has passed
+// check_data_text; none when it fails. The check reads the text again beside the
+// encoding and compression, which are thrown away when it fails.
+std::optional<cos::Object> checked_stream(const std::string& text, bool whole_document, TextEncoding encoding,
+                                          std::vector<std::string>& warnings) {
+    std::vector<std::string> check_warnings;
+    std::future<bool> checked = std::async(std::launch::async, [&] { return check_data_text(text, whole_document, check_warnings); });
+    // UTF-8 without a mark is the text itself.
+    const bool as_is = encoding == TextEncoding{};
+    const base::ByteVec encoded = as_is ? base::ByteVec() : encode_packet_text(text, encoding);
+    cos::Object stream = cos::Object::stream(cos::Stream::new_flate({}, as_is ? base::as_bytes(text) : base::ByteView(encoded)));
+    const bool passed = checked.get();
+    warnings.insert(warnings.end(), check_warnings.begin(), check_warnings.end());
+    if (!passed) return std::nullopt;
+    return stream;
+}
+
+XfaResult<cos::ObjectId> store_stream(cos::Document& document, const cos::Object& replaced, cos::Object stream,
                                       std::optional<cos::ObjectId> reuse) {
-    cos::Object stream = cos::Object::stream(cos::Stream::new_flate({}, bytes));
     const std::optional<cos::ObjectId> old = replaced.as_reference();
     // The caller names only a stream an earlier write of its own stored (also one saved
     // since): that one is overwritten, never one that came with the file.
@@ -64,9 +82,10 @@ XfaResult<bool> add_datasets_packet(cos::Document& document, cos::Array& array, 
         "<xfa:datasets xmlns:xfa=\"" + std::string(kXfaDataNamespace) + "\"><xfa:data></xfa:data></xfa:datasets>";
     std::optional<std::string> edited = apply_data_edits(empty, false, std::forward<Edits>(edits), result.warnings);
     if (!edited) return false;
-    const std::string text = std::move(*edited);
-    if (!check_data_text(text, false, result.warnings)) return false;
-    auto id = document.add_object(cos::Object::stream(cos::Stream::new_flate({}, base::as_bytes(text))));
+    std::optional<cos::Object> stream = checked_stream(*edited, false, TextEncoding{}, result.warnings);
+    if (!stream) return false;
+    edited.reset();
+    auto id = document.add_object(std::move(*stream));
     if (!id) return std::unexpected(XfaError::message_text("the document has no free object number left for the XFA data"));
     std::size_t position = array.size();
     for (std::size_t i = 0; i < array.size(); ++i)
@@ -88,12 +107,13 @@ XfaResult<bool> edit_packet(cos::Document& document, cos::Object& element, bool 
     if (!data) return false;
     std::optional<std::string> edited =
         apply_data_edits(data->text, whole_document, std::forward<Edits>(edits), result.warnings);
-    if (!edited || !check_data_text(*edited, whole_document, result.warnings)) return false;
-    base::ByteVec bytes = encode_packet_text(*edited, data->encoding);
-    // Only the encoded bytes are needed from here on.
+    if (!edited) return false;
+    std::optional<cos::Object> stream = checked_stream(*edited, whole_document, data->encoding, result.warnings);
+    if (!stream) return false;
+    // Only the stream is needed from here on.
     edited.reset();
     data.reset();
-    auto id = store_stream(document, element, bytes, reuse);
+    auto id = store_stream(document, element, std::move(*stream), reuse);
     if (!id) return std::unexpected(id.error());
     element = cos::Object::reference(*id);
     result.stored = *id;

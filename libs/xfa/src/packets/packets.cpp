@@ -4,6 +4,8 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/xfa/packets.hpp"
 
+#include "packets/packet_text.hpp"
+
 namespace zantorel::xfa {
 
 namespace {
@@ -123,10 +125,7 @@ XfaResult<std::optional<XfaPackets>> read_xfa_packets(const cos::Document& docum
     PacketWalk walk{document};
     auto walked = walk.walk(*entry->xfa, entry->id, [&](std::optional<std::string>, std::optional<cos::ObjectId>,
                                              base::ByteVec bytes, bool in_array) {
-        if (auto strict = decode_packet_text(bytes))
-            packets.text.append(strict->text);
-        else
-            packets.text.append(decode_packet_text_lenient(bytes));
+        if (!append_packet_text(bytes, packets.text)) packets.text.append(decode_packet_text_lenient(bytes));
         if (in_array) packets.text.push_back('\n');
     });
     if (!walked) return std::unexpected(std::move(walked.error()));

@@ -3,6 +3,8 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/packets.hpp"
 
+#include "packets/packet_text.hpp"
+
 namespace zantorel::xfa {
 
 namespace {
@@ -75,6 +77,22 @@ std::optional<PacketText> decode_packet_text(base::ByteView bytes) {
     if (starts_with(bytes, {0x00, 0x3C})) return decoded(decode_utf16(bytes, true, true), {TextEncodingKind::Utf16Be, false});
     if (starts_with(bytes, {0x3C, 0x00})) return decoded(decode_utf16(bytes, false, true), {TextEncodingKind::Utf16Le, false});
     return decoded(decode_utf8(bytes), {TextEncodingKind::Utf8, false});
+}
+
+bool append_packet_text(base::ByteView bytes, std::string& out) {
+    const bool utf16 = starts_with(bytes, {0xFE, 0xFF}) || starts_with(bytes, {0xFF, 0xFE}) ||
+                       starts_with(bytes, {0x00, 0x3C}) || starts_with(bytes, {0x3C, 0x00});
+    if (!utf16) {
+        // UTF-8 goes on as it is, without a decoded copy of its own.
+        if (starts_with(bytes, {0xEF, 0xBB, 0xBF})) bytes = bytes.subspan(3);
+        if (!base::is_valid_utf8(bytes)) return false;
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return true;
+    }
+    std::optional<PacketText> text = decode_packet_text(bytes);
+    if (!text) return false;
+    out.append(text->text);
+    return true;
 }
 
 std::string decode_packet_text_lenient(base::ByteView bytes) {

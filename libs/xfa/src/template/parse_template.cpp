@@ -205,15 +205,17 @@ SubformNode parse_subform(XmlNode element, Warnings& warnings, std::size_t depth
     return subform;
 }
 
+XfaError detail::template_xml_error(const XmlError& error) {
+    if (error.kind == XmlError::Kind::TooDeep)
+        return XfaError::template_error("the template nests XML elements " + std::to_string(error.depth) + " deep, past the " +
+                                        std::to_string(kMaxXmlDepth) + " the reader accepts");
+    return XfaError::template_error("template XML: " + error.text);
+}
+
 XfaResult<XmlDocument> read_template_xml(std::string_view text) {
     auto document = read_xml(text, XmlReadLimits{kMaxXmlDepth, kTemplateNodeLimit});
     if (document) return std::move(*document);
-    const XmlError& error = document.error();
-    if (error.kind == XmlError::Kind::TooDeep)
-        return std::unexpected(XfaError::template_error("the template nests XML elements " +
-                                                        std::to_string(error.depth) + " deep, past the " +
-                                                        std::to_string(kMaxXmlDepth) + " the reader accepts"));
-    return std::unexpected(XfaError::template_error("template XML: " + error.text));
+    return std::unexpected(detail::template_xml_error(document.error()));
 }
 
 XfaResult<XfaTemplate> parse_template(std::string_view text) {

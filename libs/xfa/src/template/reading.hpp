@@ -37,4 +37,7 @@ struct Occurrence {
 };
 Occurrence read_occurrence(XmlNode element);
 
+// The error read_template_xml gives for a text the reader refused.
+XfaError template_xml_error(const XmlError& error);
+
 }  // namespace zantorel::xfa::detail

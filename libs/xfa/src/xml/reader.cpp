@@ -27,6 +27,7 @@
 #include "zantorel/base/text.hpp"
 #include "zantorel/xfa/xml.hpp"
 #include "xml/check.hpp"
+#include "xml/events.hpp"
 #include "xml/node_flags.hpp"
 
 namespace zantorel::xfa {
@@ -99,10 +100,62 @@ std::size_t markup_count(std::string_view text) {
     return count;
 }
 
+// The attributes of a start tag as XmlNode::attributes gives them, for a sink.
+struct StartTagAttributes {
+    std::vector<XmlAttribute> list;
+    std::vector<std::string> unescaped;  // values that held "&#38;"
+
+    void read(int nb_attributes, const xmlChar** values) {
+        list.clear();
+        unescaped.clear();
+        const std::size_t count = nb_attributes > 0 ? static_cast<std::size_t>(nb_attributes) : 0;
+        unescaped.reserve(count);  // the views below point into it
+        for (std::size_t i = 0; i < count; ++i) {
+            const xmlChar** a = values + 5 * i;
+            std::string_view value = chars(a[3], static_cast<int>(a[4] - a[3]));
+            // As in the tree: an "&" that a reference stood for comes as "&#38;".
+            if (value.find("&#38;") != std::string_view::npos) {
+                std::string plain;
+                for (std::size_t at; (at = value.find("&#38;")) != std::string_view::npos; value.remove_prefix(at + 5)) {
+                    plain.append(value.substr(0, at));
+                    plain.push_back('&');
+                }
+                plain.append(value);
+                value = unescaped.emplace_back(std::move(plain));
+            }
+            list.push_back({chars(a[0]), chars(a[1]), chars(a[2]), value});
+        }
+    }
+};
+
 }  // namespace
 
+// The first fault of a reading, with its line; the parser stops at it.
+struct ReadFailure {
+    xmlParserCtxtPtr parser = nullptr;
+    std::optional<std::string> error;
+
+    std::size_t current_line() const {
+        return parser && parser->input ? static_cast<std::size_t>(parser->input->line) : 1;
+    }
+    void fail(std::string message) {
+        if (!error) error = "line " + std::to_string(current_line()) + ": " + message;
+        if (parser) xmlStopParser(parser);
+    }
+    void take_parser_error(const xmlError& e) {
+        if (error || e.level < XML_ERR_ERROR) return;
+        std::string message = e.message ? std::string(e.message) : std::string("the XML text could not be read");
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        error = "line " + std::to_string(e.line > 0 ? e.line : 1) + ": " + message;
+        if (parser) xmlStopParser(parser);
+    }
+    void fail_past_node_limit(std::size_t max_nodes) {
+        fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
+    }
+};
+
 // Builds the tree from the parser's callbacks.
-struct XmlTreeBuilder {
+struct XmlTreeBuilder : ReadFailure {
     struct Open {
         std::uint32_t id;
         std::uint32_t last_child;
@@ -126,7 +179,6 @@ struct XmlTreeBuilder {
     XmlDocument& doc;
     std::string_view text;
     std::size_t max_nodes;
-    xmlParserCtxtPtr parser = nullptr;
     std::size_t pos = 0;  // just past the last markup read
     std::vector<Open> open;
 
@@ -136,7 +188,13 @@ struct XmlTreeBuilder {
     std::size_t text_cursor = 0;  // where the data read so far ends in the source
     std::string text_copy;        // the data, once it differs from the source
 
-    std::optional<std::string> error;
+    // Content handed to the diversion's sink instead of the tree.
+    XmlDiversion* diversion = nullptr;
+    bool diverting = false;
+    std::vector<bool> diverted_open;  // the elements open in it: whether each is an empty-element tag
+    bool diverted_text_open = false;
+    std::size_t diverted_nodes = 0;
+    StartTagAttributes diverted_attributes;
 
     struct CacheSlot {
         const xmlChar* pointer = nullptr;
@@ -145,22 +203,6 @@ struct XmlTreeBuilder {
     std::array<CacheSlot, 1024> name_cache{};
     std::unordered_map<std::string, std::uint32_t> names_by_text;
 
-    // --- failing -------------------------------------------------------------
-
-    std::size_t current_line() const {
-        return parser && parser->input ? static_cast<std::size_t>(parser->input->line) : 1;
-    }
-    void fail(std::string message) {
-        if (!error) error = "line " + std::to_string(current_line()) + ": " + message;
-        if (parser) xmlStopParser(parser);
-    }
-    void take_parser_error(const xmlError& e) {
-        if (error || e.level < XML_ERR_ERROR) return;
-        std::string message = e.message ? std::string(e.message) : std::string("the XML text could not be read");
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-        error = "line " + std::to_string(e.line > 0 ? e.line : 1) + ": " + message;
-        if (parser) xmlStopParser(parser);
-    }
 
     // --- storage -------------------------------------------------------------
 
@@ -201,8 +243,8 @@ struct XmlTreeBuilder {
 
     // A new node under the innermost open element, or kNoNode past the node limit.
     std::uint32_t add_node(XmlNodeKind kind, std::size_t start) {
-        if (doc.nodes_.size() > max_nodes) {
-            fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
+        if (doc.nodes_.size() + diverted_nodes > max_nodes) {
+            fail_past_node_limit(max_nodes);
             return kNoNode;
         }
         const auto id = static_cast<std::uint32_t>(doc.nodes_.size());
@@ -220,10 +262,64 @@ struct XmlTreeBuilder {
         return id;
     }
 
+    // --- content handed on ------------------------------------------------------
+
+    // Counts a node left out of the tree, as add_node counts those it adds.
+    bool count_diverted() {
+        if (doc.nodes_.size() + diverted_nodes > max_nodes) {
+            fail_past_node_limit(max_nodes);
+            return false;
+        }
+        ++diverted_nodes;
+        return true;
+    }
+    // Passes over the markup starting at the next "<", its end found as the tree's nodes find theirs.
+    void diverted_markup(std::size_t skip, std::string_view delimiter) {
+        diverted_text_open = false;
+        std::size_t start = text.find('<', pos);
+        if (start == std::string_view::npos) start = text.size();
+        pos = past(text, std::min(start + skip, text.size()), delimiter);
+    }
+    void diverted_start(const xmlChar* local_name, const xmlChar* uri, int nb_attributes, const xmlChar** attributes) {
+        if (!count_diverted()) return;
+        diverted_text_open = false;
+        std::size_t start = text.find('<', pos);
+        if (start == std::string_view::npos) start = text.size();
+        const std::size_t tag_end = start_tag_end(text, start);
+        diverted_open.push_back(tag_end >= 2 && text[tag_end - 2] == '/');
+        pos = tag_end;
+        diverted_attributes.read(nb_attributes, attributes);
+        diversion->sink().start_element(chars(local_name), chars(uri), diverted_attributes.list);
+    }
+    // False at the end of the diverted element itself, which the tree closes.
+    bool diverted_end() {
+        if (diverted_open.empty()) {
+            diverting = false;
+            return false;
+        }
+        if (!diverted_open.back()) diverted_markup(0, ">");
+        diverted_text_open = false;
+        diverted_open.pop_back();
+        diversion->sink().end_element();
+        return true;
+    }
+    void diverted_characters(std::string_view chunk) {
+        const bool first = !diverted_text_open;
+        if (first && !count_diverted()) return;
+        diverted_text_open = true;
+        diversion->sink().content(XmlNodeKind::Text, chunk, first);
+    }
+    void diverted_other(XmlNodeKind kind, std::string_view value, std::size_t skip, std::string_view delimiter) {
+        if (!count_diverted()) return;
+        diverted_markup(skip, delimiter);
+        diversion->sink().content(kind, value, true);
+    }
+
     // --- character data ------------------------------------------------------
 
     void characters(std::string_view chunk) {
         if (error) return;
+        if (diverting) return diverted_characters(chunk);
         if (text_node == kNoNode) {
             text_node = add_node(XmlNodeKind::Text, pos);
             if (text_node == kNoNode) return;
@@ -273,6 +369,7 @@ struct XmlTreeBuilder {
     void start_element(const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
                        const xmlChar** namespaces, int nb_attributes, const xmlChar** attributes) {
         if (error) return;
+        if (diverting) return diverted_start(local_name, uri, nb_attributes, attributes);
         const std::size_t start = markup_start();
         const std::size_t tag_end = start_tag_end(text, start);
         const std::uint32_t id = add_node(XmlNodeKind::Element, start);
@@ -302,6 +399,7 @@ struct XmlTreeBuilder {
         }
         open.push_back({id, kNoNode});
         pos = tag_end;
+        if (diversion && diversion->divert(doc.node(id))) diverting = true;
     }
 
     // Without entity substitution libxml2 hands an "&" that a reference stood for on as
@@ -318,7 +416,7 @@ struct XmlTreeBuilder {
     }
 
     void end_element() {
-        if (error || open.size() < 2) return;
+        if (error || (diverting && diverted_end()) || open.size() < 2) return;
         const std::uint32_t id = open.back().id;
         XmlNodeRecord& record = doc.nodes_[id];
         if (!(record.flags & kEmptyTagFlag)) {
@@ -331,6 +429,7 @@ struct XmlTreeBuilder {
 
     void cdata(std::string_view value) {
         if (error) return;
+        if (diverting) return diverted_other(XmlNodeKind::Text, value, 9, "]]>");
         const std::size_t start = markup_start();
         const std::uint32_t id = add_node(XmlNodeKind::Text, start);
         if (id == kNoNode) return;
@@ -344,6 +443,7 @@ struct XmlTreeBuilder {
 
     void comment(std::string_view value) {
         if (error) return;
+        if (diverting) return diverted_other(XmlNodeKind::Comment, value, 4, "-->");
         const std::size_t start = markup_start();
         const std::uint32_t id = add_node(XmlNodeKind::Comment, start);
         if (id == kNoNode) return;
@@ -356,6 +456,7 @@ struct XmlTreeBuilder {
 
     void processing_instruction(const xmlChar* target, std::string_view data) {
         if (error) return;
+        if (diverting) return diverted_other(XmlNodeKind::ProcessingInstruction, data, 2, "?>");
         const std::size_t start = markup_start();
         const std::uint32_t id = add_node(XmlNodeKind::ProcessingInstruction, start);
         if (id == kNoNode) return;
@@ -512,21 +613,153 @@ xmlSAXHandler check_handler() {
 
 }  // namespace
 
-bool xml_text_reads(std::string_view text, XmlReadLimits limits) {
-    if (max_element_depth(text) > limits.max_depth || refused_before_parsing(text)) return false;
+// Hands the parser's events on to a sink, counting nodes as the tree builder does and
+// failing where and as it fails.
+struct XmlEventReader : ReadFailure {
+    XmlEventReader(XmlEventSink& events, std::size_t node_limit) : sink(events), max_nodes(node_limit) {}
+
+    XmlEventSink& sink;
+    std::size_t max_nodes;
+    std::size_t nodes = 1;  // the document
+    bool text_open = false;
+    std::size_t depth = 0;
+    bool root_element = false;
+    StartTagAttributes attributes;
+
+    bool add_node() {
+        if (nodes > max_nodes) {
+            fail_past_node_limit(max_nodes);
+            return false;
+        }
+        ++nodes;
+        return true;
+    }
+    bool markup() {
+        text_open = false;
+        return add_node();
+    }
+
+    void start_element(const xmlChar* local_name, const xmlChar* uri, int nb_attributes, const xmlChar** values) {
+        if (error || !markup()) return;
+        if (depth++ == 0) root_element = true;
+        attributes.read(nb_attributes, values);
+        sink.start_element(chars(local_name), chars(uri), attributes.list);
+    }
+    void end_element() {
+        text_open = false;
+        if (depth > 0) --depth;
+        if (!error) sink.end_element();
+    }
+    void characters(std::string_view piece) {
+        if (error) return;
+        const bool first = !text_open;
+        if (first) {
+            text_open = true;
+            if (!add_node()) return;
+        }
+        sink.content(XmlNodeKind::Text, piece, first);
+    }
+    void other(XmlNodeKind kind, std::string_view piece) {
+        if (error || !markup()) return;
+        sink.content(kind, piece, true);
+    }
+};
+
+namespace {
+
+XmlEventReader& events_of(void* context) { return *static_cast<XmlEventReader*>(context); }
+
+xmlSAXHandler events_handler() {
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = [](void* context, const xmlChar* local_name, const xmlChar*, const xmlChar* uri, int,
+                                const xmlChar**, int nb_attributes, int, const xmlChar** attributes) {
+        events_of(context).start_element(local_name, uri, nb_attributes, attributes);
+    };
+    handler.endElementNs = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        events_of(context).end_element();
+    };
+    const auto characters = [](void* context, const xmlChar* ch, int length) {
+        events_of(context).characters(chars(ch, length));
+    };
+    handler.characters = characters;
+    handler.ignorableWhitespace = characters;
+    handler.cdataBlock = [](void* context, const xmlChar* value, int length) {
+        events_of(context).other(XmlNodeKind::Text, chars(value, length));
+    };
+    handler.comment = [](void* context, const xmlChar* value) {
+        events_of(context).other(XmlNodeKind::Comment, chars(value));
+    };
+    handler.processingInstruction = [](void* context, const xmlChar*, const xmlChar* data) {
+        events_of(context).other(XmlNodeKind::ProcessingInstruction, chars(data));
+    };
+    const auto document_type = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        events_of(context).fail("document type declarations are not accepted");
+    };
+    handler.internalSubset = document_type;
+    handler.externalSubset = document_type;
+    handler.serror = [](void* context, xmlErrorPtr error) {
+        if (context && error) events_of(context).take_parser_error(*error);
+    };
+    return handler;
+}
+
+}  // namespace
+
+namespace {
+
+// What stops a text before the parser runs: nesting past the bound, or a fault
+// refused_before_parsing finds.
+std::optional<XmlError> refused_up_front(std::string_view text, XmlReadLimits limits) {
+    if (const std::size_t depth = max_element_depth(text); depth > limits.max_depth)
+        return XmlError{XmlError::Kind::TooDeep, depth, {}};
+    if (auto refused = refused_before_parsing(text)) return XmlError{XmlError::Kind::Malformed, 0, std::move(*refused)};
+    return std::nullopt;
+}
+
+// Runs the parser over the text with `reader` as the handler's context: whether the text
+// was well-formed, or none when the parser could not start.
+template <class Reader>
+std::optional<bool> run_parser(std::string_view text, const xmlSAXHandler& handler, Reader& reader) {
     init_libxml2();
-    XmlChecker checker{limits.max_nodes};
     xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
-    if (!parser) return false;
-    const xmlSAXHandler handler = check_handler();
+    if (!parser) return std::nullopt;
     std::memcpy(parser->sax, &handler, sizeof handler);
-    parser->userData = &checker;
+    parser->userData = &reader;
     xmlCtxtUseOptions(parser, kReaderOptions);
-    checker.parser = parser;
+    reader.parser = parser;
     xmlParseDocument(parser);
     const bool well_formed = parser->wellFormed && parser->nsWellFormed;
+    reader.parser = nullptr;
     xmlFreeParserCtxt(parser);
-    return !checker.failed && well_formed && checker.root_element;
+    return well_formed;
+}
+
+// The error of a reading that ran: its first fault, else a text that was not well-formed
+// or held no element; none when it read.
+std::optional<XmlError> reading_error(std::optional<bool> well_formed, ReadFailure& failure, bool root_element) {
+    if (!well_formed) return XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML reader could not start"};
+    if (failure.error) return XmlError{XmlError::Kind::Malformed, 0, std::move(*failure.error)};
+    if (!*well_formed || !root_element) return XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML text could not be read"};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<void, XmlError> read_xml_events(std::string_view text, XmlReadLimits limits, XmlEventSink& sink) {
+    if (auto refused = refused_up_front(text, limits)) return std::unexpected(std::move(*refused));
+    XmlEventReader reader(sink, limits.max_nodes);
+    const std::optional<bool> well_formed = run_parser(text, events_handler(), reader);
+    if (auto error = reading_error(well_formed, reader, reader.root_element)) return std::unexpected(std::move(*error));
+    return {};
+}
+
+bool xml_text_reads(std::string_view text, XmlReadLimits limits) {
+    if (refused_up_front(text, limits)) return false;
+    XmlChecker checker{limits.max_nodes};
+    const std::optional<bool> well_formed = run_parser(text, check_handler(), checker);
+    return well_formed && *well_formed && !checker.failed && checker.root_element;
 }
 
 std::string XmlError::message() const {
@@ -536,31 +769,31 @@ std::string XmlError::message() const {
     return text;
 }
 
-std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimits limits) {
-    if (const std::size_t depth = max_element_depth(text); depth > limits.max_depth)
-        return std::unexpected(XmlError{XmlError::Kind::TooDeep, depth, {}});
-    if (auto refused = refused_before_parsing(text))
-        return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*refused)});
-    init_libxml2();
+namespace {
 
+std::expected<XmlDocument, XmlError> read_tree(std::string_view text, XmlReadLimits limits, XmlDiversion* diversion,
+                                               std::size_t& left_out) {
+    if (auto refused = refused_up_front(text, limits)) return std::unexpected(std::move(*refused));
     XmlDocument document;
     XmlTreeBuilder builder(document, text, limits.max_nodes);
-    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
-    if (!parser) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML reader could not start"});
-    const xmlSAXHandler handler = tree_handler();
-    std::memcpy(parser->sax, &handler, sizeof handler);
-    parser->userData = &builder;
-    xmlCtxtUseOptions(parser, kReaderOptions);
-    builder.parser = parser;
-    xmlParseDocument(parser);
-    const bool well_formed = parser->wellFormed && parser->nsWellFormed;
-    builder.parser = nullptr;
-    xmlFreeParserCtxt(parser);
-
-    if (builder.error) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*builder.error)});
-    if (!well_formed || !document.root_element())
-        return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML text could not be read"});
+    builder.diversion = diversion;
+    const std::optional<bool> well_formed = run_parser(text, tree_handler(), builder);
+    if (auto error = reading_error(well_formed, builder, static_cast<bool>(document.root_element())))
+        return std::unexpected(std::move(*error));
+    left_out = builder.diverted_nodes;
     return document;
+}
+
+}  // namespace
+
+std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimits limits) {
+    std::size_t left_out = 0;
+    return read_tree(text, limits, nullptr, left_out);
+}
+
+std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimits limits, XmlDiversion& diversion,
+                                              std::size_t& left_out) {
+    return read_tree(text, limits, &diversion, left_out);
 }
 
 }  // namespace zantorel::xfa

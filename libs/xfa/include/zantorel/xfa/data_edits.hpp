@@ -64,13 +64,22 @@ struct XfaDataEdit {
         std::vector<DataElement> elements;
         friend bool operator==(const ReplaceData&, const ReplaceData&) = default;
     };
+    // Elements already written as data text, as an import writes a data file while it
+    // reads it: `prefix` stands for the XFA data namespace at each offset of `prefix_at`,
+    // and another prefix is put there when the data element binds another.
+    struct ReplaceDataText {
+        std::string text;
+        std::string prefix;
+        std::vector<std::size_t> prefix_at;
+        friend bool operator==(const ReplaceDataText&, const ReplaceDataText&) = default;
+    };
     struct WritePicture {
         DataPath path;
         std::string content_type;  // at most 64 characters
         std::string base64;
         friend bool operator==(const WritePicture&, const WritePicture&) = default;
     };
-    std::variant<WriteValues, RemoveNode, ReplaceData, WritePicture> change;
+    std::variant<WriteValues, RemoveNode, ReplaceData, WritePicture, ReplaceDataText> change;
     friend bool operator==(const XfaDataEdit&, const XfaDataEdit&) = default;
 };
 
