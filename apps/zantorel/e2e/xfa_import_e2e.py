@@ -5,12 +5,13 @@
 
 A dynamic form of section subforms, each a captioned title and rows of three captioned
 fields (item, quantity, a multi-line note), is opened, laid out and saved. An XML data file of
-the same shape, with long notes and a history under each row that no field binds, is
-imported through the scripted file dialog: the import ends within the check's time with
+the same shape, with long notes and a history under each row that no field binds and
+without the last section, is imported through the scripted file dialog: the import ends within the check's time with
 the document changed and its progress card gone (a form of hundreds of fields must not
 be read again for every field it fills). Saved, the file passes qpdf --check; its
 datasets packet passes xmllint and holds the imported values; every note of the data is
-in a field and none of the form's own values is left (qpdf --json); pdftotext finds the
+in a field, none of the form's own values is left and the fields of the section left out
+are emptied (qpdf --json); pdftotext finds the
 imported titles and items on the pages. The data exported again through the dialog
 passes xmllint and holds the imported title and note.
 """
@@ -58,9 +59,9 @@ def template():
             "</pageArea></pageSet>%s</subform></template>" % (T, sections))
 
 
-def form_data(title, item, note, history):
+def form_data(title, item, note, history, sections=SECTIONS):
     out = []
-    for s in range(SECTIONS):
+    for s in range(sections):
         out.append("<section%d><title>%s</title>\n" % (s, title(s)))
         for r in range(ROWS):
             n = s * ROWS + r
@@ -85,7 +86,8 @@ def stock_datasets():
 def imported_data():
     return '<?xml version="1.0" encoding="UTF-8"?>\n' + form_data(
         lambda s: "Section %d of the stock report" % (s + 1),
-        lambda s, r: "Item %d.%d, %s" % (s + 1, r + 1, words(s * ROWS + r, 3)), lambda n: words(n, 40), 6)
+        lambda s, r: "Item %d.%d, %s" % (s + 1, r + 1, words(s * ROWS + r, 3)), lambda n: words(n, 40), 6,
+        SECTIONS - 1)
 
 
 def field_values(pdf):
@@ -118,12 +120,17 @@ def check_saved(pdf, root):
     check(held == "Section 12 of the stock report", f"the imported packet's twelfth title: {held!r}")
     values = field_values(pdf)
     check(len(values) == FIELDS, f"the saved form has {len(values)} fields, not {FIELDS}")
-    notes = [words(n, 40) for n in range(SECTIONS * ROWS)]
+    notes = [words(n, 40) for n in range((SECTIONS - 1) * ROWS)]
     missing = [note for note in notes if note not in values]
     check(not missing, f"{len(missing)} notes of the data are in no field, such as {missing[:1]}")
     for value in ("Section 1 of the stock report", "Item 6.4, " + words(5 * ROWS + 3, 3)):
         check(value in values, f"no field holds {value!r} after the import")
     check("Note 5" not in values and "Section 2" not in values, "a field still holds the form's own data")
+    # The data says nothing of the last section: the import replaces the whole data, so its fields are emptied.
+    last = [v for v in values if v == "Section %d" % SECTIONS or v == "Note %d" % (SECTIONS * ROWS - 1)]
+    check(not last, f"the fields of the section the data leaves out still hold {last}")
+    empty = sum(1 for v in values if v in ("", None))
+    check(empty == 1 + 3 * ROWS, f"{empty} fields are empty after the import, not the left-out section's {1 + 3 * ROWS}")
     text = os.path.join(root, "imported.txt")
     check(tool("pdftotext", pdf, text).returncode == 0, "pdftotext can't read the imported form")
     with open(text, encoding="utf-8") as f:
