@@ -4,15 +4,15 @@
     xfa_import_e2e.py PROGRAM [SCREENSHOT_DIR]
 
 A dynamic form of section subforms, each a captioned title and rows of three captioned
-fields (item, quantity, a multi-line note), is opened, laid out and saved. An XML data file of
-the same shape, with long notes and a history under each row that no field binds and
-without the last section, is imported through the scripted file dialog: the import ends within the check's time with
-the document changed and its progress card gone (a form of hundreds of fields must not
-be read again for every field it fills). Saved, the file passes qpdf --check; its
-datasets packet passes xmllint and holds the imported values; every note of the data is
-in a field, none of the form's own values is left and the fields of the section left out
-are emptied (qpdf --json); pdftotext finds the
-imported titles and items on the pages. The data exported again through the dialog
+fields (item, quantity, a multi-line note), is opened, laid out and saved. An XML data
+file of the same shape, with long notes and a history under each row that no field binds
+and without the last section, is imported through the scripted file dialog: its card's
+progress moves, and the import ends within the check's time with the document changed
+and the card gone (a form of hundreds of fields must not be read again for every field it
+fills). Saved, the file passes qpdf --check; its datasets packet passes xmllint and holds
+the imported values; every note of the data is in a field, none of the form's own values
+is left and the fields of the section left out are emptied (qpdf --json); pdftotext finds
+the imported titles and items on the pages. The data exported again through the dialog
 passes xmllint and holds the imported title and note.
 """
 import base64
@@ -101,8 +101,15 @@ def check_import(c, shots):
     """The import ends: the document changed and no progress card is left."""
     started = time.monotonic()
     run(c, "form.import_data")
-    c.wait_until(lambda s: active_document(s)["dirty"] and s["progress"] is None, timeout=60)
-    print(f"xfa import: {FIELDS} fields imported in the window after {time.monotonic() - started:.1f} s")
+    fractions = []
+    c.wait_until(lambda s: active_document(s)["dirty"] and s["progress"] is None, timeout=60,
+                 watch=lambda s: s["progress"] and s["progress"]["label"] == "Import stock.xml"
+                 and fractions.append(s["progress"].get("fraction")))
+    print(f"xfa import: {FIELDS} fields imported in the window after {time.monotonic() - started:.1f} s,"
+          f" its card showed {sorted(set(f for f in fractions if f is not None))[:3]}...")
+    moved = [f for f in fractions if f is not None and 0 < f]
+    check(moved, f"the import's card showed no progress: {fractions[:10]}")
+    check(fractions == sorted(fractions, key=lambda f: f or 0), f"the import's progress went back: {fractions}")
     if shots:
         c.wait_until(lambda s: s["active"]["raster_memory"]["pending_requests"] == 0, timeout=60)
         time.sleep(1)

@@ -142,12 +142,22 @@ forms::FormResult<void> set_in_reading(cos::Document& document, std::vector<form
     return forms::set_field_value_in_place(document, fields, name, value, forms::text_for_appearance());
 }
 
+void advance(JobControl* progress) {
+    if (progress) progress->advance();
+}
+
 // The data's values go into the fields of `fields`, which is kept up to date; the
-// names of the fields set.
-std::vector<std::string> apply_xfa_data_to(cos::Document& document, std::vector<forms::FormField>& fields) {
+// names of the fields set. `progress` counts each of the data's values and then each
+// field, which the emptying of the fields left out goes through.
+std::vector<std::string> apply_xfa_data_to(cos::Document& document, std::vector<forms::FormField>& fields,
+                                           JobControl* progress) {
     const std::unordered_map<std::string_view, std::size_t> first = first_field_of(fields);
+    const std::vector<xfa::XfaFieldUpdate> updates =
+        xfa::apply_xfa_data_with_template(document, nullptr, field_states(fields));
+    if (progress) progress->set_total(updates.size() + fields.size());
     std::vector<std::string> set;
-    for (const xfa::XfaFieldUpdate& update : xfa::apply_xfa_data_with_template(document, nullptr, field_states(fields))) {
+    for (const xfa::XfaFieldUpdate& update : updates) {
+        advance(progress);
         const auto found = first.find(update.full_name);
         if (found == first.end()) continue;
         const std::optional<forms::FieldValue> value = changed_value(fields[found->second], update);
@@ -158,11 +168,12 @@ std::vector<std::string> apply_xfa_data_to(cos::Document& document, std::vector<
 
 // An imported data file replaces the whole data: the fields it says nothing of are emptied.
 void empty_fields_left_out(cos::Document& document, std::vector<forms::FormField>& fields,
-                           std::vector<std::string>& notices) {
+                           std::vector<std::string>& notices, JobControl* progress) {
     std::unordered_set<std::string> mentioned;
     for (const xfa::XfaFieldUpdate& update : xfa::apply_xfa_data_with_template(document, nullptr, field_states(fields)))
         mentioned.insert(update.full_name);
     for (std::size_t at = 0; at < fields.size(); ++at) {
+        advance(progress);
         if (mentioned.contains(fields[at].name) || fields[at].value.empty()) continue;
         const std::optional<forms::FieldValue> empty = empty_value(fields[at].kind);
         if (!empty) continue;
@@ -175,11 +186,12 @@ void empty_fields_left_out(cos::Document& document, std::vector<forms::FormField
 
 std::vector<std::string> apply_xfa_data(cos::Document& document) {
     std::vector<forms::FormField> fields = forms::read_form_fields(document);
-    return apply_xfa_data_to(document, fields);
+    return apply_xfa_data_to(document, fields, nullptr);
 }
 
 std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text,
-                                                                          std::optional<cos::ObjectId>& kept) {
+                                                                          std::optional<cos::ObjectId>& kept,
+                                                                          JobControl* progress) {
     std::optional<std::string> data_root;
     if (auto form_template = xfa::load_xfa_template(document)) data_root = form_template->root.common.name;
     auto imported = xfa::import_xfa_data(document, text, data_root, kept);
@@ -188,9 +200,9 @@ std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::D
     std::vector<std::string> notices = std::move(imported->write.warnings);
     notices.push_back("Imported XFA data: " + std::to_string(imported->elements) + " node(s)");
     std::vector<forms::FormField> fields = forms::read_form_fields(document);
-    if (const std::size_t n = apply_xfa_data_to(document, fields).size(); n > 0)
+    if (const std::size_t n = apply_xfa_data_to(document, fields, progress).size(); n > 0)
         notices.push_back(std::to_string(n) + " field value(s) taken from the imported data");
-    empty_fields_left_out(document, fields, notices);
+    empty_fields_left_out(document, fields, notices, progress);
     return notices;
 }
 
