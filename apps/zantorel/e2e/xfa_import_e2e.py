@@ -27,36 +27,13 @@ from dialogs_e2e import active_document, save_in_place
 from edits_e2e import run
 from xfa_e2e import datasets_packet, dynamic_form, tool, wait_notice
 
-T = "http://www.xfa.org/schema/xfa-template/3.3/"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "bench"))
+import xfa_large_form  # noqa: E402  (the large form's template, written by the bench's own generator)
+
 D = "http://www.xfa.org/schema/xfa-data/1.0/"
 SECTIONS, ROWS = 25, 25
 FIELDS = SECTIONS * (1 + 3 * ROWS)
 WORDS = "delivery invoice pallet carton order supplier warehouse return credit batch shelf dock".split()
-
-
-def caption(text, placement, reserve):
-    return ('<caption placement="%s" reserve="%s"><value><text>%s</text></value>'
-            '<font typeface="Arial" size="8pt"/></caption>' % (placement, reserve, text))
-
-
-def field(name, w, h, cap, extra=""):
-    return ('<field name="%s" w="%s" h="%s">%s<font typeface="Arial" size="9pt"/>'
-            '<border><edge thickness="0.5pt"/></border>%s</field>' % (name, w, h, cap, extra))
-
-
-def template():
-    rows = lambda: "".join(
-        '<subform name="row%d" layout="tb">' % r
-        + field("item", "520pt", "22pt", caption("Item %d" % (r + 1), "left", "80pt"))
-        + field("qty", "260pt", "22pt", caption("Quantity", "left", "80pt"))
-        + field("note", "520pt", "34pt", caption("Note", "top", "12pt"), '<ui><textEdit multiLine="1"/></ui>')
-        + "</subform>" for r in range(ROWS))
-    sections = "".join('<subform name="section%d" layout="tb">' % s
-                       + field("title", "540pt", "26pt", caption("Section", "left", "60pt")) + rows() + "</subform>"
-                       for s in range(SECTIONS))
-    return ('<template xmlns="%s"><subform name="form1" layout="tb"><pageSet><pageArea name="Page">'
-            '<contentArea x="36pt" y="36pt" w="540pt" h="720pt"/><medium short="612pt" long="792pt"/>'
-            "</pageArea></pageSet>%s</subform></template>" % (T, sections))
 
 
 def form_data(title, item, note, history, sections=SECTIONS):
@@ -161,7 +138,7 @@ def main():
     shots = sys.argv[2] if len(sys.argv) > 2 else None
     root = tempfile.mkdtemp(prefix="zt_xfa_import_")
     pdf = os.path.join(root, "Stock.pdf")
-    dynamic_form(pdf, template(), stock_datasets().encode())
+    dynamic_form(pdf, xfa_large_form.template(SECTIONS, ROWS), stock_datasets().encode())
     data, xml = os.path.join(root, "stock.xml"), os.path.join(root, "exported.xml")
     with open(data, "w", encoding="utf-8") as f:
         f.write(imported_data())
