@@ -18,6 +18,7 @@ passes xmllint and holds the imported title and note.
 import base64
 import json
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -169,6 +170,7 @@ def main():
             proc.wait()
         with open(err) as f:
             errors = f.read()
+        shutil.rmtree(root, ignore_errors=True)
     check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors,
           "the program reported a memory or undefined-behaviour fault:\n" + errors[-4000:])
     print("xfa import: all checks passed")
