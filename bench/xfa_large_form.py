@@ -39,16 +39,17 @@ def row(r):
             + '</subform>')
 
 
-def section(s):
+def section(s, rows=ROWS):
     return ('<subform name="section%d" layout="tb">' % s
             + field("title", "540pt", "26pt", caption("Section", "left", "60pt"))
-            + "".join(row(r) for r in range(ROWS)) + '</subform>')
+            + "".join(row(r) for r in range(rows)) + '</subform>')
 
 
-def template():
+def template(sections=SECTIONS, rows=ROWS):
+    """The template of SECTIONS sections of ROWS rows each (the window's import check takes a smaller one)."""
     return ('<template xmlns="%s"><subform name="form1" layout="tb"><pageSet><pageArea name="Page">'
             '<contentArea x="36pt" y="36pt" w="540pt" h="720pt"/><medium short="612pt" long="792pt"/>'
-            '</pageArea></pageSet>%s</subform></template>' % (T, "".join(section(s) for s in range(SECTIONS))))
+            '</pageArea></pageSet>%s</subform></template>' % (T, "".join(section(s, rows) for s in range(sections))))
 
 
 def short_data():

@@ -544,7 +544,8 @@ JobOrder edit_job(DocumentState& doc, DocId id, Edit edit, EditContext context) 
     if (change_kind_of(edit) == ChangeKind::PageContent) content = content_reading_inputs(doc);
     order.work = [source = edit_source(doc, SourceUse::OnAJob), edit = std::move(edit), context = std::move(context), reading = std::move(reading),
                   fill = std::move(fill), content = std::move(content),
-                  page_count = doc.summary.page_count()](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
+                  page_count = doc.summary.page_count()](JobControl& control) mutable -> std::expected<JobOutput, EngineError> {
+        context.progress = &control;
         auto done = carry_out(source, edit, std::move(context));
         if (!done) return std::unexpected(done.error());
         // Nothing to do: no step, no reading.

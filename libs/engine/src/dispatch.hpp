@@ -55,6 +55,9 @@ struct EditContext {
     std::optional<std::vector<cos::ObjectId>> comment_page_ids;
     // What applying redaction marks removed, when the edit applied them.
     std::optional<redact::RedactionSummary> redaction_summary;
+    // The job the edit runs on, for an edit long enough to report its progress on the
+    // job's card; none when the edit runs in the frame.
+    JobControl* progress = nullptr;
 };
 
 // The identity every comment-creating or comment-changing request hands the comment layer.

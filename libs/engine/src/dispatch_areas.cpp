@@ -59,7 +59,8 @@ DispatchResult import_data(cos::Document& document, const Edit& edit, const edit
     if (routed.kind == FormDataText::Kind::Error) return std::unexpected(EngineError::message_text(routed.text));
     if (routed.kind == FormDataText::Kind::Text) {
         if (looks_like_xfa_data(routed.text)) {
-            auto imported = services::import_xfa_data_file(document, routed.text, context.form_datasets_stream);
+            auto imported = services::import_xfa_data_file(document, routed.text, context.form_datasets_stream,
+                                                           context.progress);
             if (!imported) return std::unexpected(EngineError::message_text(imported.error()));
             for (const std::string& line : *imported) document.add_warning(line);
             relayout_with_form_scripts(document, context);

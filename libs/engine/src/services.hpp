@@ -20,6 +20,7 @@
 #include "zantorel/crypt/protect.hpp"
 #include "document_state.hpp"
 #include "zantorel/engine/document.hpp"
+#include "zantorel/engine/jobs.hpp"
 #include "redaction_check.hpp"
 #include "zantorel/forms/model.hpp"
 #include "zantorel/organize/view.hpp"
@@ -139,9 +140,11 @@ std::expected<ConvertedXfa, std::string> lay_out_dynamic_xfa(const cos::Document
 // The values the XFA data holds set on the fields that differ; the names of those set.
 std::vector<std::string> apply_xfa_data(cos::Document& document);
 // An XDP or XML data file made the form's data and its values set on the fields; the
-// lines to report, or the import's message.
+// lines to report, or the import's message. `progress`, when given, counts the fields
+// the import has gone through.
 std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text,
-                                                                          std::optional<cos::ObjectId>& kept);
+                                                                          std::optional<cos::ObjectId>& kept,
+                                                                          JobControl* progress = nullptr);
 // An image field's picture written into its data node (found by the field's SOM path).
 struct XfaImageWrite {
     bool wrote = false;

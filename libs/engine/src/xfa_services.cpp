@@ -1,6 +1,7 @@
 // The XFA form model's steps of opening and refreshing a document.
 #include "services.hpp"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "zantorel/forms/model.hpp"
@@ -118,40 +119,79 @@ std::optional<forms::FieldValue> empty_value(forms::FieldKind kind) {
     }
 }
 
-// An imported data file replaces the whole data: the fields it says nothing of are emptied.
-void empty_fields_left_out(cos::Document& document, std::vector<std::string>& notices) {
+std::vector<xfa::XfaFieldState> field_states(const std::vector<forms::FormField>& fields) {
     std::vector<xfa::XfaFieldState> states;
-    for (const forms::FormField& field : forms::read_form_fields(document)) states.push_back(field_state(field));
+    states.reserve(fields.size());
+    for (const forms::FormField& field : fields) states.push_back(field_state(field));
+    return states;
+}
+
+// Where each full name is first found in a reading of the form.
+std::unordered_map<std::string_view, std::size_t> first_field_of(const std::vector<forms::FormField>& fields) {
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) first.emplace(fields[i].name, i);
+    return first;
+}
+
+// One value set against `fields`, a reading of the form that each setting brings up to
+// date in place: a large form is not read again for every field it fills.
+forms::FormResult<void> set_in_reading(cos::Document& document, std::vector<forms::FormField>& fields, std::size_t at,
+                                       const forms::FieldValue& value) {
+    const std::string name = fields[at].name;
+    return forms::set_field_value_in_place(document, fields, name, value, forms::text_for_appearance());
+}
+
+void advance(JobControl* progress) {
+    if (progress) progress->advance();
+}
+
+// The data's values go into the fields of `fields`, which is kept up to date; the
+// names of the fields set. `progress` counts each of the data's values and then each
+// field, which the emptying of the fields left out goes through.
+std::vector<std::string> apply_xfa_data_to(cos::Document& document, std::vector<forms::FormField>& fields,
+                                           JobControl* progress) {
+    const std::unordered_map<std::string_view, std::size_t> first = first_field_of(fields);
+    const std::vector<xfa::XfaFieldUpdate> updates =
+        xfa::apply_xfa_data_with_template(document, nullptr, field_states(fields));
+    if (progress) progress->set_total(updates.size() + fields.size());
+    std::vector<std::string> set;
+    for (const xfa::XfaFieldUpdate& update : updates) {
+        advance(progress);
+        const auto found = first.find(update.full_name);
+        if (found == first.end()) continue;
+        const std::optional<forms::FieldValue> value = changed_value(fields[found->second], update);
+        if (value && set_in_reading(document, fields, found->second, *value)) set.push_back(fields[found->second].name);
+    }
+    return set;
+}
+
+// An imported data file replaces the whole data: the fields it says nothing of are emptied.
+void empty_fields_left_out(cos::Document& document, std::vector<forms::FormField>& fields,
+                           std::vector<std::string>& notices, JobControl* progress) {
     std::unordered_set<std::string> mentioned;
-    for (const xfa::XfaFieldUpdate& update : xfa::apply_xfa_data_with_template(document, nullptr, states))
+    for (const xfa::XfaFieldUpdate& update : xfa::apply_xfa_data_with_template(document, nullptr, field_states(fields)))
         mentioned.insert(update.full_name);
-    for (const forms::FormField& field : forms::read_form_fields(document)) {
-        if (mentioned.contains(field.name) || field.value.empty()) continue;
-        const std::optional<forms::FieldValue> empty = empty_value(field.kind);
+    for (std::size_t at = 0; at < fields.size(); ++at) {
+        advance(progress);
+        if (mentioned.contains(fields[at].name) || fields[at].value.empty()) continue;
+        const std::optional<forms::FieldValue> empty = empty_value(fields[at].kind);
         if (!empty) continue;
-        if (auto set = forms::set_field_value(document, field.name, *empty); !set)
-            notices.push_back(field.name + ": not emptied by the import: " + set.error().message());
+        if (auto emptied = set_in_reading(document, fields, at, *empty); !emptied)
+            notices.push_back(fields[at].name + ": not emptied by the import: " + emptied.error().message());
     }
 }
 
 }  // namespace
 
 std::vector<std::string> apply_xfa_data(cos::Document& document) {
-    const std::vector<forms::FormField> fields = forms::read_form_fields(document);
-    std::vector<xfa::XfaFieldState> states;
-    for (const forms::FormField& field : fields) states.push_back(field_state(field));
-    std::vector<std::string> set;
-    for (const xfa::XfaFieldUpdate& update : xfa::apply_xfa_data_with_template(document, nullptr, states)) {
-        const auto field = std::ranges::find(fields, update.full_name, &forms::FormField::name);
-        if (field == fields.end()) continue;
-        const std::optional<forms::FieldValue> value = changed_value(*field, update);
-        if (value && forms::set_field_value(document, field->name, *value)) set.push_back(field->name);
-    }
-    return set;
+    std::vector<forms::FormField> fields = forms::read_form_fields(document);
+    return apply_xfa_data_to(document, fields, nullptr);
 }
 
 std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::Document& document, std::string_view text,
-                                                                          std::optional<cos::ObjectId>& kept) {
+                                                                          std::optional<cos::ObjectId>& kept,
+                                                                          JobControl* progress) {
     std::optional<std::string> data_root;
     if (auto form_template = xfa::load_xfa_template(document)) data_root = form_template->root.common.name;
     auto imported = xfa::import_xfa_data(document, text, data_root, kept);
@@ -159,9 +199,10 @@ std::expected<std::vector<std::string>, std::string> import_xfa_data_file(cos::D
     keep_stored(kept, imported->write.stored);
     std::vector<std::string> notices = std::move(imported->write.warnings);
     notices.push_back("Imported XFA data: " + std::to_string(imported->elements) + " node(s)");
-    if (const std::size_t n = apply_xfa_data(document).size(); n > 0)
+    std::vector<forms::FormField> fields = forms::read_form_fields(document);
+    if (const std::size_t n = apply_xfa_data_to(document, fields, progress).size(); n > 0)
         notices.push_back(std::to_string(n) + " field value(s) taken from the imported data");
-    empty_fields_left_out(document, notices);
+    empty_fields_left_out(document, fields, notices, progress);
     return notices;
 }
 

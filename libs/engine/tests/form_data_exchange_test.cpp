@@ -136,6 +136,28 @@ TEST(FormDataExport, FormatsAndRefusals) {
     EXPECT_FALSE(o.engine.export_form_data(DocId{}, xfdf::FormDataFormat::Csv, {}));
 }
 
+// On a job, an XFA form's data import counts each of the data's values and then each
+// field of the form on the job's card, all of them by its end; the step it makes is the
+// one the frame makes.
+TEST(ImportDataEdit, AnXfaImportOnAJobCountsItsValuesAndFields) {
+    const Edit edit = edits::ImportData{"data.xml", bytes_of("<form1><name>Kim</name></form1>")};
+    OpenedEngine in_frame(xfa_form());
+    ASSERT_TRUE(in_frame.engine.apply_edit(in_frame.id, edit));
+    OpenedEngine on_job(xfa_form());
+    auto job = on_job.engine.apply_edit_job(on_job.id, edit);
+    ASSERT_TRUE(job) << job.error().message();
+    ASSERT_TRUE(*job) << "the import runs on a job";
+    JobOrder order = std::move(**job);
+    JobControl control;
+    JobResult result{JobId{1}, order.doc, order.revision, order.kind, order.operation, order.work(control)};
+    EXPECT_EQ(control.total(), 2u) << "the name's value, then the form's one field";
+    EXPECT_EQ(control.done(), control.total());
+    ASSERT_TRUE(on_job.engine.finish_edit(std::move(result)));
+    EXPECT_EQ(values_of(on_job.doc().editor()->document, "name"), std::vector<std::string>{"Kim"});
+    EXPECT_EQ(on_job.doc().last_undo_label(), in_frame.doc().last_undo_label());
+    EXPECT_EQ(on_job.doc().warnings(), in_frame.doc().warnings());
+}
+
 TEST(FormDataMerge, TheFirstFileThatFailsIsNamed) {
     const auto merged = Engine::merge_form_data({{"a.pdf", form()}, {"b.xfdf", bytes_of(kXfdf)}});
     ASSERT_TRUE(merged);
