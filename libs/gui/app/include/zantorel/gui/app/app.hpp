@@ -71,7 +71,7 @@
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/jobs/accessibility_checks.hpp"
-#include "zantorel/gui/app/documents/batch_actions.hpp"
+#include "zantorel/gui/app/documents/batch_actions_state.hpp"
 #include "zantorel/gui/app/jobs/compare_jobs.hpp"
 #include "zantorel/gui/app/jobs/script_runs.hpp"
 #include "zantorel/gui/app/jobs/camera_work.hpp"
