@@ -61,7 +61,7 @@
 #include "zantorel/gui/app/frame/appearance.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
-#include "zantorel/gui/app/documents/creating.hpp"
+#include "zantorel/gui/app/documents/creating_state.hpp"
 #include "zantorel/gui/app/documents/combine_work.hpp"
 #include "zantorel/gui/combine/state.hpp"
 #include "zantorel/gui/app/edits/field_commit_records.hpp"
