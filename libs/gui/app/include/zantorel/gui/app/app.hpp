@@ -67,7 +67,7 @@
 #include "zantorel/gui/app/edits/field_commit_records.hpp"
 #include "zantorel/gui/app/jobs/outside_work.hpp"
 #include "zantorel/gui/app/control/options_state.hpp"
-#include "zantorel/gui/app/documents/recovering.hpp"
+#include "zantorel/gui/app/documents/recovering_state.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/jobs/accessibility_checks.hpp"
