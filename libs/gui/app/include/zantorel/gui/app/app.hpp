@@ -69,7 +69,7 @@
 #include "zantorel/gui/app/control/options_state.hpp"
 #include "zantorel/gui/app/documents/recovering_state.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
-#include "zantorel/gui/app/edits/text_recognition.hpp"
+#include "zantorel/gui/app/edits/text_recognition_state.hpp"
 #include "zantorel/gui/app/jobs/accessibility_checks.hpp"
 #include "zantorel/gui/app/documents/batch_actions_state.hpp"
 #include "zantorel/gui/app/jobs/compare_jobs.hpp"
