@@ -2,6 +2,7 @@
 // appearance, then everything that arrived from outside the frame since the last one.
 #include <sys/stat.h>
 #include "zantorel/gui/app/edits/text_recognition.hpp"
+#include "zantorel/gui/app/frame/appearance.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/hosts/signature_creator.hpp"
 

@@ -58,7 +58,7 @@
 #include "zantorel/gui/settings/comment_styles.hpp"
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
-#include "zantorel/gui/app/frame/appearance.hpp"
+#include "zantorel/gui/app/frame/appearance_state.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/app/documents/creating_state.hpp"
