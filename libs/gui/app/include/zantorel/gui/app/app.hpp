@@ -59,7 +59,7 @@
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/app/frame/appearance_state.hpp"
-#include "zantorel/gui/app/hosts/comment_panels.hpp"
+#include "zantorel/gui/app/hosts/comment_panels_state.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/app/documents/creating_state.hpp"
 #include "zantorel/gui/app/documents/combine_work.hpp"
