@@ -1,3 +1,7 @@
+#include "zantorel/gui/app/documents/creating.hpp"
+#include "zantorel/gui/app/documents/recovering.hpp"
+#include "zantorel/gui/app/edits/text_recognition.hpp"
+#include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/document_scripts.hpp"
 #include "zantorel/gui/app/hosts/inspector_host.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app_fixture.hpp"
+#include "zantorel/gui/app/documents/creating.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 

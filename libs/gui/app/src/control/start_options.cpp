@@ -1,3 +1,4 @@
+#include "zantorel/gui/app/hosts/canvas_tools.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/control/start_options.hpp"

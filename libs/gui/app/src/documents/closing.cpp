@@ -4,6 +4,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/documents/last_session.hpp"
+#include "zantorel/gui/app/documents/recovering.hpp"
 
 namespace zantorel::gui::app {
 

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/creating.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"

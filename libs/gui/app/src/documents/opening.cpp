@@ -23,6 +23,7 @@
 #include "zantorel/render/pool.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
+#include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/canvas/page_rasters.hpp"
 #include "zantorel/gui/chrome/views.hpp"
 #include "zantorel/gui/dock/workspace.hpp"

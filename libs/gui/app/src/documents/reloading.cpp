@@ -1,3 +1,4 @@
+#include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/documents/reloading.hpp"
 
 #include "zantorel/engine/reading_jobs.hpp"

@@ -1,3 +1,4 @@
+#include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/edits/pending_edits.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 

@@ -10,6 +10,8 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/app/documents/creating.hpp"
+#include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/app.hpp"

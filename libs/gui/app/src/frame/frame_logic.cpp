@@ -1,6 +1,8 @@
 // The per-frame logic before the keyboard: the start of the frame and the
 // appearance, then everything that arrived from outside the frame since the last one.
 #include <sys/stat.h>
+#include "zantorel/gui/app/edits/text_recognition.hpp"
+#include "zantorel/gui/app/frame/appearance.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/hosts/signature_creator.hpp"
 

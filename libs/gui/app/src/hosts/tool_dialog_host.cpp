@@ -1,3 +1,5 @@
+#include "zantorel/gui/app/documents/recovering.hpp"
+#include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 #include "zantorel/gui/app/hosts/document_scripts.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"

@@ -3,6 +3,7 @@
 #include "rows.hpp"
 #include "zantorel/gui/app/documents/data_exchange.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/canvas_tools.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 
 namespace zantorel::gui::app {

@@ -3,6 +3,7 @@
 // of the catalogue.
 #include "rows.hpp"
 #include "zantorel/gui/app/documents/validating.hpp"
+#include "zantorel/gui/app/hosts/canvas_tools.hpp"
 #include "zantorel/gui/app/hosts/signature_creator.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"

@@ -11,7 +11,7 @@
 #include "zantorel/gui/input/style.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/settings/words.hpp"
-#include "zantorel/gui/app/hosts/canvas_tools.hpp"
+#include "zantorel/gui/app/hosts/canvas_tools_state.hpp"
 
 namespace zantorel::gui::app {
 

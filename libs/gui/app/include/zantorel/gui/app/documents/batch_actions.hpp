@@ -4,24 +4,16 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "zantorel/gui/actions/run.hpp"
 #include "zantorel/gui/actions/wizard.hpp"
+#include "zantorel/gui/app/documents/batch_actions_state.hpp"
 
 namespace zantorel::gui::app {
 
 class App;
-
-// The wizard's state, its clicks of the frame (carried out after the drawing) and how
-// the worker thread is started (tests hold it).
-struct BatchActions {
-    gui::actions::ActionWizard wizard;
-    std::optional<gui::actions::WizardRequests> requests;
-    gui::actions::ThreadStart threads = gui::actions::detached_threads();
-};
 
 // The wizard's clicks of this frame; Start closes the dialog, then asks for the files.
 void apply_action_wizard_requests(App& app);

@@ -12,6 +12,7 @@
 
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/open/file_names.hpp"
+#include "zantorel/gui/app/documents/creating_state.hpp"
 
 namespace zantorel::gui {
 class Context;
@@ -21,32 +22,6 @@ namespace zantorel::gui::app {
 
 class App;
 using open::NamedFile;
-
-// How the page size follows from a picture's pixels.
-enum class ImageDpiMode : std::uint8_t {
-    FromImage,  // each picture's own resolution, 72 DPI when it has none
-    Dpi72,      // one point per pixel
-    CustomDpi,  // the dialog's custom value
-};
-
-inline constexpr double kImagesDpiMin = 1, kImagesDpiMax = 1200, kImagesDpiDefault = 300;
-
-// The dialog's state: the pictures waiting (none while no dialog is pending), the
-// custom resolution and the mode.
-struct CreateImagesState {
-    std::optional<std::vector<NamedFile>> images;
-    double dpi = kImagesDpiDefault;
-    ImageDpiMode mode = ImageDpiMode::FromImage;
-};
-
-// What the dialog's view hands back in a frame: the choices as they now stand, and
-// whether "Create" or "Cancel" was pressed.
-struct CreateImagesAnswer {
-    ImageDpiMode mode = ImageDpiMode::FromImage;
-    double dpi = kImagesDpiDefault;
-    bool create = false;
-    bool close = false;
-};
 
 // The dialog's body: the heading, the count, the three modes with the custom field, and
 // "Create" and "Cancel". Reads the state only.
@@ -90,20 +65,6 @@ std::expected<CombinedBuild, engine::EngineError> build_combined_pdf(const engin
 // the frame then shows it in the page organiser with "Created a PDF from {n} files"
 // (naming what was left out), or says why nothing was made.
 void create_one_pdf(App& app, const std::vector<NamedFile>& inputs);
-
-// A new document being made off the interface thread: its name, and the bytes or the
-// failure's text once the worker is done.
-class CreatingJobs {
-public:
-    CreatingJobs();
-    ~CreatingJobs();  // waits for the workers
-    CreatingJobs(const CreatingJobs&) = delete;
-    CreatingJobs& operator=(const CreatingJobs&) = delete;
-
-    struct Finished;
-    struct Shared;
-    std::shared_ptr<Shared> shared;
-};
 
 // The frame's step: opens every document the workers finished, or shows
 // "Couldn't create a PDF: {e}".

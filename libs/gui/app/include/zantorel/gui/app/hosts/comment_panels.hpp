@@ -19,6 +19,7 @@
 #include "zantorel/gui/links/links.hpp"
 #include "zantorel/gui/settings/dialog_page.hpp"
 #include "zantorel/gui/stamps/stamps.hpp"
+#include "zantorel/gui/app/hosts/comment_panels_state.hpp"
 
 namespace zantorel::gui {
 class Context;
@@ -30,40 +31,6 @@ class DocumentTab;
 namespace zantorel::gui::app {
 
 class App;
-
-// The answers of the card drawn this frame, carried out right after the drawing.
-struct CommentDialogFrame {
-    settings::Dialog kind{};
-    bool ok = false;
-    bool close = false;
-};
-
-// The written web addresses a search found in one revision of a document.
-struct WebAddressesFound {
-    engine::DocId doc;
-    std::uint64_t revision = 0;
-    std::vector<engine::LinkCandidate> found;
-};
-
-struct CommentDialogs {
-    std::map<engine::DocId, comments_panel::PanelState> panels;
-    std::optional<links::LinkDialogState> link;
-    std::optional<stamps::PendingStamp> pending_stamp;
-    comments_panel::PropertiesTab properties_tab = comments_panel::PropertiesTab::Appearance;
-    // What the Properties dialog shows beside the two copies.
-    std::string properties_kind;
-    std::optional<std::string> properties_modified;
-    std::vector<std::string> properties_history;
-    std::optional<CommentDialogFrame> frame;
-    // Stamp files read on their threads, taken by the frame.
-    std::shared_ptr<base::SharedQueue<stamps::StampFileRead>> stamp_reads =
-        std::make_shared<base::SharedQueue<stamps::StampFileRead>>();
-    // "Create links from URLs": the page text is searched on a thread; the documents
-    // searched now, and the results the frame takes.
-    std::set<engine::DocId> address_searches;
-    std::shared_ptr<base::SharedQueue<WebAddressesFound>> addresses_found =
-        std::make_shared<base::SharedQueue<WebAddressesFound>>();
-};
 
 // The panel state of a document, made on first use.
 comments_panel::PanelState& panel_state(App& app, engine::DocId id);
