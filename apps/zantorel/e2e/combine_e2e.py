@@ -275,7 +275,13 @@ def view_case(c, proc, root, shots, combined):
         save_shot(c, shots, f"combine-grid-{zoom}.png")
     press(c, "List view")
     state = c.wait_until(lambda s: combine(s)["view"] == "list")
-    for count in ("5 of 5", "3 of 3", "1 of 1"):
+    # The state tells of the list view at the end of a frame; its rows are drawn in a later one.
+    counts = ("5 of 5", "3 of 3", "1 of 1")
+    try:
+        c.wait_until(lambda s: all(len(widgets_labelled(c, count)) == 1 for count in counts))
+    except Failure:
+        pass
+    for count in counts:
         check(len(widgets_labelled(c, count)) == 1, f"the list shows no row with {count} pages")
     save_shot(c, shots, "combine-list.png")
     list_drags_case(c)
