@@ -99,6 +99,12 @@ def active_document(state):
     return next(d for d in state["documents"] if d["active"])
 
 
+def outcome_shown(state):
+    """The toast of a comparison's outcome: "1 difference found", "27 differences found"."""
+    notice = state["notice"] or ""
+    return notice.endswith(" found") and notice.split(" ", 1)[0].isdigit()
+
+
 def compared(state):
     return state["right_panel"] == "Compare" and state["notice"] != "Comparing files\u2026"
 
@@ -160,7 +166,11 @@ def changed_while_compared(program, root, long_pages):
     try:
         c = Client(details["port"], details["token"])
         start_comparison(c, "new.pdf")
-        c.wait_until(lambda s: s["notice"] == "Comparing files\u2026", timeout=60)
+        # The run shows "Comparing files…" and then its outcome; a fast build may be past the
+        # first before it is looked at, and then this length is too short.
+        state = c.wait_until(lambda s: s["notice"] == "Comparing files\u2026" or outcome_shown(s), timeout=60)
+        if outcome_shown(state):
+            raise TooShort(f"the comparison ended before it was seen running: {state['notice']}")
         state = delete_first_page(c, "new.pdf", long_pages)
         if compared(state):
             raise TooShort("the comparison ended before the page was deleted")
