@@ -85,8 +85,11 @@ def check_import(c, shots):
                  and fractions.append(s["progress"].get("fraction")))
     print(f"xfa import: {FIELDS} fields imported in the window after {time.monotonic() - started:.1f} s,"
           f" its card showed {sorted(set(f for f in fractions if f is not None))[:3]}...")
+    # A card that stands for seconds must move; a fast build may end the import before its
+    # card is seen at all (the job's own test counts every step).
+    took = time.monotonic() - started
     moved = [f for f in fractions if f is not None and 0 < f]
-    check(moved, f"the import's card showed no progress: {fractions[:10]}")
+    check(moved or took < 2, f"the import's card showed no progress in {took:.1f} s: {fractions[:10]}")
     check(fractions == sorted(fractions, key=lambda f: f or 0), f"the import's progress went back: {fractions}")
     if shots:
         c.wait_until(lambda s: s["active"]["raster_memory"]["pending_requests"] == 0, timeout=60)
