@@ -356,6 +356,18 @@ class Tour:
         check(not s["palette_open"] and not (s["active"] or {}).get("find_open"), f"{command} opened a bar")
         return None
 
+    def what_was_drawn(self, before):
+        """What the window showed when a dialog did not come: the dialog the state names, the new top-level
+        containers with their first labels, and a screenshot beside the tour's."""
+        s = self.state()
+        ws = self.widgets()
+        tops = [w for w in ws if w["depth"] == 1]
+        new = [f"{w['role']} {w.get('label')!r} rect {w.get('rect')}" for w in tops if w["id"] not in before]
+        labels = [w.get("label") for w in ws if w["role"] == "Label" and w.get("label")][-8:]
+        self.screenshot("dialog-not-drawn")
+        return (f"state dialog {s['dialog']!r}, notice {s['notice']!r}; {len(tops)} top-level containers, new: "
+                f"{new or 'none'}; last labels {labels}; screenshot dialog-not-drawn.png")
+
     def open_dialog(self, command, expected=None):
         before = {w["id"] for w in self.widgets() if w["depth"] == 1}
         word = self.try_command(command)
@@ -379,7 +391,10 @@ class Tour:
             labels = [w for w in inside if w["role"] == "Label" and w.get("rect") and w.get("label")]
             return inside if inside and (labels or not titled) else None
 
-        self.widgets_until(contents, f"the dialog of {command}", timeout=180)
+        try:
+            self.widgets_until(contents, f"the dialog of {command}", timeout=180)
+        except Failure as failure:
+            raise Failure(f"{failure}; {self.what_was_drawn(before)}") from None
         image, scale = self.stop(f"dialog-{command}")
         labels = [w for w in contents(self.stops[f"dialog-{command}"]) or []
                   if w["role"] == "Label" and w.get("rect") and w.get("label")]
