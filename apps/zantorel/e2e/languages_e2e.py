@@ -421,6 +421,17 @@ class Tour:
         code = self.proc.wait(timeout=180)
         check(code == 0, f"{self.language}: exit code {code}: {open(self.err).read()[-3000:]}")
 
+    def keep_log(self):
+        """The program's own output kept beside the screenshots, its end printed, when the tour fails."""
+        self.kill()
+        kept = os.path.join(self.shots, f"{self.language}-program.log")
+        shutil.copyfile(self.err, kept)
+        with open(kept, errors="replace") as f:
+            lines = f.read().splitlines()
+        print(f"{self.language}: the program's last lines ({len(lines)} in {kept}):")
+        for line in lines[-30:]:
+            print(f"  {line[:300]}")
+
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
@@ -647,6 +658,9 @@ def main():
                     check(missing == [], f"ja: characters drawn without a glyph after the tour: {missing}")
                     chinese_checks(tour)
                 tour.finish()
+            except BaseException:
+                tour.keep_log()
+                raise
             finally:
                 tour.kill()
             tours[language] = tour
