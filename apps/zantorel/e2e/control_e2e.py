@@ -44,13 +44,39 @@ def ordered_pairs(pairs):
     return dict(pairs)
 
 
+# The channel's error when the window did not take a request within its time.
+NO_ANSWER = -32002
+
+
+def interface_stack(pid):
+    """Where the program's interface thread is, read with gdb while it does not answer; all threads' stacks go to
+    a file beside it. Empty when the program is not known or gdb cannot attach."""
+    if pid is None:
+        return ""
+    try:
+        out = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply all bt 40"],
+                             capture_output=True, text=True, timeout=120).stdout
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return f"; gdb could not read its stacks: {e}"
+    path = os.path.join(tempfile.gettempdir(), f"zantorel-{pid}-stacks.txt")
+    with open(path, "w") as f:
+        f.write(out)
+    first = out.split("\nThread ")
+    main = next((t for t in first if t.startswith("1 ") or " 1 (Thread" in t[:40]), None)
+    if main is None:
+        main = first[-1] if first else out
+    lines = [line for line in main.splitlines() if line.startswith("#")][:25]
+    return "; the interface thread (all threads in " + path + "):\n  " + "\n  ".join(lines)
+
+
 class Client:
     """One connection to the channel: JSON-RPC 2.0, one request per line."""
 
-    def __init__(self, port, token=None):
+    def __init__(self, port, token=None, pid=None):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=60)
         self.buffer = b""
         self.next_id = 1
+        self.pid = pid  # the program's, for its threads' stacks when it stops answering
         if token is not None:
             check(self.request("auth", {"token": token}) == {"ok": True}, "auth refused")
 
@@ -63,7 +89,7 @@ class Client:
                 chunk = self.sock.recv(65536)
             except TimeoutError:
                 raise Failure(f"no reply within {self.sock.gettimeout():.0f} s: the program's interface thread "
-                              "drew no frame for that long") from None
+                              f"drew no frame for that long{interface_stack(self.pid)}") from None
             if not chunk:
                 return None
             self.buffer += chunk
@@ -87,6 +113,8 @@ class Client:
 
     def request(self, method, params=None):
         reply = self.call(method, params)
+        if "result" not in reply and reply.get("error", {}).get("code") == NO_ANSWER:
+            raise Failure(f"{method} failed: {reply}{interface_stack(self.pid)}")
         check("result" in reply, f"{method} failed: {reply}")
         return reply["result"]
 
@@ -361,7 +389,7 @@ def window_with(program, root, paths, extra_env=None):
     process is killed should it still run after the body."""
     proc, details, err = start(program, root, paths, extra_env)
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         c.wait_until(lambda s: len(s["documents"]) == len(paths) and s["active"] and s["active"]["pages_on_screen"],
                      timeout=60)
         yield c, proc

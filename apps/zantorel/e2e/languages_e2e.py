@@ -147,7 +147,7 @@ class Tour:
             f.write('{"cancel": true}\n' * 200)
         os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + self.picks
         self.proc, details, self.err = start(program, self.root, ["--language", language, self.document])
-        self.c = Client(details["port"], details["token"])
+        self.c = Client(details["port"], details["token"], details["pid"])
         self.stops = {}  # stop name -> widget records
         self.menu_entries = []  # the main menu's group entries, in menu order
         self.titles = {}  # dialog command -> its title widget
