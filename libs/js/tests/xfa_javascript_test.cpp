@@ -458,6 +458,15 @@ std::vector<XfaReply> run_in_turn(const std::vector<std::string>& scripts, Scrip
     return replies;
 }
 
+// Runs the cases' scripts one after the other and expects each one's outcome.
+void expect_outcomes_in_turn(const std::vector<Case>& cases) {
+    std::vector<std::string> scripts;
+    for (const Case& c : cases) scripts.push_back(c.script);
+    const std::vector<XfaReply> replies = run_in_turn(scripts);
+    ASSERT_EQ(replies.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(outcome(replies[i]), cases[i].outcome) << cases[i].script;
+}
+
 TEST(XfaJavaScript, ARunSeesNothingOfTheRunsBefore) {
     // Each change a script makes, seen by the script itself, then looked for by the next run.
     const std::vector<Case> changes = {
@@ -505,11 +514,38 @@ TEST(XfaJavaScript, ARunSeesNothingOfTheRunsBefore) {
         {"arguments.callee.leak = 1; arguments.callee.prototype.leak = 2; typeof arguments.callee.leak", "= number"},
         {"typeof arguments.callee.leak + typeof arguments.callee.prototype.leak", "= undefinedundefined"},
     };
-    std::vector<std::string> scripts;
-    for (const Case& c : changes) scripts.push_back(c.script);
-    const std::vector<XfaReply> replies = run_in_turn(scripts);
-    ASSERT_EQ(replies.size(), changes.size());
-    for (std::size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(outcome(replies[i]), changes[i].outcome) << changes[i].script;
+    expect_outcomes_in_turn(changes);
+}
+
+TEST(XfaJavaScript, ABuiltInChangedByAnyRouteIsAsNewForTheNextRun) {
+    // Changes that reach a built-in other than by a plain assignment or definition: through
+    // a proxy, a with block, the natives that write into their target, array indices,
+    // symbols and the setter of an inherited accessor. Each is seen by its own run, then
+    // looked for by the next.
+    const std::vector<Case> changes = {
+        {"var p = new Proxy(Object.prototype, {}); p.leak = 1; ({}).leak", "= 1"},
+        {"typeof ({}).leak", "= undefined"},
+        {"with (JSON) { stringify = 5; } JSON.stringify", "= 5"},
+        {"typeof JSON.stringify", "= function"},
+        {"Object.assign(Math, {leak: 1}); Reflect.set(Math, 'leak2', 2); Reflect.deleteProperty(Math, 'max');"
+         " Math.leak + Math.leak2 + typeof Math.max",
+         "= 3undefined"},
+        {"typeof Math.leak + typeof Math.leak2 + typeof Math.max", "= undefinedundefinedfunction"},
+        {"Object.preventExtensions(Math); Reflect.setPrototypeOf(JSON, null); Object.isExtensible(Math) + typeof JSON.toString",
+         "= falseundefined"},
+        {"Object.isExtensible(Math) + typeof JSON.toString", "= truefunction"},
+        {"Array.prototype[0] = 'x'; Object.prototype[7] = 'y'; [][0] + ({})[7]", "= xy"},
+        {"typeof [][0] + typeof ({})[7]", "= undefinedundefined"},
+        {"Array.prototype.length = 2; Array.prototype.unshift(1); Array.prototype.length", "= 3"},
+        {"Array.prototype.length + typeof Array.prototype[0]", "= 0undefined"},
+        {"Object.prototype[Symbol.for('leak')] = 1; Object.defineProperties(Date.prototype, {leak: {value: 2}});"
+         " ({})[Symbol.for('leak')] + new Date(0).leak",
+         "= 3"},
+        {"typeof ({})[Symbol.for('leak')] + typeof new Date(0).leak", "= undefinedundefined"},
+        {"Error.prototype.stack = 'leak'; Object.getOwnPropertyDescriptor(Error.prototype, 'stack').value", "= leak"},
+        {"typeof Object.getOwnPropertyDescriptor(Error.prototype, 'stack').get", "= function"},
+    };
+    expect_outcomes_in_turn(changes);
 }
 
 TEST(XfaJavaScript, TheSameScriptRunAgainSeesNothingOfItsEarlierRuns) {
