@@ -378,16 +378,19 @@ class Tour:
         titled = command in dict(TITLED_DIALOGS)
 
         def contents(ws):
-            """The widgets of the dialog's window, the container that was not there before (its own window's
-            first frame only measures it)."""
-            inside, depth = [], None
+            """The widgets of the dialog's window: the last top-level container that was not there before (the
+            dialog is drawn over the window; the document's own containers may come back at the same time when
+            the tour has just left a Tools page), once it holds widgets (its own window's first frame only
+            measures it)."""
+            groups, inside = [], None
             for w in ws:
-                if depth is not None:
-                    if w["depth"] <= depth:
-                        break
+                if w["depth"] <= 1:
+                    inside = [] if w["depth"] == 1 and w["id"] not in before else None
+                    if inside is not None:
+                        groups.append(inside)
+                elif inside is not None:
                     inside.append(w)
-                elif w["depth"] == 1 and w["id"] not in before:
-                    depth = w["depth"]
+            inside = groups[-1] if groups else []
             labels = [w for w in inside if w["role"] == "Label" and w.get("rect") and w.get("label")]
             return inside if inside and (labels or not titled) else None
 
