@@ -37,6 +37,7 @@
 //       place of the pages and fields the conversion wrote; prints the summary as JSON
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <fstream>
@@ -66,11 +67,43 @@
 #include "zantorel/xfa/text_layout.hpp"
 #include "zantorel/xfa/xml.hpp"
 
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+#pragma weak mi_manage_os_memory
+#include <sys/mman.h>
+
+#include <cstdint>
+#define ZT_ALLOCATOR_OPTIONS_KNOWN 1
+#endif
+
 using namespace zantorel;
 using namespace zantorel::xfa;
 using json = nlohmann::ordered_json;
 
 namespace {
+
+#ifdef ZT_ALLOCATOR_OPTIONS_KNOWN
+// A form's packets, its data file and the pages written from them are read, copied and
+// compressed whole: tens of megabytes touched once each. In 4 KiB pages the faults cost
+// about as much as the parsing (some 50,000 for a relayout of a 16 MB data packet). The
+// allocator is given one reserved span, backed by the system's 2 MiB pages as it is
+// touched, that it neither hands back nor resets while the tool runs (a one-shot process);
+// past the span it takes memory from the system as before. Nothing is reserved when the
+// span cannot be mapped, nor under an allocator setting named in the environment.
+constexpr std::size_t kLargePageSpan = std::size_t{1} << 30;
+constexpr std::size_t kSpanAlignment = std::size_t{64} << 20;
+
+__attribute__((constructor(202))) void give_the_allocator_large_pages() {
+    if (!mi_manage_os_memory || std::getenv("MIMALLOC_RESERVE_OS_MEMORY") || std::getenv("MIMALLOC_LARGE_OS_PAGES")) return;
+    void* mapped = mmap(nullptr, kLargePageSpan + kSpanAlignment, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+    void* start = reinterpret_cast<void*>((at + kSpanAlignment - 1) & ~(kSpanAlignment - 1));
+    (void)madvise(start, kLargePageSpan, MADV_HUGEPAGE);
+    if (!mi_manage_os_memory(start, kLargePageSpan, true, true, true, -1)) munmap(mapped, kLargePageSpan + kSpanAlignment);
+}
+#endif
 
 int usage() {
     std::fputs(
