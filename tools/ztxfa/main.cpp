@@ -35,6 +35,7 @@
 //   ztxfa relayout IN.pdf OUT.pdf
 //       lays a converted form out again from its own template and stored overrides, in
 //       place of the pages and fields the conversion wrote; prints the summary as JSON
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -52,6 +54,7 @@
 #include <nlohmann/json.hpp>
 
 #include "args.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
@@ -976,6 +979,18 @@ int export_data(const std::string& in, bool as_xdp, const std::string& out) {
     return 0;
 }
 
+// The bytes as text when they are UTF-8 that no UTF-16 mark opens, without a leading
+// byte order mark; none when they need decoding or are not text.
+std::optional<std::string_view> utf8_text(base::ByteView bytes) {
+    const auto opens = [&](std::initializer_list<base::Byte> mark) {
+        return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
+    };
+    if (opens({0xFE, 0xFF}) || opens({0xFF, 0xFE}) || opens({0x00, 0x3C}) || opens({0x3C, 0x00})) return std::nullopt;
+    if (opens({0xEF, 0xBB, 0xBF})) bytes = bytes.subspan(3);
+    if (!base::is_valid_utf8(bytes)) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 int import_data(const std::string& in, const std::string& data, const std::string& out) {
     auto document = open_pdf(in);
     if (!document) return fail(document.error());
@@ -984,17 +999,22 @@ int import_data(const std::string& in, const std::string& data, const std::strin
         if (auto form_template = load_xfa_template(*document)) return form_template->root.common.name;
         return std::nullopt;
     });
-    // The file's bytes go once decoded: a data file may be megabytes long.
-    bool read = false;
-    std::optional<PacketText> text = [&]() -> std::optional<PacketText> {
-        auto bytes = base::read_file(data);
-        read = bytes.has_value();
-        return bytes ? decode_packet_text(*bytes) : std::nullopt;
-    }();
-    if (!read) return fail("cannot read " + data);
-    if (!text) return fail("the data file is neither UTF-8 nor UTF-16");
+    auto bytes = base::read_file(data);
+    if (!bytes) return fail("cannot read " + data);
+    // UTF-8 is read where it lies, without a decoded copy (a data file may be megabytes
+    // long); UTF-16 is decoded, and its bytes go once they are.
+    std::optional<PacketText> decoded;
+    std::string_view text;
+    if (std::optional<std::string_view> utf8 = utf8_text(*bytes)) {
+        text = *utf8;
+    } else {
+        decoded = decode_packet_text(*bytes);
+        base::ByteVec().swap(*bytes);
+        if (!decoded) return fail("the data file is neither UTF-8 nor UTF-16");
+        text = decoded->text;
+    }
     const std::optional<std::string> root = data_root.get();
-    auto imported = import_xfa_data(*document, text->text, root, std::nullopt);
+    auto imported = import_xfa_data(*document, text, root, std::nullopt);
     if (!imported) return fail(imported.error().message());
     if (int saved = save_pdf(*document, out); saved != 0) return saved;
     std::cout << json{{"elements", imported->elements}, {"warnings", imported->write.warnings}}.dump(2) << "\n";
