@@ -963,7 +963,11 @@ int relayout(const std::string& in, const std::string& out) {
     if (!*packets) return fail(XfaError::not_xfa().message());
     auto form = read_xfa_form((*packets)->text);
     if (!form) return fail(form.error().message());
-    auto summary = relayout_xfa_form(*document, form->form_template, form->data, (*packets)->text.size());
+    // The packets' text (megabytes with a long data packet) goes before the pages are
+    // written, which take its memory again instead of more.
+    const std::size_t source_bytes = (*packets)->text.size();
+    std::string().swap((*packets)->text);
+    auto summary = relayout_xfa_form(*document, form->form_template, form->data, source_bytes);
     if (!summary) return fail(summary.error().message());
     if (int saved = save_pdf(*document, out); saved != 0) return saved;
     std::cout << summary_json(*summary).dump(2) << "\n";
