@@ -35,12 +35,15 @@
 //   ztxfa relayout IN.pdf OUT.pdf
 //       lays a converted form out again from its own template and stored overrides, in
 //       place of the pages and fields the conversion wrote; prints the summary as JSON
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -51,6 +54,7 @@
 #include <nlohmann/json.hpp>
 
 #include "args.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
@@ -66,11 +70,43 @@
 #include "zantorel/xfa/text_layout.hpp"
 #include "zantorel/xfa/xml.hpp"
 
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+#pragma weak mi_manage_os_memory
+#include <sys/mman.h>
+
+#include <cstdint>
+#define ZT_ALLOCATOR_OPTIONS_KNOWN 1
+#endif
+
 using namespace zantorel;
 using namespace zantorel::xfa;
 using json = nlohmann::ordered_json;
 
 namespace {
+
+#ifdef ZT_ALLOCATOR_OPTIONS_KNOWN
+// A form's packets, its data file and the pages written from them are read, copied and
+// compressed whole: tens of megabytes touched once each. In 4 KiB pages the faults cost
+// about as much as the parsing (some 50,000 for a relayout of a 16 MB data packet). The
+// allocator is given one reserved span, backed by the system's 2 MiB pages as it is
+// touched, that it neither hands back nor resets while the tool runs (a one-shot process);
+// past the span it takes memory from the system as before. Nothing is reserved when the
+// span cannot be mapped, nor under an allocator setting named in the environment.
+constexpr std::size_t kLargePageSpan = std::size_t{1} << 30;
+constexpr std::size_t kSpanAlignment = std::size_t{64} << 20;
+
+__attribute__((constructor(202))) void give_the_allocator_large_pages() {
+    if (!mi_manage_os_memory || std::getenv("MIMALLOC_RESERVE_OS_MEMORY") || std::getenv("MIMALLOC_LARGE_OS_PAGES")) return;
+    void* mapped = mmap(nullptr, kLargePageSpan + kSpanAlignment, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+    void* start = reinterpret_cast<void*>((at + kSpanAlignment - 1) & ~(kSpanAlignment - 1));
+    (void)madvise(start, kLargePageSpan, MADV_HUGEPAGE);
+    if (!mi_manage_os_memory(start, kLargePageSpan, true, true, true, -1)) munmap(mapped, kLargePageSpan + kSpanAlignment);
+}
+#endif
 
 int usage() {
     std::fputs(
@@ -927,7 +963,11 @@ int relayout(const std::string& in, const std::string& out) {
     if (!*packets) return fail(XfaError::not_xfa().message());
     auto form = read_xfa_form((*packets)->text);
     if (!form) return fail(form.error().message());
-    auto summary = relayout_xfa_form(*document, form->form_template, form->data, (*packets)->text.size());
+    // The packets' text (megabytes with a long data packet) goes before the pages are
+    // written, which take its memory again instead of more.
+    const std::size_t source_bytes = (*packets)->text.size();
+    std::string().swap((*packets)->text);
+    auto summary = relayout_xfa_form(*document, form->form_template, form->data, source_bytes);
     if (!summary) return fail(summary.error().message());
     if (int saved = save_pdf(*document, out); saved != 0) return saved;
     std::cout << summary_json(*summary).dump(2) << "\n";
@@ -943,6 +983,18 @@ int export_data(const std::string& in, bool as_xdp, const std::string& out) {
     return 0;
 }
 
+// The bytes as text when they are UTF-8 that no UTF-16 mark opens, without a leading
+// byte order mark; none when they need decoding or are not text.
+std::optional<std::string_view> utf8_text(base::ByteView bytes) {
+    const auto opens = [&](std::initializer_list<base::Byte> mark) {
+        return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
+    };
+    if (opens({0xFE, 0xFF}) || opens({0xFF, 0xFE}) || opens({0x00, 0x3C}) || opens({0x3C, 0x00})) return std::nullopt;
+    if (opens({0xEF, 0xBB, 0xBF})) bytes = bytes.subspan(3);
+    if (!base::is_valid_utf8(bytes)) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 int import_data(const std::string& in, const std::string& data, const std::string& out) {
     auto document = open_pdf(in);
     if (!document) return fail(document.error());
@@ -951,17 +1003,22 @@ int import_data(const std::string& in, const std::string& data, const std::strin
         if (auto form_template = load_xfa_template(*document)) return form_template->root.common.name;
         return std::nullopt;
     });
-    // The file's bytes go once decoded: a data file may be megabytes long.
-    bool read = false;
-    std::optional<PacketText> text = [&]() -> std::optional<PacketText> {
-        auto bytes = base::read_file(data);
-        read = bytes.has_value();
-        return bytes ? decode_packet_text(*bytes) : std::nullopt;
-    }();
-    if (!read) return fail("cannot read " + data);
-    if (!text) return fail("the data file is neither UTF-8 nor UTF-16");
+    auto bytes = base::read_file(data);
+    if (!bytes) return fail("cannot read " + data);
+    // UTF-8 is read where it lies, without a decoded copy (a data file may be megabytes
+    // long); UTF-16 is decoded, and its bytes go once they are.
+    std::optional<PacketText> decoded;
+    std::string_view text;
+    if (std::optional<std::string_view> utf8 = utf8_text(*bytes)) {
+        text = *utf8;
+    } else {
+        decoded = decode_packet_text(*bytes);
+        base::ByteVec().swap(*bytes);
+        if (!decoded) return fail("the data file is neither UTF-8 nor UTF-16");
+        text = decoded->text;
+    }
     const std::optional<std::string> root = data_root.get();
-    auto imported = import_xfa_data(*document, text->text, root, std::nullopt);
+    auto imported = import_xfa_data(*document, text, root, std::nullopt);
     if (!imported) return fail(imported.error().message());
     if (int saved = save_pdf(*document, out); saved != 0) return saved;
     std::cout << json{{"elements", imported->elements}, {"warnings", imported->write.warnings}}.dump(2) << "\n";

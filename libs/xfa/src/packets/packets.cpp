@@ -1,5 +1,6 @@
 // Finding and reading the packets of the AcroForm's `XFA` entry.
 #include <functional>
+#include <vector>
 
 #include "zantorel/base/util.hpp"
 #include "zantorel/xfa/packets.hpp"
@@ -122,13 +123,28 @@ XfaResult<std::optional<XfaPackets>> read_xfa_packets(const cos::Document& docum
     XfaPackets packets;
     packets.needs_rendering = entry->needs_rendering;
     packets.has_fields = entry->has_fields;
+    // The packets are joined once all are read, into a text of their whole size: appended
+    // as they come, a long datasets packet and the short ones after it would have the text
+    // grow, and be copied, twice over.
+    struct ReadPacket {
+        base::ByteVec bytes;
+        bool in_array = false;
+    };
+    std::vector<ReadPacket> read;
     PacketWalk walk{document};
     auto walked = walk.walk(*entry->xfa, entry->id, [&](std::optional<std::string>, std::optional<cos::ObjectId>,
                                              base::ByteVec bytes, bool in_array) {
-        if (!append_packet_text(bytes, packets.text)) packets.text.append(decode_packet_text_lenient(bytes));
-        if (in_array) packets.text.push_back('\n');
+        read.push_back({std::move(bytes), in_array});
     });
     if (!walked) return std::unexpected(std::move(walked.error()));
+    std::size_t joined = 0;
+    for (const ReadPacket& packet : read) joined += packet.bytes.size() + 1;
+    packets.text.reserve(joined);
+    for (ReadPacket& packet : read) {
+        if (!append_packet_text(packet.bytes, packets.text)) packets.text.append(decode_packet_text_lenient(packet.bytes));
+        if (packet.in_array) packets.text.push_back('\n');
+        base::ByteVec().swap(packet.bytes);
+    }
     if (packets.text.find("<template") == std::string::npos) packets.text.clear();
     return std::optional<XfaPackets>(std::move(packets));
 }

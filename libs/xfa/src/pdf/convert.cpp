@@ -29,8 +29,13 @@ XfaResult<std::string> packet_text(const cos::Document& document) {
 
 XfaResult<LaidOutForm> lay_out_with_overrides(const cos::Document& document, const XfaTemplate& form_template,
                                               const std::optional<DataNode>& data) {
-    const XfaTemplate overridden = apply_xfa_overrides(form_template, read_xfa_overrides(document));
-    auto laid_out = lay_out_form(overridden, data ? &*data : nullptr);
+    // A form without overrides is laid out from its template as it is, without a copy of
+    // its tree (thousands of nodes for a long form).
+    const XfaOverrides overrides = read_xfa_overrides(document);
+    std::optional<XfaTemplate> overridden;
+    if (!overrides.presence.empty() || !overrides.access.empty())
+        overridden = apply_xfa_overrides(form_template, overrides);
+    auto laid_out = lay_out_form(overridden ? *overridden : form_template, data ? &*data : nullptr);
     if (!laid_out) return laid_out;
     if (laid_out->pages.empty()) return std::unexpected(XfaError::template_error(std::string(kNoPages)));
     return laid_out;

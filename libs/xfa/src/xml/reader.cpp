@@ -720,10 +720,27 @@ std::optional<XmlError> refused_up_front(std::string_view text, XmlReadLimits li
 
 // Runs the parser over the text with `reader` as the handler's context: whether the text
 // was well-formed, or none when the parser could not start.
+//
+// The parser reads the text in pieces as it goes, as it reads a file, rather than from a
+// copy of the whole text it would make first (megabytes for a data packet).
+struct TextPieces {
+    std::string_view rest;
+};
+
+int read_piece(void* context, char* into, int wanted) {
+    TextPieces& pieces = *static_cast<TextPieces*>(context);
+    const std::size_t size = std::min(pieces.rest.size(), static_cast<std::size_t>(std::max(wanted, 0)));
+    std::memcpy(into, pieces.rest.data(), size);
+    pieces.rest.remove_prefix(size);
+    return static_cast<int>(size);
+}
+
 template <class Reader>
 std::optional<bool> run_parser(std::string_view text, const xmlSAXHandler& handler, Reader& reader) {
     init_libxml2();
-    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+    TextPieces pieces{text};
+    xmlParserCtxtPtr parser =
+        xmlCreateIOParserCtxt(nullptr, nullptr, read_piece, nullptr, &pieces, XML_CHAR_ENCODING_NONE);
     if (!parser) return std::nullopt;
     std::memcpy(parser->sax, &handler, sizeof handler);
     parser->userData = &reader;
