@@ -378,10 +378,8 @@ class Tour:
         titled = command in dict(TITLED_DIALOGS)
 
         def contents(ws):
-            """The widgets of the dialog's window: the last top-level container that was not there before (the
-            dialog is drawn over the window; the document's own containers may come back at the same time when
-            the tour has just left a Tools page), once it holds widgets (its own window's first frame only
-            measures it)."""
+            """The widgets of the dialog's window: the first top-level container that was not there before and
+            holds widgets (its own window's first frame only measures it)."""
             groups, inside = [], None
             for w in ws:
                 if w["depth"] <= 1:
@@ -390,9 +388,11 @@ class Tour:
                         groups.append(inside)
                 elif inside is not None:
                     inside.append(w)
-            inside = groups[-1] if groups else []
-            labels = [w for w in inside if w["role"] == "Label" and w.get("rect") and w.get("label")]
-            return inside if inside and (labels or not titled) else None
+            for inside in groups:
+                labels = [w for w in inside if w["role"] == "Label" and w.get("rect") and w.get("label")]
+                if inside and (labels or not titled):
+                    return inside
+            return None
 
         try:
             self.widgets_until(contents, f"the dialog of {command}", timeout=180)
@@ -409,7 +409,10 @@ class Tour:
         return word
 
     def dialogs_tour(self, commands=None):
-        """Every dialog command (or those given with the dialog they opened in English)."""
+        """Every dialog command (or those given with the dialog they opened in English). The window first
+        settles after the last Tools page, so that the document's containers coming back are not taken for a
+        dialog's."""
+        self.settled_ids()
         if commands is None:
             for command in self.dialog_commands():
                 self.open_dialog(command)
