@@ -422,9 +422,18 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
         std::string text;
         std::vector<std::string> sources;  // the paragraph's own fonts
         std::set<std::string> elsewhere;  // the letters in another font
+        std::string kept_word = {};       // a word of the old text that stays in its face
+        std::string kept_face = {};
     };
+    // A word changed before btxdoc's address, with a word hyphenated over two rows after
+    // it: the address and the link stay in the typewriter face, no letter goes elsewhere.
+    const std::string address =
+        "X version 1.00 comes out. Please report typos, omissions, inaccuracies, and especially unclear remarks to "
+        "biblio@tug.org (http://lists.tug.org/biblio). Suggestions for improvements are wanted and welcome.] This "
+        "documentation, for BibT";
     const Case cases[] = {
         {kBtxdoc, 0, "X version 1.00 comes out", "Quixotic Zebras jumped over lazy wolves", {"CMR10"}, {"Q", "Z"}},
+        {kBtxdoc, 0, "X version 1.00 comes out", address, {"CMR10", "CMTT10", "CMCSC10"}, {}, "biblio@tug.org", "CMTT10"},
         {kXyguide, 0, "Abstract", "Abstract XY-pic draws Quixotic Zebras", {"CMBX9", "CMR9"}, {"Q", "Z"}},
         {kPgfManual, 199, "TikZ resets the line cap", "TikZ resets the line cap for Quixotic Zebras jumping over wolves",
          {"LMRoman10-Regular", "LMRoman10-Italic"}, {}},
@@ -447,6 +456,14 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
         }
         EXPECT_EQ(elsewhere, c.elsewhere);
         EXPECT_GT(in_source, without_white_space(c.text).size() / 2);
+        if (c.elsewhere.empty()) {
+            EXPECT_EQ(testing::font_lines(edited, number), testing::font_lines(c.file, number));
+        }
+        if (c.kept_word.empty()) continue;
+        const std::vector<testing::PlacedLetter> kept =
+            testing::letters_of_text(testing::mupdf_letters(edited, number), c.kept_word);
+        ASSERT_FALSE(kept.empty()) << "mutool does not read " << c.kept_word;
+        for (const testing::PlacedLetter& l : kept) EXPECT_EQ(l.font, c.kept_face) << l.letter;
     }
 }
 
