@@ -459,6 +459,16 @@ def check_field_face(shot, to_screen, scale, path, root, session="first session"
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 
 
+def open_edit_tool(c):
+    """Fits the first page to the window and takes the text-and-image editing tool: the
+    page's rectangle on screen and the pixels a point of its US Letter width."""
+    check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+    check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
+    time.sleep(2.5)  # the tool's own hint goes
+    page = c.state()["active"]["pages_on_screen"][0]["rect"]
+    return page, (page[2] - page[0]) / 612
+
+
 def logo_drops(path):
     """How much taller pdftotext -bbox finds each TeX logo of xyguide's abstract than the word
     after it: how far its lowered letter reaches below the line."""
@@ -484,11 +494,7 @@ def logo_checks(program, root):
     check(abs(before.get("XY-pic", 0) - 1.55) < 0.05 and abs(before.get("TEX", 0) - 1.93) < 0.05,
           f"the original logos' drops are {before}")
     with window_with(program, folder, [path]) as (c, proc):
-        check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
-        check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
-        time.sleep(2.5)
-        page = c.state()["active"]["pages_on_screen"][0]["rect"]
-        s = (page[2] - page[0]) / 612
+        page, s = open_edit_tool(c)
         # At the end of "package" on the abstract's first line (pdftotext: x 89..120.4, y 238..246
         # from the top), retyped as a word about as wide, so that the rows keep their words.
         inside = {"x": page[0] + 120.2 * s, "y": page[1] + 243 * s}
@@ -557,11 +563,7 @@ def address_checks(program, root, keep_shot):
     x0, y0, x1, y1 = word_box(path, "explanations")
     left, right = 134.765, 478.48  # the paragraph's box, as pdftotext -bbox has its rows
     with window_with(program, folder, [path]) as (c, proc):
-        check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
-        check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
-        time.sleep(2.5)
-        page = c.state()["active"]["pages_on_screen"][0]["rect"]
-        s = (page[2] - page[0]) / 612
+        page, s = open_edit_tool(c)
         # Just right of the word's last letter, nearer its end than the next word's start.
         inside = {"x": page[0] + (x1 + 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
         c.request("ui.move", inside)
