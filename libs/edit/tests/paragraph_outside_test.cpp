@@ -467,6 +467,38 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
     }
 }
 
+// A word retyped before a word that breaks over two rows ("follow-ing"), in a paragraph
+// of the whole pgfmanual with typewriter words on both sides of the break: mutool finds
+// each of them still in the typewriter face, and pdffonts lists the page's fonts as before.
+TEST_F(ParagraphOutside, ATypewriterWordAfterAHyphenatedRowKeepsItsFace) {
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    cos::Document doc = testing::open_bytes(read_file(kPgfManual));
+    const std::uint64_t index = paragraph_starting(doc, 31, "Let\u2019s have a more");
+    std::string text = paragraphs_of(doc, 31).at(index).text;
+    ASSERT_NE(paragraphs_of(doc, 31).at(index).raw_text.find("follow-\ning"), std::string::npos);
+    text.replace(text.find("a more detailed"), 15, "a closer");
+    auto note = rewrite_paragraph(doc, 31, index, text, {});
+    ASSERT_TRUE(note) << note.error().message();
+    const std::string edited = testing::save_to(dir, doc, "typewriter.pdf");
+    const testing::Run check = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(poppler_readings(edited, 32).find("Let\u2019shaveacloserlook"), std::string::npos);
+    const std::vector<testing::PlacedLetter> letters = testing::mupdf_letters(edited, 32);
+    struct Words {
+        std::string_view text;
+        std::size_t from, to;  // the letters in the typewriter face
+    };
+    for (const Words& w : {Words{"package tikz is", 7, 11}, Words{"two \\draw commands", 3, 8},
+                           Words{"specified as (-1.5,0) --", 11, 21}}) {
+        SCOPED_TRACE(w.text);
+        const std::vector<testing::PlacedLetter> found = testing::letters_of_text(letters, w.text);
+        ASSERT_GE(found.size(), w.to) << "mutool does not read it";
+        for (std::size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ(found[i].font, i >= w.from && i < w.to ? "LMMono10-Regular" : "LMRoman10-Regular") << found[i].letter;
+    }
+    EXPECT_EQ(testing::font_lines(edited, 32), testing::font_lines(kPgfManual, 32));
+}
+
 // The words pdftotext -bbox reads on a page, with their boxes (y from the page's top).
 struct Word {
     std::string text;
