@@ -40,6 +40,13 @@ In a start of its own, a word of the first line of xyguide's abstract retyped ke
 paragraph's TeX logos as they were: pdftotext -bbox finds the lowered Y of
 XY-pic and the lowered E of TeX reaching as far below their line as before, and reads
 the new word.
+
+In another, btxdoc's first paragraph, which begins in the middle of a line and holds an
+address in the typewriter face: the field opens on the paragraph's box, the format bar
+names CMR10 at 10 pt with "Keep source fonts", a word retyped before the address keeps
+the field inside the box, and the saved page keeps the address and the link in CMTT10
+(mutool) with no font added (pdffonts). A fourth argument keeps the window after the
+typing as a PNG.
 """
 import base64
 import json
@@ -452,6 +459,16 @@ def check_field_face(shot, to_screen, scale, path, root, session="first session"
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 
 
+def open_edit_tool(c):
+    """Fits the first page to the window and takes the text-and-image editing tool: the
+    page's rectangle on screen and the pixels a point of its US Letter width."""
+    check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+    check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
+    time.sleep(2.5)  # the tool's own hint goes
+    page = c.state()["active"]["pages_on_screen"][0]["rect"]
+    return page, (page[2] - page[0]) / 612
+
+
 def logo_drops(path):
     """How much taller pdftotext -bbox finds each TeX logo of xyguide's abstract than the word
     after it: how far its lowered letter reaches below the line."""
@@ -477,11 +494,7 @@ def logo_checks(program, root):
     check(abs(before.get("XY-pic", 0) - 1.55) < 0.05 and abs(before.get("TEX", 0) - 1.93) < 0.05,
           f"the original logos' drops are {before}")
     with window_with(program, folder, [path]) as (c, proc):
-        check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
-        check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
-        time.sleep(2.5)
-        page = c.state()["active"]["pages_on_screen"][0]["rect"]
-        s = (page[2] - page[0]) / 612
+        page, s = open_edit_tool(c)
         # At the end of "package" on the abstract's first line (pdftotext: x 89..120.4, y 238..246
         # from the top), retyped as a word about as wide, so that the rows keep their words.
         inside = {"x": page[0] + 120.2 * s, "y": page[1] + 243 * s}
@@ -507,10 +520,117 @@ def logo_checks(program, root):
         proc.wait(timeout=180)
 
 
+BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
+
+
+def word_box(path, word):
+    """The first box pdftotext -bbox gives `word` on page 1 (points from the page's top)."""
+    html = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-bbox", path, "-"], capture_output=True,
+                          text=True).stdout
+    for x0, y0, x1, y1, w in re.findall(
+            r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', html):
+        if w == word:
+            return float(x0), float(y0), float(x1), float(y1)
+    raise AssertionError(f"pdftotext does not read {word!r} on page 1")
+
+
+def shown_text(shot_png, rect, root, name):
+    """What tesseract reads in the widget rectangle `rect` of a screenshot."""
+    whole, crop = os.path.join(root, name + ".png"), os.path.join(root, name + "-crop.png")
+    with open(whole, "wb") as f:
+        f.write(shot_png)
+    x0, y0, x1, y1 = (round(v) for v in rect)
+    subprocess.run(["convert", whole, "-crop", f"{x1 - x0 - 22}x{y1 - y0}+{x0}+{y0}", "+repage", "-resize", "400%",
+                    crop], check=True)
+    run = subprocess.run(["tesseract", crop, "stdout", "--psm", "7"], capture_output=True, text=True)
+    check(run.returncode == 0, f"tesseract: {run.stderr}")
+    return run.stdout.strip()
+
+
+def address_checks(program, root, keep_shot):
+    """btxdoc's first paragraph begins in the middle of a line (after the section's first
+    "BibTeX") and holds an address in the typewriter face. A click opens its field on the
+    paragraph's box, and the format bar names the face the save keeps: CMR10 at 10 pt
+    (tesseract reads the family and size boxes), with "Keep source fonts". A word retyped
+    before the address keeps every row of the field inside the box; saved, pdftotext reads
+    the new word, mutool finds the address and the link still in CMTT10, pdffonts lists the
+    page's own fonts and no other, and qpdf --check passes."""
+    folder = os.path.join(root, "address")
+    os.makedirs(folder)
+    path = os.path.join(folder, "btxdoc.pdf")
+    shutil.copyfile(BTXDOC, path)
+    fonts_before = subprocess.run(["pdffonts", "-f", "1", "-l", "1", path], capture_output=True, text=True).stdout
+    x0, y0, x1, y1 = word_box(path, "explanations")
+    left, right = 134.765, 478.48  # the paragraph's box, as pdftotext -bbox has its rows
+    with window_with(program, folder, [path]) as (c, proc):
+        page, s = open_edit_tool(c)
+        # Just right of the word's last letter, nearer its end than the next word's start.
+        inside = {"x": page[0] + (x1 + 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
+        c.request("ui.move", inside)
+        time.sleep(0.3)
+        c.click(**inside)  # opens the paragraph
+        c.wait_until(lambda st: widgets(c, role="TextInput"), timeout=30)
+        time.sleep(1.0)
+
+        def check_field_inside(when):
+            field = widgets(c, role="TextInput")
+            check(field, f"{when}: no text field")
+            fx0, _, fx1, _ = field[0]["rect"]
+            as_page = ((fx0 - page[0]) / s, (fx1 - page[0]) / s)
+            check(abs(as_page[0] - left) < 3 and as_page[1] < right + 3,
+                  f"{when}: the field spans {as_page[0]:.1f}..{as_page[1]:.1f}, the paragraph {left}..{right}")
+        check_field_inside("opened")
+        shot = c.screenshot()[0]
+        png = base64.b64decode(shot["png_base64"])
+        ppp = shot["pixels_per_point"]
+        for name, wanted in (("font-family", "CMR10"), ("font-size", "10 pt")):
+            box = widgets(c, role="ComboBox", label=name)
+            check(box, f"no {name} box in the format bar")
+            read = shown_text(png, [v * ppp for v in box[0]["rect"]], folder, name)
+            check(read.replace(" ", "") == wanted.replace(" ", ""), f"the format bar's {name} shows {read!r}, not {wanted}")
+        chosen = widgets(c, role="ComboBox", label="document-font-resource")
+        check(chosen, "no document-font-resource box in the format bar")
+        read = shown_text(png, [v * ppp for v in chosen[0]["rect"]], folder, "document-font")
+        check(read == "Keep source fonts", f"the format bar's font choice shows {read!r}")
+
+        c.click(**inside)  # the caret after "explanations"
+        time.sleep(0.5)
+        for _ in "explanations":
+            c.key("Backspace")
+        c.type("remarks")
+        time.sleep(1.5)
+        # The caret lands at the word's end or a letter before it: the phrase from
+        # "especially" to the address is taken as the field holds it.
+        typed = widgets(c, role="TextInput")
+        value = typed[0].get("value", "") if typed else ""
+        phrase = re.search(r"especially \S*remarks\S* to biblio@tug\.org \(http://lists\.tug\.org/biblio\)", value)
+        check(phrase and "explanations" not in value, f"the field holds {value!r}")
+        check_field_inside("typed")
+        if keep_shot:
+            with open(keep_shot, "wb") as f:
+                f.write(base64.b64decode(c.screenshot()[0]["png_base64"]))
+        commit_save_and_check(c, path, "the retyped address paragraph")
+        c.request("ui.quit")
+        proc.wait(timeout=180)
+    text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
+                                   text=True).stdout.split())
+    check(phrase.group(0) in text, f"pdftotext does not read {phrase.group(0)!r}: {text[:700]!r}")
+    stext = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path, "1"], capture_output=True,
+                           text=True).stdout
+    typewriter = "".join(re.findall(r'<char [^>]*c="([^"]*)"', "".join(
+        part for part in re.split(r'(?=<font )', stext) if part.startswith('<font name="CMTT10"'))))
+    for word in ("biblio@tug.org", "http://lists.tug.org/biblio"):
+        check(word in typewriter, f"mutool does not find {word} in CMTT10: {typewriter!r}")
+    fonts_after = subprocess.run(["pdffonts", "-f", "1", "-l", "1", path], capture_output=True, text=True).stdout
+    names = lambda listing: sorted(line.split()[0] for line in listing.splitlines()[2:] if line.strip())
+    check(names(fonts_after) == names(fonts_before), f"pdffonts after the edit: {fonts_after}")
+
+
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
     keep_drop_down = sys.argv[3] if len(sys.argv) > 3 else None
+    keep_address = sys.argv[4] if len(sys.argv) > 4 else None
     root = tempfile.mkdtemp(prefix="zt_edit_text_")
     path = os.path.join(root, "report.pdf")
     make_pdf(path, root)
@@ -574,6 +694,7 @@ def main():
         if proc.poll() is None:
             proc.kill()
     logo_checks(program, root)
+    address_checks(program, root, keep_address)
 
 
 if __name__ == "__main__":

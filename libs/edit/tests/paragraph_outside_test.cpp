@@ -422,9 +422,18 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
         std::string text;
         std::vector<std::string> sources;  // the paragraph's own fonts
         std::set<std::string> elsewhere;  // the letters in another font
+        std::string kept_word = {};       // a word of the old text that stays in its face
+        std::string kept_face = {};
     };
+    // A word changed before btxdoc's address, with a word hyphenated over two rows after
+    // it: the address and the link stay in the typewriter face, no letter goes elsewhere.
+    const std::string address =
+        "X version 1.00 comes out. Please report typos, omissions, inaccuracies, and especially unclear remarks to "
+        "biblio@tug.org (http://lists.tug.org/biblio). Suggestions for improvements are wanted and welcome.] This "
+        "documentation, for BibT";
     const Case cases[] = {
         {kBtxdoc, 0, "X version 1.00 comes out", "Quixotic Zebras jumped over lazy wolves", {"CMR10"}, {"Q", "Z"}},
+        {kBtxdoc, 0, "X version 1.00 comes out", address, {"CMR10", "CMTT10", "CMCSC10"}, {}, "biblio@tug.org", "CMTT10"},
         {kXyguide, 0, "Abstract", "Abstract XY-pic draws Quixotic Zebras", {"CMBX9", "CMR9"}, {"Q", "Z"}},
         {kPgfManual, 199, "TikZ resets the line cap", "TikZ resets the line cap for Quixotic Zebras jumping over wolves",
          {"LMRoman10-Regular", "LMRoman10-Italic"}, {}},
@@ -447,7 +456,47 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
         }
         EXPECT_EQ(elsewhere, c.elsewhere);
         EXPECT_GT(in_source, without_white_space(c.text).size() / 2);
+        if (c.elsewhere.empty()) {
+            EXPECT_EQ(testing::font_lines(edited, number), testing::font_lines(c.file, number));
+        }
+        if (c.kept_word.empty()) continue;
+        const std::vector<testing::PlacedLetter> kept =
+            testing::letters_of_text(testing::mupdf_letters(edited, number), c.kept_word);
+        ASSERT_FALSE(kept.empty()) << "mutool does not read " << c.kept_word;
+        for (const testing::PlacedLetter& l : kept) EXPECT_EQ(l.font, c.kept_face) << l.letter;
     }
+}
+
+// A word retyped before a word that breaks over two rows ("follow-ing"), in a paragraph
+// of the whole pgfmanual with typewriter words on both sides of the break: mutool finds
+// each of them still in the typewriter face, and pdffonts lists the page's fonts as before.
+TEST_F(ParagraphOutside, ATypewriterWordAfterAHyphenatedRowKeepsItsFace) {
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    cos::Document doc = testing::open_bytes(read_file(kPgfManual));
+    const std::uint64_t index = paragraph_starting(doc, 31, "Let\u2019s have a more");
+    std::string text = paragraphs_of(doc, 31).at(index).text;
+    ASSERT_NE(paragraphs_of(doc, 31).at(index).raw_text.find("follow-\ning"), std::string::npos);
+    text.replace(text.find("a more detailed"), 15, "a closer");
+    auto note = rewrite_paragraph(doc, 31, index, text, {});
+    ASSERT_TRUE(note) << note.error().message();
+    const std::string edited = testing::save_to(dir, doc, "typewriter.pdf");
+    const testing::Run check = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(poppler_readings(edited, 32).find("Let\u2019shaveacloserlook"), std::string::npos);
+    const std::vector<testing::PlacedLetter> letters = testing::mupdf_letters(edited, 32);
+    struct Words {
+        std::string_view text;
+        std::size_t from, to;  // the letters in the typewriter face
+    };
+    for (const Words& w : {Words{"package tikz is", 7, 11}, Words{"two \\draw commands", 3, 8},
+                           Words{"specified as (-1.5,0) --", 11, 21}}) {
+        SCOPED_TRACE(w.text);
+        const std::vector<testing::PlacedLetter> found = testing::letters_of_text(letters, w.text);
+        ASSERT_GE(found.size(), w.to) << "mutool does not read it";
+        for (std::size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ(found[i].font, i >= w.from && i < w.to ? "LMMono10-Regular" : "LMRoman10-Regular") << found[i].letter;
+    }
+    EXPECT_EQ(testing::font_lines(edited, 32), testing::font_lines(kPgfManual, 32));
 }
 
 // The words pdftotext -bbox reads on a page, with their boxes (y from the page's top).

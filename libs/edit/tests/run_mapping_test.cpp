@@ -49,6 +49,26 @@ TEST(MapTextToRuns, OverAParagraphsRawText) {
     EXPECT_EQ(map_text_to_runs(p, "Hi world"), (std::vector<TextRunRange>{{0, 2, 2}, {2, 8, 3}}));
 }
 
+TEST(MapTextToRuns, AWordHyphenatedOverTwoRowsKeepsTheRunsAroundAnEditBeforeIt) {
+    // An address in a typewriter run (2) between roman runs, and "improve-" broken over
+    // two rows: the editor hands over the joined text, without the hyphen.
+    Paragraph p;
+    p.raw_text = "unclear words to\nmail@tug.org improve-\nments.";
+    p.spans = {{0, 16, 1}, {17, 29, 2}, {30, 38, 3}, {39, 45, 4}};
+    p.text = "unclear words to mail@tug.org improvements.";
+    p.ranges = {{0, 17, 1}, {17, 30, 2}, {30, 37, 3}, {37, 43, 4}};
+    p.runs = {1, 2, 3, 4};
+    EXPECT_EQ(map_text_to_runs(p, "unclear remarks to mail@tug.org improvements."),
+              (std::vector<TextRunRange>{{0, 19, 1}, {19, 32, 2}, {32, 39, 3}, {39, 45, 4}}));
+    // The writer keeps a row's line feed where the row ended early, and the hyphen is
+    // still dropped.
+    EXPECT_EQ(map_text_to_runs(p, "unclear remarks to\nmail@tug.org improvements."),
+              (std::vector<TextRunRange>{{0, 19, 1}, {19, 32, 2}, {32, 39, 3}, {39, 45, 4}}));
+    // With the rows' line feeds and the hyphen kept, the raw text still gives the runs.
+    EXPECT_EQ(map_text_to_runs(p, "unclear remarks to\nmail@tug.org improve-\nments."),
+              (std::vector<TextRunRange>{{0, 18, 1}, {18, 31, 2}, {31, 40, 3}, {40, 47, 4}}));
+}
+
 TEST(LineStartEdges, TheFirstRunOfEachLine) {
     std::vector<TextRun> runs(3);
     runs[0].bbox = {50, 0, 60, 10};

@@ -78,12 +78,7 @@ Correspondence correspond(std::string_view old_text, std::string_view new_text, 
     return c;
 }
 
-std::vector<TextRunRange> map_runs(std::string_view old_text, std::span<const TextRunRange> old_ranges,
-                                   std::size_t first_run, std::string_view new_text, RowBreaks breaks) {
-    if (new_text.empty()) return {};
-    if (new_text.size() > kMaxMappedTextBytes || old_text.size() > kMaxMappedTextBytes)
-        return {TextRunRange{0, new_text.size(), first_run}};
-    const Correspondence c = correspond(old_text, new_text, breaks);
+std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const TextRunRange> old_ranges) {
     const std::vector<std::size_t> old_runs = runs_of_chars(c.old_chars, old_ranges);
     const std::size_t fallback = c.prefix > 0 ? old_runs[c.prefix - 1] : !old_runs.empty() ? old_runs.front() : 0;
 
@@ -100,19 +95,37 @@ std::vector<TextRunRange> map_runs(std::string_view old_text, std::span<const Te
     return out;
 }
 
+// Whether either text is too long to compare: the whole new text then takes one run.
+bool too_long_to_map(std::string_view old_text, std::string_view new_text) {
+    return new_text.size() > kMaxMappedTextBytes || old_text.size() > kMaxMappedTextBytes;
+}
+
 }  // namespace
 
 std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<const TextRunRange> old_ranges,
                                            std::size_t first_run, std::string_view new_text) {
-    return map_runs(old_text, old_ranges, first_run, new_text, RowBreaks::Exact);
+    if (new_text.empty()) return {};
+    if (too_long_to_map(old_text, new_text)) return {TextRunRange{0, new_text.size(), first_run}};
+    return map_runs(correspond(old_text, new_text, RowBreaks::Exact), old_ranges);
 }
 
 std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::string_view new_text) {
+    if (new_text.empty()) return {};
+    const std::size_t first_run = paragraph.runs.empty() ? 0 : paragraph.runs.front();
+    if (too_long_to_map(paragraph.raw_text, new_text) || too_long_to_map(paragraph.text, new_text))
+        return {TextRunRange{0, new_text.size(), first_run}};
     // The raw text breaks the paragraph's rows with line feeds where its text joins them
     // with spaces, and an edited text comes in either form: a row break and a space
-    // count as the same character, so the rows after the first keep their runs.
-    return map_runs(paragraph.raw_text, paragraph.spans, paragraph.runs.empty() ? 0 : paragraph.runs.front(), new_text,
-                    RowBreaks::AsSpaces);
+    // count as the same character, so the rows after the first keep their runs. The
+    // joined text also drops the hyphen of a word split over two rows, so against the
+    // raw text an edit of the joined text would change everything up to the first such
+    // word: the comparison that keeps more characters unchanged gives the runs (a row
+    // break kept as a line feed matches the joined text's space too).
+    const Correspondence raw = correspond(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
+    if (paragraph.text == paragraph.raw_text) return map_runs(raw, paragraph.spans);
+    const Correspondence joined = correspond(paragraph.text, new_text, RowBreaks::AsSpaces);
+    if (joined.prefix + joined.suffix > raw.prefix + raw.suffix) return map_runs(joined, paragraph.ranges);
+    return map_runs(raw, paragraph.spans);
 }
 
 namespace detail {

@@ -106,9 +106,9 @@ bool crop_row(Context& ui, std::array<double, 4>& fields) {
     return committed;
 }
 
-void font_choice_row(Context& ui, engine::AddedText& text) {
+void font_choice_row(Context& ui, engine::AddedText& text, std::string_view source_face) {
     ImGui::SetNextItemWidth(110);
-    const std::string family(edit::family_name(text.family));
+    const std::string family(source_face.empty() ? edit::family_name(text.family) : source_face);
     if (ImGui::BeginCombo("##font-family", family.c_str())) {
         for (const edit::StandardFamily f :
              {edit::StandardFamily::Helvetica, edit::StandardFamily::Times, edit::StandardFamily::Courier}) {
@@ -341,11 +341,11 @@ ImagePanelAnswer image_panel(Context& ui, const ThemePalette& palette, const eng
 }
 
 std::optional<engine::AddedText> text_format_panel(Context& ui, const ThemePalette& palette,
-                                                   const engine::AddedText& text) {
+                                                   const engine::AddedText& text, std::string_view source_face) {
     engine::AddedText edited = text;
     ImGui::PushID("text-format-panel");
     hint_text(ui, "Format text");
-    font_choice_row(ui, edited);
+    font_choice_row(ui, edited, source_face);
     text_style_row(ui, edited);
     if (const std::optional<RgbColour> picked = colour_picker_button(ui, i18n::tr("Text colour"), edited.color))
         edited.color = *picked;

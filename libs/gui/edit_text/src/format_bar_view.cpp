@@ -45,6 +45,19 @@ void number_row(const char* label, const char* id, double& value, float speed, d
     ImGui::EndGroup();
 }
 
+// The page's own face the save keeps while no font, family or weight is chosen: the
+// paragraph's first run's font as the page's font list names it; empty otherwise.
+std::string kept_source_face(const edits::ParagraphEdit& s, const DocumentFontChoices& fonts) {
+    const bool face_kept = !s.font_resource && s.style.family == s.initial_style.family &&
+                           s.style.bold == s.initial_style.bold && s.style.italic == s.initial_style.italic;
+    if (!face_kept || !s.snapshot || s.snapshot->paragraph.runs.empty()) return {};
+    const std::size_t first = s.snapshot->paragraph.runs.front();
+    if (first >= s.snapshot->runs.size()) return {};
+    const std::string& resource = s.snapshot->runs[first].resource;
+    const auto entry = std::ranges::find(fonts.page_fonts, resource, &PageFontEntry::resource);
+    return entry == fonts.page_fonts.end() ? std::string() : entry->display;
+}
+
 }  // namespace
 
 std::string line_spacing_text(double spacing) {
@@ -82,7 +95,7 @@ FormatBarAnswer paragraph_format_bar(Context& ui, const ThemePalette& palette, e
     ImGui::SetNextItemWidth(-1);
     answer.installed_font = installed_font_list(ui, fonts.installed);
     ImGui::PopID();
-    if (const std::optional<engine::AddedText> styled = content_ui::text_format_panel(ui, palette, s.style)) {
+    if (const std::optional<engine::AddedText> styled = content_ui::text_format_panel(ui, palette, s.style, kept_source_face(s, fonts))) {
         s.style = *styled;
         answer.changed = true;
     }

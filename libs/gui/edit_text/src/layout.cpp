@@ -144,6 +144,9 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
     const std::span<const edit::TextRun> runs = s.snapshot->runs;
     job.centred = centred_paragraph(p, runs);
     if (unchanged && text == p.text) job.source_breaks = line_breaks(p);
+    if (!job.centred)
+        for (const SourceLine& line : source_lines(p, runs))
+            job.row_indents.push_back(std::max(static_cast<float>((line.box.x0 - p.bbox.x0) * zoom), 0.0f));
     const std::size_t first_run = p.runs.empty() ? 0 : p.runs.front();
     const bool face = face_changed(s);
     const float spacing = static_cast<float>(s.character_spacing) * zoom;
@@ -217,6 +220,11 @@ Rect bounds_of(const std::vector<RichTextRow>& rows) {
     return b;
 }
 
+float indent_of(const LayoutJob& job, std::size_t row) {
+    if (job.row_indents.empty()) return 0;
+    return job.row_indents[std::min(row, job.row_indents.size() - 1)];
+}
+
 }  // namespace
 
 RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMeasure& measure) {
@@ -267,8 +275,8 @@ RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMe
         if (section && ch.c != U'\n' && i < spaced_until[static_cast<std::size_t>(section - job.sections.data())])
             glyph.advance += section->letter_spacing;
         // Wrapping: the row breaks after its last space, or before this character.
-        if (job.wrap_width && ch.c != U'\n' && ch.c != U' ' && x + glyph.advance > *job.wrap_width + 0.5f &&
-            !row.glyphs.empty()) {
+        if (job.wrap_width && ch.c != U'\n' && ch.c != U' ' &&
+            x + glyph.advance > *job.wrap_width - indent_of(job, out.rows.size()) + 0.5f && !row.glyphs.empty()) {
             const auto space = std::find_if(row.glyphs.rbegin(), row.glyphs.rend(),
                                             [](const RichTextGlyph& g) { return g.c == U' '; });
             std::vector<RichTextGlyph> carried;

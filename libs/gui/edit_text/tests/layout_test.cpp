@@ -94,6 +94,20 @@ TEST(InPlaceLayout, RowsPastTheLastLineGoOnAtTheParagraphsLinePitch) {
     EXPECT_FLOAT_EQ(spaced.rows[3].top, (710 - (672 - 20.0f)) * 2 - 20);
 }
 
+// A paragraph that begins in the middle of another's line (its first row 60 points in):
+// the edited text wraps that row sooner, so that no row runs past the paragraph's
+// right edge.
+TEST(InPlaceLayout, ARowThatBeginsFurtherInWrapsAtTheParagraphsRightEdge) {
+    ThreeLines three;
+    three.runs[0].bbox.x0 = 132;
+    edits::ParagraphEdit s = three.session();
+    s.text = "aaaa bbbb cccc dddd eeee ffff";
+    const RichTextLayout laid = place_rows(s, s.text, 2, 180, HalfEm());
+    ASSERT_GE(laid.rows.size(), 3u);
+    EXPECT_FLOAT_EQ(laid.rows[0].left, 120);
+    for (const RichTextRow& row : laid.rows) EXPECT_LE(row.left + row_width(row), 180.5f);
+}
+
 TEST(InPlaceLayout, SectionsTakeTheirRunsStyleUntilTheUserChangesIt) {
     const ThreeLines three;
     edits::ParagraphEdit s = three.session();

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "zantorel/engine/document.hpp"
@@ -43,8 +44,10 @@ TextBoxOutcome show_text_box(Context& ui, engine::DocId doc, edits::TypedInput& 
                              std::span<const engine::ListedAddedItem> items, bool hold);
 
 ImagePanelAnswer image_panel(Context& ui, const ThemePalette& palette, const engine::AddedImage& image);
+// `source_face`, when not empty, is what the family box shows while the family is left
+// as it is: the page's own face an edited paragraph keeps.
 std::optional<engine::AddedText> text_format_panel(Context& ui, const ThemePalette& palette,
-                                                   const engine::AddedText& text);
+                                                   const engine::AddedText& text, std::string_view source_face = {});
 void text_box_hint(Context& ui, const ThemePalette& palette);
 
 }  // namespace zantorel::gui::content_ui

@@ -41,6 +41,10 @@ struct LayoutSection {
 struct LayoutJob {
     std::vector<LayoutSection> sections;
     std::optional<float> wrap_width;  // none: rows end only at line feeds (and source lines)
+    // How far right of the field's left edge each row will stand (a row past the list as
+    // far as the last): a row that begins further in wraps that much sooner, so that it
+    // ends at the field's right edge.
+    std::vector<float> row_indents;
     bool centred = false;
     // Where rows begin when the paragraph is shown as the page has it: its lines.
     std::vector<std::size_t> source_breaks;
