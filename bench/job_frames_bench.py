@@ -121,6 +121,14 @@ class Steps(Frames):
             self.failed.append(str(failed))
 
 
+def measured(frames, what, start_ns):
+    """The frames from START_NS until a moment after the step's result came, told with the
+    seconds the step took."""
+    took = (time.monotonic_ns() - start_ns) / 1e9
+    time.sleep(0.5)
+    frames.measure(f"{what} ({took:.2f} s)", start_ns, time.monotonic_ns())
+
+
 def tool(*args):
     return subprocess.run(list(args), capture_output=True, text=True)
 
@@ -169,10 +177,7 @@ def xfa_case(program, root, frames):
         start_ns = time.monotonic_ns()
         c.click(x=x, y=y)
         c.wait_until(lambda s: s["notice"] == PING_MESSAGE, timeout=300)
-        took = (time.monotonic_ns() - start_ns) / 1e9
-        time.sleep(0.5)
-        frames.measure(f"XFA button click, {len(data) / 1e6:.1f} MB data, message after {took:.2f} s", start_ns,
-                       time.monotonic_ns())
+        measured(frames, f"XFA button click, {len(data) / 1e6:.1f} MB data, until its message", start_ns)
     finally:
         end(proc, c)
 
@@ -213,10 +218,8 @@ def split_case(program, root, frames):
         start_ns = time.monotonic_ns()
         c.click(label="Split")
         c.wait_until(lambda s: (s["notice"] or "").startswith("Wrote ") and not s["progress"], timeout=600)
-        took = (time.monotonic_ns() - start_ns) / 1e9
-        time.sleep(0.5)
-        frames.measure(f"split pgfmanual at its {choice[0][len('Top-level bookmarks ('):-1]} top-level bookmarks "
-                       f"({took:.1f} s)", start_ns, time.monotonic_ns())
+        measured(frames, f"split pgfmanual at its {choice[0][len('Top-level bookmarks ('):-1]} top-level "
+                 "bookmarks", start_ns)
     finally:
         end(proc, c)
     written = sorted(os.listdir(folder))
@@ -268,9 +271,7 @@ def signed_case(program, root, frames):
         start_ns = time.monotonic_ns()
         c.key("Enter")
         c.wait_until(lambda s: (s["notice"] or "").startswith("Signed and saved to"), timeout=300)
-        took = (time.monotonic_ns() - start_ns) / 1e9
-        time.sleep(0.5)
-        frames.measure(f"sign pgfmanual with a 4000 x 3000 picture ({took:.1f} s)", start_ns, time.monotonic_ns())
+        measured(frames, "sign pgfmanual with a 4000 x 3000 picture", start_ns)
         c.wait_until(lambda s: any(d["name"] == "pgfmanual_signed.pdf" and d["active"] for d in s["documents"]),
                      timeout=60)
         row = []
@@ -285,9 +286,7 @@ def signed_case(program, root, frames):
         c.click(label="View signed version")
         c.wait_until(lambda s: any(d["name"].endswith("(signed version).pdf") and d["active"] for d in s["documents"])
                      and s["active"]["pages_on_screen"], timeout=120)
-        took = (time.monotonic_ns() - start_ns) / 1e9
-        time.sleep(0.5)
-        frames.measure(f"View signed version of the signed pgfmanual ({took:.1f} s)", start_ns, time.monotonic_ns())
+        measured(frames, "View signed version of the signed pgfmanual", start_ns)
     finally:
         end(proc, c)
     sig = tool("pdfsig", signed)
@@ -335,10 +334,8 @@ def combine_case(program, root, frames):
         drop(proc, [os.path.join(second, "manual.pdf")])
         c.wait_until(files_are(["manual.pdf", "manual.pdf"]), timeout=240)
         wait_for(flagged, 120, "the copies flagged again")
-        took = (time.monotonic_ns() - start_ns) / 1e9
-        time.sleep(0.5)
-        frames.measure(f"Combine list changes with two {os.path.getsize(MANUAL) / 1e6:.1f} MB sources of "
-                       f"the same name and size ({took:.1f} s)", start_ns, time.monotonic_ns())
+        measured(frames, f"Combine list changes with two {os.path.getsize(MANUAL) / 1e6:.1f} MB sources of "
+                 "the same name and size", start_ns)
     finally:
         end(proc, c)
 
