@@ -5,6 +5,7 @@
 
 #include "save_checks.hpp"
 #include "services.hpp"
+#include "tree_reading.hpp"
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/sign/signing.hpp"
@@ -42,7 +43,19 @@ struct SigningSnapshot {
     sign::SignOptions options;
     std::uint64_t shown_pages = 0;
     std::optional<std::string> reopen_password;
+    TreeReadingInputs reading;  // what reading the signed file again takes of the document
 };
+
+// The signed file read again as the document will show it (its page layout, fields,
+// comments and signatures), so that the frame that takes the job only swaps it in.
+std::shared_ptr<TreeReading> signed_reading(const SigningSnapshot& snapshot, const SavedFile& saved) {
+    TreeReadingInputs inputs = snapshot.reading;
+    inputs.tree = *saved.reread;
+    if (!inputs.reads_rewrite) inputs.layout = saved.layout;
+    auto reading = read_tree(std::move(inputs));
+    if (!reading) return nullptr;
+    return std::make_shared<TreeReading>(std::move(*reading));
+}
 
 std::expected<JobOutput, EngineError> sign_write_and_reread(const SigningSnapshot& snapshot, const std::string& path,
                                                             JobControl& control) {
@@ -63,6 +76,7 @@ std::expected<JobOutput, EngineError> sign_write_and_reread(const SigningSnapsho
     saved.reread = std::move(*reread);
     if (full_rewrite)
         if (auto layout = services::load_page_layout(*bytes, snapshot.reopen_password)) saved.layout = std::move(*layout);
+    saved.reading = signed_reading(snapshot, saved);
     return saved;
 }
 
@@ -82,7 +96,7 @@ std::expected<JobOrder, EngineError> Engine::sign_job(DocId id, sign::SigningIde
     const DocumentState& doc = **source;
     auto snapshot = std::make_shared<const SigningSnapshot>(
         SigningSnapshot{doc.editor->document, std::move(identity), dated(*this, std::move(options)),
-                        doc.summary.page_count(), reopen_password(doc)});
+                        doc.summary.page_count(), reopen_password(doc), tree_reading_inputs(doc)});
     const std::string name = std::filesystem::path(path).filename().string();
     JobOrder order{id, doc.revision, JobKind::Sign, job_operation_text("Signing", name.empty() ? doc.name : name), true, {}};
     order.work = [snapshot, path = std::move(path)](JobControl& control) {
@@ -108,7 +122,12 @@ std::expected<void, EngineError> Engine::finish_sign(JobResult result) {
     doc->path = saved->path;
     doc->modified = false;
     doc->revision = checked_increment(doc->revision);
-    // The page that took the widget shows it now: everything is read again.
+    // The page that took the widget shows it now: everything was read again on the job
+    // (or, should that have failed, is read here).
+    if (saved->reading) {
+        take_tree_reading(*doc, std::move(*saved->reading));
+        return {};
+    }
     if (auto refreshed = doc->refresh(std::move(saved->layout)); !refreshed) {
         doc->restart_workers();
         return refreshed;

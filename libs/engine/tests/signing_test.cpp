@@ -4,6 +4,7 @@
 
 #include "engine_fixture.hpp"
 #include "large_form_fixture.hpp"
+#include "tree_reading.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/parser.hpp"
 #include "zantorel/cos/save.hpp"
@@ -189,6 +190,12 @@ TEST_F(EngineSigning, AJobWritesTheSignedFileAndTheDocumentGoesOnFromIt) {
 
     JobResult result = run_job(*engine.sign_job(id, identity, options, signed_path.string()));
     ASSERT_TRUE(result.outcome) << result.outcome.error().message();
+    // The job read the signed file as the document shows it, its signature judged, so
+    // that the frame taking the result only swaps the reading in.
+    const auto* saved = std::get_if<SavedFile>(&*result.outcome);
+    ASSERT_TRUE(saved && saved->reading);
+    ASSERT_EQ(saved->reading->signature_reports.size(), 1u);
+    EXPECT_TRUE(saved->reading->signature_reports.front().has_signature);
     const DocId before = id;
     ASSERT_TRUE(engine.finish_sign(std::move(result)));
     ASSERT_TRUE(engine.document(before));

@@ -73,6 +73,10 @@ private:
     mutable std::mutex step_mutex_;
 };
 
+// What the engine read again of a document after an edit: its bytes, page layout
+// and the lists derived from the object tree (the engine's own record).
+struct TreeReading;
+
 // A saved file: the bytes written, and the object tree read back from them.
 struct SavedFile {
     std::string path;
@@ -80,6 +84,7 @@ struct SavedFile {
     bool full_rewrite = false;
     std::optional<cos::Document> reread{};  // the tree the document continues with
     std::optional<PageLayout> layout{};     // full rewrites: the page layout of the new file
+    std::shared_ptr<TreeReading> reading{};  // a signed file: the new file read as the document shows it
 };
 
 // Files a split or an extract put in place, in order.
@@ -87,9 +92,6 @@ struct WrittenFiles {
     std::vector<std::string> paths;
 };
 
-// What the engine read again of a document after an edit: its bytes, page layout
-// and the lists derived from the object tree (the engine's own record).
-struct TreeReading;
 struct ReadLayout {
     std::shared_ptr<TreeReading> reading;
 };
