@@ -330,8 +330,8 @@ XfaResult<XfaImport> import_xfa_data(cos::Document& document, std::string_view t
     DataTextWriter writer("xfa");
     auto count = read_data_file(text, data_root, writer);
     if (!count) return std::unexpected(count.error());
-    std::vector<XfaDataEdit> edits;
-    edits.push_back(XfaDataEdit{writer.take()});
+    std::vector<XfaDataEdit> edits(1);
+    edits.front().change = writer.take();
     auto written = write_xfa_data(document, std::move(edits), reuse);
     if (!written) return std::unexpected(written.error());
     if (!written->changed)
