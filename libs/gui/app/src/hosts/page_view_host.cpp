@@ -2,9 +2,12 @@
 #include "zantorel/gui/app/hosts/signing.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 #include <utility>
 
 #include "zantorel/base/gcc_diagnostics.hpp"
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
@@ -215,9 +218,7 @@ void PageViewHost::release_hidden_tabs(App& app, Context& ui) {
         const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
         if (!doc) continue;
         if (canvas::RasterSource* source = source_for(*doc, ui)) tab.discard_rasters(*source);
-        // The workers' parse keeps pages, parsed objects, fonts and images for the next
-        // drawing; a hidden tab draws nothing. Loaded pages mark a parse that drew since.
-        if (render::loaded_pages(doc->render_bytes()) > 0) render::release_parsed_state(doc->render_bytes());
+        let_go_of_parse(*doc, tab.doc_id);
     }
     // The window's factory keeps the textures let go (the hidden tabs' among them) for a
     // while; a frame now and then, whatever the window shows, lets it release them once
@@ -231,6 +232,26 @@ ZT_GCC_MAYBE_UNINITIALIZED_ON
 void PageViewHost::forget_closed(const App& app) {
     std::erase_if(sources_, [&](const auto& e) { return !app.engine.document(e.first); });
     std::erase_if(pages_, [&](const auto& e) { return !app.engine.document(e.first); });
+    std::erase_if(letting_go_, [&](const auto& e) { return !app.engine.document(e.first); });
+}
+
+// The workers' parse keeps pages, parsed objects, fonts and images for the next drawing; a
+// hidden tab draws nothing. Loaded pages mark a parse that drew since it was let go. Freeing
+// a large document's parse takes milliseconds, so a kept thread does it; meanwhile the frame
+// does not ask for the parse's pages, which would wait for the registry that freeing holds.
+void PageViewHost::let_go_of_parse(const engine::OpenDocument& doc, engine::DocId id) {
+    if (auto running = letting_go_.find(id); running != letting_go_.end()) {
+        if (running->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        letting_go_.erase(running);
+    }
+    if (render::loaded_pages(doc.render_bytes()) == 0) return;
+    try {
+        letting_go_.emplace(id, base::run_on_kept_thread([bytes = doc.render_bytes()] {
+                                render::release_parsed_state(bytes);
+                            }));
+    } catch (const std::system_error&) {
+        render::release_parsed_state(doc.render_bytes());  // no thread to be had
+    }
 }
 
 void PageViewHost::apply_notice_request(engine::DocId id, const canvas::NoticeRequest& request) {

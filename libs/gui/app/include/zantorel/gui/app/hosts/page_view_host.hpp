@@ -4,6 +4,7 @@
 // pages ask for while they are drawn is kept and carried out right after the drawing.
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +67,9 @@ private:
     // the current page's raster its document's workers drew while it was read.
     void take_first_page_ahead(canvas::DocumentTab& tab, const engine::OpenDocument& doc);
     void forget_closed(const App& app);
+    // Lets the workers' parse of a hidden tab's document go on a kept thread, once it drew
+    // since it was last let go and no letting go of it still runs.
+    void let_go_of_parse(const engine::OpenDocument& doc, engine::DocId id);
 
     std::unique_ptr<canvas::TextureFactory> textures_;
     std::uint32_t max_texture_side_ = 0;
@@ -76,6 +80,7 @@ private:
     Context* ui_ = nullptr;  // the toolkit of the frame being drawn
     std::map<engine::DocId, Source> sources_;
     std::map<engine::DocId, Pages> pages_;
+    std::map<engine::DocId, std::future<void>> letting_go_;  // parses being let go, by document
     // The drag preview of a placed signature picture, for the document it was made in.
     engine::DocId drag_doc_;
     std::unique_ptr<fill_sign::SignatureDrag> signature_drag_;
