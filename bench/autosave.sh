@@ -2,7 +2,9 @@
 # The autosave of a 100 MB PDF (ten copies of the long manual merged by qpdf) and the
 # file watcher, in the same run as the peer (see autosave_bench.py):
 #   the autosave's work (frame part + job part) against dd conv=fsync of the same bytes, aim <= 1.5
-#   the frames of the window while its autosave runs, aim p99 < 16.7 ms
+#   the frames of the window while its autosave runs, aim p99 < 16.7 ms, beside the same
+#   scroll for as long with no autosave, in rounds; ZT_BENCH_BASELINE_PROGRAM names an older
+#   build of the program that takes its turns in the same rounds
 #   the watcher thread's CPU over 10 idle seconds with 20 files open (reported)
 # An argument after the build folder runs only "work", "window" or "watch".
 set -euo pipefail

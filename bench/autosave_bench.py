@@ -11,7 +11,10 @@
 - PROGRAM opens BIG_PDF with ZANTOREL_AUTOSAVE_SECONDS and ZANTOREL_FRAME_STATS; once a
   page is turned, the frames from the end of the edit until the snapshot is in the
   recovery folder are taken, with a scroll running meanwhile; their p99 against the
-  aim of < 16.7 ms. The snapshot is checked with qpdf --check.
+  aim of < 16.7 ms. The snapshot is checked with qpdf --check. Each such run is followed
+  by the same scroll for as long with no autosave due, in WINDOW_ROUNDS rounds; with
+  ZT_BENCH_BASELINE_PROGRAM set, that program (an older build) takes its turn in each
+  round after PROGRAM.
 - PROGRAM opens 20 copies of SMALL_PDF; after they are open the file watcher thread's
   CPU time over 10 idle seconds is read from /proc (reported; near 0 is wanted), with
   the whole process's beside it.
@@ -33,6 +36,7 @@ from window_bench import end_program  # noqa: E402
 
 RUNS = 3
 ROUNDS = 5
+WINDOW_ROUNDS = 3
 RATIO_AIM = 1.5
 FRAME_AIM_MS = 16.7
 AUTOSAVE_SECONDS = 5
@@ -120,15 +124,19 @@ def scroll(state, notch):
                    check=False)
 
 
-def window_autosave(program, big, root):
-    home = os.path.join(root, "window")
+def window_run(program, big, root, name, autosave_seconds, scroll_seconds=None):
+    """One window on BIG_PDF with one page turned and a scroll from the end of the edit:
+    until the autosave's snapshot is in the recovery folder (`scroll_seconds` None), else
+    for `scroll_seconds` with no autosave due. Returns the frames of that stretch (wall and
+    interface CPU in ms), its length in seconds and the snapshot written, if any."""
+    home = os.path.join(root, name)
     os.makedirs(home)
     stats = os.path.join(home, "frames.jsonl")
     pdf = os.path.join(home, "big.pdf")
     shutil.copyfile(big, pdf)
     pages = int(subprocess.run(["qpdf", "--show-npages", pdf], capture_output=True, text=True).stdout)
     proc, details, _ = control_e2e.start(program, home, [pdf], extra_env={
-        "ZANTOREL_FRAME_STATS": stats, "ZANTOREL_AUTOSAVE_SECONDS": str(AUTOSAVE_SECONDS)})
+        "ZANTOREL_FRAME_STATS": stats, "ZANTOREL_AUTOSAVE_SECONDS": str(autosave_seconds)})
     try:
         c = control_e2e.Client(details["port"], details["token"])
         c.wait_until(lambda s: (active(s) or {}).get("pages") == pages and s["active"]["pages_on_screen"],
@@ -137,32 +145,67 @@ def window_autosave(program, big, root):
         c.request("ui.command", {"id": "page.rotate"})
         c.wait_until(lambda s: active(s)["dirty"] and not s["progress"], timeout=120)
         edited = monotonic_ns()
-        deadline = time.monotonic() + 120
+        until = time.monotonic() + (scroll_seconds if scroll_seconds is not None else 120)
         notch = 0
         state = c.state()
-        while not snapshots(home) and time.monotonic() < deadline:
+        while (scroll_seconds is not None or not snapshots(home)) and time.monotonic() < until:
             notch += 1
             scroll(state, notch)
             time.sleep(0.02)
         written = monotonic_ns()
         time.sleep(0.3)
         found = snapshots(home)
-        if not found:
-            print("autosave: window: no snapshot within 120 s, FAILED")
-            return
         seen = [f for f in frames(stats) if edited <= f["swap_monotonic_ns"] <= written + 100_000_000]
-        wall = [f["wall_ns"] / 1e6 for f in seen]
-        cpu = [f["cpu_ns"] / 1e6 for f in seen]
-        time.sleep(2)  # the snapshot is whole once its metadata is beside it
-        check = subprocess.run(["qpdf", "--check", found[0]], capture_output=True)
-        print(f"autosave: window: {len(seen)} frames from the edit until the snapshot was written "
-              f"({(written - edited) / 1e9:.2f} s, interval {AUTOSAVE_SECONDS} s): wall ms p99 {percentile(wall, 99):.1f} "
-              f"(aim < {FRAME_AIM_MS}{'' if percentile(wall, 99) < FRAME_AIM_MS else ', OVER'}), longest "
-              f"{max(wall):.1f}; load {os.getloadavg()[0]:.1f}; "
-              f"interface CPU ms p99 {percentile(cpu, 99):.1f}, longest {max(cpu):.1f}; snapshot "
-              f"{os.path.getsize(found[0]) / 1e6:.0f} MB, qpdf --check {'ok' if check.returncode in (0, 3) else 'FAILED'}")
+        snapshot = None
+        if found:
+            time.sleep(2)  # the snapshot is whole once its metadata is beside it
+            snapshot = os.path.join(root, name + ".pdf")
+            shutil.copyfile(found[0], snapshot)
+        return ([f["wall_ns"] / 1e6 for f in seen], [f["cpu_ns"] / 1e6 for f in seen], (written - edited) / 1e9,
+                snapshot)
     finally:
         end_program(proc)  # the turned document is unsaved: ended without its quit prompt
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def window_autosave(programs, big, root):
+    """The window's frames while its autosave writes the snapshot, and the same scroll for
+    as long with no autosave due, in turns, for each program (this build first, then the
+    baseline, when one is given), ROUNDS rounds; the aim is on this build's frames with
+    the snapshot."""
+    figures = {(label, kind): [] for label, _ in programs for kind in ("snapshot", "quiet")}
+    loads = [os.getloadavg()[0]]
+    for round_no in range(1, WINDOW_ROUNDS + 1):
+        for label, program in programs:
+            wall, cpu, seconds, snapshot = window_run(program, big, root, f"{label}-{round_no}-snapshot",
+                                                      AUTOSAVE_SECONDS)
+            if snapshot is None:
+                print(f"autosave: window: {label}: no snapshot within 120 s, FAILED")
+                return
+            check = subprocess.run(["qpdf", "--check", snapshot], capture_output=True)
+            size = os.path.getsize(snapshot)
+            os.remove(snapshot)
+            quiet_wall, quiet_cpu, _, _ = window_run(program, big, root, f"{label}-{round_no}-quiet", 100_000,
+                                                     scroll_seconds=seconds)
+            loads.append(os.getloadavg()[0])
+            figures[(label, "snapshot")].append(percentile(wall, 99))
+            figures[(label, "quiet")].append(percentile(quiet_wall, 99))
+            print(f"autosave: window round {round_no} {label}: with the snapshot {len(wall)} frames in {seconds:.2f} s, "
+                  f"wall ms p99 {percentile(wall, 99):.1f}, longest {max(wall):.1f}, interface CPU p99 "
+                  f"{percentile(cpu, 99):.1f}; the same scroll with none {len(quiet_wall)} frames, wall p99 "
+                  f"{percentile(quiet_wall, 99):.1f}, longest {max(quiet_wall):.1f}, interface CPU p99 "
+                  f"{percentile(quiet_cpu, 99):.1f}; snapshot {size / 1e6:.0f} MB, qpdf --check "
+                  f"{'ok' if check.returncode in (0, 3) else 'FAILED'}; load {os.getloadavg()[0]:.1f}")
+    for label, _ in programs:
+        with_ = figures[(label, "snapshot")]
+        quiet = figures[(label, "quiet")]
+        median = statistics.median(with_)
+        aim = "" if label != programs[0][0] else (
+            f" (aim < {FRAME_AIM_MS}{'' if median < FRAME_AIM_MS else ', OVER'})")
+        print(f"autosave: window: {label}: wall p99 with the snapshot, median of {WINDOW_ROUNDS} rounds "
+              f"{median:.1f} ms ({min(with_):.1f}-{max(with_):.1f}){aim}; the same scroll with none "
+              f"{statistics.median(quiet):.1f} ms ({min(quiet):.1f}-{max(quiet):.1f}); load "
+              f"{min(loads):.1f}-{max(loads):.1f}")
 
 
 def process_ticks(pid):
@@ -225,7 +268,10 @@ def main():
         if what in ("all", "work"):
             work_against_dd(bench, big, root)
         if what in ("all", "window"):
-            window_autosave(program, big, root)
+            programs = [("this build", program)]
+            if os.environ.get("ZT_BENCH_BASELINE_PROGRAM"):
+                programs.append(("baseline", os.environ["ZT_BENCH_BASELINE_PROGRAM"]))
+            window_autosave(programs, big, root)
         if what in ("all", "watch"):
             watcher_idle(program, small, root)
     finally:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -153,9 +154,14 @@ std::expected<void, FileWriteError> fill_and_replace(TempFile temp, const fs::pa
 
 namespace {
 
-// Flushes and closes a written temporary file; on any failure, the written one included, it is removed.
-std::expected<fs::path, FileWriteError> flush_and_close_temp(TempFile temp, std::expected<void, FileWriteError> done) {
-    if (done && ::fsync(temp.fd) != 0) done = std::unexpected(system_error(errno));
+// Flushes a written file to disk, unless writing it failed already.
+std::expected<void, FileWriteError> flush_before_close(int fd, std::expected<void, FileWriteError> done) {
+    if (done && ::fsync(fd) != 0) done = std::unexpected(system_error(errno));
+    return done;
+}
+
+// Closes a written temporary file; on any failure, the written one included, it is removed.
+std::expected<fs::path, FileWriteError> close_temp(TempFile temp, std::expected<void, FileWriteError> done) {
     if (::close(temp.fd) != 0 && done) done = std::unexpected(system_error(errno));
     if (!done) {
         ::unlink(temp.path.c_str());
@@ -163,6 +169,16 @@ std::expected<fs::path, FileWriteError> flush_and_close_temp(TempFile temp, std:
     }
     return std::move(temp.path);
 }
+
+// Flushes and closes a written temporary file; on any failure, the written one included, it is removed.
+std::expected<fs::path, FileWriteError> flush_and_close_temp(TempFile temp, std::expected<void, FileWriteError> done) {
+    auto flushed = flush_before_close(temp.fd, std::move(done));
+    return close_temp(std::move(temp), std::move(flushed));
+}
+
+// The slice a large private file is written and settled in: large enough that the disk
+// gets long writes, small enough that two slices are little memory.
+constexpr std::size_t settled_slice_bytes = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -175,15 +191,56 @@ std::expected<fs::path, FileWriteError> write_temp_file_beside(const fs::path& f
     return flush_and_close_temp(std::move(*temp), std::move(done));
 }
 
+namespace detail {
+
+std::expected<void, FileWriteError> write_in_settled_slices(int fd, std::span<const ByteView> pieces,
+                                                            std::size_t slice) {
+    // Each slice is handed to the disk once written, and the one before it is waited for
+    // and dropped from the page cache, so that the disk works while the next is copied.
+    std::uint64_t written = 0;
+    std::uint64_t slices_done = 0;
+    auto slice_written = [&] {
+        const auto at = [&](std::uint64_t n) { return static_cast<off_t>(n * slice); };
+        const auto length = static_cast<off_t>(slice);
+        (void)::sync_file_range(fd, at(slices_done), length, SYNC_FILE_RANGE_WRITE);
+        if (slices_done > 0) {
+            (void)::sync_file_range(fd, at(slices_done - 1), length,
+                                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            (void)::posix_fadvise(fd, at(slices_done - 1), length, POSIX_FADV_DONTNEED);
+        }
+        ++slices_done;
+    };
+    for (ByteView piece : pieces) {
+        while (!piece.empty()) {
+            const std::uint64_t room = slice - written % slice;
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room, piece.size()));
+            if (auto done = write_all(fd, piece.first(n)); !done) return done;
+            piece = piece.subspan(n);
+            written += n;
+            if (written % slice == 0) slice_written();
+        }
+    }
+    return {};
+}
+
+}  // namespace detail
+
+// A crash-recovery snapshot of a large document is hundreds of megabytes. Written in one
+// go, all of it would wait in the page cache as dirty pages for the final flush, which
+// then writes it out at once, and stay cached after it, memory the machine has to take
+// back from others. Written in settled slices it never holds more than two slices, the
+// disk writes while the rest is copied, and the flush at the end still makes the whole
+// file durable before anyone renames it into place.
 std::expected<fs::path, FileWriteError> write_private_temp_file_beside(const fs::path& folder,
                                                                       std::string_view base_name,
                                                                       std::span<const ByteView> pieces) {
     auto temp = create_temp_file_beside(folder, temp_base_name(base_name));
     if (!temp) return std::unexpected(temp.error());
-    std::expected<void, FileWriteError> done;
-    for (const ByteView piece : pieces)
-        if (done) done = write_all(temp->fd, piece);
-    return flush_and_close_temp(std::move(*temp), std::move(done));
+    auto done = detail::write_in_settled_slices(temp->fd, pieces, settled_slice_bytes);
+    // The last slices go to the disk with the flush; every page of the file is then let go.
+    auto flushed = flush_before_close(temp->fd, std::move(done));
+    if (flushed) (void)::posix_fadvise(temp->fd, 0, 0, POSIX_FADV_DONTNEED);
+    return close_temp(std::move(*temp), std::move(flushed));
 }
 
 std::expected<void, FileWriteError> move_into_place(const fs::path& temp, const fs::path& target) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "zantorel/base/atomic_write.hpp"
+#include "replace_file.hpp"
 #include "zantorel/base/util.hpp"
 
 using namespace zantorel::base;
@@ -272,3 +273,83 @@ TEST_F(AtomicWriteTest, NewFilesKeepOnlyTheNamesLastComponent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes that differ from one offset to the next and from one piece to the next, so that a
+// piece written twice, left out or out of order shows in the file.
+std::vector<std::string> patterned_pieces(const std::vector<std::size_t>& sizes) {
+    std::vector<std::string> pieces;
+    for (std::size_t p = 0; p < sizes.size(); ++p) {
+        std::string piece(sizes[p], '\0');
+        for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>((i * 131 + p * 7 + i / 251) & 0xff);
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+std::vector<ByteView> views_of(const std::vector<std::string>& pieces) {
+    std::vector<ByteView> views;
+    for (const std::string& piece : pieces) views.push_back(as_bytes(piece));
+    return views;
+}
+
+std::string joined(const std::vector<std::string>& pieces) {
+    std::string all;
+    for (const std::string& piece : pieces) all += piece;
+    return all;
+}
+
+}  // namespace
+
+TEST_F(AtomicWriteTest, APrivateFileWrittenInSlicesHoldsEveryPieceInOrder) {
+    constexpr std::size_t slice = 4096;
+    const struct {
+        const char* name;
+        std::vector<std::size_t> sizes;
+    } cases[] = {
+        {"nothing", {}},
+        {"pieces inside one slice", {100, 200, 3000}},
+        {"pieces across a slice's end", {3000, 3000, 3000}},
+        {"pieces ending on slices' ends", {4096, 4096, 1}},
+        {"one piece over several slices", {1, 5 * slice + 17, 5}},
+        {"empty pieces between", {0, 4096, 0, 0, 2}},
+        {"exactly three slices", {slice, 2 * slice}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> pieces = patterned_pieces(c.sizes);
+        auto temp = create_temp_file_beside(dir, "sliced.pdf");
+        ASSERT_TRUE(temp);
+        const std::vector<ByteView> views = views_of(pieces);
+        EXPECT_TRUE(detail::write_in_settled_slices(temp->fd, views, slice));
+        ::close(temp->fd);
+        EXPECT_EQ(read(temp->path), joined(pieces));
+        fs::remove(temp->path);
+    }
+
+    // The writer itself, its 8 MiB slices crossed twice by pieces that don't end on them.
+    const std::vector<std::string> large = patterned_pieces({(5u << 20) + 3, (9u << 20) + 11, (3u << 20) + 5});
+    const std::vector<ByteView> views = views_of(large);
+    auto written = write_private_temp_file_beside(dir, "large.pdf", views);
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ(read(*written), joined(large));
+    EXPECT_EQ(mode_of(*written), 0600u);
+}
+
+TEST_F(AtomicWriteTest, APrivateFileThatCannotBeWrittenWholeLeavesNothing) {
+    const std::vector<std::string> pieces = patterned_pieces({3000, 3000, 3000});
+    const std::vector<ByteView> views = views_of(pieces);
+    {
+        SmallFileLimit full_disk;
+        auto temp = create_temp_file_beside(dir, "sliced.pdf");
+        ASSERT_TRUE(temp);
+        EXPECT_FALSE(detail::write_in_settled_slices(temp->fd, views, 1024));
+        ::close(temp->fd);
+        fs::remove(temp->path);
+        auto written = write_private_temp_file_beside(dir, "sliced.pdf", views);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().code, EFBIG);
+    }
+    EXPECT_TRUE(names().empty());
+}
