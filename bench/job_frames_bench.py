@@ -45,7 +45,7 @@ from combine_e2e import drop  # noqa: E402
 from compare_frames_bench import compare_inputs, settled_centre  # noqa: E402
 from control_e2e import Client, Failure, check, run_checks, start  # noqa: E402
 from dialogs_e2e import labels  # noqa: E402
-from frame_work_e2e import Frames, frames_between, wait_for  # noqa: E402
+from frame_work_e2e import Frames, case_arguments, frames_between, wait_for  # noqa: E402
 from sign_e2e import drag_area, text_inputs, type_into  # noqa: E402
 from xfa_e2e import on_screen  # noqa: E402
 
@@ -385,9 +385,8 @@ CASES = {"xfa": xfa_case, "split": split_case, "signed": signed_case, "combine":
 
 
 def main():
-    program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    cpu_limit = float(sys.argv[3]) if len(sys.argv) > 3 else 60.0
-    wall_limit = float(sys.argv[4]) if len(sys.argv) > 4 else None
+    program, case, cpu_limit, wall_limit = case_arguments(sys.argv)
+    program = os.path.abspath(program)
     check(os.path.exists(MANUAL), f"{MANUAL} missing")
     root = tempfile.mkdtemp(prefix="zt_job_frames_")
     stats = os.path.join(root, "frames.jsonl")

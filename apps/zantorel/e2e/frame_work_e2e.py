@@ -474,10 +474,15 @@ def form_case(program, root, stats, frames):
             proc.kill()
 
 
+def case_arguments(argv):
+    """PROGRAM CASE [CPU_LIMIT_MS [WALL_LIMIT_MS]] of a frame check or bench."""
+    cpu_limit = float(argv[3]) if len(argv) > 3 else 60.0
+    wall_limit = float(argv[4]) if len(argv) > 4 else None
+    return argv[1], argv[2], cpu_limit, wall_limit
+
+
 def main():
-    program, case = sys.argv[1], sys.argv[2]
-    cpu_limit = float(sys.argv[3]) if len(sys.argv) > 3 else 60.0
-    wall_limit = float(sys.argv[4]) if len(sys.argv) > 4 else None
+    program, case, cpu_limit, wall_limit = case_arguments(sys.argv)
     check(os.path.exists(MANUAL), f"{MANUAL} missing")
     root = tempfile.mkdtemp(prefix="zt_frame_work_")
     stats = os.path.join(root, "frames.jsonl")
