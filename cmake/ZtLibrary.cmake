@@ -1,12 +1,12 @@
 # zt_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...])
-# Builds libs/NAME as the static library zt_NAME from src/*.cpp with include/ as its
+# Builds libs/NAME as the library zt_NAME (static; shared in the sanitizer build) from src/*.cpp with include/ as its
 # public include folder, and its tests from tests/*.cpp into zt_NAME_tests; with the
 # tests, each public header is also compiled on its own (ZtHeaderCheck.cmake).
 function(zt_library name)
   cmake_parse_arguments(ZL "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   if(srcs)
-    add_library(zt_${name} STATIC ${srcs})
+    add_library(zt_${name} ${ZT_LIBRARY_KIND} ${srcs})
     target_include_directories(zt_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                           PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(zt_${name} PUBLIC ${ZL_DEPS} PRIVATE ${ZL_PRIVATE_DEPS})
@@ -32,7 +32,7 @@ function(zt_library name)
 endfunction()
 
 # zt_gui_library(AREA [DEPS lib...] [PRIVATE_DEPS lib...] [TEST_DEPS lib...])
-# Builds the interface area libs/gui/AREA as the static library zt_gui_AREA, laid out
+# Builds the interface area libs/gui/AREA as the library zt_gui_AREA, laid out
 # like any other library (src/, include/, tests/ beside them).
 function(zt_gui_library area)
   zt_library(gui_${area} ${ARGN})

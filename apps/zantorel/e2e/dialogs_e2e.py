@@ -286,8 +286,11 @@ def protect_with_password(c, pdf, shots):
     choose(c, "protect-algo", "Acrobat 7.0 and later (128-bit AES)")
     choose(c, "protect-print", "None")
     save_shot(c, shots, "protect-dialog.png")
+    # The dialog closes at once and the notice follows when the edit is done: until then the
+    # window may still show the notice of the step before (the revert's).
+    earlier = c.state()["notice"]
     c.click(label="Apply")
-    state = c.wait_until(lambda s: s["dialog"] is None and s["notice"], timeout=30)
+    state = c.wait_until(lambda s: s["dialog"] is None and s["notice"] and s["notice"] != earlier, timeout=30)
     check(state["notice"] == "Password protection will be applied when you save", f"notice: {state['notice']}")
     save_in_place(c)
     shown = tool("qpdf", "--show-encryption", pdf).stdout
