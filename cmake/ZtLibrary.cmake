@@ -20,8 +20,13 @@ function(zt_library name)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(tests)
       add_executable(zt_${name}_tests ${tests})
-      target_link_libraries(zt_${name}_tests PRIVATE zt_${name} ${ZL_TEST_DEPS} zt_testing GTest::gtest GTest::gtest_main
-                            GTest::gmock)
+      # The tests see the library's own sources, and so call what it links privately too.
+      target_link_libraries(zt_${name}_tests PRIVATE zt_${name} ${ZL_TEST_DEPS} zt_testing GTest::gtest
+                            GTest::gtest_main GTest::gmock)
+      if(srcs)
+        target_link_libraries(zt_${name}_tests PRIVATE
+                              "$<TARGET_GENEX_EVAL:zt_${name},$<TARGET_PROPERTY:zt_${name},LINK_LIBRARIES>>")
+      endif()
       target_include_directories(zt_${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
       target_compile_definitions(zt_${name}_tests PRIVATE
         ZT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
