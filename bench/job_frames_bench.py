@@ -145,6 +145,7 @@ def scripted_dialogs(root, answers):
 def window(program, root, paths, steps, env=None, documents=None):
     proc, details, err = start(program, root, paths, {"ZANTOREL_FRAME_STATS": steps.stats, **(env or {})})
     steps.watch(proc.pid)
+    proc.log_path = err  # the program's own output, shown when it ends badly
     c = Client(details["port"], details["token"])
     want = len(paths) if documents is None else documents
     try:
@@ -360,9 +361,15 @@ def compare_quit_case(program, root, frames):
         took = (time.monotonic_ns() - start_ns) / 1e9
         frames.measure(f"quit while {pages}-page versions are compared (ended after {took:.2f} s)", start_ns,
                        time.monotonic_ns())
+        # ZT_JOB_FRAMES_QUIT_LIMIT: the sanitizer build's bound, whose leak check at the process's
+        # end scans the heap of both parsed documents for ~10 s after the quit's own ~1 s.
+        limit = float(os.environ.get("ZT_JOB_FRAMES_QUIT_LIMIT", "10"))
         print(f"job frames: quit during the comparison: the process ended {took:.2f} s after the quit "
-              f"(aim < 10 s), exit status {proc.returncode}")
-        check(took < 10, f"the quit waited {took:.1f} s")
+              f"(aim < 10 s; limit {limit:g} s), exit status {proc.returncode}")
+        check(took < limit, f"the quit waited {took:.1f} s")
+        if proc.returncode != 0:
+            print(open(proc.log_path, errors="replace").read()[-20000:], file=sys.stderr)
+        check(proc.returncode == 0, f"the program ended with exit status {proc.returncode}")
     finally:
         end(proc, c)
 
