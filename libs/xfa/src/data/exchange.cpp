@@ -170,7 +170,7 @@ XfaResult<std::uint64_t> read_data_file(std::string_view text, const DataRootSou
     if (text.size() > kMaxDataFileBytes) return std::unexpected(message("the data file is larger than 16 MB"));
     while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     DataFileReader reader(out, data_root);
-    // The reader measures the nesting before it parses, against the data file's bound.
+    // The reader holds the nesting to the data file's bound.
     auto read = read_xml_events(text, XmlReadLimits{kMaxDataFileDepth, kXmlNodeLimit}, reader);
     if (!read && read.error().kind == XmlError::Kind::TooDeep)
         return std::unexpected(message("the data file nests more than 64 levels deep"));
