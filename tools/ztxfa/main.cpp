@@ -42,7 +42,6 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <initializer_list>
 #include <iostream>
 #include <optional>
@@ -998,11 +997,12 @@ std::optional<std::string_view> utf8_text(base::ByteView bytes) {
 int import_data(const std::string& in, const std::string& data, const std::string& out) {
     auto document = open_pdf(in);
     if (!document) return fail(document.error());
-    // The form's data root is read from its template beside the reading of the data file.
-    std::future<std::optional<std::string>> data_root = std::async(std::launch::async, [&]() -> std::optional<std::string> {
+    // The form's data root is read from its template only when the file's root must bear
+    // its name (an XDP or datasets file needs none).
+    const DataRootSource data_root = [&]() -> std::optional<std::string> {
         if (auto form_template = load_xfa_template(*document)) return form_template->root.common.name;
         return std::nullopt;
-    });
+    };
     auto bytes = base::read_file(data);
     if (!bytes) return fail("cannot read " + data);
     // UTF-8 is read where it lies, without a decoded copy (a data file may be megabytes
@@ -1017,8 +1017,7 @@ int import_data(const std::string& in, const std::string& data, const std::strin
         if (!decoded) return fail("the data file is neither UTF-8 nor UTF-16");
         text = decoded->text;
     }
-    const std::optional<std::string> root = data_root.get();
-    auto imported = import_xfa_data(*document, text, root, std::nullopt);
+    auto imported = import_xfa_data(*document, text, data_root, std::nullopt);
     if (!imported) return fail(imported.error().message());
     if (int saved = save_pdf(*document, out); saved != 0) return saved;
     std::cout << json{{"elements", imported->elements}, {"warnings", imported->write.warnings}}.dump(2) << "\n";

@@ -60,6 +60,10 @@ std::vector<filters::FilterSpec> Stream::filter_chain() const {
         step.early_change = param(parms, "EarlyChange", 1);
         chain.push_back(std::move(step));
     }
+    // The stated decoded length is that of the whole chain: a hint for a single filter.
+    if (chain.size() == 1)
+        if (const std::optional<std::int64_t> length = dict.get_integer("DL"); length && *length > 0)
+            chain.front().stated_size = static_cast<std::uint64_t>(*length);
     return chain;
 }
 

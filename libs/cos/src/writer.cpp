@@ -2,6 +2,8 @@
 
 #include "zantorel/base/text.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -25,7 +27,7 @@ bool name_byte_needs_escape(std::uint8_t b) noexcept {
     }
 }
 
-bool is_text_byte(std::uint8_t b) noexcept { return (b >= 0x20 && b <= 0x7E) || b == '\t' || b == '\n' || b == '\r'; }
+constexpr bool is_text_byte(std::uint8_t b) noexcept { return (b >= 0x20 && b <= 0x7E) || b == '\t' || b == '\n' || b == '\r'; }
 
 }  // namespace
 
@@ -54,43 +56,93 @@ void write_name(std::string_view name_bytes, base::ByteVec& out) {
     }
 }
 
+namespace {
+
+// The bytes each byte takes between a literal string's parentheses: itself, a backslash
+// and a letter or itself, or a backslash and three octal digits.
+constexpr std::array<std::uint8_t, 256> kLiteralWidth = [] {
+    std::array<std::uint8_t, 256> width{};
+    for (std::size_t b = 0; b < width.size(); ++b) width[b] = b < 0x20 || b > 0x7E ? 4 : 1;
+    for (const char b : {'\n', '\r', '\t', '\b', '\f', '(', ')', '\\'}) width[static_cast<unsigned char>(b)] = 2;
+    return width;
+}();
+
+constexpr std::array<std::uint8_t, 256> kNonText = [] {
+    std::array<std::uint8_t, 256> non_text{};
+    for (std::size_t b = 0; b < non_text.size(); ++b) non_text[b] = is_text_byte(static_cast<std::uint8_t>(b)) ? 0 : 1;
+    return non_text;
+}();
+
+// Room for `more` bytes past the end, grown as the vector grows itself (a save appends
+// tens of thousands of strings to one buffer).
+void make_room(base::ByteVec& out, std::size_t more) {
+    const std::size_t needed = out.size() + more;
+    if (needed > out.capacity()) out.reserve(std::max(needed, out.capacity() * 2));
+}
+
+void put_escape(base::ByteVec& out, unsigned char b) {
+    switch (b) {
+        case '\n': put(out, "\\n"); break;
+        case '\r': put(out, "\\r"); break;
+        case '\t': put(out, "\\t"); break;
+        case '\b': put(out, "\\b"); break;
+        case '\f': put(out, "\\f"); break;
+        case '(': put(out, "\\("); break;
+        case ')': put(out, "\\)"); break;
+        case '\\': put(out, "\\\\"); break;
+        default:
+            put(out, '\\');
+            put(out, static_cast<char>('0' + (b >> 6)));
+            put(out, static_cast<char>('0' + ((b >> 3) & 7)));
+            put(out, static_cast<char>('0' + (b & 7)));
+    }
+}
+
+// The runs of bytes that stand for themselves are copied whole, between the escapes.
+void write_literal(std::string_view bytes, std::size_t escaped_size, base::ByteVec& out) {
+    make_room(out, escaped_size + 2);
+    put(out, '(');
+    const char* run = bytes.data();
+    const char* const end = run + bytes.size();
+    for (const char* at = run; at != end; ++at) {
+        const auto b = static_cast<unsigned char>(*at);
+        if (kLiteralWidth[b] == 1) continue;
+        out.insert(out.end(), run, at);
+        put_escape(out, b);
+        run = at + 1;
+    }
+    out.insert(out.end(), run, end);
+    put(out, ')');
+}
+
+void write_hex(std::string_view bytes, base::ByteVec& out) {
+    make_room(out, bytes.size() * 2 + 2);
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 2 + 2);
+    std::uint8_t* to = out.data() + at;
+    *to++ = '<';
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *to++ = static_cast<std::uint8_t>(kHexUpper[b >> 4]);
+        *to++ = static_cast<std::uint8_t>(kHexUpper[b & 15]);
+    }
+    *to = '>';
+}
+
+}  // namespace
+
 void write_string(const PdfString& string, base::ByteVec& out) {
     const std::string& bytes = string.bytes;
     std::size_t non_text = 0;
-    for (unsigned char b : bytes) non_text += is_text_byte(b) ? 0 : 1;
+    std::size_t escaped_size = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        non_text += kNonText[b];
+        escaped_size += kLiteralWidth[b];
+    }
     const std::size_t length = bytes.empty() ? 1 : bytes.size();
-    if (!string.hex && non_text * 4 <= length) {
-        put(out, '(');
-        for (unsigned char b : bytes) {
-            switch (b) {
-                case '\n': put(out, "\\n"); break;
-                case '\r': put(out, "\\r"); break;
-                case '\t': put(out, "\\t"); break;
-                case '\b': put(out, "\\b"); break;
-                case '\f': put(out, "\\f"); break;
-                case '(': put(out, "\\("); break;
-                case ')': put(out, "\\)"); break;
-                case '\\': put(out, "\\\\"); break;
-                default:
-                    if (b < 0x20 || b > 0x7E) {
-                        put(out, '\\');
-                        put(out, static_cast<char>('0' + (b >> 6)));
-                        put(out, static_cast<char>('0' + ((b >> 3) & 7)));
-                        put(out, static_cast<char>('0' + (b & 7)));
-                    } else {
-                        out.push_back(b);
-                    }
-            }
-        }
-        put(out, ')');
-        return;
-    }
-    put(out, '<');
-    for (unsigned char b : bytes) {
-        put(out, kHexUpper[b >> 4]);
-        put(out, kHexUpper[b & 15]);
-    }
-    put(out, '>');
+    if (!string.hex && non_text * 4 <= length) return write_literal(bytes, escaped_size, out);
+    write_hex(bytes, out);
 }
 
 void write_dictionary(const Dictionary& dict, base::ByteVec& out) {

@@ -213,6 +213,45 @@ TEST(Stream, FilterChainPairsNamesWithParameterSlots) {
     EXPECT_EQ(chain.at(0).predictor, 1);
 }
 
+// The decoded length a stream states reaches the decoder of a single filter only (it is
+// the whole chain's output), and only as a positive integer.
+TEST(Stream, StatedLengthReachesASingleFilter) {
+    const auto chain_with = [](Object filter, Object length) {
+        Dictionary d;
+        d.set("Filter", std::move(filter));
+        d.set("DL", std::move(length));
+        return Stream::make(d, std::string_view()).filter_chain();
+    };
+    struct Case {
+        const char* name;
+        Object filter;
+        Object length;
+        std::vector<std::uint64_t> stated;
+    };
+    const Case cases[] = {
+        {"single filter", Object::name("FlateDecode"), Object::from_i64(5000), {5000}},
+        {"two filters", Object::array({Object::name("AHx"), Object::name("FlateDecode")}), Object::from_i64(5000), {0, 0}},
+        {"negative", Object::name("FlateDecode"), Object::from_i64(-1), {0}},
+        {"not an integer", Object::name("FlateDecode"), Object::name("5000"), {0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint64_t> stated;
+        for (const filters::FilterSpec& step : chain_with(c.filter, c.length)) stated.push_back(step.stated_size);
+        EXPECT_EQ(stated, c.stated) << c.name;
+    }
+    // A stated length that is wrong changes nothing of what is decoded.
+    const std::string text(70000, 'x');
+    for (const std::int64_t length : {std::int64_t{1}, std::int64_t{70000}, std::int64_t{69999}, std::int64_t{1} << 40}) {
+        Dictionary d;
+        d.set("DL", Object::from_i64(length));
+        const Stream stream = Stream::new_flate(d, base::as_bytes(text));
+        auto decoded = stream.decoded_data_limited(1 << 20);
+        ASSERT_TRUE(decoded) << length;
+        EXPECT_EQ(str(*decoded), text) << length;
+        EXPECT_FALSE(stream.decoded_data_limited(text.size() - 1)) << length;
+    }
+}
+
 TEST(Stream, DecodeEntryPoints) {
     const std::string text = "The quick brown fox jumps over the lazy dog. The quick brown fox.";
     Dictionary d;

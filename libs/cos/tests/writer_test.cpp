@@ -77,8 +77,13 @@ TEST(Writer, Strings) {
         {str(""), "()"},
         {str("", true), "<>"},
         {str("Hello", true), "<48656C6C6F>"},
+        // Escapes first, last and side by side, around runs copied whole.
+        {str("((x))"), "(\\(\\(x\\)\\))"},
+        {str(")" + std::string(5000, 'x') + "\\" + std::string(3000, 'y') + "\xE9"),
+         "(\\)" + std::string(5000, 'x') + "\\\\" + std::string(3000, 'y') + "\\351)"},
+        {Object::array({str("a)"), str("(b", true), str("\x01\x02")}), "[(a\\)) <2862> <0102>]"},
     };
-    for (const auto& c : cases) EXPECT_EQ(text(c.value), c.expected) << c.expected;
+    for (const auto& c : cases) EXPECT_EQ(text(c.value), c.expected) << c.expected.substr(0, 80);
 }
 
 TEST(Writer, NamesAndContainers) {

@@ -20,7 +20,8 @@ DecodeResult with_predictor(const FilterSpec& filter_step, DecodeResult decoded,
 DecodeResult run_step(const FilterSpec& filter_step, ByteView in, std::uint64_t limit) {
     switch (filter_step.kind.id()) {
     case FilterKind::Flate:
-        return with_predictor(filter_step, flate_decode(in, limit), kFlateName);
+        return with_predictor(filter_step, flate_decode(in, limit, filter_step.predictor == 1 ? filter_step.stated_size : 0),
+                              kFlateName);
     case FilterKind::LZW:
         return with_predictor(filter_step, lzw_decode(in, filter_step.early_change != 0, limit), kLzwName);
     case FilterKind::ASCIIHex:

@@ -135,6 +135,9 @@ base::PerThread<WholeDecoder> g_whole_decoder;
 // (object streams and page contents inflate to 3-6 times their size; room not written to
 // is never touched), four times more each time that was too little, never past the cap.
 constexpr std::size_t kFirstRatio = 8;
+// Deflate codes at most 258 bytes in a little over two bits: no stream inflates to more
+// than this many times its size, so a stated size past it is a lie not to allocate for.
+constexpr std::size_t kMostExpansion = 1032;
 constexpr std::size_t kGrowth = 4;
 constexpr std::size_t kLeastRoom = 64 << 10;
 
@@ -149,6 +152,21 @@ bool is_zlib_header(ByteView data) {
     return (cmf & 0x8F) == 8 && (cmf * 256 + flg) % 31 == 0;
 }
 
+// The stream inflated straight into a buffer of the size it states, with neither scratch
+// nor copy; none when it inflates to more (or is unsound, which the caller finds again).
+std::optional<ByteVec> inflate_to_stated_size(libdeflate_decompressor* decoder, ByteView data, std::size_t stated) {
+    ByteVec out(stated);
+    std::size_t used_in = 0, len = 0;
+    if (libdeflate_zlib_decompress_ex(decoder, data.data(), data.size(), out.data(), out.size(), &used_in, &len) !=
+        LIBDEFLATE_SUCCESS)
+        return std::nullopt;
+    if (len < out.size()) {
+        out.resize(len);
+        out.shrink_to_fit();
+    }
+    return out;
+}
+
 }  // namespace
 
 // A zlib stream decoded whole, when it is sound: its deflate data ends and the Adler-32
@@ -158,10 +176,12 @@ bool is_zlib_header(ByteView data) {
 // this decoder reads, with one kind of exception: a longest-match code (285) turned into
 // one of the reserved 286 and 287, which this decoder reads as 285. There the checksum
 // confirms the bytes are the writer's own, and they are given whole where zlib stops.
-std::optional<ByteVec> detail::inflate_sound_zlib(ByteView data, std::uint64_t limit) {
+std::optional<ByteVec> detail::inflate_sound_zlib(ByteView data, std::uint64_t limit, std::uint64_t stated_size) {
     libdeflate_decompressor* decoder = g_whole_decoder.get().decoder;
     if (!decoder) return std::nullopt;
     const std::size_t cap = output_cap(limit);
+    if (stated_size > 0 && stated_size <= limit && stated_size <= times_or_max(data.size(), kMostExpansion))
+        if (auto whole = inflate_to_stated_size(decoder, data, static_cast<std::size_t>(stated_size))) return whole;
     ScratchUse use;
     Scratch& out = use.scratch;
     std::size_t room = std::min(cap, std::max({out.capacity, kLeastRoom, times_or_max(data.size(), kFirstRatio)}));
@@ -191,9 +211,11 @@ DecodeResult detail::inflate_streaming(ByteView data, std::uint64_t limit) {
     return first;
 }
 
-DecodeResult flate_decode(ByteView data, std::uint64_t limit) {
+DecodeResult flate_decode(ByteView data, std::uint64_t limit) { return flate_decode(data, limit, 0); }
+
+DecodeResult flate_decode(ByteView data, std::uint64_t limit, std::uint64_t stated_size) {
     if (is_zlib_header(data) && !(data[1] & 0x20)) {
-        if (auto whole = inflate_sound_zlib(data, limit)) return std::move(*whole);
+        if (auto whole = inflate_sound_zlib(data, limit, stated_size)) return std::move(*whole);
     }
     return inflate_streaming(data, limit);
 }

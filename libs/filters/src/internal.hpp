@@ -42,7 +42,7 @@ inline std::size_t limit_size(std::uint64_t limit) noexcept {
 // FlateDecode's two readers. The whole-buffer decoder takes sound zlib streams only and
 // gives nothing for any other; zlib's streaming inflater reads any stream, zlib-wrapped or
 // raw, and keeps the bytes before damage. flate_decode is the first, else the second.
-std::optional<ByteVec> inflate_sound_zlib(ByteView data, std::uint64_t limit);
+std::optional<ByteVec> inflate_sound_zlib(ByteView data, std::uint64_t limit, std::uint64_t stated_size = 0);
 DecodeResult inflate_streaming(ByteView data, std::uint64_t limit);
 
 // Output under a limit. The vector is kept sized to its capacity and `len`

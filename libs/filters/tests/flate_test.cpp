@@ -1,6 +1,7 @@
 // FlateDecode and the zlib encoder.
 #include <zlib.h>
 
+#include <limits>
 #include <optional>
 
 #include "internal.hpp"
@@ -288,6 +289,18 @@ TEST(Flate, EveryStreamDecodesAsTheStreamingInflaterReadsIt) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(detail::inflate_sound_zlib(c.data, c.limit).has_value(), c.whole);
         const DecodeResult ours = flate_decode(c.data, c.limit);
+        // The size a stream states, right or wrong, is only a hint: the result is the same.
+        const std::size_t size = ours ? ours->size() : ours.error().partial.size();
+        for (const std::uint64_t stated : {std::uint64_t{size}, std::uint64_t{size / 2}, std::uint64_t{size * 2 + 1},
+                                           std::uint64_t{1}, c.limit, std::numeric_limits<std::uint64_t>::max()}) {
+            const DecodeResult hinted = flate_decode(c.data, c.limit, stated);
+            ASSERT_EQ(hinted.has_value(), ours.has_value()) << "stated " << stated;
+            EXPECT_TRUE((hinted ? *hinted : hinted.error().partial) == (ours ? *ours : ours.error().partial))
+                << "stated " << stated;
+            if (!ours) {
+                EXPECT_EQ(hinted.error().error, ours.error().error) << "stated " << stated;
+            }
+        }
         const DecodeResult streaming = detail::inflate_streaming(c.data, c.limit);
         if (c.streaming_stops) {
             ASSERT_TRUE(ours) << ours.error().error.message();

@@ -297,6 +297,65 @@ TEST(XfaDataFiles, AnImportThatWouldNotReadBackIsNotStored) {
     EXPECT_EQ(packet_of(document, 3), kPacket);
 }
 
+// The form's data root is asked for only when a plain root element must bear its name
+// (the template is read for it); the other shapes of data file need none.
+TEST(XfaDataFiles, TheDataRootIsAskedForOnlyByAPlainRoot) {
+    const std::string xfa_ns = "http://www.xfa.org/schema/xfa-data/1.0/";
+    struct Case {
+        std::string file;
+        int asked;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"<form1><Name>Zoe</Name></form1>", 1, std::nullopt},
+        {"<order/>", 1, "the data file's root is <order>; this form's data root is <form1>"},
+        {"<xfa:datasets xmlns:xfa=\"" + xfa_ns + "\"><xfa:data><order/></xfa:data></xfa:datasets>", 0, std::nullopt},
+        {"<xfa:data xmlns:xfa=\"" + xfa_ns + "\"><order/></xfa:data>", 0, std::nullopt},
+        {"<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"><xfa:datasets xmlns:xfa=\"" + xfa_ns +
+             "\"><xfa:data><order/></xfa:data></xfa:datasets></xdp:xdp>",
+         0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        cos::Document document = form_with_datasets(kPacket);
+        int asked = 0;
+        auto imported = import_xfa_data(
+            document, c.file,
+            [&]() -> std::optional<std::string> {
+                ++asked;
+                return "form1";
+            },
+            std::nullopt);
+        EXPECT_EQ(asked, c.asked);
+        ASSERT_EQ(imported.has_value(), !c.refusal);
+        if (c.refusal) {
+            EXPECT_EQ(imported.error().message(), *c.refusal);
+        }
+    }
+}
+
+// A long data packet states its decoded length, so that it is inflated in one pass; a
+// short one is written as before.
+TEST(XfaDataFiles, ALongImportedPacketStatesItsLength) {
+    for (const std::size_t rows : {std::size_t{10}, std::size_t{40000}}) {
+        std::string file = "<form1>";
+        for (std::size_t i = 0; i < rows; ++i) file += "<Row><Note>row " + std::to_string(i) + " of the report</Note></Row>";
+        file += "</form1>";
+        cos::Document document = form_with_datasets(kPacket);
+        auto imported = import_xfa_data(document, file, "form1", std::nullopt);
+        ASSERT_TRUE(imported) << imported.error();
+        const std::string stored = packet_of(document, 3);
+        const cos::ObjectRef stream = document.get_object(imported->write.stored->number);
+        const std::optional<std::int64_t> stated = stream->as_stream()->dict.get_integer("DL");
+        if (stored.size() < (std::size_t{1} << 20)) {
+            EXPECT_FALSE(stated) << stored.size();
+        } else {
+            EXPECT_EQ(stated, static_cast<std::int64_t>(stored.size()));
+        }
+        EXPECT_NE(stored.find("<Note>row " + std::to_string(rows - 1) + " of the report</Note>"), std::string::npos);
+    }
+}
+
 TEST(XfaDataFiles, ImportsExportsAndGroupsScriptEdits) {
     cos::Document document = cos::Document::create();
     give_form(document, dictionary({{"XFA", cos::Object::array({text("template"), packet(document, "<template/>"),

@@ -223,6 +223,30 @@ TEST(StaticFormWidgets, RadioMembersShareOneParentAcrossPages) {
     EXPECT_FALSE(complete_field_group(document, {999, 0}, {}, std::nullopt));
 }
 
+// The pages' content streams are compressed beside the writing of the pages: each page
+// still refers to its own content, the one it writes alone, whatever order they were done in.
+TEST(StaticForm, EveryPageOfALongFormKeepsItsOwnContent) {
+    std::vector<LaidOutPage> pages(60);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i].items = {text_item("page " + std::to_string(i + 1), 20, 30)};
+        for (std::size_t row = 0; row < i * 7; ++row) pages[i].items.push_back(text_item("row " + std::to_string(row), 20, 40 + row));
+    }
+    cos::Document document = cos::Document::create();
+    auto out = write_static_form(document, pages);
+    ASSERT_TRUE(out);
+    const cos::Dictionary catalog = object_dict(document, *document.catalog_id());
+    const cos::Dictionary tree = object_dict(document, *catalog.get_reference("Pages"));
+    const cos::Array* kids = tree.get_array("Kids");
+    ASSERT_EQ(kids->size(), pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        cos::Document alone = cos::Document::create();
+        StaticFormContext context(alone);
+        const auto page = write_page(context, pages[i], {1, 0});
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page_content(document, *kids->at(i).as_reference()), page_content(alone, *page)) << "page " << i + 1;
+    }
+}
+
 TEST(StaticForm, WritesTheAcroFormAndRefusesWithoutACatalog) {
     cos::Document document = cos::Document::create();
     LaidOutPage page;

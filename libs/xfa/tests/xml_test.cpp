@@ -2,12 +2,15 @@
 // limits, and the bounded element text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "zantorel/xfa/xml.hpp"
 
 #include "xml/check.hpp"
+#include "xml/events.hpp"
 
 using namespace zantorel::xfa;
 
@@ -171,6 +174,58 @@ TEST(XmlReader, RunsThePreScanFirstAndKeepsTheNodeLimit) {
     const std::string six = "<a>t<b/><!--c--><?p?>u</a>";
     EXPECT_TRUE(read_xml(six, XmlReadLimits{kMaxXmlDepth, 6}));
     EXPECT_EQ(read_error(six, XmlReadLimits{kMaxXmlDepth, 5}), "line 1: the XML text holds more than 5 nodes");
+}
+
+// A sink that notes the deepest element handed to it.
+struct DepthSink final : XmlEventSink {
+    std::size_t open = 0;
+    std::size_t deepest = 0;
+    void start_element(std::string_view, std::string_view, std::span<const XmlAttribute>) override {
+        deepest = std::max(deepest, ++open);
+    }
+    void end_element() override { --open; }
+    void content(XmlNodeKind, std::string_view, bool) override {}
+};
+
+// Nesting past the bound is a text's error whatever else is wrong with it, before the deep
+// part or after it, with the depth of the whole text; the tree, the event reader and the
+// check agree, and no element past the bound reaches a sink.
+TEST(XmlReader, NestingPastTheBoundIsTheErrorWhateverElseIsWrong) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t max_nodes;
+        std::size_t depth;
+    };
+    const Case cases[] = {
+        {"well-formed", nested(70), kXmlNodeLimit, 70},
+        {"an undefined entity before it", "<r>&undefined;" + nested(70) + "</r>", kXmlNodeLimit, 71},
+        {"an unclosed element after it", nested(70) + "<open>", kXmlNodeLimit, 70},
+        {"a NUL byte before it", std::string("<r>\0", 4) + nested(65) + "</r>", kXmlNodeLimit, 66},
+        {"the node limit reached before it", "<r><a/><a/><a/>" + nested(65) + "</r>", 3, 66},
+        {"an empty element at the bound", nested(64, "<leaf/>"), kXmlNodeLimit, 65},
+        {"far past the bound", nested(5000), kXmlNodeLimit, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmlReadLimits limits{64, c.max_nodes};
+        const auto tree = read_xml(c.text, limits);
+        ASSERT_FALSE(tree);
+        EXPECT_EQ(tree.error().kind, XmlError::Kind::TooDeep);
+        EXPECT_EQ(tree.error().depth, c.depth);
+        DepthSink sink;
+        const auto events = read_xml_events(c.text, limits, sink);
+        ASSERT_FALSE(events);
+        EXPECT_EQ(events.error().kind, XmlError::Kind::TooDeep);
+        EXPECT_EQ(events.error().depth, c.depth);
+        EXPECT_LE(sink.deepest, 64u);
+        EXPECT_FALSE(xml_text_reads(c.text, limits));
+    }
+    // At the bound, with or without other faults, the reading is as it was.
+    const std::string at_bound = nested(64, "<?p?>text");
+    EXPECT_TRUE(read_xml(at_bound, XmlReadLimits{64, kXmlNodeLimit}));
+    EXPECT_EQ(read_error(nested(64, "&undefined;"), XmlReadLimits{64, kXmlNodeLimit}),
+              "line 1: Entity 'undefined' not defined");
 }
 
 // The check without a tree answers as reading does: the same refusals, the node limit at

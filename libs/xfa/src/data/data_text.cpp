@@ -2,6 +2,7 @@
 // byte-range replacements and applies them from the end, so that every byte outside the
 // replaced ranges stays as it was.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -613,10 +614,16 @@ bool check_data_text(std::string_view text, bool whole_document, std::vector<std
 
 namespace {
 
-// Printable ASCII that XML text holds as it is, and the two white-space characters kept.
-constexpr bool is_plain_text_byte(unsigned char b) {
-    return (b >= 0x20 && b < 0x7F && b != '&' && b != '<' && b != '>' && b != '"') || b == '\t' || b == '\n';
-}
+// Printable ASCII that XML text holds as it is, and the two white-space characters kept:
+// a table, looked up for each byte of megabytes of imported text.
+constexpr std::array<bool, 256> kPlainTextByte = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t b = 0x20; b < 0x7F; ++b) plain[b] = b != '&' && b != '<' && b != '>' && b != '"';
+    plain['\t'] = plain['\n'] = true;
+    return plain;
+}();
+
+constexpr bool is_plain_text_byte(unsigned char b) { return kPlainTextByte[b]; }
 
 void append_escaped_char(std::string& out, bool& dropped, char32_t c) {
     switch (c) {
@@ -638,9 +645,10 @@ void append_escaped_char(std::string& out, bool& dropped, char32_t c) {
 
 // The text escaped onto the end of `out`, runs of plain bytes copied as they are.
 void append_escaped_text(std::string& out, bool& dropped, std::string_view text) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size();) {
         std::size_t plain = i;
-        while (plain < text.size() && is_plain_text_byte(static_cast<unsigned char>(text[plain]))) ++plain;
+        while (plain < text.size() && is_plain_text_byte(bytes[plain])) ++plain;
         out.append(text, i, plain - i);
         if (plain == text.size()) break;
         const base::Utf8Char ch = base::decode_utf8(text, plain);

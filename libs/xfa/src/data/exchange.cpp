@@ -72,7 +72,7 @@ private:
 // root itself; everything else is read (it must be well-formed) and passed over.
 class DataFileReader final : public XmlEventSink {
 public:
-    DataFileReader(ImportedElements& out, const std::optional<std::string>& data_root) : out_(out), data_root_(data_root) {}
+    DataFileReader(ImportedElements& out, const DataRootSource& data_root) : out_(out), data_root_(data_root) {}
 
     void start_element(std::string_view name, std::string_view namespace_name,
                        std::span<const XmlAttribute> attributes) override {
@@ -126,9 +126,9 @@ private:
             shape_ = Shape::Xdp;
         } else if (!namespace_name.empty()) {
             root_refusal_ = "<" + std::string(name) + "> is not XFA form data";
-        } else if (data_root_ && name != *data_root_) {
+        } else if (const std::optional<std::string> data_root = data_root_(); data_root && name != *data_root) {
             root_refusal_ =
-                "the data file's root is <" + std::string(name) + ">; this form's data root is <" + *data_root_ + ">";
+                "the data file's root is <" + std::string(name) + ">; this form's data root is <" + *data_root + ">";
         } else {
             // The root is imported itself; nothing follows it.
             data_open_ = true;
@@ -152,7 +152,7 @@ private:
     }
 
     ImportedElements& out_;
-    const std::optional<std::string>& data_root_;
+    const DataRootSource& data_root_;
     Shape shape_ = Shape::Plain;
     std::size_t depth_ = 0;
     std::size_t import_depth_ = 0;  // the depth of the imported elements at the top
@@ -166,12 +166,11 @@ private:
 };
 
 // Reads a data file into `out`: the number of elements imported, or why the file is not form data.
-XfaResult<std::uint64_t> read_data_file(std::string_view text, const std::optional<std::string>& data_root,
-                                        ImportedElements& out) {
+XfaResult<std::uint64_t> read_data_file(std::string_view text, const DataRootSource& data_root, ImportedElements& out) {
     if (text.size() > kMaxDataFileBytes) return std::unexpected(message("the data file is larger than 16 MB"));
     while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     DataFileReader reader(out, data_root);
-    // The reader measures the nesting before it parses, against the data file's bound.
+    // The reader holds the nesting to the data file's bound.
     auto read = read_xml_events(text, XmlReadLimits{kMaxDataFileDepth, kXmlNodeLimit}, reader);
     if (!read && read.error().kind == XmlError::Kind::TooDeep)
         return std::unexpected(message("the data file nests more than 64 levels deep"));
@@ -319,13 +318,18 @@ std::uint64_t count_data_elements(const std::vector<DataElement>& elements) {
 
 XfaResult<std::vector<DataElement>> read_xfa_data_file(std::string_view text, const std::optional<std::string>& data_root) {
     DataElementTree tree;
-    auto read = read_data_file(text, data_root, tree);
+    auto read = read_data_file(text, [&] { return data_root; }, tree);
     if (!read) return std::unexpected(read.error());
     return tree.take();
 }
 
 XfaResult<XfaImport> import_xfa_data(cos::Document& document, std::string_view text,
                                      const std::optional<std::string>& data_root, std::optional<cos::ObjectId> reuse) {
+    return import_xfa_data(document, text, [&] { return data_root; }, reuse);
+}
+
+XfaResult<XfaImport> import_xfa_data(cos::Document& document, std::string_view text, const DataRootSource& data_root,
+                                     std::optional<cos::ObjectId> reuse) {
     // Written as it is read: no tree of the file's elements is built.
     DataTextWriter writer("xfa");
     auto count = read_data_file(text, data_root, writer);

@@ -39,6 +39,16 @@ std::optional<PacketData> read_packet_data(const cos::Document& document, const 
     return PacketData{std::move(text->text), text->encoding};
 }
 
+// From this size on a data packet states its decoded length (/DL), so that a reader
+// inflates megabytes of data in one pass into a buffer of their size.
+constexpr std::size_t kStatedLengthFrom = std::size_t{1} << 20;
+
+cos::Stream packet_stream(base::ByteView bytes) {
+    cos::Dictionary dictionary;
+    if (bytes.size() >= kStatedLengthFrom) dictionary.set("DL", cos::Object::from_i64(static_cast<std::int64_t>(bytes.size())));
+    return cos::Stream::new_flate(std::move(dictionary), bytes);
+}
+
 // The edited text as a compressed stream in its packet's encoding, once it has passed
 // check_data_text; none when it fails. The check reads the text again beside the
 // encoding and compression, which are thrown away when it fails.
@@ -49,7 +59,7 @@ std::optional<cos::Object> checked_stream(const std::string& text, bool whole_do
     // UTF-8 without a mark is the text itself.
     const bool as_is = encoding == TextEncoding{};
     const base::ByteVec encoded = as_is ? base::ByteVec() : encode_packet_text(text, encoding);
-    cos::Object stream = cos::Object::stream(cos::Stream::new_flate({}, as_is ? base::as_bytes(text) : base::ByteView(encoded)));
+    cos::Object stream = cos::Object::stream(packet_stream(as_is ? base::as_bytes(text) : base::ByteView(encoded)));
     const bool passed = checked.get();
     warnings.insert(warnings.end(), check_warnings.begin(), check_warnings.end());
     if (!passed) return std::nullopt;

@@ -1,5 +1,7 @@
 // The two entries that write a form's layout into its document: the first conversion of
 // a dynamic form, and the re-layout after scripts changed presence or access.
+#include <future>
+
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/xfa/convert.hpp"
 #include "zantorel/xfa/layout.hpp"
@@ -72,14 +74,21 @@ XfaResult<XfaLayoutSummary> relayout_xfa_form(cos::Document& document, const Xfa
 
 XfaResult<XfaLayoutSummary> relayout_xfa_form(cos::Document& document, const XfaTemplate& form_template,
                                               const std::optional<DataNode>& data, std::size_t source_bytes) {
+    // The copy written to loses the fields an earlier layout wrote, their signatures kept
+    // aside, on a thread of its own while the form is laid out from the document itself
+    // (a reader of it beside an editor of the copy).
+    cos::Document working = document;
+    std::future<XfaResult<SignedFields>> kept = std::async(std::launch::async, [&working]() -> XfaResult<SignedFields> {
+        SignedFields signed_fields = collect_signed_fields(working);
+        if (auto dropped = drop_written_fields(working); !dropped) return std::unexpected(dropped.error());
+        return signed_fields;
+    });
     auto laid_out = lay_out_with_overrides(document, form_template, data);
+    XfaResult<SignedFields> signed_fields = kept.get();
     if (!laid_out) return std::unexpected(laid_out.error());
     if (!document.catalog_id()) return std::unexpected(XfaError::not_xfa());
-
-    cos::Document working = document;
-    SignedFields signed_fields = collect_signed_fields(working);
-    if (auto dropped = drop_written_fields(working); !dropped) return std::unexpected(dropped.error());
-    auto written = write_static_form_keeping(working, laid_out->pages, std::move(signed_fields));
+    if (!signed_fields) return std::unexpected(signed_fields.error());
+    auto written = write_static_form_keeping(working, laid_out->pages, std::move(*signed_fields));
     if (!written) return std::unexpected(written.error());
     document = std::move(working);
     std::vector<std::string> warnings = std::move(laid_out->warnings);

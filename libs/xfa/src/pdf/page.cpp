@@ -6,6 +6,7 @@
 #include "zantorel/content/content.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/xfa/static_form.hpp"
+#include "pdf/page_contents.hpp"
 
 namespace zantorel::xfa {
 
@@ -103,9 +104,11 @@ XfaResult<cos::ObjectId> write_page(StaticFormContext& context, const LaidOutPag
         }
     }
     cos::Dictionary resources = page_resources(out);
-    auto contents =
-        add_new_object(context.document, cos::Object::stream(cos::Stream::new_flate({}, base::as_bytes(out.content))));
+    auto contents = context.page_contents ? add_new_object(context.document, cos::Object::null())
+                                          : add_new_object(context.document, cos::Object::stream(cos::Stream::new_flate(
+                                                                                 {}, base::as_bytes(out.content))));
     if (!contents) return contents;
+    if (context.page_contents) context.page_contents->add(*contents, std::move(out.content));
     cos::Dictionary dict;
     dict.set("Type", cos::Object::name("Page"));
     dict.set("Parent", cos::Object::reference(parent));

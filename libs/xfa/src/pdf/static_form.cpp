@@ -7,6 +7,7 @@
 #include "zantorel/base/text.hpp"
 #include "zantorel/xfa/static_form.hpp"
 #include "pdf/acroform.hpp"
+#include "pdf/page_contents.hpp"
 
 namespace zantorel::xfa {
 
@@ -218,11 +219,15 @@ XfaResult<StaticFormOutput> write_static_form_keeping(cos::Document& document, c
     if (old_acroform) collect_signed_fields_of(document, *old_acroform, context.signed_fields);
 
     std::vector<cos::Object> page_refs;
+    PageContents page_contents;
+    context.page_contents = &page_contents;
     for (const LaidOutPage& page : pages) {
         auto id = write_page(context, page, *node_id);
         if (!id) return std::unexpected(id.error());
         page_refs.push_back(cos::Object::reference(*id));
     }
+    context.page_contents = nullptr;
+    page_contents.store(document);
     for (const auto& [name, group] : context.groups) {
         const auto value = context.group_values.find(name);
         const std::optional<std::string> state =

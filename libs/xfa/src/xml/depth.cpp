@@ -1,5 +1,5 @@
-// The nesting pre-scan: one forward pass with constant memory, so that a text nested
-// arbitrarily deep costs only its length before any parser sees it.
+// The nesting of a text measured lexically: one forward pass with constant memory, for a
+// text the reader refused (the parser itself stops one element past the bound).
 #include <algorithm>
 #include <cstring>
 

@@ -4,7 +4,8 @@
 // limits), without entity substitution or DTD loading, without network access, and with
 // the text's declared encoding ignored: the text is UTF-8 already, and a decoder switched
 // by a declaration would move every offset. Our own guards stand in for the parser's:
-// the depth pre-scan, a document type declaration stops the parser in its first callback,
+// the nesting bound (the parser stops at the first element past it, and the text that
+// fails is measured for the error), a document type declaration stops the parser in its first callback,
 // the node limit is counted here, and a namespace error (an undeclared prefix), which
 // libxml2 reports and parses on, fails the text.
 //
@@ -21,6 +22,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -151,6 +153,21 @@ struct ReadFailure {
     }
     void fail_past_node_limit(std::size_t max_nodes) {
         fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
+    }
+
+    // The elements open, held to the bound: the parser goes no deeper than one past it.
+    std::size_t max_depth = std::numeric_limits<std::size_t>::max();
+    std::size_t open_elements = 0;
+    bool too_deep = false;
+
+    bool enter_element() {
+        if (++open_elements <= max_depth) return true;
+        too_deep = true;
+        fail("the XML text nests elements past " + std::to_string(max_depth) + " levels");
+        return false;
+    }
+    void leave_element() {
+        if (open_elements > 0) --open_elements;
     }
 };
 
@@ -476,9 +493,15 @@ XmlTreeBuilder& builder_of(void* context) { return *static_cast<XmlTreeBuilder*>
 void on_start_element(void* context, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri,
                       int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int /*nb_defaulted*/,
                       const xmlChar** attributes) {
-    builder_of(context).start_element(local_name, prefix, uri, nb_namespaces, namespaces, nb_attributes, attributes);
+    XmlTreeBuilder& builder = builder_of(context);
+    if (builder.enter_element())
+        builder.start_element(local_name, prefix, uri, nb_namespaces, namespaces, nb_attributes, attributes);
 }
-void on_end_element(void* context, const xmlChar*, const xmlChar*, const xmlChar*) { builder_of(context).end_element(); }
+void on_end_element(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    XmlTreeBuilder& builder = builder_of(context);
+    builder.leave_element();
+    builder.end_element();
+}
 void on_characters(void* context, const xmlChar* ch, int length) { builder_of(context).characters(chars(ch, length)); }
 void on_cdata(void* context, const xmlChar* value, int length) { builder_of(context).cdata(chars(value, length)); }
 void on_comment(void* context, const xmlChar* value) { builder_of(context).comment(chars(value)); }
@@ -541,6 +564,7 @@ std::optional<std::string> refused_before_parsing(std::string_view text) {
 // limit, at a document type declaration and at the parser's first error.
 struct XmlChecker {
     std::size_t max_nodes;
+    std::size_t max_depth;
     std::size_t nodes = 1;  // the document
     bool text_open = false;
     bool failed = false;
@@ -575,6 +599,7 @@ xmlSAXHandler check_handler() {
                                 int, const xmlChar**) {
         XmlChecker& checker = checker_of(context);
         if (checker.failed) return;
+        if (checker.depth >= checker.max_depth) return checker.fail();
         checker.markup();
         if (checker.depth++ == 0) checker.root_element = true;
     };
@@ -640,7 +665,7 @@ struct XmlEventReader : ReadFailure {
     }
 
     void start_element(const xmlChar* local_name, const xmlChar* uri, int nb_attributes, const xmlChar** values) {
-        if (error || !markup()) return;
+        if (error || !enter_element() || !markup()) return;
         if (depth++ == 0) root_element = true;
         attributes.read(nb_attributes, values);
         sink.start_element(chars(local_name), chars(uri), attributes.list);
@@ -648,6 +673,7 @@ struct XmlEventReader : ReadFailure {
     void end_element() {
         text_open = false;
         if (depth > 0) --depth;
+        leave_element();
         if (!error) sink.end_element();
     }
     void characters(std::string_view piece) {
@@ -709,13 +735,21 @@ xmlSAXHandler events_handler() {
 
 namespace {
 
-// What stops a text before the parser runs: nesting past the bound, or a fault
-// refused_before_parsing finds.
-std::optional<XmlError> refused_up_front(std::string_view text, XmlReadLimits limits) {
+// Nesting past the bound, the first fault of a text that is refused. Only a text that
+// fails is measured: one that reads was never deeper than the bound its reader holds it to.
+std::optional<XmlError> too_deep(std::string_view text, XmlReadLimits limits) {
     if (const std::size_t depth = max_element_depth(text); depth > limits.max_depth)
         return XmlError{XmlError::Kind::TooDeep, depth, {}};
-    if (auto refused = refused_before_parsing(text)) return XmlError{XmlError::Kind::Malformed, 0, std::move(*refused)};
     return std::nullopt;
+}
+
+// What stops a text before the parser runs: a fault refused_before_parsing finds, or
+// nesting past the bound in a text that also has one.
+std::optional<XmlError> refused_up_front(std::string_view text, XmlReadLimits limits) {
+    std::optional<std::string> refused = refused_before_parsing(text);
+    if (!refused) return std::nullopt;
+    if (auto deep = too_deep(text, limits)) return deep;
+    return XmlError{XmlError::Kind::Malformed, 0, std::move(*refused)};
 }
 
 // Runs the parser over the text with `reader` as the handler's context: whether the text
@@ -753,13 +787,17 @@ std::optional<bool> run_parser(std::string_view text, const xmlSAXHandler& handl
     return well_formed;
 }
 
-// The error of a reading that ran: its first fault, else a text that was not well-formed
-// or held no element; none when it read.
-std::optional<XmlError> reading_error(std::optional<bool> well_formed, ReadFailure& failure, bool root_element) {
+// The error of a reading that ran: nesting past the bound, else its first fault, else a
+// text that was not well-formed or held no element; none when it read.
+std::optional<XmlError> reading_error(std::string_view text, XmlReadLimits limits, std::optional<bool> well_formed,
+                                      ReadFailure& failure, bool root_element) {
+    const bool read = well_formed && *well_formed && !failure.error && root_element;
+    if (read) return std::nullopt;
+    if (auto deep = too_deep(text, limits)) return deep;
+    if (failure.too_deep) return XmlError{XmlError::Kind::TooDeep, limits.max_depth + 1, {}};
     if (!well_formed) return XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML reader could not start"};
     if (failure.error) return XmlError{XmlError::Kind::Malformed, 0, std::move(*failure.error)};
-    if (!*well_formed || !root_element) return XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML text could not be read"};
-    return std::nullopt;
+    return XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML text could not be read"};
 }
 
 }  // namespace
@@ -767,14 +805,16 @@ std::optional<XmlError> reading_error(std::optional<bool> well_formed, ReadFailu
 std::expected<void, XmlError> read_xml_events(std::string_view text, XmlReadLimits limits, XmlEventSink& sink) {
     if (auto refused = refused_up_front(text, limits)) return std::unexpected(std::move(*refused));
     XmlEventReader reader(sink, limits.max_nodes);
+    reader.max_depth = limits.max_depth;
     const std::optional<bool> well_formed = run_parser(text, events_handler(), reader);
-    if (auto error = reading_error(well_formed, reader, reader.root_element)) return std::unexpected(std::move(*error));
+    if (auto error = reading_error(text, limits, well_formed, reader, reader.root_element))
+        return std::unexpected(std::move(*error));
     return {};
 }
 
 bool xml_text_reads(std::string_view text, XmlReadLimits limits) {
     if (refused_up_front(text, limits)) return false;
-    XmlChecker checker{limits.max_nodes};
+    XmlChecker checker{limits.max_nodes, limits.max_depth};
     const std::optional<bool> well_formed = run_parser(text, check_handler(), checker);
     return well_formed && *well_formed && !checker.failed && checker.root_element;
 }
@@ -793,9 +833,10 @@ std::expected<XmlDocument, XmlError> read_tree(std::string_view text, XmlReadLim
     if (auto refused = refused_up_front(text, limits)) return std::unexpected(std::move(*refused));
     XmlDocument document;
     XmlTreeBuilder builder(document, text, limits.max_nodes);
+    builder.max_depth = limits.max_depth;
     builder.diversion = diversion;
     const std::optional<bool> well_formed = run_parser(text, tree_handler(), builder);
-    if (auto error = reading_error(well_formed, builder, static_cast<bool>(document.root_element())))
+    if (auto error = reading_error(text, limits, well_formed, builder, static_cast<bool>(document.root_element())))
         return std::unexpected(std::move(*error));
     left_out = builder.diverted_nodes;
     return document;

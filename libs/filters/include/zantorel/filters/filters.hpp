@@ -62,6 +62,9 @@ struct FilterSpec {
     std::int64_t bits_per_component = 8;
     std::int64_t columns = 1;
     std::int64_t early_change = 1;
+    // The size a stream states its decoded bytes to be (its /DL), 0 when it states none:
+    // a hint the Flate decoder sizes its output by, never trusted past what it checks.
+    std::uint64_t stated_size = 0;
 
     friend bool operator==(const FilterSpec&, const FilterSpec&) = default;
     friend std::ostream& operator<<(std::ostream& os, const FilterSpec& filter_step);  // for test messages
@@ -126,6 +129,9 @@ ChainResult decode_filters_strict(std::span<const FilterSpec> chain, base::ByteV
 
 // Single decoders. Each checks the limit before its output would pass it.
 DecodeResult flate_decode(base::ByteView data, std::uint64_t limit);
+// As above, inflated in one go into `stated_size` bytes when the data inflates to that
+// many or fewer (a wrong size costs a second pass, never a different result).
+DecodeResult flate_decode(base::ByteView data, std::uint64_t limit, std::uint64_t stated_size);
 DecodeResult lzw_decode(base::ByteView data, bool early_change, std::uint64_t limit);
 DecodeResult ascii_hex_decode(base::ByteView data, std::uint64_t limit);
 DecodeResult ascii85_decode(base::ByteView data, std::uint64_t limit);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -97,6 +98,12 @@ struct XfaImport {
 };
 XfaResult<XfaImport> import_xfa_data(cos::Document& document, std::string_view text,
                                      const std::optional<std::string>& data_root, std::optional<cos::ObjectId> reuse);
+// The form's data root, asked for only when the data file's root is a plain element that
+// must bear its name (an XDP, datasets or data element needs none).
+using DataRootSource = std::function<std::optional<std::string>()>;
+// As above, the data root's name asked for once the file's root element is read.
+XfaResult<XfaImport> import_xfa_data(cos::Document& document, std::string_view text, const DataRootSource& data_root,
+                                     std::optional<cos::ObjectId> reuse);
 // The form's data as the text of an XDP file (with a pdf element referring to `href`) or
 // of an XML file.
 XfaResult<std::string> export_xfa_data(const cos::Document& document, bool as_xdp, std::string_view href);

@@ -48,6 +48,8 @@ struct SignedField {
 // Picture objects a run writes or reuses, at most this many.
 inline constexpr std::size_t kMaxWrittenPictures = 1000;
 
+class PageContents;
+
 // The state one run of the writer shares between its page, picture and widget steps.
 struct StaticFormContext {
     std::vector<cos::ObjectId> fields;
@@ -58,6 +60,9 @@ struct StaticFormContext {
     std::unordered_map<std::string, std::string> group_values;
     std::unordered_map<std::string, SignedField> signed_fields;
     std::uint64_t field_count = 0;
+    // Where the pages' content streams go to be compressed beside the writing; none: each
+    // page compresses its own.
+    PageContents* page_contents = nullptr;
 
     explicit StaticFormContext(cos::Document& doc) : document(doc) {}
     // The signed field a widget of that SOM path takes over: the one whose full name is the

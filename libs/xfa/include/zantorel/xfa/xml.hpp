@@ -2,8 +2,8 @@
 // the template, the datasets, data files) comes from an untrusted document or file.
 //
 // `max_element_depth` measures a text's element nesting in one pass that builds nothing;
-// `read_xml` runs it first and refuses a text nested past its bound before the parser
-// sees it. The parser is libxml2's SAX2 reader; the tree is our own, held in arrays by
+// `read_xml` stops the parser at the first element past its bound and refuses the text
+// with the depth that pass measures. The parser is libxml2's SAX2 reader; the tree is our own, held in arrays by
 // index, so that neither building nor freeing it recurses. Document type declarations
 // are refused, nothing is loaded from outside, and the number of nodes is bounded.
 //
@@ -55,7 +55,7 @@ struct XmlReadLimits {
 
 struct XmlError {
     enum class Kind : std::uint8_t {
-        TooDeep = 0,    // the pre-scan found `depth` levels, past the bound
+        TooDeep = 0,    // the text nests `depth` levels, past the bound
         Malformed = 1,  // the reader refused the text; `text` says why, with the line
     };
     Kind kind = Kind::Malformed;
@@ -266,8 +266,8 @@ private:
     std::string pool_;                 // attribute values and texts that differ from the source
 };
 
-// Reads a text into a tree: the depth pre-scan against limits.max_depth first, then
-// libxml2 with at most limits.max_nodes nodes (elements, texts, comments and processing
+// Reads a text into a tree: libxml2 held to limits.max_depth levels (a text nested past
+// them is refused as too deep, whatever other fault it has), with at most limits.max_nodes nodes (elements, texts, comments and processing
 // instructions). A document type declaration, an undeclared prefix, a NUL byte or any
 // other fault of the text fails with the reader's first error and its line.
 std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimits limits = {});
