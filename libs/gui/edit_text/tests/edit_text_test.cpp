@@ -773,7 +773,9 @@ TEST(TextTool, AClickPutsTheCaretAtTheNearestGapBetweenTheLettersThePageShows) {
     const auto [row, report] = find_word(lines, "report typos");
     const auto [next_row, biblio] = find_word(lines, "biblio@");
     const auto [short_row, welcome] = find_word(lines, "welcome.]");
+    const auto [late_row, explanations] = find_word(lines, "explanations to");
     ASSERT_EQ(next_row, row + 1);
+    ASSERT_EQ(late_row, row);
     ASSERT_EQ(report.front().x0, lines[row].front().x0) << "\"report\" begins its line";
     ASSERT_EQ(welcome.back().x1, lines[short_row].back().x1) << "\"welcome.]\" ends its line";
 
@@ -824,6 +826,7 @@ TEST(TextTool, AClickPutsTheCaretAtTheNearestGapBetweenTheLettersThePageShows) {
         {"right half of a letter", {across(e, 0.75f), middle}, "report", 2},
         {"left half of a letter", {across(e, 0.25f), middle}, "report", 1},
         {"right half of the space after a word", {across(report[6], 0.8f), middle}, "report typos", 7},
+        {"just right of a word's last letter late in a long row", {explanations[11].x1 + 0.6f, middle}, "explanations to", 12},
         {"just right of a row's last letter", {welcome.back().x1 + 0.6f, welcome_middle}, "welcome.] This", 9},
         {"past a row's end", {welcome.back().x1 + 40, welcome_middle}, "welcome.] This", 9},
         {"between rows, nearer the upper one", {across(e, 0.75f), gap_top + (gap_bottom - gap_top) * 0.25f}, "report", 2},
