@@ -43,9 +43,8 @@ the new word.
 
 In another, btxdoc's first paragraph, which begins in the middle of a line and holds an
 address in the typewriter face: the field opens on the paragraph's box, the format bar
-names CMR10 at 10 pt with "Keep source fonts", a letter typed after a click just right of
-a row's last letter follows the word, a word retyped before the address keeps the field
-inside the box, and the saved page keeps the address and the link in CMTT10
+names CMR10 at 10 pt with "Keep source fonts", a word retyped after a click just right of
+its last letter replaces it whole and keeps the field inside the box, and the saved page keeps the address and the link in CMTT10
 (mutool) with no font added (pdffonts). A fourth argument keeps the window after the
 typing as a PNG.
 """
@@ -555,16 +554,15 @@ def address_checks(program, root, keep_shot):
     (tesseract reads the family and size boxes), with "Keep source fonts". A word retyped
     before the address keeps every row of the field inside the box; saved, pdftotext reads
     the new word, mutool finds the address and the link still in CMTT10, pdffonts lists the
-    page's own fonts and no other, and qpdf --check passes. After the retyping, a click just
-    right of the first row's last letter ("Please") and a typed "d": pdftotext reads
-    "Pleased", the letter after the word and not before its last letter."""
+    page's own fonts and no other, and qpdf --check passes. The retyping follows a click just
+    right of the word's last letter: pdftotext reads the new word where the old one was,
+    with none of its letters left."""
     folder = os.path.join(root, "address")
     os.makedirs(folder)
     path = os.path.join(folder, "btxdoc.pdf")
     shutil.copyfile(BTXDOC, path)
     fonts_before = subprocess.run(["pdffonts", "-f", "1", "-l", "1", path], capture_output=True, text=True).stdout
     x0, y0, x1, y1 = word_box(path, "explanations")
-    please = word_box(path, "Please")
     left, right = 134.765, 478.48  # the paragraph's box, as pdftotext -bbox has its rows
     with window_with(program, folder, [path]) as (c, proc):
         page, s = open_edit_tool(c)
@@ -603,24 +601,11 @@ def address_checks(program, root, keep_shot):
             c.key("Backspace")
         c.type("remarks")
         time.sleep(1.5)
-        # Late in a long row the field's letters may stand a little off the page's, so the
-        # caret may land a letter before the word's end: the phrase from "especially" to
-        # the address is taken as the field holds it.
+        # The caret stood after the word's last letter: the word, and only it, is replaced.
         typed = widgets(c, role="TextInput")
         value = typed[0].get("value", "") if typed else ""
-        phrase = re.search(r"especially \S*remarks\S* to biblio@tug\.org \(http://lists\.tug\.org/biblio\)", value)
-        check(phrase and "explanations" not in value, f"the field holds {value!r}")
-        # Just right of the last letter of the first row, whose words stay where they were,
-        # a letter typed goes after the word, not before its last letter.
-        px0, py0, px1, py1 = please
-        c.click(x=page[0] + (px1 + 1.0) * s, y=page[1] + (py0 + py1) / 2 * s)
-        time.sleep(0.5)
-        c.type("d")
-        time.sleep(1.0)
-        typed = widgets(c, role="TextInput")
-        value = typed[0].get("value", "") if typed else ""
-        phrases = [phrase.group(0), "Pleased report typos"]
-        check(all(p in value for p in phrases), f"the field holds {value!r}")
+        retyped = "especially unclear remarks to biblio@tug.org (http://lists.tug.org/biblio)"
+        check(retyped in value and "explanations" not in value, f"the field holds {value!r}")
         check_field_inside("typed")
         if keep_shot:
             with open(keep_shot, "wb") as f:
@@ -630,8 +615,7 @@ def address_checks(program, root, keep_shot):
         proc.wait(timeout=180)
     text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
                                    text=True).stdout.split())
-    for phrase in phrases:
-        check(phrase in text, f"pdftotext does not read {phrase!r}: {text[:700]!r}")
+    check(retyped in text, f"pdftotext does not read {retyped!r}: {text[:700]!r}")
     stext = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path, "1"], capture_output=True,
                            text=True).stdout
     typewriter = "".join(re.findall(r'<char [^>]*c="([^"]*)"', "".join(
