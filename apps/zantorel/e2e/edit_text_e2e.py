@@ -43,8 +43,8 @@ the new word.
 
 In another, btxdoc's first paragraph, which begins in the middle of a line and holds an
 address in the typewriter face: the field opens on the paragraph's box, the format bar
-names CMR10 at 10 pt with "Keep source fonts", a word retyped before the address keeps
-the field inside the box, and the saved page keeps the address and the link in CMTT10
+names CMR10 at 10 pt with "Keep source fonts", a word retyped after a click just right of
+its last letter replaces it whole and keeps the field inside the box, and the saved page keeps the address and the link in CMTT10
 (mutool) with no font added (pdffonts). A fourth argument keeps the window after the
 typing as a PNG.
 """
@@ -554,7 +554,9 @@ def address_checks(program, root, keep_shot):
     (tesseract reads the family and size boxes), with "Keep source fonts". A word retyped
     before the address keeps every row of the field inside the box; saved, pdftotext reads
     the new word, mutool finds the address and the link still in CMTT10, pdffonts lists the
-    page's own fonts and no other, and qpdf --check passes."""
+    page's own fonts and no other, and qpdf --check passes. The retyping follows a click just
+    right of the word's last letter: pdftotext reads the new word where the old one was,
+    with none of its letters left."""
     folder = os.path.join(root, "address")
     os.makedirs(folder)
     path = os.path.join(folder, "btxdoc.pdf")
@@ -599,12 +601,11 @@ def address_checks(program, root, keep_shot):
             c.key("Backspace")
         c.type("remarks")
         time.sleep(1.5)
-        # The caret lands at the word's end or a letter before it: the phrase from
-        # "especially" to the address is taken as the field holds it.
+        # The caret stood after the word's last letter: the word, and only it, is replaced.
         typed = widgets(c, role="TextInput")
         value = typed[0].get("value", "") if typed else ""
-        phrase = re.search(r"especially \S*remarks\S* to biblio@tug\.org \(http://lists\.tug\.org/biblio\)", value)
-        check(phrase and "explanations" not in value, f"the field holds {value!r}")
+        retyped = "especially unclear remarks to biblio@tug.org (http://lists.tug.org/biblio)"
+        check(retyped in value and "explanations" not in value, f"the field holds {value!r}")
         check_field_inside("typed")
         if keep_shot:
             with open(keep_shot, "wb") as f:
@@ -614,7 +615,7 @@ def address_checks(program, root, keep_shot):
         proc.wait(timeout=180)
     text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
                                    text=True).stdout.split())
-    check(phrase.group(0) in text, f"pdftotext does not read {phrase.group(0)!r}: {text[:700]!r}")
+    check(retyped in text, f"pdftotext does not read {retyped!r}: {text[:700]!r}")
     stext = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path, "1"], capture_output=True,
                            text=True).stdout
     typewriter = "".join(re.findall(r'<char [^>]*c="([^"]*)"', "".join(

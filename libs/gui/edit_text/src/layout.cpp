@@ -91,6 +91,13 @@ float text_width(const TextMeasure& measure, const RichTextStyle& style, std::st
     return width;
 }
 
+// The spaces before the text's last character that is not one.
+std::size_t spaces_between_words(std::u32string_view text) {
+    const std::size_t last = text.find_last_not_of(U" \n");
+    if (last == std::u32string_view::npos) return 0;
+    return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(last), U' '));
+}
+
 // Where the paragraph's lines begin in its own text.
 std::vector<std::size_t> line_breaks(const edit::Paragraph& p) {
     std::map<std::size_t, std::size_t> line_of_run;
@@ -181,8 +188,20 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
             const double run_width = run.bbox.x1 - run.bbox.x0;
             const double spread = run_width * style.size / std::max(run.size, 0.01) * zoom;
             const float natural = text_width(measure, section.style, run.text);
+            const float extra = static_cast<float>(spread) - natural;
             const float gaps = static_cast<float>(std::max<std::size_t>(source.size(), 2) - 1);
-            section.letter_spacing = (static_cast<float>(spread) - natural) / gaps;
+            // In the page's own face the letters already have the page's widths: what the
+            // run is wider or narrower by lies in its word gaps (a justified line's), and
+            // spread over every letter it would move them off the page's letters. Gaps
+            // that would close or grow past an em are no word gaps: the letters take it.
+            const std::size_t spaces = spaces_between_words(source);
+            const bool own_face = document_family != s.document_fonts.end();
+            const float per_gap = spaces > 0 ? extra / static_cast<float>(spaces) : 0.0f;
+            const float space = measure.advance(section.style, U' ');
+            if (own_face && spaces > 0 && space + per_gap > 0 && per_gap <= section.style.px)
+                section.word_spacing = per_gap;
+            else
+                section.letter_spacing = extra / gaps;
         }
         section.letter_spacing += spacing;
         job.sections.push_back(std::move(section));
@@ -273,7 +292,7 @@ RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMe
         if (ch.c != U'\n') glyph.advance = measure.advance(out.styles[style], ch.c);
         // The spacing goes between a section's characters: its text keeps its width.
         if (section && ch.c != U'\n' && i < spaced_until[static_cast<std::size_t>(section - job.sections.data())])
-            glyph.advance += section->letter_spacing;
+            glyph.advance += section->letter_spacing + (ch.c == U' ' ? section->word_spacing : 0.0f);
         // Wrapping: the row breaks after its last space, or before this character.
         if (job.wrap_width && ch.c != U'\n' && ch.c != U' ' &&
             x + glyph.advance > *job.wrap_width - indent_of(job, out.rows.size()) + 0.5f && !row.glyphs.empty()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/theme/font_atlas.hpp"
 
 namespace zantorel::gui::edit_text {
 namespace {
@@ -716,6 +718,141 @@ TEST(FormatBar, TheFontListOpensWhileAParagraphIsEditedAndTakesAChoice) {
         EXPECT_EQ(run.input.paragraph_edit->font_resource, "F1");
         EXPECT_FALSE(run.input.queued_edit);
     }
+}
+
+// The letters of a page as mutool finds them, line by line: each letter's text and its
+// box in points from the page's top-left corner.
+struct PageLetter {
+    std::string c;
+    float x0 = 0, top = 0, x1 = 0, bottom = 0;
+};
+using PageLine = std::vector<PageLetter>;
+
+std::vector<PageLine> mutool_letters(const std::string& path, int page) {
+    const zantorel::testing::RunResult r =
+        engine::testing::run_command("mutool draw -q -F stext -o - '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+    EXPECT_TRUE(r.ok()) << r.output;
+    std::vector<PageLine> lines;
+    std::istringstream in(r.output);
+    constexpr std::string_view quad = "<char quad=\"", text = " c=\"";
+    for (std::string row; std::getline(in, row);) {
+        if (row.starts_with("<line ")) lines.emplace_back();
+        const std::size_t corners = row.find(quad), c = row.rfind(text);
+        if (lines.empty() || corners == std::string::npos || c == std::string::npos) continue;
+        // The corners: top-left, top-right, bottom-left, bottom-right.
+        std::istringstream numbers(row.substr(corners + quad.size()));
+        float v[8] = {};
+        for (float& f : v) numbers >> f;
+        const std::size_t from = c + text.size();
+        lines.back().push_back({row.substr(from, row.find('"', from) - from), v[0], v[1], v[2], v[7]});
+    }
+    return lines;
+}
+
+// The first place where `word` stands on a line: the line and its letters.
+std::pair<std::size_t, std::vector<PageLetter>> find_word(const std::vector<PageLine>& lines, std::string_view word) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        std::string text;
+        for (const PageLetter& l : lines[n]) text += l.c;
+        if (const std::size_t at = text.find(word); at != std::string::npos && lines[n].size() == text.size())
+            return {n, std::vector<PageLetter>(lines[n].begin() + static_cast<std::ptrdiff_t>(at),
+                                               lines[n].begin() + static_cast<std::ptrdiff_t>(at + word.size()))};
+    }
+    ADD_FAILURE() << "mutool finds no " << word;
+    return {};
+}
+
+// A click into btxdoc's first paragraph, set in the page's own TeX faces, puts the caret
+// where a reader expects it against the letters mutool finds on the page: after a letter
+// clicked in its right half or just right of it, before one clicked in its left half, at
+// a row's end for a click past it (not at the next row's start), and on the nearer row
+// for a click between two rows. A letter typed there shows where the caret stood.
+TEST(TextTool, AClickPutsTheCaretAtTheNearestGapBetweenTheLettersThePageShows) {
+    const std::string btxdoc = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
+    const std::vector<PageLine> lines = mutool_letters(btxdoc, 1);
+    const auto [row, report] = find_word(lines, "report typos");
+    const auto [next_row, biblio] = find_word(lines, "biblio@");
+    const auto [short_row, welcome] = find_word(lines, "welcome.]");
+    const auto [late_row, explanations] = find_word(lines, "explanations to");
+    ASSERT_EQ(next_row, row + 1);
+    ASSERT_EQ(late_row, row);
+    ASSERT_EQ(report.front().x0, lines[row].front().x0) << "\"report\" begins its line";
+    ASSERT_EQ(welcome.back().x1, lines[short_row].back().x1) << "\"welcome.]\" ends its line";
+
+    testing::Harness h;
+    TextToolRun run(engine::testing::read_bytes(btxdoc));
+    constexpr float zoom = 2;
+    run.drawn = {{{0, 0}, {612 * zoom, 792 * zoom}}, 612, 792, 0};
+    const auto screen = [&](float x, float y) { return Vec2{x * zoom, y * zoom}; };
+    // As the window does: the interface's fonts, and the page's for the session once it
+    // is open.
+    InterfaceFonts interface_fonts;
+    bool page_fonts = false;
+    const auto frame = [&](Context& ui) {
+        interface_fonts.update(ui, InterfaceFontKind::General, "en");
+        run.frame(ui);
+        if (run.input.paragraph_edit && !page_fonts) {
+            refresh_session_fonts(ui, *run.input.paragraph_edit, run.doc(), run.tool.page_text(run.doc(), 0));
+            page_fonts = true;
+        }
+    };
+    const float middle = (report.front().top + report.front().bottom) / 2;
+    h.frame(frame);
+    h.click(screen(report[2].x0, middle));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    ASSERT_FALSE(run.input.paragraph_edit->document_fonts.empty()) << "the page's faces are not in the field";
+    // The field draws in the page's faces once they are baked; a second click, as a user
+    // makes, goes into the open field.
+    for (int i = 0; i < 30; ++i) h.frame(frame);
+    h.click(screen(report[2].x0, middle));
+    settle(h, frame);
+    const std::string text = run.input.paragraph_edit->text;
+    const float gap_top = lines[row].front().bottom, gap_bottom = lines[row + 1].front().top;
+    ASSERT_LT(gap_top, gap_bottom);
+    const auto across = [](const PageLetter& l, float share) { return l.x0 + (l.x1 - l.x0) * share; };
+    struct Case {
+        const char* name;
+        Vec2 at;               // points from the page's top-left
+        const char* anchor;    // text of the paragraph the caret is placed in
+        std::size_t offset;    // the caret's place in it
+    };
+    const PageLetter& e = report[1];
+    const float welcome_middle = (welcome.front().top + welcome.front().bottom) / 2;
+    const Case cases[] = {
+        {"just right of a word's last letter", {report[5].x1 + 0.6f, middle}, "report typos", 6},
+        {"right half of a word's last letter", {across(report[5], 0.8f), middle}, "report typos", 6},
+        {"left half of a word's last letter", {across(report[5], 0.2f), middle}, "report typos", 5},
+        {"right half of a letter", {across(e, 0.75f), middle}, "report", 2},
+        {"left half of a letter", {across(e, 0.25f), middle}, "report", 1},
+        {"right half of the space after a word", {across(report[6], 0.8f), middle}, "report typos", 7},
+        {"just right of a word's last letter late in a long row", {explanations[11].x1 + 0.6f, middle}, "explanations to", 12},
+        {"just right of a row's last letter", {welcome.back().x1 + 0.6f, welcome_middle}, "welcome.] This", 9},
+        {"past a row's end", {welcome.back().x1 + 40, welcome_middle}, "welcome.] This", 9},
+        {"between rows, nearer the upper one", {across(e, 0.75f), gap_top + (gap_bottom - gap_top) * 0.25f}, "report", 2},
+        {"between rows, nearer the lower one", {across(biblio[1], 0.75f), gap_top + (gap_bottom - gap_top) * 0.75f},
+         "biblio@", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t anchor = text.find(c.anchor);
+        ASSERT_NE(anchor, std::string::npos) << text;
+        h.frame(frame, 1.0);  // no double click with the last case's click
+        h.click(screen(c.at.x, c.at.y));
+        settle(h, frame);
+        h.type("Q");
+        settle(h, frame);
+        ASSERT_TRUE(run.input.paragraph_edit) << "the session ended";
+        std::string wanted = text;
+        wanted.insert(anchor + c.offset, "Q");
+        const std::string& typed = run.input.paragraph_edit->text;
+        EXPECT_EQ(typed.substr(anchor, 24), wanted.substr(anchor, 24));
+        EXPECT_EQ(typed, wanted);
+        h.press(Key::Backspace);
+        settle(h, frame);
+        ASSERT_EQ(run.input.paragraph_edit->text, text);
+    }
+    EXPECT_FALSE(run.input.queued_edit);
 }
 
 TEST(EditorBackground, ThePageWithoutTheParagraphAndTheExtentFollowTheSession) {

@@ -130,6 +130,27 @@ TEST(InPlaceLayout, SectionsTakeTheirRunsStyleUntilTheUserChangesIt) {
     EXPECT_FLOAT_EQ(layout_job(s, s.text, 2, 180, HalfEm()).sections[0].letter_spacing, 3);
 }
 
+// A justified line in the page's own face: its letters keep the face's widths and its
+// word gaps take what the line is wider by, so that every letter stays over the page's.
+TEST(InPlaceLayout, AJustifiedLineInThePagesFaceWidensItsWordGapsNotItsLetters) {
+    ThreeLines three;
+    three.runs[0].bbox.x1 = 72 + 53;  // 9 letters of 5 points, the gap 8 points wider
+    edits::ParagraphEdit s = three.session(1);
+    s.document_fonts = {{"F1", "pdf-source-0"}};
+    const LayoutJob job = layout_job(s, s.text, 1, 90, HalfEm());
+    ASSERT_EQ(job.sections.size(), 3u);
+    EXPECT_FLOAT_EQ(job.sections[0].letter_spacing, 0);
+    EXPECT_FLOAT_EQ(job.sections[0].word_spacing, 8);
+    const RichTextLayout laid = place_rows(s, s.text, 1, 90, HalfEm());
+    ASSERT_FALSE(laid.rows.empty());
+    const std::vector<RichTextGlyph>& glyphs = laid.rows[0].glyphs;
+    ASSERT_GE(glyphs.size(), 9u);
+    EXPECT_FLOAT_EQ(glyphs[3].advance, 5);   // the last "a"
+    EXPECT_FLOAT_EQ(glyphs[4].advance, 13);  // the gap
+    EXPECT_FLOAT_EQ(glyphs[5].x - glyphs[0].x, 33);  // "b" where the page has it
+    EXPECT_NEAR(row_width(laid.rows[0]), 53, 0.01);
+}
+
 TEST(InPlaceLayout, ARunOfSizeZeroIsScaledAsOfTheSmallestSize) {
     ThreeLines three;
     three.runs[0].size = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "zantorel/base/utf8.hpp"
 
@@ -77,7 +78,12 @@ inline bool is_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' 
 #define STB_TEXTEDIT_K_PGUP K_PGUP
 #define STB_TEXTEDIT_K_PGDOWN K_PGDOWN
 #define STB_TEXTEDIT_IMPLEMENTATION
+// Clicks and drags are placed by the glyphs' own places (caret_place_at), not by the
+// core's, whose functions for them go unused.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 #include <imstb_textedit.h>
+#pragma GCC diagnostic pop
 
 }  // namespace rich_core
 
@@ -197,8 +203,62 @@ float RichTextEditor::char_width(int row_start, int k) const {
     return g.advance;
 }
 
-void RichTextEditor::click(Vec2 at) { rich_core::stb_textedit_click(this, &core_->state, at.x, at.y); }
-void RichTextEditor::drag(Vec2 at) { rich_core::stb_textedit_drag(this, &core_->state, at.x, at.y); }
+namespace {
+
+// How far `y` lies from a row: nothing inside it, else to its nearer edge.
+float distance_to_row(const RichTextRow& row, float y) {
+    const float bottom = row.top + std::max(row.height, 1.0f);
+    if (y < row.top) return row.top - y;
+    if (y >= bottom) return y - bottom;
+    return 0;
+}
+
+// The row nearest the height `y`; between two rows that both hold it (rows may
+// overlap), the one whose middle is nearer.
+std::size_t nearest_row(const std::vector<RichTextRow>& rows, float y) {
+    std::size_t best = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const float d = distance_to_row(rows[r], y), best_d = distance_to_row(rows[best], y);
+        const auto off_middle = [&](const RichTextRow& row) { return std::abs(y - (row.top + row.height / 2)); };
+        if (d < best_d || (d == best_d && off_middle(rows[r]) < off_middle(rows[best]))) best = r;
+    }
+    return best;
+}
+
+// The caret place nearest a point: on the nearest row, the gap between characters
+// nearest its x, or the row's end.
+int caret_place_at(const RichTextLayout& layout, int length, Vec2 at) {
+    if (layout.rows.empty()) return length;
+    const std::size_t r = nearest_row(layout.rows, at.y);
+    int start = 0;
+    for (std::size_t i = 0; i < r; ++i) start += static_cast<int>(layout.rows[i].glyphs.size());
+    const RichTextRow& row = layout.rows[r];
+    // The line feed or wrapping space that ends a row is no place of its own: the
+    // caret after it stands at the next row's start.
+    std::size_t places = row.glyphs.size();
+    const bool last_row = r + 1 == layout.rows.size();
+    if (places > 0 && (row.glyphs.back().c == U'\n' || (!last_row && row.glyphs.back().c == U' '))) --places;
+    // Before the first character whose middle lies right of the point.
+    for (std::size_t k = 0; k < places; ++k) {
+        const RichTextGlyph& g = row.glyphs[k];
+        if (at.x < g.x + g.advance / 2) return std::min(start + static_cast<int>(k), length);
+    }
+    return last_row ? length : std::min(start + static_cast<int>(places), length);
+}
+
+}  // namespace
+
+void RichTextEditor::click(Vec2 at) {
+    rich_core::STB_TexteditState& state = core_->state;
+    state.cursor = state.select_start = state.select_end = caret_place_at(layout_, length(), at);
+    state.has_preferred_x = 0;
+}
+
+void RichTextEditor::drag(Vec2 at) {
+    rich_core::STB_TexteditState& state = core_->state;
+    if (state.select_start == state.select_end) state.select_start = state.cursor;
+    state.cursor = state.select_end = caret_place_at(layout_, length(), at);
+}
 
 void RichTextEditor::select_word() {
     const int at = cursor();

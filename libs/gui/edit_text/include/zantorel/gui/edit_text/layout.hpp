@@ -30,12 +30,13 @@ public:
 };
 
 // A piece of the text [start, end) in bytes, drawn in `style` with `letter_spacing`
-// pixels after each character.
+// pixels after each character and `word_spacing` more after each space between its words.
 struct LayoutSection {
     std::size_t start = 0;
     std::size_t end = 0;
     RichTextStyle style;
     float letter_spacing = 0;
+    float word_spacing = 0;
 };
 
 struct LayoutJob {
