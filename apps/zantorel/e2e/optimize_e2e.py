@@ -25,7 +25,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, run_checks, start
+from control_e2e import Client, Failure, check, run_checks, start
 from dialogs_e2e import save_shot
 from edits_e2e import run, tool
 from fields_e2e import frames_kept_coming
@@ -207,19 +207,69 @@ def cancel_while_merging_and_writing(c, path, root, log):
     c.wait_until(lambda s: active_name(s) == "photo.pdf", timeout=60)
 
 
+# Runs of the forty images that may end before their Cancel lands.
+CANCEL_ATTEMPTS = 3
+
+
+def cancel_shown(c):
+    widgets = c.request("ui.inspect", {"limit": 2000, "query": "Cancel"})["widgets"]
+    return any(w.get("label") == "Cancel" and w["clickable"] and w["enabled"] for w in widgets)
+
+
+def click_cancel_while_running(c):
+    """Clicks the run's Cancel once a frame has drawn it; false when the run ended first."""
+    state = c.wait_until(lambda s: not progress_label(s) or cancel_shown(c), timeout=60)
+    if not progress_label(state):
+        return False
+    try:
+        c.click(label="Cancel")
+    except Failure as failure:
+        if "no enabled clickable widget" not in str(failure):
+            raise
+        return False
+    return True
+
+
 def cancel_a_run(c, many):
+    """Cancel on the run's notice ends the run with "Optimization cancelled". A fast build at
+    load can finish the forty images between the notice seen and the click taken: that run
+    ends as any run does (its save dialog, which the script cancels), and the run is made
+    again."""
     c.request("ui.open", {"path": many})
     c.wait_until(lambda s: active_name(s) == "many.pdf", timeout=60)
-    run(c, "optimize.reduce")
-    state = c.wait_until(lambda s: progress_label(s).startswith("Optimizing\u2026"), timeout=30)
-    check(progress_label(state).startswith("Optimizing\u2026 ") and
-          (progress_label(state) == "Optimizing\u2026 removing user data" or progress_label(state).endswith(" of 40")),
-          f"the notice follows the run's stages: {progress_label(state)!r}")
-    c.press("Cancel")
-    state = c.wait_until(lambda s: s["notice"] == "Optimization cancelled", timeout=120)
+    for attempt in range(1, CANCEL_ATTEMPTS + 1):
+        run(c, "optimize.reduce")
+        state = c.wait_until(lambda s: progress_label(s).startswith("Optimizing\u2026"), timeout=30)
+        check(progress_label(state).startswith("Optimizing\u2026 ") and
+              (progress_label(state) == "Optimizing\u2026 removing user data" or
+               progress_label(state).endswith(" of 40")),
+              f"the notice follows the run's stages: {progress_label(state)!r}")
+        clicked = click_cancel_while_running(c)
+        state = c.wait_until(lambda s: s["notice"] == "Optimization cancelled" or not progress_label(s), timeout=120)
+        if state["notice"] == "Optimization cancelled":
+            break
+        print(f"optimize: run {attempt} ended before its Cancel landed (clicked: {clicked}, "
+              f"notice {state['notice']!r}); made again")
+    check(state["notice"] == "Optimization cancelled",
+          f"{CANCEL_ATTEMPTS} runs ended before their Cancel landed; the last state: notice {state['notice']!r}")
     check(not progress_label(state), f"the notice stayed: {progress_label(state)}")
     run(c, "file.close")
     c.wait_until(lambda s: active_name(s) == "photo.pdf", timeout=60)
+
+
+def dialogs_asked(log):
+    if not os.path.exists(log):
+        return 0
+    with open(log) as f:
+        return sum(1 for line in f if line.strip())
+
+
+def script_dialogs(script, answers, answered=0):
+    """The scripted save dialog's answers: the n-th request takes the n-th line, read at each
+    request; the first ANSWERED lines stand for requests already made."""
+    with open(script, "w") as f:
+        for answer in [{"cancel": True}] * answered + answers:
+            f.write(json.dumps(answer) + "\n")
 
 
 def choose_in_dialog(c, shots):
@@ -339,9 +389,8 @@ def main():
     copy = os.path.join(root, "out", "photo (optimized).pdf")
     os.makedirs(os.path.dirname(copy))
     script = os.path.join(root, "dialogs.jsonl")
-    with open(script, "w") as f:
-        f.write(json.dumps({"paths": [copy]}) + "\n")
-        f.write(json.dumps({"cancel": True}) + "\n")
+    # A run of the forty images that ends before its Cancel asks for a save: cancelled.
+    script_dialogs(script, [{"cancel": True}] * CANCEL_ATTEMPTS)
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     os.environ["ZANTOREL_FRAME_STATS"] = os.path.join(root, "frames.jsonl")
     proc, details, err = start(program, root, [source])
@@ -349,6 +398,10 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: any(d["name"] == "photo.pdf" for d in s["documents"]), timeout=60)
         cancel_a_run(c, many)
+        # From here each check reads only the dialogs asked after this point.
+        script_dialogs(script, [{"paths": [copy]}, {"cancel": True}], answered=dialogs_asked(script + ".log"))
+        if os.path.exists(script + ".log"):
+            os.remove(script + ".log")
         objects = os.path.join(root, "objects.pdf")
         build_many_objects(objects)
         cancel_while_merging_and_writing(c, objects, root, script + ".log")
