@@ -3,9 +3,13 @@
 #include "zantorel/engine/comparing.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -119,6 +123,53 @@ namespace {
 constexpr std::uint64_t kPagesPerReader = 16;
 constexpr unsigned kMostReaders = 8;
 
+// The threads reading pages for a comparison. A comparison is not waited for when the
+// program quits, so its readers may still be inside the interpreter when the process ends:
+// then they stop at their next page, and the end waits for them (at most a few seconds)
+// before the libraries under them are torn down.
+struct PageReaders {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t count = 0;
+    std::atomic<bool> process_ending{false};
+};
+
+// Never destroyed: readers still ending use it while the process exits.
+PageReaders& page_readers() {
+    static auto* readers = new PageReaders();
+    return *readers;
+}
+
+// Counts one reader in for its lifetime.
+class ReaderCounted {
+public:
+    ReaderCounted() {
+        std::lock_guard lock(page_readers().mutex);
+        ++page_readers().count;
+    }
+    ReaderCounted(const ReaderCounted&) = delete;
+    ReaderCounted& operator=(const ReaderCounted&) = delete;
+    ~ReaderCounted() {
+        PageReaders& readers = page_readers();
+        std::lock_guard lock(readers.mutex);
+        --readers.count;
+        readers.ended.notify_all();
+    }
+};
+
+bool process_ending() { return page_readers().process_ending.load(std::memory_order_relaxed); }
+
+// Runs among the static destructors at the end of the process, before those of the
+// libraries this one uses and before the leak check.
+struct StopReadersAtExit {
+    ~StopReadersAtExit() {
+        PageReaders& readers = page_readers();
+        readers.process_ending.store(true);
+        std::unique_lock lock(readers.mutex);
+        (void)readers.ended.wait_for(lock, std::chrono::seconds(5), [&] { return readers.count == 0; });
+    }
+} g_stop_readers_at_exit;
+
 // The words of pages [first, last), read by a renderer of their own, and the pages that
 // could not be read.
 struct PagesWords {
@@ -127,9 +178,10 @@ struct PagesWords {
 };
 
 PagesWords words_of_pages(const CompareSource& source, std::uint64_t first, std::uint64_t last) {
+    const ReaderCounted counted;
     PagesWords out;
     render::PageRenderer renderer(source.bytes, config_of(source));
-    for (std::uint64_t page = first; page < last; ++page) {
+    for (std::uint64_t page = first; page < last && !process_ending(); ++page) {
         render::RasterRequest request;
         request.page = page;
         request.kind = render::RequestKind::Text;
@@ -161,10 +213,11 @@ struct PagesAreas {
 
 PagesAreas areas_of_pages(const CompareSource& old_doc, const CompareSource& new_doc, float scale,
                           std::uint64_t first, std::uint64_t last) {
+    const ReaderCounted counted;
     PagesAreas out;
     render::PageRenderer old_renderer(old_doc.bytes, config_of(old_doc));
     render::PageRenderer new_renderer(new_doc.bytes, config_of(new_doc));
-    for (std::uint64_t page = first; page < last; ++page) {
+    for (std::uint64_t page = first; page < last && !process_ending(); ++page) {
         render::RasterRequest request;
         request.page = page;
         request.scale = scale;
