@@ -367,16 +367,16 @@ def compare_quit_case(program, root, frames):
         print(f"job frames: quit during the comparison: the process ended {took:.2f} s after the quit "
               f"(aim < 10 s; limit {limit:g} s), exit status {proc.returncode}")
         check(took < limit, f"the quit waited {took:.1f} s")
-        if proc.returncode != 0:
-            # Seen in the sanitizer build, one quit in three: its leak check's report of ~20 of
-            # MuPDF's objects (34 KB) left by the comparison the quit ended, and the abort that
-            # follows it. Shown here until it is mended.
-            print(open(proc.log_path, errors="replace").read()[-20000:], file=sys.stderr)
+        check(proc.returncode == 0, f"the program ended with status {proc.returncode} after the quit: "
+              f"{open(proc.log_path, errors='replace').read()[-20000:]}")
     finally:
         end(proc, c)
 
 
 def end(proc, c):
+    """Quits the program if it still runs. When the case itself passed, the program must end with
+    status 0: the sanitizer build's leak check at the end, or a crash on the way out, fail it."""
+    case_passed = sys.exc_info()[0] is None
     if proc.poll() is None:
         try:
             c.request("ui.quit")
@@ -387,6 +387,10 @@ def end(proc, c):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+            check(not case_passed, "the program did not end within 60 s of the quit")
+    if case_passed:
+        check(proc.returncode == 0, f"the program ended with status {proc.returncode}: "
+              f"{open(proc.log_path, errors='replace').read()[-4000:]}")
 
 
 CASES = {"xfa": xfa_case, "split": split_case, "signed": signed_case, "combine": combine_case,

@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, run_checks, start
+from control_e2e import Client, check, quit_cleanly, run_checks, start
 from measure_e2e import camera_corners, click_widget, labelled
 
 # The page's corners in the photo's pixels (1600 x 2000), clockwise from the top-left.
@@ -149,8 +149,7 @@ def main():
         c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=60)
         back = save(c, path, shots, "undone")
         check(back == [(PHOTO_W, PHOTO_H, "rgb", "jpeg")], f"after Ctrl+Z: {back}")
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()

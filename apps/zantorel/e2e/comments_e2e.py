@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, run_checks, start, write_pdf
+from control_e2e import Client, check, quit_cleanly, run_checks, start, write_pdf
 from measure_e2e import page_on_screen
 
 LIST_ANNOTS = r"""
@@ -256,8 +256,7 @@ def main():
         red = tuple(pixels[at_px:at_px + 3])
         check(red[0] > 200 and red[1] < 80 and red[2] < 80, f"the stamp's page is not drawn there: {red}")
         shot(c, shots, "stamp-placed.png")
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()

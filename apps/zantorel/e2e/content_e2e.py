@@ -38,7 +38,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import RealPointer, check, run_checks, window_with, write_pdf
+from control_e2e import RealPointer, check, quit_cleanly, run_checks, window_with, write_pdf
 
 
 def tool(*args):
@@ -464,8 +464,7 @@ def rotated_page_checks(program, root, shots):
             x0, y0 = found[0][0] / width, found[0][1] / height
             check(abs(x0 - 0.2) < 0.03 and abs(y0 - 0.3) < 0.04,
                   f"/Rotate {rotation}: the word was clicked at (0.2, 0.3) and is at ({x0:.2f}, {y0:.2f})")
-            c.request("ui.quit")
-            proc.wait(timeout=120)
+            quit_cleanly(c, proc, timeout=120)
 
 
 def image_item_params(paper):
@@ -549,8 +548,7 @@ def main():
         arrange_menu_checks(c, paper, rect_of(image_item_params(paper)))
         crop_checks(c, paper)
         image_move_checks(c, proc, paper, shots)
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     rotated_page_checks(program, root, shots)
     shutil.rmtree(root, ignore_errors=True)
 

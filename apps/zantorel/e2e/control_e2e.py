@@ -353,8 +353,7 @@ def quit_without_saving(c, proc, err, prompts):
             c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
         except (Failure, OSError):
             break
-    code = proc.wait(timeout=180)
-    check(code == 0, f"the program did not end cleanly ({code}): {open(err).read()[-3000:]}")
+    check_ended_cleanly(proc)
 
 
 def start(program, root, paths=(), extra_env=None):
@@ -379,7 +378,41 @@ def start(program, root, paths=(), extra_env=None):
     with open(control) as f:
         details = json.load(f)
     check(details["pid"] == proc.pid, "the control file names another process")
+    proc.log_path = err.name  # the program's own output, shown when it ends badly
     return proc, details, err.name
+
+
+def program_output_tail(proc, size=4000):
+    try:
+        with open(proc.log_path, errors="replace") as f:
+            return f.read()[-size:]
+    except (AttributeError, OSError):
+        return "(no output kept)"
+
+
+def check_ended_cleanly(proc, timeout=180):
+    """Waits for the program to end and requires status 0: a leak the sanitizer build finds at the
+    end, a crash on the way out or an abort all fail the check, with the program's last output."""
+    code = proc.wait(timeout=timeout)
+    check(code == 0, f"the program ended with status {code}: {program_output_tail(proc)}")
+
+
+def quit_cleanly(c, proc, timeout=180):
+    """Quits the program, each document that asks first answered "Don't save" (Ctrl+D), and
+    requires that it ends with status 0."""
+    reply = c.request("ui.quit")
+    check(reply.get("quitting") is True or reply.get("needs_confirmation") is True, f"quit: {reply}")
+    if reply.get("needs_confirmation"):
+        for _ in range(20):
+            try:
+                c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=30)
+                if proc.poll() is not None:
+                    break
+                c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
+                time.sleep(0.2)
+            except (Failure, OSError):
+                break
+    check_ended_cleanly(proc, timeout)
 
 
 @contextlib.contextmanager

@@ -63,7 +63,7 @@ from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
-from control_e2e import Client, check, run_checks, start, window_with
+from control_e2e import Client, check, quit_cleanly, run_checks, start, window_with
 
 HEADING = "Quarterly report"
 HIDDEN = "Recognised words"
@@ -516,8 +516,7 @@ def logo_checks(program, root):
         for word, drop in before.items():
             check(abs(after.get(word, 0) - drop) < 0.1,
                   f"the lowered letter of {word} reached {drop:.2f} below its line and reaches {after.get(word)}")
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
 
 
 BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
@@ -611,8 +610,7 @@ def address_checks(program, root, keep_shot):
             with open(keep_shot, "wb") as f:
                 f.write(base64.b64decode(c.screenshot()[0]["png_base64"]))
         commit_save_and_check(c, path, "the retyped address paragraph")
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
                                    text=True).stdout.split())
     check(retyped in text, f"pdftotext does not read {retyped!r}: {text[:700]!r}")
@@ -689,8 +687,7 @@ def main():
         styled_checks(c, at, path, root)
         invisible_checks(c, at, path, root)
         load_font_checks(c, at, path)
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()

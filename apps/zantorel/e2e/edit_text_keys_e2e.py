@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, run_checks, start
+from control_e2e import Client, check, quit_cleanly, run_checks, start
 
 MANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 PAGE = 200
@@ -190,8 +190,7 @@ def main():
         r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
         check(r.returncode == 0, f"qpdf --check: {r.stdout[-2000:]}{r.stderr[-2000:]}")
         print("edit text keys: typed, moved with every key, committed and saved, in a paragraph and in a text box")
-        c.request("ui.quit")
-        proc.wait(timeout=60)
+        quit_cleanly(c, proc, timeout=60)
     finally:
         if proc.poll() is None:
             proc.kill()

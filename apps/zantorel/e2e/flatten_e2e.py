@@ -22,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-from control_e2e import Client, check, run_checks, start, write_pdf
+from control_e2e import Client, check, quit_cleanly, run_checks, start, write_pdf
 
 
 def stream(dictionary, data):
@@ -156,6 +156,7 @@ def main():
         check(os.path.getsize(paths["fillsign.pdf"]) != before, "the Fill & Sign file was not written")
         check("/Annots" not in shown_object(paths["fillsign.pdf"], 3), "the Fill & Sign mark is still an annotation")
         check(grey_at(paths["fillsign.pdf"], root, [(120, 120)])[0] < 128, "the mark is not drawn")
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -47,7 +47,7 @@ import tempfile
 import time
 import zlib
 
-from control_e2e import Client, check, run_checks, start, write_pdf
+from control_e2e import Client, check, quit_cleanly, run_checks, start, write_pdf
 from edit_text_keys_e2e import MANUAL, PAGE, TYPED, body_paragraph
 
 FIGURES = 2000
@@ -273,8 +273,7 @@ def figures_case(program, root, stats, frames):
         wait_for(lambda: any(w.get("label") == wanted for w in inspect(c, wanted)), 120, wanted)
         time.sleep(0.5)
         frames.measure(f"alternate text dialog of {FIGURES} figures", start_ns, time.monotonic_ns())
-        c.request("ui.quit")
-        proc.wait(timeout=60)
+        quit_cleanly(c, proc, timeout=60)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -373,8 +372,7 @@ def distribute_case(program, root, stats, frames):
         tops = widget_tops(pdf)
         steps = [a - b for a, b in zip(tops, tops[1:])]
         check(len(tops) == 100 and max(steps) - min(steps) < 0.05, f"the widgets are not evenly spread: {tops}")
-        c.request("ui.quit")
-        proc.wait(timeout=60)
+        quit_cleanly(c, proc, timeout=60)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -467,8 +465,7 @@ def form_case(program, root, stats, frames):
         c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=120)
         values = {f["fullname"]: f.get("value") for f in acroform(pdf)}
         check(str(values.get("p0_text5", "")).endswith("1234567890"), f"the saved value is {values.get('p0_text5')}")
-        c.request("ui.quit")
-        proc.wait(timeout=60)
+        quit_cleanly(c, proc, timeout=60)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -495,8 +492,7 @@ def main():
             return
         proc, c, path = open_manual(program, root, stats)
         {"paragraph": paragraph_case, "stroke": stroke_case, "pages": pages_case}[case](c, path, frames)
-        c.request("ui.quit")
-        proc.wait(timeout=60)
+        quit_cleanly(c, proc, timeout=60)
     finally:
         if proc is not None and proc.poll() is None:
             proc.kill()

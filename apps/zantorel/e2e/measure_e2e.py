@@ -44,7 +44,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, run_checks, start, write_pdf
+from control_e2e import Client, check, quit_cleanly, run_checks, start, write_pdf
 
 PGF = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 
@@ -756,8 +756,7 @@ def main():
         check_rotated_crop(c, os.path.join(root, "unturned.pdf"), root, 3)
         check(os.path.exists(PGF), f"{PGF} is installed (scripts/install-deps)")
         check_search_count(c, root, 3)
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -25,7 +25,7 @@ import shutil
 import time
 import urllib.parse
 
-from control_e2e import Client, check, decode_png, run_checks, start, write_pdf
+from control_e2e import Client, check, decode_png, quit_cleanly, run_checks, start, write_pdf
 
 
 def make_pdf(path):
@@ -146,8 +146,7 @@ def main():
         check(c.request("ui.command", {"id": "file.save"}) == {"ran": "file.save"}, "file.save")
         c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=30)
         check_moved_file(path, root)
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -34,7 +34,7 @@ import time
 sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_e2e import Failure, Session, check, wait_for, wait_windows, windows, stop  # noqa: E402
-from control_e2e import Client  # noqa: E402
+from control_e2e import Client, quit_cleanly  # noqa: E402
 
 SOURCE = "/usr/share/doc/texlive-doc/latex/adigraph/adigraph_working_test.pdf"
 
@@ -231,8 +231,7 @@ def case_ending(s):
     name, age = rows["rotated.pdf"], rows["just now"]
     check(age[3] - age[1] <= 1.5 * (name[3] - name[1]), f"the age wraps: {age} beside the name's {name}")
     check(age[0] >= name[2], f"the age is not right of the name: {age}, {name}")
-    c.request("ui.quit")
-    proc.wait(timeout=180)
+    quit_cleanly(c, proc)
 
 
 def hand_made_pdf(path, bodies):

@@ -23,7 +23,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start, write_pdf
 from edits_e2e import make_pdf
 from shell_e2e import wait_for
 from xdnd_source import Drag
@@ -270,6 +270,7 @@ def editable_case(program, root):
 
         files_dragged_case(c, proc, root, path)
         watched_file_case(c, root, path)
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -293,6 +294,7 @@ def locked_case(program, root):
         check(document(state)["dirty"] == before["dirty"], f"the locked document changed: {document(state)} {state['notice']}")
         check(document(state)["pages"] == 16, "the locked document lost pages")
         check(tool("qpdf", "--show-npages", path).stdout.strip() == "16", "the file changed")
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, run_checks, start
+from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start
 from edits_e2e import make_pdf
 
 PGF = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
@@ -222,8 +222,7 @@ def main():
             pages_case(c, root)
             layers_case(c, root)
             attachments_case(c, root, target)
-            c.request("ui.quit")
-            proc.wait(60)
+            quit_cleanly(c, proc, timeout=60)
         finally:
             if proc.poll() is None:
                 proc.kill()

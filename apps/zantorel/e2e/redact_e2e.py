@@ -39,7 +39,7 @@ import tempfile
 import time
 
 from content_e2e import centre, click_label as click_within, page_rect, run, save, shot, tool, widget, widgets, window_origin
-from control_e2e import Client, Failure, RealPointer, check, run_checks, start, write_pdf
+from control_e2e import Client, Failure, RealPointer, check, quit_cleanly, run_checks, start, write_pdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztforms"))
 from libreoffice_form import writer_pdf  # noqa: E402
@@ -430,8 +430,7 @@ def main():
         print("redact: a mark dragged on a turned page in a turned view checked")
         outside_checks(c, outside, shots)
         print("redact: a page redacted whole, also what it draws outside its MediaBox, checked")
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     except Exception:
         print(open(err).read()[-4000:], file=sys.stderr)
         try:

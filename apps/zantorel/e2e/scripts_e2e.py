@@ -30,7 +30,7 @@ import tempfile
 import time
 
 import fields_e2e
-from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start, write_pdf
 
 PAGE = (612, 792)
 FIELDS = {"A": [72, 650, 272, 680], "B": [72, 600, 272, 630], "Name": [72, 550, 272, 580],
@@ -259,6 +259,7 @@ def main():
         off = "Error: JavaScript is turned off (Preferences \u25b8 JavaScript)"
         wait(lambda s: "> 1 + 2" in labels() and labels()[labels().index("> 1 + 2") + 1:][:1] == [off], 10,
              "the switch's refusal")
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()

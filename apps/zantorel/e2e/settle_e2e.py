@@ -24,7 +24,7 @@ import time
 import Xlib.X
 import Xlib.display
 
-from control_e2e import Client, RealPointer, check, run_checks, start, write_pdf
+from control_e2e import Client, RealPointer, check, quit_cleanly, run_checks, start, write_pdf
 
 # The screen counts as settled once it has not changed for STEADY_S.
 STEADY_S = 1.0
@@ -232,6 +232,7 @@ def main():
         note_case(c, screen)
         organise_case(c, screen)
         hidden_tabs_case(c, root)
+        quit_cleanly(c, proc)
     finally:
         if proc and proc.poll() is None:
             proc.kill()

@@ -36,7 +36,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, program_output_tail, quit_cleanly, run_checks, start, write_pdf
 
 SHOTS = None
 
@@ -130,6 +130,8 @@ class Window:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             raise Failure("the program did not end")
+        check(self.proc.returncode == 0, f"the program ended with status {self.proc.returncode}: "
+              f"{program_output_tail(self.proc)}")
 
 
 def window_on_text(program, root, name, lines):
@@ -482,8 +484,7 @@ def case_languages(program, root):
         for name in ("English", "\u65e5\u672c\u8a9e", "\u7b80\u4f53\u4e2d\u6587", "\u7e41\u9ad4\u4e2d\u6587", "\u0420\u0443\u0441\u0441\u043a\u0438\u0439", "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"):
             check(name in names, f"{language}: {name} is not listed")
         shot(c, f"languages-{language}.png")
-        c.request("ui.quit")
-        proc.wait(60)
+        quit_cleanly(c, proc, timeout=60)
 
 
 CASES = {

@@ -32,7 +32,7 @@ import tempfile
 import time
 import zlib
 
-from control_e2e import Client, check, run_checks, start, write_pdf
+from control_e2e import Client, check, quit_cleanly, run_checks, start, write_pdf
 from dialogs_e2e import active_document, save_in_place
 from edits_e2e import run
 
@@ -325,8 +325,7 @@ def main():
         check(found is not None and NOTICE in found, f"the reopened form lost its notice: {found}")
         time.sleep(1)
         check(not active_document(c.state())["dirty"], "the reopened form was laid out again")
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()

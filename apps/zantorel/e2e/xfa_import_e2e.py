@@ -23,7 +23,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, run_checks, start
+from control_e2e import Client, check, quit_cleanly, run_checks, start
 from dialogs_e2e import active_document, save_in_place
 from edits_e2e import run
 from xfa_e2e import datasets_packet, dynamic_form, tool, wait_notice
@@ -165,8 +165,7 @@ def main():
         save_in_place(c)
         check_saved(pdf, root)
         check_exported(c, xml)
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -25,7 +25,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, run_checks, start
+from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start
 from dialogs_e2e import active_document
 from xfa_e2e import datasets_packet, dynamic_form, notice_text, on_screen, tool
 
@@ -218,8 +218,7 @@ def main():
         wait(lambda s: s["notice"] == "Saved Scripted.pdf", 60, "the save after the stop")
         amounts = [n for n in fields() if n.startswith("Amount")]
         check(len(amounts) == 2, f"after the stop the form has these Amount fields: {sorted(fields())}")
-        c.request("ui.quit")
-        proc.wait(timeout=180)
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()
