@@ -14,10 +14,12 @@
 
 namespace {
 
-/* Bits of an object's flags that the garbage collector flips as it works. */
+/* Bits of an object's flags that the garbage collector flips as it works, and the mark of
+ * a watched object.
+ */
 constexpr duk_uint32_t zt_collector_flags = DUK_HEAPHDR_FLAG_REACHABLE | DUK_HEAPHDR_FLAG_TEMPROOT |
                                             DUK_HEAPHDR_FLAG_FINALIZABLE | DUK_HEAPHDR_FLAG_FINALIZED |
-                                            DUK_HEAPHDR_FLAG_READONLY;
+                                            DUK_HEAPHDR_FLAG_WATCHED;
 
 /* The flags a new object may be given: those above the heap's own bits. */
 constexpr duk_uint32_t zt_object_flags_mask = ~((1UL << DUK_HEAPHDR_FLAGS_USER_START) - 1UL);
@@ -92,9 +94,11 @@ bool zt_same_state(const zt_duk_object_state &a, const zt_duk_object_state &b) {
 
 namespace {
 
-/* Records `roots` and every object they lead to that the record does not hold yet. An
- * object is recorded before the objects it leads to, so that comparing in this order
- * looks at a holder before anything only it kept alive.
+/* Records `roots` and every object they lead to that the record does not hold yet, and
+ * watches each: from then on any change of its properties, their attributes, its array
+ * part, length, prototype or extensibility marks the heap. An object is recorded before
+ * the objects it leads to, so that comparing in this order looks at a holder before
+ * anything only it kept alive.
  */
 void zt_record_reachable(duk_heap *heap, zt_duk_builtins_record &record, std::vector<duk_hobject *> roots) {
 	std::vector<duk_hobject *> pending;
@@ -106,6 +110,7 @@ void zt_record_reachable(duk_heap *heap, zt_duk_builtins_record &record, std::ve
 		duk_hobject *h = pending.back();
 		pending.pop_back();
 		zt_duk_object_state s = zt_state_of(heap, h);
+		DUK_HEAPHDR_SET_FLAG_BITS(&h->hdr, DUK_HEAPHDR_FLAG_WATCHED);
 		reach(s.prototype);
 		reach(s.target);
 		s.first_entry = record.entries.size();
@@ -140,6 +145,7 @@ zt_duk_builtins_record *zt_duk_record_builtins(duk_context *ctx) {
 	try {
 		auto record = std::make_unique<zt_duk_builtins_record>();
 		zt_record_reachable(thr->heap, *record, std::vector<duk_hobject *>(thr->builtins, thr->builtins + DUK_NUM_BUILTINS));
+		thr->heap->watched_changed = 0;
 		return record.release();
 	} catch (const std::bad_alloc &) {
 		return nullptr;
@@ -161,6 +167,11 @@ duk_bool_t zt_duk_record_more(duk_context *ctx, zt_duk_builtins_record *record, 
 void zt_duk_free_builtins_record(zt_duk_builtins_record *record) { delete record; }
 
 duk_bool_t zt_duk_builtins_unchanged(duk_context *ctx, const zt_duk_builtins_record *record) {
+	(void) record;
+	return !((duk_hthread *) ctx)->heap->watched_changed;
+}
+
+duk_bool_t zt_duk_builtins_as_recorded(duk_context *ctx, const zt_duk_builtins_record *record) {
 	duk_heap *heap = ((duk_hthread *) ctx)->heap;
 	for (const zt_duk_object_state &s : record->objects) {
 		duk_hobject *h = s.object;
@@ -203,7 +214,7 @@ duk_hobject *zt_push_copy(duk_hthread *thr, duk_hobject *from) {
 			DUK_HOBJECT_INCREF_ALLOWNULL(thr, set);
 			continue;
 		}
-		duk_tval *value = DUK_HOBJECT_E_GET_VALUE_TVAL_PTR(heap, to, at);
+		duk_tval *value = DUK_HOBJECT_E_GET_VALUE_TVAL_PTR_W(heap, to, at);
 		const duk_tval *source = DUK_HOBJECT_E_GET_VALUE_TVAL_PTR(heap, from, i);
 		if (DUK_TVAL_IS_OBJECT(source) && DUK_TVAL_GET_OBJECT(source) == from) {
 			DUK_TVAL_SET_OBJECT(value, to);
@@ -302,10 +313,10 @@ void zt_duk_push_named_c_function(duk_context *ctx, duk_c_function func, duk_idx
 	duk_hobject_realloc_props(thr, f, 2, 0, 0, 0);
 	const duk_int_t at_length = duk__hobject_alloc_entry_checked(thr, f, DUK_HTHREAD_STRING_LENGTH(thr));
 	DUK_HOBJECT_E_SET_FLAGS(heap, f, at_length, DUK_PROPDESC_FLAGS_C);
-	DUK_TVAL_SET_NUMBER(DUK_HOBJECT_E_GET_VALUE_TVAL_PTR(heap, f, at_length), (duk_double_t) length);
+	DUK_TVAL_SET_NUMBER(DUK_HOBJECT_E_GET_VALUE_TVAL_PTR_W(heap, f, at_length), (duk_double_t) length);
 	const duk_int_t at_name = duk__hobject_alloc_entry_checked(thr, f, DUK_HTHREAD_STRING_NAME(thr));
 	DUK_HOBJECT_E_SET_FLAGS(heap, f, at_name, DUK_PROPDESC_FLAGS_C);
-	duk_tval *value = DUK_HOBJECT_E_GET_VALUE_TVAL_PTR(heap, f, at_name);
+	duk_tval *value = DUK_HOBJECT_E_GET_VALUE_TVAL_PTR_W(heap, f, at_name);
 	DUK_TVAL_SET_STRING(value, name);
 	DUK_HSTRING_INCREF(thr, name);
 	duk_remove_m2(thr);
@@ -344,7 +355,7 @@ void zt_duk_release_global_of_thread(duk_context *ctx, duk_idx_t index) {
 			DUK_HOBJECT_DECREF_ALLOWNULL(thr, set);
 			continue;
 		}
-		duk_tval *value = DUK_HOBJECT_E_GET_VALUE_TVAL_PTR(heap, global, i);
+		duk_tval *value = DUK_HOBJECT_E_GET_VALUE_TVAL_PTR_W(heap, global, i);
 		if (DUK_TVAL_IS_HEAP_ALLOCATED(value)) DUK_TVAL_SET_UNDEFINED_UPDREF(thr, value);
 	}
 }

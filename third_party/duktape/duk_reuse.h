@@ -1,9 +1,10 @@
 /*
  *  Zantorel's additions to the engine for heaps that serve many runs, one after the
  *  other: a run gets a thread of its own whose global object and global environment
- *  are fresh copies of the heap's, over the heap's one set of built-in objects, and
- *  after the run the built-ins are compared with a record taken when the heap was new,
- *  so that a heap whose built-ins a script changed is never used again.
+ *  are fresh copies of the heap's, over the heap's one set of built-in objects. The
+ *  built-ins are recorded and watched when the heap is new: the engine marks the heap
+ *  when anything changes one of them, so that a heap whose built-ins a script changed is
+ *  never used again.
  *
  *  Compiled with the engine (duk_reuse.cpp includes duktape.c); only libs/js/src/duk
  *  includes this header.
@@ -23,13 +24,23 @@ zt_duk_builtins_record *zt_duk_record_builtins(duk_context *ctx);
 void zt_duk_free_builtins_record(zt_duk_builtins_record *record);
 
 /* Adds the object at `index` and every object it leads to that the record lacks, as they
- * are now, so that later comparisons cover them too. 0 when memory runs out (the record
+ * are now, and watches them too. 0 when memory runs out (the record
  * may then hold some of them). A value that is no object adds nothing.
  */
 duk_bool_t zt_duk_record_more(duk_context *ctx, zt_duk_builtins_record *record, duk_idx_t index);
 
-/* True when every recorded object still has the flags, prototype and properties it had. */
+/* True when no recorded object changed since the record was taken: no change of its
+ * properties, their attributes or values, its array part or length, its prototype or
+ * flags marked the heap. One load: the engine marks the heap as it changes a recorded
+ * object (a write that leaves the object as it was marks it too).
+ */
 duk_bool_t zt_duk_builtins_unchanged(duk_context *ctx, const zt_duk_builtins_record *record);
+
+/* True when every recorded object still has the flags, prototype and properties it had,
+ * compared one by one with the record: what zt_duk_builtins_unchanged answers without
+ * looking, so whenever this is false that is false too. For checks of the mark.
+ */
+duk_bool_t zt_duk_builtins_as_recorded(duk_context *ctx, const zt_duk_builtins_record *record);
 
 /* Pushes a new thread onto ctx's stack that shares ctx's built-ins except the global
  * object and the global environment: the global object is a new object with the

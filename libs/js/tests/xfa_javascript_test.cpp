@@ -3,6 +3,7 @@
 // resolvers and node lists, the natives that record effects, and the engine's limits.
 #include <gtest/gtest.h>
 
+#include "duk/heap.hpp"
 #include "formcalc_support.hpp"
 #include "zantorel/js/xfa/javascript.hpp"
 
@@ -467,9 +468,10 @@ void expect_outcomes_in_turn(const std::vector<Case>& cases) {
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(outcome(replies[i]), cases[i].outcome) << cases[i].script;
 }
 
-TEST(XfaJavaScript, ARunSeesNothingOfTheRunsBefore) {
-    // Each change a script makes, seen by the script itself, then looked for by the next run.
-    const std::vector<Case> changes = {
+// Changes of the built-ins and of the host's shared objects, each seen by the script that
+// makes it, then looked for by the next run.
+std::vector<Case> plain_changes() {
+    return {
         {"Array.prototype.leak = 1; [].leak", "= 1"},
         {"typeof [].leak", "= undefined"},
         {"Math.max = function () { return 7; }; Math.max(1, 2)", "= 7"},
@@ -514,15 +516,14 @@ TEST(XfaJavaScript, ARunSeesNothingOfTheRunsBefore) {
         {"arguments.callee.leak = 1; arguments.callee.prototype.leak = 2; typeof arguments.callee.leak", "= number"},
         {"typeof arguments.callee.leak + typeof arguments.callee.prototype.leak", "= undefinedundefined"},
     };
-    expect_outcomes_in_turn(changes);
 }
 
-TEST(XfaJavaScript, ABuiltInChangedByAnyRouteIsAsNewForTheNextRun) {
-    // Changes that reach a built-in other than by a plain assignment or definition: through
-    // a proxy, a with block, the natives that write into their target, array indices,
-    // symbols and the setter of an inherited accessor. Each is seen by its own run, then
-    // looked for by the next.
-    const std::vector<Case> changes = {
+// Changes that reach a built-in other than by a plain assignment or definition: through a
+// proxy, a with block, the natives that write into their target, array indices, symbols,
+// the setter of an inherited accessor, getters, attributes alone and a built-in's inner
+// value; and changes the engine refuses.
+std::vector<Case> changes_by_other_routes() {
+    return {
         {"var p = new Proxy(Object.prototype, {}); p.leak = 1; ({}).leak", "= 1"},
         {"typeof ({}).leak", "= undefined"},
         {"with (JSON) { stringify = 5; } JSON.stringify", "= 5"},
@@ -544,8 +545,104 @@ TEST(XfaJavaScript, ABuiltInChangedByAnyRouteIsAsNewForTheNextRun) {
         {"typeof ({})[Symbol.for('leak')] + typeof new Date(0).leak", "= undefinedundefined"},
         {"Error.prototype.stack = 'leak'; Object.getOwnPropertyDescriptor(Error.prototype, 'stack').value", "= leak"},
         {"typeof Object.getOwnPropertyDescriptor(Error.prototype, 'stack').get", "= function"},
+        // A built-in reached through a getter or a descriptor, not by its name.
+        {"Object.getOwnPropertyDescriptor(function () { 'use strict'; }, 'caller').get.leak = 1;"
+         " Object(Symbol()).__proto__.leak = 2; ''.__proto__[0] = 'x';"
+         " Object.getOwnPropertyDescriptor(function () { 'use strict'; }, 'arguments').get.leak + Symbol.prototype.leak +"
+         " String.prototype[0]",
+         "= 3x"},
+        {"typeof Object.getOwnPropertyDescriptor(function () { 'use strict'; }, 'caller').get.leak +"
+         " typeof Symbol.prototype.leak + typeof String.prototype[0]",
+         "= undefinedundefinedundefined"},
+        // The natives of Array on a built-in array and on a built-in array-like, and a
+        // length made smaller.
+        {"Array.prototype.push(3, 1, 2); Array.prototype.sort(); Array.prototype.reverse(); Array.prototype.splice(0, 1);"
+         " Array.prototype.push.call(Math, 'b', 'a'); Array.prototype.sort.call(Math); Array.prototype.shift.call(Math);"
+         " Array.prototype.join() + Math[0] + Math.length",
+         "= 2,1b1"},
+        {"Array.prototype.length + typeof Array.prototype[0] + typeof Math[0] + typeof Math.length", "= 0undefinedundefinedundefined"},
+        {"Array.prototype.push(1, 2, 3); Array.prototype.length = 1; Array.prototype.pop(); Array.prototype.length", "= 0"},
+        {"Array.prototype.push(7); Array.prototype.length + ',' + Array.prototype[0]", "= 1,7"},
+        // Attributes alone: an enumerable built-in, a length made read-only, a sealed one.
+        {"Object.defineProperty(Math, 'max', {enumerable: true}); Object.defineProperty(Array.prototype, 'length', {writable: false});"
+         " Object.seal(Date.prototype); Object.keys(Math).join() + Object.isSealed(Date.prototype)",
+         "= maxtrue"},
+        {"Object.keys(Math).length + typeof Object.getOwnPropertyDescriptor(Array.prototype, 'length').writable +"
+         " Object.getOwnPropertyDescriptor(Array.prototype, 'length').writable + Object.isSealed(Date.prototype)",
+         "= 0booleantruefalse"},
+        // An accessor where a value was, an index accessor on the built-in array, the value
+        // a built-in keeps inside, the __proto__ setter and a delete in a with block.
+        {"Object.defineProperty(Object.prototype, 'toString', {get: function () { return function () { return 'g'; }; }});"
+         " Object.defineProperty(Array.prototype, 3, {get: function () { return 'i'; }}); Date.prototype.setTime(0);"
+         " Math.__proto__ = null; with (JSON) { delete parse; }"
+         " String({}) + [][3] + Date.prototype.getTime() + typeof Math.hasOwnProperty + typeof JSON.parse",
+         "= gi0undefinedundefined"},
+        {"String({}) + typeof [][3] + Date.prototype.getTime() + typeof Math.hasOwnProperty + typeof JSON.parse",
+         "= [object Object]undefinedNaNfunctionfunction"},
+        // A delete through a proxy over a built-in reaches its target.
+        {"delete new Proxy(Math, {}).min; typeof Math.min", "= undefined"},
+        {"typeof Math.min", "= function"},
+        // What the engine refuses changes nothing, and the next run still finds it so.
+        {"var r = ''; try { (function () { 'use strict'; delete Math.PI; })(); } catch (e) { r += e.name; }"
+         " try { Object.defineProperty(Math, 'PI', {value: 3}); } catch (e) { r += e.name; } r + (delete Math.E)",
+         "= TypeErrorTypeErrorfalse"},
+        {"Math.PI > 3.14 && Math.E > 2.71", "= true"},
     };
-    expect_outcomes_in_turn(changes);
+}
+
+TEST(XfaJavaScript, ARunSeesNothingOfTheRunsBefore) { expect_outcomes_in_turn(plain_changes()); }
+
+TEST(XfaJavaScript, ABuiltInChangedByAnyRouteIsAsNewForTheNextRun) { expect_outcomes_in_turn(changes_by_other_routes()); }
+
+TEST(XfaJavaScript, TheEnginesMarkSeesEveryChangeOfTheBuiltIns) {
+    // With the built-ins also compared one by one after each run, no run leaves a change
+    // that the engine did not mark.
+    duk::compare_kept_heap_builtins(true);
+    const duk::KeptHeapTally before = duk::kept_heap_tally();
+    std::vector<Case> cases = plain_changes();
+    for (Case& c : changes_by_other_routes()) cases.push_back(std::move(c));
+    expect_outcomes_in_turn(cases);
+    const duk::KeptHeapTally after = duk::kept_heap_tally();
+    duk::compare_kept_heap_builtins(false);
+    EXPECT_EQ(after.missed, before.missed);
+    EXPECT_GT(after.changed, before.changed);
+}
+
+TEST(XfaJavaScript, RunsThatOnlyUseTheBuiltInsKeepTheirHeap) {
+    // Scripts that read, call, enumerate and describe the built-ins, and change only what
+    // they made themselves (arrays, objects, errors, regular expressions, proxies over their
+    // own objects, their globals), leave no mark: the heap serves every run.
+    const std::vector<Case> cases = {
+        {"Math.max(1, 2) + Math.floor(2.5) + Number('3') + parseInt('4', 10)", "= 11"},
+        {"var a = [3, 1, 2]; a.push(4); a.sort(); a.reverse(); a.splice(0, 1); a.unshift(9); a.pop(); a.join()", "= 9,3,2"},
+        {"var o = {b: 1}; Object.defineProperty(o, 'c', {value: 2}); Object.freeze(o); Object.keys(o).join() + JSON.stringify(o)",
+         "= b{\"b\":1}"},
+        {"JSON.stringify(JSON.parse('{\"x\": [1, {\"y\": 2}]}', function (k, v) { return v; }))", "= {\"x\":[1,{\"y\":2}]}"},
+        {"var r = /(a)(b)?/g; var m = r.exec('xab'); 'aXa'.replace(/a/g, 'b') + m.index + r.lastIndex + 'a,b'.split(',').length",
+         "= bXb132"},
+        {"var n = 0; for (var k in Math) n++; Object.getOwnPropertyNames(Array.prototype).length > 10 && n === 0", "= true"},
+        {"var d = Object.getOwnPropertyDescriptor(Object.prototype, 'toString'); typeof d.value + d.writable + d.enumerable",
+         "= functiontruefalse"},
+        {"try { null.x; } catch (e) { e.name + (e instanceof TypeError) + (typeof e.stack); }", "= TypeErrortruestring"},
+        {"var e = new Error('m'); e.leak = 1; e.message + String(new RangeError('r'))", "= mRangeError: r"},
+        {"var p = new Proxy({a: 1}, {get: function (t, k) { return k in t ? t[k] : 'none'; }}); p.a + p.b", "= 1none"},
+        {"globalThis.g = 1; var v = 2; (0, eval)('var w = 3'); g + v + w + new Function('return 4')()", "= 10"},
+        {"var s = Symbol.for('k'); var o = {}; o[s] = 1; o[s] + String(Symbol('d').description || '')", "= 1"},
+        {"[1, 2, 3].map(function (x) { return x * 2; }).filter(function (x) { return x > 2; }).reduce(function (a, b) {"
+         " return a + b; })",
+         "= 10"},
+        {"new Date(0).toISOString() + Array.isArray(Array.prototype) + ('abc').toUpperCase() + [].concat([1], 2).length",
+         "= 1970-01-01T00:00:00.000ZtrueABC2"},
+        {"var f = function () { return this; }.bind(Math); (f() === Math) + typeof Function.prototype.call.apply", "= truefunction"},
+        {"with ({x: 1}) { x = 2; } Object.setPrototypeOf({}, Array.prototype) instanceof Array", "= true"},
+        {"var o = Object.create(Array.prototype); o.push(1); Array.prototype.push.call(o, 2); o.length", "= 2"},
+    };
+    const duk::KeptHeapTally before = duk::kept_heap_tally();
+    expect_outcomes_in_turn(cases);
+    const duk::KeptHeapTally after = duk::kept_heap_tally();
+    // Every run but the last, whose end waits for the next run, was judged.
+    EXPECT_EQ(after.runs - before.runs, cases.size() - 1);
+    EXPECT_EQ(after.changed, before.changed);
 }
 
 TEST(XfaJavaScript, TheSameScriptRunAgainSeesNothingOfItsEarlierRuns) {

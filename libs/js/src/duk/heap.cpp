@@ -1,6 +1,7 @@
 #include "duk/heap.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -177,6 +178,22 @@ struct KeptHeap {
 
 thread_local KeptHeap kept_heap;
 
+std::atomic<std::uint64_t> kept_runs{0};
+std::atomic<std::uint64_t> kept_changed{0};
+std::atomic<std::uint64_t> kept_missed{0};
+std::atomic<bool> comparing{false};
+
+// Whether the kept heap's built-ins are still as they were recorded.
+bool builtins_unchanged(KeptHeap& kept, duk_context* heap_ctx) {
+    const bool unmarked = !kept.unchecked && zt_duk_builtins_unchanged(heap_ctx, kept.builtins.get());
+    if (comparing.load(std::memory_order_relaxed) && unmarked &&
+        !zt_duk_builtins_as_recorded(heap_ctx, kept.builtins.get())) {
+        kept_missed.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    return unmarked;
+}
+
 bool make_kept_heap(KeptHeap& kept) {
     auto made = Heap::make(HeapLimits{});
     if (!made) return false;
@@ -197,14 +214,16 @@ duk_ret_t push_run_thread(duk_context* ctx, void*) {
 }
 
 // The end of the run whose thread is on top of the kept heap's stack: its globals let go
-// of, the thread popped, and the heap kept only when its built-ins are as they were.
+// of, the thread popped, and the heap kept only when no change of its built-ins marked it.
 void end_kept_run(KeptHeap& kept) {
     kept.end_pending = false;
     HeapState& state = kept.heap->state();
     duk_context* heap_ctx = kept.heap->context();
     zt_duk_release_global_of_thread(heap_ctx, -1);
     duk_pop(heap_ctx);
-    if (kept.unchecked || !zt_duk_builtins_unchanged(heap_ctx, kept.builtins.get())) {
+    kept_runs.fetch_add(1, std::memory_order_relaxed);
+    if (!builtins_unchanged(kept, heap_ctx)) {
+        kept_changed.fetch_add(1, std::memory_order_relaxed);
         kept.drop();
         return;
     }
@@ -212,6 +231,13 @@ void end_kept_run(KeptHeap& kept) {
 }
 
 }  // namespace
+
+KeptHeapTally kept_heap_tally() {
+    return {kept_runs.load(std::memory_order_relaxed), kept_changed.load(std::memory_order_relaxed),
+            kept_missed.load(std::memory_order_relaxed)};
+}
+
+void compare_kept_heap_builtins(bool on) { comparing.store(on, std::memory_order_relaxed); }
 
 void end_pending_kept_heap_run() {
     KeptHeap& kept = kept_heap;

@@ -80,14 +80,15 @@ private:
 // and each run has a context of its own, with a fresh global object and global
 // environment, its own limits (the clock of its deadline starts here) and no host data.
 // When the run ends, the heap is kept for the next run only when no fatal error struck
-// and every built-in object (every object reachable from the built-ins: constructors,
-// prototypes, their functions and values) still has the flags, prototype and properties
-// it had when the heap was new; otherwise it is dropped and the next run makes a new
+// and no built-in object (no object reachable from the built-ins: constructors,
+// prototypes, their functions and values) was changed: the engine marks the heap as
+// soon as anything changes the flags, prototype or properties of one (a write that puts
+// back what was there counts too). Otherwise it is dropped and the next run makes a new
 // one. So a run sees nothing of an earlier run. A run started while another is under
 // way on the same thread has a heap of its own.
 //
 // A run may put that end off (end_later): its globals are let go of and the built-ins
-// compared by end_pending_kept_heap_run, which the thread calls once its reply is out, and
+// judged by end_pending_kept_heap_run, which the thread calls once its reply is out, and
 // in any case before the kept heap serves another run.
 class KeptHeapRun {
 public:
@@ -111,10 +112,23 @@ private:
 // Ends the kept heap's last run on this thread if its end was put off; nothing otherwise.
 void end_pending_kept_heap_run();
 
+// What became of the kept heaps of all threads at the ends of their runs: the runs ended,
+// the heaps dropped for a change of their built-ins and, while comparing is on, the changes
+// that the one-by-one comparison of the built-ins with their record found and the engine's
+// mark did not (the heap is then dropped all the same).
+struct KeptHeapTally {
+    std::uint64_t runs = 0;
+    std::uint64_t changed = 0;
+    std::uint64_t missed = 0;
+};
+KeptHeapTally kept_heap_tally();
+// Also compares the built-ins one by one at the end of each run, to check the mark.
+void compare_kept_heap_builtins(bool on);
+
 // Objects that every run of a heap may share (the natives a host gives its scripts, the
 // handlers of its proxies), made by `make` on the first run that asks for one under `key`
 // and kept where no script reaches them. On the heap a thread keeps for its runs they join
-// the built-ins that are compared after each run: a run that changes one of them, or
+// the built-ins that are watched: a run that changes one of them, or
 // anything it leads to, has the heap dropped, so the next run sees nothing of it.
 using MakeObject = void (*)(duk_context* ctx);
 // Pushes the shared object itself.
