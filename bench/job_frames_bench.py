@@ -43,7 +43,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "apps", "zantorel", "e2e"))
 import xfa_large_form  # noqa: E402
 from combine_e2e import drop  # noqa: E402
 from compare_frames_bench import compare_inputs, settled_centre  # noqa: E402
-from control_e2e import Client, Failure, check, run_checks, start  # noqa: E402
+from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start  # noqa: E402
 from dialogs_e2e import labels  # noqa: E402
 from frame_work_e2e import Frames, case_arguments, frames_between, wait_for  # noqa: E402
 from sign_e2e import drag_area, text_inputs, type_into  # noqa: E402
@@ -374,9 +374,15 @@ def compare_quit_case(program, root, frames):
 
 
 def end(proc, c):
-    """Quits the program if it still runs. When the case itself passed, the program must end with
-    status 0: the sanitizer build's leak check at the end, or a crash on the way out, fail it."""
-    case_passed = sys.exc_info()[0] is None
+    """Ends the program. When the case itself passed, it is quit as a user would (a changed
+    document answered "Don't save") and must end with status 0: the sanitizer build's leak
+    check at the end, or a crash on the way out, fail it. After a failure it is only made to go."""
+    if sys.exc_info()[0] is None:
+        if proc.poll() is None:
+            quit_cleanly(c, proc, timeout=120)
+        check(proc.returncode == 0, f"the program ended with status {proc.returncode}: "
+              f"{open(proc.log_path, errors='replace').read()[-4000:]}")
+        return
     if proc.poll() is None:
         try:
             c.request("ui.quit")
@@ -387,10 +393,6 @@ def end(proc, c):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-            check(not case_passed, "the program did not end within 60 s of the quit")
-    if case_passed:
-        check(proc.returncode == 0, f"the program ended with status {proc.returncode}: "
-              f"{open(proc.log_path, errors='replace').read()[-4000:]}")
 
 
 CASES = {"xfa": xfa_case, "split": split_case, "signed": signed_case, "combine": combine_case,

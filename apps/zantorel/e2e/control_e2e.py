@@ -403,6 +403,7 @@ def quit_cleanly(c, proc, timeout=180):
     reply = c.request("ui.quit")
     check(reply.get("quitting") is True or reply.get("needs_confirmation") is True, f"quit: {reply}")
     if reply.get("needs_confirmation"):
+        print("quit: the program asked to save first, answered \"Don't save\"")
         for _ in range(20):
             try:
                 c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=30)
