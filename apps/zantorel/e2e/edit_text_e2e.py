@@ -495,15 +495,20 @@ def logo_checks(program, root):
           f"the original logos' drops are {before}")
     with window_with(program, folder, [path]) as (c, proc):
         page, s = open_edit_tool(c)
-        # At the end of "package" on the abstract's first line (pdftotext: x 89..120.4, y 238..246
-        # from the top), retyped as a word about as wide, so that the rows keep their words.
-        inside = {"x": page[0] + 120.2 * s, "y": page[1] + 243 * s}
+        # "package" on the abstract's first line (pdftotext: x 89..120.4, y 238..246 from the
+        # top), retyped as a word about as wide, so that the rows keep their words. The caret
+        # goes into the word with a click in its middle and to its end with Ctrl+Right (the
+        # next word's start) and Left: the line's logos are kerned tighter on the page than
+        # their letters' widths, which the field's word gaps make up for only along the line.
+        inside = {"x": page[0] + 104.7 * s, "y": page[1] + 243 * s}
         c.request("ui.move", inside)
         time.sleep(0.3)
         c.click(**inside)  # opens the paragraph
         time.sleep(1.5)
-        c.click(**inside)  # puts the caret there
+        c.click(**inside)  # puts the caret in the word
         time.sleep(0.5)
+        c.key("Right", ["ctrl"])
+        c.key("Left")
         for _ in "package":
             c.key("Backspace")
         c.type("toolkit")

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <set>
@@ -827,6 +828,9 @@ TEST(TextTool, AClickPutsTheCaretAtTheNearestGapBetweenTheLettersThePageShows) {
         {"left half of a letter", {across(e, 0.25f), middle}, "report", 1},
         {"right half of the space after a word", {across(report[6], 0.8f), middle}, "report typos", 7},
         {"just right of a word's last letter late in a long row", {explanations[11].x1 + 0.6f, middle}, "explanations to", 12},
+        {"near a letter's right edge late in a long row", {across(explanations[9], 0.85f), middle}, "explanations to", 10},
+        {"right half of a letter late in a long row", {across(explanations[10], 0.7f), middle}, "explanations to", 11},
+        {"left half of a letter late in a long row", {across(explanations[10], 0.3f), middle}, "explanations to", 10},
         {"just right of a row's last letter", {welcome.back().x1 + 0.6f, welcome_middle}, "welcome.] This", 9},
         {"past a row's end", {welcome.back().x1 + 40, welcome_middle}, "welcome.] This", 9},
         {"between rows, nearer the upper one", {across(e, 0.75f), gap_top + (gap_bottom - gap_top) * 0.25f}, "report", 2},
@@ -848,6 +852,42 @@ TEST(TextTool, AClickPutsTheCaretAtTheNearestGapBetweenTheLettersThePageShows) {
         const std::string& typed = run.input.paragraph_edit->text;
         EXPECT_EQ(typed.substr(anchor, 24), wanted.substr(anchor, 24));
         EXPECT_EQ(typed, wanted);
+        h.press(Key::Backspace);
+        settle(h, frame);
+        ASSERT_EQ(run.input.paragraph_edit->text, text);
+    }
+
+    // The row "... Suggestions for improve-" breaks inside the word, "improvements" in the
+    // paragraph's text: a click past its last letter, or End on it, leaves the caret after the
+    // row's last letter (where the input method's window opens, at the caret's foot), not
+    // at the next row's start, and a letter typed there goes in between "improve" and "ments".
+    const PageLine& broken = lines[next_row];
+    ASSERT_GE(broken.size(), 2u);
+    ASSERT_EQ(broken.back().c, "-");
+    const PageLetter& row_end = broken[broken.size() - 2];
+    const float broken_middle = (row_end.top + row_end.bottom) / 2;
+    const std::size_t word = text.find("improvements");
+    ASSERT_NE(word, std::string::npos) << text;
+    for (const bool by_end : {false, true}) {
+        SCOPED_TRACE(by_end ? "End" : "a click past the row's end");
+        h.frame(frame, 1.0);
+        // Past the row's end: on the page's hyphen, which the field's text has not.
+        h.click(screen(by_end ? broken[broken.size() / 2].x0 : across(broken.back(), 0.5f), broken_middle));
+        settle(h, frame);
+        if (by_end) {
+            h.press(Key::End);
+            settle(h, frame);
+        }
+        // Within half the last letter of the page's row end (the field's letters stand within
+        // a point of the page's late in the row), and on that row rather than the next.
+        const ImVec2 ime = ImGui::GetCurrentContext()->PlatformImePos;
+        EXPECT_NEAR((ime.x + 1) / zoom, row_end.x1, (row_end.x1 - row_end.x0) / 2);
+        const float foot = ime.y / zoom, next_foot = lines[next_row + 1].front().bottom;
+        EXPECT_LT(std::abs(foot - row_end.bottom), std::abs(foot - next_foot)) << "the caret is on the next row";
+        h.type("Q");
+        settle(h, frame);
+        ASSERT_TRUE(run.input.paragraph_edit);
+        EXPECT_EQ(run.input.paragraph_edit->text.substr(word, 13), "improveQments");
         h.press(Key::Backspace);
         settle(h, frame);
         ASSERT_EQ(run.input.paragraph_edit->text, text);

@@ -5,14 +5,18 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <imgui_freetype.h>
@@ -386,6 +390,91 @@ void end_lookup_before_replacement(ImFont& font) {
     font.IndexAdvanceX.swap(advance);
 }
 
+bool in_ranges(const ImWchar* ranges, unsigned int c) {
+    for (const ImWchar* r = ranges; r && r[0] != 0; r += 2)
+        if (c >= r[0] && c <= r[1]) return true;
+    return false;
+}
+
+// A document face opened as the rasteriser's builder opens it for one size of the atlas:
+// the same size request (the full height, ascender to descender, in whole pixels).
+class BakedFace {
+public:
+    BakedFace(FT_Library library, const ImFontConfig& cfg) : ranges_(cfg.GlyphRanges) {
+        if (!library || !cfg.FontData || cfg.FontDataSize <= 0) return;
+        if (FT_New_Memory_Face(library, static_cast<const FT_Byte*>(cfg.FontData), cfg.FontDataSize, cfg.FontNo, &face_) != 0) {
+            face_ = nullptr;
+            return;
+        }
+        FT_Size_RequestRec request{};
+        request.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
+        request.height = static_cast<FT_Long>(static_cast<std::uint32_t>(cfg.SizePixels)) * 64;
+        if (FT_Select_Charmap(face_, FT_ENCODING_UNICODE) != 0 || FT_Request_Size(face_, &request) != 0) {
+            FT_Done_Face(face_);
+            face_ = nullptr;
+        }
+    }
+    ~BakedFace() {
+        if (face_) FT_Done_Face(face_);
+    }
+    BakedFace(const BakedFace&) = delete;
+    BakedFace& operator=(const BakedFace&) = delete;
+    BakedFace(BakedFace&& other) noexcept : face_(std::exchange(other.face_, nullptr)), ranges_(other.ranges_) {}
+    BakedFace& operator=(BakedFace&&) = delete;
+
+    // Whether the atlas took the character's glyph from this face: the face maps it and
+    // its configuration asked for it.
+    bool holds(unsigned int c) const {
+        return face_ && in_ranges(ranges_, c) && FT_Get_Char_Index(face_, c) != 0;
+    }
+    // The glyph's advance as the face designs it, scaled to the size and never hinted.
+    std::optional<float> advance(unsigned int c) const {
+        if (FT_Load_Glyph(face_, FT_Get_Char_Index(face_, c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+            return std::nullopt;
+        const float advance = static_cast<float>(face_->glyph->linearHoriAdvance) / 65536.0f;
+        return std::isfinite(advance) && advance >= 0 ? std::optional<float>(advance) : std::nullopt;
+    }
+
+private:
+    FT_Face face_ = nullptr;
+    const ImWchar* ranges_ = nullptr;
+};
+
+// The builder rounds every advance up to whole pixels, after the hinting has rounded it:
+// the interface's text keeps its letters on whole pixels so. A page's text is drawn over
+// the page, where those roundings add up along a long row to letters a point or more off
+// the page's own: the glyphs of the document faces take the advances the face has at
+// the size, and the interface faces that fill in for them keep theirs.
+void take_document_face_advances(ImFont& font) {
+    if (!font.ConfigData || font.ConfigDataCount <= 0 ||
+        !std::string_view(font.ConfigData[0].Name).starts_with(document_face_prefix))
+        return;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return;
+    {
+        std::vector<BakedFace> faces;
+        // The document faces lead their families: each character is the first of them that has it.
+        for (int i = 0; i < font.ConfigDataCount; ++i) {
+            const ImFontConfig& cfg = font.ConfigData[i];
+            if (!std::string_view(cfg.Name).starts_with(document_face_prefix)) break;
+            faces.emplace_back(library, cfg);
+        }
+        bool changed = false;
+        for (ImFontGlyph& glyph : font.Glyphs) {
+            if (glyph.Codepoint < 0x20) continue;  // the tab the toolkit makes of the space
+            const auto owner = std::ranges::find_if(faces, [&](const BakedFace& f) { return f.holds(glyph.Codepoint); });
+            if (owner == faces.end()) continue;
+            if (const std::optional<float> advance = owner->advance(glyph.Codepoint)) {
+                glyph.AdvanceX = *advance;
+                changed = true;
+            }
+        }
+        // The lookup of advances (the tab's and the fallback's too) made again from the glyphs.
+        if (changed) font.BuildLookupTable();
+    }
+    FT_Done_FreeType(library);
+}
+
 }  // namespace
 
 BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& bake, int max_texture_size) {
@@ -411,7 +500,10 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
             result.fonts.clear();
             break;
         }
-        for (ImFont* font : atlas.Fonts) end_lookup_before_replacement(*font);
+        for (ImFont* font : atlas.Fonts) {
+            take_document_face_advances(*font);
+            end_lookup_before_replacement(*font);
+        }
         result.glyphs_dropped = extra != Extra::All;
         result.drawn_only = extra == Extra::Drawn;
         if (fits(atlas, max_texture_size)) break;

@@ -1,5 +1,7 @@
 // The rich field's editing core: the toolkit's bundled single-header text editor,
-// compiled here over 32-bit characters and the caller's rows. The header is kept out
+// compiled here over 32-bit characters and the caller's rows. The moves by rows (Home,
+// End, Up, Down, PageUp, PageDown) are the field's own, made by the rows as they are
+// shown, where the core's go by lines. The header is kept out
 // of the toolkit's own copy (which is built for 16-bit characters and the toolkit's
 // field) by living in a namespace of its own and a source file without the toolkit.
 #include "zantorel/gui/widgets/rich_text_field.hpp"
@@ -112,6 +114,8 @@ void RichTextEditor::sync(std::string_view utf8) {
     byte_offsets_.push_back(utf8_.size());
     rich_core::stb_textedit_initialize_state(&core_->state, 0);
     core_->state.cursor = core_->state.select_start = core_->state.select_end = length();
+    caret_at_row_end_ = false;
+    column_.reset();
     relayout();
 }
 
@@ -225,13 +229,9 @@ std::size_t nearest_row(const std::vector<RichTextRow>& rows, float y) {
     return best;
 }
 
-// The caret place nearest a point: on the nearest row, the gap between characters
-// nearest its x, or the row's end.
-int caret_place_at(const RichTextLayout& layout, int length, Vec2 at) {
-    if (layout.rows.empty()) return length;
-    const std::size_t r = nearest_row(layout.rows, at.y);
-    int start = 0;
-    for (std::size_t i = 0; i < r; ++i) start += static_cast<int>(layout.rows[i].glyphs.size());
+// The caret place on row `r` (its first character `start`) nearest the x `x`: the gap
+// between characters nearest it, or the row's end.
+RichTextEditor::Place place_in_row(const RichTextLayout& layout, std::size_t r, int start, int length, float x) {
     const RichTextRow& row = layout.rows[r];
     // The line feed or wrapping space that ends a row is no place of its own: the
     // caret after it stands at the next row's start.
@@ -241,23 +241,108 @@ int caret_place_at(const RichTextLayout& layout, int length, Vec2 at) {
     // Before the first character whose middle lies right of the point.
     for (std::size_t k = 0; k < places; ++k) {
         const RichTextGlyph& g = row.glyphs[k];
-        if (at.x < g.x + g.advance / 2) return std::min(start + static_cast<int>(k), length);
+        if (x < g.x + g.advance / 2) return {std::min(start + static_cast<int>(k), length), false};
     }
-    return last_row ? length : std::min(start + static_cast<int>(places), length);
+    if (last_row) return {length, false};
+    // A row that breaks without a space or line feed ends where the next one starts; the
+    // caret placed past it stays on it.
+    return {std::min(start + static_cast<int>(places), length), places > 0 && places == row.glyphs.size()};
+}
+
+// The caret place nearest a point: on the nearest row, the gap between characters
+// nearest its x, or the row's end.
+RichTextEditor::Place caret_place_at(const RichTextLayout& layout, int length, Vec2 at) {
+    if (layout.rows.empty()) return {length, false};
+    const std::size_t r = nearest_row(layout.rows, at.y);
+    int start = 0;
+    for (std::size_t i = 0; i < r; ++i) start += static_cast<int>(layout.rows[i].glyphs.size());
+    return place_in_row(layout, r, start, length, at.x);
 }
 
 }  // namespace
 
 void RichTextEditor::click(Vec2 at) {
     rich_core::STB_TexteditState& state = core_->state;
-    state.cursor = state.select_start = state.select_end = caret_place_at(layout_, length(), at);
-    state.has_preferred_x = 0;
+    const Place place = caret_place_at(layout_, length(), at);
+    state.cursor = state.select_start = state.select_end = place.at;
+    caret_at_row_end_ = place.row_end;
+    column_.reset();
 }
 
 void RichTextEditor::drag(Vec2 at) {
     rich_core::STB_TexteditState& state = core_->state;
     if (state.select_start == state.select_end) state.select_start = state.cursor;
-    state.cursor = state.select_end = caret_place_at(layout_, length(), at);
+    const Place place = caret_place_at(layout_, length(), at);
+    state.cursor = state.select_end = place.at;
+    caret_at_row_end_ = place.row_end;
+    column_.reset();
+}
+
+bool RichTextEditor::breaks_open(std::size_t r) const {
+    if (r + 1 >= layout_.rows.size() || layout_.rows[r].glyphs.empty()) return false;
+    const char32_t last = layout_.rows[r].glyphs.back().c;
+    return last != U'\n' && last != U' ';
+}
+
+bool RichTextEditor::ends_a_row(int at) const {
+    const std::size_t r = static_cast<std::size_t>(row_of(at));
+    return r > 0 && r < layout_.rows.size() && row_starts_[r] == at && breaks_open(r - 1);
+}
+
+std::size_t RichTextEditor::caret_row() const {
+    if (layout_.rows.empty()) return 0;
+    const int c = cursor();
+    const std::size_t r = std::min(static_cast<std::size_t>(row_of(c)), layout_.rows.size() - 1);
+    return caret_at_row_end_ && ends_a_row(c) ? r - 1 : r;
+}
+
+void RichTextEditor::put_caret(Place place, bool shift) {
+    rich_core::STB_TexteditState& state = core_->state;
+    if (shift) {
+        if (state.select_start == state.select_end) state.select_start = state.cursor;
+        state.cursor = state.select_end = place.at;
+    } else {
+        state.cursor = state.select_start = state.select_end = place.at;
+    }
+    caret_at_row_end_ = place.row_end;
+}
+
+void RichTextEditor::move_by_rows(RichTextKey key, bool shift) {
+    rich_core::STB_TexteditState& state = core_->state;
+    const bool back = key == RichTextKey::Home || key == RichTextKey::Up || key == RichTextKey::PageUp;
+    // Without rows the text is one row.
+    if (layout_.rows.empty()) {
+        if (key == RichTextKey::Home || key == RichTextKey::End) put_caret({back ? 0 : length(), false}, shift);
+        return;
+    }
+    // Without Shift a selection goes, and the move is made from its start (Home, Up) or its
+    // end (End, Down); its end stays on the row whose last character it holds.
+    if (!shift && state.select_start != state.select_end) {
+        const auto [a, b] = selection_chars();
+        const int from = back ? a : b;
+        if (from != cursor()) caret_at_row_end_ = !back;
+        state.cursor = state.select_start = state.select_end = from;
+    }
+    const std::size_t r = caret_row();
+    const RichTextRow& row = layout_.rows[r];
+    const int start = row_starts_[r];
+    if (key == RichTextKey::Home || key == RichTextKey::End) {
+        column_.reset();
+        if (key == RichTextKey::Home) return put_caret({start, false}, shift);
+        // The row's end: before the space or line feed that ends it; the next row's start
+        // where it breaks without one; the text's end on the last row.
+        const int glyphs = static_cast<int>(row.glyphs.size());
+        if (r + 1 >= layout_.rows.size()) return put_caret({length(), false}, shift);
+        if (breaks_open(r)) return put_caret({start + glyphs, true}, shift);
+        return put_caret({start + std::max(glyphs - 1, 0), false}, shift);
+    }
+    const float x = column_ ? *column_ : caret_rect().min.x;
+    const std::size_t rows = key == RichTextKey::PageUp || key == RichTextKey::PageDown ? layout_.rows.size() : 1;
+    const std::size_t to = back ? r - std::min(r, rows) : std::min(r + rows, layout_.rows.size() - 1);
+    // No row to go to: the caret stays (a selection made with Shift too).
+    if (to == r) return put_caret({cursor(), caret_at_row_end_}, shift);
+    put_caret(place_in_row(layout_, to, row_starts_[to], length(), x), shift);
+    column_ = x;
 }
 
 void RichTextEditor::select_word() {
@@ -274,7 +359,8 @@ void RichTextEditor::select_word() {
     if (chars_[static_cast<std::size_t>(probe)] == U'\n') start = end = probe;
     core_->state.select_start = start;
     core_->state.select_end = core_->state.cursor = end;
-    core_->state.has_preferred_x = 0;
+    caret_at_row_end_ = false;
+    column_.reset();
 }
 
 void RichTextEditor::key(RichTextKey key, bool shift) {
@@ -286,16 +372,17 @@ void RichTextEditor::key(RichTextKey key, bool shift) {
         this->key(backwards ? RichTextKey::Backspace : RichTextKey::Delete, false);
         return;
     }
-    // A page is every row of the field.
-    core_->state.row_count_per_page = std::max(1, static_cast<int>(layout_.rows.size()));
+    switch (key) {
+        case RichTextKey::Home: case RichTextKey::End: case RichTextKey::Up: case RichTextKey::Down:
+        case RichTextKey::PageUp: case RichTextKey::PageDown:
+            return move_by_rows(key, shift);
+        default: break;
+    }
+    column_.reset();
     int code = 0;
     switch (key) {
         case RichTextKey::Left: code = rich_core::K_LEFT; break;
         case RichTextKey::Right: code = rich_core::K_RIGHT; break;
-        case RichTextKey::Up: code = rich_core::K_UP; break;
-        case RichTextKey::Down: code = rich_core::K_DOWN; break;
-        case RichTextKey::Home: code = rich_core::K_LINESTART; break;
-        case RichTextKey::End: code = rich_core::K_LINEEND; break;
         case RichTextKey::TextStart: code = rich_core::K_TEXTSTART; break;
         case RichTextKey::TextEnd: code = rich_core::K_TEXTEND; break;
         case RichTextKey::WordLeft: code = rich_core::K_WORDLEFT; break;
@@ -304,13 +391,16 @@ void RichTextEditor::key(RichTextKey key, bool shift) {
         case RichTextKey::Delete: code = rich_core::K_DELETE; break;
         case RichTextKey::Undo: code = rich_core::K_UNDO; break;
         case RichTextKey::Redo: code = rich_core::K_REDO; break;
-        case RichTextKey::PageUp: code = rich_core::K_PGUP; break;
-        case RichTextKey::PageDown: code = rich_core::K_PGDOWN; break;
-        case RichTextKey::WordBackspace:
+        case RichTextKey::Home: case RichTextKey::End: case RichTextKey::Up: case RichTextKey::Down:
+        case RichTextKey::PageUp: case RichTextKey::PageDown: case RichTextKey::WordBackspace:
         case RichTextKey::WordDelete: return;
     }
     if (shift) code |= rich_core::kShift;
     rich_core::stb_textedit_key(this, &core_->state, code);
+    // A Right over the last letter of a row that breaks without a space leaves the caret
+    // after that letter, at the row's end; a Left onto the same place, at the next row's
+    // start. Delete keeps the caret where it stood.
+    if (key != RichTextKey::Delete) caret_at_row_end_ = key == RichTextKey::Right && ends_a_row(cursor());
 }
 
 void RichTextEditor::insert(std::u32string_view text) {
@@ -323,12 +413,15 @@ void RichTextEditor::insert(std::u32string_view text) {
     }
     if (kept.empty()) return;
     rich_core::stb_textedit_paste(this, &core_->state, kept.data(), static_cast<int>(kept.size()));
+    caret_at_row_end_ = false;
+    column_.reset();
 }
 
 void RichTextEditor::select_all() {
     core_->state.select_start = 0;
     core_->state.select_end = core_->state.cursor = length();
-    core_->state.has_preferred_x = 0;
+    caret_at_row_end_ = false;
+    column_.reset();
 }
 
 std::pair<int, int> RichTextEditor::selection_chars() const {
@@ -359,20 +452,20 @@ std::string RichTextEditor::cut() {
 Rect RichTextEditor::caret_rect() const {
     if (layout_.rows.empty()) return {{0, 0}, {1, 13}};
     const int c = cursor();
-    int r = row_of(c);
-    const RichTextRow* row = &layout_.rows[static_cast<std::size_t>(r)];
-    int k = c - row_starts_[static_cast<std::size_t>(r)];
+    const std::size_t r = caret_row();
+    const RichTextRow* row = &layout_.rows[r];
+    const int k = c - row_starts_[r];
     float x = row->left;
     if (k >= static_cast<int>(row->glyphs.size()) && !row->glyphs.empty()) {
         const RichTextGlyph& last = row->glyphs.back();
         // After a row that ends in a line feed the caret starts the next row.
-        if (last.c == U'\n' && static_cast<std::size_t>(r) + 1 < layout_.rows.size()) {
-            row = &layout_.rows[static_cast<std::size_t>(r) + 1];
+        if (last.c == U'\n' && r + 1 < layout_.rows.size()) {
+            row = &layout_.rows[r + 1];
             x = row->left;
         } else {
             x = last.c == U'\n' ? last.x : last.x + last.advance;
         }
-    } else if (k < static_cast<int>(row->glyphs.size())) {
+    } else if (k >= 0 && k < static_cast<int>(row->glyphs.size())) {
         x = row->glyphs[static_cast<std::size_t>(k)].x;
     }
     return {{x, row->top}, {x + 1, row->top + std::max(row->height, 1.0f)}};

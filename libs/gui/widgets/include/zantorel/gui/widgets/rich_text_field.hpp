@@ -2,8 +2,9 @@
 // where the caller's layout puts it, in the font, size, colour and slant of its
 // section, so that text typed over a page can look like the page's own. The field
 // keeps the caret, the selection and an undo history of its own; the editing itself
-// (cursor moves by character, word and row, selection, insertion, deletion, undo) is
-// the bundled single-header text editor of the toolkit, fed with the caller's rows.
+// (cursor moves by character and word, selection, insertion, deletion, undo) is the
+// bundled single-header text editor of the toolkit, fed with the caller's rows; the moves
+// by rows go by the rows as they are shown.
 #pragma once
 
 #include <cstddef>
@@ -86,8 +87,12 @@ public:
     // Forgets the layouter; the rows last made stay.
     void release_layouter() { layouter_ = nullptr; }
 
-    void click(Vec2 at);  // the caret to the character nearest `at`, the selection gone
-    void drag(Vec2 at);   // the selection extended to `at`
+    // The caret to the gap between characters nearest `at`, the selection gone. Past the
+    // end of a row that breaks without a space or line feed (a hyphen's break, a long
+    // word's), the caret stands at that row's end though the next row starts at the same
+    // character.
+    void click(Vec2 at);
+    void drag(Vec2 at);  // the selection extended to `at`
     // The word around the caret selected: its letters up to white space on both sides (a
     // caret in white space selects that white space).
     void select_word();
@@ -104,7 +109,11 @@ public:
     std::pair<int, int> selection_chars() const;
     // The selection as bytes of `text()`, none when empty.
     std::optional<std::pair<std::size_t, std::size_t>> selection_bytes() const;
-    // Where the caret is drawn: its top and height, from the field's corner.
+    // Where the caret is drawn: its top and height, from the field's corner. Where a row
+    // breaks without a space or line feed, its end and the next row's start are one
+    // character: the caret stands at the row's end when it came there from that row (a
+    // click past its end, End, a Right over its last letter, an Up or Down to a column past
+    // it), else at the next row's start.
     Rect caret_rect() const;
     // Changes since the last call.
     bool take_changed() { return std::exchange(changed_, false); }
@@ -122,10 +131,26 @@ public:
     RowSpan row_at(int start) const;
     float char_width(int row_start, int k) const;
 
+    // A caret place: a character, and whether it stands at the end of the row before the
+    // one that starts there.
+    struct Place {
+        int at = 0;
+        bool row_end = false;
+    };
+
 private:
     void relayout();
     std::size_t byte_of(int char_index) const;
     int row_of(int char_index) const;
+    // Whether row `r` breaks without a space or line feed, its end being the next row's start.
+    bool breaks_open(std::size_t r) const;
+    // Whether character `at` starts a row after one that breaks without a space or line feed.
+    bool ends_a_row(int at) const;
+    // The row the caret is drawn on.
+    std::size_t caret_row() const;
+    // Home, End, Up, Down, PageUp and PageDown: by the rows as they are shown.
+    void move_by_rows(RichTextKey key, bool shift);
+    void put_caret(Place place, bool shift);
 
     struct Core;
     std::unique_ptr<Core> core_;
@@ -137,6 +162,9 @@ private:
     RichTextLayout layout_;
     std::vector<int> row_starts_;  // the first character of every row
     bool changed_ = false;
+    bool caret_at_row_end_ = false;  // the caret's row, where its character ends one row and starts the next
+    std::optional<float> column_;    // the x that Up and Down keep to, while they go on
+
 };
 
 // What one frame of the field did.
