@@ -1,6 +1,7 @@
 """The tally of the form checks: every check counted, each failure printed at once;
 and the outside programs the checks run."""
 import os
+import re
 import subprocess
 
 failures = []
@@ -42,3 +43,9 @@ def libreoffice(profile, args, expect=(), cwd=None, limit=240):
 def qpdf_checks(path, what):
     result = run(["qpdf", "--check", path])
     check(result.returncode == 0, "%s: qpdf --check (%s)" % (what, result.stdout.decode(errors="replace")[-300:]))
+
+
+def without_dates(pdf_text):
+    """The file's text with its date strings emptied: a file made at 17:47:11 is dated
+    D:...174711, which holds the digits of a redacted number without any of the page's text."""
+    return re.sub(rb"\(D:[0-9]{4,14}[^)]*\)", b"()", pdf_text)

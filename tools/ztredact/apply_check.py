@@ -25,7 +25,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "ztforms"))
-from checks import check, summary  # noqa: E402
+from checks import check, summary, without_dates  # noqa: E402
 from raw_pdf import raw_pdf  # noqa: E402
 
 from PIL import Image, ImageChops  # noqa: E402
@@ -129,7 +129,7 @@ def check_apply(work):
     objects = json.dumps(qpdf_objects(out))
     for gone in ('"/Redact"', '"/Link"', '"/Widget"', '"/XFA"', "about 4711", "a reply", '"/NeedsRendering"'):
         check(gone not in objects, "%s is still in the file" % gone)
-    qdf = run(["qpdf", "--qdf", "--object-streams=disable", out, "-"]).stdout
+    qdf = without_dates(run(["qpdf", "--qdf", "--object-streams=disable", out, "-"]).stdout)
     check(b"Secret" not in qdf and b"4711" not in qdf, "the secret is still in the uncompressed file")
 
     inside = text_in(out, 1, SECRET_MARK)

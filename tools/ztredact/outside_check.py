@@ -31,7 +31,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "ztforms"))
-from checks import check, libreoffice, summary  # noqa: E402
+from checks import check, libreoffice, summary, without_dates  # noqa: E402
 from raw_pdf import raw_pdf  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
@@ -177,7 +177,7 @@ def verify(work, name, src, page, areas, extra_boxes=(), removed_word=None):
     if os.path.exists(again_path) and os.environ.get("ZT_KEEP") is None:
         os.remove(again_path)
     if removed_word:
-        plain = run(["qpdf", "--qdf", "--object-streams=disable", out, "-"]).stdout
+        plain = without_dates(run(["qpdf", "--qdf", "--object-streams=disable", out, "-"]).stdout)
         check(removed_word.encode() not in plain, "%s: %r is still in the file" % (name, removed_word))
     return done, out
 
