@@ -801,6 +801,35 @@ TEST_F(ParagraphOutside, AFirstLineBegunMidLineThatBreaksEarlyStillReadsWithTheP
     }
 }
 
+// Two paragraphs in one font that the page's reading joins (the first's last row ends
+// short, the second follows at the same pitch), a word of the second changed: the
+// first's last row stays where its author ended it. pdftotext reads "ends here." at the
+// end of a line and the second paragraph's first words at the start of the next, and the
+// page's reading still takes the rows as one paragraph with the new text.
+TEST_F(ParagraphOutside, ARowItsAuthorEndedKeepsItsBreakInARewriteInOneFont) {
+    const std::string content =
+        "BT /F1 11 Tf 72 700 Td (The first paragraph has two lines of text which run all the way across) Tj "
+        "0 -14 Td (and then it ends here.) Tj 0 -14 Td (The second paragraph follows at once, without any space "
+        "between the two,) Tj 0 -14 Td (and it also has a second line.) Tj ET";
+    cos::Document doc = testing::open_pdf(testing::pages_pdf(
+        {"/MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R"},
+        {{"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}, {"<< >>", content}}));
+    const std::vector<Paragraph> before = paragraphs_of(doc, 0);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(before[0].rows.size(), 4u);
+    std::string text = before[0].text;
+    text.replace(text.find("space"), 5, "gap");
+    auto note = rewrite_paragraph(doc, 0, 0, text, {});
+    ASSERT_TRUE(note) << note.error().message();
+    const std::vector<Paragraph> after = paragraphs_of(doc, 0);
+    EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == text; }));
+    const std::string edited = testing::save_to(dir, doc, "ended.pdf");
+    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+    const std::string read = run("pdftotext '" + edited + "' -").output;
+    EXPECT_NE(read.find("and then it ends here.\nThe second paragraph"), std::string::npos) << read;
+    EXPECT_NE(read.find("without any gap"), std::string::npos) << read;
+}
+
 // A face loaded into the page shapes a paragraph its subset cannot show: each line is set
 // whole in it, as a shaper sets it.
 TEST_F(ParagraphOutside, ALoadedFaceShapesTheParagraph) {

@@ -549,17 +549,7 @@ bool has_right_to_left(std::string_view text) {
     return rtl;
 }
 
-geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun> runs) {
-    std::optional<geom::Rect> box;
-    for (std::size_t index : row) {
-        if (index >= runs.size()) continue;
-        const geom::Rect& b = runs[index].bbox;
-        box = box ? geom::Rect{std::min(box->x0, b.x0), std::min(box->y0, b.y0), std::max(box->x1, b.x1),
-                               std::max(box->y1, b.y1)}
-                  : b;
-    }
-    return box.value_or(geom::Rect{});
-}
+using detail::row_box;
 
 EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t line, std::size_t k, std::size_t l,
                                            double& x, double y) {
@@ -759,31 +749,11 @@ std::size_t StyledWriter::row_of_line(std::size_t line) const {
     return resized() ? std::min<std::size_t>(line, 1) : line;
 }
 
-// The rows that their author ended: each but the last that stops short of the
-// paragraph's right edge with room left there for the first word of the next row (a
-// heading the paragraph begins with, a line broken on purpose). Only where the lines
-// keep their rows' left edges.
+// The rows that their author ended (rows_ended_early), where the lines keep their rows'
+// left edges.
 std::vector<std::size_t> StyledWriter::rows_ended_early() const {
-    const auto& rows = paragraph_.rows;
-    std::vector<std::size_t> out;
-    if (!keeps_positions() || alignment_ != TextAlign::Left) return out;
-    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
-        if (rows[i + 1].empty() || rows[i + 1].front() >= page_runs_.size()) continue;
-        // The next row's first word, as wide as its share of its run's letters.
-        const TextRun& next = page_runs_[rows[i + 1].front()];
-        std::size_t letters = 0, word = 0;
-        bool in_word = true;
-        base::for_each_utf8(next.text, [&](char32_t c) {
-            ++letters;
-            if (base::is_white_space(c)) in_word = in_word && word == 0;
-            else if (in_word) ++word;
-        });
-        if (letters == 0) continue;
-        const double word_width = (next.bbox.x1 - next.bbox.x0) * static_cast<double>(word) / static_cast<double>(letters);
-        const double size = std::max(reference().size, 1.0);
-        if (row_box(rows[i], page_runs_).x1 + 0.3 * size + word_width + size < paragraph_.bbox.x1) out.push_back(i);
-    }
-    return out;
+    if (!keeps_positions() || alignment_ != TextAlign::Left) return {};
+    return edit::rows_ended_early(paragraph_, page_runs_);
 }
 
 // Whether the paragraph's lines are set flush with its right edge, as justified text
