@@ -3,7 +3,7 @@
 #   make demo   run the developer commands over the sample PDF
 #   make test   install what is missing, build with AddressSanitizer and UBSan (warnings are
 #               errors; the benchmarks and fuzz targets are compiled too), run every test
-#   make bench  build optimised and run the benchmarks against peer tools
+#   make bench  build optimised and run the benchmarks against peer tools (BENCHES="render.sh ..." runs only those)
 #   make fuzz   build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 #   make clang-check  compile every source, test and header with clang-19 (syntax only); fails on a warning
 
@@ -66,7 +66,7 @@ bench:
 	@scripts/install-deps --bench
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TESTS=OFF -DZT_BENCH=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
-	bench/run-all $(RELEASE_DIR)
+	bench/run-all $(RELEASE_DIR) $(BENCHES)
 
 fuzz:
 	@scripts/install-deps --fuzz

@@ -310,6 +310,10 @@ def script_windows(c, shots):
     x0, y0, x1, y1 = box["rect"]
     c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
     c.type("  1 + 1")
+    # The typed text reaches the field in the frames after it; under load the window may
+    # be between frames that show the button.
+    c.wait_until(lambda s: "  1 + 1" in [w.get("value") for w in c.request("ui.inspect")["widgets"]]
+                 and (widget(c, "Run") or {}).get("enabled", True) and widget(c, "Run") is not None, timeout=30)
     c.click(label="Run")
     c.wait_until(lambda s: "> 1 + 1" in labels(c))
     c.wait_until(lambda s: labels(c)[labels(c).index("> 1 + 1") + 1:][:1] == ["2"], timeout=30)

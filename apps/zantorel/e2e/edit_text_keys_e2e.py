@@ -9,10 +9,14 @@ with pdftotext's word boxes) opens its editing field. Every key the field moves 
 and selects with is pressed in turn: Left, Right, Up, Down, Home, End, PageUp, PageDown,
 Ctrl+Home, Ctrl+End, Ctrl+Shift+Right, Ctrl+Shift+Left and Ctrl+A (then Right). After each
 the view is where it was (the page, the viewport and the page's place on screen) and the
-field is still open, with the document unchanged. Then " Quixotic Zebras" is typed at the
-end of the text, Ctrl+Return commits the paragraph and Ctrl+S saves it: pdftotext reads
-the typed words on page 200, and every letter of them, where mutool places it, is drawn
-in the page pdftoppm renders. Then the Add text tool opens a text box in the page's
+field is still open, with the document unchanged. Then " Quixotic Zebras wolvs" is typed
+at the end of the text and Ctrl+Backspace takes the last word back (Backspace the space
+before it); a double click on the clicked word selects it whole, so that "Wombat" typed
+replaces it, and one Ctrl+Z brings the word back and keeps the words typed before.
+Ctrl+Return commits the paragraph and Ctrl+S saves it: pdftotext reads the typed words
+on page 200, every letter of them, where mutool places it, is drawn in the page pdftoppm
+renders, and mutool finds each in the face of the paragraph's own words (its subset shows
+them all). Then the Add text tool opens a text box in the page's
 bottom margin and the same keys are pressed in it, with the same checks; "Zebrafinch"
 typed there and ✓ are saved, read by pdftotext and drawn by pdftoppm. With a second
 argument the window with the open field is kept there as a PNG.
@@ -37,9 +41,9 @@ KEYS = [("Left", []), ("Right", []), ("Up", []), ("Down", []), ("Home", []), ("E
         ("Left", ["ctrl", "shift"]), ("A", ["ctrl"]), ("Right", [])]
 
 
-def body_paragraph(path):
-    """The first word of the first block of at least three long lines on the page, in points
-    from the top left: its box."""
+def body_word(path):
+    """The second word of the first block of at least three long lines on the page: its box,
+    in points from the top left, and its text."""
     xml = subprocess.run(["pdftotext", "-bbox-layout", "-f", str(PAGE), "-l", str(PAGE), path, "-"],
                          capture_output=True, text=True, check=True).stdout
     for block in re.findall(r"<block .*?</block>", xml, re.S):
@@ -49,12 +53,90 @@ def body_paragraph(path):
         words = re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
                            lines[0])
         if len(words) >= 6:
-            return [float(v) for v in words[1][:4]]
+            return [float(v) for v in words[1][:4]], words[1][4]
     raise AssertionError("no body paragraph on the page")
+
+
+def body_paragraph(path):
+    """The box of body_word's word."""
+    return body_word(path)[0]
 
 
 def letters(text):
     return [ch for ch in text if not ch.isspace()]
+
+
+def mutool_chars(path):
+    """The letters mutool reads on the page, in its order: (letter, font, x0, y0, x1, y1)."""
+    stext = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path, str(PAGE)], capture_output=True,
+                           text=True).stdout
+    chars = []
+    for font, body in re.findall(r'<font name="([^"]*)"[^>]*>(.*?)</font>', stext, re.S):
+        for quad, c in re.findall(r'<char quad="([^"]*)"[^>]* c="([^"]*)"/>', body):
+            q = [float(v) for v in quad.split()]
+            if not c.isspace():
+                chars.append((c, font, min(q[0::2]), min(q[1::2]), max(q[0::2]), max(q[1::2])))
+    return chars
+
+
+def face_problem(path, text, neighbour):
+    """Whether a letter of `text` stands in another face than `neighbour`, the word before
+    it in the paragraph, as mutool reads the page."""
+    chars = mutool_chars(path)
+    seq = "".join(c[0] for c in chars)
+    wanted = "".join(letters(neighbour + text))
+    at = seq.find(wanted)
+    if at < 0:
+        return "mutool does not read the typed words after the paragraph's last word"
+    faces = [c[1] for c in chars[at:at + len(wanted)]]
+    own = faces[len(letters(neighbour)) - 1]
+    others = sorted({f"{c[0]} in {c[1]}" for c in chars[at + len(letters(neighbour)):at + len(wanted)] if c[1] != own})
+    return f"typed letters not in the paragraph's face {own}: {others}" if others else None
+
+
+def field_value(c):
+    """The text of the paragraph's field: the longest text field of the window."""
+    found = [w.get("value", "") for w in c.request("ui.inspect", {"limit": 3000})["widgets"]
+             if w.get("role") == "TextInput"]
+    return max(found, key=len, default="")
+
+
+def word_keys(c, inside, word):
+    """Ctrl+Backspace, a double click and Ctrl+Z in the open field, as a user types and
+    corrects. Returns the field's text with TYPED at its end."""
+    c.key("End", ["ctrl"])
+    c.type(TYPED + " wolvs")
+    c.wait_until(lambda st: field_value(c).endswith(TYPED + " wolvs"), timeout=15)
+    c.key("Backspace", ["ctrl"])
+    c.wait_until(lambda st: not field_value(c).endswith("wolvs"), timeout=15)
+    value = field_value(c)
+    check(value.endswith(TYPED + " "), f"Ctrl+Backspace did not take one word back: {value[-40:]!r}")
+    c.key("Backspace")
+    c.wait_until(lambda st: field_value(c).endswith(TYPED), timeout=15)
+    typed = field_value(c)
+    check(typed.count(word) >= 1, f"the field does not hold the clicked word {word!r}")
+    # Two clicks over the channel make a double click when they come within the toolkit's
+    # interval; on a loaded machine the pair may come apart, and the try is undone.
+    replaced = typed.replace(word, "Wombat", 1)
+    for _ in range(3):
+        c.click(**inside)
+        c.click(**inside)
+        time.sleep(0.3)
+        c.type("Wombat")
+        c.wait_until(lambda st: field_value(c) != typed, timeout=15)
+        if field_value(c) == replaced:
+            break
+        print(f"edit text keys: the two clicks came apart, tried again: {field_value(c)[:60]!r}")
+        for _ in range(8):
+            if field_value(c) == typed:
+                break
+            c.key("Z", ["ctrl"])
+            time.sleep(0.3)
+    check(field_value(c) == replaced, f"a double click did not select {word!r}: {field_value(c)[:80]!r}")
+    c.key("Z", ["ctrl"])
+    c.wait_until(lambda st: field_value(c) != replaced, timeout=15)
+    check(field_value(c) == typed, f"one Ctrl+Z did not give the word back: {field_value(c)[:80]!r}")
+    return typed
 
 
 def drawn_letters_problem(path, root, text):
@@ -65,13 +147,7 @@ def drawn_letters_problem(path, root, text):
     wanted = "".join(letters(text))
     if wanted not in "".join(letters(read)):
         return "pdftotext does not read the typed words"
-    stext = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path, str(PAGE)], capture_output=True,
-                           text=True).stdout
-    chars = []
-    for quad, c in re.findall(r'<char quad="([^"]*)"[^>]* c="([^"]*)"/>', stext):
-        q = [float(v) for v in quad.split()]
-        if not c.isspace():
-            chars.append((c, min(q[0::2]), min(q[1::2]), max(q[0::2]), max(q[1::2])))
+    chars = [(c[0],) + c[2:] for c in mutool_chars(path)]
     seq = "".join(c[0] for c in chars)
     at = seq.find(wanted)
     if at < 0:
@@ -149,7 +225,7 @@ def main():
     root = tempfile.mkdtemp(prefix="zt_edit_keys_")
     path = os.path.join(root, "pgfmanual.pdf")
     shutil.copyfile(MANUAL, path)
-    word = body_paragraph(path)
+    word, word_text = body_word(path)
     proc, details, err = start(program, root, [path], {"LOCALAPPDATA": os.path.join(root, "local")})
     try:
         c = Client(details["port"], details["token"])
@@ -175,9 +251,9 @@ def main():
             with open(keep, "wb") as f:
                 f.write(base64.b64decode(c.screenshot()[0]["png_base64"]))
         keys_stay(c, drawn, field_open)
-        c.key("End", ["ctrl"])
-        c.type(TYPED)
-        time.sleep(0.5)
+        typed = word_keys(c, inside, word_text)
+        check(c.state()["active"]["page"] == PAGE, "the word keys moved the view")
+        last_word = typed[:-len(TYPED)].split()[-1]
         c.key("Enter", ["ctrl"])
         state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=60)
         check("failed" not in (state.get("notice") or ""), f"the edit failed: {state.get('notice')}")
@@ -185,6 +261,8 @@ def main():
         c.key("S", ["ctrl"])
         c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=120)
         problem = drawn_letters_problem(path, root, TYPED)
+        check(problem is None, f"saved page {PAGE}: {problem}")
+        problem = face_problem(path, TYPED, last_word)
         check(problem is None, f"saved page {PAGE}: {problem}")
         text_box_checks(c, path, root, drawn)
         r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)

@@ -186,8 +186,14 @@ def preview_picture(c, script, stamp_rows):
                                    for w in c.request("ui.inspect")["widgets"]), timeout=30)
     except Failure:
         raise Failure(f"the chosen picture was not taken: {c.state()['notice']}")
-    share = red_in(c, left_half)
-    check(share > 0.2, f"the chosen picture is not drawn in the preview ({share:.3f} of its place red)")
+    # The picture is read and put on the screen after it is taken; a loaded machine may
+    # take a few frames more for it.
+    share, deadline = red_in(c, left_half), time.monotonic() + 30
+    while share <= 0.2 and time.monotonic() < deadline:
+        time.sleep(0.25)
+        share = red_in(c, left_half)
+    check(share > 0.2, f"the chosen picture is not drawn in the preview within 30 s ({share:.3f} of its place red)")
+    print(f"sign: the chosen picture is drawn in the preview ({share:.3f} of its place red)")
     check(red_in(c, right_half) < 0.01, "the picture spills over the preview's text column")
 
 

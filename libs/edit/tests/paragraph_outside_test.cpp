@@ -764,6 +764,72 @@ TEST_F(ParagraphOutside, AStyledRewriteReadsBackAsOneParagraph) {
     EXPECT_TRUE(std::ranges::any_of(paragraphs_of(doc, 0), [&](const Paragraph& p) { return p.text == text + " Again."; }));
 }
 
+// btxdoc's paragraph that begins after the "BibTE" of another's line, rewritten so that
+// the word after "comes out." is too wide for the rest of that line (a Greek word in the
+// fallback font, a long Latin one): the short first line lines up with the next one only
+// if it still ends near the paragraph's right edge, so its gaps widen to come within
+// reach of it. The page's reading sees one paragraph; pdftotext reads the first line's
+// words as one line, in order, ending near the edge and not past it; every letter is drawn.
+TEST_F(ParagraphOutside, AFirstLineBegunMidLineThatBreaksEarlyStillReadsWithTheParagraph) {
+    ASSERT_TRUE(std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
+    const std::string tail = " typos, omissions, inaccuracies, and especially unclear explanations to biblio@tug.org.";
+    for (const std::string word : {"\u03A0\u03BB\u03AC\u03C4\u03C9\u03BD\u03B1\u03C2 "
+                                   "\u0391\u03C1\u03B9\u03C3\u03C4\u03BF\u03C4\u03AD\u03BB\u03B7\u03C2",
+                                   "Incomprehensibilities"}) {
+        SCOPED_TRACE(word);
+        cos::Document doc = testing::open_bytes(read_file(kBtxdoc));
+        const std::uint64_t index = paragraph_starting(doc, 0, "X version 1.00 comes out");
+        const double edge = paragraphs_of(doc, 0).at(index).bbox.x1;
+        const std::string text = "X version 1.00 comes out. " + word + tail;
+        auto note = rewrite_paragraph(doc, 0, index, text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::vector<Paragraph> after = paragraphs_of(doc, 0);
+        EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == text; }))
+            << after.at(std::min(index, after.size() - 1)).text;
+
+        const std::string edited = testing::save_to(dir, doc, "midline.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        EXPECT_NE(poppler_readings(edited, 1).find(without_white_space(text)), std::string::npos);
+        EXPECT_NE(run("pdftotext -f 1 -l 1 '" + edited + "' -").output.find("BibTEX version 1.00 comes out.\n"),
+                  std::string::npos);
+        const std::vector<Word> words = poppler_words(edited, 1);
+        const auto out = std::ranges::find(words, std::string("out."), &Word::text);
+        ASSERT_NE(out, words.end());
+        EXPECT_GT(out->box.x1, edge - 9.9626) << "the first line ends too far from the edge to line up";
+        EXPECT_LT(out->box.x1, edge + 0.5);
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, text), std::vector<std::string>{});
+    }
+}
+
+// Two paragraphs in one font that the page's reading joins (the first's last row ends
+// short, the second follows at the same pitch), a word of the second changed: the
+// first's last row stays where its author ended it. pdftotext reads "ends here." at the
+// end of a line and the second paragraph's first words at the start of the next, and the
+// page's reading still takes the rows as one paragraph with the new text.
+TEST_F(ParagraphOutside, ARowItsAuthorEndedKeepsItsBreakInARewriteInOneFont) {
+    const std::string content =
+        "BT /F1 11 Tf 72 700 Td (The first paragraph has two lines of text which run all the way across) Tj "
+        "0 -14 Td (and then it ends here.) Tj 0 -14 Td (The second paragraph follows at once, without any space "
+        "between the two,) Tj 0 -14 Td (and it also has a second line.) Tj ET";
+    cos::Document doc = testing::open_pdf(testing::pages_pdf(
+        {"/MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R"},
+        {{"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}, {"<< >>", content}}));
+    const std::vector<Paragraph> before = paragraphs_of(doc, 0);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(before[0].rows.size(), 4u);
+    std::string text = before[0].text;
+    text.replace(text.find("space"), 5, "gap");
+    auto note = rewrite_paragraph(doc, 0, 0, text, {});
+    ASSERT_TRUE(note) << note.error().message();
+    const std::vector<Paragraph> after = paragraphs_of(doc, 0);
+    EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == text; }));
+    const std::string edited = testing::save_to(dir, doc, "ended.pdf");
+    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+    const std::string read = run("pdftotext '" + edited + "' -").output;
+    EXPECT_NE(read.find("and then it ends here.\nThe second paragraph"), std::string::npos) << read;
+    EXPECT_NE(read.find("without any gap"), std::string::npos) << read;
+}
+
 // A face loaded into the page shapes a paragraph its subset cannot show: each line is set
 // whole in it, as a shaper sets it.
 TEST_F(ParagraphOutside, ALoadedFaceShapesTheParagraph) {

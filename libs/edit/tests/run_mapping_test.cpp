@@ -69,6 +69,63 @@ TEST(MapTextToRuns, AWordHyphenatedOverTwoRowsKeepsTheRunsAroundAnEditBeforeIt) 
               (std::vector<TextRunRange>{{0, 18, 1}, {18, 31, 2}, {31, 40, 3}, {40, 47, 4}}));
 }
 
+// A paragraph of three rows at x 72: a heading "Head" (72-92), "cccc dddd" across the
+// whole width (to 162) and a last row "eeee".
+struct HeadedRows {
+    std::vector<TextRun> runs{3};
+    Paragraph p;
+    HeadedRows() {
+        const char* texts[] = {"Head", "cccc dddd", "eeee"};
+        const geom::Rect boxes[] = {{72, 697, 92, 710}, {72, 683, 162, 696}, {72, 669, 112, 682}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            runs[i].text = texts[i];
+            runs[i].bbox = boxes[i];
+            runs[i].size = 10;
+        }
+        p.runs = {0, 1, 2};
+        p.rows = {{0}, {1}, {2}};
+        p.raw_text = "Head\ncccc dddd\neeee";
+        p.text = "Head cccc dddd eeee";
+        p.spans = {{0, 4, 0}, {5, 14, 1}, {15, 19, 2}};
+        p.ranges = {{0, 5, 0}, {5, 15, 1}, {15, 19, 2}};
+        p.bbox = {72, 669, 162, 710};
+    }
+};
+
+TEST(RowsEndedEarly, AShortRowWithRoomForTheNextWordOutsideACentredParagraph) {
+    HeadedRows h;
+    // The heading stops 70 points short, room for "cccc" (40) and more; the last row
+    // does not count.
+    EXPECT_EQ(rows_ended_early(h.p, h.runs), std::vector<std::size_t>{0});
+    // Without that room the row ran on to the next.
+    h.runs[0].bbox.x1 = 130;
+    EXPECT_TRUE(rows_ended_early(h.p, h.runs).empty());
+    // Centred rows end short by their nature.
+    HeadedRows centred;
+    centred.runs[0].bbox = {107, 697, 127, 710};
+    centred.runs[2].bbox = {97, 669, 137, 682};
+    EXPECT_TRUE(rows_ended_early(centred.p, centred.runs).empty());
+}
+
+TEST(KeptRowBreaks, WhereTheTextOnBothSidesOfTheBreakIsUnchanged) {
+    const HeadedRows h;
+    const std::vector<std::size_t> ended{0};
+    struct Case {
+        std::string text;
+        std::vector<std::size_t> kept;
+    };
+    const Case cases[] = {
+        {"Head cccc dddd eeee", {4}},
+        {"Head cccc dddd eeee and more", {4}},
+        {"Top Head cccc dddd eeee", {8}},
+        {"Header cccc dddd eeee", {}},  // the word before the break changed
+        {"Head xcccc dddd eeee", {}},   // and after it
+        {"Head\ncccc dddd eeee", {}},  // a line feed of the user's: nothing to keep
+    };
+    for (const Case& c : cases) EXPECT_EQ(kept_row_breaks(h.p, c.text, ended), c.kept) << c.text;
+    EXPECT_TRUE(kept_row_breaks(h.p, "Head cccc dddd eeee", {}).empty());
+}
+
 TEST(LineStartEdges, TheFirstRunOfEachLine) {
     std::vector<TextRun> runs(3);
     runs[0].bbox = {50, 0, 60, 10};

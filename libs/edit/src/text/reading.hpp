@@ -67,6 +67,9 @@ EditResult<std::optional<std::string>> write_styled_paragraph_with_rises(
     cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
     std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style);
 
+// The union of the boxes of a row's runs (indices past the runs are skipped).
+geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun> runs);
+
 // The new text with a line feed for the space that stands where the paragraph's raw
 // text breaks after each of the rows `ended` (indices of its rows), when the new text
 // keeps that break and the text on both sides of it unchanged.

@@ -83,15 +83,18 @@ enum class Writer : std::uint8_t { SingleStyle, Styled };
 // has no glyph for some letter of the text; the styled writer then keeps that font for
 // every letter it shows and gives only the others another font, where the single-style
 // writer would write the whole paragraph in a standard font. `raised`: some of its text
-// stands off its run's baseline, which only the styled writer keeps.
+// stands off its run's baseline, which only the styled writer keeps. `keeps_breaks`: the
+// new text keeps the break after a row its author ended, which the styled writer keeps
+// where the single-style writer would run the rows together.
 Writer choose_writer(const Paragraph& paragraph, std::span<const TextRun> sources, std::optional<std::string_view> text,
-                     const ParagraphStyle& style, bool hebrew, bool full_face, bool source_lacks_letters, bool raised) {
+                     const ParagraphStyle& style, bool hebrew, bool full_face, bool source_lacks_letters, bool raised,
+                     bool keeps_breaks) {
     if (std::ranges::any_of(sources, [](const TextRun& run) { return run.indic; })) return Writer::SingleStyle;
     if (hebrew) return Writer::SingleStyle;
     if (!style.ranges.empty() || style.font_resource) return Writer::Styled;
     const bool several_in_a_row = std::ranges::any_of(paragraph.rows, [](const auto& row) { return row.size() > 1; });
     const bool wanted = text_needs_styled_writer(text, paragraph.base_font) || full_face || several_in_a_row || raised ||
-                        runs_differ_in_style(sources, sources.front()) || source_lacks_letters;
+                        runs_differ_in_style(sources, sources.front()) || source_lacks_letters || keeps_breaks;
     if (wanted && !style.standard_face && !style.bold) return Writer::Styled;
     return Writer::SingleStyle;
 }
@@ -222,7 +225,10 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
     const bool source_lacks_letters = source && !params.standard_face && !params.bold && !in.source_used;
     const bool raised = std::ranges::any_of(
         paragraph.runs, [&](std::size_t i) { return i < risen.rises.size() && !risen.rises[i].empty(); });
-    if (choose_writer(paragraph, sources, text, style, hebrew, full_face, source_lacks_letters, raised) == Writer::Styled)
+    const bool keeps_breaks = !params.width && !params.alignment &&
+                              !kept_row_breaks(paragraph, chosen_text, rows_ended_early(paragraph, runs)).empty();
+    if (choose_writer(paragraph, sources, text, style, hebrew, full_face, source_lacks_letters, raised, keeps_breaks) ==
+        Writer::Styled)
         return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
 
     if (!first.state.font) return edit_failure("the paragraph has no font");

@@ -1,6 +1,7 @@
 // Edited paragraph text mapped back to the runs it came from, and the left edges of
 // a paragraph's lines.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "zantorel/base/utf8.hpp"
@@ -159,15 +160,80 @@ std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<con
     return out;
 }
 
+geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun> runs) {
+    std::optional<geom::Rect> box;
+    for (std::size_t index : row) {
+        if (index >= runs.size()) continue;
+        const geom::Rect& b = runs[index].bbox;
+        box = box ? geom::Rect{std::min(box->x0, b.x0), std::min(box->y0, b.y0), std::max(box->x1, b.x1),
+                               std::max(box->y1, b.y1)}
+                  : b;
+    }
+    return box.value_or(geom::Rect{});
+}
+
 std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
                                  std::span<const std::size_t> ended) {
+    std::string out(new_text);
+    for (std::size_t at : kept_row_breaks(paragraph, new_text, ended)) out[at] = '\n';
+    return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Rows whose left edges spread over more than half the text's size while each stands
+// centred on the paragraph.
+bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
+    const auto& rows = paragraph.rows;
+    if (rows.size() < 2) return false;
+    double lo = INFINITY, hi = -INFINITY;
+    const double centre = (paragraph.bbox.x0 + paragraph.bbox.x1) / 2;
+    for (const auto& row : rows) {
+        const geom::Rect b = detail::row_box(row, runs);
+        lo = std::min(lo, b.x0);
+        hi = std::max(hi, b.x0);
+        if (!(std::fabs((b.x0 + b.x1) / 2 - centre) < size)) return false;
+    }
+    return hi - lo > 0.5 * size;
+}
+
+}  // namespace
+
+std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    const auto& rows = paragraph.rows;
+    std::vector<std::size_t> out;
+    if (paragraph.runs.empty() || paragraph.runs.front() >= runs.size()) return out;
+    const double size = std::max(runs[paragraph.runs.front()].size, 1.0);
+    if (centred_rows(paragraph, runs, runs[paragraph.runs.front()].size)) return out;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i + 1].empty() || rows[i + 1].front() >= runs.size()) continue;
+        // The next row's first word, as wide as its share of its run's letters.
+        const TextRun& next = runs[rows[i + 1].front()];
+        std::size_t letters = 0, word = 0;
+        bool in_word = true;
+        base::for_each_utf8(next.text, [&](char32_t c) {
+            ++letters;
+            if (base::is_white_space(c)) in_word = in_word && word == 0;
+            else if (in_word) ++word;
+        });
+        if (letters == 0) continue;
+        const double word_width = (next.bbox.x1 - next.bbox.x0) * static_cast<double>(word) / static_cast<double>(letters);
+        if (detail::row_box(rows[i], runs).x1 + 0.3 * size + word_width + size < paragraph.bbox.x1) out.push_back(i);
+    }
+    return out;
+}
+
+std::vector<std::size_t> kept_row_breaks(const Paragraph& paragraph, std::string_view new_text,
+                                         std::span<const std::size_t> ended) {
+    std::vector<std::size_t> out;
     if (ended.empty() || new_text.size() > kMaxMappedTextBytes || paragraph.raw_text.size() > kMaxMappedTextBytes)
-        return std::string(new_text);
+        return out;
     std::vector<std::size_t> breaks;  // the raw text's offset of the line feed after each row
     for (std::size_t at = paragraph.raw_text.find('\n'); at != std::string::npos; at = paragraph.raw_text.find('\n', at + 1))
         breaks.push_back(at);
     const Correspondence c = correspond(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
-    std::string out(new_text);
     for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
         const std::optional<std::size_t> old = c.old_of(m);
         const bool kept_around = m > 0 && c.old_of(m - 1) && m + 1 < c.new_chars.size() && c.old_of(m + 1);
@@ -175,12 +241,10 @@ std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view ne
         const auto row = std::ranges::find(breaks, c.old_chars[*old].offset);
         if (row == breaks.end()) continue;
         const auto index = static_cast<std::size_t>(row - breaks.begin());
-        if (std::ranges::find(ended, index) != ended.end()) out[c.new_chars[m].offset] = '\n';
+        if (std::ranges::find(ended, index) != ended.end()) out.push_back(c.new_chars[m].offset);
     }
     return out;
 }
-
-}  // namespace detail
 
 std::vector<double> line_start_edges(std::span<const std::vector<std::size_t>> lines, std::span<const TextRun> runs) {
     std::vector<double> out;

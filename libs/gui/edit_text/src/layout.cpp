@@ -130,6 +130,14 @@ double line_pitch(const edits::ParagraphEdit& s, std::string_view text, std::spa
     return d;
 }
 
+// Whether the rewrite keeps the paragraph's rows where its author broke them: it keeps
+// their places (the frame neither moved nor given another alignment, not centred) and
+// its own writer writes it (no face chosen for the whole of it).
+bool keeps_row_places(const edits::ParagraphEdit& s, bool centred) {
+    return !centred && !s.moved && s.style.align == s.initial_style.align && !face_changed(s) &&
+           !s.snapshot->paragraph.frame;
+}
+
 }  // namespace
 
 std::string interface_family(const engine::AddedText& style) {
@@ -151,6 +159,9 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
     const std::span<const edit::TextRun> runs = s.snapshot->runs;
     job.centred = centred_paragraph(p, runs);
     if (unchanged && text == p.text) job.source_breaks = line_breaks(p);
+    else if (keeps_row_places(s, job.centred))
+        for (std::size_t at : edit::kept_row_breaks(p, text, edit::rows_ended_early(p, runs)))
+            job.source_breaks.push_back(at + 1);
     if (!job.centred)
         for (const SourceLine& line : source_lines(p, runs))
             job.row_indents.push_back(std::max(static_cast<float>((line.box.x0 - p.bbox.x0) * zoom), 0.0f));

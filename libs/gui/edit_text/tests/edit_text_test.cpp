@@ -374,9 +374,8 @@ TEST(TextTool, TheFieldHoldsTheKeyboardForEveryKeyItMovesAndSelectsWith) {
         std::string wanted = text;
         wanted.replace(c.caret, c.replaced, "#");
         EXPECT_EQ(run.input.paragraph_edit->text, wanted);
-        // One Ctrl+Z takes the letter back, a second the selection it replaced.
+        // One Ctrl+Z takes the letter back, and the selection it replaced with it.
         h.press(Key::Z, ctrl);
-        if (c.replaced > 0) h.press(Key::Z, ctrl);
         settle(h, frame);
         ASSERT_EQ(run.input.paragraph_edit->text, text) << "Ctrl+Z did not take the letter back";
     }

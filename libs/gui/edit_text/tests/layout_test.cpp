@@ -108,6 +108,28 @@ TEST(InPlaceLayout, ARowThatBeginsFurtherInWrapsAtTheParagraphsRightEdge) {
     for (const RichTextRow& row : laid.rows) EXPECT_LE(row.left + row_width(row), 180.5f);
 }
 
+// A row its author ended, a heading the paragraph begins with: once the text changes the
+// field still breaks after it, as the rewrite does, unless the words at the break change.
+TEST(InPlaceLayout, ARowItsAuthorEndedKeepsItsBreakWhenTheTextChanges) {
+    ThreeLines three;
+    three.runs[0] = run("Head", 72, 697, 92, 710, 700);
+    edit::Paragraph& p = three.paragraphs[0];
+    p.text = "Head cccc dddd eeee";
+    p.raw_text = "Head\ncccc dddd\neeee";
+    p.spans = {{0, 4, 0}, {5, 14, 1}, {15, 19, 2}};
+    p.ranges = {{0, 5, 0}, {5, 15, 1}, {15, 19, 2}};
+    edits::ParagraphEdit s = three.session();
+    // 18 letters fit a row of 180 pixels: "Head cccc dddd" would share one.
+    s.text = "Head cccc dddd eeee ffff";
+    const RichTextLayout laid = place_rows(s, s.text, 2, 180, HalfEm());
+    ASSERT_GE(laid.rows.size(), 2u);
+    EXPECT_EQ(laid.rows[1].glyphs.front().byte, 5u);
+    s.text = "Heads cccc dddd eeee ffff";
+    const RichTextLayout run_on = place_rows(s, s.text, 2, 180, HalfEm());
+    ASSERT_GE(run_on.rows.size(), 1u);
+    EXPECT_GT(run_on.rows[0].glyphs.size(), 10u);
+}
+
 TEST(InPlaceLayout, SectionsTakeTheirRunsStyleUntilTheUserChangesIt) {
     const ThreeLines three;
     edits::ParagraphEdit s = three.session();

@@ -412,7 +412,19 @@ void RichTextEditor::insert(std::u32string_view text) {
         kept.push_back(c);
     }
     if (kept.empty()) return;
-    rich_core::stb_textedit_paste(this, &core_->state, kept.data(), static_cast<int>(kept.size()));
+    const auto [a, b] = selection_chars();
+    if (a < b) {
+        // Typing over a selection replaces it in one change, which one undo takes back.
+        auto& state = core_->state;
+        const int count = static_cast<int>(kept.size());
+        rich_core::stb_text_makeundo_replace(this, &state, a, b - a, count);
+        erase_chars(a, b - a);
+        insert_chars(a, kept.data(), count);
+        state.cursor = state.select_start = state.select_end = a + count;
+        state.has_preferred_x = 0;
+    } else {
+        rich_core::stb_textedit_paste(this, &core_->state, kept.data(), static_cast<int>(kept.size()));
+    }
     caret_at_row_end_ = false;
     column_.reset();
 }

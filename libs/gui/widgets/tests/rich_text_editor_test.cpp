@@ -81,6 +81,26 @@ TEST(RichTextEditor, TypingSelectingAndUndoWorkInBytesOfTheText) {
     EXPECT_EQ(f.e.text(), "");
 }
 
+// Typing over a selected word replaces it in one change: one undo brings the word back
+// with the caret after it, one redo the typed word; a change before stays.
+TEST(RichTextEditor, TypingOverASelectionIsOneChangeToUndo) {
+    Editor f("Quarterly report");
+    f.e.insert(U" again");
+    for (int i = 0; i < 5; ++i) f.e.key(RichTextKey::Left, true);
+    EXPECT_EQ(f.e.selected_text(), "again");
+    f.e.insert(U"\U0001F600 twice");
+    EXPECT_EQ(f.e.text(), "Quarterly report \U0001F600 twice");
+    EXPECT_FALSE(f.e.selection_bytes());
+    EXPECT_EQ(f.e.cursor(), 24);  // in characters
+    f.e.key(RichTextKey::Undo, false);
+    EXPECT_EQ(f.e.text(), "Quarterly report again");
+    f.e.key(RichTextKey::Redo, false);
+    EXPECT_EQ(f.e.text(), "Quarterly report \U0001F600 twice");
+    f.e.key(RichTextKey::Undo, false);
+    f.e.key(RichTextKey::Undo, false);
+    EXPECT_EQ(f.e.text(), "Quarterly report");
+}
+
 TEST(RichTextEditor, ClicksAndArrowsGoByTheCallersRows) {
     Editor f("first\nsecond");
     f.e.click({32, 8});  // row 0, between "fir" and "st"

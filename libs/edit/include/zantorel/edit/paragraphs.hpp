@@ -131,6 +131,18 @@ std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<
 // The same over the paragraph's raw text and its spans.
 std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::string_view new_text);
 
+// The rows of a paragraph that their author ended: each but the last that stops short
+// of the paragraph's right edge with room left there for the first word of the next row
+// (a heading the paragraph begins with, a line broken on purpose, the last line of a
+// paragraph the reading joined with the next). None in a centred paragraph.
+std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<const TextRun> runs);
+// Where `new_text` keeps the paragraph's breaks after the rows `ended`: the offsets of its
+// spaces that stand where the raw text breaks after one of those rows, with the text on
+// both sides of the break unchanged. A rewrite that keeps its rows' places breaks its
+// lines there.
+std::vector<std::size_t> kept_row_breaks(const Paragraph& paragraph, std::string_view new_text,
+                                         std::span<const std::size_t> ended);
+
 // The left edge of the first run of each line (lines without a run, or whose first
 // index is past the runs, give nothing).
 std::vector<double> line_start_edges(std::span<const std::vector<std::size_t>> lines, std::span<const TextRun> runs);

@@ -141,7 +141,9 @@ private:
     EditResult<std::optional<double>> single_line_room() const;
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
-    double word_extra(std::size_t line, double measured, double start) const;
+    double space_extra(std::size_t line, double missing, double cap) const;
+    bool first_line_stands_apart() const;
+    double line_extra(std::size_t line, double measured, double start) const;
     bool resized() const;
     std::size_t row_of_line(std::size_t line) const;
     EditResult<void> break_lines();
@@ -547,17 +549,7 @@ bool has_right_to_left(std::string_view text) {
     return rtl;
 }
 
-geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun> runs) {
-    std::optional<geom::Rect> box;
-    for (std::size_t index : row) {
-        if (index >= runs.size()) continue;
-        const geom::Rect& b = runs[index].bbox;
-        box = box ? geom::Rect{std::min(box->x0, b.x0), std::min(box->y0, b.y0), std::max(box->x1, b.x1),
-                               std::max(box->y1, b.y1)}
-                  : b;
-    }
-    return box.value_or(geom::Rect{});
-}
+using detail::row_box;
 
 EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t line, std::size_t k, std::size_t l,
                                            double& x, double y) {
@@ -757,31 +749,11 @@ std::size_t StyledWriter::row_of_line(std::size_t line) const {
     return resized() ? std::min<std::size_t>(line, 1) : line;
 }
 
-// The rows that their author ended: each but the last that stops short of the
-// paragraph's right edge with room left there for the first word of the next row (a
-// heading the paragraph begins with, a line broken on purpose). Only where the lines
-// keep their rows' left edges.
+// The rows that their author ended (rows_ended_early), where the lines keep their rows'
+// left edges.
 std::vector<std::size_t> StyledWriter::rows_ended_early() const {
-    const auto& rows = paragraph_.rows;
-    std::vector<std::size_t> out;
-    if (!keeps_positions() || alignment_ != TextAlign::Left) return out;
-    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
-        if (rows[i + 1].empty() || rows[i + 1].front() >= page_runs_.size()) continue;
-        // The next row's first word, as wide as its share of its run's letters.
-        const TextRun& next = page_runs_[rows[i + 1].front()];
-        std::size_t letters = 0, word = 0;
-        bool in_word = true;
-        base::for_each_utf8(next.text, [&](char32_t c) {
-            ++letters;
-            if (base::is_white_space(c)) in_word = in_word && word == 0;
-            else if (in_word) ++word;
-        });
-        if (letters == 0) continue;
-        const double word_width = (next.bbox.x1 - next.bbox.x0) * static_cast<double>(word) / static_cast<double>(letters);
-        const double size = std::max(reference().size, 1.0);
-        if (row_box(rows[i], page_runs_).x1 + 0.3 * size + word_width + size < paragraph_.bbox.x1) out.push_back(i);
-    }
-    return out;
+    if (!keeps_positions() || alignment_ != TextAlign::Left) return {};
+    return edit::rows_ended_early(paragraph_, page_runs_);
 }
 
 // Whether the paragraph's lines are set flush with its right edge, as justified text
@@ -798,14 +770,12 @@ bool StyledWriter::stands_flush() const {
     return 2 * flush >= rows.size() - 2;
 }
 
-// What each space of line `line`, `measured` wide from `start`, takes beyond its own
-// width for the line to reach the paragraph's right edge; 0 for a line with no space, a
-// shaped piece or one whose spaces the word spacing does not widen, or one whose gaps
-// would grow by half the text's size or more.
-double StyledWriter::word_extra(std::size_t line, double measured, double start) const {
+// What each space of line `line` takes beyond its own width for the line to grow by
+// `missing`; 0 for a line with no space, a shaped piece or one whose spaces the word
+// spacing does not widen, or one whose gaps would grow by `cap` or more.
+double StyledWriter::space_extra(std::size_t line, double missing, double cap) const {
     const std::vector<GlyphItem>& items = lines_[line];
     const auto spaces = static_cast<double>(std::ranges::count(items, U' ', &GlyphItem::c));
-    const double missing = paragraph_.bbox.x1 - start - measured;
     if (!(spaces > 0) || !(missing > 0)) return 0;
     for (const auto& [k, l] : chunks_of(items)) {
         if (shaped_.contains({line, k})) return 0;
@@ -815,7 +785,36 @@ double StyledWriter::word_extra(std::size_t line, double measured, double start)
         if (font == font_map_.end() || (font->second.is_cid && space_width(font->second))) return 0;
     }
     const double extra = missing / spaces;
-    return extra < 0.5 * reference().size ? extra : 0;
+    return extra < cap ? extra : 0;
+}
+
+// Whether the paragraph's first row begins away from the second's left edge (an indent,
+// or the middle of another paragraph's line) and ends at the paragraph's right edge: the
+// two rows read as one paragraph only because their right edges line up.
+bool StyledWriter::first_line_stands_apart() const {
+    const auto& rows = paragraph_.rows;
+    if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || rows.size() < 2 || rows[0].empty() ||
+        rows[1].empty() || rows[0].front() >= page_runs_.size() || rows[1].front() >= page_runs_.size())
+        return false;
+    const double size = std::max(reference().size, 1.0);
+    const geom::Rect first = row_box(rows[0], page_runs_);
+    const geom::Rect second = row_box(rows[1], page_runs_);
+    return std::fabs(first.x0 - second.x0) >= size && std::fabs(first.x1 - paragraph_.bbox.x1) < 0.25 * size;
+}
+
+// What each space of line `line`, `measured` wide from `start`, takes beyond its own
+// width. A flush paragraph's lines but its last reach its right edge, where the gaps grow
+// by less than half the text's size. A first line that stands apart from the next (see
+// first_line_stands_apart) and cannot reach the edge that way still comes within 0.8 of
+// the size of it, where the gaps grow by less than 0.6 of the size: left shorter, the page
+// reads it as a paragraph of its own.
+double StyledWriter::line_extra(std::size_t line, double measured, double start) const {
+    if (last_of_paragraph_[line]) return 0;
+    const double size = std::max(reference().size, 1.0);
+    const double missing = paragraph_.bbox.x1 - start - measured;
+    const double flush = flush_ ? space_extra(line, missing, 0.5 * size) : 0;
+    if (flush > 0 || line != 0 || !first_line_stands_apart()) return flush;
+    return space_extra(line, missing - 0.8 * size, 0.6 * size);
 }
 
 EditResult<OperationList> StyledWriter::block() {
@@ -889,7 +888,7 @@ EditResult<OperationList> StyledWriter::block() {
         double x = start;
         if (alignment == TextAlign::Right) x += room - line_widths[i];
         else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
-        word_extra_ = flush_ && !last_of_paragraph_[i] ? word_extra(i, line_widths[i], x) : 0;
+        word_extra_ = line_extra(i, line_widths[i], x);
         LineWriting line{out, false, {}};
         for (const auto& [k, l] : chunks_of(lines_[i]))
             if (auto written = write_chunk(line, i, k, l, x, y); !written) return std::unexpected(written.error());
