@@ -16,6 +16,8 @@ import sys
 AIM = re.compile(r"\(aim\s+(?P<aim>[^;)]*)")
 # The figure: the last number before the aim, with up to two words of unit after it ("ms CPU").
 NUMBER_BEFORE = re.compile(r"(?P<figure>-?[0-9]+(?:\.[0-9]+)?)(?:\s*[A-Za-z%×]+){0,2}\s*[,;]?\s*$")
+# A note in brackets between a figure and its aim ("= 1.41 (pairs 1.20-1.56) (aim <= 4)").
+TRAILING_NOTE = re.compile(r"\s*\((?!aim\b)[^()]*\)\s*$")
 LIMIT = re.compile(r"(?P<op><=|>=|<|>|≤|≥)?\s*(?P<value>-?[0-9]+(?:\.[0-9]+)?)")
 
 
@@ -42,6 +44,9 @@ def rows(lines):
             before = line[after_last:found.start()].rstrip()
             after_last = line.find(")", found.end()) + 1 or len(line)
             number = NUMBER_BEFORE.search(before)
+            while not number and TRAILING_NOTE.search(before):
+                before = TRAILING_NOTE.sub("", before)
+                number = NUMBER_BEFORE.search(before)
             figure = float(number.group("figure")) if number else None
             what = before[:number.start()].strip(" =,:;") if number else before
             yield script, what[-90:], number.group(0).strip(" ,;") if number else "?", found.group("aim").split(",")[0].strip(), \
