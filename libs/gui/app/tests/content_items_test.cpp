@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/hosts/image_items.hpp"
@@ -9,7 +11,9 @@
 namespace zantorel::gui::app {
 namespace {
 
+using testing::DialogsTest;
 using testing::EditsTest;
+namespace fs = std::filesystem;
 
 engine::Edit text_item(std::uint64_t page, std::string text, double y) {
     engine::AddedText t;
@@ -55,6 +59,43 @@ TEST_F(EditsTest, AnAddedImageIsSelectedInTheEditMode) {
 TEST(PageImageFileName, NamesThePageAndTheImageFromOne) {
     EXPECT_EQ(page_image_file_name(2, 1, "jpg"), "Image page 3 #2.jpg");
     EXPECT_EQ(page_image_file_name(0, 1, "png"), "Image page 1 #2.png");
+}
+
+// One 200 x 100 page drawing a 2 x 1 RGB image (red, blue) at (10, 10)-(60, 60).
+base::SharedBytes picture_pdf() {
+    const std::string content = "q 50 0 0 50 10 10 cm /Im1 Do Q";
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+         "/Resources << /XObject << /Im1 5 0 R >> >> >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length 6 >>"
+         "\nstream\n" + std::string("\xff\x00\x00\x00\x00\xff", 6) + "\nendstream"});
+}
+
+// "Save Image As…" leaves the frame that asks with a job only: the picture is decoded
+// and made a PNG on it, and the folder is asked for once its result lands. The file
+// written there holds the picture's pixels.
+TEST_F(DialogsTest, SavingAPageImageMakesItsFileOnAJob) {
+    open("Pictures.pdf", picture_pdf());
+    const fs::path out = dir.file("out");
+    fs::create_directory(out);
+    save_page_image(app, 0, 0);
+    ASSERT_EQ(app.running_jobs.size(), 1u) << toast();
+    EXPECT_EQ(app.running_jobs.front().operation, "Save image");
+    EXPECT_TRUE(backend->calls().empty()) << "the folder is asked for once the file is made";
+    EXPECT_TRUE(fs::is_empty(out));
+
+    finish_all_jobs(app);
+    close_dialog(1, {out});
+    finish_all_jobs(app);  // the file is written on a job of its own
+    EXPECT_EQ(backend->calls().at(0).kind, pickers::DialogKind::PickFolder);
+    const fs::path file = out / page_image_file_name(0, 0, "png");
+    ASSERT_TRUE(fs::exists(file)) << toast();
+    // ImageMagick reads two pixels back, red then blue.
+    const std::string pixels = testing::run_command("convert '" + file.string() + "' -depth 8 txt:-").output;
+    EXPECT_NE(pixels.find("0,0: (255,0,0"), std::string::npos) << pixels;
+    EXPECT_NE(pixels.find("1,0: (0,0,255"), std::string::npos) << pixels;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "edits_fixture.hpp"
 #include "signed_fixture.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
@@ -223,6 +226,51 @@ TEST_F(FullSaveCard, AFileChangedOnDiskIsSavedOverOnlyWhenTheUserSaysSo) {
     finish_all_jobs(app);
     EXPECT_FALSE(card_open());
     EXPECT_NE(run_command("pdfinfo '" + path + "'").output.find("Ours again"), std::string::npos);
+}
+
+// The annotations the pages of the saved file list, as qpdf reads the objects (an
+// update leaves an unlisted annotation's object in the file).
+std::size_t page_annotations_in(const std::string& path) {
+    const std::string json = run_command("qpdf --json=2 --json-key=qpdf '" + path + "'").output;
+    std::size_t n = 0;
+    for (std::size_t at = json.find("\"/Annots\""); at != std::string::npos; at = json.find("\"/Annots\"", at + 1)) {
+        const std::size_t end = json.find(']', at);
+        for (std::size_t ref = json.find(" R\"", at); ref < end; ref = json.find(" R\"", ref + 1)) ++n;
+    }
+    return n;
+}
+
+// With "Flatten Fill & Sign when saving" on, the frame that asks for the save leaves the
+// marks as they are and starts the edit job; the job turns them into page content and
+// the file is written after it, without the marks as annotations.
+TEST_F(EditsTest, FlatteningFillAndSignForASaveRunsOnTheEditJob) {
+    const engine::DocId id = open("Form.pdf", testing::text_pdf(1));
+    const annot::CommentKind mark{annot::CommentKind::FillSignMark{annot::SignMark::Check, {100, 600, 120, 620}}};
+    ASSERT_TRUE(app.engine.apply_edit(
+        id, engine::edits::AddComment{annot::NewComment{annot::CommentStyle::for_kind(mark), "", "Ann", mark, 0}}));
+    const auto marks = [&] {
+        return std::ranges::count_if(app.engine.document(id)->summary().comments, &engine::CommentEntry::fill_sign);
+    };
+    ASSERT_EQ(marks(), 1);
+    const std::string kept = dir.file("Kept.pdf").string();
+    ASSERT_TRUE(save_document_as(app, id, kept));
+    finish_all_jobs(app);
+    ASSERT_EQ(page_annotations_in(kept), 1u) << "unflattened, the mark is an annotation";
+
+    app.flatten_fill_sign = true;
+    change(id, "Signed");
+    const std::optional<std::uint64_t> revision = app.document_revision(id);
+    const std::string path = dir.file("Flat.pdf").string();
+    EXPECT_TRUE(save_document_as(app, id, path));
+    EXPECT_EQ(app.document_revision(id), revision) << "the frame does not flatten";
+    EXPECT_EQ(marks(), 1);
+    EXPECT_FALSE(app.running_jobs.empty());
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the save waits for the flattening";
+    finish_all_jobs(app);
+    EXPECT_EQ(marks(), 0);
+    ASSERT_TRUE(std::filesystem::exists(path)) << toast();
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    EXPECT_EQ(page_annotations_in(path), 0u);
 }
 
 }  // namespace

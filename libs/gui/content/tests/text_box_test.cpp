@@ -10,6 +10,8 @@
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/testing/widget_places.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/widgets/icons.hpp"
 
 namespace zantorel::gui::content_ui {
 namespace {
@@ -157,6 +159,55 @@ TEST(TextBox, EscapeDiscardsEvenBeforeTheFocusIsTaken) {
     w.frames();
     EXPECT_FALSE(w.input.added_text);
     EXPECT_FALSE(w.edit);
+}
+
+// The Add text hint shows the check mark that finishes a box as the check icon: the
+// interface faces have no such character, and drawing it from the face gave the
+// replacement glyph in its place.
+TEST(TextBox, TheHintDrawsTheCheckMarkAsTheCheckIcon) {
+    testing::Harness h;
+    const ThemePalette palette = light_palette();
+    const ImFontGlyph* mark_glyph = nullptr;
+    const auto draw = [&](Context& ui) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(300, 400));
+        ImGui::Begin("Hint");
+        mark_glyph = ImGui::GetFont()->FindGlyph(0x2713);  // the face's glyph or its stand-in
+        text_box_hint(ui, palette);
+        ImGui::End();
+    };
+    h.frame(draw);
+    h.frame(draw);
+    ASSERT_NE(mark_glyph, nullptr);
+
+    const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
+    std::vector<const testing::FakeTextureHost::Texture*> images;
+    bool mark_from_face = false;
+    std::size_t face_vertices = 0;
+    const ImDrawData* data = h.draw_data();
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        const ImDrawList& list = *data->CmdLists[i];
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.GetTexID() != atlas) {
+                images.push_back(h.textures().find(cmd.GetTexID()));
+                continue;
+            }
+            for (unsigned k = 0; k < cmd.ElemCount; ++k) {
+                const ImDrawVert& v = list.VtxBuffer[list.IdxBuffer[cmd.IdxOffset + k] + cmd.VtxOffset];
+                ++face_vertices;
+                if (v.uv.x == mark_glyph->U0 && v.uv.y == mark_glyph->V0) mark_from_face = true;
+            }
+        }
+    }
+    EXPECT_GT(face_vertices, 0u) << "the words are drawn from the face";
+    EXPECT_FALSE(mark_from_face) << "the mark is not a glyph of the face";
+    ASSERT_EQ(images.size(), 1u) << "one image: the icon where the mark stands";
+    const testing::FakeTextureHost::Texture* icon = images.front();
+    ASSERT_NE(icon, nullptr);
+    const std::optional<IconPixels> check = rasterize_icon("check", icon->width, icon->height);
+    ASSERT_TRUE(check);
+    EXPECT_EQ(icon->rgba, check->rgba) << "the image is the check icon";
 }
 
 }  // namespace
