@@ -182,6 +182,23 @@ class Client:
         self.wait_until(settled, timeout)
         return find()
 
+    def steady_page(self, test=None, timeout=60):
+        """The first state whose active tab shows its pages where the state before it did (the
+        same rects of the pages on screen and the same viewport) and for which TEST, when given,
+        holds: a fit, a mode or a panel that opens changes the layout over the frames after the
+        command's reply, so a page's place read once can be the one before the change."""
+        looks = []
+
+        def settled(state):
+            active = state.get("active") or {}
+            look = (json.dumps(active.get("pages_on_screen"), sort_keys=True),
+                    json.dumps(active.get("viewport"), sort_keys=True))
+            looks.append(look)
+            return (len(looks) >= 2 and looks[-1] == looks[-2] and bool(active.get("pages_on_screen"))
+                    and (test is None or test(state)))
+
+        return self.wait_until(settled, timeout)
+
     def press(self, label, timeout=30):
         """Clicks the widget labelled LABEL once a frame has drawn it enabled: the state reports
         what the frame's logic changed, the widgets that shows come with the next frame."""
@@ -263,6 +280,22 @@ class RealPointer:
         if hold:
             hold()
         self.up()
+
+
+def poll(look, good, what, timeout=30, pause=0.2):
+    """LOOK's value once GOOD holds for it, LOOK called again until TIMEOUT seconds have gone by:
+    for what the window shows once work on a job of its own (a raster, a preview, a glyph) has
+    come in, where a state's fields do not tell. A screenshot asks the window for a frame, so
+    the window draws while the check waits. A failure names WHAT and the last value seen."""
+    end = time.monotonic() + timeout
+    while True:
+        value = look()
+        if good(value):
+            return value
+        if time.monotonic() >= end:
+            shown = value if isinstance(value, (str, int, float, bool, list, tuple, dict)) or value is None else "…"
+            raise Failure(f"{what} did not come within {timeout} s; the last look: {short_json(shown, 600)}")
+        time.sleep(pause)
 
 
 def condition_text(test):
