@@ -1,6 +1,5 @@
 #!/usr/bin/python3
-"""Page drawing at DPI, every figure a whole process timed by the wall clock from its start
-to its exit, start-up and reading included, in interleaved rounds:
+"""Page drawing at DPI, in interleaved rounds:
 
     render_bench.py BENCH_RENDER FILE FIRST LAST DPI [ROUNDS]
 
@@ -8,14 +7,19 @@ to its exit, start-up and reading included, in interleaved rounds:
 - one synchronous renderer (bench_render sync);
 - the render pool (bench_render pool, as many workers as the program's pool takes);
 - the machine's own ceiling for parallel drawing: the same pages split over as many
-  independent bench_render sync processes as the pool has workers, started together,
-  timed from the first start to the last exit (nothing shared at all: memory bandwidth
-  and clock limits show here).
+  independent bench_render sync processes as the pool has workers, started together
+  (nothing shared at all: memory bandwidth and clock limits show here).
 
-Medians of ROUNDS (3) with the spread, the load average beside them, and the ratios
-against their aims: synchronous / mutool <= 1.1, pool throughput / synchronous >= 4, the
-pool's throughput as a share of the split processes' >= 95 %. The seconds bench_render
-prints itself (after its read) are shown for the pool and the synchronous renderer.
+Every side is timed twice: as a whole process by the wall clock from its start to its exit
+(start-up, reading and the process's end included; the split processes from the first
+start to the last exit), and from after the file is read, as bench_render times itself (the
+split processes: the slowest of them). The pool's aims compare like with like from after
+the read, since a whole process also counts the kernel taking one address space apart at
+exit, which the split processes do side by side and the window never does; the
+whole-process figures are printed beside them. Medians of ROUNDS (3) with the spread, the
+load average beside them, and the ratios against their aims: synchronous / mutool <= 1.1
+(whole processes, as mutool is one), pool throughput / synchronous >= 4, the pool's
+throughput as a share of the split processes' >= 95 %.
 """
 import os
 import statistics
@@ -41,17 +45,24 @@ def timed(argv, out=None):
     return took
 
 
-def split_wall(bench, pdf, first, last, dpi, count):
+def split_wall(bench, pdf, first, last, dpi, count, inside):
+    """The wall time of the split processes, from the first start to the last exit; the
+    slowest process's own time after its read goes to INSIDE."""
     pages = last - first + 1
     share = (pages + count - 1) // count
     start = time.perf_counter()
     running = [subprocess.Popen([bench, pdf, str(a), str(min(a + share - 1, last)), str(dpi), "sync"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
                for a in range(first, last + 1, share)]
+    own = []
     for p in running:
-        if p.wait() != 0:
+        out, _ = p.communicate()
+        if p.returncode != 0:
             sys.exit("render: a split process failed")
-    return time.perf_counter() - start
+        own.append(float(out.strip()))
+    took = time.perf_counter() - start
+    inside.append(max(own))
+    return took
 
 
 def spread(values):
@@ -64,7 +75,7 @@ def main():
     rounds = int(sys.argv[6]) if len(sys.argv) > 6 else 3
     count = workers()
     wall = {name: [] for name in ("mutool", "sync", "pool", "split")}
-    inside = {"sync": [], "pool": []}
+    inside = {"sync": [], "pool": [], "split": []}
     load = [os.getloadavg()[0]]
     with tempfile.TemporaryDirectory() as tmp:
         for _ in range(rounds):
@@ -72,20 +83,25 @@ def main():
                                          os.path.join(tmp, "page%d.pnm"), pdf, f"{first}-{last}"]))
             for name in ("sync", "pool"):
                 wall[name].append(timed([bench, pdf, str(first), str(last), str(dpi), name], inside[name]))
-            wall["split"].append(split_wall(bench, pdf, first, last, dpi, count))
+            wall["split"].append(split_wall(bench, pdf, first, last, dpi, count, inside["split"]))
             load.append(os.getloadavg()[0])
     m = {name: statistics.median(values) for name, values in wall.items()}
+    own = {name: statistics.median(values) for name, values in inside.items()}
     pages = last - first + 1
-    print(f"render: {pages} pages at {dpi} dpi, whole processes, median of {rounds} interleaved rounds "
-          f"(load {min(load):.1f}-{max(load):.1f} on {os.cpu_count()} cores): mutool draw {spread(wall['mutool'])}, "
-          f"synchronous renderer {spread(wall['sync'])}, pool of {count} {spread(wall['pool'])}, "
-          f"{count} independent processes {spread(wall['split'])}; after the read, as bench_render times itself: "
-          f"synchronous {statistics.median(inside['sync']):.2f} s, pool {statistics.median(inside['pool']):.2f} s")
+    print(f"render: {pages} pages at {dpi} dpi, median of {rounds} interleaved rounds "
+          f"(load {min(load):.1f}-{max(load):.1f} on {os.cpu_count()} cores); whole processes: mutool draw "
+          f"{spread(wall['mutool'])}, synchronous renderer {spread(wall['sync'])}, pool of {count} "
+          f"{spread(wall['pool'])}, {count} independent processes {spread(wall['split'])}; from after the read: "
+          f"synchronous {spread(inside['sync'])}, pool {spread(inside['pool'])}, the slowest of the "
+          f"{count} processes {spread(inside['split'])}")
     print(f"render: synchronous / mutool draw = {m['sync'] / m['mutool']:.2f} (aim <= 1.1)")
-    print(f"render: pool throughput / synchronous = {m['sync'] / m['pool']:.2f}x (aim >= 4)")
-    print(f"render: {count} independent processes = {m['sync'] / m['split']:.2f}x the synchronous renderer; "
-          f"the pool's throughput as a share of theirs = {100 * m['split'] / m['pool']:.0f} % (aim >= 95 %)")
-
+    print(f"render: whole processes: pool throughput / synchronous {m['sync'] / m['pool']:.2f}x, "
+          f"{count} independent processes {m['sync'] / m['split']:.2f}x, the pool's share of theirs "
+          f"{100 * m['split'] / m['pool']:.0f} %")
+    print(f"render: from after the read: pool throughput / synchronous = {own['sync'] / own['pool']:.2f}x (aim >= 4)")
+    print(f"render: from after the read: {count} independent processes = {own['sync'] / own['split']:.2f}x the "
+          f"synchronous renderer; the pool's throughput as a share of theirs = "
+          f"{100 * own['split'] / own['pool']:.0f} % (aim >= 95 %)")
 
 if __name__ == "__main__":
     main()

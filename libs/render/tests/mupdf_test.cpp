@@ -486,7 +486,7 @@ TEST(MupdfRendering, FontQueriesReachTheResolverExceptForStandardFonts) {
 // A thread that draws while another holds the parse's reading (here stopped inside its
 // font look-up, in the middle of recording its page) does not wait for it: it opens a
 // reading of its own. Both draw what one drawing alone draws. The extra reading stays
-// for the next drawing until render workers of the same bytes stand idle.
+// for the next drawing until render workers of the same bytes stand idle or end.
 TEST(MupdfRendering, AThreadDrawingWhileTheReadingIsInUseOpensAnotherAndDrawsTheSame) {
     auto interp = mupdf_interpreter();
     const base::SharedBytes bytes = bytes_of(pdf_with_unembedded_font("KozGoPr6N-Bold"));
@@ -538,6 +538,19 @@ TEST(MupdfRendering, AThreadDrawingWhileTheReadingIsInUseOpensAnotherAndDrawsThe
         EXPECT_TRUE(raster->pixels == alone.pixels);
     }
     EXPECT_EQ(parse_readings(bytes), 2u);
+    // A pool's worker on its way out closes one extra reading nobody uses; the first stays,
+    // and the parse draws the same from it.
+    close_a_spare_reading(bytes);
+    EXPECT_EQ(parse_readings(bytes), 1u);
+    close_a_spare_reading(bytes);
+    EXPECT_EQ(parse_readings(bytes), 1u);
+    {
+        auto again_ctx = (*doc)->new_drawing_context();
+        const auto again = render_page_pixels(**doc, *again_ctx, plain, false, std::nullopt, req(0, 1.0f));
+        const auto* raster = std::get_if<Raster>(&again);
+        ASSERT_TRUE(raster) << std::get<DrawFailure>(again).message;
+        EXPECT_TRUE(raster->pixels == alone.pixels);
+    }
 
     RenderPool pool(bytes, 1, {});
     pool.submit({req(0, 1.0f)});

@@ -66,6 +66,11 @@ int font_hook(const char* name, int bold, int italic, int serif, int ordering, c
 // A drawing runs in the context of the reading it is drawn from; the thread keeps nothing.
 struct Context final : DrawingContext {};
 
+struct Reading;
+
+// The reading this thread took last, only ever compared with the readings of a parse.
+thread_local const Reading* t_last_reading = nullptr;
+
 struct FilterState {
     const CancelFlag* cancel = nullptr;
     const DrawHooks* hooks = nullptr;
@@ -321,6 +326,18 @@ public:
 
     const void* bytes_identity() const noexcept { return bytes_.identity(); }
 
+    // One extra reading nobody uses now, out of the parse, for the caller to close.
+    std::unique_ptr<Reading> take_a_free_spare() {
+        std::lock_guard lock(state_mutex_);
+        for (auto it = readings_.begin() + 1; it != readings_.end(); ++it) {
+            if ((*it)->busy) continue;
+            std::unique_ptr<Reading> spare = std::move(*it);
+            readings_.erase(it);
+            return spare;
+        }
+        return nullptr;
+    }
+
     // Closes the extra readings and drops what the first keeps between drawings, now, or,
     // for a reading some thread uses, when that thread lets it go (the caller never waits).
     void release_kept_state() {
@@ -377,8 +394,12 @@ private:
         Reading* reading_;
     };
 
-    // The first reading not in use (the first reading is the one most often warm).
+    // The reading this thread used last when nobody uses it now (its caches are warm in
+    // this thread's processor and hold the fonts of the pages it drew), else the first
+    // reading not in use (the first reading is the one most often warm).
     Reading* free_reading() {
+        for (auto& r : readings_)
+            if (r.get() == t_last_reading && !r->busy) return r.get();
         for (auto& r : readings_)
             if (!r->busy) return r.get();
         return nullptr;
@@ -436,6 +457,7 @@ private:
 
     Hold take(Reading& r) {
         r.busy = true;
+        t_last_reading = &r;
         return Hold(this, &r);
     }
 
@@ -523,6 +545,21 @@ void release_spare_readings(const base::SharedBytes& bytes) {
     std::lock_guard lock(live_parses().mutex);
     for (MupdfDocument* parse : live_parses().parses)
         if (parse->bytes_identity() == bytes.identity()) parse->release_spare_readings();
+}
+
+void close_a_spare_reading(const base::SharedBytes& bytes) {
+    std::unique_ptr<Reading> spare;
+    {
+        std::lock_guard lock(live_parses().mutex);
+        for (MupdfDocument* parse : live_parses().parses) {
+            if (parse->bytes_identity() != bytes.identity()) continue;
+            spare = parse->take_a_free_spare();
+            if (spare) break;
+        }
+    }
+    // Closed outside the lock, so that the workers closing theirs do it side by side; the
+    // bytes it reads in place are the caller's too.
+    spare.reset();
 }
 
 std::size_t parse_readings(const base::SharedBytes& bytes) {

@@ -242,6 +242,14 @@ public:
     }
 
     void run() {
+        serve();
+        // The pool has gone, or given this worker up: one of the parse's extra readings is
+        // closed here, beside the other workers closing theirs.
+        close_a_spare_reading(in_.bytes);
+    }
+
+private:
+    void serve() {
         for (;;) {
             release_retired_parse();
             auto next = queue_.next_request();
@@ -256,7 +264,6 @@ public:
         }
     }
 
-private:
     enum class Step : std::uint8_t { Next, Stop };
 
     // A worker whose queue stays dry for a while after drawing gives back what its pages

@@ -22,6 +22,12 @@ std::size_t loaded_pages(const base::SharedBytes& bytes);
 // to draw several pages at once); each parse keeps one. Never waits.
 void release_spare_readings(const base::SharedBytes& bytes);
 
+// Closes one extra reading of the parses of `bytes` that no thread uses now, on the
+// calling thread. The workers of a pool that goes away each close one on their way out,
+// side by side: a reading holds its own store and caches, and the parse's last owner would
+// otherwise close them all one after another.
+void close_a_spare_reading(const base::SharedBytes& bytes);
+
 // The interpreter's readings open in the parses of `bytes` now: one per parse, and one
 // more for each thread that drew from a parse while its other readings were in use.
 std::size_t parse_readings(const base::SharedBytes& bytes);
