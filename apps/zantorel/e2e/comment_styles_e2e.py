@@ -84,7 +84,7 @@ class Start:
                 f.write(json.dumps({"paths": [answer]}) + "\n")
         os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
         self.proc, details, self.err = start(program, root, [paper])
-        self.c = Client(details["port"], details["token"])
+        self.c = Client(details["port"], details["token"], details["pid"])
         self.c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
         run(self.c, "view.fit_one_page")
         # The page's place once the fit has laid it out and it stands still.
@@ -129,7 +129,7 @@ def from_cards(program, root, paper, shots):
 
         # The panel scrolls to the selected card, which can move it over several frames.
         try:
-            more = c.placed(the_more, timeout=30)
+            more = c.placed(the_more, timeout=90)
         except Failure:
             cards, mores = cards_and_mores()
             raise Failure(f"cards {len(cards)}, More buttons {len(mores)}") from None

@@ -147,7 +147,7 @@ def main():
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, [paper])
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
         run(c, "view.fit_one_page")
         run(c, "comment.list")

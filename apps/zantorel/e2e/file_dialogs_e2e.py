@@ -47,8 +47,9 @@ def row(kind, title=None, file_name=None, filters=()):
 class Audit:
     """The scripted dialog's answers, written as the run goes, and its log, read back."""
 
-    def __init__(self, c, root):
+    def __init__(self, c, root, pid):
         self.c = c
+        self.pid = pid
         self.script = os.path.join(root, "dialogs.jsonl")
         open(self.script, "w").close()
         self.asked = 0
@@ -68,11 +69,43 @@ class Audit:
         logged = self.line(self.asked, name)
         got = {k: logged.get(k) for k in ("kind", "title", "file_name", "filters")}
         check(got == expected, f"{name}: the dialog showed {got}, its row says {expected}")
-        # Two frames later the answer has been delivered and the next dialog may open.
-        for _ in range(2):
-            self.c.state()
-            time.sleep(0.1)
+        self.answered(name)
         self.checked.append(name)
+
+    def pickers_running(self):
+        """The program's file dialog threads: one runs while a dialog is open, and a new
+        dialog is refused ("Another file dialog is still open") until it has handed its
+        answer over and ended."""
+        running = []
+        for tid in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{tid}/comm") as f:
+                    if f.read().strip() == "file-picker":
+                        running.append(tid)
+            except OSError:
+                pass  # the thread ended meanwhile
+        return running
+
+    def answered(self, name, timeout=30):
+        """Returns once the dialog's answer has been handed to the window and a frame has taken
+        it: the next dialog may open then (a dialog that answer opens may run already)."""
+        end = time.monotonic() + timeout
+        while True:
+            running = self.pickers_running()
+            if not running:
+                break
+            if self.lines() > self.asked:
+                break  # the answer opened the next dialog, which the next step checks
+            check(time.monotonic() < end, f"{name}: the file dialog's thread still runs after {timeout} s")
+            time.sleep(0.05)
+        self.c.drawn()
+
+    def lines(self):
+        try:
+            with open(self.script + ".log") as f:
+                return sum(1 for line in f if line.strip())
+        except FileNotFoundError:
+            return 0
 
     def line(self, n, name, timeout=30):
         end = time.monotonic() + timeout
@@ -145,13 +178,13 @@ def main():
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + os.path.join(root, "dialogs.jsonl")
     proc, details, err = start(program, root)
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         state = c.wait_until(lambda s: s["window"]["width"] > 0)
         check(state["right_panel"] == "Pages", f"the right panel read from {{\"Pages\": null}}: {state['right_panel']}")
         c.wait_until(lambda s: "recent.pdf" in labels(c), timeout=20)
         print("file dialogs: the right panel and the recent file read their other stored forms")
 
-        audit = Audit(c, root)
+        audit = Audit(c, root, proc.pid)
         # At Home, without a document. A page tool asks for the document to run on, under
         # the command's label with "…".
         organize = [w for w in c.request("ui.inspect", {"limit": 400})["widgets"] if w.get("label") == "Organize pages"]
@@ -255,19 +288,22 @@ def main():
         # A distance measured on its first page, exported, and undone again.
         run(c, "view.fit_one_page")
         run(c, "measure.distance")
-        time.sleep(1)
-        left, top, right, _ = {d["page"]: d["rect"] for d in c.state()["active"]["pages_on_screen"]}[1]
+        # The page's place once the fit and the tool's panel have laid it out and it stands still.
+        state = c.steady_page(lambda s: s["quick_tool"] == "measure-distance" and s["active"]["fit"] == "Page"
+                              and any(d["page"] == 1 for d in s["active"]["pages_on_screen"]))
+        left, top, right, _ = {d["page"]: d["rect"] for d in state["active"]["pages_on_screen"]}[1]
         scale = (right - left) / 612
         for x, y in ((100, 400), (244, 400)):
             at = {"x": left + x * scale, "y": top + (792 - y) * scale}
             c.request("ui.move", at)
-            time.sleep(0.2)
+            c.drawn()  # a frame has taken the pointer there before the press
             c.click(**at)
-            time.sleep(0.3)
+            time.sleep(0.3)  # the second click is no double click
         c.wait_until(lambda s: any(d["active"] and d["dirty"] for d in s["documents"]), timeout=20)
         audit.ask("measurements", command(c, "measure.export"), row("SaveFile", None, "measurements.csv", [("CSV", ["csv"])]))
 
-        time.sleep(0.5)
+        audit.answered("measurements")
+        time.sleep(0.5)  # a dialog asked for twice would be logged within this
         with open(audit.script + ".log") as f:
             logged = sum(1 for line in f if line.strip())
         check(logged == audit.asked, f"{logged} dialogs were shown for {audit.asked} asked for")

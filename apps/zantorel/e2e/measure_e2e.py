@@ -751,7 +751,7 @@ def main():
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, [path])
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
         check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
         reply = c.request("ui.command", {"id": "measure.distance"})
