@@ -98,7 +98,11 @@ class Audit:
                 break  # the answer opened the next dialog, which the next step checks
             check(time.monotonic() < end, f"{name}: the file dialog's thread still runs after {timeout} s")
             time.sleep(0.05)
+        # A frame takes the answer it left, and only then may another dialog open: a request
+        # can be answered in a frame before that frame takes the answer, so a whole frame
+        # begun after the thread ended is waited for.
         self.c.drawn()
+        self.c.state()
 
     def lines(self):
         try:

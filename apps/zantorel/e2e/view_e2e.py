@@ -154,10 +154,12 @@ def check_tab_options_and_history(c, wid):
     c.wait_until(lambda st: st["active"]["page"] == 3)
     c.request("ui.set", {"key": "zoom", "value": "150%"})
     c.wait_until(lambda st: st["active"]["zoom_percent"] == 150.0 and st["active"]["fit"] == "None")
-    keys(wid, "ctrl+bracketleft")
-    c.wait_until(lambda st: st["active"]["page"] == 1, timeout=20)
-    keys(wid, "ctrl+bracketright")
-    c.wait_until(lambda st: st["active"]["page"] == 3, timeout=20)
+    # Each step of the history is taken once the one before has been drawn and the view has
+    # come to rest there: a key pressed while the view still moves may find no step to take.
+    keys_drawn(wid, "ctrl+bracketleft")
+    c.steady_page(lambda st: st["active"]["page"] == 1, timeout=30)
+    keys_drawn(wid, "ctrl+bracketright")
+    c.steady_page(lambda st: st["active"]["page"] == 3, timeout=30)
     c.request("ui.set", {"key": "zoom", "value": "50"})
     c.request("ui.set", {"key": "page", "value": "1"})
     c.wait_until(lambda st: st["active"]["page"] == 1 and st["active"]["zoom_percent"] == 50.0)
