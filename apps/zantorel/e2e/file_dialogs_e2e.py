@@ -64,9 +64,18 @@ class Audit:
                 if then_cancel:
                     f.write(json.dumps({"cancel": True}) + "\n")
         self.asked += 1
-        if trigger is not None:
-            trigger()
-        logged = self.line(self.asked, name)
+        logged = None
+        for _ in range(10):
+            if trigger is not None:
+                # A refusal's notice still shown from before would read as this trigger's.
+                self.c.wait_until(lambda s: s["notice"] != STILL_OPEN, timeout=30)
+                trigger()
+            logged = self.line(self.asked, name, refused_ok=getattr(trigger, "again", False))
+            if logged is not None:
+                break
+            # Refused while the last dialog's answer was still on its way: asked again.
+            self.c.drawn()
+        check(logged is not None, f"{name}: the dialog was refused ten times")
         got = {k: logged.get(k) for k in ("kind", "title", "file_name", "filters")}
         check(got == expected, f"{name}: the dialog showed {got}, its row says {expected}")
         self.answered(name)
@@ -111,8 +120,13 @@ class Audit:
         except FileNotFoundError:
             return 0
 
-    def line(self, n, name, timeout=30):
+    def line(self, n, name, timeout=30, refused_ok=False):
+        """The scripted dialog's Nth request. The window is asked for a state while it is
+        waited for: the window draws only when asked, and an asker that opens its dialog in a
+        later frame (after a pending edit is committed, say) needs those frames. With
+        REFUSED_OK, None when the window refuses the dialog because another one is still open."""
         end = time.monotonic() + timeout
+        notices = []
         while time.monotonic() < end:
             try:
                 with open(self.script + ".log") as f:
@@ -122,8 +136,13 @@ class Audit:
             # A dialog that the answer to this one opens may be logged already.
             if len(lines) >= n:
                 return lines[n - 1]
+            notice = self.c.state()["notice"]
+            if notice and notice not in notices:
+                notices.append(notice)
+            if refused_ok and notice == STILL_OPEN:
+                return None
             time.sleep(0.05)
-        raise Failure(f"{name}: no dialog was asked for ({self.c.state()['notice']})")
+        raise Failure(f"{name}: no dialog was asked for (the notices meanwhile: {notices})")
 
 
 def form_with_a_note(path):
@@ -146,8 +165,15 @@ def form_with_a_note(path):
     ])
 
 
+# The window's refusal of a file dialog while the last one's answer has not been taken.
+STILL_OPEN = "Another file dialog is still open. Finish with it first."
+
+
 def command(c, name):
-    return lambda: run(c, name)
+    """A trigger that runs the command; asked again when the window refused its dialog."""
+    trigger = lambda: run(c, name)  # noqa: E731
+    trigger.again = True
+    return trigger
 
 
 def click(c, label, timeout=30):
