@@ -49,13 +49,19 @@ def centre(w):
     return {"x": (r[0] + r[2]) / 2, "y": (r[1] + r[3]) / 2}
 
 
-def click_label(c, label, timeout=15):
+def click_label(c, label, timeout=30):
+    """Clicks the widget where it stands once two looks agree: a menu is measured hidden in
+    its first frame and placed in the next one."""
     c.wait_until(lambda s: widget(c, label) is not None, timeout=timeout)
-    at = centre(widget(c, label))
+    at = centre(c.placed(lambda: widget(c, label), timeout=timeout))
     c.request("ui.move", at)
     time.sleep(0.1)
     c.click(**at)
     time.sleep(0.2)
+
+
+def focused_field(c):
+    return next((w for w in widgets(c) if w.get("role") == "TextInput" and w.get("focused")), None)
 
 
 def dirty(s):
@@ -86,8 +92,8 @@ def figures(seen):
 
 
 def hover(w):
-    page = w.c.state()["active"]["pages_on_screen"][0]["rect"]
-    view = w.c.state()["active"]["viewport"]
+    active = w.c.steady_page()["active"]
+    page, view = active["pages_on_screen"][0]["rect"], active["viewport"]
     x0, x1 = max(page[0], view[0]) + 20, min(page[2], view[2]) - 20
     y0, y1 = max(page[1], view[1]) + 20, min(page[3], view[3]) - 20
     rows = 12
@@ -111,7 +117,8 @@ def panel_scroll(w):
 
 def search(w):
     click_label(w.c, "Search comments")
-    time.sleep(0.3)
+    # Letters typed before a frame gave the field the keyboard go elsewhere.
+    w.c.wait_until(lambda s: focused_field(w.c) is not None, timeout=30)
     for ch in SEARCH:
         w.c.type(ch)
         time.sleep(0.15)
@@ -132,17 +139,15 @@ def sort(w):
 
 def note(w):
     w.c.request("ui.command", {"id": "comment.note"})
-    time.sleep(0.3)
-    page = w.c.state()["active"]["pages_on_screen"][0]["rect"]
-    view = w.c.state()["active"]["viewport"]
+    active = w.c.steady_page(lambda s: s["quick_tool"] == "note")["active"]
+    page, view = active["pages_on_screen"][0]["rect"], active["viewport"]
     at = {"x": max(page[0], view[0]) + 60, "y": max(page[1], view[1]) + 60}
     w.c.request("ui.move", at)
     time.sleep(0.1)
     w.c.click(**at)
-    w.c.wait_until(lambda s: s["active"]["comment_composer_open"], timeout=30)
-    time.sleep(0.5)
+    w.c.wait_until(lambda s: s["active"]["comment_composer_open"] and focused_field(w.c) is not None, timeout=30)
     w.c.type("A note of the review")
-    time.sleep(0.2)
+    w.c.wait_until(lambda s: (focused_field(w.c) or {}).get("value") == "A note of the review", timeout=30)
     w.c.key("Enter", ["ctrl"])
     w.c.wait_until(dirty, timeout=30)
     time.sleep(0.5)
@@ -168,7 +173,8 @@ def session(program, phase, pdf):
     try:
         w.c.request("ui.command", {"id": "comment.list"})
         w.c.wait_until(lambda s: widget(w.c, "Search comments") is not None, timeout=60)
-        time.sleep(3)  # the first pages' pictures and texts arrive
+        # The first pages' pictures have arrived once no raster is asked for and the page stands still.
+        w.c.steady_page(lambda s: s["active"]["raster_memory"]["pending_requests"] == 0, timeout=120)
         start = monotonic_ns()
         for group, label, step in STEPS:
             if phase not in ("all", group):

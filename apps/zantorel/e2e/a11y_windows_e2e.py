@@ -33,7 +33,7 @@ import subprocess
 import sys
 import tempfile
 
-from control_e2e import Client, check, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, run_checks, start, write_pdf
 
 
 def tool(*args):
@@ -94,6 +94,20 @@ def click(c, label):
     check(c.placed(lambda: widget(c, label), timeout=30) is not None, f"no {label} to click")
     reply = c.click(label=label)
     check("error" not in reply, f"click {label}: {reply}")
+
+
+def type_into(c, hint, text, timeout=30):
+    """TEXT typed into the field with HINT once a frame has given it the keyboard, and waited
+    for until the field holds it: what is clicked next must see the whole text."""
+    try:
+        c.wait_until(lambda s: (widget(c, hint) or {}).get("focused"), timeout)
+    except Failure:
+        raise Failure(f"the field {hint!r} did not take the keyboard: {widget(c, hint)}") from None
+    c.type(text)
+    try:
+        c.wait_until(lambda s: (widget(c, hint) or {}).get("value") == text, timeout)
+    except Failure:
+        raise Failure(f"the field {hint!r} does not hold {text!r}: {widget(c, hint)}") from None
 
 
 def shot(c, folder, name):
@@ -222,7 +236,7 @@ def main():
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, [plain, tagged])
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         c.wait_until(lambda s: s["window"]["width"] > 0 and len(s["documents"]) == 2, timeout=60)
         activate(c, "Tagged.pdf")
         c.wait_until(lambda s: widget(c, "Comments") is not None, timeout=20)
@@ -269,7 +283,7 @@ def main():
         check(field is not None, "no field to describe the figure")
         r = field["rect"]
         c.click(x=(r[0] + r[2]) / 2, y=(r[1] + r[3]) / 2)
-        c.type("A blue square")
+        type_into(c, "Describe the figure", "A blue square")
         shot(c, shots, "a11y-alt-text.png")
         click(c, "Save & Close")
         c.wait_until(lambda s: any(d["active"] and d["dirty"] for d in s["documents"]), timeout=60)
@@ -282,7 +296,7 @@ def main():
         check(title is not None, "no Title field")
         r = title["rect"]
         c.click(x=(r[0] + r[2]) / 2, y=(r[1] + r[3]) / 2)
-        c.type("Logo")
+        type_into(c, "Title", "Logo")
         click(c, "Save tag properties")
         c.wait_until(lambda s: "Logo \u00b7 7" in labels(c), timeout=30)
         shot(c, shots, "a11y-tags-saved.png")

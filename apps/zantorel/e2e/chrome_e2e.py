@@ -18,6 +18,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dock_e2e import screenshot, xdotool  # noqa: E402
 from shell_e2e import HOME_MARGIN_Y, check, pixel, run_case, stop, wait_for, wait_windows  # noqa: E402
+from open_e2e import connect  # noqa: E402
+from control_e2e import FrameStats  # noqa: E402
 
 CANVAS = (241, 241, 243)
 DARK_TITLE_BAR = (0x1B, 0x1B, 0x1E)
@@ -60,23 +62,45 @@ def palette_shown(window_x, window_y):
     return shown
 
 
-def start(s):
-    proc = s.launch([])
+def start(s, control=False):
+    """The program's window, drawn and focused: the process, the window's place and, with
+    CONTROL, a client of its control channel."""
+    c = None
+    s.frames = FrameStats(s.path("frames.jsonl"))
+    if control:
+        proc, c = connect(s, [], {"ZANTOREL_FRAME_STATS": s.frames.path})
+    else:
+        proc = s.launch([], {"ZANTOREL_FRAME_STATS": s.frames.path})
     window, _, x, y, _, _ = wait_windows(1)[0]
     wait_for(lambda: pixel(screenshot(s, "start.png"), x + 720, y + HOME_MARGIN_Y) == CANVAS, "the first drawn frame")
     xdotool("windowfocus", "--sync", window)
-    return proc, x, y
+    return (proc, x, y, c) if control else (proc, x, y)
 
 
-def open_palette(x, y):
+def quiet(s, what, after=None, span=0.5, timeout=30):
+    """Returns once the window has swapped no frame for SPAN seconds (its frame statistics
+    tell; reading them asks for no frame), and, with AFTER (a monotonic time in ns before an
+    input was sent), has swapped one since then: what the input asked for is drawn, an
+    opening palette's motion too."""
+    since, end = time.monotonic_ns(), time.monotonic() + timeout
+    while True:
+        swaps = s.frames.swaps()
+        if (after is None or any(swap > after for swap in swaps)) and \
+                time.monotonic_ns() - max([since] + swaps) >= span * 1e9:
+            return
+        check(time.monotonic() < end, f"the window kept drawing (or drew nothing) for {timeout} s after {what}")
+        time.sleep(0.05)
+
+
+def open_palette(s, x, y):
     xdotool("key", "ctrl+k")
     wait_for(palette_shown(x, y), "the palette")
-    time.sleep(1.0)
+    quiet(s, "the palette opened")
 
 
 def case_palette(s):
     proc, x, y = start(s)
-    open_palette(x, y)
+    open_palette(s, x, y)
     shot = screenshot(s, "open.png")
     top = column(shot, x + 720, y + 86, y + 110)
     first = next(i for i, c in enumerate(top) if c != CANVAS) + 86
@@ -85,15 +109,16 @@ def case_palette(s):
     xdotool("type", "--delay", "60", "qqxzj")
     wait_for(lambda: pixel(screenshot(s, "typed.png"), x + 720, y + PALETTE_TOP + 140) == CANVAS,
              "the rows to go for a query without match")
+    sent = time.monotonic_ns()
     xdotool("key", "Return")
-    time.sleep(1.5)
+    quiet(s, "Return", after=sent)
     kept = screenshot(s, "no-match.png")
     check(pixel(kept, x + 720, y + PALETTE_TOP + 2) != CANVAS, "Return without a match leaves the palette open")
     check(pixel(kept, x + 720, y + PALETTE_TOP + 140) == CANVAS, "a palette without rows is short")
 
     xdotool("key", "Escape")
     wait_for(lambda: not palette_shown(x, y)(), "the palette to close")
-    open_palette(x, y)
+    open_palette(s, x, y)
     again = screenshot(s, "again.png")
     # The search icon and the start of the query: the same text as before Escape (the
     # caret after it may blink).
@@ -102,12 +127,22 @@ def case_palette(s):
 
 
 def case_theme(s):
-    proc, x, y = start(s)
-    open_palette(x, y)
+    # The control channel tells when the typed query has filtered the rows: Return takes the
+    # first row, which is another one while the rows still lag behind the keys.
+    proc, x, y, c = start(s, control=True)
+    open_palette(s, x, y)
     xdotool("type", "--delay", "60", "dark gray")
-    time.sleep(1.5)
+
+    def filtered(_):
+        shown = c.request("ui.inspect", {"limit": 2000})["widgets"]
+        return any(w["role"] == "TextInput" and w.get("value") == "dark gray" for w in shown)
+
+    c.wait_until(filtered, timeout=30)
+    row = c.placed(lambda: next((w for w in c.request("ui.inspect", {"limit": 2000})["widgets"]
+                                 if w.get("label") == "Dark gray" and w["role"] == "Button" and w.get("rect")), None))
+    check(row is not None, "no Dark gray row in the palette")
     xdotool("key", "Return")
-    time.sleep(1.5)
+    c.wait_until(lambda st: st["theme"] == "Dark" and not st["palette_open"], timeout=30)
     wait_for(lambda: pixel(screenshot(s, "dark.png"), x + 720, y + 10) == DARK_TITLE_BAR, "the dark tab strip")
     # The canvas is dark now: where the palette stood, the dark canvas shows.
     check(pixel(screenshot(s, "closed.png"), x + 720, y + PALETTE_TOP + 2) == DARK_CANVAS, "the palette is gone")

@@ -21,9 +21,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-from control_e2e import Client, check, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, run_checks, start, write_pdf
 from comments_e2e import annots, centre, click_label, run, save, shot
 from measure_e2e import page_on_screen
 
@@ -85,11 +84,11 @@ class Start:
                 f.write(json.dumps({"paths": [answer]}) + "\n")
         os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
         self.proc, details, self.err = start(program, root, [paper])
-        self.c = Client(details["port"], details["token"])
+        self.c = Client(details["port"], details["token"], details["pid"])
         self.c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
         run(self.c, "view.fit_one_page")
-        time.sleep(1)
-        x0, y0, x1 = page_on_screen(self.c)
+        # The page's place once the fit has laid it out and it stands still.
+        x0, y0, x1 = page_on_screen(self.c, lambda s: s["active"]["fit"] == "Page")
         self.x0, self.y0, self.s = x0, y0, (x1 - x0) / 612
 
     def at(self, px, py):
@@ -115,17 +114,29 @@ def from_cards(program, root, paper, shots):
     for index, (_, _, tool) in enumerate(COMMENTS, start=1):
         c.request("ui.set", {"key": "comment", "value": f"1:{index}"})
         c.wait_until(lambda s: s["active"]["selected_comment"] == {"index": index, "page": 1}, timeout=15)
-        time.sleep(0.4)
-        cards = [x for x in c.request("ui.inspect")["widgets"]
-                 if (x.get("label") or "").startswith("card-") and "rect" in x]
-        mores = [x for x in c.request("ui.inspect")["widgets"] if x.get("label") == "More" and "rect" in x]
-        check(len(cards) == 3 and len(mores) >= 1, f"cards {len(cards)}, More buttons {len(mores)}")
-        # The selected card is the one whose More button shows.
-        more = mores[0] if len(mores) == 1 else min(mores, key=lambda m: abs(m["rect"][1] - cards[index - 1]["rect"][1]))
+
+        def cards_and_mores():
+            shown = c.request("ui.inspect")["widgets"]
+            return ([x for x in shown if (x.get("label") or "").startswith("card-") and "rect" in x],
+                     [x for x in shown if x.get("label") == "More" and "rect" in x])
+
+        def the_more():
+            """The selected card's More button (the one whose More shows), or None."""
+            cards, mores = cards_and_mores()
+            if len(cards) != 3 or not mores:
+                return None
+            return mores[0] if len(mores) == 1 else min(mores, key=lambda m: abs(m["rect"][1] - cards[index - 1]["rect"][1]))
+
+        # The panel scrolls to the selected card, which can move it over several frames.
+        try:
+            more = c.placed(the_more, timeout=90)
+        except Failure:
+            cards, mores = cards_and_mores()
+            raise Failure(f"cards {len(cards)}, More buttons {len(mores)}") from None
+        check(more is not None, "the selected card shows no More button")
         c.request("ui.move", centre(more))
-        time.sleep(0.2)
+        c.drawn()
         c.click(**centre(more))
-        time.sleep(0.4)
         if index == 1:
             shot(c, shots, "card-menu.png")
         click_label(c, "Make Current Properties Default")
@@ -139,9 +150,8 @@ def from_page(program, root, paper, notes, gone, shots):
     for _, (px, py), tool in COMMENTS:
         place = w.at(px, py)
         c.request("ui.move", place)
-        time.sleep(0.2)
+        c.drawn()
         c.request("ui.click", {"x": place["x"], "y": place["y"], "button": "right"})
-        time.sleep(0.5)
         if tool == "arrow":
             shot(c, shots, "page-menu.png")
         click_label(c, "Make Current Properties Default")
@@ -149,11 +159,15 @@ def from_page(program, root, paper, notes, gone, shots):
 
     # A new rectangle and a new arrow take the stored looks.
     run(c, "comment.square")
+    c.wait_until(lambda s: s["quick_tool"] == "square", timeout=15)
     c.drag([w.at(100, 150)["x"], w.at(100, 150)["y"]], [w.at(200, 230)["x"], w.at(200, 230)["y"]])
-    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+    # The new rectangle is the page's fourth comment, selected once it is made.
+    c.wait_until(lambda s: s["documents"][0]["dirty"] and s["active"]["selected_comment"] == {"index": 4, "page": 1},
+                 timeout=30)
     run(c, "comment.arrow")
+    c.wait_until(lambda s: s["quick_tool"] == "arrow", timeout=15)
     c.drag([w.at(300, 150)["x"], w.at(300, 150)["y"]], [w.at(450, 220)["x"], w.at(450, 220)["y"]])
-    time.sleep(1)
+    c.wait_until(lambda s: s["active"]["selected_comment"] == {"index": 5, "page": 1}, timeout=30)
 
     # Attaching: the file lands and the tool goes back to Select; a gone path says why.
     run(c, "comment.attach")
@@ -161,6 +175,7 @@ def from_page(program, root, paper, notes, gone, shots):
     c.click(**w.at(500, 100))
     c.wait_until(lambda s: s["quick_tool"] == "select", timeout=30)
     run(c, "comment.attach")
+    c.wait_until(lambda s: s["quick_tool"] == "attach", timeout=10)
     c.click(**w.at(520, 100))
     c.wait_until(lambda s: (s["notice"] or "").startswith("Couldn't read "), timeout=30)
     said = c.state()["notice"]

@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start, write_pdf
 from measure_e2e import page_on_screen
 
 LIST_ANNOTS = r"""
@@ -94,6 +94,20 @@ def centre(w):
     return {"x": (r[0] + r[2]) / 2, "y": (r[1] + r[3]) / 2}
 
 
+def typed_into(c, hint, text, timeout=30):
+    """Types TEXT into the field with HINT once it has the keyboard, and returns once the
+    field holds it: text typed before a frame gave the field the keyboard goes elsewhere."""
+    try:
+        c.wait_until(lambda s: (widget(c, hint) or {}).get("focused"), timeout)
+    except Failure:
+        raise Failure(f"the field {hint!r} did not take the keyboard: {widget(c, hint)}") from None
+    c.type(text)
+    try:
+        c.wait_until(lambda s: (widget(c, hint) or {}).get("value") == text, timeout)
+    except Failure:
+        raise Failure(f"the field {hint!r} does not hold {text!r}: {widget(c, hint)}") from None
+
+
 def click_label(c, label, timeout=60):
     print("click", label, file=sys.stderr, flush=True)
     w = c.placed(lambda: widget(c, label), timeout)
@@ -133,7 +147,7 @@ def main():
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, [paper])
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
         run(c, "view.fit_one_page")
         run(c, "comment.list")
@@ -141,10 +155,9 @@ def main():
         shot(c, shots, "panel-empty.png")
 
         # A note from the "Add a comment" box, then its properties.
-        c.wait_until(lambda s: widget(c, "Add a comment") is not None, timeout=10)
-        c.click(**centre(widget(c, "Add a comment")))
-        time.sleep(0.3)
-        c.type("Looks good")
+        box = c.placed(lambda: widget(c, "Add a comment"), timeout=30)
+        c.click(**centre(box))
+        typed_into(c, "Add a comment", "Looks good")
         c.key("Enter")
         c.wait_until(lambda s: "Looks good" in labels(c), timeout=30)
         card = [w for w in c.request("ui.inspect")["widgets"] if (w.get("label") or "").startswith("card-")]
@@ -194,8 +207,7 @@ def main():
 
         # The link tool: a drag, the address, OK.
         run(c, "edit.link")
-        time.sleep(1)
-        x0, y0, x1 = page_on_screen(c)
+        x0, y0, x1 = page_on_screen(c, lambda s: s["quick_tool"] == "link")
         s = (x1 - x0) / 612
 
         def at(px, py):
@@ -203,13 +215,16 @@ def main():
 
         c.drag(at(300, 500), at(420, 460))
         c.wait_until(lambda s: s["dialog"] == "LinkProps", timeout=15)
-        time.sleep(0.5)
-        check("Create Link" in labels(c), f"not the Create Link dialog: {labels(c)}")
-        address = widget(c, "https://example.com")
+        try:
+            c.wait_until(lambda s: "Create Link" in labels(c), timeout=30)
+        except Failure:
+            raise Failure(f"not the Create Link dialog: {labels(c)}") from None
+        # The dialog is placed in the frame after its first: the field is clicked where it stands.
+        address = c.placed(lambda: widget(c, "https://example.com"), timeout=30)
         c.click(**centre(address))
+        c.wait_until(lambda s: (widget(c, "https://example.com") or {}).get("focused"), timeout=30)
         c.key("A", ["ctrl"])
-        c.type("https://example.org/e2e")
-        time.sleep(0.3)
+        typed_into(c, "https://example.com", "https://example.org/e2e")
         shot(c, shots, "link-dialog.png")
         click_label(c, "OK")
         c.wait_until(lambda s: s["dialog"] is None and s["documents"][0]["dirty"], timeout=30)
@@ -237,7 +252,7 @@ def main():
         s = (x1 - x0) / 612
         place = {"x": at(150, 300)[0], "y": at(150, 300)[1]}
         c.request("ui.move", place)
-        time.sleep(0.2)
+        c.drawn()
         c.click(**place)
         c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
         save(c)

@@ -30,12 +30,13 @@ there as PNGs.
 import base64
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
-from control_e2e import Client, check, quit_without_saving, run_checks, start
+from control_e2e import Client, Failure, check, quit_without_saving, run_checks, start
 from edits_e2e import make_pdf, page_text, run, tool
 from fields_e2e import field_properties, form_filling, large_form_save_at_once
 
@@ -93,9 +94,16 @@ def open_dialog(c, command, kind):
     c.wait_until(lambda s: s["dialog"] == kind, timeout=30)
 
 
+def drawn_widget(c, label):
+    """The first widget of this label that a frame has drawn (with its rectangle), or None."""
+    return next((w for w in c.request("ui.inspect")["widgets"] if w.get("label") == label and w.get("rect")), None)
+
+
 def click_shown(c, label):
-    """Clicks the widget once a frame has drawn it."""
+    """Clicks the widget once a frame has drawn it where the frame before did: a dialog or a
+    menu is measured hidden in its first frame and placed in the next one."""
     c.wait_until(lambda s: label in labels(c))
+    c.placed(lambda: drawn_widget(c, label))
     c.click(label=label)
 
 
@@ -103,9 +111,29 @@ def choose(c, combo, entry):
     """Opens the drop-down `combo` and picks `entry` from its list."""
     click_shown(c, combo)
     c.wait_until(lambda s: entry in labels(c))
-    # The open list is drawn last, over the dialog.
-    found = [w for w in c.request("ui.inspect")["widgets"] if w.get("label") == entry and w["clickable"]]
-    c.click(id=found[-1]["id"])
+
+    def listed():
+        # The open list is drawn last, over the dialog.
+        found = [w for w in c.request("ui.inspect")["widgets"] if w.get("label") == entry and w["clickable"]
+                 and w.get("rect")]
+        return found[-1] if found else None
+
+    # The list is placed in the frame after its first.
+    c.placed(listed)
+    c.click(id=listed()["id"])
+
+
+def focused_input(c):
+    """The text field that has the keyboard, or None."""
+    return next((w for w in c.request("ui.inspect")["widgets"] if w["role"] == "TextInput" and w.get("focused")), None)
+
+
+def wait_focused(c, what, timeout=30):
+    """Returns once a text field has the keyboard: keys typed before go elsewhere."""
+    try:
+        return c.wait_until(lambda s: focused_input(c) is not None, timeout)
+    except Failure:
+        raise Failure(f"{what} did not take the keyboard") from None
 
 
 def save_in_place(c):
@@ -145,13 +173,14 @@ def page_dialogs(c, pdf, root):
     choose(c, "label_style", "i, ii, iii")
     # The prefix field is the text field of the grid's next row, under the style drop-down.
     c.wait_until(lambda s: "label_style" in labels(c))
-    sx0, sy0, sx1, sy1 = widget(c, "label_style")["rect"]
+    sx0, sy0, sx1, sy1 = c.placed(lambda: drawn_widget(c, "label_style"))["rect"]
     fields = sorted((w for w in c.request("ui.inspect")["widgets"]
                      if w["role"] == "TextInput" and "rect" in w and abs(w["rect"][0] - sx0) < 4 and w["rect"][1] > sy1),
                     key=lambda w: w["rect"][1])
     check(fields, f"no prefix field under the style drop-down at {sx0, sy1}")
     fx0, fy0, fx1, fy1 = fields[0]["rect"]
     c.click(x=(fx0 + fx1) / 2, y=(fy0 + fy1) / 2)
+    wait_focused(c, "the prefix field")
     c.type("A-")
     c.wait_until(lambda s: "Labels: A-i, A-ii \u2026 A-vi. Later pages keep their labels." in labels(c))
     click_shown(c, "OK")
@@ -186,7 +215,7 @@ def create_from_images(c, root, shots):
     c.wait_until(lambda s: s["dialog"] == "CreateImages", timeout=60)
     c.wait_until(lambda s: "Selected image files: 2" in labels(c))
     save_shot(c, shots, "create-images-dialog.png")
-    c.click(label="Use 72 DPI (one point per pixel)")
+    click_shown(c, "Use 72 DPI (one point per pixel)")
     c.click(label="Create")
     state = c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
     made = state["documents"][0]
@@ -244,7 +273,7 @@ def bates_numbers(c, pdf, shots):
     c.wait_until(lambda s: s["dialog"] == "Marks(HeaderFooter)")
     c.wait_until(lambda s: "Add Header and Footer" in labels(c) and "Applies to 10 pages" in labels(c))
     save_shot(c, shots, "marks-dialog.png")
-    c.click(label="OK")
+    click_shown(c, "OK")
     state = c.wait_until(lambda s: s["dialog"] is None and active_document(s)["dirty"], timeout=60)
     check(not (state["notice"] or "").endswith("not available yet"), f"notice: {state['notice']}")
     run(c, "file.save")
@@ -273,11 +302,18 @@ def protect_with_password(c, pdf, shots):
     c.click(label="Editing")
     c.wait_until(lambda s: "The document opens without a password; this password is needed to change the "
                            "restrictions. It's applied when you save." in labels(c))
-    boxes = text_inputs_below(c, "Editing")
-    check(len(boxes) >= 2, f"password boxes: {boxes}")
-    for box in boxes[:2]:
-        x0, y0, x1, y1 = box["rect"]
+    for k in range(2):
+        # A typed password adds a Strength line, which moves the boxes under it: they are read
+        # again, once they stand still, before each click.
+        def box():
+            boxes = text_inputs_below(c, "Editing")
+            return boxes[k] if len(boxes) >= 2 else None
+
+        found = c.placed(box)
+        check(found is not None, f"password boxes: {text_inputs_below(c, 'Editing')}")
+        x0, y0, x1, y1 = found["rect"]
         c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
+        c.wait_until(lambda s: (box() or {}).get("focused"), timeout=30)
         c.type("Owner-Secret-9")
     c.wait_until(lambda s: "Strength: Strong" in labels(c))
     shown = json.dumps(c.request("ui.inspect"))
@@ -309,6 +345,7 @@ def script_windows(c, shots):
                and w["rect"][3] <= run_top), key=lambda w: w["rect"][1])
     x0, y0, x1, y1 = box["rect"]
     c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
+    wait_focused(c, "the console's input")
     c.type("  1 + 1")
     # The typed text reaches the field in the frames after it; under load the window may
     # be between frames that show the button.
@@ -341,6 +378,9 @@ def shortcut_keys(c):
     c.key("Home")
     c.wait_until(lambda s: (s["active"] or {}).get("page") == 1)
     c.key("N", ["ctrl", "shift"])
+    # The page field reports no focus to the tree: the number is typed once a frame has taken
+    # the shortcut, and the page it goes to is waited for.
+    c.drawn()
     c.type("4")
     c.key("Enter")
     c.wait_until(lambda s: (s["active"] or {}).get("page") == 4)
@@ -382,7 +422,7 @@ def main():
     os.environ["ZANTOREL_FRAME_STATS"] = os.path.join(root, "frames.jsonl")
     proc, details, err = start(program, root, ["--create-images", *pictures])
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         c.wait_until(lambda s: s["window"]["width"] > 0)
         create_from_images(c, root, shots)
         create_from_clipboard(c, root, shots)
@@ -395,17 +435,25 @@ def main():
         c.wait_until(lambda s: "Creates 10 files from 10 pages." in labels(c))
         # The pages-per-file value is dragged, a quarter page per point, until the dialog
         # counts four files (3 pages per file).
+        def files_line():
+            return next((l for l in labels(c) if re.fullmatch(r"Creates \d+ files? from 10 pages\.", l)), None)
+
         for step in range(12):
-            shown = labels(c)
-            if "Creates 4 files from 10 pages." in shown:
+            shown = files_line()
+            if shown == "Creates 4 files from 10 pages.":
                 break
-            fewer = any(f"Creates {n} files from 10 pages." in shown for n in (1, 2, 3))
-            x0, y0, x1, y1 = drawn_rect(c, "split-pages")
+            fewer = shown is not None and int(shown.split()[1]) < 4
+            x0, y0, x1, y1 = c.placed(lambda: drawn_widget(c, "split-pages"))["rect"]
             # A press near the last one soon after it is a double click, which turns the drag
             # field into a text box: the drags start by turns 30 points apart, beyond the
             # distance a double click allows, so that no wait on the clock is needed.
             x, y = (x0 + x1) / 2 + (15 if step % 2 else -15), (y0 + y1) / 2
             c.drag([x, y], [x + (-10 if fewer else 10), y])
+            # The count line follows the value in a later frame; the next drag starts from it.
+            try:
+                c.wait_until(lambda s: files_line() != shown, timeout=30)
+            except Failure:
+                pass  # the drag changed nothing; the next one tries again, the check below tells
         check("Creates 4 files from 10 pages." in labels(c), f"the dialog shows: {labels(c)}")
         save_shot(c, shots, "split-dialog.png")
         split = widget(c, "Split")

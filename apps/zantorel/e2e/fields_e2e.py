@@ -15,7 +15,7 @@ import shutil
 import sys
 import time
 
-from control_e2e import Failure, check
+from control_e2e import Failure, check, poll
 from edits_e2e import run, tool
 
 FORM = "/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield-textfield.pdf"
@@ -47,15 +47,21 @@ def widget_rect(path, name):
     return objects["obj:" + ref]["value"]["/Rect"], field["pageposfrom1"]
 
 
+def pages_drawn(state):
+    return {d["page"]: d["rect"] for d in (state.get("active") or {}).get("pages_on_screen") or []}
+
+
 def on_screen(c, rect, page, size):
-    """The centre on screen of a PDF rectangle of a page shown in the view, in points."""
-    for _ in range(40):
-        drawn = {d["page"]: d["rect"] for d in c.state()["active"].get("pages_on_screen", [])}
-        if page in drawn:
-            break
+    """The centre on screen of a PDF rectangle of a page shown in the view, in points, read
+    once two states in a row show the page in the same place: a document just opened (a form
+    of 2,000 fields, say) or a panel that opens lays its pages out over several frames."""
+    if page not in pages_drawn(c.state()):
         c.request("ui.set", {"key": "page", "value": str(page)})
-    check(page in drawn, f"page {page} is not on screen")
-    x0, y0, x1, y1 = drawn[page]
+    try:
+        state = c.steady_page(lambda s: page in pages_drawn(s), timeout=60)
+    except Failure as e:
+        raise Failure(f"page {page} is not on screen: {e}") from None
+    x0, y0, x1, y1 = pages_drawn(state)[page]
     w, h = size
     cx, cy = (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2
     return [x0 + cx / w * (x1 - x0), y0 + (h - cy) / h * (y1 - y0)]
@@ -95,10 +101,8 @@ def field_properties(c, root, save_shot):
     rect, page = widget_rect(pdf, "name")
     at = on_screen(c, rect, page, size)
     c.click(x=at[0], y=at[1])
-    for _ in range(40):
-        if blue_near(c, at):
-            break
-    check(blue_near(c, at), "the clicked field's plate is not blue")
+    # Each screenshot draws a frame: the plate turns blue in one of them.
+    poll(lambda: blue_near(c, at), bool, "the clicked field's blue plate", timeout=30)
     save_shot("form-field-selected.png")
 
     run(c, "form.field.properties")
@@ -110,8 +114,13 @@ def field_properties(c, root, save_shot):
         check(label in shown, f"no {label!r} in the dialog: {shown}")
     save_shot("field-properties-general.png")
 
-    name_box = next(w for w in inspect(c) if w["role"] == "TextInput" and w.get("value") == "name")
-    c.request("ui.focus", {"id": name_box["id"]})
+    def name_box():
+        return next((w for w in inspect(c) if w["role"] == "TextInput" and w.get("value") == "name"), None)
+
+    c.wait_until(lambda s: name_box() is not None, timeout=30)
+    c.request("ui.focus", {"id": name_box()["id"]})
+    # The keys go to the name once a frame has given its field the keyboard.
+    c.wait_until(lambda s: (name_box() or {}).get("focused"), timeout=30)
     c.key("End")
     for _ in range(8):
         c.key("Backspace")
@@ -121,7 +130,8 @@ def field_properties(c, root, save_shot):
     c.click(label="OK")
     c.wait_until(lambda s: s["dialog"] is None)
     c.key("S", ["ctrl"])
-    c.wait_until(lambda s: (s["notice"] or "").startswith("Saved"), timeout=60)
+    # An earlier save's notice may still show: this file's is waited for.
+    c.wait_until(lambda s: s["notice"] == "Saved form.pdf", timeout=60)
     check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check form.pdf failed")
     fields = {f["fullname"]: f for f in acroform(pdf)}
     check("surname" in fields and "name" not in fields, f"fields after the rename: {sorted(fields)}")
@@ -142,7 +152,9 @@ def field_properties(c, root, save_shot):
         except Failure:
             pass
     check(c.state()["dialog"] == "FieldProps", "a double click on the field opened no dialog")
-    c.click(label="Position")
+    # The dialog's widgets come a frame after the state names it, and it is placed in the next one.
+    c.placed(lambda: widget(c, "Position"), timeout=60)
+    c.press("Position")
     c.wait_until(lambda s: "Points from the page's bottom-left corner." in labels(c))
     save_shot("field-properties-position.png")
     c.click(label="Cancel")
@@ -317,6 +329,8 @@ def form_filling(c, root, save_shot):
     click_field("Born")
     c.wait_until(lambda s: "March 2025" in labels(c))
     save_shot("form-date-picker.png")
+    # The calendar is measured hidden in its first frame and placed in the next one.
+    c.placed(lambda: widget(c, "March 5, 2025"), timeout=60)
     c.click(label="March 5, 2025")
     c.wait_until(lambda s: "Previous month" not in labels(c))
 
@@ -340,7 +354,7 @@ def form_filling(c, root, save_shot):
     save_shot("form-filled.png")
 
     run(c, "file.save")
-    c.wait_until(lambda s: (s["notice"] or "").startswith("Saved"), timeout=60)
+    c.wait_until(lambda s: s["notice"] == "Saved controls.pdf", timeout=60)
     check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check controls.pdf failed")
     values = field_values(pdf)
     for name, want in (("Name", "Café Größe"), ("Born", "03/05/25"), ("Qty", "1234.5")):

@@ -47,8 +47,9 @@ def row(kind, title=None, file_name=None, filters=()):
 class Audit:
     """The scripted dialog's answers, written as the run goes, and its log, read back."""
 
-    def __init__(self, c, root):
+    def __init__(self, c, root, pid):
         self.c = c
+        self.pid = pid
         self.script = os.path.join(root, "dialogs.jsonl")
         open(self.script, "w").close()
         self.asked = 0
@@ -63,19 +64,69 @@ class Audit:
                 if then_cancel:
                     f.write(json.dumps({"cancel": True}) + "\n")
         self.asked += 1
-        if trigger is not None:
-            trigger()
-        logged = self.line(self.asked, name)
+        logged = None
+        for _ in range(10):
+            if trigger is not None:
+                # A refusal's notice still shown from before would read as this trigger's.
+                self.c.wait_until(lambda s: s["notice"] != STILL_OPEN, timeout=30)
+                trigger()
+            logged = self.line(self.asked, name, refused_ok=getattr(trigger, "again", False))
+            if logged is not None:
+                break
+            # Refused while the last dialog's answer was still on its way: asked again.
+            self.c.drawn()
+        check(logged is not None, f"{name}: the dialog was refused ten times")
         got = {k: logged.get(k) for k in ("kind", "title", "file_name", "filters")}
         check(got == expected, f"{name}: the dialog showed {got}, its row says {expected}")
-        # Two frames later the answer has been delivered and the next dialog may open.
-        for _ in range(2):
-            self.c.state()
-            time.sleep(0.1)
+        self.answered(name)
         self.checked.append(name)
 
-    def line(self, n, name, timeout=30):
+    def pickers_running(self):
+        """The program's file dialog threads: one runs while a dialog is open, and a new
+        dialog is refused ("Another file dialog is still open") until it has handed its
+        answer over and ended."""
+        running = []
+        for tid in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{tid}/comm") as f:
+                    if f.read().strip() == "file-picker":
+                        running.append(tid)
+            except OSError:
+                pass  # the thread ended meanwhile
+        return running
+
+    def answered(self, name, timeout=30):
+        """Returns once the dialog's answer has been handed to the window and a frame has taken
+        it: the next dialog may open then (a dialog that answer opens may run already)."""
         end = time.monotonic() + timeout
+        while True:
+            running = self.pickers_running()
+            if not running:
+                break
+            if self.lines() > self.asked:
+                break  # the answer opened the next dialog, which the next step checks
+            check(time.monotonic() < end, f"{name}: the file dialog's thread still runs after {timeout} s")
+            time.sleep(0.05)
+        # A frame takes the answer it left, and only then may another dialog open: a request
+        # can be answered in a frame before that frame takes the answer, so a whole frame
+        # begun after the thread ended is waited for.
+        self.c.drawn()
+        self.c.state()
+
+    def lines(self):
+        try:
+            with open(self.script + ".log") as f:
+                return sum(1 for line in f if line.strip())
+        except FileNotFoundError:
+            return 0
+
+    def line(self, n, name, timeout=30, refused_ok=False):
+        """The scripted dialog's Nth request. The window is asked for a state while it is
+        waited for: the window draws only when asked, and an asker that opens its dialog in a
+        later frame (after a pending edit is committed, say) needs those frames. With
+        REFUSED_OK, None when the window refuses the dialog because another one is still open."""
+        end = time.monotonic() + timeout
+        notices = []
         while time.monotonic() < end:
             try:
                 with open(self.script + ".log") as f:
@@ -85,8 +136,13 @@ class Audit:
             # A dialog that the answer to this one opens may be logged already.
             if len(lines) >= n:
                 return lines[n - 1]
+            notice = self.c.state()["notice"]
+            if notice and notice not in notices:
+                notices.append(notice)
+            if refused_ok and notice == STILL_OPEN:
+                return None
             time.sleep(0.05)
-        raise Failure(f"{name}: no dialog was asked for ({self.c.state()['notice']})")
+        raise Failure(f"{name}: no dialog was asked for (the notices meanwhile: {notices})")
 
 
 def form_with_a_note(path):
@@ -109,8 +165,15 @@ def form_with_a_note(path):
     ])
 
 
+# The window's refusal of a file dialog while the last one's answer has not been taken.
+STILL_OPEN = "Another file dialog is still open. Finish with it first."
+
+
 def command(c, name):
-    return lambda: run(c, name)
+    """A trigger that runs the command; asked again when the window refused its dialog."""
+    trigger = lambda: run(c, name)  # noqa: E731
+    trigger.again = True
+    return trigger
 
 
 def click(c, label, timeout=30):
@@ -145,13 +208,13 @@ def main():
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + os.path.join(root, "dialogs.jsonl")
     proc, details, err = start(program, root)
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         state = c.wait_until(lambda s: s["window"]["width"] > 0)
         check(state["right_panel"] == "Pages", f"the right panel read from {{\"Pages\": null}}: {state['right_panel']}")
         c.wait_until(lambda s: "recent.pdf" in labels(c), timeout=20)
         print("file dialogs: the right panel and the recent file read their other stored forms")
 
-        audit = Audit(c, root)
+        audit = Audit(c, root, proc.pid)
         # At Home, without a document. A page tool asks for the document to run on, under
         # the command's label with "…".
         organize = [w for w in c.request("ui.inspect", {"limit": 400})["widgets"] if w.get("label") == "Organize pages"]
@@ -255,19 +318,22 @@ def main():
         # A distance measured on its first page, exported, and undone again.
         run(c, "view.fit_one_page")
         run(c, "measure.distance")
-        time.sleep(1)
-        left, top, right, _ = {d["page"]: d["rect"] for d in c.state()["active"]["pages_on_screen"]}[1]
+        # The page's place once the fit and the tool's panel have laid it out and it stands still.
+        state = c.steady_page(lambda s: s["quick_tool"] == "measure-distance" and s["active"]["fit"] == "Page"
+                              and any(d["page"] == 1 for d in s["active"]["pages_on_screen"]))
+        left, top, right, _ = {d["page"]: d["rect"] for d in state["active"]["pages_on_screen"]}[1]
         scale = (right - left) / 612
         for x, y in ((100, 400), (244, 400)):
             at = {"x": left + x * scale, "y": top + (792 - y) * scale}
             c.request("ui.move", at)
-            time.sleep(0.2)
+            c.drawn()  # a frame has taken the pointer there before the press
             c.click(**at)
-            time.sleep(0.3)
+            time.sleep(0.3)  # the second click is no double click
         c.wait_until(lambda s: any(d["active"] and d["dirty"] for d in s["documents"]), timeout=20)
         audit.ask("measurements", command(c, "measure.export"), row("SaveFile", None, "measurements.csv", [("CSV", ["csv"])]))
 
-        time.sleep(0.5)
+        audit.answered("measurements")
+        time.sleep(0.5)  # a dialog asked for twice would be logged within this
         with open(audit.script + ".log") as f:
             logged = sum(1 for line in f if line.strip())
         check(logged == audit.asked, f"{logged} dialogs were shown for {audit.asked} asked for")

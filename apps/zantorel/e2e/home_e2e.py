@@ -24,7 +24,7 @@ import time
 
 sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from control_e2e import Client, Failure, check, start  # noqa: E402
+from control_e2e import Client, Failure, check, poll, start  # noqa: E402
 from open_e2e import hand_made_pdf  # noqa: E402
 from shell_e2e import wait_windows  # noqa: E402
 
@@ -39,7 +39,7 @@ def scroll_down(c, label, clicks=15):
     time.sleep(0.5)
 
 
-REVEAL_ENTRY_Y = 45  # below the pointer, the middle of the menu's third entry
+REVEAL_ENTRY_Y = 45  # below the pointer, the middle of the menu's third entry (points)
 
 
 def tiny_pdf(path, pages=1):
@@ -100,7 +100,7 @@ def case_recent(program, root):
     seed(root, {"recent": recent})
     proc, details, _ = start(program, root)
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         c.wait_until(lambda s: s["window"]["width"] > 0)
         wait_label(c, "alpha.pdf")
         check("gone.pdf" not in labels(c), "a recent file that is gone is listed")
@@ -145,7 +145,7 @@ def case_folders(program, root):
         f.write(json.dumps({"paths": [folder]}) + "\n")
     proc, details, _ = start_with_env(program, root, {"ZANTOREL_FILE_DIALOG": "script:" + script})
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         c.wait_until(lambda s: s["window"]["width"] > 0)
         wait_label(c, "Pin a folder\u2026")
         c.click(label="Pin a folder\u2026")
@@ -184,7 +184,8 @@ def start_with_env(program, root, extra, paths=()):
 def stub(bin_dir, name, record, status):
     path = os.path.join(bin_dir, name)
     with open(path, "w") as f:
-        f.write(f"#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '{record}'\nexit {status}\n")
+        f.write(f"#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '{record}.part'\n"
+                f"mv '{record}.part' '{record}'\nexit {status}\n")
     os.chmod(path, 0o755)
 
 
@@ -203,22 +204,37 @@ def case_reveal(program, root):
         stub(bin_dir, "xdg-open", os.path.join(root, "xdg.args"), 0)
         proc, details, _ = start_with_env(program, root, {"PATH": bin_dir + ":" + os.environ["PATH"]}, [doc])
         try:
-            c = Client(details["port"], details["token"])
+            c = Client(details["port"], details["token"], details["pid"])
             c.wait_until(lambda s: len(s["documents"]) == 1, timeout=30)
             # The tab's context menu, right-clicked on the first tab; its third entry
-            # is "Reveal in File Manager".
+            # is "Reveal in File Manager". The menu has no nodes in the tree: it is waited for
+            # in the window's pixels, drawn below and right of the pointer.
             _, _, wx, wy, _, _ = wait_windows(1)[0]
-            time.sleep(1.0)
-            subprocess.run(["xdotool", "mousemove", str(wx + 120), str(wy + 19), "click", "3"], check=True)
-            time.sleep(1.0)
-            subprocess.run(["xdotool", "mousemove", str(wx + 120 + 40), str(wy + 19 + REVEAL_ENTRY_Y), "click", "1"],
+            tab = c.placed(lambda: next((w for w in c.request("ui.inspect")["widgets"]
+                                         if w.get("label") == os.path.basename(doc) and w.get("rect")), None))
+            ppp = c.state()["window"]["pixels_per_point"]
+            x, y = (tab["rect"][0] + tab["rect"][2]) / 2, (tab["rect"][1] + tab["rect"][3]) / 2
+            area = [int(x), int(y) + 4, int(x) + 120, int(y) + REVEAL_ENTRY_Y + 10]
+            before = c.screenshot(area)[1][2]
+            subprocess.run(["xdotool", "mousemove", str(wx + round(x * ppp)), str(wy + round(y * ppp)), "click", "3"],
                            check=True)
+            # Measured hidden in its first frame and placed in the next one: the menu is drawn
+            # once two pictures in a row agree and differ from the tab strip without it.
+            looks = []
+
+            def look():
+                looks.append(c.screenshot(area)[1][2])
+                return looks[-2:]
+
+            poll(look, lambda last: len(last) == 2 and last[0] == last[1] and last[0] != before, "the tab's menu")
+            subprocess.run(["xdotool", "mousemove", str(wx + round((x + 40) * ppp)),
+                            str(wy + round((y + REVEAL_ENTRY_Y) * ppp)), "click", "1"], check=True)
+            # The stub writes its record under another name and renames it: a record seen is whole.
             record = os.path.join(root, "dbus.args")
-            end = time.monotonic() + 20
+            end = time.monotonic() + 30
             while not os.path.exists(record):
                 check(time.monotonic() < end, "dbus-send was not run")
                 time.sleep(0.1)
-            time.sleep(0.5)
             args = open(record).read().splitlines()
             uri = "array:string:file://" + doc.replace(" ", "%20").replace("(", "%28").replace(")", "%29")
             check(args[-2:] == [uri, "string:"], f"dbus-send arguments {args}")
@@ -229,11 +245,10 @@ def case_reveal(program, root):
                 time.sleep(0.5)
                 check(not os.path.exists(xdg), "xdg-open ran though dbus-send answered")
             else:
-                end = time.monotonic() + 20
+                end = time.monotonic() + 30
                 while not os.path.exists(xdg):
                     check(time.monotonic() < end, "xdg-open was not run after dbus-send failed")
                     time.sleep(0.1)
-                time.sleep(0.3)
                 check(open(xdg).read().splitlines() == [docs], f"xdg-open arguments {open(xdg).read()!r}")
             quit_and_wait(c, proc)
         finally:

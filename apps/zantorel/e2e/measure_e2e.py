@@ -44,7 +44,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, start, write_pdf
 
 PGF = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 
@@ -141,9 +141,8 @@ def comment_checks(c, path, root):
     check([w[0] for w in words] == ["Comment", "layer", "check"], f"words: {words}")
     middle = (words[0][2] + words[0][4]) / 2
     check(c.request("ui.command", {"id": "comment.highlight"}) == {"ran": "comment.highlight"}, "comment.highlight")
-    time.sleep(2)  # the comments panel opens beside the page and settles
-    # The page's top edge is looked for near its right side, clear of the quick tool bar.
-    left, top, right = page_on_screen(c, 0.9)
+    # The comments panel opens beside the page, which moves over to make room.
+    left, top, right = page_on_screen(c, tool_chosen("highlight", "Comments"))
     scale = (right - left) / 612
     c.drag(at(words[0][1] - 1, middle), at(words[-1][3] + 1, middle), steps=12)
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
@@ -162,18 +161,20 @@ def comment_checks(c, path, root):
     print(f"highlight over {len(words)} words, {share:.0%} yellow")
 
     check(c.request("ui.command", {"id": "comment.note"}) == {"ran": "comment.note"}, "comment.note")
-    time.sleep(0.5)
+    until(c, tool_chosen("note"), "the note tool was not chosen")
     shot(c, "note-tool.png")
     c.click(x=at(400, 700)[0], y=at(400, 700)[1])
-    time.sleep(0.5)
+    # The composer's field has the keyboard before anything is typed into it.
+    until(c, lambda s: s["active"]["comment_composer_open"] and focused_input(c) is not None,
+          "the note's composer did not open with its field focused")
     shot(c, "composer.png")
     c.type("Hello note")
-    time.sleep(0.3)
+    until(c, lambda s: (focused_input(c) or {}).get("value") == "Hello note",
+          "the composer's field does not hold the typed text")
     shot(c, "typed.png")
     c.key("Enter", ["ctrl"])
-    time.sleep(0.5)
-    shot(c, "posted.png")
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
+    shot(c, "posted.png")
     save_in_place(c)
     text = qdf_text(path)
     check("(Hello note)" in text and "/Popup" in text, "the note has no contents or no pop-up")
@@ -188,13 +189,13 @@ def comment_checks(c, path, root):
     check(abs(moved[0] - x0 - 50) < 1.5 and abs(moved[1] - y0) < 1.5, f"moved from {note[0]['rect']} to {moved}")
 
     check(c.request("ui.command", {"id": "comment.square"}) == {"ran": "comment.square"}, "comment.square")
-    time.sleep(0.3)
+    until(c, tool_chosen("square"), "the rectangle tool was not chosen")
     c.drag(at(300, 150), at(400, 100), steps=8)
-    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
-    time.sleep(0.5)
+    c.wait_until(lambda s: s["documents"][0]["dirty"] and s["active"]["selected_comment"] is not None, timeout=20)
     shot(c, "square-selected.png")
     c.key("V")
-    time.sleep(0.3)
+    until(c, lambda s: tool_chosen("select")(s) and s["active"]["selected_comment"] is not None,
+          "V did not go back to Select with the rectangle selected")
     # The new rectangle is selected: its bottom-right handle takes it 20 points further.
     c.drag(at(400, 100), at(420, 80), steps=8)
     time.sleep(0.5)
@@ -221,34 +222,20 @@ def qdf_text(path):
     return r.stdout.decode("latin-1")
 
 
-def page_on_screen(c, column_share=0.5):
-    """The drawn page's left, top and right edges in points: the widest run of white pixels
-    across the middle of the window, and from the column at `column_share` of it up."""
-    shot, (w, h, rows) = c.screenshot()
-    scale = shot["pixels_per_point"]
+def page_on_screen(c, test=None):
+    """The first page's left, top and right edges on screen in points, once two states in a
+    row show the pages where the state before did and TEST, when given, holds for the state: a
+    fit, a tool or the panel it opens lays the page out anew over the frames after the
+    command's reply, so a place read once can be the one before the change."""
+    state = c.steady_page(test)
+    x0, y0, x1, y1 = state["active"]["pages_on_screen"][0]["rect"]
+    check(x1 - x0 > 200, f"no page drawn whole on screen: {state['active']['pages_on_screen']}")
+    return x0, y0, x1
 
-    def white(x, y):
-        r, g, b = rows[y][4 * x], rows[y][4 * x + 1], rows[y][4 * x + 2]
-        return r > 250 and g > 250 and b > 250
 
-    middle = h // 2
-    best = (0, 0)
-    x = 0
-    while x < w:
-        if white(x, middle):
-            start = x
-            while x < w and white(x, middle):
-                x += 1
-            if x - start > best[1] - best[0]:
-                best = (start, x)
-        x += 1
-    x0, x1 = best
-    check(x1 - x0 > 200, f"no page found in the screenshot (widest white run {x1 - x0} px)")
-    column = x0 + int((x1 - x0) * column_share)
-    top = middle
-    while top > 0 and white(column, top - 1):
-        top -= 1
-    return x0 / scale, top / scale, x1 / scale
+def tool_chosen(tool, right_panel=None):
+    """A state test: TOOL is the page view's tool (and RIGHT_PANEL, when given, the panel shown)."""
+    return lambda s: s["quick_tool"] == tool and (right_panel is None or s["right_panel"] == right_panel)
 
 
 def widgets(c, query):
@@ -265,8 +252,11 @@ def centre(w):
 
 
 def click_widget(c, label, button=None):
+    try:
+        c.wait_until(lambda s: labelled(c, label), timeout=30)
+    except Failure:
+        raise Failure(f"no widget {label!r}") from None
     found = labelled(c, label)
-    check(len(found) >= 1, f"no widget {label!r}")
     params = {"id": found[0]["id"]}
     if button:
         params["button"] = button
@@ -278,41 +268,74 @@ def quick_tool(c):
     return c.state()["quick_tool"]
 
 
+def until(c, test, what, timeout=30):
+    """The first state for which TEST holds (c.wait_until); a failure says WHAT did not come."""
+    try:
+        return c.wait_until(test, timeout)
+    except Failure as e:
+        raise Failure(f"{what}: {e}") from None
+
+
+def focused_input(c):
+    """The text field that has the keyboard, or None."""
+    return next((w for w in c.request("ui.inspect", {"limit": 3000})["widgets"]
+                 if w.get("role") == "TextInput" and w.get("focused")), None)
+
+
+def click_placed(c, label):
+    """Clicks the first widget labelled LABEL once two looks find it in the same place: a menu
+    is measured hidden in its first frame and placed in the next one."""
+    found = c.placed(lambda: (labelled(c, label) or [None])[0], timeout=30)
+    check(found is not None, f"no widget {label!r}")
+    c.click(id=found["id"])
+
+
+def drawing_menu_rows(c):
+    """The drawing group's menu rows, 180 points wide, top to bottom."""
+    return sorted((w for w in widgets(c, "") if w.get("role") == "Button" and w.get("rect")
+                   and abs(w["rect"][2] - w["rect"][0] - 180) < 0.5), key=lambda w: w["rect"][1])
+
+
 def check_quick_bar(c):
+    def tool_is(tool, what):
+        return until(c, lambda s: s["quick_tool"] == tool, what)
+
     click_widget(c, "Select (V)")
-    check(quick_tool(c) == "select", f"Select (V) left {quick_tool(c)}")
+    tool_is("select", "Select (V) did not choose Select")
+    c.drawn()
     check(not labelled(c, "Squiggly underline"), "a tool menu is open")
     click_widget(c, "Highlight")
-    check(quick_tool(c) == "highlight", f"the text-markup group chose {quick_tool(c)}")
+    tool_is("highlight", "the text-markup group did not choose Highlight")
+    c.drawn()  # a menu the click opened would be among these frames' widgets
     check(not labelled(c, "Squiggly underline"), "the first click opened the menu")
     click_widget(c, "Highlight")
+    until(c, lambda s: labelled(c, "Squiggly underline"), "the second click opened no menu")
     check(quick_tool(c) == "highlight", "the second click ran the tool again")
-    check(labelled(c, "Squiggly underline"), "the second click opened no menu")
-    click_widget(c, "Squiggly underline")
-    check(quick_tool(c) == "squiggly", f"the menu row chose {quick_tool(c)}")
+    click_placed(c, "Squiggly underline")
+    tool_is("squiggly", "the menu row did not choose Squiggly underline")
+    # The group button shows its last tool once the menu is gone.
+    until(c, lambda s: [w["selected"] for w in labelled(c, "Squiggly underline")] == [True],
+          "the group button does not show its last tool")
     check(not labelled(c, "Strikethrough"), "the menu stayed open")
-    shown = labelled(c, "Squiggly underline")
-    check(len(shown) == 1 and shown[0]["selected"], f"the group button does not show its last tool: {shown}")
     check(c.request("ui.command", {"id": "comment.polygon"}) == {"ran": "comment.polygon"}, "comment.polygon")
-    time.sleep(0.3)
-    check(quick_tool(c) == "polygon", f"comment.polygon chose {quick_tool(c)}")
+    tool_is("polygon", "comment.polygon did not choose Polygon")
     click_widget(c, "Polygon")
-    # The menu's rows are 180 points wide, one under the other.
-    rows = sorted((w for w in widgets(c, "") if w.get("role") == "Button" and abs(w["rect"][2] - w["rect"][0] - 180) < 0.5),
-                  key=lambda w: w["rect"][1])
+    # The menu's rows are 180 points wide, one under the other; read once the menu is placed.
+    want = ["Draw", "Line", "Arrow", "Rectangle", "Oval", "Connected lines", "Polygon", "Cloud", "Eraser"]
+    until(c, lambda s: len(drawing_menu_rows(c)) >= len(want), "the drawing group's menu did not open")
+    c.placed(lambda: (drawing_menu_rows(c) or [None])[0], timeout=30)
+    rows = drawing_menu_rows(c)
     order = [w["label"] for w in rows]
-    check(order == ["Draw", "Line", "Arrow", "Rectangle", "Oval", "Connected lines", "Polygon", "Cloud", "Eraser"],
-          f"the drawing menu: {order}")
+    check(order == want, f"the drawing menu: {order}")
     checked = [w["label"] for w in rows if w.get("selected")]
     check(checked == ["Polygon"], f"checked rows: {checked}")
     # A second click on the group button, as a screen reader gives it, closes the menu.
     button = [w for w in labelled(c, "Polygon") if abs(w["rect"][2] - w["rect"][0] - 32) < 0.5]
     check(len(button) == 1, f"the drawing group's button: {labelled(c, 'Polygon')}")
     c.click(id=button[0]["id"])
-    time.sleep(0.3)
-    check(not labelled(c, "Cloud"), "the second click left the menu open")
+    until(c, lambda s: not labelled(c, "Cloud"), "the second click left the menu open")
     click_widget(c, "Select (V)")
-    check(quick_tool(c) == "select", "back to Select")
+    tool_is("select", "not back to Select")
 
 
 MEASURE_BLUE = (0, 120, 214)
@@ -325,6 +348,26 @@ def measure_blue_pixels(c):
                if all(abs(rows[y][4 * x + i] - MEASURE_BLUE[i]) <= 10 for i in range(3)))
 
 
+def settled_blue(c, timeout=30):
+    """The count of the measuring tool's blue pixels once two screenshots in a row agree."""
+    looks = []
+
+    def look():
+        looks.append(measure_blue_pixels(c))
+        return looks[-2:]
+
+    return poll(look, lambda last: len(last) == 2 and last[0] == last[1], "a settled picture of the page",
+                timeout)[-1]
+
+
+def open_main_menu(c):
+    """The main menu, opened and placed (its Help entry stands still two looks in a row)."""
+    click_widget(c, "Menu")
+    found = c.placed(lambda: next((w for w in labelled(c, "Help") if w.get("role") == "Button" and w.get("rect")),
+                                  None), timeout=30)
+    check(found is not None, "the main menu did not open")
+
+
 def check_tools_under_dialogs(c, x0, y0, sx):
     """A measurement begun near the page's middle is hidden by Document Properties drawn
     over it, and a click on the page that closes an open menu adds no point."""
@@ -332,50 +375,45 @@ def check_tools_under_dialogs(c, x0, y0, sx):
 
     def move_click(x, y):
         c.request("ui.move", {"x": x, "y": y})
-        time.sleep(0.2)
+        c.drawn()  # a frame has taken the pointer there before the press
         c.click(x=x, y=y)
-        time.sleep(0.3)
     check(c.request("ui.command", {"id": "measure.distance"}) == {"ran": "measure.distance"}, "measure.distance")
-    time.sleep(0.5)
+    until(c, tool_chosen("measure-distance"), "the distance tool was not chosen")
     move_click(middle[0] - 60, middle[1] - 60)
     c.request("ui.move", {"x": middle[0] + 60, "y": middle[1] + 40})
-    time.sleep(0.5)
-    drawn = measure_blue_pixels(c)
-    check(drawn > 50, f"the half-made measurement is not drawn ({drawn} blue pixels)")
+    drawn = poll(lambda: measure_blue_pixels(c), lambda n: n > 50, "the half-made measurement's blue pixels")
     c.key("D", ["ctrl"])
     c.wait_until(lambda s: s["dialog"] is not None)
     c.request("ui.move", {"x": middle[0] + 60, "y": middle[1] + 40})
-    time.sleep(0.5)
+    # The dialog is measured hidden in its first frame and drawn over the page after it.
+    covered = poll(lambda: measure_blue_pixels(c), lambda n: n == 0,
+                   "the dialog drawn over the measurement (the count of its blue pixels)")
     shot(c, "measure-under-dialog.png")
-    covered = measure_blue_pixels(c)
     check(covered == 0, f"the measurement shows over the dialog ({covered} blue pixels)")
     c.key("Escape")
     c.wait_until(lambda s: s["dialog"] is None)
     resting = {"x": middle[0] - 100, "y": middle[1] + 200}
     c.request("ui.move", resting)
-    time.sleep(0.5)
-    before = measure_blue_pixels(c)
+    before = settled_blue(c)
     # The click below lands beside the main menu's entries: without the menu it would add
     # a point, which the count after it would show.
-    click_widget(c, "Menu")
-    time.sleep(0.8)
+    open_main_menu(c)
     shot(c, "measure-under-menu.png")
     move_click(middle[0] + 80, middle[1] + 150)
     c.request("ui.move", resting)
-    time.sleep(0.5)
-    after = measure_blue_pixels(c)
+    after = settled_blue(c)
     check(after == before, f"a click that closed the menu measured: {before} then {after} blue pixels")
     c.key("Escape")
-    time.sleep(0.3)
+    c.drawn()
     check(not c.state()["documents"][0]["dirty"], "the cancelled measurement changed the document")
     # A Fill & Sign mark goes down on the release of a click: the release of the click that
     # closes the menu places none either.
     check(c.request("ui.command", {"id": "sign.fill.check"}) == {"ran": "sign.fill.check"}, "sign.fill.check")
-    time.sleep(0.5)
-    click_widget(c, "Menu")
-    time.sleep(0.8)
+    until(c, tool_chosen("fill-check"), "the check mark tool was not chosen")
+    open_main_menu(c)
     move_click(middle[0] + 80, middle[1] + 150)
-    time.sleep(1.0)
+    time.sleep(1.0)  # a mark placed would make the document changed within this
+    c.drawn()
     check(not c.state()["documents"][0]["dirty"], "a click that closed the menu placed a check mark")
     check_clicks_on_print_dialog(c, move_click, (x0, y0, x0 + 612 * sx, y0 + 792 * sx))
     print(f"a half-made measurement ({drawn} blue pixels) is hidden under Document Properties; "
@@ -388,26 +426,29 @@ def check_clicks_on_print_dialog(c, move_click, page):
     lies over the page, then Cancel, leave the document as it was: without the dialog
     the clicks would make a whole measurement."""
     check(c.request("ui.command", {"id": "measure.distance"}) == {"ran": "measure.distance"}, "measure.distance")
-    time.sleep(0.5)
+    until(c, tool_chosen("measure-distance"), "the distance tool was not chosen")
     c.key("P", ["ctrl"])
     c.wait_until(lambda s: s["dialog"] == "Print", timeout=30)
-    c.wait_until(lambda s: labelled(c, "print-preview"), timeout=30)
-    preview = labelled(c, "print-preview")[0]["rect"]
+    # The dialog is placed in the frame after its first: the preview's rect once it stands still.
+    found = c.placed(lambda: (labelled(c, "print-preview") or [None])[0], timeout=60)
+    check(found is not None, "no print preview")
+    preview = found["rect"]
     # Where the preview covers the page.
     x0, y0 = max(preview[0], page[0]), max(preview[1], page[1])
     x1, y1 = min(preview[2], page[2]), min(preview[3], page[3])
     check(x1 - x0 > 40 and y1 - y0 > 40, f"the print preview {preview} does not lie over the page {page}")
     move_click(x0 + (x1 - x0) * 0.3, y0 + (y1 - y0) * 0.3)
     move_click(x0 + (x1 - x0) * 0.7, y0 + (y1 - y0) * 0.7)
+    c.drawn()
     shot(c, "measure-under-print.png")
     covered = measure_blue_pixels(c)
     check(covered == 0, f"a measurement shows over the Print dialog ({covered} blue pixels)")
     c.key("Escape")
     c.wait_until(lambda s: s["dialog"] is None)
-    time.sleep(0.5)
+    c.drawn()
     check(not c.state()["documents"][0]["dirty"], "two clicks on the Print dialog measured the page")
     c.key("Escape")
-    time.sleep(0.3)
+    c.drawn()
 
 
 def make_photo_pdf(root):
@@ -473,7 +514,12 @@ def check_camera(c, photo):
     for rotation in (0, 90):
         check(c.request("ui.set", {"key": "rotate", "value": str(rotation)}) == {"set": "rotate", "value": str(rotation)},
               f"rotate {rotation}")
-        time.sleep(0.8)
+
+        def turned(s):
+            x0, y0, x1, y1 = s["active"]["pages_on_screen"][0]["rect"]
+            return ((x1 - x0) > (y1 - y0)) == (rotation == 90)
+
+        c.steady_page(turned)
         check(c.request("ui.command", {"id": "ocr.enhance_camera"}) == {"ran": "ocr.enhance_camera"}, "enhance_camera")
         # The sheet's corners in the photo (0.75 points a pixel), found beside the frame.
         want = [[67.5, 90], [390, 60], [420, 540], [45, 517.5]]
@@ -523,7 +569,7 @@ def check_camera(c, photo):
         grabbed = 0 if rotation == 0 else 2
         start = on_screen(want[grabbed])
         c.request("ui.move", {"x": start[0], "y": start[1]})
-        time.sleep(0.2)
+        c.drawn()
         c.request("ui.drag", {"from": start, "to": [x0 - 80, y0 - 80 if rotation == 0 else y1 + 80], "steps": 12})
         c.wait_until(lambda s: not camera_corners(c, w, h, rotation)["dragging"], timeout=10)
         camera = camera_corners(c, w, h, rotation)
@@ -557,8 +603,7 @@ def check_crop_and_boxes(c, path):
     dragged area; then Set Page Boxes with all margins set to zero removes the CropBox."""
     check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
     check(c.request("ui.command", {"id": "page.crop"}) == {"ran": "page.crop"}, "page.crop")
-    time.sleep(1)
-    x0, y0, x1 = page_on_screen(c)
+    x0, y0, x1 = page_on_screen(c, lambda s: tool_chosen("crop")(s) and s["active"]["fit"] == "Page")
     s = (x1 - x0) / 612
 
     def at(px, py):
@@ -576,9 +621,8 @@ def check_crop_and_boxes(c, path):
     check(all(abs(a - b) <= 2.5 for a, b in zip(box, want)), f"CropBox {box}, dragged {want}")
 
     check(c.request("ui.command", {"id": "page.boxes"}) == {"ran": "page.boxes"}, "page.boxes")
-    time.sleep(0.8)
-    check(labelled(c, "Set Page Boxes"), "no Set Page Boxes dialog")
-    check([w for w in widgets(c, "boxes-top") if w.get("label") == "boxes-top"], "no top margin field")
+    # The dialog's widgets come in a frame after the command's reply.
+    c.wait_until(lambda st: labelled(c, "Set Page Boxes") and labelled(c, "boxes-top"), timeout=30)
     click_widget(c, "Set to zero")
     click_widget(c, "OK")
     c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=20)
@@ -617,10 +661,15 @@ def check_rotated_crop(c, source, root, count):
     open_another(c, path, count)
     check(c.request("ui.set", {"key": "rotate", "value": "90"}) == {"set": "rotate", "value": "90"}, "rotate 90")
     check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
-    time.sleep(1)
     check(c.request("ui.command", {"id": "page.crop"}) == {"ran": "page.crop"}, "page.crop")
-    time.sleep(0.5)
-    x0, y0, x1, y1 = c.state()["active"]["pages_on_screen"][0]["rect"]
+
+    def upright(st):
+        """The two turns make the page stand upright again: taller than wide."""
+        x0, y0, x1, y1 = st["active"]["pages_on_screen"][0]["rect"]
+        return tool_chosen("crop")(st) and st["active"]["fit"] == "Page" and x1 - x0 < y1 - y0
+
+    state = c.steady_page(upright)
+    x0, y0, x1, y1 = state["active"]["pages_on_screen"][0]["rect"]
     check(abs((x1 - x0) / (y1 - y0) - 612 / 792) < 0.01, f"the turned page's screen rectangle {x0, y0, x1, y1}")
 
     def at(fx, fy):
@@ -664,8 +713,11 @@ def check_search_count(c, root, count):
     check(want > 100, f"pdftotext finds {want} times pgf")
     open_another(c, path, count)
     check(c.request("ui.command", {"id": "edit.advanced_search"}) == {"ran": "edit.advanced_search"}, "search")
-    time.sleep(0.8)
+    # Text typed in the frame the panel opens can be lost: the panel's field has the keyboard first.
+    until(c, lambda s: (focused_input(c) or {}).get("description") == "Search",
+          "the search panel's field did not take the keyboard")
     c.type("pgf")
+    until(c, lambda s: (focused_input(c) or {}).get("value") == "pgf", "the search field does not hold pgf")
     end = time.monotonic() + 120
     found = None
     while time.monotonic() < end:
@@ -677,8 +729,10 @@ def check_search_count(c, root, count):
     # One search field holds the text: the panel's; the page view's find bar hides meanwhile.
     fields = [w for w in widgets(c, "pgf") if w["role"] == "TextInput" and w.get("value") == "pgf"]
     check(len(fields) == 1 and fields[0].get("description") == "Search", f"search fields: {fields}")
-    highlighted = [w for w in widgets(c, "pgf") if (w.get("label") or "").startswith("\u2026")]
-    check(highlighted, "no result lines")
+    try:
+        c.wait_until(lambda s: [w for w in widgets(c, "pgf") if (w.get("label") or "").startswith("\u2026")], timeout=30)
+    except Failure:
+        raise Failure("no result lines") from None
     print(f"search panel: {found} instances of pgf, as pdftotext")
     close_active(c, count - 1)
 
@@ -697,13 +751,12 @@ def main():
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, [path])
     try:
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
         check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
         reply = c.request("ui.command", {"id": "measure.distance"})
         check(reply == {"ran": "measure.distance"}, f"measure.distance: {reply}")
-        time.sleep(1.5)
-        x0, y0, x1 = page_on_screen(c)
+        x0, y0, x1 = page_on_screen(c, lambda s: tool_chosen("measure-distance")(s) and s["active"]["fit"] == "Page")
         # The page is 612 points wide, drawn whole; a PDF point on screen from its top-left corner.
         sx = sy = (x1 - x0) / 612
         check(y0 + 792 * sy < 1000, f"the page is not drawn whole: {x0, y0, x1}")
@@ -713,7 +766,7 @@ def main():
 
         def click(px, py):
             c.request("ui.move", at(px, py))
-            time.sleep(0.2)
+            c.drawn()  # a frame has taken the pointer there before the press
             c.click(**at(px, py))
             time.sleep(0.3)
 
@@ -721,7 +774,7 @@ def main():
         click(242.5, 398.5)
         c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
         check(c.request("ui.command", {"id": "measure.area"}) == {"ran": "measure.area"}, "measure.area")
-        time.sleep(0.5)
+        until(c, tool_chosen("measure-area"), "the area tool was not chosen")
         for px, py in ((101, 201), (243, 201), (243, 271), (101, 271), (101.5, 200.5)):
             click(px, py)
         time.sleep(1)
@@ -737,9 +790,8 @@ def main():
         check("(2.00 in^2)" in text, f"the area does not read 2 square inches: {values}")
 
         check(c.request("ui.command", {"id": "measure.export"}) == {"ran": "measure.export"}, "measure.export")
-        end = time.monotonic() + 20
-        while not os.path.exists(exported) and time.monotonic() < end:
-            time.sleep(0.1)
+        # The file is whole once the window says it is saved.
+        c.wait_until(lambda s: s["notice"] == "Saved measurements.", timeout=30)
         check(os.path.exists(exported), "no measurements.csv")
         data = open(exported, "rb").read()
         check(data.startswith(b"Page,Index,Type,Value,Unit,Label,Author,Scale\r\n"), f"header: {data[:60]!r}")

@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start
+from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, start
 from edits_e2e import make_pdf
 
 PGF = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
@@ -79,9 +79,15 @@ def open_copy(c, root, source, pages, rail_label, panel, shown_label):
 
 def show_panel(c, rail_label, panel, shown_label):
     if c.state()["right_panel"] != panel:
-        c.click(label=rail_label)
+        # The rail's buttons of a tab just opened come with a later frame.
+        c.press(rail_label)
     c.wait_until(lambda s: s["right_panel"] == panel)
     widget(c, shown_label)
+
+
+def region(c, rect):
+    """The window's pixels in RECT (points), a screenshot's rows."""
+    return c.screenshot(rect)[1][2]
 
 
 def save(c):
@@ -95,8 +101,11 @@ def bookmarks_case(c, root):
     widget(c, "Introduction")
     check(find(c, "Tutorial: Euclid's Amber Version of the Elements"), "the tutorials are listed before filtering")
     # The search field sits left of its Clear button.
-    x0, y0, x1, y1 = widget(c, "Clear")["rect"]
+    x0, y0, x1, y1 = c.placed(lambda: (find(c, "Clear") or [None])[0])["rect"]
     c.click(x=x0 - 40, y=(y0 + y1) / 2)
+    # The search field has no node of its own in the tree, so its focus cannot be waited for:
+    # the text is typed once a frame has taken the click, and the filter's result is waited for.
+    c.drawn()
     c.type("intro")
     c.wait_until(lambda s: not find(c, "Tutorial: Euclid's Amber Version of the Elements"), timeout=20)
     check(find(c, "Introduction"), "the match is shown")
@@ -107,11 +116,25 @@ def bookmarks_case(c, root):
     c.wait_until(lambda s: s["active"]["page"] == page, timeout=20)
 
     at = centre(min(find(c, "Introduction"), key=lambda w: w["rect"][1]))
+    # The row's menu and its title editor have no nodes in the tree: they are waited for in
+    # the window's pixels. The menu opens below and right of the pointer.
+    area = [int(at[0]), int(at[1]), int(at[0]) + 160, int(at[1]) + 60]
+    before = region(c, area)
     c.request("ui.click", {"x": at[0], "y": at[1], "button": "right"})
-    time.sleep(0.5)
+    # The menu is measured hidden in its first frame and placed in the next one: drawn once two
+    # pictures in a row agree and differ from the row without it.
+    looks = []
+
+    def look():
+        looks.append(region(c, area))
+        return looks[-2:]
+
+    poll(look, lambda last: len(last) == 2 and last[0] == last[1] and last[0] != before, "the bookmark's menu")
+    menu = looks[-1]
     # "Rename" is the menu's first entry, just below and right of the pointer.
     c.click(x=at[0] + 30, y=at[1] + 14)
-    time.sleep(0.5)
+    poll(lambda: region(c, area), lambda now: now != menu, "the bookmark's menu to give way to its title editor")
+    c.drawn()
     c.key("End")
     c.type(" renamed")
     c.key("Enter")
@@ -134,11 +157,13 @@ def pages_case(c, root):
         x0, y0, x1, y1 = widget(c, "Page 5")["rect"]
         c.drag(centre(widget(c, label)), [(x0 + x1) / 2, y0 + (y1 - y0) * 0.8], steps=12)
 
+    # Each move goes in on an edit job: a save between the two drags lets the document's
+    # changed mark tell when the second one is in, before the save that is read back.
     drag_below_last("Page 3")
     c.wait_until(lambda s: active(s)["dirty"], timeout=30)
-    time.sleep(1)
+    save(c)
     drag_below_last("Page 3")
-    time.sleep(2)
+    c.wait_until(lambda s: active(s)["dirty"], timeout=30)
     save(c)
     order = [tool("pdftotext", "-f", str(k), "-l", str(k), path, "-").stdout.strip() for k in range(1, 6)]
     check(order == [f"Five page {k}" for k in (1, 2, 5, 3, 4)], f"page order after the drags: {order}")
@@ -191,10 +216,9 @@ def attachments_case(c, root, target):
     print("panels: attachments")
     pages = int(re.search(r"Pages:\s+(\d+)", tool("pdfinfo", ATTACHED).stdout).group(1))
     path = open_copy(c, root, ATTACHED, pages, "Attachments", "Attachments", "test.joboptions")
-    c.click(label="Save attachment\u2026")
-    end = time.monotonic() + 30
-    while time.monotonic() < end and not os.path.exists(target):
-        time.sleep(0.2)
+    c.press("Save attachment\u2026")
+    # The file is whole once the window says it is saved.
+    c.wait_until(lambda s: s["notice"] == f"Saved {target}", timeout=60)
     check(os.path.exists(target), "the attachment was not saved")
     expected = os.path.join(root, "detached")
     tool("pdfdetach", "-save", "1", "-o", expected, path)
@@ -205,8 +229,8 @@ def main():
     program = sys.argv[1]
     for source in (PGF, MICROTYPE, ATTACHED):
         if not os.path.exists(source):
-            print(f"panels: {source} is not installed")
-            sys.exit(77)
+            print(f"FAILED: {source} is not installed (scripts/install-deps)")
+            sys.exit(1)
     root = tempfile.mkdtemp(prefix="zt_panels_")
     try:
         target = os.path.join(root, "saved.joboptions")
@@ -216,7 +240,7 @@ def main():
         os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
         proc, details, err = start(program, root)
         try:
-            c = Client(details["port"], details["token"])
+            c = Client(details["port"], details["token"], details["pid"])
             c.wait_until(lambda s: s["window"]["width"] > 0, timeout=60)
             bookmarks_case(c, root)
             pages_case(c, root)

@@ -37,6 +37,7 @@ sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_e2e import Failure, Session, check, wait_for  # noqa: E402
 from control_e2e import Failure as ChannelFailure  # noqa: E402
+from control_e2e import FrameStats  # noqa: E402
 from open_e2e import connect, hand_made_pdf, window_id  # noqa: E402
 
 ADDRESS = "https://example.org/manual?part=2"
@@ -94,7 +95,34 @@ def start(s):
     return connect(s, [], {
         "PATH": stubs + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
         "ZANTOREL_FILE_DIALOG": "script:" + s.path("dialog.jsonl"),
+        "ZANTOREL_FRAME_STATS": FRAMES.path,
     })
+
+
+# The program's frame statistics (one line a swapped frame), set once the session's folder is known.
+FRAMES = FrameStats("")
+
+
+def quiet(what, after=None, span=0.5, timeout=30):
+    """Returns once the window has swapped no frame for SPAN seconds and, with AFTER (a
+    monotonic time in ns taken before an input was sent), has swapped one since: what the
+    input asked for is drawn. The statistics are read from their file, which asks the window
+    for no frame, so a read after this sees what came without further input."""
+    since, end = time.monotonic_ns(), time.monotonic() + timeout
+    while True:
+        swaps = FRAMES.swaps()
+        if (after is None or any(swap > after for swap in swaps)) and \
+                time.monotonic_ns() - max([since] + swaps) >= span * 1e9:
+            return
+        check(time.monotonic() < end, f"the window kept drawing (or drew nothing) for {timeout} s after {what}")
+        time.sleep(0.05)
+
+
+def keys_drawn(wid, combo):
+    """The keys typed with xdotool, once the window has drawn what they asked for."""
+    sent = time.monotonic_ns()
+    keys(wid, combo)
+    quiet(combo, after=sent)
 
 
 def keys(wid, combo):
@@ -126,10 +154,12 @@ def check_tab_options_and_history(c, wid):
     c.wait_until(lambda st: st["active"]["page"] == 3)
     c.request("ui.set", {"key": "zoom", "value": "150%"})
     c.wait_until(lambda st: st["active"]["zoom_percent"] == 150.0 and st["active"]["fit"] == "None")
-    keys(wid, "ctrl+bracketleft")
-    c.wait_until(lambda st: st["active"]["page"] == 1, timeout=20)
-    keys(wid, "ctrl+bracketright")
-    c.wait_until(lambda st: st["active"]["page"] == 3, timeout=20)
+    # Each step of the history is taken once the one before has been drawn and the view has
+    # come to rest there: a key pressed while the view still moves may find no step to take.
+    keys_drawn(wid, "ctrl+bracketleft")
+    c.steady_page(lambda st: st["active"]["page"] == 1, timeout=30)
+    keys_drawn(wid, "ctrl+bracketright")
+    c.steady_page(lambda st: st["active"]["page"] == 3, timeout=30)
     c.request("ui.set", {"key": "zoom", "value": "50"})
     c.request("ui.set", {"key": "page", "value": "1"})
     c.wait_until(lambda st: st["active"]["page"] == 1 and st["active"]["zoom_percent"] == 50.0)
@@ -142,11 +172,14 @@ def check_keys_dialogs_and_link(c, wid):
     c.wait_until(lambda st: st["active"]["fit"] == "Page" and st["active"]["page"] == 1)
     for key, page in (("Next", 2), ("Next", 3), ("Prior", 2), ("Left", 1), ("Right", 2), ("End", 3), ("Home", 1),
                       ("Down", 2), ("Up", 1), ("alt+Right", 2), ("alt+Left", 1)):
-        keys(wid, key)
-        time.sleep(0.5)
-        active = c.state()["active"]
-        drawn = [p["page"] for p in active["pages_on_screen"]]
-        check(active["page"] == page and drawn == [page], f"{key} gave page {active['page']} ({drawn}), not {page}")
+        keys_drawn(wid, key)
+        try:
+            c.wait_until(lambda st: st["active"]["page"] == page
+                         and [p["page"] for p in st["active"]["pages_on_screen"]] == [page], timeout=30)
+        except ChannelFailure:
+            active = c.state()["active"]
+            drawn = [p["page"] for p in active["pages_on_screen"]]
+            raise Failure(f"{key} gave page {active['page']} ({drawn}), not {page}") from None
     for command, dialog, title in (("help.shortcuts", "Shortcuts", "Keyboard shortcuts"),
                                    ("page.extract", "Extract", "Extract pages")):
         check(c.request("ui.command", {"id": command}) == {"ran": command}, command)
@@ -156,12 +189,11 @@ def check_keys_dialogs_and_link(c, wid):
         keys(wid, "Escape")
         c.wait_until(lambda st: st["dialog"] is None)
     keys(wid, "Next")
-    c.wait_until(lambda st: st["active"]["page"] == 2)
-    time.sleep(0.5)
-    page = c.state()["active"]["pages_on_screen"][0]
+    page = c.steady_page(lambda st: st["active"]["page"] == 2)["active"]["pages_on_screen"][0]
     left, top, right, bottom = page["rect"]
+    sent = time.monotonic_ns()
     c.click(x=(left + right) / 2, y=(top + bottom) / 2)
-    time.sleep(1)
+    quiet("the click on the link", after=sent)
     # The state is read at the start of a frame: it shows what the frames after the click drew.
     active = c.state()["active"]
     drawn = [p["page"] for p in active["pages_on_screen"]]
@@ -173,8 +205,9 @@ def check_keys_dialogs_and_link(c, wid):
 
 
 def check_web_link(c, s):
-    time.sleep(1)  # the page is drawn and settled before the click
-    page = c.state()["active"]["pages_on_screen"][0]
+    # The page is drawn and stands still before the click.
+    page = c.steady_page(lambda st: st["active"]["fit"] == "Width" and st["active"]["page"] == 1)["active"][
+        "pages_on_screen"][0]
     left, top, right, bottom = page["rect"]
     c.click(x=(left + right) / 2, y=(top + bottom) / 2)
     wait_for(lambda: any(w.get("label") == "Open link" for w in c.request("ui.inspect", {"limit": 500})["widgets"]),
@@ -243,10 +276,11 @@ def check_ui_scale(c, s):
     """The interface grows by its points: a point takes 1.25 pixels, the window holds
     fewer points, the screenshot keeps the window's pixels."""
     before = c.state()["window"]
+    sent = time.monotonic_ns()
     c.request("ui.set", {"key": "ui-scale", "value": "125"})
     # No input after the change: the frames it asked for lay the window out at the new scale.
-    # Asking sooner would itself bring a frame; the wait leaves room for a loaded machine.
-    time.sleep(3)
+    # Asking sooner would itself bring a frame: the frames are waited for in their statistics.
+    quiet("the ui scale changed", after=sent)
     st = c.state()
     after = st["window"]
     check(st["active"]["viewport"][2] <= after["width"], f"viewport {st['active']['viewport']} in {after}")
@@ -277,27 +311,29 @@ def fits_drawn_page(active):
 def check_fit_width(c, wid):
     # A fit chosen in the organise grid is reported before the page view draws it.
     c.request("ui.set", {"key": "organize", "value": "on"})
+    sent = time.monotonic_ns()
     c.request("ui.command", {"id": "view.fit_one_page"})
-    time.sleep(0.5)
+    quiet("the fit in the grid", after=sent)
     in_grid = c.state()["active"]["zoom_percent"]
     c.request("ui.set", {"key": "organize", "value": "off"})
     st = c.wait_until(lambda st: not st["active"]["organize"] and st["active"]["pages_on_screen"])
-    time.sleep(0.5)
+    quiet("the grid closed")
     active = c.state()["active"]
     check(fits_drawn_page(active) and active["zoom_percent"] == in_grid,
           f"fit page: {in_grid} in the grid, {active['zoom_percent']} drawn at {drawn_zoom_percent(active)}")
     check(c.request("ui.command", {"id": "view.fit_width_scrolling"}) == {"ran": "view.fit_width_scrolling"},
           "fit width")
     st = c.wait_until(lambda st: st["active"]["fit"] == "Width" and st["active"]["pages_on_screen"])
-    time.sleep(0.5)  # settled
+    quiet("the fit to width")
     active = c.state()["active"]
     check(fits_drawn_page(active), f"zoom {active['zoom_percent']} for a page drawn at {drawn_zoom_percent(active)}")
     wide = active["viewport"]
     # Narrowed from outside, with no input after it: the page follows the new width.
     width = int(st["window"]["width"] * st["window"]["pixels_per_point"])
     height = int(st["window"]["height"] * st["window"]["pixels_per_point"])
+    sent = time.monotonic_ns()
     subprocess.run(["xdotool", "windowsize", "--sync", wid, str(width * 2 // 3), str(height)], check=True)
-    time.sleep(1.5)
+    quiet("the window narrowed", after=sent)
     # Each request runs a frame of its own: the first one shows what the frames of the resize left.
     st = c.state()
     narrow = st["active"]["viewport"]
@@ -308,8 +344,9 @@ def check_fit_width(c, wid):
     # Full screen and back: the layout takes the window's size again, not the screen's.
     c.request("ui.command", {"id": "view.full_screen"})
     c.wait_until(lambda st: st["active"]["viewport"][2] > narrow[2] + 50, timeout=10)
+    sent = time.monotonic_ns()
     c.request("ui.command", {"id": "view.full_screen"})
-    time.sleep(1.5)
+    quiet("full screen left", after=sent)
     st = c.state()
     left, _, right, _ = st["active"]["pages_on_screen"][0]["rect"]
     check(abs(st["active"]["viewport"][2] - narrow[2]) < 2 and fits_drawn_page(st["active"]) and
@@ -328,6 +365,7 @@ def main():
     root = tempfile.mkdtemp(prefix="zt_view_")
     s = Session(program, root)
     try:
+        FRAMES.path = s.path("frames.jsonl")
         three_pages(s.path("doc.pdf"))
         one_page(s.path("second.pdf"))
         proc, c = start(s)

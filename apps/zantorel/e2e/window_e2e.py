@@ -69,8 +69,42 @@ def click_at(c, x, y):
     c.request("ui.click", {"x": x, "y": y})
 
 
+def placed_widget(c, label, role=None, pick=None, timeout=30):
+    """The widget once two looks in a row find it drawn in the same place (PICK chooses among
+    those drawn, the first by default): a menu or a dialog is measured hidden in its first
+    frame and placed in the next one."""
+    wait_widget(c, label, timeout=timeout, role=role)
+
+    def look():
+        drawn = [x for x in labelled(c, label, role) if x.get("rect")]
+        return (pick(drawn) if pick else drawn[0]) if drawn else None
+
+    found = c.placed(look, timeout)
+    check(found is not None, f"no widget {label!r} drawn")
+    return found
+
+
+def focused_input(c):
+    """The text field that has the keyboard, or None."""
+    return next((x for x in widgets(c) if x["role"] == "TextInput" and x.get("focused")), None)
+
+
+def type_focused(c, text, what, timeout=30):
+    """TEXT typed once a text field has the keyboard, and waited for until that field holds it:
+    text typed in the frame a field opens can go elsewhere."""
+    try:
+        c.wait_until(lambda s: focused_input(c) is not None, timeout)
+    except Failure:
+        raise Failure(f"{what} did not take the keyboard") from None
+    c.type(text)
+    try:
+        c.wait_until(lambda s: (focused_input(c) or {}).get("value") == text, timeout)
+    except Failure:
+        raise Failure(f"{what} does not hold {text!r}: {focused_input(c)}") from None
+
+
 def click_widget(c, label, role=None):
-    w = wait_widget(c, label, role=role)
+    w = placed_widget(c, label, role=role)
     click_at(c, *centre(w))
     return w
 
@@ -110,7 +144,7 @@ def open_document(c, path):
 class Window:
     def __init__(self, program, root, paths=(), env=None):
         self.proc, details, self.err = start(program, root, paths, env)
-        self.c = Client(details["port"], details["token"])
+        self.c = Client(details["port"], details["token"], details["pid"])
         self.c.wait_until(lambda s: s["window"]["width"] > 0, 60)
 
     def close(self):
@@ -183,8 +217,8 @@ def case_palette(program, root):
                              ("about", "About PDF Ostrel", lambda s: s["dialog"] is not None)):
         c.key("KeyK", ["ctrl"])
         c.wait_until(lambda s: s["palette_open"])
-        c.type(query)
-        entry = wait_widget(c, row, role="Button")
+        type_focused(c, query, "the palette's field")
+        entry = placed_widget(c, row, role="Button")
         shot(c, f"palette-{query.replace(' ', '-')}.png")
         click_at(c, *centre(entry))
         state = c.wait_until(done)
@@ -195,7 +229,8 @@ def case_palette(program, root):
 def case_find(program, root):
     w, c = window_on_text(program, root, "find.pdf", ["apple one", "pear", "apple two", "plum", "apple three"])
     c.key("KeyF", ["ctrl"])
-    c.type("apple")
+    c.wait_until(lambda s: s["active"]["find_open"])
+    type_focused(c, "apple", "the find bar's field")
     end = time.monotonic() + 30
     current = None
     while current is None:
@@ -203,8 +238,9 @@ def case_find(program, root):
         found = [x["label"] for x in widgets(c) if (x.get("label") or "").endswith(" of 3")]
         current = int(found[0].split()[0]) if found else None
         time.sleep(0.1)
-    # A click on the page takes the keys from the find field.
-    page = c.state()["active"]["pages_on_screen"][0]["rect"]
+    # A click on the page takes the keys from the find field; the page's place is read once
+    # the find bar has made its room and the page stands still.
+    page = c.steady_page()["active"]["pages_on_screen"][0]["rect"]
     click_at(c, (page[0] + page[2]) / 2, page[3] - 30)
     for modifiers, step in (([], 1), ([], 1), ([], 1), (["shift"], -1)):
         current = (current - 1 + step) % 3 + 1
@@ -396,14 +432,13 @@ def case_names(program, root):
 def case_redaction(program, root):
     w, c = window_on_text(program, root, "redact.pdf", ["Secret words"])
     c.request("ui.command", {"id": "redact.pages"})
-    wait_widget(c, "Cancel", role="Button")
-    time.sleep(1)
-    # The dialog as drawn last (the tree may still hold where a first frame placed it).
-    cancel = max((x for x in labelled(c, "Cancel", "Button") if x.get("rect")), key=lambda x: x["rect"][0])
-    first = max((x for x in labelled(c, "redact-from") if x.get("rect")), key=lambda x: x["rect"][0])
-    oks = [x for x in labelled(c, "OK", "Button") if x.get("rect") and abs(x["rect"][1] - cancel["rect"][1]) < 2]
-    check(oks, f"no OK beside Cancel: {labelled(c, 'OK')} {cancel}")
-    ok = oks[0]
+    # The dialog is placed in the frame after its first: its buttons are read once they stand still.
+    rightmost = lambda drawn: max(drawn, key=lambda x: x["rect"][0])  # noqa: E731
+    cancel = placed_widget(c, "Cancel", role="Button", pick=rightmost)
+    ok = placed_widget(c, "OK", role="Button", pick=rightmost)
+    cancel = placed_widget(c, "Cancel", role="Button", pick=rightmost)
+    first = placed_widget(c, "redact-from", pick=rightmost)
+    check(abs(ok["rect"][1] - cancel["rect"][1]) < 2, f"no OK beside Cancel: {labelled(c, 'OK')} {cancel}")
     shot(c, "redact-pages.png")
     # The dialog's widest row is its text; the buttons end where it ends, not at its start.
     rows = [x["rect"] for x in widgets(c) if x.get("rect") and first["rect"][1] - 80 < x["rect"][1] < cancel["rect"][1]
@@ -418,8 +453,8 @@ def case_redact_drag(program, root):
     """A drag across words with the redaction tool marks them, as a selection drag does."""
     w, c = window_on_text(program, root, "words.pdf", ["Secret words here", "and more words"])
     c.request("ui.command", {"id": "redact.mark"})
-    time.sleep(1.5)
-    page = c.state()["active"]["pages_on_screen"][0]["rect"]
+    # The tool's panel opens beside the page: its place once it stands still.
+    page = c.steady_page(lambda s: s["quick_tool"] == "redact")["active"]["pages_on_screen"][0]["rect"]
     x0, y0, x1, y1 = page
     # Along the first line, from inside its first letter to past its last word.
     y = y0 + (y1 - y0) * (792 - 706) / 792
@@ -447,9 +482,9 @@ def case_combine(program, root):
     c.wait_until(lambda s: len(s["combine"]["files"]) == 2 and not s["progress"], 120)
     time.sleep(2)
     check(c.state()["combine"]["files"] == ["first.pdf", "second.pdf"], f"rows {c.state()['combine']['files']}")
-    button = wait_widget(c, "Combine", role="Button", timeout=60)
+    wait_widget(c, "Combine", role="Button", timeout=60)
     c.wait_until(lambda s: any(x["enabled"] for x in labelled(c, "Combine", "Button")), 60)
-    click_at(c, *centre(button))
+    click_widget(c, "Combine", role="Button")
     running = wait_widget(c, "Combining\u2026", role="Button", timeout=30)
     check(not running["enabled"], "the Combine button stays live during the run")
     shot(c, "combining.png")
@@ -464,13 +499,11 @@ def case_languages(program, root):
         folder = os.path.join(root, language)
         os.makedirs(folder)
         proc, details, _ = start(program, folder, ["--language", language])
-        c = Client(details["port"], details["token"])
+        c = Client(details["port"], details["token"], details["pid"])
         c.wait_until(lambda s: s["window"]["width"] > 0 and s["language"] == language, 60)
         c.request("ui.command", {"id": "app.preferences"})
-        wait_widget(c, "interface-language")
-        time.sleep(1)
-        chooser = wait_widget(c, "interface-language")
-        click_at(c, *centre(chooser))
+        # The dialog is placed in the frame after its first: the chooser is clicked where it stands.
+        click_widget(c, "interface-language")
         wait_widget(c, "Deutsch", role="Button", drawn=False)
         # The names noted in the list's first frames are baked from the faces that have
         # them; once baked, no character is reported without a glyph for three frames.
