@@ -104,13 +104,13 @@ def settled_preview(c, timeout=60):
         w, h = sheet.size
         # Four pages a sheet, two by two: each quarter holds one page's text.
         quarters = [sheet.crop((x, y, x + w // 2, y + h // 2)) for y in (0, h // 2) for x in (0, w // 2)]
-        inked = [round(sum(1 for v in q.getdata() if v < 200) / max(q.width * q.height, 1), 4) for q in quarters]
+        inked = [round(sum(1 for v in q.getdata() if v < 240) / max(q.width * q.height, 1), 4) for q in quarters]
         same = [b is not None and b.size == sheet.size and ImageChops.difference(b, sheet).getbbox() is None
                 for b in looks[-3:-1]]
         return {"size": [w, h], "inked quarters": inked, "same as the looks before": same}
 
     def good(seen):
-        return (isinstance(seen, dict) and min(seen["inked quarters"]) > 0.004
+        return (isinstance(seen, dict) and min(seen["inked quarters"]) > 0.01
                 and seen["same as the looks before"] == [True, True])
 
     seen = poll(look, good, "a preview sheet with ink in each page's quarter that stays the same", timeout=timeout,
