@@ -125,11 +125,6 @@ def steady_rect(c, test=None):
     return c.steady_page(test)["active"]["pages_on_screen"][0]["rect"]
 
 
-def focused_input(c):
-    """The text field that has the keyboard, or None."""
-    return next((w for w in widgets(c) if w.get("role") == "TextInput" and w.get("focused")), None)
-
-
 def labelled(c, label):
     return any(label == w.get("label") for w in widgets(c))
 
@@ -254,9 +249,10 @@ def page_range_checks(c, letter, shots):
     click_label(c, "OK")
     c.wait_until(lambda s: s["dialog"] is None, timeout=60)
     c.key("N", ["ctrl", "shift"])
-    c.wait_until(lambda s: focused_input(c) is not None, timeout=30)
+    # The page field is not among the widgets the channel lists, so its focus cannot be waited for: a frame
+    # that took the key has given it the keyboard before the page number is typed.
+    c.drawn()
     c.type("2")
-    c.wait_until(lambda s: (focused_input(c) or {}).get("value") == "2", timeout=30)
     c.key("Enter")
     c.wait_until(lambda s: s["active"]["page"] == 2, timeout=60)
     run(c, "redact.pages")
