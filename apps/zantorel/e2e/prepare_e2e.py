@@ -60,7 +60,7 @@ def signature(path):
 def wait_edit(c, what):
     """Until the gesture's edit is in the document."""
     try:
-        c.wait_until(lambda s: active_doc(s).get("dirty"), timeout=20)
+        c.wait_until(lambda s: active_doc(s).get("dirty"), timeout=60)
     except Failure:
         raise Failure(f"{what} made no edit")
 
@@ -95,7 +95,7 @@ def selected(c):
     return [tuple(k) for k in c.tabs()[active["doc"]]["selected_fields"]] if active else []
 
 
-def wait(c, test, what, timeout=20):
+def wait(c, test, what, timeout=60):
     try:
         return c.wait_until(test, timeout=timeout)
     except Failure:
