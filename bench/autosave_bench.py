@@ -158,7 +158,14 @@ def window_run(program, big, root, name, autosave_seconds, scroll_seconds=None):
         seen = [f for f in frames(stats) if edited <= f["swap_monotonic_ns"] <= written + 100_000_000]
         snapshot = None
         if found:
-            time.sleep(2)  # the snapshot is whole once its metadata is beside it
+            # The snapshot is whole once its metadata is beside it and nothing is still being written there.
+            folder = os.path.dirname(found[0])
+            meta = found[0][:-len(".pdf")] + ".json"
+            deadline = time.monotonic() + 60
+            while not os.path.exists(meta) or any(n.endswith(".tmp") for n in os.listdir(folder)):
+                control_e2e.check(time.monotonic() < deadline,
+                                  f"the snapshot's metadata did not come beside it within 60 s: {os.listdir(folder)}")
+                time.sleep(0.1)
             snapshot = os.path.join(root, name + ".pdf")
             shutil.copyfile(found[0], snapshot)
         return ([f["wall_ns"] / 1e6 for f in seen], [f["cpu_ns"] / 1e6 for f in seen], (written - edited) / 1e9,

@@ -44,10 +44,11 @@ def line(name, f):
 def round_until(c, stats, label, done):
     """Clicks `label` and keeps the pointer moving until `done`; the frames meanwhile."""
     width, height = (int(v) for v in (c.state()["window"]["width"], c.state()["window"]["height"]))
-    found = labelled(c, label)
-    control_e2e.check(found, f"no widget {label!r}")
+    # The bar's button once a frame has drawn it enabled, in the same place twice: the bar is laid
+    # out again as the work before it lands.
+    button = c.placed(lambda: next((w for w in labelled(c, label) if w["clickable"] and w["enabled"]), None))
     start = time.monotonic_ns()
-    c.click(id=found[0]["id"])
+    c.click(id=button["id"])
     moves = 0
     time.sleep(0.2)
     while not done():
@@ -82,7 +83,6 @@ def main():
         history = lambda: c.state()["documents"][0]
         seen, seconds = round_until(c, stats, "Enhance page", lambda: labelled(c, "Done") and history()["dirty"])
         print(line(f"enhancing {PHOTO_W} x {PHOTO_H} ({seconds:.1f} s)", figures(seen)))
-        time.sleep(0.5)
         seen, seconds = round_until(c, stats, "Black and white", lambda: remade(c, "Black and white"))
         print(line(f"remaking in black and white ({seconds:.1f} s)", figures(seen)))
         print(f"camera frames: load average {os.getloadavg()[0]:.1f}")

@@ -83,6 +83,7 @@ def scroll_run(program, pdf, query):
         w.c.request("ui.set", {"key": "page", "value": "1"})
         if query:
             w.c.request("ui.set", {"key": "find", "value": query})
+        w.c.wait_until(lambda s: s["active"]["page"] == 1, timeout=60)
         time.sleep(2)
         first = w.active()["page"]
         start = monotonic_ns()
@@ -197,7 +198,9 @@ def snapshot_bench(program, pdf):
         time.sleep(1)
         w.c.request("ui.set", {"key": "zoom", "value": str(SNAPSHOT_ZOOM)})
         w.c.request("ui.set", {"key": "page", "value": "1"})
-        time.sleep(3)
+        # The page's place once the zoom and the page have been taken and the layout stands still.
+        w.c.steady_page(lambda s: s["active"]["zoom_percent"] == SNAPSHOT_ZOOM and
+                        any(d["page"] == 1 for d in s["active"]["pages_on_screen"]))
         start, end, region, scale = snapshot_region(w, ppp, page_width(pdf))
         # The frames of the same window with the pointer moving and no snapshot, for comparison.
         t0 = monotonic_ns()

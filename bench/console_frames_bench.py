@@ -59,14 +59,18 @@ def main():
     try:
         c.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=120)
         c.request("ui.command", {"id": "tools.js_console"})
-        c.wait_until(lambda s: console_input() is not None, timeout=30)
-        time.sleep(1)
+        # The console's window is placed in the frame after its first.
+        c.placed(console_input)
         start = monotonic_ns()
         for n in range(RUNS):
             x0, y0, x1, y1 = console_input()["rect"]
             c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
+            c.wait_until(lambda s: (console_input() or {}).get("focused"), timeout=30)
             c.key("A", ["ctrl"])
             c.type(LOOP.format(n=n))
+            # Run takes the input as a frame has it: the whole script is in and Run is enabled.
+            c.wait_until(lambda s: (console_input() or {}).get("value") == LOOP.format(n=n) and any(
+                w.get("label") == "Run" and w["enabled"] for w in widgets()), timeout=30)
             c.click(label="Run")
             c.wait_until(lambda s: f"answer {n}" in labels(), timeout=120)
         end = monotonic_ns()

@@ -33,7 +33,11 @@ def main():
     try:
         client = control_e2e.Client(details["port"], details["token"])
         client.wait_until(lambda s: s["dialog"] == "CreateImages", timeout=300)
-        time.sleep(0.5)
+        # The state names the dialog a frame before its widgets are drawn: Create is clicked once a frame
+        # has drawn it enabled, and the frames are counted from there.
+        client.wait_until(lambda s: any(
+            w.get("label") == "Create" and w["clickable"] and w["enabled"]
+            for w in client.request("ui.inspect", {"limit": 2000, "query": "Create"})["widgets"]), timeout=60)
         before = len(frames(stats))
         clicked = time.monotonic()
         client.click(label="Create")
@@ -55,13 +59,11 @@ def main():
         print([(round((f["swap_monotonic_ns"] / 1e9 - clicked), 3), round(f["cpu_ns"] / 1e6, 1)) for f in during],
               "built", round(built, 3))
     wall = [f["wall_ns"] / 1e6 for f in during]
-    if not cpu:
-        print("create frames: no frames logged")
-        return
+    control_e2e.check(cpu, "create frames: no frames logged")
     print(f"create frames: {len(pictures)} JPEGs to {pages} pages in {built:.2f} s, {len(cpu)} frames; "
           f"frame CPU p50 {percentile(cpu, 50):.2f}, p99 {percentile(cpu, 99):.2f}, max {max(cpu):.2f} ms "
           f"(aim p99 < 16.7); wall p99 {percentile(wall, 99):.2f}, max {max(wall):.2f} ms")
 
 
 if __name__ == "__main__":
-    main()
+    control_e2e.run_checks(main)

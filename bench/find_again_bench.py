@@ -27,6 +27,13 @@ WORDS = ("zqxjvk", "vkqzxw")
 AIM_S = 1.0
 
 
+def focused_field(c):
+    """The text field that has the keyboard, or None: text typed before the find bar's field has
+    it (in the frame the bar opens) can be lost."""
+    return next((w for w in c.request("ui.inspect", {"limit": 2000})["widgets"]
+                 if w.get("role") == "TextInput" and w.get("focused")), None)
+
+
 def labels(c):
     return {w.get("label") for w in c.request("ui.inspect", {"limit": 800})["widgets"]}
 
@@ -59,8 +66,8 @@ def main():
         c = control_e2e.Client(details["port"], details["token"])
         c.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=60)
         c.request("ui.command", {"id": "edit.find"})
-        c.wait_until(lambda s: s["active"]["find_open"], timeout=20)
-        time.sleep(0.5)  # the field takes the keyboard in the frame after the bar opens
+        # The field takes the keyboard in the frame after the bar opens.
+        c.wait_until(lambda s: s["active"]["find_open"] and focused_field(c) is not None, timeout=20)
         first = search(c, WORDS[0], True)
         second = search(c, WORDS[1], False)
         peer = pdftotext_grep(pdf, WORDS[1])

@@ -50,8 +50,9 @@ def main():
     c = control_e2e.Client(details["port"], details["token"])
     try:
         c.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=120)
-        time.sleep(1)
-        drawn = {d["page"]: d["rect"] for d in c.state()["active"]["pages_on_screen"]}
+        # The first page's place once the opening layout has stopped moving.
+        state = c.steady_page(lambda s: any(d["page"] == 1 for d in s["active"]["pages_on_screen"]))
+        drawn = {d["page"]: d["rect"] for d in state["active"]["pages_on_screen"]}
         x0, y0, x1, y1 = drawn[1]
         cx, cy = (FIRST_FIELD[0] + FIRST_FIELD[2]) / 2, (FIRST_FIELD[1] + FIRST_FIELD[3]) / 2
         start = monotonic_ns()

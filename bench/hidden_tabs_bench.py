@@ -119,9 +119,18 @@ def measure(program, pdf, work):
             while not any(d["active"] and d["name"] == name for d in c.state()["documents"]):
                 c.request("ui.command", {"id": "view.next_tab"})
             state = shown(c, name)
-            images = c.image_bytes(state)
-            held = [images[d["name"]] for d in state["documents"] if not d["active"] and images[d["name"]] > 0]
-            control_e2e.check(not held, f"hidden tabs hold page images while {name} shows: {held}")
+            # The hidden tab lets its images go a frame or so after the shown one has filled.
+            held = []
+
+            def released(s):
+                images = c.image_bytes(s)
+                held[:] = [images[d["name"]] for d in s["documents"] if not d["active"] and images[d["name"]] > 0]
+                return not held and images[name] > 0
+
+            try:
+                c.wait_until(released, timeout=30)
+            except control_e2e.Failure:
+                raise control_e2e.Failure(f"hidden tabs hold page images while {name} shows: {held}") from None
             visited.append(name)
         end = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
         twenty_kib = settled_rss(twenty.proc.pid)

@@ -157,6 +157,14 @@ def window(program, root, paths, steps, env=None, documents=None):
     return proc, c
 
 
+def wait_enabled(c, label):
+    """Until a frame has drawn the button LABEL enabled: a click or Enter before that is lost."""
+    def shown(_):
+        found = c.request("ui.inspect", {"limit": 2000, "query": label})["widgets"]
+        return any(w.get("label") == label and w["clickable"] and w["enabled"] for w in found)
+    c.wait_until(shown, timeout=30)
+
+
 def notice(c):
     return c.state()["notice"] or ""
 
@@ -173,7 +181,7 @@ def xfa_case(program, root, frames):
         wait_for(lambda: any("Dynamic XFA form laid out" in (w.get("label") or w.get("description") or "")
                              for w in c.request("ui.inspect", {"limit": 800})["widgets"]), 300, "the laid-out form")
         c.request("ui.command", {"id": "view.fit_one_page"})
-        time.sleep(1)
+        c.steady_page()  # the fitted page stands still before its button is clicked
         x, y = on_screen(c, PING_RECT)
         start_ns = time.monotonic_ns()
         c.click(x=x, y=y)
@@ -216,6 +224,7 @@ def split_case(program, root, frames):
         every_page = f"Creates {pages_of(pdf)} files from {pages_of(pdf)} pages."
         wait_for(lambda: any(l.startswith("Creates ") and l != every_page for l in labels(c)), 30,
                  "the line of the files the bookmarks make")
+        wait_enabled(c, "Split")
         start_ns = time.monotonic_ns()
         c.click(label="Split")
         c.wait_until(lambda s: (s["notice"] or "").startswith("Wrote ") and not s["progress"], timeout=600)
@@ -259,16 +268,17 @@ def signed_case(program, root, frames):
         type_into(c, password, "bench-secret")
         type_into(c, confirm, "bench-secret")
         c.wait_until(lambda s: any(w.get("value") == "us" for w in text_inputs(c)))
-        c.click(label="Save")
+        c.press("Save")
         c.wait_until(lambda s: "Choose the digital ID that you want to use for signing:" in labels(c), timeout=120)
-        c.click(label="Continue")
+        c.press("Continue")
         c.wait_until(lambda s: 'Sign as "Bench Signer"' in labels(c))
-        c.click(label="Choose image\u2026")
+        c.press("Choose image\u2026")
         c.wait_until(lambda s: any(w.get("label") == "Image" and w.get("toggled") == "true"
                                    for w in c.request("ui.inspect")["widgets"]), timeout=60)
         _, _, secret = text_inputs(c)
         type_into(c, secret, "bench-secret")
-        time.sleep(0.5)
+        # Enter signs once a frame has drawn the password in (it is not in the tree): Sign is enabled then.
+        wait_enabled(c, "Sign")
         start_ns = time.monotonic_ns()
         c.key("Enter")
         c.wait_until(lambda s: (s["notice"] or "").startswith("Signed and saved to"), timeout=300)
@@ -342,7 +352,19 @@ def combine_case(program, root, frames):
 
 
 def compare_quit_case(program, root, frames):
-    pages = "3000"
+    """A quit while two long versions are compared ends the program at once. A fast build can be done
+    comparing before the quit: then the run is made again with longer versions."""
+    for pages in ("3000", "12000"):
+        folder = os.path.join(root, f"compare-{pages}")
+        os.makedirs(folder)
+        if compare_quit_once(program, folder, frames, pages):
+            return
+        print(f"job frames: the {pages}-page versions were compared before the quit; again with more pages")
+    check(False, "every length of versions was compared before the quit")
+
+
+def compare_quit_once(program, root, frames, pages):
+    """False when the comparison ended before the quit."""
     old, new = compare_inputs(root, pages)
     proc, c = window(program, root, [old, new], frames)
     try:
@@ -351,9 +373,11 @@ def compare_quit_case(program, root, frames):
         c.wait_until(lambda s: s["dialog"] == "CompareFiles", timeout=30)
         x, y = settled_centre(c, "Compare")
         c.click(x=x, y=y)
-        c.wait_until(lambda s: (s["notice"] or "").startswith("Comparing"), timeout=60)
-        time.sleep(0.5)
-        check(not notice(c).endswith("differences found"), "the comparison ended before the quit")
+        c.wait_until(lambda s: (s["notice"] or "").startswith("Comparing") or
+                     (s["notice"] or "").endswith("differences found"), timeout=60)
+        time.sleep(0.5)  # the quit comes while the comparison is well under way
+        if notice(c).endswith("differences found"):
+            return False
         start_ns = time.monotonic_ns()
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
@@ -369,6 +393,7 @@ def compare_quit_case(program, root, frames):
         check(took < limit, f"the quit waited {took:.1f} s")
         check(proc.returncode == 0, f"the program ended with status {proc.returncode} after the quit: "
               f"{open(proc.log_path, errors='replace').read()[-20000:]}")
+        return True
     finally:
         end(proc, c)
 

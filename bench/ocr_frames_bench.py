@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
-from ocr_e2e import MAKE_SCANS, PAGES, WORDS, progress_label, widget_id  # noqa: E402
+from ocr_e2e import MAKE_SCANS, PAGES, WORDS, placed_button, progress_label  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
@@ -49,13 +49,14 @@ def recognize_round(c, stats, pdf, name):
     control_e2e.check(c.request("ui.open", {"path": pdf}) is not None, f"ui.open {name}")
     c.wait_until(lambda s: any(d["name"] == name and d["active"] for d in s["documents"]), timeout=60)
     c.request("ui.command", {"id": "ocr.recognize"})
-    c.wait_until(lambda s: s["dialog"] == "RecognizeText" and widget_id(c, "Recognize text") is not None, timeout=30)
-    button = widget_id(c, "Recognize text")
+    c.wait_until(lambda s: s["dialog"] == "RecognizeText", timeout=30)
+    button = placed_button(c, "Recognize text")
+    # The notice of an earlier round, the same words as this round's end, is gone before this one starts: a
+    # fast build can be done before a state shows the run's progress, so the end is told by the notice alone.
+    c.wait_until(lambda s: not (s["notice"] or "").startswith("Recognized "), timeout=30)
     width, height = (int(v) for v in (c.state()["window"]["width"], c.state()["window"]["height"]))
     start = time.monotonic_ns()
     c.click(id=button)
-    # The notice of an earlier round may still show: the run has ended once its progress went.
-    c.wait_until(lambda s: progress_label(s).startswith("Recognizing text\u2026 page "), timeout=30)
     expected = f"Recognized {len(WORDS) * PAGES} words on {PAGES} pages"
     moves = 0
     while True:

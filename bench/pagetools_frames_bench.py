@@ -53,10 +53,10 @@ def main():
         c = control_e2e.Client(details["port"], details["token"])
         c.wait_until(lambda s: len(s["documents"]) == 1, timeout=120)
         c.request("ui.command", {"id": "view.fit_one_page"})
-        time.sleep(2)
-        box = c.state()["active"]["pages_on_screen"][0]["rect"]
+        c.steady_page()
         c.request("ui.command", {"id": "measure.perimeter"})
-        time.sleep(1)
+        # The page's place once the fit and the tool's panel, if any, have stopped moving it.
+        box = c.steady_page()["active"]["pages_on_screen"][0]["rect"]
         x0, y0, x1, y1 = box
         first = {"x": x0 + (x1 - x0) * 0.75, "y": y0 + (y1 - y0) * 0.75}
         c.request("ui.move", first)

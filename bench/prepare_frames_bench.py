@@ -77,8 +77,9 @@ class Session:
         c.request("ui.command", {"id": "view.fit_one_page"})
         c.request("ui.command", {"id": "form.prepare"})
         c.wait_until(lambda s: (s["left_panel"] or "").startswith("Tool"), timeout=60)
-        time.sleep(1.5)
-        x0, y0, x1, y1 = c.state()["active"]["pages_on_screen"][0]["rect"]
+        # The Tools panel that opens moves the fitted page over the frames after the command.
+        state = c.steady_page(lambda s: (s["left_panel"] or "").startswith("Tool"))
+        x0, y0, x1, y1 = state["active"]["pages_on_screen"][0]["rect"]
         self.scale = (x1 - x0) / 612
         self.origin = (x0, y0)
 
@@ -137,10 +138,10 @@ def distributing(program, root):
         col, row = n % 10, n // 10
         on = s.at(36 + 54 * col + 54 * 0.4, 756 - 72 * row - 3 * (row % 4) - 72 * 0.6 + 72 * 0.25)
         c.click(x=on[0], y=on[1], button="secondary")
-        c.wait_until(lambda st: menu_item(c, "Distribute") is not None, timeout=30)
-        c.request("ui.move", {"x": centre(menu_item(c, "Distribute"))[0], "y": centre(menu_item(c, "Distribute"))[1]})
-        c.wait_until(lambda st: menu_item(c, "Vertically") is not None, timeout=30)
-        at = centre(menu_item(c, "Vertically"))
+        # A menu is measured hidden in its first frame and placed in the next one.
+        at = centre(c.placed(lambda: menu_item(c, "Distribute"), timeout=30))
+        c.request("ui.move", {"x": at[0], "y": at[1]})
+        at = centre(c.placed(lambda: menu_item(c, "Vertically"), timeout=30))
         start = time.monotonic_ns()
         c.click(x=at[0], y=at[1])
         c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=120)

@@ -94,7 +94,7 @@ def set_tile_scale(c, percent):
     x0, y0, x1, y1 = w["rect"]
     at = [(x0 + x1) / 2, (y0 + y1) / 2]
     c.request("ui.drag", {"from": at, "to": at, "steps": 0, "modifiers": ["ctrl"]})
-    time.sleep(0.3)
+    c.drawn()  # a frame that took the click has made it a text field with the keyboard
     c.key("A", ["ctrl"])
     c.type(str(percent))
     c.key("Enter")
@@ -109,9 +109,7 @@ def dialog_box(c):
 
 def main():
     program, pdf = sys.argv[1], sys.argv[2]
-    if not os.path.exists("/usr/sbin/cupsd"):
-        print("print frames: cupsd missing, skipped")
-        return
+    control_e2e.check(os.path.exists("/usr/sbin/cupsd"), "print frames: cupsd is missing (scripts/install-deps)")
     root, cups, env = private_cups("zt_print_frames_")
     stats = os.path.join(root, "frames.jsonl")
     env["ZANTOREL_FRAME_STATS"] = stats
@@ -179,4 +177,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    control_e2e.run_checks(main)

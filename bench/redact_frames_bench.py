@@ -57,8 +57,12 @@ def main():
                      timeout=120)
         run(c, "redact.search")
         c.wait_until(lambda s: s["dialog"] == "RedactSearch" and field_after(c, "Single word or phrase"), timeout=60)
-        c.click(**centre(field_after(c, "Single word or phrase")))
+        # The dialog is placed in the frame after its first: a click where the first frame drew the field misses.
+        c.click(**centre(c.placed(lambda: field_after(c, "Single word or phrase"))))
+        # Text typed before the field has the keyboard is lost, and Enter before it is in searches for less.
+        c.wait_until(lambda s: (field_after(c, "Single word or phrase") or {}).get("focused"), timeout=30)
         c.type("the")
+        c.wait_until(lambda s: (field_after(c, "Single word or phrase") or {}).get("value") == "the", timeout=30)
         width, height = (int(v) for v in (c.state()["window"]["width"], c.state()["window"]["height"]))
         start = time.monotonic_ns()
         c.key("Enter")

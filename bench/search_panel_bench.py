@@ -30,6 +30,13 @@ def inspect(client, query):
     return client.request("ui.inspect", {"query": query, "limit": 5000})["widgets"]
 
 
+def focused_field(c):
+    """The text field that has the keyboard, or None: text typed before the find bar's field has
+    it (in the frame the bar opens) can be lost."""
+    return next((w for w in c.request("ui.inspect", {"limit": 2000})["widgets"]
+                 if w.get("role") == "TextInput" and w.get("focused")), None)
+
+
 def stop_program(proc):
     if proc.poll() is None:
         proc.kill()
@@ -47,14 +54,13 @@ def main():
         c = control_e2e.Client(details["port"], details["token"])
         c.wait_until(lambda s: len(s["documents"]) == 1 and s["active"] and s["active"]["pages_on_screen"], timeout=120)
         c.request("ui.command", {"id": "view.fit_one_page"})
-        time.sleep(2)
-        window = c.state()["window"]
+        window = c.steady_page()["window"]
         divider = [w for w in inspect(c, "Resize panels") if w["rect"][0] > window["width"] / 2]
         left = max(w["rect"][2] for w in divider) + 12 if divider else window["width"] * 0.75
         box = [left, 130, window["width"] - 12, window["height"] - 12]
         closed = sweep(c, stats, box, moves)
         c.request("ui.command", {"id": "edit.advanced_search"})
-        time.sleep(1)
+        c.wait_until(lambda s: focused_field(c) is not None, timeout=30)
         typed_at = len(frames(stats))
         c.type("the")
         end = time.monotonic() + 600

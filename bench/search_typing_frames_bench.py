@@ -43,6 +43,13 @@ def typed(c, text):
     return start, time.monotonic_ns()
 
 
+def focused_field(c):
+    """The text field that has the keyboard, or None: text typed before the find bar's field has
+    it (in the frame the bar opens) can be lost."""
+    return next((w for w in c.request("ui.inspect", {"limit": 2000})["widgets"]
+                 if w.get("role") == "TextInput" and w.get("focused")), None)
+
+
 def search_value(c):
     fields = [w for w in c.request("ui.inspect", {"limit": 2000})["widgets"] if w.get("role") == "TextInput"]
     return [w.get("value") or "" for w in fields]
@@ -66,13 +73,15 @@ def main():
         c = control_e2e.Client(details["port"], details["token"])
         c.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=120)
         c.request("ui.command", {"id": "edit.find"})
-        c.wait_until(lambda s: s["active"]["find_open"], timeout=20)
-        time.sleep(0.5)  # the field takes the keyboard in the frame after the bar opens
+        # The field takes the keyboard in the frame after the bar opens.
+        c.wait_until(lambda s: s["active"]["find_open"] and focused_field(c) is not None, timeout=20)
         latin = typed(c, LATIN)
         time.sleep(SETTLE_S)
         other = typed(c, OTHER_SCRIPTS)
-        control_e2e.check(any(LATIN + OTHER_SCRIPTS in v for v in search_value(c)),
-                          f"the search box does not hold the typed text: {search_value(c)}")
+        try:
+            c.wait_until(lambda s: any(LATIN + OTHER_SCRIPTS in v for v in search_value(c)), timeout=30)
+        except control_e2e.Failure:
+            raise control_e2e.Failure(f"the search box does not hold the typed text: {search_value(c)}") from None
         time.sleep(SETTLE_S)
         seen = frames(stats)
         results = []

@@ -44,6 +44,15 @@ def line(name, f):
             f"longest wall {f['wall_longest']:.1f} ms")
 
 
+def wait_enabled(c, label):
+    """Until a frame has drawn the button LABEL enabled: a button may be enabled only once a frame
+    has drawn the typed password (which is not in the tree), and a click before that is lost."""
+    def shown(_):
+        found = c.request("ui.inspect", {"limit": 2000, "query": label})["widgets"]
+        return any(w.get("label") == label and w["clickable"] and w["enabled"] for w in found)
+    c.wait_until(shown, timeout=30)
+
+
 def round_until(c, stats, start_round, done, what):
     """Runs `start_round` and keeps the pointer moving until `done`; the frames meanwhile."""
     width, height = (int(v) for v in (c.state()["window"]["width"], c.state()["window"]["height"]))
@@ -70,15 +79,17 @@ def new_id_round(c, stats):
     type_into(c, fields[5], PASSWORD)
     type_into(c, fields[6], PASSWORD)
     choose(c, "key-alg", "4096-bit RSA")
+    wait_enabled(c, "Save")
     return round_until(c, stats, lambda: c.click(label="Save"),
                        lambda: "Choose the digital ID that you want to use for signing:" in labels(c),
                        "making an RSA 4096 ID")
 
 
 def sign_round(c, stats):
-    c.click(label="Continue")
+    c.press("Continue")
     c.wait_until(lambda s: 'Certify as "Bench Signer"' in labels(c), timeout=30)
     type_into(c, text_inputs(c)[-1], PASSWORD)
+    wait_enabled(c, "Sign")
     return round_until(c, stats, lambda: c.click(label="Sign"),
                        lambda: (c.state()["notice"] or "").startswith("Signed and saved to"), "signing")
 
@@ -91,6 +102,7 @@ def validate_round(c, stats, signed):
         c.click(label="Signatures")
     c.wait_until(lambda s: "Validate all" in labels(c), timeout=60)
     c.wait_until(lambda s: s["progress"] is None, timeout=120)  # the check at opening
+    wait_enabled(c, "Validate all")
     seen_progress = []
 
     def done():

@@ -62,11 +62,11 @@ def main():
         c.wait_until(lambda s: any(d["name"] == "paper.pdf" for d in s["documents"]), timeout=60)
         c.request("ui.command", {"id": "sign.fill.signature"})
         c.wait_until(lambda s: s["dialog"] == "Signature", timeout=30)
-        c.wait_until(lambda s: widget(c, "Scan") is not None, timeout=30)
+        # The dialog is placed in the frame after its first.
+        c.placed(lambda: widget(c, "Scan"), timeout=30)
         c.click(label="Scan")
-        c.wait_until(lambda s: widget(c, "Choose photo") is not None, timeout=30)
         # The card centres itself again on the taller tab; click once it has settled.
-        time.sleep(1.0)
+        c.placed(lambda: widget(c, "Choose photo"), timeout=30)
         shown = time.monotonic_ns()
         c.click(label="Choose photo")
         # The program says at its start when it can't take its files from the script.

@@ -93,11 +93,16 @@ def main():
     proc = subprocess.Popen([copy, "--control", control], env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
-        while not os.path.exists(control):
-            time.sleep(0.05)
-        time.sleep(0.2)
-        with open(control) as f:
-            details = json.load(f)
+        # The file can be seen before its writer has finished it: read until it parses.
+        details, end = None, time.monotonic() + 60
+        while details is None:
+            try:
+                with open(control) as f:
+                    details = json.load(f)
+            except (OSError, ValueError):
+                if time.monotonic() > end:
+                    raise control_e2e.Failure("no control file within 60 s") from None
+                time.sleep(0.05)
         client = control_e2e.Client(details["port"], details["token"])
         client.wait_until(lambda s: s["window"]["width"] > 0, timeout=60)
         client.request("ui.command", {"id": "help.check_updates"})
@@ -114,7 +119,10 @@ def main():
                 [f for f in frames(stats) if before <= f["swap_monotonic_ns"] <= time.monotonic_ns()])
         before = time.monotonic_ns()
         client.click(label="Download")
+        end = time.monotonic() + 600
         while not clickable(client, "Install and restart"):
+            if time.monotonic() > end:
+                raise control_e2e.Failure("the download was not verified within 600 s")
             time.sleep(0.05)
         after = time.monotonic_ns()
         summary("download and verify 500 MB",

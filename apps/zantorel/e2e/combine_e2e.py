@@ -28,7 +28,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, run_checks, start
+from control_e2e import Client, Failure, check, poll, run_checks, start
 from fields_e2e import frames_kept_coming
 from xdnd_source import Drag
 
@@ -87,6 +87,11 @@ def press(c, label):
     c.click(label=label)
 
 
+def focused_input(c):
+    """Whether a text field has the keyboard: text typed before then is lost."""
+    return any(w.get("focused") for w in c.request("ui.inspect", {"limit": 3000, "role": "TextInput"})["widgets"])
+
+
 def save_shot(c, shots, name):
     shot, decoded = c.screenshot()
     if shots:
@@ -132,10 +137,33 @@ def rmse(a, b):
     return float(found.group(1))
 
 
+def placed_rects(c, labels, timeout=60):
+    """The rects of the widgets labelled LABELS (the first of each) once two looks in a row give
+    the same ones: the cards move over the frames after a change of the grid (an expand, an
+    undo, a size step), and a rect read once can be the one from before."""
+    looks = []
+
+    def look():
+        rects = {}
+        for label in labels:
+            shown = [w["rect"] for w in widgets_labelled(c, label) if "rect" in w]
+            rects[label] = shown[0] if shown else None
+        return rects
+
+    def settled(_):
+        looks.append(look())
+        return len(looks) >= 2 and all(looks[-1].values()) and looks[-1] == looks[-2]
+
+    c.wait_until(settled, timeout)
+    return [looks[-1][label] for label in labels]
+
+
 def pictures_case(c, root, cards):
-    """Each card's picture, cut from a screenshot, against pdftoppm -scale-to 768 of its page."""
+    """Each card's picture, cut from a screenshot, against pdftoppm -scale-to 768 of its page,
+    and the first card's picture holding ink (the manual's text), not a blank sheet. "Ready" in
+    the state comes before a frame has drawn the picture's texture, so screenshots are taken
+    until the pictures are there."""
     shot = os.path.join(root, "cards.png")
-    shot_file(c, shot)
     width, height = (round(v) for v in PICTURE)
     references = {}
     for page in (1, 6, 9):
@@ -145,7 +173,32 @@ def pictures_case(c, root, cards):
         references[page] = os.path.join(root, f"page-{page}-small.png")
         resized = tool("/usr/bin/convert", big + ".png", "-resize", f"{width}x{height}!", references[page])
         check(resized.returncode == 0, f"convert: {resized.stderr}")
-    figures = []
+
+    def look():
+        shot_reply, (_, _, rows) = c.screenshot()
+        with open(shot, "wb") as f:
+            f.write(base64.b64decode(shot_reply["png_base64"]))
+        left, top, right, bottom = (int(v) for v in cards[0])
+        dark = sum(1 for y in range(top + 40, bottom - 60) for x in range(left + 20, right - 20)
+                   if max(rows[y][x * 4:x * 4 + 3]) < 200)
+        return {"dark pixels of the first card": dark, "RMSE": card_rmses(root, shot, cards, references)}
+
+    def good(seen):
+        return seen["dark pixels of the first card"] > 50 and all(
+            against[page] <= PICTURE_RMSE and all(against[page] < v for other, v in against.items() if other != page)
+            for page, against in seen["RMSE"].items())
+
+    seen = poll(look, good, "the cards' pictures of their own pages (RMSE at most "
+                f"{PICTURE_RMSE} and below the other pages') with ink in the first", timeout=30, pause=0.3)
+    figures = [f"{name} {seen['RMSE'][page][page]:.3f}" for name, page in (("a.pdf", 1), ("b.pdf", 6), ("c.pdf", 9))]
+    print(f"combine: each card's picture is its page against pdftoppm -scale-to 768 (RMSE {', '.join(figures)}); "
+          f"the first card shows {seen['dark pixels of the first card']} dark pixels")
+
+
+def card_rmses(root, shot, cards, references):
+    """By page, each card's picture cut from the screenshot SHOT against the pages' references."""
+    width, height = (round(v) for v in PICTURE)
+    found = {}
     for (name, page), (left, top, right, _) in zip((("a.pdf", 1), ("b.pdf", 6), ("c.pdf", 9)), cards):
         # The picture sits 32 points below the cell's top (4 above the card's area), centred
         # 3 points left of the cell's middle, at the bottom of its box.
@@ -155,12 +208,8 @@ def pictures_case(c, root, cards):
         cut = tool("/usr/bin/convert", shot, "-crop", f"{width}x{height}+{round(x0)}+{round(y0)}", "+repage",
                    "-alpha", "off", picture)
         check(cut.returncode == 0, f"convert: {cut.stderr}")
-        against = {other: rmse(picture, references[other]) for other in references}
-        figures.append(f"{name} {against[page]:.3f}")
-        check(against[page] <= PICTURE_RMSE, f"{name}'s picture is not its page: RMSE {against}")
-        check(all(against[page] < v for other, v in against.items() if other != page),
-              f"{name}'s picture is nearer another page: RMSE {against}")
-    print(f"combine: each card's picture is its page against pdftoppm -scale-to 768 (RMSE {', '.join(figures)})")
+        found[page] = {other: round(rmse(picture, references[other]), 4) for other in references}
+    return found
 
 
 def grips(c):
@@ -215,9 +264,7 @@ def cards_drag_case(c):
     """Page 2 of a.pdf dropped between b.pdf's pages; undone; c.pdf's card dragged to the end."""
     press(c, "Expand all")
     c.wait_until(lambda s: {"a.pdf", "b.pdf"} <= set(combine(s)["expanded"]))
-    time.sleep(0.3)
-    page = widgets_labelled(c, "Page 2 \u00b7 a.pdf")[0]["rect"]
-    target = widgets_labelled(c, "Page 1 \u00b7 b.pdf")[0]["rect"]
+    page, target = placed_rects(c, ["Page 2 \u00b7 a.pdf", "Page 1 \u00b7 b.pdf"])
     c.drag(centre(page), [target[2] - 20, centre(target)[1]], steps=12)
     c.wait_until(lambda s: combine(s)["files"] == ["c.pdf", "a.pdf", "b.pdf", "a.pdf", "b.pdf"])
     press(c, "List view")
@@ -227,10 +274,14 @@ def cards_drag_case(c):
     c.wait_until(lambda s: combine(s)["view"] == "grid")
     c.key("Z", ["ctrl"])
     c.wait_until(lambda s: combine(s)["files"] == ["c.pdf", "a.pdf", "b.pdf"])
-    time.sleep(0.3)
-    card = widgets_labelled(c, "c.pdf")[0]["rect"]
-    last = max((w["rect"] for w in c.request("ui.inspect", {"limit": 3000, "query": "b.pdf"})["widgets"]
-                if w.get("label") in ("b.pdf", "Page 3 \u00b7 b.pdf") and "rect" in w), key=lambda r: (r[1], r[0]))
+
+    def last_of_b():
+        shown = [w["rect"] for w in c.request("ui.inspect", {"limit": 3000, "query": "b.pdf"})["widgets"]
+                 if w.get("label") in ("b.pdf", "Page 3 \u00b7 b.pdf") and "rect" in w]
+        return {"rect": max(shown, key=lambda r: (r[1], r[0]))} if shown else None
+
+    card, = placed_rects(c, ["c.pdf"])
+    last = c.placed(last_of_b)["rect"]
     c.drag(centre(card), [last[2] - 10, centre(last)[1]], steps=12)
     c.wait_until(lambda s: combine(s)["files"] == ["a.pdf", "b.pdf", "c.pdf"])
     print("combine: page 2 of a.pdf dropped between b.pdf's pages gave 1, 3-5 / 1 / 2 / 2-3, Ctrl+Z took it back, "
@@ -253,14 +304,8 @@ def view_case(c, proc, root, shots, combined):
     for left, top, right, bottom in rects:
         check(abs((right - left) - 176) < 1 and abs((bottom - top) - 254) < 1, f"a card of {left, top, right, bottom}")
     check(abs((rects[1][0] - rects[0][0]) - 184) < 1, f"the cells are not 184 points apart: {rects}")
-    time.sleep(0.3)
-    width, height, rows = save_shot(c, shots, "combine-grid.png")
-    # The first card's page picture holds ink (the manual's text), not a blank sheet.
-    left, top, right, bottom = (int(v) for v in rects[0])
-    dark = sum(1 for y in range(top + 40, bottom - 60) for x in range(left + 20, right - 20)
-               if max(rows[y][x * 4:x * 4 + 3]) < 200)
-    check(dark > 50, f"the first card shows no page picture ({dark} dark pixels)")
     pictures_case(c, root, rects)
+    save_shot(c, shots, "combine-grid.png")
     # The size steps of the keyboard: cells 131.2, then 316 points apart, and back to 1.0.
     for keys, zoom, cell in ((["Minus", "Minus"], 0.6, 131.2), (["0"], 1.0, 184),
                              (["Equals", "Equals", "Plus", "Equals"], 2.0, 316), (["0"], 1.0, 184)):
@@ -269,8 +314,7 @@ def view_case(c, proc, root, shots, combined):
             c.key(key, ["ctrl"])
             c.wait_until(lambda s: combine(s)["zoom"] != before or combine(s)["zoom"] == zoom)
         c.wait_until(lambda s: abs(combine(s)["zoom"] - zoom) < 1e-6)
-        time.sleep(0.3)
-        placed = [widgets_labelled(c, name)[0]["rect"] for name in ("a.pdf", "b.pdf")]
+        placed = placed_rects(c, ["a.pdf", "b.pdf"])
         check(abs((placed[1][0] - placed[0][0]) - cell) < 1, f"at {zoom} the cells are not {cell} apart: {placed}")
         save_shot(c, shots, f"combine-grid-{zoom}.png")
     press(c, "List view")
@@ -292,11 +336,10 @@ def view_case(c, proc, root, shots, combined):
     state = c.wait_until(lambda s: any(d["name"] == "Combined.pdf" for d in s["documents"]), timeout=60)
     check(combine(state)["files"] == [] and not combine(state)["showing"], f"the view stayed: {combine(state)}")
     c.request("ui.command", {"id": "file.save_as"})
-    deadline = time.monotonic() + 60
-    while not os.path.exists(combined) and time.monotonic() < deadline:
-        time.sleep(0.1)
+    # The file is whole once the save's notice is shown, not when its name first appears.
+    c.wait_until(lambda s: (s["notice"] or "").startswith("Saved ") and not any(
+        d["dirty"] for d in s["documents"] if d["name"] == "Combined.pdf"), timeout=60)
     check(os.path.exists(combined), "Combined.pdf was not saved")
-    time.sleep(0.5)
     checked = tool("qpdf", "--check", combined)
     check(checked.returncode == 0, f"qpdf --check: {checked.stdout}{checked.stderr}")
     info = tool("pdfinfo", combined)
@@ -318,7 +361,7 @@ def unlock_case(c, proc, root, shots):
     press(c, "locked.pdf")
     c.wait_until(lambda s: combine(s)["selected"] == [0])
     press(c, "Unlock\u2026")
-    c.wait_until(lambda s: widgets_labelled(c, "Unlock locked.pdf"))
+    c.wait_until(lambda s: widgets_labelled(c, "Unlock locked.pdf") and focused_input(c))
     c.type("wrong")
     press(c, "Unlock")
     c.wait_until(lambda s: widgets_labelled(c, "Wrong password"), timeout=30)

@@ -12,7 +12,7 @@ import shutil
 import sys
 import tempfile
 
-from control_e2e import Client, Failure, check, start
+from control_e2e import Client, Failure, check, poll, start
 
 
 def main():
@@ -34,15 +34,25 @@ def main():
         c.wait_until(lambda s: s["notice"] == "Open a document first")
 
         # The toast is drawn near the bottom of the window: its row holds pixels of
-        # another colour than the window's background at the top left.
-        shot, (w, h, rows) = c.screenshot()
-        if shot_out:
-            with open(shot_out, "wb") as f:
-                f.write(base64.b64decode(shot["png_base64"]))
-        background = rows[h // 2][w * 2:w * 2 + 4]
-        near_bottom = rows[h - round(40 * shot["pixels_per_point"])]
-        differing = sum(1 for x in range(w // 4, 3 * w // 4) if near_bottom[4 * x:4 * x + 4] != background)
-        check(differing > 20, "no toast drawn near the bottom of the window")
+        # another colour than the window's background at the top left. The toast is measured
+        # hidden in its first frame and placed in the next, so screenshots are taken until it
+        # shows (it stays for 3.5 s).
+        last = {}
+
+        def toast_row():
+            shot, (w, h, rows) = c.screenshot()
+            last["shot"] = shot
+            background = rows[h // 2][w * 2:w * 2 + 4]
+            near_bottom = rows[h - round(40 * shot["pixels_per_point"])]
+            return sum(1 for x in range(w // 4, 3 * w // 4) if near_bottom[4 * x:4 * x + 4] != background)
+
+        try:
+            poll(toast_row, lambda differing: differing > 20, "pixels of a toast near the bottom of the window",
+                 timeout=10, pause=0.1)
+        finally:
+            if shot_out and last:
+                with open(shot_out, "wb") as f:
+                    f.write(base64.b64decode(last["shot"]["png_base64"]))
 
         # Quitting with nothing unsaved ends the program at once and cleanly.
         quit_reply = c.request("ui.quit")

@@ -26,14 +26,15 @@ import subprocess
 import sys
 import tempfile
 
-from compare_e2e import BLUE, click, near, settled_marks
+from compare_e2e import BLUE, ORANGE, click, near, settled_marks
 import control_e2e
-from control_e2e import Client, check, quit_without_saving, run_checks, start
+from control_e2e import Client, check, poll, quit_without_saving, run_checks, start
 from panels_e2e import widget
 
 # The long versions' lengths, tried in turn: the document must change while the comparison
 # still runs, and an optimised build compares the shortest before its page is deleted.
 LONG_PAGES = (320, 1280, 5120)
+COLOURS = {"blue": BLUE, "orange": ORANGE}
 
 
 class TooShort(Exception):
@@ -128,18 +129,39 @@ def go_to_page(c, page):
     return c.wait_until(lambda s: [d["page"] for d in s["active"]["pages_on_screen"]] == [page], timeout=60)
 
 
-def page_has_colour(c, page, colour):
-    """Whether a pixel of about `colour` lies on the page, shown whole once its marks stand."""
+def page_colours(c, page, colours):
+    """Which of COLOURS (each about) a pixel of the page shows, the page shown whole once its marks stand."""
     go_to_page(c, page)
     settled_marks(c)
-    left, top, right, bottom = next(d["rect"] for d in c.state()["active"]["pages_on_screen"] if d["page"] == page)
+    state = c.steady_page(lambda s: [d["page"] for d in s["active"]["pages_on_screen"]] == [page])
+    left, top, right, bottom = next(d["rect"] for d in state["active"]["pages_on_screen"] if d["page"] == page)
     _, (width, height, rows) = c.screenshot()
+    found = {name: False for name in colours}
     for y in range(max(0, int(top)), min(height, int(bottom))):
         row = rows[y]
         for x in range(max(0, int(left)), min(width, int(right))):
-            if near(row[x * 4:x * 4 + 3], colour):
-                return True
-    return False
+            for name, colour in colours.items():
+                if not found[name] and near(row[x * 4:x * 4 + 3], colour):
+                    found[name] = True
+        if all(found.values()):
+            break
+    return found
+
+
+def page_has_colour(c, page, name, timeout=30):
+    """Whether the page shows a pixel of the colour NAME: the marks blend over the page's
+    raster, which may still be a placeholder, so screenshots are taken until it does."""
+    poll(lambda: page_colours(c, page, {name: COLOURS[name]}), lambda found: found[name],
+         f"a {name} mark on page {page}", timeout=timeout, pause=0.3)
+    return True
+
+
+def page_lacks_colour(c, page, name, drawn):
+    """Whether the page shows no pixel of the colour NAME once it shows its marks of the colour
+    DRAWN (the page and its marks drawn)."""
+    found = poll(lambda: page_colours(c, page, {name: COLOURS[name], drawn: COLOURS[drawn]}),
+                 lambda found: found[drawn], f"the {drawn} marks on page {page}", timeout=30, pause=0.3)
+    return not found[name]
 
 
 def start_comparison(c, new_name):
@@ -187,8 +209,8 @@ def changed_while_compared(program, root, long_pages):
         check(f"Replaced \u00b7 page {changed_page}" not in rows, f"a row of the outcome before the delete: {rows}")
         # The replaced word's blue mark where the word is now, none where it was before the
         # delete (every page now differs from the old one's, so each has orange marks).
-        check(page_has_colour(c, changed_page - 1, BLUE), "no mark of the replaced word where it is")
-        check(not page_has_colour(c, changed_page, BLUE), "a mark of the replaced word where it was")
+        check(page_has_colour(c, changed_page - 1, "blue"), "no mark of the replaced word where it is")
+        check(page_lacks_colour(c, changed_page, "blue", drawn="orange"), "a mark of the replaced word where it was")
         print("compare again: a document changed while compared is compared as it is")
 
         # "Mark as comments" while the old version loses its page 1: both now lack it, so

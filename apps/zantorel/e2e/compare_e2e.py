@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, quit_without_saving, run_checks, start
+from control_e2e import Client, check, poll, quit_without_saving, run_checks, start
 from panels_e2e import centre, widget, widgets
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "libs", "engine", "tests",
@@ -121,21 +121,29 @@ def main():
                   if (w.get("label") or "").endswith(" Visual")]
         check(len(visual) == 1 and int(visual[0].split()[0]) >= 2, f"the visual count: {visual}")
 
-        time.sleep(0.5)
-        state = c.state()
-        shot, (width, height, rows) = c.screenshot()
+        # The marks blend over the page's raster, which may still be a placeholder or a rough one: screenshots
+        # are taken until every box shows its colour.
+        marks = (("replaced word", BLUE, (96, 697, 125, 709)),
+                 ("inserted sentence", GREEN, (160, 665, 320, 677)),
+                 ("picture's old place", ORANGE, (100, 300, 190, 360)),
+                 ("picture's new place", ORANGE, (300, 300, 390, 360)))
+        last = {}
+
+        def look():
+            state = c.steady_page()
+            last["shot"], (width, height, rows) = c.screenshot()
+            # "swift" on the first line, the new sentence at the end of the third, the picture
+            # at 100 and at 300 (90 by 60 points).
+            found = {name: box_has_colour(rows, state, colour, box) for name, colour, box in marks}
+            found["the swatch of a deletion in the panel"] = has_colour(rows, RED)
+            return found
+
+        poll(look, lambda found: all(found.values()), "the marks in their colours (blue, green, orange) and the "
+             "red swatch", timeout=30, pause=0.3)
         if kept_shot:
             with open(kept_shot, "wb") as f:
                 import base64
-                f.write(base64.b64decode(shot["png_base64"]))
-        # "swift" on the first line, the new sentence at the end of the third, the picture
-        # at 100 and at 300 (90 by 60 points).
-        for name, colour, box in (("replaced word", BLUE, (96, 697, 125, 709)),
-                                  ("inserted sentence", GREEN, (160, 665, 320, 677)),
-                                  ("picture's old place", ORANGE, (100, 300, 190, 360)),
-                                  ("picture's new place", ORANGE, (300, 300, 390, 360))):
-            check(box_has_colour(rows, state, colour, box), f"the {name} is not marked in {colour}")
-        check(has_colour(rows, RED), "no swatch of a deletion in the panel")
+                f.write(base64.b64decode(last["shot"]["png_base64"]))
 
         print("compare: marks and panel checked")
         c.key("End")

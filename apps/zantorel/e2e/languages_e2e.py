@@ -203,7 +203,10 @@ class Tour:
         return image, shot["pixels_per_point"]
 
     def stop(self, name):
-        """A stop of the tour: the screenshot, then the widgets of a frame drawn after it."""
+        """A stop of the tour: the screenshot, then the widgets of a frame drawn after it, both once the
+        window's widgets have settled (panels such as Pages, Signatures and Attachments fill in on jobs
+        after the state shows them, and their counts are compared between languages)."""
+        self.settled_ids()
         image, scale = self.screenshot(name)
         self.stops[name] = self.widgets()
         return image, scale
@@ -627,6 +630,7 @@ def chinese_checks(tour):
         tour.palette()
         tour.panels(shots=False)
         tour.tool_pages(shots=False)
+        tour.fonts_settled()  # the atlas takes the glyphs of new text some frames after it is drawn
         missing = tour.state()["glyphs_missing"]
         check(missing == [], f"{code}: characters drawn without a glyph: {missing}")
         print(f"{code}: menus, palette, panels and Tools pages drawn with every glyph")
@@ -660,6 +664,7 @@ def main():
                     check(all(command in english_dialogs for command in titled),
                           f"the dialogs whose titles are read did not all open: {titled}")
                 if language == "ja":
+                    tour.fonts_settled()
                     missing = tour.state()["glyphs_missing"]
                     check(missing == [], f"ja: characters drawn without a glyph after the tour: {missing}")
                     chinese_checks(tour)

@@ -20,6 +20,7 @@ run are saved there as PNGs.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -44,6 +45,15 @@ def widget_id(c, label):
     return None
 
 
+def placed_button(c, label):
+    """The id of the clickable widget LABEL once two looks find it in the same place (a dialog is
+    placed in the frame after its first)."""
+    def find():
+        return next((w for w in c.request("ui.inspect")["widgets"]
+                     if w.get("label") == label and w["clickable"] and w["enabled"]), None)
+    return c.placed(find)["id"]
+
+
 def words_of(path, page=None):
     args = ["pdftotext"] + (["-f", str(page), "-l", str(page)] if page else []) + [path, "-"]
     return tool(*args).stdout.split()
@@ -57,33 +67,38 @@ def recognize_document(c, root, pdf, shots):
     run(c, "ocr.recognize")
     c.wait_until(lambda s: s["dialog"] == "RecognizeText" and widget_id(c, "Recognize text") is not None, timeout=30)
     save_shot(c, shots, "ocr-dialog.png")
-    button = widget_id(c, "Recognize text")
+    button = placed_button(c, "Recognize text")
     start_ns = time.monotonic_ns()
     c.click(id=button)
-    state = c.wait_until(lambda s: progress_label(s).startswith("Recognizing text\u2026 page "), timeout=30)
-    check(progress_label(state).endswith(f" of {PAGES}"), f"the notice: {progress_label(state)}")
-    check(state["dialog"] is None, f"the dialog stayed open: {state['dialog']}")
-    # The screenshot's frame reads the window back (it swaps just after the reply): it is
-    # left out of the figures.
-    shot_start = time.monotonic_ns()
-    save_shot(c, shots, "ocr-progress.png")
-    shot_end = time.monotonic_ns()
-    seen = {progress_label(state)}
-    while True:
-        state = c.state()
-        if not progress_label(state):
-            break
-        seen.add(progress_label(state))
-        time.sleep(0.05)
+    # The labels the run went through: a faster build can be past the first pages, or done, before the
+    # first state is read, so whatever was seen must count the pages in order, wherever it begins.
+    seen, shot_span = [], []
+
+    def note(s):
+        label = progress_label(s)
+        if label and (not seen or seen[-1] != label):
+            seen.append(label)
+            check(s["dialog"] is None, f"the dialog stayed open while {label!r} showed: {s['dialog']}")
+            if not shot_span:
+                # The screenshot's frame reads the window back (it swaps just after the reply): it is
+                # left out of the figures.
+                shot_span.append(time.monotonic_ns())
+                save_shot(c, shots, "ocr-progress.png")
+                shot_span.append(time.monotonic_ns())
+
+    state = c.wait_until(lambda s: not progress_label(s) and (s["notice"] or "").startswith("Recognized "),
+                         timeout=120, watch=note)
     running_end = time.monotonic_ns()
-    state = c.wait_until(lambda s: (s["notice"] or "").startswith("Recognized "), timeout=60)
+    check(state["dialog"] is None, f"the dialog stayed open: {state['dialog']}")
     expected = f"Recognized {len(WORDS) * PAGES} words on {PAGES} pages"
     check(state["notice"] == expected, f"the notice: {state['notice']!r}, not {expected!r}")
-    print(f"text recognition: the notice showed {sorted(seen)}")
-    check(len(seen) >= 2, f"the notice did not move with the pages: {sorted(seen)}")
+    print(f"text recognition: the notice showed {seen}")
+    pages = [label.removeprefix("Recognizing text\u2026 page ") for label in seen]
+    check(all(re.fullmatch(rf"[1-{PAGES}] of {PAGES}", p) for p in pages) and pages == sorted(pages),
+          f"the notice did not count the {PAGES} pages in order: {seen}")
 
     # The screenshot's frame swaps just after its reply: the frames up to 100 ms after it are left out.
-    frames_kept_coming(start_ns, running_end, "text was recognised", left_out=(shot_start, shot_end + 100e6))
+    frames_kept_coming(start_ns, running_end, "text was recognised", left_out=(shot_span[0], shot_span[1] + 100e6) if shot_span else None)
 
     run(c, "file.save")
     c.wait_until(lambda s: (s["notice"] or "") == "Saved scans.pdf", timeout=60)
@@ -100,7 +115,7 @@ def recognize_partly_recognised(c, root, pdf, scan, shots):
     c.wait_until(lambda s: any(d["name"] == "mixed.pdf" for d in s["documents"]), timeout=60)
     run(c, "ocr.recognize")
     c.wait_until(lambda s: s["dialog"] == "RecognizeText" and widget_id(c, "Recognize text") is not None, timeout=30)
-    c.click(id=widget_id(c, "Recognize text"))
+    c.click(id=placed_button(c, "Recognize text"))
     state = c.wait_until(lambda s: (s["notice"] or "").startswith("Recognized "), timeout=60)
     expected = f"Recognized {len(WORDS)} words on 1 page; 1 page already had text"
     check(state["notice"] == expected, f"the notice: {state['notice']!r}, not {expected!r}")

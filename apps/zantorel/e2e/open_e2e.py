@@ -34,7 +34,7 @@ import time
 sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_e2e import Failure, Session, check, wait_for, wait_windows, windows, stop  # noqa: E402
-from control_e2e import Client, quit_cleanly  # noqa: E402
+from control_e2e import Client, poll, quit_cleanly  # noqa: E402
 
 SOURCE = "/usr/share/doc/texlive-doc/latex/adigraph/adigraph_working_test.pdf"
 
@@ -53,10 +53,16 @@ def connect(s, args, extra_env=None):
     """Starts the program with the control channel and a client on it."""
     control = s.path("control.json")
     proc = s.launch(["--control", control] + args, extra_env)
-    wait_for(lambda: os.path.exists(control) and os.path.getsize(control) > 0, "the control file")
-    time.sleep(0.5)
-    with open(control) as f:
-        details = json.load(f)
+
+    def details_written():
+        # The file can be seen before its writer has finished it.
+        try:
+            with open(control) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    details = wait_for(details_written, "the control file")
     c = Client(details["port"], details["token"])
     c.wait_until(lambda st: st["window"]["width"] > 0)
     return proc, c
@@ -74,13 +80,21 @@ def case_password(s):
     subprocess.run(["qpdf", "--encrypt", "opensesame", "owner", "256", "--", SOURCE, enc], check=True)
     proc, c = connect(s, [enc])
     wid = window_id()
-    time.sleep(3)
+
+    def prompt_lines():
+        return [w.get("label", "") for w in c.request("ui.inspect", {"limit": 500})["widgets"]]
+
+    # The card comes once the open job has read the file.
+    c.wait_until(lambda st: "Password required" in prompt_lines(), timeout=60)
     check("\u2014" not in window_name(wid), f"a document shows before its password: {window_name(wid)}")
-    shot, (w, h, rows) = c.screenshot()
-    # The card is white in the middle of the dimmed window, above and right of its field.
-    x, y = w // 2 + 150, h // 2 - 50
-    card = tuple(rows[y][x * 4:x * 4 + 3])
-    check(card == (255, 255, 255), f"no prompt card in the middle of the window: {card}")
+
+    def card_pixel():
+        _, (w, h, rows) = c.screenshot()
+        # The card is white in the middle of the dimmed window, above and right of its field.
+        x, y = w // 2 + 150, h // 2 - 50
+        return list(rows[y][x * 4:x * 4 + 3])
+
+    poll(card_pixel, lambda colour: colour == [255, 255, 255], "the prompt card in the middle of the window")
 
     subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
     # "n" and "m" once ended the editing (read as Escape and Enter); every letter counts.
@@ -88,8 +102,9 @@ def case_password(s):
     subprocess.run(["xdotool", "type", "--delay", "40", wrong], check=True)
     c.wait_until(lambda st: text_fields(c) == ["\u2022" * len(wrong)], timeout=30)
     subprocess.run(["xdotool", "key", "Return"], check=True)
-    c.wait_until(lambda st: text_fields(c) == [""], timeout=60)  # asked again, the field empty
-    shown = [w.get("label", "") for w in c.request("ui.inspect", {"limit": 500})["widgets"]]
+    # Asked again: the field empty and the verdict shown, which can come a frame after the field clears.
+    c.wait_until(lambda st: text_fields(c) == [""] and "Incorrect password. Try again." in prompt_lines(), timeout=60)
+    shown = prompt_lines()
     for line in ("Password required", "Incorrect password. Try again."):
         check(line in shown, f"the prompt's line {line!r} is not among its widgets: {shown}")
     check("\u2014" not in window_name(wid), "a wrong password opened the document")
@@ -281,10 +296,10 @@ def case_links(s):
         return tuple(rows[h // 2][(w // 2) * 4:(w // 2) * 4 + 3]), (w, h)
 
     def click_centre():
-        st = c.state()
+        # The page is laid out and has stopped moving before the click.
+        st = c.steady_page()
         ppp = st["window"]["pixels_per_point"]
         _, (w, h) = centre_colour()
-        time.sleep(1)  # the page is drawn and settled before the click
         c.click(x=w / 2 / ppp, y=h / 2 / ppp)
 
     click_centre()
@@ -300,7 +315,8 @@ def case_links(s):
     click_centre()
     c.wait_until(lambda st: st["notice"] == "The linked PDF opened, but its named destination was not applied.",
                  timeout=60)
-    check(len(c.state()["documents"]) == 4, "the linked file opens in a tab of its own")
+    c.wait_until(lambda st: len(st["documents"]) == 4, timeout=30)  # the linked file opens in a tab of its own
+    c.steady_page()
     check(centre_colour()[0] != (255, 0, 0), "a named destination moved the view to the third page")
     c.request("ui.quit")
     code = proc.wait(timeout=180)

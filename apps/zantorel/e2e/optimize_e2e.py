@@ -19,6 +19,7 @@ With SCREENSHOT_DIR both dialogs and the notice are saved there as PNGs.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -207,6 +208,9 @@ def cancel_while_merging_and_writing(c, path, root, log):
     c.wait_until(lambda s: active_name(s) == "photo.pdf", timeout=60)
 
 
+# The notices of a run's stages over the forty images.
+RUN_STAGE = re.compile("Optimizing\u2026 (removing user data|image [0-9]+ of 40|cleaning up|merging identical objects"
+                       "|writing the copy)")
 # Runs of the forty images that may end before their Cancel lands.
 CANCEL_ATTEMPTS = 3
 
@@ -239,13 +243,21 @@ def cancel_a_run(c, many):
     c.wait_until(lambda s: active_name(s) == "many.pdf", timeout=60)
     for attempt in range(1, CANCEL_ATTEMPTS + 1):
         run(c, "optimize.reduce")
-        state = c.wait_until(lambda s: progress_label(s).startswith("Optimizing\u2026"), timeout=30)
-        check(progress_label(state).startswith("Optimizing\u2026 ") and
-              (progress_label(state) == "Optimizing\u2026 removing user data" or
-               progress_label(state).endswith(" of 40")),
-              f"the notice follows the run's stages: {progress_label(state)!r}")
+        # The labels the run showed: a fast build can be past the first stages before the first
+        # state is read, so each one seen must be one of the run's stages, wherever they begin.
+        shown = []
+
+        def note(s):
+            label = progress_label(s)
+            if label and (not shown or shown[-1] != label):
+                shown.append(label)
+
+        c.wait_until(lambda s: progress_label(s).startswith("Optimizing\u2026"), timeout=30, watch=note)
         clicked = click_cancel_while_running(c)
-        state = c.wait_until(lambda s: s["notice"] == "Optimization cancelled" or not progress_label(s), timeout=120)
+        state = c.wait_until(lambda s: s["notice"] == "Optimization cancelled" or not progress_label(s), timeout=120,
+                             watch=note)
+        check(all(RUN_STAGE.fullmatch(label) for label in shown),
+              f"the notice showed other than the run's stages: {shown}")
         if state["notice"] == "Optimization cancelled":
             break
         print(f"optimize: run {attempt} ended before its Cancel landed (clicked: {clicked}, "
@@ -284,12 +296,13 @@ def choose_in_dialog(c, shots):
     for label in ("Space Audit", "Description", "Bytes", "Percentage", "Images", "Document Overhead", "100.00%"):
         check(label in found, f"the Space Audit shows {label}")
     save_shot(c, shots, "space-audit.png")
-    c.click(label="OK")
+    c.press("OK")
     c.wait_until(lambda s: s["dialog"] == "Optimize")
-    c.click(label="Discard Objects")
+    # The state names the dialog a frame before its widgets are drawn again.
+    c.press("Discard Objects")
     c.wait_until(lambda s: "Discard embedded page thumbnails" in labels(c))
     save_shot(c, shots, "optimizer-discard.png")
-    c.click(label="Images")
+    c.press("Images")
     c.wait_until(lambda s: "Color Images" in labels(c))
 
 

@@ -111,17 +111,23 @@ class Program(WindowShots):
             time.sleep(0.03)
 
 
-def check_page_against_mutool(p, page):
-    p.settled(lambda v: page in v.drawn, f"page {page} drawn")
-    time.sleep(1.0)  # the raster at the wanted scale replaces the first one
-    view = p.settled(lambda v: page in v.drawn, f"page {page} drawn")
-    shot = p.screenshot()
-    rect = view.drawn[page]
-    region = visible_region(rect, view.viewport)
-    reference = os.path.join(p.folder, "mutool.png")
-    run(["mutool", "draw", "-q", "-r", f"{72 * view.scale:.4f}", "-o", reference, DOCUMENT, str(page)])
-    share = differing_share(shot, reference, region, (round(rect[0]), round(rect[1])), p.folder)
-    check(share <= MUTOOL_SHARE, f"page {page} differs from mutool's in {share:.2%} of {region} ({view})")
+def check_page_against_mutool(p, page, timeout=60):
+    """The page as the window shows it against mutool's drawing at the same scale. The raster at the
+    wanted scale comes on a job and replaces a first, rougher one, so screenshots are compared until
+    one matches or the deadline has passed."""
+    end = time.monotonic() + timeout
+    while True:
+        view = p.settled(lambda v: page in v.drawn, f"page {page} drawn")
+        shot = p.screenshot()
+        rect = view.drawn[page]
+        region = visible_region(rect, view.viewport)
+        reference = os.path.join(p.folder, "mutool.png")
+        run(["mutool", "draw", "-q", "-r", f"{72 * view.scale:.4f}", "-o", reference, DOCUMENT, str(page)])
+        share = differing_share(shot, reference, region, (round(rect[0]), round(rect[1])), p.folder)
+        if share <= MUTOOL_SHARE or time.monotonic() >= end:
+            break
+    check(share <= MUTOOL_SHARE, f"page {page} differs from mutool's in {share:.2%} of {region} ({view}), "
+                                 f"the last of the screenshots taken for {timeout} s")
     print(f"page {page} at scale {view.scale:.4f}: {share:.3%} of {region} differs from mutool's")
     return view
 
@@ -175,19 +181,24 @@ def check_zoom(p):
     while p.view().zoom < 400 and time.time() < deadline:
         run(["xdotool", "key", "--window", p.window, "ctrl+KP_Add"])
         p.settled(what="the view after ctrl+plus", quiet=0.5)
-    # Tiles arrive from the render workers; a busy machine may take a while.
-    view = p.settled(lambda v: v.zoom == 400 and v.tiles > 0, "tiles at 400 %")
-    page = view.page
-    rect = view.drawn[page]
-    shot = p.screenshot()
-    region = visible_region(rect, view.viewport)
-    x, y, w, h = region
-    # The region's place on the page at the raster scale, drawn alone by pdftoppm.
-    px, py = x - round(rect[0]), y - round(rect[1])
-    base = os.path.join(p.folder, "poppler")
-    run(["pdftoppm", "-png", "-singlefile", "-r", f"{72 * view.scale:.4f}", "-f", str(page), "-l", str(page),
-         "-x", str(px - 1), "-y", str(py - 1), "-W", str(w + 2), "-H", str(h + 2), DOCUMENT, base])
-    share = differing_share(shot, base + ".png", region, (x - 1, y - 1), p.folder)
+    # Tiles arrive from the render workers; a busy machine may take a while, and a tile can come in
+    # after the view has looked still: screenshots are compared until one matches or the deadline passes.
+    end = time.monotonic() + 60
+    while True:
+        view = p.settled(lambda v: v.zoom == 400 and v.tiles > 0, "tiles at 400 %")
+        page = view.page
+        rect = view.drawn[page]
+        shot = p.screenshot()
+        region = visible_region(rect, view.viewport)
+        x, y, w, h = region
+        # The region's place on the page at the raster scale, drawn alone by pdftoppm.
+        px, py = x - round(rect[0]), y - round(rect[1])
+        base = os.path.join(p.folder, "poppler")
+        run(["pdftoppm", "-png", "-singlefile", "-r", f"{72 * view.scale:.4f}", "-f", str(page), "-l", str(page),
+             "-x", str(px - 1), "-y", str(py - 1), "-W", str(w + 2), "-H", str(h + 2), DOCUMENT, base])
+        share = differing_share(shot, base + ".png", region, (x - 1, y - 1), p.folder)
+        if share <= PDFTOPPM_SHARE or time.monotonic() >= end:
+            break
     check(share <= PDFTOPPM_SHARE, f"the region at 400 % differs from pdftoppm's in {share:.2%} ({view})")
     print(f"page {page} at 400 %: {share:.3%} of {region} differs from pdftoppm's")
 
@@ -244,9 +255,7 @@ def section_link_on_first_page(path):
 
 def check_link(p):
     """A click on a section link of page 1 goes to the page of its destination, as qpdf reads it."""
-    if not os.path.exists(LINKED):
-        print(f"link: {LINKED} is not installed, not checked")
-        return
+    check(os.path.exists(LINKED), f"{LINKED} is not installed (scripts/install-deps)")
     opened = p.c.request("ui.open", {"path": LINKED})
     check("accepted" in opened or "opened" in opened, f"ui.open: {opened}")
     p.c.wait_until(lambda st: len(st["documents"]) == 2 and st["active"]["doc"] == st["documents"][1]["doc"],
@@ -261,7 +270,7 @@ def check_link(p):
     x = left + (x0 + x1) / 2 * scale
     y = top + (792 - (y0 + y1) / 2) * scale
     run(["xdotool", "mousemove", "--window", p.window, str(int(x)), str(int(y))])
-    time.sleep(0.5)
+    p.c.drawn()  # a frame has taken the pointer over the link
     run(["xdotool", "click", "--window", p.window, "1"])
     p.settled(lambda v: v.page == target, f"page {target} after a click on the link to {title!r}")
 
@@ -426,6 +435,22 @@ def required_copy(folder):
     return out, fields
 
 
+def steady_shot(p, timeout=30):
+    """A screenshot of the window once two taken half a second apart, with frames drawn between them,
+    are the same: the page's raster and what is drawn over it come in over frames after a change."""
+    from PIL import Image, ImageChops
+    last, end = p.screenshot(), time.monotonic() + timeout
+    while True:
+        time.sleep(0.5)
+        p.c.drawn()
+        shot = p.screenshot()
+        with Image.open(last) as a, Image.open(shot) as b:
+            if a.size == b.size and ImageChops.difference(a.convert("RGB"), b.convert("RGB")).getbbox() is None:
+                return shot
+        check(time.monotonic() < end, f"the window's picture kept changing for {timeout} s ({last}, {shot})")
+        last = shot
+
+
 def border_share(on, off, box, colour):
     """The share of the box's edge that highlighting paints in the colour. Across each
     point of the edge (from a pixel outside the box to three inside) the pixel that the
@@ -468,9 +493,7 @@ def widget_on_screen(p, path, fields, name, page):
 def check_field_highlights(p):
     """With field highlighting switched on from the notice bar, a required text field has a
     red border and an optional one a blue border in a screenshot."""
-    if not os.path.exists(FORM):
-        print(f"field highlights: {FORM} is not installed, not checked")
-        return
+    check(os.path.exists(FORM), f"{FORM} is not installed (scripts/install-deps)")
     path, fields = required_copy(p.folder)
     count = len(p.c.state()["documents"])
     opened = p.c.request("ui.open", {"path": path})
@@ -481,25 +504,21 @@ def check_field_highlights(p):
     p.settled(lambda v: v.page == 1 and 1 in v.drawn, "page 1 drawn")
     wait_for(lambda: any(w.get("label") == "Highlight fields" for w in p.c.request("ui.inspect", {"limit": 800})["widgets"]) or None,
              "the notice bar's \"Highlight fields\"")
-    time.sleep(0.5)
-    plain = p.screenshot()
+    plain = steady_shot(p)
     p.c.request("ui.click", {"label": "Highlight fields"})
     wait_for(lambda: any(w.get("label") == "Hide field highlights" for w in p.c.request("ui.inspect", {"limit": 800})
                          ["widgets"]) or None, "highlighting on")
     box = widget_on_screen(p, path, fields, "name", 1)
-    time.sleep(0.5)
-    marked = p.screenshot()
+    marked = steady_shot(p)
     # Page 3, marked first and plain once highlighting is off again.
     for _ in range(2):
         p.c.request("ui.key", {"key": "PageDown"})
     other = widget_on_screen(p, path, fields, "test", 3)
-    time.sleep(0.5)
-    marked3 = p.screenshot()
+    marked3 = steady_shot(p)
     p.c.request("ui.click", {"label": "Hide field highlights"})
     wait_for(lambda: any(w.get("label") == "Highlight fields" for w in p.c.request("ui.inspect", {"limit": 800})
                          ["widgets"]) or None, "highlighting off")
-    time.sleep(0.5)
-    plain3 = p.screenshot()
+    plain3 = steady_shot(p)
     for name, (on, off, at), colour, wrong in (("name", (marked, plain, box), REQUIRED_RED, OPTIONAL_BLUE),
                                                ("test", (marked3, plain3, other), OPTIONAL_BLUE, REQUIRED_RED)):
         share, mistaken = border_share(on, off, at, colour), border_share(on, off, at, wrong)
@@ -517,12 +536,16 @@ def find_counter(p):
     return next((m for m in (re.fullmatch(r"(\d+) of (\d+)(\+?)", t) for t in labels) if m), None)
 
 
+def find_field(p):
+    """The find bar's text field once it has the keyboard, or None."""
+    return next((w for w in p.c.request("ui.inspect", {"limit": 800})["widgets"]
+                 if w["role"] == "TextInput" and w.get("focused")), None)
+
+
 def check_find(p):
     """The find bar on a 3-page extract counts as many hits of "pgf" as pdftotext's text
     holds, whatever their case."""
-    if not os.path.exists(FIND_DOCUMENT):
-        print(f"find: {FIND_DOCUMENT} is not installed, not checked")
-        return
+    check(os.path.exists(FIND_DOCUMENT), f"{FIND_DOCUMENT} is not installed (scripts/install-deps)")
     extract = os.path.join(p.folder, "pgf-pages.pdf")
     run(["qpdf", "--empty", "--pages", FIND_DOCUMENT, FIND_PAGES, "--", extract])
     expected = len(re.findall("pgf", run(["pdftotext", extract, "-"]), re.I))
@@ -533,8 +556,10 @@ def check_find(p):
                    timeout=60)
     p.settled(lambda v: v.page == 1 and 1 in v.drawn, "page 1 drawn")
     check(p.c.request("ui.command", {"id": "edit.find"}) == {"ran": "edit.find"}, "edit.find")
-    p.c.wait_until(lambda st: st["active"]["find_open"], timeout=20)
+    # Text typed in the frame the bar opens can be lost: the bar's field has the keyboard first.
+    p.c.wait_until(lambda st: st["active"]["find_open"] and find_field(p) is not None, timeout=20)
     p.c.request("ui.type", {"text": "pgf"})
+    p.c.wait_until(lambda st: (find_field(p) or {}).get("value") == "pgf", timeout=20)
     counter = wait_for(lambda: (lambda m: m if m and not m.group(3) else None)(find_counter(p)),
                        "the find counter after the search", timeout=60)
     check(int(counter.group(2)) == expected, f"the counter reads {counter.group(0)!r}, pdftotext holds {expected}")

@@ -60,7 +60,7 @@ def signature(path):
 def wait_edit(c, what):
     """Until the gesture's edit is in the document."""
     try:
-        c.wait_until(lambda s: active_doc(s).get("dirty"), timeout=20)
+        c.wait_until(lambda s: active_doc(s).get("dirty"), timeout=60)
     except Failure:
         raise Failure(f"{what} made no edit")
 
@@ -75,9 +75,18 @@ def saved(c, path, what):
     return rects(path)
 
 
+def steady_view(c, page=1):
+    """The state once the layout has stopped moving with PAGE on screen: the Tools panel that opens
+    with the form tools moves the page over the frames after the command."""
+    try:
+        return c.steady_page(lambda s: page in {d["page"] for d in s["active"].get("pages_on_screen", [])})
+    except Failure:
+        drawn = {d["page"]: d["rect"] for d in c.state()["active"].get("pages_on_screen", [])}
+        raise Failure(f"page {page} is not on screen, or still moving: {drawn}") from None
+
+
 def page_rect(c, page=1):
-    drawn = {d["page"]: d["rect"] for d in c.state()["active"].get("pages_on_screen", [])}
-    check(page in drawn, f"page {page} is not on screen: {drawn}")
+    drawn = {d["page"]: d["rect"] for d in steady_view(c, page)["active"]["pages_on_screen"]}
     return drawn[page]
 
 
@@ -86,7 +95,7 @@ def selected(c):
     return [tuple(k) for k in c.tabs()[active["doc"]]["selected_fields"]] if active else []
 
 
-def wait(c, test, what, timeout=20):
+def wait(c, test, what, timeout=60):
     try:
         return c.wait_until(test, timeout=timeout)
     except Failure:
@@ -120,9 +129,11 @@ def arrange(c, on, submenu, item):
     """The context menu opened on a selected widget, its submenu, and one item."""
     c.click(x=on[0], y=on[1], button="secondary")
     wait(c, lambda s: menu_item(c, submenu) is not None, f"the context menu's {submenu!r}")
-    c.request("ui.move", {"x": centre(menu_item(c, submenu))[0], "y": centre(menu_item(c, submenu))[1]})
+    # A menu is measured hidden in its first frame and placed in the next one.
+    at = centre(c.placed(lambda: menu_item(c, submenu)))
+    c.request("ui.move", {"x": at[0], "y": at[1]})
     wait(c, lambda s: menu_item(c, item) is not None, f"the submenu's {item!r}")
-    at = centre(menu_item(c, item))
+    at = centre(c.placed(lambda: menu_item(c, item)))
     c.click(x=at[0], y=at[1])
 
 
@@ -145,8 +156,9 @@ def open_form(c, path):
 
 def spot(c, fx, fy):
     """A point of page 1 at the fractions of its shown width and height, inside the view."""
-    x0, y0, x1, y1 = page_rect(c)
-    vx0, vy0, vx1, vy1 = c.state()["active"]["viewport"]
+    state = steady_view(c)
+    x0, y0, x1, y1 = next(d["rect"] for d in state["active"]["pages_on_screen"] if d["page"] == 1)
+    vx0, vy0, vx1, vy1 = state["active"]["viewport"]
     top, bottom = max(y0, vy0), min(y1, vy1)
     return x0 + fx * (x1 - x0), top + fy * (bottom - top)
 

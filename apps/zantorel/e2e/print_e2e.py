@@ -28,7 +28,7 @@ import time
 
 from PIL import Image, ImageChops, ImageStat
 
-from control_e2e import Client, check, start
+from control_e2e import Client, Failure, check, poll, start
 from dialogs_e2e import active_document, choose, click_shown, labels, save_shot, widget
 from edits_e2e import run, tool
 
@@ -88,6 +88,37 @@ def preview_sheet(c):
     return area.crop(box)
 
 
+def settled_preview(c, timeout=60):
+    """The preview's sheet once three crops half a second apart are the same and show ink: the
+    sheet's pages are drawn on a job of their own and come in one by one, so one crop taken a
+    while after the sheet count is shown can be the blank or half-drawn sheet."""
+    looks = []
+
+    def look():
+        try:
+            sheet = preview_sheet(c)
+        except Failure as failure:
+            looks.append(None)
+            return str(failure)
+        looks.append(sheet)
+        w, h = sheet.size
+        # Four pages a sheet, two by two: each quarter holds one page's text.
+        quarters = [sheet.crop((x, y, x + w // 2, y + h // 2)) for y in (0, h // 2) for x in (0, w // 2)]
+        inked = [round(sum(1 for v in q.getdata() if v < 240) / max(q.width * q.height, 1), 4) for q in quarters]
+        same = [b is not None and b.size == sheet.size and ImageChops.difference(b, sheet).getbbox() is None
+                for b in looks[-3:-1]]
+        return {"size": [w, h], "inked quarters": inked, "same as the looks before": same}
+
+    def good(seen):
+        return (isinstance(seen, dict) and min(seen["inked quarters"]) > 0.01
+                and seen["same as the looks before"] == [True, True])
+
+    seen = poll(look, good, "a preview sheet with ink in each page's quarter that stays the same", timeout=timeout,
+                pause=0.5)
+    print(f"preview sheet: {seen}")
+    return looks[-1]
+
+
 def sheet_difference(preview, path, page, root):
     """The mean gray difference between the preview and `page` of `path` drawn by pdftoppm
     at the preview's size."""
@@ -140,7 +171,10 @@ def printer_properties(c, shots):
     Toner Saving and Staple, without the paper, two-sided and colour the dialog has rows
     for); Staple is set to "Top left", which enables "Reset to printer defaults"."""
     click_shown(c, "Properties\u2026")
-    c.wait_until(lambda s: "Printer properties" in labels(c), timeout=30)
+    # The rows come from the queue's driver file through the scheduler, after the panel's title.
+    wanted = ("Printer properties", "General", "Toner Saving", "Finishing", "Staple", "driver-option-StapleLocation",
+              "Reset to printer defaults")
+    c.wait_until(lambda s: all(label in labels(c) for label in wanted), timeout=60)
     shown = labels(c)
     for label in ("General", "Toner Saving", "Finishing", "Staple", "driver-option-StapleLocation"):
         check(label in shown, f"{label} in the panel: {shown}")
@@ -189,11 +223,11 @@ def main():
         c.wait_until(lambda s: range_field(c) is not None)
         x0, y0, x1, y1 = range_field(c)["rect"]
         c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
+        c.wait_until(lambda s: (range_field(c) or {}).get("focused"), timeout=30)
         c.type("1-7")
         c.wait_until(lambda s: "Sheet 1 of 2" in labels(c), timeout=30)
-        time.sleep(4)  # the previews' textures
+        preview = settled_preview(c)
         save_shot(c, shots, "print-dialog.png")
-        preview = preview_sheet(c)
         printer_properties(c, shots)
         click_shown(c, "Print")
         c.wait_until(lambda s: s["notice"] == "Sent to ZantorelPDF: spooled 2 sheet(s)", timeout=120)

@@ -120,6 +120,11 @@ def click_label(c, label, timeout=60):
     click_within(c, label, timeout)
 
 
+def steady_rect(c, test=None):
+    """The first page's rect on screen once the layout has stopped moving after a fit, a turn or a tool."""
+    return c.steady_page(test)["active"]["pages_on_screen"][0]["rect"]
+
+
 def labelled(c, label):
     return any(label == w.get("label") for w in widgets(c))
 
@@ -162,7 +167,10 @@ def search_checks(c, letter, shots):
     click_label(c, "Single word or phrase")
     c.wait_until(lambda s: field_after(c, "Single word or phrase") is not None, timeout=60)
     c.click(**centre(field_after(c, "Single word or phrase")))
+    # Text typed before the field has the keyboard is lost, and Enter before the text is in searches for less.
+    c.wait_until(lambda s: (field_after(c, "Single word or phrase") or {}).get("focused"), timeout=30)
     c.type("Falcon")
+    c.wait_until(lambda s: (field_after(c, "Single word or phrase") or {}).get("value") == "Falcon", timeout=30)
     c.key("Enter")
     wait_label(c, "2 match(es) marked for redaction.")
     check(c.state()["dialog"] == "RedactSearch", "the dialog closed after Enter")
@@ -204,8 +212,7 @@ def properties_checks(c, proc, letter, picture, shots):
     c.wait_until(lambda s: s["dialog"] is None, timeout=60)
 
     run(c, "redact.mark")
-    time.sleep(0.5)
-    rect = page_rect(c)
+    rect = steady_rect(c)
     x0, y0 = to_screen(rect, picture[0] + 20, picture[3] - 15)
     x1, y1 = to_screen(rect, picture[2] - 20, picture[1] + 15)
     ox, oy = window_origin(proc.pid)
@@ -242,7 +249,9 @@ def page_range_checks(c, letter, shots):
     click_label(c, "OK")
     c.wait_until(lambda s: s["dialog"] is None, timeout=60)
     c.key("N", ["ctrl", "shift"])
-    time.sleep(0.3)
+    # The page field is not among the widgets the channel lists, so its focus cannot be waited for: a frame
+    # that took the key has given it the keyboard before the page number is typed.
+    c.drawn()
     c.type("2")
     c.key("Enter")
     c.wait_until(lambda s: s["active"]["page"] == 2, timeout=60)
@@ -307,10 +316,17 @@ def rotated_checks(c, rotated, shots):
                  timeout=120)
     run(c, "view.fit_one_page")
     click_label(c, "rotate-cw")
-    time.sleep(0.5)
-    rect = page_rect(c)
-    check(abs((rect[2] - rect[0]) / (rect[3] - rect[1]) - 595.3 / 841.9) < 0.02,
-          f"the page turned twice should stand upright: {rect}")
+
+    def upright(s):
+        r = s["active"]["pages_on_screen"][0]["rect"]
+        return abs((r[2] - r[0]) / (r[3] - r[1]) - 595.3 / 841.9) < 0.02
+
+    # The view turns over the frames after the click.
+    try:
+        rect = steady_rect(c, upright)
+    except Failure:
+        rect = page_rect(c)
+        check(False, f"the page turned twice should stand upright: {rect}")
     area = (150.0, 420.0, 400.0, 560.0)
 
     def upside_down(x, y):
@@ -417,7 +433,7 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: len(s["documents"]) == 1 and s["active"] and s["active"]["pages_on_screen"], timeout=60)
         run(c, "view.fit_one_page")
-        time.sleep(0.5)
+        steady_rect(c)
         search_checks(c, letter, shots)
         print("redact: search, apply and save checked")
         properties_checks(c, proc, letter, picture, shots)

@@ -24,7 +24,7 @@ import time
 import Xlib.X
 import Xlib.display
 
-from control_e2e import Client, RealPointer, check, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, Failure, RealPointer, check, quit_cleanly, run_checks, start, write_pdf
 
 # The screen counts as settled once it has not changed for STEADY_S.
 STEADY_S = 1.0
@@ -150,12 +150,14 @@ def note_case(c, screen):
     c.click(id=widget(c, "Add a sticky note", "Button")["id"])
     time.sleep(0.5)
     screen.click(600, 600)
-    c.wait_until(lambda s: widget(c, "Post") is not None, timeout=20)
+    # Text typed before the composer's field has the keyboard is lost.
+    c.wait_until(lambda s: widget(c, "Post") is not None and any(
+        w.get("role") == "TextInput" and w.get("focused") for w in widgets(c)), timeout=20)
     c.type("Shown at once")
     c.wait_until(lambda s: widget(c, "Post")["enabled"], timeout=10)
-    post = widget(c, "Post")["rect"]
+    post = c.placed(lambda: widget(c, "Post"))["rect"]
     screen.move(*centre(post))
-    time.sleep(0.5)  # the button's hover look settles
+    c.drawn()  # the button's hover look is drawn
     before = screen.pixels(post)
     x("click", "1")
     shown, took = settled(lambda: screen.pixels(post), "the posted note's closed composer", FRAMES_LIMIT_S)
@@ -170,10 +172,24 @@ def organise_case(c, screen):
     check(c.request("ui.command", {"id": "page.organize"}) == {"ran": "page.organize"}, "page.organize")
     c.wait_until(lambda s: s["active"] and s["active"]["organize"], timeout=20)
     c.wait_until(lambda s: widget(c, "Page 3") is not None, timeout=20)
-    time.sleep(1)
-    first, third = widget(c, "Page 1")["rect"], widget(c, "Page 3")["rect"]
-    third_bar = bar_height(screen.pixels(third), third)
-    check(abs(bar_height(screen.pixels(first), first) - third_bar) > 10, "the cards of pages 1 and 3 look alike")
+    first, third = c.placed(lambda: widget(c, "Page 1"))["rect"], c.placed(lambda: widget(c, "Page 3"))["rect"]
+    # The cards' thumbnails are drawn on a job: the screen is read until both show their bars.
+    bars = {}
+
+    def both_bars(_):
+        for name, rect in (("first", first), ("third", third)):
+            try:
+                bars[name] = bar_height(screen.pixels(rect), rect)
+            except Failure:
+                bars[name] = None
+        return None not in bars.values()
+
+    try:
+        c.wait_until(both_bars, timeout=60)
+    except Failure:
+        raise Failure(f"the cards of pages 1 and 3 show no black bars within 60 s: {bars}") from None
+    third_bar = bars["third"]
+    check(abs(bars["first"] - third_bar) > 10, f"the cards of pages 1 and 3 look alike: {bars}")
     pointer = RealPointer(c.drawn)
     pointer.move(*screen.on_root(*centre(third)))
     time.sleep(0.5)  # the card's hover look settles
@@ -198,9 +214,20 @@ def hidden_tabs_case(c, root):
     c.wait_until(lambda s: len(s["documents"]) == 3, timeout=60)
 
     def shown(name):
-        """Waits until `name` is the active tab and holds page images; the state then."""
-        return c.wait_until(lambda s: any(d["active"] and d["name"] == name for d in s["documents"])
-                            and c.image_bytes(s)[name] > 0, timeout=60)
+        """Waits until `name` is the active tab and holds page images, and the hidden tabs have let
+        theirs go (a frame or so after the shown one filled); the state then."""
+        seen = {}
+
+        def settled(s):
+            seen.clear()
+            seen.update(c.image_bytes(s))
+            return (any(d["active"] and d["name"] == name for d in s["documents"]) and seen[name] > 0
+                    and all(seen[d["name"]] == 0 for d in s["documents"] if not d["active"]))
+
+        try:
+            return c.wait_until(settled, timeout=60)
+        except Failure:
+            raise Failure(f"while {name} shows, the tabs hold {seen} bytes of page images") from None
 
     for name in ("pages.pdf", "second.pdf", "third.pdf", "pages.pdf"):
         while not any(d["active"] and d["name"] == name for d in c.state()["documents"]):

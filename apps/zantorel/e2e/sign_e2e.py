@@ -47,8 +47,14 @@ def text_inputs(c):
     return sorted(fields, key=lambda w: (w["rect"][1], w["rect"][0]))
 
 
-def type_into(c, field, text):
+def focus(c, field):
+    """Gives FIELD the keyboard and waits until a frame shows it has it: text typed before then is lost."""
     c.request("ui.focus", {"id": field["id"]})
+    c.wait_until(lambda s: any(w["id"] == field["id"] and w.get("focused") for w in text_inputs(c)), timeout=30)
+
+
+def type_into(c, field, text):
+    focus(c, field)
     c.type(text)
 
 
@@ -56,16 +62,19 @@ def refused_then_retyped(c, field, wrong, right, button):
     """A wrong password typed and `button` pressed gives the dialog's error; the field is then
     emptied and the right one typed."""
     type_into(c, field, wrong)
-    c.click(label=button)
+    # The button may be enabled only once a frame has drawn the typed text (which is not in the
+    # tree for a password).
+    c.press(button)
     c.wait_until(lambda s: "The password is incorrect." in labels(c), timeout=60)
-    c.request("ui.focus", {"id": field["id"]})
+    focus(c, field)
     for _ in wrong:
         c.key("Backspace")
     c.type(right)
 
 
 def page_rect(c):
-    state = c.wait_until(lambda s: s["active"] and s["active"].get("pages_on_screen"), timeout=60)
+    """The first page's rect on screen, once the layout has stopped moving."""
+    state = c.steady_page()
     return state["active"]["pages_on_screen"][0]["rect"]
 
 
@@ -174,12 +183,14 @@ def preview_picture(c, script, stamp_rows):
     """The Sign page's preview shows the signer's name until "Choose image..." brings a picture,
     which it then draws in the left half of its inner area."""
     preview_label = "Digitally signed by Accounts Team\nDate: (the signing time)"
-    preview = next(w for w in c.request("ui.inspect")["widgets"] if w.get("label") == preview_label and w.get("rect"))
+    # The page of the dialog has just changed: its preview is read once it stands still.
+    preview = c.placed(lambda: next((w for w in c.request("ui.inspect")["widgets"]
+                                     if w.get("label") == preview_label and w.get("rect")), None))
     x0, y0, x1, y1 = preview["rect"]
     mid = (x0 + x1) / 2
     left_half, right_half = [x0 + 10, y0 + 10, mid - 6, y1 - 10], [mid + 6, y0 + 10, x1 - 10, y1 - 10]
     check(red_in(c, left_half) < 0.01, "the preview is red before a picture was chosen")
-    c.click(label="Choose image\u2026")
+    c.press("Choose image\u2026")
     check_dialog(script, stamp_rows, "the signature's picture", IMAGE_ROW)
     try:
         c.wait_until(lambda s: any(w.get("label") == "Image" and w.get("toggled") == "true"
@@ -228,7 +239,7 @@ def create_id_and_sign(c, root, pdf, shots, script):
     check(not any(w.get("value") == "team-secret" for w in c.request("ui.inspect")["widgets"]),
           "a typed password is shown over the control channel")
     save_shot(c, shots, "sign-configure.png")
-    c.click(label="Save")
+    c.press("Save")
     c.wait_until(lambda s: "Choose the digital ID that you want to use for signing:" in labels(c), timeout=120)
     p12 = os.path.join(data, "zantorel", "Digital IDs", "Accounts Team.p12")
     ids = os.path.dirname(p12)
@@ -241,7 +252,7 @@ def create_id_and_sign(c, root, pdf, shots, script):
     years = re.findall(r"(\d{4}) GMT", info.stdout)
     check(len(years) == 2 and int(years[1]) - int(years[0]) == 5, f"the ID's validity: {info.stdout}")
     save_shot(c, shots, "sign-choose.png")
-    c.click(label="Continue")
+    c.press("Continue")
     c.wait_until(lambda s: 'Sign as "Accounts Team"' in labels(c))
     preview_picture(c, script, 1)
     reason, location, secret = text_inputs(c)
@@ -287,7 +298,7 @@ def create_id_and_sign(c, root, pdf, shots, script):
         check(label in shown, f"no {label!r} in the expanded row: {shown}")
     save_shot(c, shots, "signed-page.png")
     # Trusting the signer is asked first, with the certificate's fingerprint.
-    c.click(label="Add to trusted certificates")
+    c.press("Add to trusted certificates")
     c.wait_until(lambda s: any(l.startswith("Trust this certificate for every document?") for l in labels(c)))
     question = next(l for l in labels(c) if l.startswith("Trust this certificate"))
     pem = subprocess.run(f"openssl pkcs12 -in '{p12}' -passin pass:team-secret -nokeys | openssl x509 -noout "
@@ -295,7 +306,7 @@ def create_id_and_sign(c, root, pdf, shots, script):
     fingerprint = pem.strip().split("=", 1)[1].replace(":", " ")
     check(f"SHA-256: {fingerprint}" in question, f"the question: {question!r}, openssl: {pem!r}")
     save_shot(c, shots, "trust-question.png")
-    c.click(label="Trust")
+    c.press("Trust")
     c.wait_until(lambda s: "Signed and all signatures are valid." in labels(c), timeout=60)
     c.wait_until(lambda s: "Signature is valid:" in labels(c), timeout=30)
     show_certificate(c, root, fingerprint, shots)
@@ -306,19 +317,19 @@ def show_certificate(c, root, fingerprint, shots):
     """The Certificate Viewer from the row: the signer's certificate, now trusted, its
     SHA-256 digest as openssl reads it, and "Export..." writing the PEM file into the
     folder the scripted dialog answers."""
-    c.click(label="Show certificate\u2026")
+    c.press("Show certificate\u2026")
     c.wait_until(lambda s: s["dialog"] == "CertificateViewer" and "Issued to" in labels(c), timeout=30)
     shown = labels(c)
     for label in ("Certificate Viewer", "Accounts Team", "Summary", "Details", "Trust"):
         check(label in shown, f"no {label!r} in the viewer: {shown}")
     save_shot(c, shots, "certificate-viewer.png")
-    c.click(label="Details")
+    c.press("Details")
     c.wait_until(lambda s: "SHA-256 digest" in labels(c), timeout=10)
     check(fingerprint in labels(c), f"the viewer's digests: {labels(c)}")
-    c.click(label="Trust")
+    c.press("Trust")
     c.wait_until(lambda s: "This certificate is in your list of trusted certificates." in labels(c), timeout=10)
     check("Add to Trusted Certificates" not in labels(c), "a trusted certificate offers to be trusted")
-    c.click(label="Export\u2026")
+    c.press("Export\u2026")
     exported = os.path.join(root, "certificates", "Accounts Team.cer")
     deadline = time.monotonic() + 30
     while not os.path.exists(exported):
@@ -327,7 +338,7 @@ def show_certificate(c, root, fingerprint, shots):
     read = tool("openssl", "x509", "-in", exported, "-noout", "-fingerprint", "-sha256")
     check(read.returncode == 0 and read.stdout.strip().split("=", 1)[1].replace(":", " ") == fingerprint,
           f"openssl reads the exported certificate as {read.stdout!r} {read.stderr!r}")
-    c.click(label="OK")
+    c.press("OK")
     c.wait_until(lambda s: s["dialog"] is None, timeout=10)
 
 
@@ -347,15 +358,15 @@ def add_id_file_and_certify(c, root, pdf, script):
     c.wait_until(lambda s: any(w.get("value") == p12 for w in text_inputs(c)), timeout=30)
     path_field, password_field = text_inputs(c)
     refused_then_retyped(c, password_field, "not-it", "outside-pw", "Continue")
-    c.click(label="Continue")
+    c.press("Continue")
     c.wait_until(lambda s: "Outside Signer" in labels(c), timeout=60)
-    c.click(label="Outside Signer")
-    c.click(label="Continue")
+    c.press("Outside Signer")
+    c.press("Continue")
     c.wait_until(lambda s: 'Certify as "Outside Signer"' in labels(c))
     check("The signature will be invisible." in labels(c), "an invisible certification shows appearance controls")
     fields = text_inputs(c)
     type_into(c, fields[-1], "outside-pw")
-    c.click(label="Sign")
+    c.press("Sign")
     check_dialog(script, 5, "the certified copy", signed_copy_row("contract_signed.pdf"))
     c.wait_until(lambda s: (s["notice"] or "").startswith("Signed and saved to") and "contract_signed" in s["notice"],
                  timeout=120)
@@ -381,7 +392,7 @@ def field_clicks(c, root):
     check("Signature is valid:" not in labels(c), "the signature's report is open before the click")
     click_page(c, 0.35, 0.66)
     c.wait_until(lambda s: s["right_panel"] == "Signatures" and "Signature is valid:" in labels(c), timeout=30)
-    time.sleep(1)
+    c.drawn()  # frames after the click's, where a dialog it opened would show
     state = c.state()
     check(state["dialog"] is None, f"a click on the signed field opened {state['dialog']}")
     empty = os.path.join(root, "empty-field.pdf")
@@ -394,7 +405,6 @@ def field_clicks(c, root):
     c.request("ui.open", {"path": empty})
     c.wait_until(lambda s: any(d["name"] == "empty-field.pdf" and d["active"] for d in s["documents"])
                  and s["active"].get("pages_on_screen"), timeout=60)
-    time.sleep(1)
     # The field covers 15 to 55 % of the width and 28 to 40 % of the height from the top.
     click_page(c, 0.35, 0.34)
     c.wait_until(lambda s: s["dialog"] == "Sign", timeout=30)
