@@ -88,6 +88,15 @@ def page_rect(c, test=None):
     return pages[0]["rect"]
 
 
+def frames_for(c, seconds):
+    """Has the window draw frames for SECONDS: for a check that something stays as it is,
+    which a sleep (drawing nothing) would not put to the test."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        c.state()
+        time.sleep(0.05)
+
+
 def fit_page(state):
     return state["active"]["fit"] == "Page"
 
@@ -194,7 +203,7 @@ def resize_checks(c, proc, paper, shots):
     rect = page_rect(c)
     scale = (rect[2] - rect[0]) / 612
     c.click(**to_screen(rect, box[0] + 10, (box[1] + box[3]) / 2))
-    time.sleep(0.5)
+    c.drawn()
     corner = to_screen(rect, box[2], box[1])
     ox, oy = window_origin(proc.pid)
     sx, sy = int(ox + corner["x"]), int(oy + corner["y"])
@@ -216,7 +225,7 @@ def undrawable_checks(c, paper, shots):
     c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
     c.type("Ohm \u03a9")
     click_label(c, "Done adding text")
-    time.sleep(0.5)
+    frames_for(c, 0.5)
     check(widget(c, "Done adding text") is not None, "✓ closed a box holding Ω")
     shot(c, shots, "undrawable.png")
     c.key("S", ["ctrl"])
@@ -445,10 +454,7 @@ def image_move_checks(c, proc, paper, shots):
         if moment == "after-3s":
             # On purpose one look 3 s later (the screenshots draw frames meanwhile): a new
             # page raster that came in since must still show the image where it went.
-            end = time.monotonic() + 3
-            while time.monotonic() < end:
-                c.state()
-                time.sleep(0.1)
+            frames_for(c, 3)
             seen = pixels()
         else:
             if moment == "after-save":
@@ -522,8 +528,10 @@ def crop_checks(c, paper):
     c.wait_until(lambda s: widget(c, "Crop L") is not None, timeout=15)
     field = widget(c, "Crop L")
     c.request("ui.focus", {"id": field["id"]})
-    time.sleep(0.5)
+    # Typed text goes to the field once a frame has given it the keyboard.
+    c.wait_until(lambda s: (widget(c, "Crop L") or {}).get("focused"), timeout=30)
     c.type("10")
+    c.wait_until(lambda s: "10" in ((widget(c, "Crop L") or {}).get("value") or ""), timeout=30)
     c.key("Enter")
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
     save(c)
@@ -547,7 +555,7 @@ def arrange_menu_checks(c, paper, box):
     at = to_screen(rect, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
     before = [w["id"] for w in widgets(c) if w.get("label") == "Bring to Front"]
     c.request("ui.move", at)
-    time.sleep(0.3)
+    c.drawn()
     c.click(x=at["x"], y=at["y"], button="right")
 
     def menu_item(label):
@@ -557,7 +565,8 @@ def arrange_menu_checks(c, paper, box):
     c.wait_until(lambda s: menu_item("Bring to Front") is not None, timeout=15)
     back = [w for w in widgets(c) if w.get("label") == "Send to Back" and "rect" in w]
     check(len(back) >= 2, f"the menu has no Send to Back: {back}")
-    c.click(**centre(menu_item("Bring to Front")))
+    # The menu is measured in its first frame and placed in the next.
+    c.click(**centre(c.placed(lambda: menu_item("Bring to Front"), timeout=30)))
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
     save(c)
     streams = content_streams(paper)

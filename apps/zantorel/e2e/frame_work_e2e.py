@@ -374,10 +374,9 @@ def distribute_case(program, root, stats, frames):
         col, row = n % 10, n // 10
         on = at(36 + 54 * col + 54 * 0.4, 756 - 72 * row - 3 * (row % 4) - 72 * 0.6 + 72 * 0.25)
         c.click(x=on[0], y=on[1], button="secondary")
-        c.wait_until(lambda s: menu_item(c, "Distribute") is not None, timeout=30)
-        c.request("ui.move", dict(zip("xy", centre(menu_item(c, "Distribute")))))
-        c.wait_until(lambda s: menu_item(c, "Vertically") is not None, timeout=30)
-        where = centre(menu_item(c, "Vertically"))
+        # Each menu is measured in its first frame and placed in the next.
+        c.request("ui.move", dict(zip("xy", centre(c.placed(lambda: menu_item(c, "Distribute"), timeout=30)))))
+        where = centre(c.placed(lambda: menu_item(c, "Vertically"), timeout=30))
         start_ns = time.monotonic_ns()
         c.click(x=where[0], y=where[1])
         state = c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
