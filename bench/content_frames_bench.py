@@ -108,6 +108,9 @@ def main():
         c.drawn()
         subprocess.run(["xdotool", "click", "1"], check=True)  # selects the item
         c.drawn()
+        # The press that starts the drag comes after the double-click interval (0.3 s): one
+        # closer to the click would be its second click, which opens the item's text instead.
+        time.sleep(0.6)
         start = time.monotonic_ns()
         subprocess.run(["xdotool", "mousedown", "1"], check=True)
         for step in range(1, 13):

@@ -157,7 +157,7 @@ def text_item_checks(c, paper, shots):
     rect = page_rect(c, add_text_tool)
     c.click(**to_screen(rect, 100, 600))
     c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
-    c.type("Hello Zantorel")
+    typed(c, "Hello Zantorel")
     shot(c, shots, "typing.png")
     click_label(c, "Done adding text")
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
@@ -223,7 +223,7 @@ def undrawable_checks(c, paper, shots):
     rect = page_rect(c)
     c.click(**to_screen(rect, 100, 400))
     c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
-    c.type("Ohm \u03a9")
+    typed(c, "Ohm \u03a9")
     click_label(c, "Done adding text")
     frames_for(c, 0.5)
     check(widget(c, "Done adding text") is not None, "✓ closed a box holding Ω")
@@ -266,6 +266,13 @@ def likeness(a, b, side=16):
 
 def box_field(c):
     return widget(c, "Type text")
+
+
+def typed(c, text):
+    """Types TEXT into the open box and waits until the box holds it: ✓ clicked before a
+    frame took the keys would finish the box without them."""
+    c.type(text)
+    c.wait_until(lambda s: (box_field(c) or {}).get("value") == text, timeout=30)
 
 
 def wide_char_checks(c, proc, paper, shots):
@@ -362,7 +369,7 @@ def thai_checks(c, paper):
     rect = page_rect(c)
     c.click(**to_screen(rect, 100, 300))
     c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
-    c.type("สวัสดี")
+    typed(c, "สวัสดี")
     click_label(c, "Done adding text")
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
     save(c)
@@ -501,7 +508,7 @@ def rotated_page_checks(program, root, shots):
             rect = page_rect(c, add_text_tool)
             c.click(x=rect[0] + 0.2 * (rect[2] - rect[0]), y=rect[1] + 0.3 * (rect[3] - rect[1]))
             c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
-            c.type("Quarter")
+            typed(c, "Quarter")
             click_label(c, "Done adding text")
             c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
             save(c)

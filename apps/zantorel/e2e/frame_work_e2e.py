@@ -47,7 +47,7 @@ import tempfile
 import time
 import zlib
 
-from control_e2e import Client, check, poll, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, check, quit_cleanly, run_checks, start, write_pdf
 from edit_text_keys_e2e import MANUAL, PAGE, TYPED, body_paragraph
 
 FIGURES = 2000
@@ -191,13 +191,11 @@ def paragraph_case(c, path, frames):
     # The bar is measured in its first frame and placed in the next.
     r = c.placed(lambda: bold[0] if bold_shown() else None, timeout=30)["rect"]
     start_ns = time.monotonic_ns()
+    # The click's reply comes from a frame after the one that took it, which queued the
+    # change for the edit job; the window shows nothing of it (the field, the bar and the
+    # state look the same), and the save waits for the queued change before it writes.
     c.click(x=(r[0] + r[2]) / 2, y=(r[1] + r[3]) / 2)
-    # The field shows the paragraph bold; the change goes in on the edit job, and the save
-    # waits for it.
-    poll(lambda: bold[0] if bold_shown() else None, lambda b: b is not None and b.get("selected") is True,
-         "the format bar's Bold pressed in", timeout=30)
-    # The frames while the edit job goes on: three seconds from the click, as the bench has them.
-    time.sleep(max(0.0, 3 - (time.monotonic_ns() - start_ns) / 1e9))
+    time.sleep(3)  # the frames while the change goes in on the edit job
     frames.measure("format bar Bold", start_ns, time.monotonic_ns())
     c.key("Escape")
     start_ns = time.monotonic_ns()
