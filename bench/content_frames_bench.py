@@ -85,9 +85,9 @@ def main():
         c.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=120)
         c.request("ui.command", {"id": "view.fit_one_page"})
         c.request("ui.set", {"key": "mode", "value": "edit"})
-        c.wait_until(lambda s: s["mode"] == "Edit", timeout=15)
-        time.sleep(1.0)
-        x0, y0, x1, y1 = c.state()["active"]["pages_on_screen"][0]["rect"]
+        # The page's place once the layout of the Edit mode stands still with the page fit.
+        x0, y0, x1, y1 = c.steady_page(lambda s: s["mode"] == "Edit" and s["active"]["fit"] == "Page",
+                                       timeout=60)["active"]["pages_on_screen"][0]["rect"]
         s = (x1 - x0) / 612
 
         def at(px, py):
@@ -103,10 +103,14 @@ def main():
         ox, oy = window_origin(proc.pid)
         px, py = at(60, 750)
         sx, sy = int(ox + px), int(oy + py)
-        subprocess.run(["xdotool", "mousemove", str(sx), str(sy)], check=True)
-        time.sleep(0.3)
+        # Each pointer step once a frame has taken it.
+        subprocess.run(["xdotool", "mousemove", "--sync", str(sx), str(sy)], check=True)
+        c.drawn()
         subprocess.run(["xdotool", "click", "1"], check=True)  # selects the item
-        time.sleep(0.5)
+        c.drawn()
+        # The press that starts the drag comes after the double-click interval (0.3 s): one
+        # closer to the click would be its second click, which opens the item's text instead.
+        time.sleep(0.6)
         start = time.monotonic_ns()
         subprocess.run(["xdotool", "mousedown", "1"], check=True)
         for step in range(1, 13):

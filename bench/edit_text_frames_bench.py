@@ -88,9 +88,13 @@ def main():
         c.wait_until(lambda s: s["active"]["page"] == page, timeout=60)
         c.request("ui.command", {"id": "view.fit_one_page"})
         c.request("ui.command", {"id": "edit.edit_text"})
-        time.sleep(2.5)  # the tool's hint goes
-        drawn = {d["page"]: d["rect"] for d in c.state()["active"]["pages_on_screen"]}
-        control_e2e.check(page in drawn, f"page {page} is not on screen")
+        # The page's place once the layout stands still with the page fit, the tool's panel
+        # open and its hint gone.
+        state = c.steady_page(lambda s: s["active"]["fit"] == "Page" and s["active"]["page"] == page
+                              and any(d["page"] == page for d in s["active"]["pages_on_screen"])
+                              and s["quick_tool"] == "edit-text" and (s["left_panel"] or "").startswith("Tool")
+                              and s["notice"] is None, timeout=120)
+        drawn = {d["page"]: d["rect"] for d in state["active"]["pages_on_screen"]}
         x0, y0, x1, y1 = drawn[page]
         box = para["box"]
         bx0, by0, bx1, by1 = (box[k] for k in ("x0", "y0", "x1", "y1")) if isinstance(box, dict) else box

@@ -38,7 +38,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import RealPointer, check, quit_cleanly, run_checks, window_with, write_pdf
+from control_e2e import Failure, RealPointer, check, decode_png, poll, quit_cleanly, run_checks, window_with, write_pdf
 
 
 def tool(*args):
@@ -79,11 +79,30 @@ def run(c, command):
     check(reply == {"ran": command}, f"{command}: {reply}")
 
 
-def page_rect(c):
-    state = c.state()
+def page_rect(c, test=None):
+    """The first page's place once the layout stands still (and TEST holds for the state): a
+    fit or a tool whose panel opens moves the page over the frames after the command."""
+    state = c.steady_page(test)
     pages = state["active"]["pages_on_screen"]
     check(pages, "no page on screen")
     return pages[0]["rect"]
+
+
+def frames_for(c, seconds):
+    """Has the window draw frames for SECONDS: for a check that something stays as it is,
+    which a sleep (drawing nothing) would not put to the test."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        c.state()
+        time.sleep(0.05)
+
+
+def fit_page(state):
+    return state["active"]["fit"] == "Page"
+
+
+def add_text_tool(state):
+    return fit_page(state) and state["quick_tool"] == "add-text" and (state["left_panel"] or "").startswith("Tool")
 
 
 def to_screen(rect, x, y):
@@ -135,10 +154,10 @@ def window_origin(pid):
 
 def text_item_checks(c, paper, shots):
     run(c, "edit.text")
-    rect = page_rect(c)
+    rect = page_rect(c, add_text_tool)
     c.click(**to_screen(rect, 100, 600))
     c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
-    c.type("Hello Zantorel")
+    typed(c, "Hello Zantorel")
     shot(c, shots, "typing.png")
     click_label(c, "Done adding text")
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
@@ -184,7 +203,7 @@ def resize_checks(c, proc, paper, shots):
     rect = page_rect(c)
     scale = (rect[2] - rect[0]) / 612
     c.click(**to_screen(rect, box[0] + 10, (box[1] + box[3]) / 2))
-    time.sleep(0.5)
+    c.drawn()
     corner = to_screen(rect, box[2], box[1])
     ox, oy = window_origin(proc.pid)
     sx, sy = int(ox + corner["x"]), int(oy + corner["y"])
@@ -204,9 +223,9 @@ def undrawable_checks(c, paper, shots):
     rect = page_rect(c)
     c.click(**to_screen(rect, 100, 400))
     c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
-    c.type("Ohm \u03a9")
+    typed(c, "Ohm \u03a9")
     click_label(c, "Done adding text")
-    time.sleep(0.5)
+    frames_for(c, 0.5)
     check(widget(c, "Done adding text") is not None, "✓ closed a box holding Ω")
     shot(c, shots, "undrawable.png")
     c.key("S", ["ctrl"])
@@ -249,6 +268,13 @@ def box_field(c):
     return widget(c, "Type text")
 
 
+def typed(c, text):
+    """Types TEXT into the open box and waits until the box holds it: ✓ clicked before a
+    frame took the keys would finish the box without them."""
+    c.type(text)
+    c.wait_until(lambda s: (box_field(c) or {}).get("value") == text, timeout=30)
+
+
 def wide_char_checks(c, proc, paper, shots):
     bold_a, grin = "\U0001D400", "\U0001F600"
     with open(paper, "rb") as f:
@@ -264,21 +290,14 @@ def wide_char_checks(c, proc, paper, shots):
     check(tool("xdotool", "type", "--delay", "300", bold_a + " ").returncode == 0, "xdotool could not type")
     c.wait_until(lambda s: (box_field(c) or {}).get("value") == bold_a + " ", timeout=15)
     click_label(c, "Done adding text")
-    time.sleep(1.0)
-    check(box_field(c) is not None, "✓ closed a box holding U+1D400")
+    # ✓ leaves the box open with its message, which can move the field: the box once it
+    # stands still. The letter's face comes into the glyph atlas a few frames after the
+    # first frame that drew it, so the box is looked at until it draws the letter (below).
+    # (The state's glyphs_missing is no sign of that here: the message quotes the letter,
+    # which the interface's own faces do not draw.)
+    field = c.placed(lambda: box_field(c), timeout=30)
+    check(field is not None and widget(c, "Done adding text") is not None, "✓ closed a box holding U+1D400")
     shot(c, shots, "bold-a.png")
-    field = box_field(c)["rect"]
-    png = base64.b64decode(c.request("ui.screenshot", {"region": [int(v) for v in field]})["png_base64"])
-    from control_e2e import decode_png
-    width, height, rows = decode_png(png)
-    # The letter: the ink left of the first clear column after it (the caret stands further on).
-    mask = [[rows[y][x * 4] < 128 for x in range(width)] for y in range(height)]
-    cols = [x for x in range(width) if any(row[x] for row in mask)]
-    check(cols, "the box shows no ink")
-    end = cols[0]
-    while end + 1 < width and any(row[end + 1] for row in mask):
-        end += 1
-    shown = crop_ink([row[:end + 1] for row in mask])
     # The face fontconfig offers for the letter, as ImageMagick draws it at the box's em.
     face = tool("fc-match", "-f", "%{file}", ":lang=en:charset=1d400").stdout.strip()
     check(face, "fontconfig offers no face for U+1D400")
@@ -287,6 +306,44 @@ def wide_char_checks(c, proc, paper, shots):
     expected = grey_ink(["-background", "white", "-fill", "black", "-font", face, "-pointsize", em, "label:" + bold_a])
     replacement = grey_ink(["-background", "white", "-fill", "black", "-font", "DejaVu-Sans", "-pointsize", em,
                             "label:\ufffd"])
+
+    def box_letter():
+        """The letter the box draws: the ink left of the first clear column after it (the
+        caret stands further on), cropped to its ink; None while the box shows none."""
+        field = box_field(c)
+        if field is None:
+            return None
+        png = base64.b64decode(c.request("ui.screenshot", {"region": [int(v) for v in field["rect"]]})["png_base64"])
+        width, height, rows = decode_png(png)
+        mask = [[rows[y][x * 4] < 128 for x in range(width)] for y in range(height)]
+        cols = [x for x in range(width) if any(row[x] for row in mask)]
+        if not cols:
+            return None
+        end = cols[0]
+        while end + 1 < width and any(row[end + 1] for row in mask):
+            end += 1
+        return crop_ink([row[:end + 1] for row in mask])
+
+    letter = {}
+
+    def measured():
+        letter["shown"] = shown = box_letter()
+        if shown is None:
+            return {"ink": "none"}
+        return {"size": [len(shown[0]), len(shown)], "to_a": round(likeness(shown, expected), 3),
+                "to_replacement": round(likeness(shown, replacement), 3)}
+
+    def like_a(m):
+        return ("size" in m and abs(m["size"][1] - len(expected)) <= 2 and abs(m["size"][0] - len(expected[0])) <= 2
+                and m["to_a"] >= 0.6 and m["to_a"] > m["to_replacement"])
+
+    # The checks below name what the last look saw when no look within the time passes.
+    try:
+        poll(measured, like_a, "the box's letter drawn in the face fontconfig offers", timeout=30, pause=0.3)
+    except Failure as failure:
+        print(f"content: {failure}", file=sys.stderr)
+    shown = letter["shown"]
+    check(shown, "the box shows no ink")
     to_a, to_replacement = likeness(shown, expected), likeness(shown, replacement)
     check(abs(len(shown) - len(expected)) <= 2 and abs(len(shown[0]) - len(expected[0])) <= 2,
           f"the letter is {len(shown[0])} × {len(shown)} px, {face} draws it {len(expected[0])} × {len(expected)}")
@@ -312,7 +369,7 @@ def thai_checks(c, paper):
     rect = page_rect(c)
     c.click(**to_screen(rect, 100, 300))
     c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
-    c.type("สวัสดี")
+    typed(c, "สวัสดี")
     click_label(c, "Done adding text")
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
     save(c)
@@ -374,7 +431,6 @@ def image_panel_checks(c, paper, box, shots):
 
 
 def screen_pixel(c, x, y):
-    from control_e2e import decode_png
     png = base64.b64decode(c.request("ui.screenshot", {"region": [int(x), int(y), int(x) + 1, int(y) + 1]})["png_base64"])
     _, _, rows = decode_png(png)
     return tuple(rows[0][0:3])
@@ -398,19 +454,24 @@ def image_move_checks(c, proc, paper, shots):
     def blue(pixel):
         return pixel[2] > 200 and pixel[0] < 60 and pixel[1] < 60
 
+    def pixels():
+        return {"new place": screen_pixel(c, *new_centre), "old place": screen_pixel(c, centre_at["x"], centre_at["y"])}
+
     for moment in ("released", "after-3s", "after-save"):
         if moment == "after-3s":
-            time.sleep(3)
-        if moment == "after-save":
-            save(c)
-            time.sleep(1)
+            # On purpose one look 3 s later (the screenshots draw frames meanwhile): a new
+            # page raster that came in since must still show the image where it went.
+            frames_for(c, 3)
+            seen = pixels()
+        else:
+            if moment == "after-save":
+                save(c)
+            # The new page comes in on a job of its own; until then the move's own picture
+            # (or, on a loaded machine, the page as it was) may show.
+            seen = poll(pixels, lambda p: blue(p["new place"]) and not blue(p["old place"]),
+                        f"{moment}: the image drawn at its new place only", timeout=30, pause=0.2)
         shot(c, shots, f"image-moved-{moment}.png")
-        at_new = screen_pixel(c, *new_centre)
-        at_old = screen_pixel(c, centre_at["x"], centre_at["y"])
-        if moment == "released" and not blue(at_new):
-            # The move's own picture may show until the new page comes in; it still shows the image.
-            time.sleep(2)
-            at_new = screen_pixel(c, *new_centre)
+        at_new, at_old = seen["new place"], seen["old place"]
         check(blue(at_new), f"{moment}: the image's new place shows {at_new}")
         check(not blue(at_old), f"{moment}: the image's old place still shows it: {at_old}")
     moved = rect_of(image_item_params(paper))
@@ -443,12 +504,11 @@ def rotated_page_checks(program, root, shots):
         rotated_paper(paper, rotation)
         with window_with(program, folder, [paper]) as (c, proc):
             run(c, "view.fit_one_page")
-            time.sleep(0.5)
             run(c, "edit.text")
-            rect = page_rect(c)
+            rect = page_rect(c, add_text_tool)
             c.click(x=rect[0] + 0.2 * (rect[2] - rect[0]), y=rect[1] + 0.3 * (rect[3] - rect[1]))
             c.wait_until(lambda s: widget(c, "Done adding text") is not None, timeout=15)
-            c.type("Quarter")
+            typed(c, "Quarter")
             click_label(c, "Done adding text")
             c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
             save(c)
@@ -475,8 +535,10 @@ def crop_checks(c, paper):
     c.wait_until(lambda s: widget(c, "Crop L") is not None, timeout=15)
     field = widget(c, "Crop L")
     c.request("ui.focus", {"id": field["id"]})
-    time.sleep(0.5)
+    # Typed text goes to the field once a frame has given it the keyboard.
+    c.wait_until(lambda s: (widget(c, "Crop L") or {}).get("focused"), timeout=30)
     c.type("10")
+    c.wait_until(lambda s: "10" in ((widget(c, "Crop L") or {}).get("value") or ""), timeout=30)
     c.key("Enter")
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
     save(c)
@@ -500,7 +562,7 @@ def arrange_menu_checks(c, paper, box):
     at = to_screen(rect, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
     before = [w["id"] for w in widgets(c) if w.get("label") == "Bring to Front"]
     c.request("ui.move", at)
-    time.sleep(0.3)
+    c.drawn()
     c.click(x=at["x"], y=at["y"], button="right")
 
     def menu_item(label):
@@ -510,7 +572,8 @@ def arrange_menu_checks(c, paper, box):
     c.wait_until(lambda s: menu_item("Bring to Front") is not None, timeout=15)
     back = [w for w in widgets(c) if w.get("label") == "Send to Back" and "rect" in w]
     check(len(back) >= 2, f"the menu has no Send to Back: {back}")
-    c.click(**centre(menu_item("Bring to Front")))
+    # The menu is measured in its first frame and placed in the next.
+    c.click(**centre(c.placed(lambda: menu_item("Bring to Front"), timeout=30)))
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
     save(c)
     streams = content_streams(paper)
@@ -536,7 +599,6 @@ def main():
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     with window_with(program, root, [paper]) as (c, proc):
         run(c, "view.fit_one_page")
-        time.sleep(0.5)
         box = text_item_checks(c, paper, shots)
         drag_checks(c, proc, paper, box, shots)
         resize_checks(c, proc, paper, shots)

@@ -63,7 +63,7 @@ from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
-from control_e2e import Client, check, quit_cleanly, run_checks, start, window_with
+from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, start, window_with
 
 HEADING = "Quarterly report"
 HIDDEN = "Recognised words"
@@ -73,6 +73,8 @@ TAIL = (" The same team will check the next quarter's figures in the same way, a
 # installed-font list (whose entries are in name order), and unlike the page's fonts.
 INSTALLED_FAMILY = "Dancing Script"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+# Longer than the toolkit's double-click interval (0.3 s).
+DOUBLE_CLICK_S = 0.6
 BODY = ["The figures below were gathered over the last three months",
         "and checked by the finance team before they were printed."]
 
@@ -138,10 +140,14 @@ def wait_for_edit(c, what):
     check("failed" not in (state.get("notice") or ""), f"{what} failed: {state.get('notice')}")
 
 
-def commit_save_and_check(c, path, what):
-    """Commits the paragraph being typed, saves, and has qpdf --check the saved file."""
+def commit_save_and_check(c, path, what, fields_before=None):
+    """Commits the paragraph being typed, saves, and has qpdf --check the saved file.
+    FIELDS_BEFORE, the number of text fields before the paragraph's opened, makes the save
+    wait until its field has closed as well."""
     c.key("Enter", ["ctrl"])
     wait_for_edit(c, what)
+    if fields_before is not None:
+        field_closed(c, fields_before, what)
     save_and_wait(c)
     r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
     check(r.returncode == 0, f"qpdf --check after {what}: {r.stdout}{r.stderr}")
@@ -150,6 +156,41 @@ def commit_save_and_check(c, path, what):
 def widgets(c, **wanted):
     found = c.request("ui.inspect", {"limit": 3000})["widgets"]
     return [w for w in found if all(w.get(k) == v for k, v in wanted.items())]
+
+
+def field_values(c):
+    return [w.get("value") or "" for w in widgets(c, role="TextInput")]
+
+
+def open_field(c, inside, holding=None):
+    """Clicks page text at INSIDE with the editing tool once the pointer rests there, and
+    waits until a text field more than before shows (one whose text holds HOLDING, when
+    given). Returns the number of text fields before the click."""
+    before = len(field_values(c))
+    c.request("ui.move", inside)
+    c.drawn()
+    c.click(**inside)
+    c.wait_until(lambda st: len(field_values(c)) > before
+                 and (holding is None or any(holding in v for v in field_values(c))), timeout=30)
+    return before
+
+
+def wait_value(c, test, what, timeout=30):
+    """Waits until a text field's text passes TEST (typed text is in once a frame took it)."""
+    return poll(lambda: field_values(c), lambda values: any(test(v) for v in values), what, timeout)
+
+
+def single_click(c, inside):
+    """A click at INSIDE that the toolkit takes as a click of its own, not the second of a
+    double click with the click before (one that opened the field, say): it comes after
+    the toolkit's double-click interval."""
+    time.sleep(DOUBLE_CLICK_S)
+    c.click(**inside)
+
+
+def field_closed(c, before, what):
+    """Waits until the text fields are as many as before the paragraph's opened."""
+    poll(lambda: len(field_values(c)), lambda n: n <= before, f"the field closing after {what}", timeout=30)
 
 
 def drop_down(c, name, entries_shown, timeout=30):
@@ -168,17 +209,13 @@ def drop_down(c, name, entries_shown, timeout=30):
 def check_document_fonts(c, at, scale, path, root, keep_shot, first_ink):
     """A second session on the edited heading, and a font from the installed ones."""
     inside = at(120, 706)
-    c.request("ui.move", inside)
-    time.sleep(0.3)
-    c.click(**inside)
-    time.sleep(1.5)
-    check(widgets(c, role="TextInput"), "no text field after a click on the edited heading")
+    fields_before = open_field(c, inside, holding=HEADING + " again")
     # The second session in the same run draws the edited heading as the first did: in
     # the page's face, where pdftoppm draws the saved page, with as much ink against
     # pdftoppm's as the first session had. The caret stands after the last letter, whose
     # advance ends 1.7 points past its ink ("n" in DejaVu Sans 20).
-    ink = check_field_face(c.screenshot(), lambda px, py: (at(px, py)["x"], at(px, py)["y"]), scale, path, root,
-                           "second session", caret=1.5)
+    _, ink = field_face_shot(c, lambda px, py: (at(px, py)["x"], at(px, py)["y"]), scale, path, root,
+                             "second session", caret=1.5, like=first_ink)
     check(abs(ink / first_ink - 1) < 0.1,
           f"the second session's text is not drawn as the first's: ink {ink:.2f} of pdftoppm's against {first_ink:.2f}")
 
@@ -201,9 +238,11 @@ def check_document_fonts(c, at, scale, path, root, keep_shot, first_ink):
     found = drop_down(c, "document-font-resource", offered, timeout=60)
     check(widgets(c, role="TextInput"), "the paragraph's session ended when the font list opened")
     c.click(id=offered(found)[0]["id"])
-    time.sleep(1.0)
+    # The choice is taken once the list has closed; the commit and the save follow it.
+    poll(lambda: [w.get("label") for w in offered(c.request("ui.inspect", {"limit": 3000})["widgets"])],
+         lambda shown: not shown, f"the font list closing after {family} was chosen")
     c.key("Enter", ["ctrl"])
-    time.sleep(0.5)
+    field_closed(c, fields_before, f"the change to {family}")
     save_and_wait(c)
     fonts = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
     check(family.replace(" ", "") in fonts.replace(" ", ""), f"pdffonts does not list {family}: {fonts}")
@@ -221,9 +260,9 @@ def check_document_fonts(c, at, scale, path, root, keep_shot, first_ink):
 def check_images(c, at, path, root):
     inside = at(120, 250)
     c.request("ui.move", inside)
-    time.sleep(0.3)
+    c.drawn()
     c.click(**inside)
-    time.sleep(0.8)
+    c.drawn()
     corner, s = at(172, 200), (at(1, 0)["x"] - at(0, 0)["x"])
     end = [corner["x"] + 50 * s, corner["y"] + 10 * s]
     c.request("ui.drag", {"from": [corner["x"], corner["y"]], "to": end, "steps": 10})
@@ -240,8 +279,7 @@ def check_images(c, at, path, root):
 
     placed = drawing()
     c.click(x=inside["x"], y=inside["y"], button="right")
-    time.sleep(0.8)
-    c.request("ui.click", {"label": "Rotate Clockwise"})
+    c.press("Rotate Clockwise")
     wait_for_edit(c, "the turn")
     save_and_wait(c)
     turned = drawing()
@@ -253,9 +291,9 @@ def check_images(c, at, path, root):
     save_image_checks(c, inside, path, root)
 
     c.request("ui.move", inside)
-    time.sleep(0.3)
+    c.drawn()
     c.click(**inside)
-    time.sleep(0.5)
+    c.drawn()
     c.key("Delete")
     wait_for_edit(c, "the deletion")
     save_and_wait(c)
@@ -270,15 +308,13 @@ def flip_and_replace_checks(c, inside, path, root, drawing):
     dialog's 30 x 20 red JPEG in its place."""
     before = drawing()
     c.click(x=inside["x"], y=inside["y"], button="right")
-    time.sleep(0.8)
-    c.request("ui.click", {"label": "Flip Horizontal"})
+    c.press("Flip Horizontal")
     wait_for_edit(c, "the flip")
     save_and_wait(c)
     flipped = drawing()
     check(flipped != before, f"the flip left the matrix as it was: {flipped}")
     c.click(x=inside["x"], y=inside["y"], button="right")
-    time.sleep(0.8)
-    c.request("ui.click", {"label": "Replace Image\u2026"})
+    c.press("Replace Image\u2026")
     wait_for_edit(c, "the replacement")
     save_and_wait(c)
     listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()
@@ -290,8 +326,7 @@ def flip_and_replace_checks(c, inside, path, root, drawing):
 def save_image_checks(c, inside, path, root):
     """The image's "Save Image As…" writes the picture as the file names it."""
     c.click(x=inside["x"], y=inside["y"], button="right")
-    time.sleep(0.8)
-    c.request("ui.click", {"label": "Save Image As\u2026"})
+    c.press("Save Image As\u2026")
     state = c.wait_until(lambda st: (st.get("notice") or "").startswith(("Wrote", "Couldn't")), timeout=30)
     folder = os.path.join(root, "images")
     check(state["notice"] == f"Wrote 1 file to {folder}", f"the notice: {state['notice']}")
@@ -308,16 +343,11 @@ def styled_checks(c, at, path, root):
     """The body's last word made bold: one styled rewrite with a font of its own."""
     fonts_before = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
     inside = at(300, 629)
-    c.request("ui.move", inside)
-    time.sleep(0.3)
-    c.click(**inside)
-    time.sleep(1.5)
+    fields_before = open_field(c, inside, holding=BODY[0])
     for _ in range(2):
         c.key("Left", ["ctrl", "shift"])
-    time.sleep(0.3)
-    c.request("ui.click", {"label": "Bold"})
-    time.sleep(0.5)
-    commit_save_and_check(c, path, "the bold word")
+    c.press("Bold")
+    commit_save_and_check(c, path, "the bold word", fields_before)
     fonts = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
     added = [line for line in fonts.splitlines()[2:] if line not in fonts_before.splitlines()]
     check(any("Bold" in line for line in added), f"no bold font came in:\n{fonts}")
@@ -332,12 +362,10 @@ def styled_checks(c, at, path, root):
         return None
     last = lowest_ink(render_gray(path, root, "before-tail"))
     check(last is not None, "the paragraph is not drawn")
-    c.request("ui.move", inside)
-    time.sleep(0.3)
-    c.click(**inside)
-    time.sleep(1.5)
+    open_field(c, inside, holding=BODY[0])
     c.key("End", ["ctrl"])
     c.type(TAIL)
+    wait_value(c, lambda v: v.endswith(TAIL), "the typed sentences in the paragraph's field")
     c.key("Enter", ["ctrl"])
     wait_for_edit(c, "the longer paragraph")
     save_and_wait(c)
@@ -354,11 +382,9 @@ def invisible_checks(c, at, path, root):
     before = render_gray(path, root, "hidden")
     check(gray_at(before, 100, 455) > 200, "the invisible line is drawn")
     inside = at(100, 454)
-    c.request("ui.move", inside)
-    time.sleep(0.3)
-    c.click(**inside)
-    time.sleep(1.5)
+    open_field(c, inside, holding=HIDDEN)
     c.type(" again")
+    wait_value(c, lambda v: HIDDEN + " again" in v, "the typed words in the invisible line's field")
     c.key("Enter", ["ctrl"])
     wait_for_edit(c, "the invisible line")
     save_and_wait(c)
@@ -374,11 +400,8 @@ def invisible_checks(c, at, path, root):
 def load_font_checks(c, at, path):
     """"Load font…" of the format bar embeds the chosen font in the paragraph's page."""
     inside = at(300, 629)
-    c.request("ui.move", inside)
-    time.sleep(0.3)
-    c.click(**inside)
-    time.sleep(1.5)
-    c.request("ui.click", {"label": "Load font\u2026"})
+    open_field(c, inside, holding=BODY[0])
+    c.press("Load font\u2026")
     wait_for_edit(c, "loading the font")
     save_and_wait(c)
     fonts = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
@@ -416,8 +439,19 @@ def screen_ink(shot, to_screen, box):
     return ink
 
 
+PAGE_INK = {}
+
+
 def page_ink(path, root, dpi, box):
-    """The dark pixels of the same box as pdftoppm draws the page at `dpi`."""
+    """The dark pixels of the same box as pdftoppm draws the page at `dpi` (drawn once for
+    each state of the file)."""
+    key = (path, os.stat(path).st_mtime_ns, os.path.getsize(path), dpi, tuple(box))
+    if key not in PAGE_INK:
+        PAGE_INK[key] = drawn_page_ink(path, root, dpi, box)
+    return PAGE_INK[key]
+
+
+def drawn_page_ink(path, root, dpi, box):
     subprocess.run(["pdftoppm", "-r", str(dpi), "-gray", "-singlefile", path, os.path.join(root, "ink")], check=True)
     with open(os.path.join(root, "ink.pgm"), "rb") as f:
         header = [f.readline() for _ in range(3)]
@@ -456,6 +490,43 @@ def check_field_face(shot, to_screen, scale, path, root, session="first session"
     return ratio
 
 
+def field_face_shot(c, to_screen, scale, path, root, session="first session", caret=0.0, frame_box=None,
+                    like=None):
+    """The first screenshot, within 30 s, in which the open field draws the heading in the
+    page's face (check_field_face), with its accent frame (more than 40 pixels in FRAME_BOX,
+    given the screenshot's pixels per point) and, with LIKE, as much ink as that against
+    pdftoppm's: the field, its frame and the face's glyphs come in over frames. Returns the
+    screenshot and the ink ratio; a failure names what the last look saw."""
+    kept = {}
+
+    def look():
+        shot = c.screenshot()
+        kept["shot"] = shot
+        seen = {}
+        if frame_box:
+            seen["accent pixels"] = accent_pixels(shot, frame_box(shot[0]["pixels_per_point"]))
+        try:
+            seen["ink"] = check_field_face(shot, to_screen, scale, path, root, session, caret)
+        except Failure as failure:
+            seen["face"] = str(failure)
+        return seen
+
+    def good(seen):
+        return ("ink" in seen and (frame_box is None or seen["accent pixels"] > 40)
+                and (like is None or abs(seen["ink"] / like - 1) < 0.1))
+
+    seen = poll(look, good, f"{session}: the field drawn in the page's face"
+                + (" in its editing frame" if frame_box else ""), timeout=30, pause=0.3)
+    return kept["shot"], seen["ink"]
+
+
+def edit_tool_page(c):
+    """The state once the fit page stands still with the text-and-image editing tool chosen,
+    its panel open and the tool's hint gone."""
+    return c.steady_page(lambda st: st["active"]["fit"] == "Page" and st["quick_tool"] == "edit-text"
+                         and (st["left_panel"] or "").startswith("Tool") and st["notice"] is None)
+
+
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 
 
@@ -464,8 +535,7 @@ def open_edit_tool(c):
     page's rectangle on screen and the pixels a point of its US Letter width."""
     check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
     check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
-    time.sleep(2.5)  # the tool's own hint goes
-    page = c.state()["active"]["pages_on_screen"][0]["rect"]
+    page = edit_tool_page(c)["active"]["pages_on_screen"][0]["rect"]
     return page, (page[2] - page[0]) / 612
 
 
@@ -501,19 +571,15 @@ def logo_checks(program, root):
         # next word's start) and Left: the line's logos are kerned tighter on the page than
         # their letters' widths, which the field's word gaps make up for only along the line.
         inside = {"x": page[0] + 104.7 * s, "y": page[1] + 243 * s}
-        c.request("ui.move", inside)
-        time.sleep(0.3)
-        c.click(**inside)  # opens the paragraph
-        time.sleep(1.5)
-        c.click(**inside)  # puts the caret in the word
-        time.sleep(0.5)
+        fields_before = open_field(c, inside, holding="package")  # opens the paragraph
+        single_click(c, inside)  # puts the caret in the word
         c.key("Right", ["ctrl"])
         c.key("Left")
         for _ in "package":
             c.key("Backspace")
         c.type("toolkit")
-        time.sleep(0.5)
-        commit_save_and_check(c, path, "the retyped abstract")
+        wait_value(c, lambda v: "toolkit" in v, "the typed word in the abstract's field")
+        commit_save_and_check(c, path, "the retyped abstract", fields_before)
         text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
                                        text=True).stdout.split())
         check("XY-pic is a toolkit for typesetting" in text, f"pdftotext does not read the typed word: {text[:600]!r}")
@@ -572,39 +638,41 @@ def address_checks(program, root, keep_shot):
         page, s = open_edit_tool(c)
         # Just right of the word's last letter, nearer its end than the next word's start.
         inside = {"x": page[0] + (x1 + 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
-        c.request("ui.move", inside)
-        time.sleep(0.3)
-        c.click(**inside)  # opens the paragraph
-        c.wait_until(lambda st: widgets(c, role="TextInput"), timeout=30)
-        time.sleep(1.0)
+        fields_before = open_field(c, inside, holding="explanations")  # opens the paragraph
 
         def check_field_inside(when):
-            field = widgets(c, role="TextInput")
+            # The field is measured in its first frame and placed in the next.
+            field = c.placed(lambda: next(iter(widgets(c, role="TextInput")), None))
             check(field, f"{when}: no text field")
-            fx0, _, fx1, _ = field[0]["rect"]
+            fx0, _, fx1, _ = field["rect"]
             as_page = ((fx0 - page[0]) / s, (fx1 - page[0]) / s)
             check(abs(as_page[0] - left) < 3 and as_page[1] < right + 3,
                   f"{when}: the field spans {as_page[0]:.1f}..{as_page[1]:.1f}, the paragraph {left}..{right}")
         check_field_inside("opened")
-        shot = c.screenshot()[0]
-        png = base64.b64decode(shot["png_base64"])
-        ppp = shot["pixels_per_point"]
-        for name, wanted in (("font-family", "CMR10"), ("font-size", "10 pt")):
-            box = widgets(c, role="ComboBox", label=name)
-            check(box, f"no {name} box in the format bar")
-            read = shown_text(png, [v * ppp for v in box[0]["rect"]], folder, name)
-            check(read.replace(" ", "") == wanted.replace(" ", ""), f"the format bar's {name} shows {read!r}, not {wanted}")
-        chosen = widgets(c, role="ComboBox", label="document-font-resource")
-        check(chosen, "no document-font-resource box in the format bar")
-        read = shown_text(png, [v * ppp for v in chosen[0]["rect"]], folder, "document-font")
-        check(read == "Keep source fonts", f"the format bar's font choice shows {read!r}")
+        # The format bar comes with the field, and the names in its boxes over the frames
+        # after: each box once it stands still, then what tesseract reads there until it
+        # reads the face the save keeps.
+        wanted = {"font-family": "CMR10", "font-size": "10 pt", "document-font-resource": "Keep source fonts"}
+        boxes = {}
+        for name in wanted:
+            boxes[name] = c.placed(lambda: next(iter(widgets(c, role="ComboBox", label=name)), None), timeout=30)
+            check(boxes[name], f"no {name} box in the format bar")
 
-        c.click(**inside)  # the caret after "explanations"
-        time.sleep(0.5)
+        def read_boxes():
+            shot = c.screenshot()[0]
+            png, ppp = base64.b64decode(shot["png_base64"]), shot["pixels_per_point"]
+            return {name: shown_text(png, [v * ppp for v in boxes[name]["rect"]], folder, name) for name in wanted}
+
+        poll(read_boxes, lambda read: all(read[name].replace(" ", "") == wanted[name].replace(" ", "")
+                                          for name in ("font-family", "font-size"))
+             and read["document-font-resource"] == wanted["document-font-resource"],
+             f"the format bar's boxes reading {wanted}", timeout=30, pause=0.5)
+
+        single_click(c, inside)  # the caret after "explanations"
         for _ in "explanations":
             c.key("Backspace")
         c.type("remarks")
-        time.sleep(1.5)
+        wait_value(c, lambda v: "remarks" in v, "the typed word in the address paragraph's field")
         # The caret stood after the word's last letter: the word, and only it, is replaced.
         typed = widgets(c, role="TextInput")
         value = typed[0].get("value", "") if typed else ""
@@ -614,7 +682,7 @@ def address_checks(program, root, keep_shot):
         if keep_shot:
             with open(keep_shot, "wb") as f:
                 f.write(base64.b64decode(c.screenshot()[0]["png_base64"]))
-        commit_save_and_check(c, path, "the retyped address paragraph")
+        commit_save_and_check(c, path, "the retyped address paragraph", fields_before)
         quit_cleanly(c, proc)
     text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
                                    text=True).stdout.split())
@@ -652,27 +720,21 @@ def main():
     try:
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
-        check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
-        check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
-        time.sleep(2.5)  # the tool's own hint goes
-        page = c.state()["active"]["pages_on_screen"][0]["rect"]
-        x0, y0, x1, y1 = page
-        s = (x1 - x0) / 612
+        page, s = open_edit_tool(c)
+        x0, y0 = page[0], page[1]
 
         def at(px, py):
             return {"x": x0 + px * s, "y": y0 + (792 - py) * s}
 
         inside = at(120, 706)
-        c.request("ui.move", inside)
-        time.sleep(0.3)
-        c.click(**inside)
-        time.sleep(1.5)
-        shot = c.screenshot()
-        ppp = shot[0]["pixels_per_point"]
+        open_field(c, inside, holding=HEADING)
         top_left, bottom_right = at(60, 730), at(560, 690)
-        frame_box = [top_left["x"] * ppp, top_left["y"] * ppp, bottom_right["x"] * ppp, bottom_right["y"] * ppp]
-        check(accent_pixels(shot, frame_box) > 40, "no editing frame around the heading")
-        first_ink = check_field_face(shot, lambda px, py: (at(px, py)["x"], at(px, py)["y"]), s, path, root)
+        frame_box = lambda ppp: [top_left["x"] * ppp, top_left["y"] * ppp,  # noqa: E731
+                                 bottom_right["x"] * ppp, bottom_right["y"] * ppp]
+        # The field, its frame with the handles and the face's glyphs come in over frames.
+        shot, first_ink = field_face_shot(c, lambda px, py: (at(px, py)["x"], at(px, py)["y"]), s, path, root,
+                                          frame_box=frame_box)
+        check(accent_pixels(shot, frame_box(shot[0]["pixels_per_point"])) > 40, "no editing frame around the heading")
         if keep:
             with open(keep, "wb") as f:
                 f.write(base64.b64decode(shot[0]["png_base64"]))
@@ -680,7 +742,7 @@ def main():
         check(not state["documents"][0]["dirty"], "the click changed the document")
 
         c.type(" again")
-        time.sleep(0.5)
+        wait_value(c, lambda v: HEADING + " again" in v, "the typed words in the heading's field")
         c.key("Enter", ["ctrl"])
         state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=30)
         check(state.get("notice") is None or "failed" not in (state.get("notice") or ""),

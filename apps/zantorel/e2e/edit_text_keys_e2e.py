@@ -176,7 +176,11 @@ def keys_stay(c, drawn, still_open):
     view = c.state()["active"]
     for key, mods in KEYS:
         c.key(key, mods)
-        time.sleep(0.4)
+        # A view that a key moved moves over frames: the window draws for a while before the look.
+        end = time.monotonic() + 0.4
+        while time.monotonic() < end:
+            c.state()
+            time.sleep(0.05)
         now = c.state()
         name = "+".join(mods + [key])
         check(now["active"]["page"] == PAGE, f"{name} turned the view to page {now['active']['page']}")
@@ -192,9 +196,12 @@ def text_box(c):
     return found[-1] if found else None
 
 
-def text_box_checks(c, path, root, drawn):
+def text_box_checks(c, path, root):
     check(c.request("ui.command", {"id": "edit.text"}) == {"ran": "edit.text"}, "edit.text")
-    time.sleep(0.5)
+    # The page's place, for the click and for the keys' checks, once the tool's panel is in.
+    state = c.steady_page(lambda s: s["quick_tool"] == "add-text" and s["active"]["page"] == PAGE
+                          and any(d["page"] == PAGE for d in s["active"]["pages_on_screen"]), timeout=60)
+    drawn = {d["page"]: d["rect"] for d in state["active"]["pages_on_screen"]}
     x0, y0, x1, y1 = drawn[PAGE]
     c.click(x=x0 + 0.15 * (x1 - x0), y=y0 + 0.95 * (y1 - y0))
     c.wait_until(lambda st: text_box(c) is not None, timeout=30)
@@ -234,15 +241,18 @@ def main():
         c.wait_until(lambda s: s["active"]["page"] == PAGE, timeout=60)
         check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
         check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
-        time.sleep(2.5)  # the tool's own hint goes
-        state = c.state()["active"]
+        # The page's place every later look is held to: once the layout stands still with the
+        # page fit, the tool's panel open and its hint gone.
+        state = c.steady_page(lambda s: s["active"]["fit"] == "Page" and s["active"]["page"] == PAGE
+                              and s["quick_tool"] == "edit-text" and (s["left_panel"] or "").startswith("Tool")
+                              and s["notice"] is None, timeout=120)["active"]
         drawn = {d["page"]: d["rect"] for d in state["pages_on_screen"]}
         check(PAGE in drawn, f"page {PAGE} is not on screen: {state['pages_on_screen']}")
         x0, y0, x1, _ = drawn[PAGE]
         s = (x1 - x0) / 612  # pgfmanual's pages are 612 points wide (US Letter)
         inside = {"x": x0 + (word[0] + word[2]) / 2 * s, "y": y0 + (word[1] + word[3]) / 2 * s}
         c.request("ui.move", inside)
-        time.sleep(0.3)
+        c.drawn()
         fields = text_fields(c)
         c.click(**inside)
         c.wait_until(lambda st: text_fields(c) > fields, timeout=30)
@@ -264,7 +274,7 @@ def main():
         check(problem is None, f"saved page {PAGE}: {problem}")
         problem = face_problem(path, TYPED, last_word)
         check(problem is None, f"saved page {PAGE}: {problem}")
-        text_box_checks(c, path, root, drawn)
+        text_box_checks(c, path, root)
         r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
         check(r.returncode == 0, f"qpdf --check: {r.stdout[-2000:]}{r.stderr[-2000:]}")
         print("edit text keys: typed, moved with every key, committed and saved, in a paragraph and in a text box")

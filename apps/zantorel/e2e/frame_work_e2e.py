@@ -129,28 +129,41 @@ def open_manual(program, root, stats):
     return proc, c, path
 
 
+def page_place(c, page, test=None):
+    """Where PAGE is on screen once the layout stands still with the page fit to the window
+    (and TEST holds for the state): a fit, or a tool whose panel opens, moves the page over
+    the frames after the command."""
+    state = c.steady_page(lambda s: s["active"]["fit"] == "Page" and s["active"]["page"] == page
+                          and any(d["page"] == page for d in s["active"]["pages_on_screen"])
+                          and (test is None or test(s)), timeout=120)
+    return {d["page"]: d["rect"] for d in state["active"]["pages_on_screen"]}[page]
+
+
+def tool_chosen(word):
+    """Whether a state shows the tool WORD chosen and the hint it may show gone."""
+    return lambda s: s["quick_tool"] == word and s["notice"] is None
+
+
 def show_page(c, page):
     check(c.request("ui.set", {"key": "page", "value": str(page)}).get("set") == "page", "go to the page")
     c.wait_until(lambda s: s["active"]["page"] == page, timeout=60)
     check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
-    time.sleep(0.5)
-    drawn = {d["page"]: d["rect"] for d in c.state()["active"]["pages_on_screen"]}
-    check(page in drawn, f"page {page} is not on screen")
-    return drawn[page]
+    return page_place(c, page)
 
 
 def paragraph_case(c, path, frames):
     word = body_paragraph(path)
-    rect = show_page(c, PAGE)
+    show_page(c, PAGE)
     check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
-    time.sleep(2.5)  # the tool's own hint goes
+    # The tool's panel opens and its hint goes.
+    rect = page_place(c, PAGE, tool_chosen("edit-text"))
     x0, y0, x1, _ = rect
     s = (x1 - x0) / 612  # pgfmanual's pages are 612 points wide (US Letter)
     inside = {"x": x0 + (word[0] + word[2]) / 2 * s, "y": y0 + (word[1] + word[3]) / 2 * s}
 
     def open_paragraph():
         c.request("ui.move", inside)
-        time.sleep(0.3)
+        c.drawn()
         before = text_fields(c)
         c.click(**inside)
         wait_for(lambda: text_fields(c) > before, 30, "the paragraph's field")
@@ -158,7 +171,8 @@ def paragraph_case(c, path, frames):
     open_paragraph()
     c.key("End", ["ctrl"])
     c.type(TYPED)
-    time.sleep(0.5)
+    wait_for(lambda: any((w.get("value") or "").endswith(TYPED) for w in inspect(c) if w.get("role") == "TextInput"),
+             30, "the typed words in the paragraph's field")
     start_ns = time.monotonic_ns()
     c.key("Enter", ["ctrl"])
     state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=120)
@@ -174,13 +188,16 @@ def paragraph_case(c, path, frames):
         bold[:] = [w for w in inspect(c) if w.get("label") in ("Bold", "B") and w.get("rect")]
         return bool(bold)
     wait_for(bold_shown, 30, "the format bar's Bold button")
-    r = bold[0]["rect"]
+    # The bar is measured in its first frame and placed in the next.
+    r = c.placed(lambda: bold[0] if bold_shown() else None, timeout=30)["rect"]
     start_ns = time.monotonic_ns()
+    # The click's reply comes from a frame after the one that took it, which queued the
+    # change for the edit job; the window shows nothing of it (the field, the bar and the
+    # state look the same), and the save waits for the queued change before it writes.
     c.click(x=(r[0] + r[2]) / 2, y=(r[1] + r[3]) / 2)
-    time.sleep(3)  # the change goes in on the edit job
+    time.sleep(3)  # the frames while the change goes in on the edit job
     frames.measure("format bar Bold", start_ns, time.monotonic_ns())
     c.key("Escape")
-    time.sleep(0.5)
     start_ns = time.monotonic_ns()
     c.key("S", ["ctrl"])
     c.wait_until(lambda st: not st["documents"][0]["dirty"], timeout=120)
@@ -208,9 +225,9 @@ def ink_pixels(c, region):
 
 
 def stroke_case(c, path, frames):
-    rect = show_page(c, PAGE)
+    show_page(c, PAGE)
     check(c.request("ui.command", {"id": "comment.ink"}) == {"ran": "comment.ink"}, "comment.ink")
-    time.sleep(2.5)
+    rect = page_place(c, PAGE, tool_chosen("ink"))
     x0, y0, x1, y1 = rect
     # Down the right margin, clear of the tool bar over the top and the progress card at the bottom.
     start_pt = [x0 + (x1 - x0) * 0.94, y0 + (y1 - y0) * 0.30]
@@ -336,9 +353,10 @@ def distribute_case(program, root, stats, frames):
         c.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=120)
         c.request("ui.command", {"id": "view.fit_one_page"})
         c.request("ui.command", {"id": "form.prepare"})
-        c.wait_until(lambda s: (s["left_panel"] or "").startswith("Tool"), timeout=60)
-        time.sleep(1.5)
-        x0, y0, x1, _ = c.state()["active"]["pages_on_screen"][0]["rect"]
+        # The tool's panel opens and moves the page.
+        x0, y0, x1, _ = c.steady_page(lambda s: s["active"]["fit"] == "Page"
+                                      and (s["left_panel"] or "").startswith("Tool"),
+                                      timeout=120)["active"]["pages_on_screen"][0]["rect"]
         scale = (x1 - x0) / 612
 
         def at(px, py):
@@ -354,10 +372,9 @@ def distribute_case(program, root, stats, frames):
         col, row = n % 10, n // 10
         on = at(36 + 54 * col + 54 * 0.4, 756 - 72 * row - 3 * (row % 4) - 72 * 0.6 + 72 * 0.25)
         c.click(x=on[0], y=on[1], button="secondary")
-        c.wait_until(lambda s: menu_item(c, "Distribute") is not None, timeout=30)
-        c.request("ui.move", dict(zip("xy", centre(menu_item(c, "Distribute")))))
-        c.wait_until(lambda s: menu_item(c, "Vertically") is not None, timeout=30)
-        where = centre(menu_item(c, "Vertically"))
+        # Each menu is measured in its first frame and placed in the next.
+        c.request("ui.move", dict(zip("xy", centre(c.placed(lambda: menu_item(c, "Distribute"), timeout=30)))))
+        where = centre(c.placed(lambda: menu_item(c, "Vertically"), timeout=30))
         start_ns = time.monotonic_ns()
         c.click(x=where[0], y=where[1])
         state = c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=120)
@@ -439,6 +456,8 @@ def form_case(program, root, stats, frames):
         check(str(values.get("p0_text3", "")).endswith("4242"), f"the saved value is {values.get('p0_text3')}")
         c.key("Escape")
         into("p0_text4")
+        # The field's editor holds the field's text (7 times its number) once it has the keyboard.
+        c.wait_until(lambda s: box_value(c, "28"), timeout=30)
         c.key("A", ["ctrl"])
         c.type("77")
         c.key("Tab")
@@ -453,7 +472,7 @@ def form_case(program, root, stats, frames):
         time.sleep(0.5)
         frames.measure("revert of the 2,000-field form", start_ns, time.monotonic_ns())
         into("p0_text5")
-        time.sleep(0.5)
+        c.wait_until(lambda s: box_value(c, "35"), timeout=30)
         start_ns = time.monotonic_ns()
         for ch in "1234567890":
             c.type(ch)

@@ -22,10 +22,9 @@ import subprocess
 import sys
 import tempfile
 import shutil
-import time
 import urllib.parse
 
-from control_e2e import Client, check, decode_png, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, check, poll, quit_cleanly, run_checks, start, write_pdf
 
 
 def make_pdf(path):
@@ -70,9 +69,9 @@ def check_copied_image(c, at):
         check(shutil.which(tool), f"{tool} is missing (scripts/install-deps)")
     picture = at(400, 450)
     c.request("ui.move", picture)
-    time.sleep(0.2)
+    c.drawn()
     c.click(**picture)
-    time.sleep(0.5)
+    c.drawn()
     subprocess.run(["xdotool", "search", "--name", "objects", "windowfocus", "--sync", "key", "ctrl+c"],
                    check=True, timeout=20)
     state = c.wait_until(lambda s: (s["notice"] or "").startswith(("The image", "Couldn't")), timeout=30)
@@ -83,7 +82,8 @@ def check_copied_image(c, at):
     copied = urllib.parse.unquote(uris.decode().strip()[len("file://"):])
     shown = subprocess.run(["identify", copied], capture_output=True, text=True).stdout
     check(" PNG 1x1 " in shown, f"identify: {shown}")
-    time.sleep(3)  # the toast goes before the marquee's check that no notice comes
+    # The toast goes before the marquee's check that no notice comes.
+    c.wait_until(lambda s: s["notice"] is None, timeout=30)
 
 
 def main():
@@ -97,13 +97,13 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
         check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
-        time.sleep(1)
-        page = c.state()["active"]["pages_on_screen"][0]["rect"]
+        page = c.steady_page(lambda s: s["active"]["fit"] == "Page")["active"]["pages_on_screen"][0]["rect"]
         check_copied_image(c, lambda px, py: {"x": page[0] + px * (page[2] - page[0]) / 612,
                                               "y": page[1] + (792 - py) * (page[2] - page[0]) / 612})
         check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
-        time.sleep(2.5)  # the tool's own hint goes
-        state = c.state()
+        # The tool's panel opens and its hint goes before the page's place is read.
+        state = c.steady_page(lambda s: s["active"]["fit"] == "Page" and s["quick_tool"] == "edit-text"
+                              and (s["left_panel"] or "").startswith("Tool") and s["notice"] is None)
         page = state["active"]["pages_on_screen"][0]["rect"]
         x0, y0, x1, y1 = page
         s = (x1 - x0) / 612
@@ -112,17 +112,12 @@ def main():
             return {"x": x0 + px * s, "y": y0 + (792 - py) * s}
 
         before, (w, h, rows_before) = c.screenshot()
+        ppp = before["pixels_per_point"]
         first, last = at(5, 787), at(607, 5)
         c.request("ui.drag", {"from": [first["x"], first["y"]], "to": [last["x"], last["y"]], "steps": 12,
                               "modifiers": ["shift"]})
-        time.sleep(1)
-        state = c.state()
-        check(state.get("notice") is None, f"a notice came: {state.get('notice')}")
-        after, (w2, h2, rows_after) = c.screenshot()
-        check((w, h) == (w2, h2), "the window changed size")
-        ppp = after["pixels_per_point"]
 
-        def changed_near(px, py):
+        def changed_near(rows_after, px, py):
             """Whether the pixels 3 points outside a PDF point changed."""
             p = at(px, py)
             for dx in range(-4, 5):
@@ -132,9 +127,24 @@ def main():
                         return True
             return False
 
-        check(changed_near(300, 400), "no frame around the image's corner")
-        check(changed_near(72, 700), "no frame around the text")
-        check(not changed_near(170, 186), "the rectangle path's middle changed")
+        # The page's objects may be listed beside the frame: their frames come in a later one.
+        kept = {}
+
+        def framed():
+            kept["shot"] = c.screenshot()
+            _, (w2, h2, rows_after) = kept["shot"]
+            check((w, h) == (w2, h2), "the window changed size")
+            return {"around the image's corner": changed_near(rows_after, 300, 400),
+                    "around the text": changed_near(rows_after, 72, 700)}
+
+        poll(framed, lambda f: f["around the image's corner"] and f["around the text"],
+             "the selection's frames around the image and the text", timeout=30, pause=0.3)
+        after, (_, _, rows_after) = kept["shot"]
+        state = c.state()
+        check(state.get("notice") is None, f"a notice came: {state.get('notice')}")
+        check(changed_near(rows_after, 300, 400), "no frame around the image's corner")
+        check(changed_near(rows_after, 72, 700), "no frame around the text")
+        check(not changed_near(rows_after, 170, 186), "the rectangle path's middle changed")
         if keep:
             with open(keep, "wb") as f:
                 f.write(base64.b64decode(after["png_base64"]))

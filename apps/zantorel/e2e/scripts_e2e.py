@@ -30,7 +30,7 @@ import tempfile
 import time
 
 import fields_e2e
-from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, start, write_pdf
 
 PAGE = (612, 792)
 FIELDS = {"A": [72, 650, 272, 680], "B": [72, 600, 272, 630], "Name": [72, 550, 272, 580],
@@ -231,10 +231,30 @@ def main():
         c.request("ui.set", {"key": "page", "value": "1"})
         wait(lambda s: s["active"]["page"] == 1, 10, "the first page for typing")
         x, y = on_screen("A")
+
+        def field_region(name):
+            """The inside of a field's box on screen, in points."""
+            x0, y0, x1, y1 = FIELDS[name]
+            left, top = fields_e2e.on_screen(c, [x0, y1, x0, y1], 1, PAGE)
+            right, bottom = fields_e2e.on_screen(c, [x1, y0, x1, y0], 1, PAGE)
+            return [int(left) + 2, int(top) + 2, int(right) - 2, int(bottom) - 2]
+
+        def pixels(region):
+            return c.screenshot(region)[1][2]
+
+        b_region = field_region("B")
+        b_before = pixels(b_region)
         c.click(x=x, y=y)
+        # The field's editor opens in a frame after the click; keys sent before go elsewhere.
+        wait(lambda s: any(w["role"] == "TextInput" and w.get("focused") and not w.get("value") for w in inspect()),
+             30, "A's editor with the keyboard")
         c.type("21")
+        wait(lambda s: any(w["role"] == "TextInput" and w.get("value") == "21" for w in inspect()), 30,
+             "21 typed into A")
         c.key("Tab")
         c.click(x=x + 400, y=y + 200)
+        # B's calculate script runs once A is left: the save waits until B is drawn anew.
+        poll(lambda: pixels(b_region) != b_before, bool, "B drawn with its calculated value", timeout=30)
         save("the last save")
         shot("calculated.png")
         check(tool("qpdf", "--check", path).returncode == 0, "qpdf --check failed on the saved form")

@@ -86,6 +86,20 @@ def shown(c, text):
     return any(text in (w.get(k) or "") for w in inspect(c) for k in ("label", "description", "value"))
 
 
+def editing(c, value):
+    """Whether a field editor with the keyboard holds VALUE: a click on a field opens its
+    editor in a frame after, and keys sent before that go elsewhere."""
+    return any(w["role"] == "TextInput" and w.get("focused") and (w.get("value") or "") == value
+               for w in inspect(c))
+
+
+def placed_on_screen(c, rect):
+    """Where a PDF rectangle of the form's page is once the page stands still: the notice
+    and banner rows above the page come and go and move it."""
+    c.steady_page()
+    return on_screen(c, rect)
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -134,15 +148,16 @@ def main():
         check(row == LAID_OUT + " " + NOTICE + ".", f"the notice row reads {row!r}")
 
         # A value typed into the row: the FormCalc sum follows it.
-        x, y = on_screen(c, AMOUNT_RECT)
+        x, y = placed_on_screen(c, AMOUNT_RECT)
         c.click(x=x, y=y)
+        wait(lambda s: editing(c, ""), 30, "the row's Amount editor")
         c.type("5")
         c.key("Tab")
         c.click(x=x + 300, y=y + 300)
         wait(lambda s: s["notice"] == "Amount 5", 30, "the row's exit script after the typed value")
 
         # The click adds a row: one step.
-        x, y = on_screen(c, ADD_RECT)
+        x, y = placed_on_screen(c, ADD_RECT)
         c.click(x=x, y=y)
         wait(lambda s: s["notice"] == "Row added", 30, "the click's message")
         time.sleep(1)
@@ -153,7 +168,7 @@ def main():
         wait(lambda s: s["notice"] == "Redid Run form script", 30, "the click redone")
 
         # Lock: SOM lookups, access and presence set by script, the console and a re-layout.
-        x, y = on_screen(c, LOCK_RECT)
+        x, y = placed_on_screen(c, LOCK_RECT)
         c.click(x=x, y=y)
         wait(lambda s: s["notice"] == LOCKED, 30, "the Lock button's message")
         command("tools.js_console")
@@ -187,8 +202,9 @@ def main():
 
         # Filled and saved again: the data goes into the object the first save wrote.
         first, _ = datasets_packet(pdf)
-        x, y = on_screen(c, AMOUNT_RECT)
+        x, y = placed_on_screen(c, AMOUNT_RECT)
         c.click(x=x, y=y)
+        wait(lambda s: editing(c, "5"), 30, "the row's Amount editor holding 5")
         c.key("A", ["ctrl"])
         c.type("7")
         c.key("Tab")
@@ -204,16 +220,20 @@ def main():
 
         # A click script within its loop limit that joins long texts past its 3 s: it is
         # abandoned, the form's scripts stop (toast, then the banner) and Add does nothing.
-        x, y = on_screen(c, SLOW_RECT)
+        x, y = placed_on_screen(c, SLOW_RECT)
         c.click(x=x, y=y)
         wait(lambda s: s["notice"] == STOPPED, 60, "the stopped-scripts toast")
-        x, y = on_screen(c, ADD_RECT)
+        x, y = placed_on_screen(c, ADD_RECT)
         c.click(x=x, y=y)
-        wait(lambda s: s["notice"] is None, 30, "the toast to go")
-        check(shown(c, STOPPED), "the stopped-scripts banner is not shown")
+        # Every notice from the click on is kept: none may be the click script's message.
+        notices = set()
+        c.wait_until(lambda s: s["notice"] is None, timeout=30, watch=lambda s: notices.add(s["notice"]))
+        # The banner follows the toast.
+        c.wait_until(lambda s: shown(c, STOPPED), timeout=30, watch=lambda s: notices.add(s["notice"]))
         shot("xfa-scripts-stopped.png")
         state = c.state()
-        check(state["notice"] != "Row added", "a click ran the form's scripts after they were stopped")
+        notices.add(state["notice"])
+        check("Row added" not in notices, "a click ran the form's scripts after they were stopped")
         command("file.save")
         wait(lambda s: s["notice"] == "Saved Scripted.pdf", 60, "the save after the stop")
         amounts = [n for n in fields() if n.startswith("Amount")]
