@@ -26,6 +26,7 @@ import sys
 import tempfile
 import time
 
+from a11y_windows_e2e import type_into, widget
 from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start, write_pdf
 from measure_e2e import page_on_screen
 
@@ -82,30 +83,9 @@ def labels(c):
     return [w.get("label") for w in c.request("ui.inspect")["widgets"] if w.get("label")]
 
 
-def widget(c, label):
-    """The last widget drawn with this label (or, for a text field, this hint)."""
-    found = [w for w in c.request("ui.inspect")["widgets"]
-             if "rect" in w and label in (w.get("label"), w.get("description"))]
-    return found[-1] if found else None
-
-
 def centre(w):
     r = w["rect"]
     return {"x": (r[0] + r[2]) / 2, "y": (r[1] + r[3]) / 2}
-
-
-def typed_into(c, hint, text, timeout=30):
-    """Types TEXT into the field with HINT once it has the keyboard, and returns once the
-    field holds it: text typed before a frame gave the field the keyboard goes elsewhere."""
-    try:
-        c.wait_until(lambda s: (widget(c, hint) or {}).get("focused"), timeout)
-    except Failure:
-        raise Failure(f"the field {hint!r} did not take the keyboard: {widget(c, hint)}") from None
-    c.type(text)
-    try:
-        c.wait_until(lambda s: (widget(c, hint) or {}).get("value") == text, timeout)
-    except Failure:
-        raise Failure(f"the field {hint!r} does not hold {text!r}: {widget(c, hint)}") from None
 
 
 def click_label(c, label, timeout=60):
@@ -157,7 +137,7 @@ def main():
         # A note from the "Add a comment" box, then its properties.
         box = c.placed(lambda: widget(c, "Add a comment"), timeout=30)
         c.click(**centre(box))
-        typed_into(c, "Add a comment", "Looks good")
+        type_into(c, "Add a comment", "Looks good")
         c.key("Enter")
         c.wait_until(lambda s: "Looks good" in labels(c), timeout=30)
         card = [w for w in c.request("ui.inspect")["widgets"] if (w.get("label") or "").startswith("card-")]
@@ -224,7 +204,7 @@ def main():
         c.click(**centre(address))
         c.wait_until(lambda s: (widget(c, "https://example.com") or {}).get("focused"), timeout=30)
         c.key("A", ["ctrl"])
-        typed_into(c, "https://example.com", "https://example.org/e2e")
+        type_into(c, "https://example.com", "https://example.org/e2e")
         shot(c, shots, "link-dialog.png")
         click_label(c, "OK")
         c.wait_until(lambda s: s["dialog"] is None and s["documents"][0]["dirty"], timeout=30)
