@@ -11,10 +11,10 @@
 set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/zta11y/zta11y"
-[[ -x "$ours" ]] || { echo "a11y: $ours not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "a11y: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "a11y: $ours not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "a11y: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
 for tool in qpdf pdfinfo soffice python3; do
-  command -v $tool >/dev/null || { echo "a11y: $tool missing, skipped"; exit 0; }
+  command -v $tool >/dev/null || { echo "a11y: $tool missing: not measured"; exit 1; }
 done
 runs=${ZT_BENCH_RUNS:-3}
 here=$(cd "$(dirname "$0")" && pwd)

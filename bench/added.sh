@@ -17,10 +17,10 @@ source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 stamp="$build/bench/bench_added"
 ztadd="$build/tools/ztadd/ztadd"
-[[ -x "$stamp" && -x "$ztadd" ]] || { echo "added: $stamp or $ztadd not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "added: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "added: qpdf missing, skipped"; exit 0; }
-command -v python3 >/dev/null || { echo "added: python3 missing, skipped"; exit 0; }
+[[ -x "$stamp" && -x "$ztadd" ]] || { echo "added: $stamp or $ztadd not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "added: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "added: qpdf missing: not measured"; exit 1; }
+command -v python3 >/dev/null || { echo "added: python3 missing: not measured"; exit 1; }
 pdf=${ZT_BENCH_ADDED_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 runs=${ZT_BENCH_RUNS:-3}
 tmp=$(mktemp -d)

@@ -10,14 +10,14 @@ build=${1:?build dir}
 ours="$build/bench/bench_engine"
 src=${ZT_BENCH_ARMS_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 runs=${ZT_BENCH_RUNS:-3}
-[[ -x "$ours" ]] || { echo "arms: $ours not built, skipped"; exit 0; }
-[[ -f "$src" ]] || { echo "arms: $src missing, skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "arms: qpdf missing, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "arms: $ours not built: not measured"; exit 1; }
+[[ -f "$src" ]] || { echo "arms: $src missing: not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "arms: qpdf missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 n=$(qpdf --show-npages "$src")
-(( n >= 1000 )) || { echo "arms: $src has only $n pages, skipped"; exit 0; }
+(( n >= 1000 )) || { echo "arms: $src has only $n pages: not measured"; exit 1; }
 qpdf --empty --pages "$src" 1-1000 -- "$tmp/big.pdf"
 qpdf --empty --pages "$src" 1-500 -- "$tmp/a.pdf"
 qpdf --empty --pages "$src" 501-1000 -- "$tmp/b.pdf"

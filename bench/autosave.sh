@@ -17,9 +17,9 @@ long=${ZT_BENCH_LONG_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 small=${ZT_BENCH_SHORT_PDF:-/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf}
 [[ -x "$bench" ]] || { echo "autosave: $bench missing"; exit 1; }
 [[ "$what" == work || -x "$program" ]] || { echo "autosave: $program missing"; exit 1; }
-[[ -f "$long" && -f "$small" ]] || { echo "autosave: $long or $small missing, skipped"; exit 0; }
+[[ -f "$long" && -f "$small" ]] || { echo "autosave: $long or $small missing: not measured"; exit 1; }
 for tool in Xvfb xdotool qpdf dd; do
-  command -v "$tool" >/dev/null || { echo "autosave: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "autosave: $tool missing: not measured"; exit 1; }
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

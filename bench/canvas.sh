@@ -11,7 +11,7 @@ build=${1:?build dir}
 file=${ZT_CANVAS_BENCH_FILE:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 word=${ZT_CANVAS_BENCH_WORD:-the}
 bench="$build/bench/bench_canvas"
-[[ -f "$file" ]] || { echo "canvas: $file missing, skipped"; exit 0; }
+[[ -f "$file" ]] || { echo "canvas: $file missing: not measured"; exit 1; }
 [[ -x "$bench" ]] || { echo "canvas: $bench missing (configure with -DZT_BENCH=ON)"; exit 1; }
 
 read -r median p99 handovers thumbs tiles held < <("$bench" frame "$file")

@@ -13,9 +13,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 program="$build/apps/zantorel/zantorel"
 pdf=${ZT_BENCH_LONG_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 [[ -x "$program" ]] || { echo "canvas frames: $program missing"; exit 1; }
-[[ -f "$pdf" ]] || { echo "canvas frames: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "canvas frames: $pdf missing: not measured"; exit 1; }
 for tool in Xvfb pdftoppm xclip identify; do
-  command -v "$tool" >/dev/null || { echo "canvas frames: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "canvas frames: $tool missing: not measured"; exit 1; }
 done
 # The snapshot's region of 2000 px is 2667 px a side on screen (100 % shows 96 points an inch), so the screen is larger than that.
 exec "$here/../scripts/with-xvfb" --screen 3700x3200x24 /usr/bin/python3 "$here/canvas_frames_bench.py" \

@@ -15,10 +15,10 @@ docs=/usr/share/doc/texlive-doc/latex/hyperref
 paper=$docs/paper.pdf links=$docs/hyperref.pdf
 manual=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
 ours="$build/bench/bench_comments"
-[[ -f "$paper" && -f "$links" ]] || { echo "comments: the hyperref documentation is missing, skipped"; exit 0; }
-[[ -x "$ours" ]] || { echo "comments: $ours not built, skipped"; exit 0; }
-command -v mutool >/dev/null || { echo "comments: mutool missing, skipped"; exit 0; }
-command -v bc >/dev/null || { echo "comments: bc missing (scripts/install-deps --bench), skipped"; exit 0; }
+[[ -f "$paper" && -f "$links" ]] || { echo "comments: the hyperref documentation is missing: not measured"; exit 1; }
+[[ -x "$ours" ]] || { echo "comments: $ours not built: not measured"; exit 1; }
+command -v mutool >/dev/null || { echo "comments: mutool missing: not measured"; exit 1; }
+command -v bc >/dev/null || { echo "comments: bc missing (scripts/install-deps --bench): not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

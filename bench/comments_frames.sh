@@ -14,7 +14,7 @@ program="$build/apps/zantorel/zantorel"
 carets=/usr/share/doc/texlive-doc/latex/microtype/microtype-code.pdf
 [[ -x "$program" ]] || { echo "comment frames: $program missing"; exit 1; }
 for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "comment frames: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "comment frames: $tool missing: not measured"; exit 1; }
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

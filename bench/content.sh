@@ -5,9 +5,9 @@ set -euo pipefail
 build=${1:?build dir}
 file=${ZT_BENCH_CONTENT_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 ours="$build/bench/bench_content"
-[[ -f "$file" ]] || { echo "content: $file missing, skipped"; exit 0; }
-[[ -x "$ours" ]] || { echo "content: $ours not built, skipped"; exit 0; }
-command -v mutool >/dev/null || { echo "content: mutool missing, skipped"; exit 0; }
+[[ -f "$file" ]] || { echo "content: $file missing: not measured"; exit 1; }
+[[ -x "$ours" ]] || { echo "content: $ours not built: not measured"; exit 1; }
+command -v mutool >/dev/null || { echo "content: mutool missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

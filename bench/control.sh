@@ -7,6 +7,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 program="$build/apps/zantorel/zantorel"
 [[ -x "$program" ]] || { echo "control: $program missing"; exit 1; }
 for tool in import xvfb-run; do
-  command -v "$tool" >/dev/null || { echo "control: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "control: $tool missing: not measured"; exit 1; }
 done
 exec xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/control_bench.py" "$program"

@@ -7,9 +7,9 @@
 set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztcreate/ztcreate"
-[[ -x "$ours" ]] || { echo "create: $ours not built, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "create: $ours not built: not measured"; exit 1; }
 for tool in /usr/bin/time img2pdf convert pdfimages; do
-  command -v "$tool" >/dev/null || { echo "create: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "create: $tool missing: not measured"; exit 1; }
 done
 count=${ZT_BENCH_CREATE_COUNT:-50}
 tmp=$(mktemp -d)

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 program="$build/apps/zantorel/zantorel"
 [[ -x "$program" ]] || { echo "create frames: $program missing"; exit 1; }
 for tool in xvfb-run convert; do
-  command -v "$tool" >/dev/null || { echo "create frames: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "create frames: $tool missing: not measured"; exit 1; }
 done
 count=${ZT_BENCH_CREATE_COUNT:-50}
 tmp=$(mktemp -d)

@@ -10,13 +10,13 @@ set -uo pipefail
 source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 bench="$build/bench/bench_edit_text"
-[[ -x "$bench" ]] || { echo "edit_text: $bench not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "edit_text: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
-command -v pdftotext >/dev/null || { echo "edit_text: pdftotext missing, skipped"; exit 0; }
-command -v mutool >/dev/null || { echo "edit_text: mutool missing, skipped"; exit 0; }
+[[ -x "$bench" ]] || { echo "edit_text: $bench not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "edit_text: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
+command -v pdftotext >/dev/null || { echo "edit_text: pdftotext missing: not measured"; exit 1; }
+command -v mutool >/dev/null || { echo "edit_text: mutool missing: not measured"; exit 1; }
 pdf=${ZT_BENCH_EDIT_TEXT_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 runs=${ZT_BENCH_RUNS:-3}
-[[ -f "$pdf" ]] || { echo "edit_text: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "edit_text: $pdf missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

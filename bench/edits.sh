@@ -10,9 +10,9 @@ set -euo pipefail
 build=${1:?build dir}
 file=${ZT_BENCH_EDITS_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 ours="$build/bench/bench_edits"
-[[ -f "$file" ]] || { echo "edits: $file missing, skipped"; exit 0; }
-[[ -x "$ours" ]] || { echo "edits: $ours not built, skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "edits: qpdf missing, skipped"; exit 0; }
+[[ -f "$file" ]] || { echo "edits: $file missing: not measured"; exit 1; }
+[[ -x "$ours" ]] || { echo "edits: $ours not built: not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "edits: qpdf missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

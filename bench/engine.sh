@@ -7,9 +7,9 @@ set -euo pipefail
 build=${1:?build dir}
 file=${ZT_BENCH_ENGINE_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 ours="$build/bench/bench_engine"
-[[ -f "$file" ]] || { echo "engine: $file missing, skipped"; exit 0; }
-[[ -x "$ours" ]] || { echo "engine: $ours not built, skipped"; exit 0; }
-command -v mutool >/dev/null || { echo "engine: mutool missing, skipped"; exit 0; }
+[[ -f "$file" ]] || { echo "engine: $file missing: not measured"; exit 1; }
+[[ -x "$ours" ]] || { echo "engine: $ours not built: not measured"; exit 1; }
+command -v mutool >/dev/null || { echo "engine: mutool missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

@@ -9,10 +9,10 @@
 set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztexport/ztexport"
-[[ -x "$ours" ]] || { echo "export: $ours not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "export: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "export: $ours not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "export: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
 for tool in pdfimages pdftohtml img2pdf convert; do
-  command -v $tool >/dev/null || { echo "export: $tool missing, skipped"; exit 0; }
+  command -v $tool >/dev/null || { echo "export: $tool missing: not measured"; exit 1; }
 done
 runs=${ZT_BENCH_RUNS:-3}
 here=$(cd "$(dirname "$0")" && pwd)

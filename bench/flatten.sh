@@ -11,9 +11,9 @@ set -uo pipefail
 source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 ztedit="$build/tools/ztedit/ztedit"
-[[ -x "$ztedit" ]] || { echo "flatten: $ztedit not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "flatten: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
-for t in qpdf pdfimages python3; do command -v $t >/dev/null || { echo "flatten: $t missing, skipped"; exit 0; }; done
+[[ -x "$ztedit" ]] || { echo "flatten: $ztedit not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "flatten: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
+for t in qpdf pdfimages python3; do command -v $t >/dev/null || { echo "flatten: $t missing: not measured"; exit 1; }; done
 pdf=${ZT_BENCH_FLATTEN_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 runs=${ZT_BENCH_RUNS:-3}
 tmp=$(mktemp -d)

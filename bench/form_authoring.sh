@@ -8,8 +8,8 @@ set -uo pipefail
 build=${1:?build dir}
 ruling="$build/bench/bench_ruling"
 properties="$build/bench/bench_field_properties"
-[[ -x "$ruling" ]] || { echo "form_authoring: $ruling not built, skipped"; exit 0; }
-command -v python3 >/dev/null || { echo "form_authoring: python3 missing, skipped"; exit 0; }
+[[ -x "$ruling" ]] || { echo "form_authoring: $ruling not built: not measured"; exit 1; }
+command -v python3 >/dev/null || { echo "form_authoring: python3 missing: not measured"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/best_time.bash"
 tmp=$(mktemp -d)

@@ -21,9 +21,9 @@ set -uo pipefail
 build=${1:?build dir}
 filler="$build/bench/bench_form_fill"
 ztforms="$build/tools/ztforms/ztforms"
-[[ -x "$filler" && -x "$ztforms" ]] || { echo "form_fill: $filler or $ztforms not built, skipped"; exit 0; }
+[[ -x "$filler" && -x "$ztforms" ]] || { echo "form_fill: $filler or $ztforms not built: not measured"; exit 1; }
 for tool in qpdf mutool python3 bc; do
-  command -v "$tool" >/dev/null || { echo "form_fill: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "form_fill: $tool missing: not measured"; exit 1; }
 done
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/best_time.bash"
@@ -31,7 +31,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 python3 "$here/../tools/ztforms/large_form.py" "$tmp/raw.pdf" 50 --sums
-qpdf --object-streams=generate "$tmp/raw.pdf" "$tmp/form.pdf" || { echo "form_fill: qpdf could not write the form"; exit 0; }
+qpdf --object-streams=generate "$tmp/raw.pdf" "$tmp/form.pdf" || { echo "form_fill: qpdf could not write the form"; exit 1; }
 python3 "$here/../tools/ztforms/large_form.py" "$tmp/filled-raw.pdf" 50 --sums --filled
 qpdf --object-streams=generate "$tmp/filled-raw.pdf" "$tmp/filled.pdf"
 echo "input: generated form ($(stat -c %s "$tmp/form.pdf") bytes, 50 pages, 2,200 text fields)"
@@ -52,7 +52,7 @@ for (var p = 0; p < doc.countPages(); ++p) {
 doc.save(scriptArgs[1], "incremental");
 JS
 
-"$filler" library "$tmp/form.pdf" 50 "$tmp/ours.pdf" || { echo "form_fill: our fill failed"; exit 0; }
+"$filler" library "$tmp/form.pdf" 50 "$tmp/ours.pdf" || { echo "form_fill: our fill failed"; exit 1; }
 mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf"
 echo "fill: p0_sum0 ours $("$ztforms" dump "$tmp/ours.pdf" --json | python3 -c 'import json,sys; print([f["value"] for f in json.load(sys.stdin)["fields"] if f["name"]=="p0_sum0"][0])'), qpdf --check $(qpdf --check "$tmp/ours.pdf" >/dev/null 2>&1 && echo passes || echo fails)"
 o=$(best_of_three "$filler" library "$tmp/form.pdf" 50 "$tmp/ours.pdf")
@@ -60,7 +60,7 @@ m=$(best_of_three mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf")
 e=$(best_of_three "$filler" engine "$tmp/form.pdf" 50 "$tmp/engine.pdf")
 printf 'fill: 2,000 fields ours %.3f s, mutool run %.3f s, ratio ours/mutool %.2f; through the engine as one batch %.3f s, ratio engine/mutool %.2f (aim 1.5)\n' \
   "$o" "$m" "$(echo "$o / $m" | bc -l)" "$e" "$(echo "$e / $m" | bc -l)"
-"$filler" each "$tmp/form.pdf" 50 "$tmp/each.pdf" >/dev/null || { echo "form_fill: our fill one edit each failed"; exit 0; }
+"$filler" each "$tmp/form.pdf" 50 "$tmp/each.pdf" >/dev/null || { echo "form_fill: our fill one edit each failed"; exit 1; }
 echo "fill one edit each: p0_sum0 ours $("$ztforms" dump "$tmp/each.pdf" --json | python3 -c 'import json,sys; print([f["value"] for f in json.load(sys.stdin)["fields"] if f["name"]=="p0_sum0"][0])'), qpdf --check $(qpdf --check "$tmp/each.pdf" >/dev/null 2>&1 && echo passes || echo fails)"
 a=$(best_of_three "$filler" each "$tmp/form.pdf" 50 "$tmp/each.pdf")
 m=$(best_of_three mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf")

@@ -17,7 +17,7 @@ program="$build/apps/zantorel/zantorel"
 filler="$build/bench/bench_form_fill"
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in mutool python3 qpdf; do
-  command -v "$tool" >/dev/null || { echo "form scripts: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "form scripts: $tool missing: not measured"; exit 1; }
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -25,7 +25,7 @@ python3 "$here/../tools/ztforms/large_form.py" "$tmp/form.pdf" 50 --script-sums
 echo "input: generated form ($(stat -c %s "$tmp/form.pdf") bytes, 50 pages, 2,000 inputs, 200 script sums)"
 
 if [[ -x "$filler" ]]; then
-  "$filler" one "$tmp/form.pdf" 1 "$tmp/ours.pdf" || { echo "form scripts: our commit failed"; exit 0; }
+  "$filler" one "$tmp/form.pdf" 1 "$tmp/ours.pdf" || { echo "form scripts: our commit failed"; exit 1; }
   mutool run "$here/mutool_set_one_calculated.js" "$tmp/form.pdf" "$tmp/theirs.pdf" 12.5
   sum() { qpdf --json=2 --json-key=acroform "$1" | python3 -c 'import json,sys; print([f["value"] for f in json.load(sys.stdin)["acroform"]["fields"] if f["fullname"]=="p0_sum0"][0])'; }
   echo "commit: p0_sum0 ours $(sum "$tmp/ours.pdf"), mutool $(sum "$tmp/theirs.pdf"), qpdf --check $(qpdf --check "$tmp/ours.pdf" >/dev/null 2>&1 && echo passes || echo fails)"

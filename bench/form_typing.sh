@@ -16,7 +16,7 @@ program="$build/apps/zantorel/zantorel"
 filler="$build/bench/bench_form_fill"
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb mutool python3; do
-  command -v "$tool" >/dev/null || { echo "form typing: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "form typing: $tool missing: not measured"; exit 1; }
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -30,7 +30,7 @@ else
 fi
 
 if [[ -x "$filler" ]]; then
-  "$filler" one "$tmp/form.pdf" 1 "$tmp/ours.pdf" || { echo "form typing: our commit failed"; exit 0; }
+  "$filler" one "$tmp/form.pdf" 1 "$tmp/ours.pdf" || { echo "form typing: our commit failed"; exit 1; }
   python3 "$here/form_commit_bench.py" "$filler" "$tmp/form.pdf" "$here/mutool_set_one.js" 15
 else
   echo "form typing: $filler not built, commit skipped"

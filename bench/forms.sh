@@ -8,16 +8,16 @@ set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztforms/ztforms"
 reader="$build/bench/bench_forms"
-[[ -x "$ours" ]] || { echo "forms: $ours not built, skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "forms: qpdf missing, skipped"; exit 0; }
-command -v python3 >/dev/null || { echo "forms: python3 missing, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "forms: $ours not built: not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "forms: qpdf missing: not measured"; exit 1; }
+command -v python3 >/dev/null || { echo "forms: python3 missing: not measured"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/best_time.bash"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 python3 "$here/../tools/ztforms/large_form.py" "$tmp/raw.pdf" 50
-qpdf --object-streams=generate "$tmp/raw.pdf" "$tmp/form.pdf" || { echo "forms: qpdf could not write the form"; exit 0; }
+qpdf --object-streams=generate "$tmp/raw.pdf" "$tmp/form.pdf" || { echo "forms: qpdf could not write the form"; exit 1; }
 pdf="$tmp/form.pdf"
 echo "input: generated form ($(stat -c %s "$pdf") bytes, $(qpdf --show-npages "$pdf") pages)"
 

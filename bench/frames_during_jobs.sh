@@ -13,9 +13,9 @@ program="$build/apps/zantorel/zantorel"
 pdf=${ZT_BENCH_LONG_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 inserted=${ZT_BENCH_INSERTED_PDF:-/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf}
 [[ -x "$program" ]] || { echo "frames during jobs: $program missing"; exit 1; }
-[[ -f "$pdf" ]] || { echo "frames during jobs: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "frames during jobs: $pdf missing: not measured"; exit 1; }
 for tool in xvfb-run qpdf pdfinfo; do
-  command -v "$tool" >/dev/null || { echo "frames during jobs: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "frames during jobs: $tool missing: not measured"; exit 1; }
 done
-/usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "frames during jobs: python3-xlib missing, skipped"; exit 0; }
+/usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "frames during jobs: python3-xlib missing: not measured"; exit 1; }
 exec xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/frames_during_jobs.py" "$program" "$pdf" "$inserted" ${shots:+"$shots"}

@@ -4,5 +4,5 @@
 set -euo pipefail
 build=${1:?build dir}
 ours="$build/bench/bench_gallery"
-[[ -x "$ours" ]] || { echo "gallery: $ours not built, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "gallery: $ours not built: not measured"; exit 1; }
 "$ours"

@@ -4,8 +4,8 @@
 set -euo pipefail
 build=${1:?build dir}
 ours="$build/bench/bench_i18n"
-[[ -x "$ours" ]] || { echo "i18n: $ours not built, skipped"; exit 0; }
-command -v msgfmt >/dev/null || { echo "i18n: msgfmt missing, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "i18n: $ours not built: not measured"; exit 1; }
+command -v msgfmt >/dev/null || { echo "i18n: msgfmt missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$ours" make "$tmp"

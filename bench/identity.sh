@@ -9,7 +9,7 @@ build=${1:?build dir}
 bench="$build/bench/bench_identity"
 runs=${ZT_BENCH_RUNS:-5}
 [[ -x "$bench" ]] || { echo "identity: $bench not built (configure with -DZT_BENCH=ON)"; exit 1; }
-command -v openssl >/dev/null || { echo "identity: openssl missing, skipped"; exit 0; }
+command -v openssl >/dev/null || { echo "identity: openssl missing: not measured"; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 

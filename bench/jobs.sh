@@ -15,9 +15,9 @@ build=${1:?build dir}
 long=${ZT_BENCH_LONG_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 short=${ZT_BENCH_SHORT_PDF:-/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf}
 ours="$build/bench/bench_jobs"
-[[ -f "$long" && -f "$short" ]] || { echo "jobs: $long or $short missing, skipped"; exit 0; }
-[[ -x "$ours" ]] || { echo "jobs: $ours not built, skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "jobs: qpdf missing, skipped"; exit 0; }
+[[ -f "$long" && -f "$short" ]] || { echo "jobs: $long or $short missing: not measured"; exit 1; }
+[[ -x "$ours" ]] || { echo "jobs: $ours not built: not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "jobs: qpdf missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

@@ -5,13 +5,13 @@
 set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztpdf/ztpdf"
-[[ -x "$ours" ]] || { echo "load_all: $ours not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "load_all: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "load_all: $ours not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "load_all: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
 pdf=${ZT_BENCH_LOAD_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 if [[ ! -f "$pdf" ]]; then
   pdf=$(find /usr/share/doc/texlive-doc -name '*.pdf' -printf '%s %p\n' 2>/dev/null | sort -n | tail -n 1 | cut -d' ' -f2-)
 fi
-[[ -f "$pdf" ]] || { echo "load_all: no PDF to read"; exit 0; }
+[[ -f "$pdf" ]] || { echo "load_all: no PDF to read"; exit 1; }
 echo "input: $pdf ($(stat -c %s "$pdf") bytes)"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -9,8 +9,8 @@ build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
 ours="$build/bench/bench_measure"
 manual=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
-[[ -x "$ours" ]] || { echo "measure: $ours not built, skipped"; exit 0; }
-command -v mutool >/dev/null || { echo "measure: mutool missing, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "measure: $ours not built: not measured"; exit 1; }
+command -v mutool >/dev/null || { echo "measure: mutool missing: not measured"; exit 1; }
 source "$here/best_time.bash"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -9,13 +9,13 @@ set -uo pipefail
 source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 bench="$build/bench/bench_move_preview"
-[[ -x "$bench" ]] || { echo "move_preview: $bench not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "move_preview: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "move_preview: qpdf missing, skipped"; exit 0; }
-command -v mutool >/dev/null || { echo "move_preview: mutool missing, skipped"; exit 0; }
+[[ -x "$bench" ]] || { echo "move_preview: $bench not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "move_preview: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "move_preview: qpdf missing: not measured"; exit 1; }
+command -v mutool >/dev/null || { echo "move_preview: mutool missing: not measured"; exit 1; }
 pdf=${ZT_BENCH_MOVE_PREVIEW_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 runs=${ZT_BENCH_RUNS:-5}
-[[ -f "$pdf" ]] || { echo "move_preview: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "move_preview: $pdf missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

@@ -10,13 +10,13 @@ set -uo pipefail
 source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 ours="$build/tools/ztexport/ztexport"
-[[ -x "$ours" ]] || { echo "office_export: $ours not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "office_export: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "office_export: $ours not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "office_export: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
 for tool in pdftotext soffice; do
-  command -v $tool >/dev/null || { echo "office_export: $tool missing, skipped"; exit 0; }
+  command -v $tool >/dev/null || { echo "office_export: $tool missing: not measured"; exit 1; }
 done
 pdf=${ZT_BENCH_OFFICE_PDF:-/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf}
-[[ -f "$pdf" ]] || { echo "office_export: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "office_export: $pdf missing: not measured"; exit 1; }
 runs=${ZT_BENCH_RUNS:-3}
 office_runs=${ZT_BENCH_OFFICE_RUNS:-1}
 tmp=$(mktemp -d)

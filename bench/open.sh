@@ -5,8 +5,8 @@
 set -euo pipefail
 build=${1:?build dir}
 ours="$build/bench/bench_open"
-[[ -x "$ours" ]] || { echo "open: $ours not built, skipped"; exit 0; }
-command -v pdfinfo >/dev/null || { echo "open: pdfinfo missing, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "open: $ours not built: not measured"; exit 1; }
+command -v pdfinfo >/dev/null || { echo "open: pdfinfo missing: not measured"; exit 1; }
 source "$(dirname "$0")/best_time.bash"
 for file in /usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf /usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf; do
   [[ -f "$file" ]] || { echo "open: $file missing, skipped"; continue; }

@@ -7,10 +7,10 @@
 set -euo pipefail
 build=${1:?build dir}
 ours="$build/bench/bench_open_frames"
-[[ -x "$ours" ]] || { echo "open_frames: $ours not built, skipped"; exit 0; }
-command -v pdfinfo >/dev/null || { echo "open_frames: pdfinfo missing, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "open_frames: $ours not built: not measured"; exit 1; }
+command -v pdfinfo >/dev/null || { echo "open_frames: pdfinfo missing: not measured"; exit 1; }
 file=${ZT_OPEN_FRAMES_FILE:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
-[[ -f "$file" ]] || { echo "open_frames: $file missing, skipped"; exit 0; }
+[[ -f "$file" ]] || { echo "open_frames: $file missing: not measured"; exit 1; }
 source "$(dirname "$0")/best_time.bash"
 read -r runs frames p50 p99 max cpu_p99 cpu_max tab_frame tab_cpu add_tab to_tab after pages < <("$ours" "$file" "${ZT_OPEN_FRAMES_RUNS:-3}")
 best_peer=$(best_of_five pdfinfo "$file")

@@ -9,9 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 program="$build/libs/gui/app/zt_pageview_host"
 pdf=${ZT_BENCH_GRID_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 [[ -x "$program" ]] || { echo "organise grid: $program missing"; exit 1; }
-[[ -f "$pdf" ]] || { echo "organise grid: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "organise grid: $pdf missing: not measured"; exit 1; }
 for tool in xvfb-run xdotool; do
-  command -v "$tool" >/dev/null || { echo "organise grid: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "organise grid: $tool missing: not measured"; exit 1; }
 done
-/usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "organise grid: python3-xlib missing, skipped"; exit 0; }
+/usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "organise grid: python3-xlib missing: not measured"; exit 1; }
 exec xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/organise_grid_bench.py" "$program" "$pdf"

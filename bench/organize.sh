@@ -9,11 +9,11 @@
 set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztorganize/ztorganize"
-[[ -x "$ours" ]] || { echo "organize: $ours not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "organize: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "organize: qpdf missing, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "organize: $ours not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "organize: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "organize: qpdf missing: not measured"; exit 1; }
 pdf=${ZT_BENCH_ORGANIZE_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
-[[ -f "$pdf" ]] || { echo "organize: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "organize: $pdf missing: not measured"; exit 1; }
 runs=${ZT_BENCH_RUNS:-3}
 pages=$(qpdf --show-npages "$pdf")
 echo "input: $pdf ($(stat -c %s "$pdf") bytes, $pages pages), best of $runs"

@@ -11,7 +11,7 @@ set -euo pipefail
 build=${1:?build dir}
 ours="$build/bench/bench_pagetools"
 manual=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
-[[ -x "$ours" ]] || { echo "pagetools: $ours not built, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "pagetools: $ours not built: not measured"; exit 1; }
 if [[ -f "$manual" ]]; then
   "$ours" measure "$manual" 400 2000 | sed 's/^/pagetools: measure: /'
 else

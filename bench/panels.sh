@@ -7,5 +7,5 @@ build=${1:?build dir}
 program="$build/bench/bench_panels"
 pdf=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
 [[ -x "$program" ]] || { echo "panels: $program missing"; exit 1; }
-[[ -f "$pdf" ]] || { echo "panels: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "panels: $pdf missing: not measured"; exit 1; }
 exec "$program" "$pdf" 300

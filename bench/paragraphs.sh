@@ -17,13 +17,13 @@ set -uo pipefail
 source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 bench="$build/bench/bench_paragraphs"
-[[ -x "$bench" ]] || { echo "paragraphs: $bench not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "paragraphs: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
-command -v pdftotext >/dev/null || { echo "paragraphs: pdftotext missing, skipped"; exit 0; }
-command -v mutool >/dev/null || { echo "paragraphs: mutool missing, skipped"; exit 0; }
+[[ -x "$bench" ]] || { echo "paragraphs: $bench not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "paragraphs: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
+command -v pdftotext >/dev/null || { echo "paragraphs: pdftotext missing: not measured"; exit 1; }
+command -v mutool >/dev/null || { echo "paragraphs: mutool missing: not measured"; exit 1; }
 pdf=${ZT_BENCH_PARAGRAPHS_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 runs=${ZT_BENCH_RUNS:-3}
-[[ -f "$pdf" ]] || { echo "paragraphs: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "paragraphs: $pdf missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

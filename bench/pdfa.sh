@@ -7,10 +7,10 @@
 set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztpdfa/ztpdfa"
-[[ -x "$ours" ]] || { echo "pdfa: $ours not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "pdfa: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "pdfa: $ours not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "pdfa: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
 for tool in qpdf python3 bc; do
-  command -v $tool >/dev/null || { echo "pdfa: $tool missing, skipped"; exit 0; }
+  command -v $tool >/dev/null || { echo "pdfa: $tool missing: not measured"; exit 1; }
 done
 runs=${ZT_BENCH_RUNS:-3}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -17,11 +17,11 @@ build=${1:?build dir}
 ours="$build/tools/ztprint/ztprint"
 bench="$build/bench/bench_print"
 pdf=${ZT_BENCH_PRINT_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
-[[ -x "$ours" ]] || { echo "print: $ours not built, skipped"; exit 0; }
-[[ -x "$bench" ]] || { echo "print: $bench not built (configure with -DZT_BENCH=ON), skipped"; exit 0; }
-[[ -f "$pdf" ]] || { echo "print: $pdf missing, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "print: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "print: qpdf missing, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "print: $ours not built: not measured"; exit 1; }
+[[ -x "$bench" ]] || { echo "print: $bench not built (configure with -DZT_BENCH=ON): not measured"; exit 1; }
+[[ -f "$pdf" ]] || { echo "print: $pdf missing: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "print: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "print: qpdf missing: not measured"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/best_time.bash"
 tmp=$(mktemp -d)

@@ -10,8 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 program="$build/apps/zantorel/zantorel"
 pdf=${ZT_BENCH_PRINT_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 [[ -x "$program" ]] || { echo "print frames: $program missing"; exit 1; }
-[[ -f "$pdf" ]] || { echo "print frames: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "print frames: $pdf missing: not measured"; exit 1; }
 for tool in Xvfb qpdf /usr/sbin/cupsd; do
-  command -v "$tool" >/dev/null || { echo "print frames: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "print frames: $tool missing: not measured"; exit 1; }
 done
 exec "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/print_frames_bench.py" "$program" "$pdf"

@@ -19,10 +19,10 @@ bench="$build/bench/bench_print"
 pdf=${ZT_BENCH_PRINT_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 here=$(cd "$(dirname "$0")" && pwd)
 fixture="$here/../tavrin/print/tests/cups/cupsd-fixture.sh"
-[[ -x "$ours" ]] || { echo "print_job: $ours not built, skipped"; exit 0; }
-[[ -x "$bench" ]] || { echo "print_job: $bench not built (configure with -DZT_BENCH=ON), skipped"; exit 0; }
-[[ -f "$pdf" ]] || { echo "print_job: $pdf missing, skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "print_job: qpdf missing, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "print_job: $ours not built: not measured"; exit 1; }
+[[ -x "$bench" ]] || { echo "print_job: $bench not built (configure with -DZT_BENCH=ON): not measured"; exit 1; }
+[[ -f "$pdf" ]] || { echo "print_job: $pdf missing: not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "print_job: qpdf missing: not measured"; exit 1; }
 source "$here/best_time.bash"
 tmp=$(mktemp -d)
 trap 'bash "$fixture" stop "$tmp" >/dev/null 2>&1; rm -rf "$tmp"' EXIT
@@ -43,7 +43,7 @@ if [[ ! -x /usr/sbin/cupsd ]] || ! command -v lp >/dev/null; then
   echo "print_job: cupsd or lp missing (Debian package cups), no hand-off figures"
   exit 0
 fi
-bash "$fixture" start "$tmp" > "$tmp/fixture.log" 2>&1 || { echo "print_job: cupsd did not start: $(tail -n 3 "$tmp/fixture.log")"; exit 0; }
+bash "$fixture" start "$tmp" > "$tmp/fixture.log" 2>&1 || { echo "print_job: cupsd did not start: $(tail -n 3 "$tmp/fixture.log")"; exit 1; }
 export CUPS_SERVER="$tmp/cups.sock" HOME="$tmp" TMPDIR="$tmp"
 unset LPDEST PRINTER
 cupsdisable ZantorelPDF

@@ -5,11 +5,11 @@
 set -euo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztinspect/ztinspect"
-[[ -x "$ours" ]] || { echo "properties_fonts: $ours not built, skipped"; exit 0; }
-command -v pdffonts >/dev/null || { echo "properties_fonts: pdffonts missing, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "properties_fonts: $ours not built: not measured"; exit 1; }
+command -v pdffonts >/dev/null || { echo "properties_fonts: pdffonts missing: not measured"; exit 1; }
 source "$(dirname "$0")/best_time.bash"
 file=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
-[[ -f "$file" ]] || { echo "properties_fonts: $file missing, skipped"; exit 0; }
+[[ -f "$file" ]] || { echo "properties_fonts: $file missing: not measured"; exit 1; }
 best_ours=$(best_of_five "$ours" "$file")
 best_peer=$(best_of_five pdffonts "$file")
 printf 'properties_fonts: %s: font list %.3f s, pdffonts %.3f s, ratio ours/peer %.2f (aim <= 1.5)\n' \

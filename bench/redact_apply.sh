@@ -13,13 +13,13 @@ set -uo pipefail
 source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 ztredact="$build/tools/ztredact/ztredact"
-[[ -x "$ztredact" ]] || { echo "redact_apply: $ztredact not built, skipped"; exit 0; }
+[[ -x "$ztredact" ]] || { echo "redact_apply: $ztredact not built: not measured"; exit 1; }
 for tool in mutool pdftotext qpdf grep hyperfine; do
-  command -v $tool >/dev/null || { echo "redact_apply: $tool missing, skipped"; exit 0; }
+  command -v $tool >/dev/null || { echo "redact_apply: $tool missing: not measured"; exit 1; }
 done
 pdf=${ZT_BENCH_REDACT_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 runs=${ZT_BENCH_RUNS:-3}
-[[ -f "$pdf" ]] || { echo "redact_apply: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "redact_apply: $pdf missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

@@ -11,10 +11,10 @@ set -euo pipefail
 build=${1:?build dir}
 file=${ZT_BENCH_REPAIR_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 ours="$build/bench/bench_repair"
-[[ -f "$file" ]] || { echo "repair: $file missing, skipped"; exit 0; }
-[[ -x "$ours" ]] || { echo "repair: $ours not built, skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "repair: qpdf missing, skipped"; exit 0; }
-command -v mutool >/dev/null || { echo "repair: mutool missing, skipped"; exit 0; }
+[[ -f "$file" ]] || { echo "repair: $file missing: not measured"; exit 1; }
+[[ -x "$ours" ]] || { echo "repair: $ours not built: not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "repair: qpdf missing: not measured"; exit 1; }
+command -v mutool >/dev/null || { echo "repair: mutool missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -23,7 +23,7 @@ damaged="$tmp/looping.pdf"
 cp "$file" "$damaged"
 root=$(grep -a -o '/Root [0-9]* [0-9]* R' "$file" | tail -n 1 | awk '{print $2}')
 catalog=$(qpdf --show-object="$root" "$file" 2>/dev/null)
-[[ -n "$catalog" ]] || { echo "repair: cannot read the catalog of $file, skipped"; exit 0; }
+[[ -n "$catalog" ]] || { echo "repair: cannot read the catalog of $file: not measured"; exit 1; }
 size=$(grep -a -o '/Size [0-9]*' "$file" | tail -n 1 | awk '{print $2}')
 [[ -n $(tail -c 1 "$damaged") ]] && printf '\n' >> "$damaged"
 catalog_at=$(stat -c %s "$damaged")

@@ -8,9 +8,9 @@ set -euo pipefail
 build=${1:?build dir}
 file=${ZT_BENCH_ROTATE_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 ours="$build/bench/bench_engine"
-[[ -f "$file" ]] || { echo "rotate: $file missing, skipped"; exit 0; }
-[[ -x "$ours" ]] || { echo "rotate: $ours not built, skipped"; exit 0; }
-command -v qpdf >/dev/null || { echo "rotate: qpdf missing, skipped"; exit 0; }
+[[ -f "$file" ]] || { echo "rotate: $file missing: not measured"; exit 1; }
+[[ -x "$ours" ]] || { echo "rotate: $ours not built: not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "rotate: qpdf missing: not measured"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

@@ -7,13 +7,13 @@ set -uo pipefail
 source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 ours="$build/tools/ztpdf/ztpdf"
-[[ -x "$ours" ]] || { echo "save: $ours not built, skipped"; exit 0; }
-[[ -x /usr/bin/time ]] || { echo "save: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "save: $ours not built: not measured"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "save: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
 pdf=${ZT_BENCH_SAVE_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 if [[ ! -f "$pdf" ]]; then
   pdf=$(find /usr/share/doc/texlive-doc -name '*.pdf' -printf '%s %p\n' 2>/dev/null | sort -n | tail -n 1 | cut -d' ' -f2-)
 fi
-[[ -f "$pdf" ]] || { echo "save: no PDF to rewrite"; exit 0; }
+[[ -f "$pdf" ]] || { echo "save: no PDF to rewrite"; exit 1; }
 echo "input: $pdf ($(stat -c %s "$pdf") bytes)"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

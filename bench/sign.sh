@@ -11,8 +11,8 @@ bench="$build/bench/bench_sign"
 runs=${ZT_BENCH_RUNS:-5}
 bundle=${ZT_BENCH_CA_BUNDLE:-/etc/ssl/certs/ca-certificates.crt}
 [[ -x "$bench" ]] || { echo "sign: $bench not built (configure with -DZT_BENCH=ON)"; exit 1; }
-command -v openssl >/dev/null || { echo "sign: openssl missing, skipped"; exit 0; }
-[[ -f "$bundle" ]] || { echo "sign: $bundle missing, skipped"; exit 0; }
+command -v openssl >/dev/null || { echo "sign: openssl missing: not measured"; exit 1; }
+[[ -f "$bundle" ]] || { echo "sign: $bundle missing: not measured"; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 

@@ -7,9 +7,9 @@ file=${ZT_TEXT_BENCH_FILE:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 first=${ZT_TEXT_BENCH_FIRST:-1}
 last=${ZT_TEXT_BENCH_LAST:-100}
 zttext="$build/tools/zttext/zttext"
-[[ -f "$file" ]] || { echo "text: $file missing, skipped"; exit 0; }
+[[ -f "$file" ]] || { echo "text: $file missing: not measured"; exit 1; }
 [[ -x "$zttext" ]] || { echo "text: $zttext missing"; exit 1; }
-command -v mutool >/dev/null || { echo "text: mutool missing, skipped"; exit 0; }
+command -v mutool >/dev/null || { echo "text: mutool missing: not measured"; exit 1; }
 
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc -l; }
 best() {  # the best of three runs

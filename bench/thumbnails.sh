@@ -8,9 +8,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 program="$build/apps/zantorel/zantorel"
 pdf=${ZT_BENCH_THUMBNAILS_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 [[ -x "$program" ]] || { echo "thumbnails: $program missing"; exit 1; }
-[[ -f "$pdf" ]] || { echo "thumbnails: $pdf missing, skipped"; exit 0; }
+[[ -f "$pdf" ]] || { echo "thumbnails: $pdf missing: not measured"; exit 1; }
 for tool in xvfb-run xdotool qpdf; do
-  command -v "$tool" >/dev/null || { echo "thumbnails: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "thumbnails: $tool missing: not measured"; exit 1; }
 done
-/usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "thumbnails: python3-xlib missing, skipped"; exit 0; }
+/usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "thumbnails: python3-xlib missing: not measured"; exit 1; }
 exec xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/thumbnails_bench.py" "$program" "$pdf"

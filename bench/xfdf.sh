@@ -6,9 +6,9 @@
 set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztxfdf/ztxfdf"
-[[ -x "$ours" ]] || { echo "xfdf: $ours not built, skipped"; exit 0; }
+[[ -x "$ours" ]] || { echo "xfdf: $ours not built: not measured"; exit 1; }
 for tool in /usr/bin/time pdftk qpdf python3; do
-  command -v "$tool" >/dev/null || { echo "xfdf: $tool missing, skipped"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "xfdf: $tool missing: not measured"; exit 1; }
 done
 tmp=$(mktemp -d)
 source "$(dirname "$0")/best_time.bash"
