@@ -17,7 +17,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from control_e2e import Client, check, poll, quit_without_saving, run_checks, start
 from panels_e2e import centre, widget, widgets

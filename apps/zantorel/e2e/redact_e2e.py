@@ -31,14 +31,13 @@ One start of the program on a three-page letter LibreOffice wrote ("Project Falc
 import base64
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from content_e2e import centre, click_label as click_within, page_rect, run, save, shot, tool, widget, widgets, window_origin
+from content_e2e import centre, click_label as click_within, page_rect, run, save, shot, tool, widgets, window_origin
 from control_e2e import Client, Failure, RealPointer, check, quit_cleanly, run_checks, start, write_pdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztforms"))
