@@ -347,6 +347,10 @@ def styled_checks(c, at, path, root):
     for _ in range(2):
         c.key("Left", ["ctrl", "shift"])
     c.press("Bold")
+    # The button takes the pointer's press from the field, which takes the keyboard back in
+    # a later frame (after the restyle, on a slow build): a commit key sent before that
+    # reaches no field, and the field stays open.
+    c.wait_until(lambda st: any(w.get("focused") for w in widgets(c, role="TextInput")), timeout=30)
     commit_save_and_check(c, path, "the bold word", fields_before)
     fonts = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout
     added = [line for line in fonts.splitlines()[2:] if line not in fonts_before.splitlines()]
