@@ -103,6 +103,9 @@ void paint_check_mark(ImDrawList* painter, ImFont* font, const Rect& r) {
     painter->AddPolyline(points, 3, to_toolkit(kBlack), ImDrawFlags_None, std::max(1.5f, size / 7));
 }
 
+// The room above a single line of text `size` high centred in a box `height` high: a pixel at least.
+float single_line_margin(float height, float size) { return std::max(1.0f, (height - size) / 2); }
+
 void paint_text_value(ImDrawList* painter, Context& ui, const FormField& field, const Rect& r, float size) {
     if (field.value.empty() || field.value.front().empty()) return;
     const std::string shown =
@@ -112,8 +115,11 @@ void paint_text_value(ImDrawList* painter, Context& ui, const FormField& field, 
     float x = r.min.x + 3;
     if (field.quadding == 1) x = (r.min.x + r.max.x - extent.x) / 2;
     if (field.quadding == 2) x = r.max.x - 3 - extent.x;
+    // A single line sits in the middle of its box, as in the field's saved appearance and
+    // in its editor; the lines of a multi-line field start at its top.
+    const float y = field.has_flag(FieldFlag::Multiline) ? r.min.y + 1 : r.min.y + single_line_margin(r.height(), size);
     painter->PushClipRect(to_toolkit(r.min), to_toolkit(r.max), true);
-    painter->AddText(font, size, ImVec2(x, r.min.y + 1), to_toolkit(kBlack), shown.c_str());
+    painter->AddText(font, size, ImVec2(x, y), to_toolkit(kBlack), shown.c_str());
     painter->PopClipRect();
 }
 
@@ -221,8 +227,13 @@ BoxReport field_text_box(Context& ui, engine::DocId doc, edits::FieldEditor& edi
         ImGui::InputTextMultiline(label.c_str(), &editor.text, ImVec2(rect.width(), rect.height()), flags,
                                   field.max_len ? limit_characters : nullptr, &limit);
     } else {
+        // The line's frame fills the field's whole height, so that a click anywhere in the
+        // field lands in it, with the text in the middle where the field shows it.
+        const float line_padding = single_line_margin(rect.height(), ImGui::GetFontSize());
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, line_padding));
         ImGui::SetNextItemWidth(rect.width());
         ImGui::InputText(label.c_str(), &editor.text, flags, field.max_len ? limit_characters : nullptr, &limit);
+        ImGui::PopStyleVar();
     }
     if (editor.text != before) editor.users_text = true;
     report_text_field(ui, static_cast<WidgetId>(id), true, editor.text, {}, password);

@@ -1,5 +1,6 @@
 // The field editor in a headless toolkit: typing within MaxLen characters, Escape,
-// Enter, Tab to the next field, the calendar of a date field and the choice popup.
+// Enter, Tab to the next field, a click anywhere in a tall field, the calendar of a
+// date field and the choice popup.
 #include <gtest/gtest.h>
 
 #include "zantorel/gui/forms/calendar.hpp"
@@ -95,6 +96,28 @@ TEST(FieldEditorView, EnterCommitsAndTabMovesOn) {
     EXPECT_FALSE(f.input.field_editor);
     ASSERT_TRUE(queued_value(f.input));
     EXPECT_EQ(*queued_value(f.input), engine::FieldValue(engine::FieldValue::Text{"Bo"}));
+}
+
+// A tall single-line field: its editor takes a click anywhere in the field, the top
+// and the bottom alike, and keeps the typing going.
+TEST(FieldEditorView, ATallSingleLineFieldTakesAClickAnywhereInIt) {
+    Filling f;
+    f.fields = {text_field("Total", 700, 0)};
+    f.fields[0].widgets[0].rect = {50, 652, 250, 700};  // 48 points high: screen rows 132-180
+    for (const float row : {136.0f, 156.0f, 176.0f}) {
+        f.open(0);
+        f.h.type("A");
+        f.frames();
+        f.h.click({200, row});
+        f.frames();
+        f.h.type("B");
+        f.frames();
+        ASSERT_TRUE(f.input.field_editor) << "a click at row " << row << " ended the editing";
+        EXPECT_EQ(f.input.field_editor->text, "AB") << "the typing after a click at row " << row;
+        EXPECT_FALSE(f.input.queued_edit);
+        f.input.field_editor.reset();
+        f.frames();
+    }
 }
 
 TEST(FieldEditorView, CalendarPicksADayAndCommits) {
