@@ -378,9 +378,11 @@ def shortcut_keys(c):
     c.key("Home")
     c.wait_until(lambda s: (s["active"] or {}).get("page") == 1)
     c.key("N", ["ctrl", "shift"])
-    # The page field reports no focus to the tree: the number is typed once a frame has taken
-    # the shortcut, and the page it goes to is waited for.
-    c.drawn()
+    # The number is typed once the page field, as assistive tools see it, has the keyboard.
+    page_field = "Current page \u2014 type a page number or label (such as iv) and press Enter"
+    c.wait_until(lambda s: any(w.get("focused") and w.get("value") == "1"
+                               for w in c.request("ui.inspect", {"limit": 800})["widgets"]
+                               if w["role"] == "TextInput" and w.get("description") == page_field), timeout=30)
     c.type("4")
     c.key("Enter")
     c.wait_until(lambda s: (s["active"] or {}).get("page") == 4)

@@ -11,6 +11,7 @@
 #include "bars.hpp"
 #include "zantorel/gui/canvas/placement.hpp"
 #include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
@@ -136,8 +137,10 @@ void rail_page_controls(Context& ctx, const canvas::DocumentTab& tab, const engi
     const bool entered = ImGui::InputText(canvas::kPageInputLabel, buffer, sizeof buffer,
                                           ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     const bool left_with_enter = ImGui::IsItemDeactivated() && key_pressed(ctx.input(), Key::Enter);
-    if (pointer_here && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", std::string(tr("Current page \u2014 type a page number or label (such as iv) and press Enter")).c_str());
+    const std::string field_tip(tr("Current page \u2014 type a page number or label (such as iv) and press Enter"));
+    // Assistive tools reach the field as the pointer's tooltip describes it.
+    report_text_field(ctx, field_id, true, buffer, field_tip, false);
+    if (pointer_here && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", field_tip.c_str());
     ImGui::PopID();
     if (ctx.font_for(field_font)) ImGui::PopFont();
     ImGui::PopStyleColor(2);
