@@ -24,7 +24,7 @@ import time
 
 sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from control_e2e import Client, Failure, check, poll, start  # noqa: E402
+from control_e2e import Client, Failure, check, start  # noqa: E402
 from open_e2e import hand_made_pdf  # noqa: E402
 from shell_e2e import wait_windows  # noqa: E402
 
@@ -39,7 +39,6 @@ def scroll_down(c, label, clicks=15):
     time.sleep(0.5)
 
 
-REVEAL_ENTRY_Y = 45  # below the pointer, the middle of the menu's third entry (points)
 
 
 def tiny_pdf(path, pages=1):
@@ -206,29 +205,20 @@ def case_reveal(program, root):
         try:
             c = Client(details["port"], details["token"], details["pid"])
             c.wait_until(lambda s: len(s["documents"]) == 1, timeout=30)
-            # The tab's context menu, right-clicked on the first tab; its third entry
-            # is "Reveal in File Manager". The menu has no nodes in the tree: it is waited for
-            # in the window's pixels, drawn below and right of the pointer.
+            # The tab's context menu, right-clicked on the first tab with the real pointer; its
+            # "Reveal in File Manager" entry is clicked where the menu placed it.
             _, _, wx, wy, _, _ = wait_windows(1)[0]
             tab = c.placed(lambda: next((w for w in c.request("ui.inspect")["widgets"]
                                          if w.get("label") == os.path.basename(doc) and w.get("rect")), None))
             ppp = c.state()["window"]["pixels_per_point"]
             x, y = (tab["rect"][0] + tab["rect"][2]) / 2, (tab["rect"][1] + tab["rect"][3]) / 2
-            area = [int(x), int(y) + 4, int(x) + 120, int(y) + REVEAL_ENTRY_Y + 10]
-            before = c.screenshot(area)[1][2]
             subprocess.run(["xdotool", "mousemove", str(wx + round(x * ppp)), str(wy + round(y * ppp)), "click", "3"],
                            check=True)
-            # Measured hidden in its first frame and placed in the next one: the menu is drawn
-            # once two pictures in a row agree and differ from the tab strip without it.
-            looks = []
-
-            def look():
-                looks.append(c.screenshot(area)[1][2])
-                return looks[-2:]
-
-            poll(look, lambda last: len(last) == 2 and last[0] == last[1] and last[0] != before, "the tab's menu")
-            subprocess.run(["xdotool", "mousemove", str(wx + round((x + 40) * ppp)),
-                            str(wy + round((y + REVEAL_ENTRY_Y) * ppp)), "click", "1"], check=True)
+            entry = c.placed(lambda: next((w for w in c.request("ui.inspect")["widgets"]
+                                           if w.get("label") == "Reveal in File Manager" and w.get("rect")), None))
+            ex, ey = (entry["rect"][0] + entry["rect"][2]) / 2, (entry["rect"][1] + entry["rect"][3]) / 2
+            subprocess.run(["xdotool", "mousemove", str(wx + round(ex * ppp)), str(wy + round(ey * ppp)), "click", "1"],
+                           check=True)
             # The stub writes its record under another name and renames it: a record seen is whole.
             record = os.path.join(root, "dbus.args")
             end = time.monotonic() + 30

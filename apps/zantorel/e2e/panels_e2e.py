@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, start
+from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start
 from edits_e2e import make_pdf
 
 PGF = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
@@ -85,11 +85,6 @@ def show_panel(c, rail_label, panel, shown_label):
     widget(c, shown_label)
 
 
-def region(c, rect):
-    """The window's pixels in RECT (points), a screenshot's rows."""
-    return c.screenshot(rect)[1][2]
-
-
 def save(c):
     c.key("S", ["ctrl"])
     c.wait_until(lambda s: (s["notice"] or "").startswith("Saved") and not active(s)["dirty"], timeout=90)
@@ -100,12 +95,10 @@ def bookmarks_case(c, root):
     path = open_copy(c, root, PGF, 1321, "Bookmarks", "Bookmarks", "Bookmark options")
     widget(c, "Introduction")
     check(find(c, "Tutorial: Euclid's Amber Version of the Elements"), "the tutorials are listed before filtering")
-    # The search field sits left of its Clear button.
-    x0, y0, x1, y1 = c.placed(lambda: (find(c, "Clear") or [None])[0])["rect"]
-    c.click(x=x0 - 40, y=(y0 + y1) / 2)
-    # The search field has no node of its own in the tree, so its focus cannot be waited for:
-    # the text is typed once a frame has taken the click, and the filter's result is waited for.
-    c.drawn()
+    # The search field, named as its label; the text is typed once it has the keyboard.
+    field = c.placed(lambda: next((w for w in widgets(c, "Search") if w["role"] == "TextInput"), None))
+    c.click(x=centre(field)[0], y=centre(field)[1])
+    c.wait_until(lambda s: any(w.get("focused") for w in widgets(c, "Search") if w["role"] == "TextInput"), timeout=20)
     c.type("intro")
     c.wait_until(lambda s: not find(c, "Tutorial: Euclid's Amber Version of the Elements"), timeout=20)
     check(find(c, "Introduction"), "the match is shown")
@@ -116,24 +109,11 @@ def bookmarks_case(c, root):
     c.wait_until(lambda s: s["active"]["page"] == page, timeout=20)
 
     at = centre(min(find(c, "Introduction"), key=lambda w: w["rect"][1]))
-    # The row's menu and its title editor have no nodes in the tree: they are waited for in
-    # the window's pixels. The menu opens below and right of the pointer.
-    area = [int(at[0]), int(at[1]), int(at[0]) + 160, int(at[1]) + 60]
-    before = region(c, area)
     c.request("ui.click", {"x": at[0], "y": at[1], "button": "right"})
-    # The menu is measured hidden in its first frame and placed in the next one: drawn once two
-    # pictures in a row agree and differ from the row without it.
-    looks = []
-
-    def look():
-        looks.append(region(c, area))
-        return looks[-2:]
-
-    poll(look, lambda last: len(last) == 2 and last[0] == last[1] and last[0] != before, "the bookmark's menu")
-    menu = looks[-1]
-    # "Rename" is the menu's first entry, just below and right of the pointer.
-    c.click(x=at[0] + 30, y=at[1] + 14)
-    poll(lambda: region(c, area), lambda now: now != menu, "the bookmark's menu to give way to its title editor")
+    c.press("Rename")
+    # The title editor has the keyboard once the frame after the menu's has drawn it.
+    c.placed(lambda: next((w for w in widgets(c, "Rename") if w["role"] == "TextInput"
+                           and w.get("value") == "Introduction"), None))
     c.drawn()
     c.key("End")
     c.type(" renamed")

@@ -19,7 +19,7 @@ struct AlignMenu {
     bool opened = false;
 
     void frame() {
-        h.frame([&](Context&) {
+        h.frame([&](Context& ui) {
             ImGui::SetNextWindowPos(ImVec2(100, 100));
             ImGui::Begin("host");
             if (!opened) ImGui::OpenPopup("menu");
@@ -27,7 +27,7 @@ struct AlignMenu {
             rects.clear();
             if (ImGui::BeginPopup("menu")) {
                 for (const ArrangeEntry& e : kAlignEntries) {
-                    menu_action_item(slot, e.label, enabled, e.code);
+                    menu_action_item(ui, slot, e.label, enabled, e.code);
                     rects.push_back(rect_from_toolkit(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
                 }
                 ImGui::EndPopup();

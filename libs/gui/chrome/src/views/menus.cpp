@@ -173,8 +173,8 @@ void main_menu(Context& ctx, const ChromeView& view, Color32 heading, ChromeActi
     }
 }
 
-bool menu_action_entry(std::string_view label, bool enabled) {
-    const bool clicked = ImGui::MenuItem(i18n::tr_string(label).c_str(), nullptr, false, enabled);
+bool menu_action_entry(Context& ctx, std::string_view label, bool enabled) {
+    const bool clicked = menu_item_with_shortcut(ctx, i18n::tr_string(label), {}, enabled);
     if (clicked) ImGui::CloseCurrentPopup();
     return clicked;
 }

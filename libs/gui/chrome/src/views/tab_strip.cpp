@@ -182,7 +182,7 @@ void document_tab_row(Context& ctx, const ChromeView& view, TabStripState& st,
         if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
         if (r.clicked && !st.dragged_tab) clicked = i;
         if (ImGui::BeginPopupContextItem()) {
-            tab_context_menu(action, view.tabs[i].doc_id, view.closed_tabs, doc->path().has_value());
+            tab_context_menu(ctx, action, view.tabs[i].doc_id, view.closed_tabs, doc->path().has_value());
             ImGui::EndPopup();
         }
     }
@@ -401,11 +401,11 @@ void tab_strip(Context& ctx, Rect& area, const ChromeView& view, TabStripState& 
     });
 }
 
-void tab_context_menu(std::optional<TabAction>& action, engine::DocId doc, std::span<const std::string> closed_tabs,
+void tab_context_menu(Context& ctx, std::optional<TabAction>& action, engine::DocId doc, std::span<const std::string> closed_tabs,
                       bool has_file) {
-    menu_action_item(action, "Close Tab", true, TabAction{TabAction::Kind::Close, doc});
-    menu_action_item(action, "Reopen Closed Tab", !closed_tabs.empty(), TabAction{TabAction::Kind::ReopenClosed, doc});
-    menu_action_item(action, "Reveal in File Manager", has_file, TabAction{TabAction::Kind::Reveal, doc});
+    menu_action_item(ctx, action, "Close Tab", true, TabAction{TabAction::Kind::Close, doc});
+    menu_action_item(ctx, action, "Reopen Closed Tab", !closed_tabs.empty(), TabAction{TabAction::Kind::ReopenClosed, doc});
+    menu_action_item(ctx, action, "Reveal in File Manager", has_file, TabAction{TabAction::Kind::Reveal, doc});
 }
 
 }  // namespace zantorel::gui::chrome

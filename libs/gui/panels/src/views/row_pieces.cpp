@@ -22,7 +22,7 @@ bool check_result_menu(Context& ctx, const CheckResult& result, std::optional<Ch
     if (!ImGui::BeginPopupContextItem("check-result-menu")) return false;
     for (const CheckMenuEntry& entry : check_result_menu_entries(result)) {
         if (entry.separator_before) ImGui::Separator();
-        if (chrome::menu_action_entry(entry.label, entry.enabled))
+        if (chrome::menu_action_entry(ctx, entry.label, entry.enabled))
             choose_check_menu_entry(entry.action, result, request, explained_rule);
     }
     ImGui::EndPopup();

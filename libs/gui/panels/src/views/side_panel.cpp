@@ -21,6 +21,7 @@
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/labels.hpp"
+#include "zantorel/gui/widgets/named_fields.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
 namespace zantorel::gui::panels {
@@ -128,6 +129,7 @@ void bookmark_search_row(Context& ctx, std::string& query) {
     ImGui::SameLine();
     ImGui::SetNextItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x - kHeaderButton - spacing()));
     ImGui::InputText("##bookmark-search", &query);
+    report_named_text_field(ctx, ImGui::GetItemID(), true, query, {}, false, tr("Search"));
     ImGui::SameLine();
     if (icon_button(ctx, "x", kHeaderButton, false, tr("Clear")).clicked) query.clear();
 }
@@ -252,6 +254,7 @@ void bookmark_rename_editor(TreePass& pass, const render::OutlineItem& item, flo
     ImGui::SetNextItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x - 8));
     const std::string before = rename.text;
     ImGui::InputText("##rename", &rename.text);
+    report_named_text_field(pass.ctx, ImGui::GetItemID(), true, rename.text, {}, false, tr("Rename"));
     if (ImGui::IsItemDeactivated()) {
         const bool escape = key_pressed(pass.ctx.input(), Key::Escape);
         // The toolkit puts the text back on Escape; what was typed no longer matters.
@@ -265,7 +268,7 @@ void bookmark_rename_editor(TreePass& pass, const render::OutlineItem& item, flo
 void bookmark_context_menu(TreePass& pass, const BookmarkPath& path, std::size_t index, std::size_t siblings) {
     for (const BookmarkMenuEntry& entry : bookmark_menu_entries(pass.current_page, index, siblings, path.size())) {
         if (entry.separator_before) ImGui::Separator();
-        if (ImGui::MenuItem(entry.label.c_str(), nullptr, false, entry.enabled))
+        if (menu_item_with_shortcut(pass.ctx, entry.label, {}, entry.enabled))
             pass.ic.bookmark_action = BookmarkRequest{entry.kind, path, {}};
     }
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -61,22 +62,22 @@ inline constexpr std::array<std::pair<ReviewState, std::string_view>, 5> kReview
     {ReviewState::Rejected, i18n::tr_noop("Rejected")},
 }};
 
-// One entry of the open menu with the translated label; a click closes the menu.
-// Answers whether it was clicked (a disabled entry never is).
-bool menu_action_entry(std::string_view label, bool enabled);
+// One entry of the open menu with the translated label, described to assistive tools;
+// a click closes the menu. Answers whether it was clicked (a disabled entry never is).
+bool menu_action_entry(Context& ctx, std::string_view label, bool enabled);
 
 // An entry that stores `request` in `slot` when clicked (dropping what the slot held)
 // and drops it otherwise.
 template <class T>
-void menu_action_item(std::optional<T>& slot, std::string_view label, bool enabled, T request) {
-    if (menu_action_entry(label, enabled)) slot = std::move(request);
+void menu_action_item(Context& ctx, std::optional<T>& slot, std::string_view label, bool enabled, T request) {
+    if (menu_action_entry(ctx, label, enabled)) slot = std::move(request);
 }
 
 // The "Set status" submenu's body: `make` turns the chosen state into the caller's request.
 template <class T, class Make>
-void review_state_menu(std::optional<T>& slot, Make make) {
+void review_state_menu(Context& ctx, std::optional<T>& slot, Make make) {
     for (const auto& [state, label] : kReviewStateEntries)
-        if (menu_action_entry(label, true)) slot = make(state);
+        if (menu_action_entry(ctx, label, true)) slot = make(state);
 }
 
 }  // namespace zantorel::gui::chrome

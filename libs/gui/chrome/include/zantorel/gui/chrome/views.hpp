@@ -163,7 +163,7 @@ void window_frame(Context& ctx, const ChromeView& view, WindowFrameState& state)
 // "Reopen Closed Tab" (enabled while `closed_tabs` is not empty) and "Reveal in File
 // Explorer" (enabled when the document has a file). A click stores the request for
 // `doc` in `action` and closes the menu.
-void tab_context_menu(std::optional<TabAction>& action, engine::DocId doc, std::span<const std::string> closed_tabs,
-                      bool has_file);
+void tab_context_menu(Context& ctx, std::optional<TabAction>& action, engine::DocId doc,
+                      std::span<const std::string> closed_tabs, bool has_file);
 
 }  // namespace zantorel::gui::chrome
