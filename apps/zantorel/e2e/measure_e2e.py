@@ -800,6 +800,14 @@ def main():
         check(len(rows) == 3 and rows[1][2] == "distance" and rows[2][2] == "area", f"rows: {rows}")
         log = open(script + ".log").read().splitlines()
         check(json.loads(log[0])["file_name"] == "measurements.csv", f"dialog: {log}")
+        # The Measure panel lists the saved measurements as rows assistive tools reach.
+        def saved_rows(_):
+            return [w.get("label") for w in c.request("ui.inspect", {"limit": 800})["widgets"]
+                    if (w.get("label") or "").startswith("Page 1: 2.00 in")]
+        try:
+            c.wait_until(lambda s: len(saved_rows(s)) == 2, timeout=30)
+        except Failure:
+            raise Failure(f"the Measure panel's saved rows: {saved_rows(None)}") from None
         check_tools_under_dialogs(c, x0, y0, sx)
         check_crop_and_boxes(c, path)
         comment_checks(c, path, root)

@@ -114,7 +114,7 @@ bool named_button(Context& ui, std::string_view shown, bool enabled = true) {
     return clicked;
 }
 
-void kind_row(const MeasurePanelView& view, MeasurePanelActions& actions) {
+void kind_row(Context& ui, const MeasurePanelView& view, MeasurePanelActions& actions) {
     constexpr std::pair<MeasureKind, std::string_view> kinds[] = {{MeasureKind::Distance, i18n::tr_noop("Distance")},
                                                                   {MeasureKind::Perimeter, i18n::tr_noop("Perimeter")},
                                                                   {MeasureKind::Area, i18n::tr_noop("Area")}};
@@ -125,6 +125,7 @@ void kind_row(const MeasurePanelView& view, MeasurePanelActions& actions) {
         const std::string text(i18n::tr(label));
         const ImVec2 size = ImGui::CalcTextSize(text.c_str());
         if (ImGui::Selectable(text.c_str(), view.active == kind, 0, size)) actions.kind = kind;
+        report_widget(ui, last_item_response(), WidgetRole::SelectableLabel, text, view.active == kind);
     }
 }
 
@@ -199,7 +200,7 @@ void scale_form(Context& ui, MeasureState& state, bool can_annotate, MeasurePane
     ImGui::EndDisabled();
 }
 
-void saved_rows(const MeasureState& state, MeasurePanelActions& actions) {
+void saved_rows(Context& ui, const MeasureState& state, MeasurePanelActions& actions) {
     if (!state.saved) return;
     if (!state.saved->result) {
         coloured_line(kNoticeRed, state.saved->result.error());
@@ -227,6 +228,7 @@ void saved_rows(const MeasureState& state, MeasurePanelActions& actions) {
         ImGui::PushID(static_cast<int>(i));
         if (ImGui::Selectable(row.c_str(), false))
             actions.saved = SavedChoice{m.page, m.index, m.measurement, m.scale};
+        report_widget(ui, last_item_response(), WidgetRole::SelectableLabel, row, false);
         ImGui::PopID();
     }
     ImGui::EndChild();
@@ -239,7 +241,7 @@ MeasurePanelActions measure_panel(Context& ui, const MeasurePanelView& view) {
         return actions;
     }
     MeasureState& state = *view.state;
-    kind_row(view, actions);
+    kind_row(ui, view, actions);
     if (!view.doc) return actions;
     refresh_saved_measurements(state, *view.doc);
     fill_scale_form(state, *view.doc, view.current_page, view.units);
@@ -259,7 +261,7 @@ MeasurePanelActions measure_panel(Context& ui, const MeasurePanelView& view) {
     scale_form(ui, state, view.doc->can_annotate(), actions);
     if (state.notice) coloured_line(kNoticeRed, *state.notice);
     ImGui::Separator();
-    saved_rows(state, actions);
+    saved_rows(ui, state, actions);
     if (named_button(ui, i18n::tr("Export measurements as CSV"))) actions.export_csv = true;
     return actions;
 }
