@@ -39,8 +39,6 @@ def scroll_down(c, label, clicks=15):
     time.sleep(0.5)
 
 
-
-
 def tiny_pdf(path, pages=1):
     kids = " ".join(f"{3 + i} 0 R" for i in range(pages))
     hand_made_pdf(path, ["<< /Type /Catalog /Pages 2 0 R >>", f"<< /Type /Pages /Kids [{kids}] /Count {pages} >>"]
