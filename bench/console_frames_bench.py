@@ -53,7 +53,7 @@ def main():
         found = widgets()
         run = next((w for w in found if w.get("label") == "Run" and "rect" in w), None)
         boxes = [w for w in found if run and w["role"] == "TextInput" and "rect" in w
-                 and w["rect"][3] <= run["rect"][1]]
+                 and w["rect"][3] <= run["rect"][1] and not control_e2e.standing_field(w)]
         return max(boxes, key=lambda w: w["rect"][1]) if boxes else None
 
     try:

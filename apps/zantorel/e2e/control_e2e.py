@@ -20,6 +20,17 @@ import time
 import zlib
 
 
+# The page-number field's description: the window's text fields that stand while a document
+# is open (this field, and the Bookmarks panel's search field) are left out by the checks that
+# look for the field an action opened.
+PAGE_FIELD = "Current page \u2014 type a page number or label (such as iv) and press Enter"
+
+
+def standing_field(w):
+    """Whether the widget is the page-number field or the Bookmarks panel's search field."""
+    return w.get("role") == "TextInput" and (w.get("description") == PAGE_FIELD or w.get("label") == "Search")
+
+
 class Failure(Exception):
     pass
 

@@ -36,7 +36,7 @@ import subprocess
 import sys
 import tempfile
 
-from control_e2e import Client, Failure, check, quit_without_saving, run_checks, start
+from control_e2e import PAGE_FIELD, Client, Failure, check, quit_without_saving, run_checks, standing_field, start
 from edits_e2e import make_pdf, page_text, run, tool
 from fields_e2e import field_properties, form_filling, large_form_save_at_once
 
@@ -175,7 +175,8 @@ def page_dialogs(c, pdf, root):
     c.wait_until(lambda s: "label_style" in labels(c))
     sx0, sy0, sx1, sy1 = c.placed(lambda: drawn_widget(c, "label_style"))["rect"]
     fields = sorted((w for w in c.request("ui.inspect")["widgets"]
-                     if w["role"] == "TextInput" and "rect" in w and abs(w["rect"][0] - sx0) < 4 and w["rect"][1] > sy1),
+                     if w["role"] == "TextInput" and "rect" in w and abs(w["rect"][0] - sx0) < 4 and w["rect"][1] > sy1
+                     and not standing_field(w)),
                     key=lambda w: w["rect"][1])
     check(fields, f"no prefix field under the style drop-down at {sx0, sy1}")
     fx0, fy0, fx1, fy1 = fields[0]["rect"]
@@ -292,7 +293,8 @@ def text_inputs_below(c, label):
     """The text fields under the widget `label`, top to bottom."""
     top = widget(c, label)["rect"][1]
     return sorted((w for w in c.request("ui.inspect")["widgets"]
-                   if w["role"] == "TextInput" and "rect" in w and w["rect"][1] > top), key=lambda w: w["rect"][1])
+                   if w["role"] == "TextInput" and "rect" in w and w["rect"][1] > top and not standing_field(w)),
+                  key=lambda w: w["rect"][1])
 
 
 def protect_with_password(c, pdf, shots):
@@ -342,7 +344,7 @@ def script_windows(c, shots):
     c.wait_until(lambda s: "Output appears here." in labels(c))
     run_top = widget(c, "Run")["rect"][1]
     box = max((w for w in c.request("ui.inspect")["widgets"] if w["role"] == "TextInput" and "rect" in w
-               and w["rect"][3] <= run_top), key=lambda w: w["rect"][1])
+               and w["rect"][3] <= run_top and not standing_field(w)), key=lambda w: w["rect"][1])
     x0, y0, x1, y1 = box["rect"]
     c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
     wait_focused(c, "the console's input")
@@ -379,10 +381,9 @@ def shortcut_keys(c):
     c.wait_until(lambda s: (s["active"] or {}).get("page") == 1)
     c.key("N", ["ctrl", "shift"])
     # The number is typed once the page field, as assistive tools see it, has the keyboard.
-    page_field = "Current page \u2014 type a page number or label (such as iv) and press Enter"
     c.wait_until(lambda s: any(w.get("focused") and w.get("value") == "1"
                                for w in c.request("ui.inspect", {"limit": 800})["widgets"]
-                               if w["role"] == "TextInput" and w.get("description") == page_field), timeout=30)
+                               if w["role"] == "TextInput" and w.get("description") == PAGE_FIELD), timeout=30)
     c.type("4")
     c.key("Enter")
     c.wait_until(lambda s: (s["active"] or {}).get("page") == 4)

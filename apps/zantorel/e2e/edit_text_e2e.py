@@ -63,7 +63,7 @@ from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
-from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, start, window_with
+from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, standing_field, start, window_with
 
 HEADING = "Quarterly report"
 HIDDEN = "Recognised words"
@@ -154,8 +154,9 @@ def commit_save_and_check(c, path, what, fields_before=None):
 
 
 def widgets(c, **wanted):
+    """The widgets with the WANTED values, the window's standing text fields left out."""
     found = c.request("ui.inspect", {"limit": 3000})["widgets"]
-    return [w for w in found if all(w.get(k) == v for k, v in wanted.items())]
+    return [w for w in found if all(w.get(k) == v for k, v in wanted.items()) and not standing_field(w)]
 
 
 def field_values(c):

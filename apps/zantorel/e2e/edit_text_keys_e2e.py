@@ -30,7 +30,7 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, check, quit_cleanly, run_checks, start
+from control_e2e import Client, check, quit_cleanly, run_checks, standing_field, start
 
 MANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 PAGE = 200
@@ -97,7 +97,7 @@ def face_problem(path, text, neighbour):
 def field_value(c):
     """The text of the paragraph's field: the longest text field of the window."""
     found = [w.get("value", "") for w in c.request("ui.inspect", {"limit": 3000})["widgets"]
-             if w.get("role") == "TextInput"]
+             if w.get("role") == "TextInput" and not standing_field(w)]
     return max(found, key=len, default="")
 
 
@@ -223,7 +223,8 @@ def text_box_checks(c, path, root):
 
 
 def text_fields(c):
-    return len([w for w in c.request("ui.inspect", {"limit": 3000})["widgets"] if w.get("role") == "TextInput"])
+    return len([w for w in c.request("ui.inspect", {"limit": 3000})["widgets"]
+                if w.get("role") == "TextInput" and not standing_field(w)])
 
 
 def main():

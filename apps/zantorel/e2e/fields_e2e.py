@@ -15,7 +15,7 @@ import shutil
 import sys
 import time
 
-from control_e2e import Failure, check, poll
+from control_e2e import Failure, check, poll, standing_field
 from edits_e2e import run, tool
 
 FORM = "/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield-textfield.pdf"
@@ -173,7 +173,7 @@ def page_size(path):
 
 def text_box(c):
     return next((w for w in inspect(c) if w["role"] == "TextInput" and "form-field" in str(w.get("id_text", ""))
-                 or (w["role"] == "TextInput" and w.get("label") in (None, ""))), None)
+                 or (w["role"] == "TextInput" and w.get("label") in (None, "") and not standing_field(w))), None)
 
 
 def box_value(c, value):

@@ -47,7 +47,7 @@ import tempfile
 import time
 import zlib
 
-from control_e2e import Client, check, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, check, quit_cleanly, run_checks, standing_field, start, write_pdf
 from edit_text_keys_e2e import MANUAL, PAGE, TYPED, body_paragraph
 
 FIGURES = 2000
@@ -107,7 +107,7 @@ def inspect(c, query=None):
 
 
 def text_fields(c):
-    return len([w for w in inspect(c) if w.get("role") == "TextInput"])
+    return len([w for w in inspect(c) if w.get("role") == "TextInput" and not standing_field(w)])
 
 
 def wait_for(test, timeout, what):

@@ -33,7 +33,7 @@ import time
 sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_e2e import Failure, Session, check, wait_for, wait_windows, windows, stop  # noqa: E402
-from control_e2e import Client, poll, quit_cleanly  # noqa: E402
+from control_e2e import Client, poll, quit_cleanly, standing_field  # noqa: E402
 
 SOURCE = "/usr/share/doc/texlive-doc/latex/adigraph/adigraph_working_test.pdf"
 
@@ -70,7 +70,7 @@ def connect(s, args, extra_env=None):
 def text_fields(c):
     """The values of the text fields on screen, as the channel describes them."""
     widgets = c.request("ui.inspect", {"limit": 500})["widgets"]
-    return [w.get("value", "") for w in widgets if w["role"] == "TextInput"]
+    return [w.get("value", "") for w in widgets if w["role"] == "TextInput" and not standing_field(w)]
 
 
 def case_password(s):

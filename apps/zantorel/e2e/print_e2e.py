@@ -28,7 +28,7 @@ import time
 
 from PIL import Image, ImageChops, ImageStat
 
-from control_e2e import Client, Failure, check, poll, start
+from control_e2e import Client, Failure, check, poll, standing_field, start
 from dialogs_e2e import active_document, choose, click_shown, labels, save_shot, widget
 from edits_e2e import run, tool
 
@@ -137,7 +137,8 @@ def range_field(c):
     if not pages:
         return None
     y = (pages[0]["rect"][1] + pages[0]["rect"][3]) / 2
-    fields = [w for w in widgets if w["role"] == "TextInput" and "rect" in w and w["rect"][1] <= y <= w["rect"][3]]
+    fields = [w for w in widgets if w["role"] == "TextInput" and "rect" in w and w["rect"][1] <= y <= w["rect"][3]
+              and not standing_field(w)]
     return fields[0] if fields else None
 
 

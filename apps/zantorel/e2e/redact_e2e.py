@@ -38,7 +38,7 @@ import tempfile
 import time
 
 from content_e2e import centre, click_label as click_within, page_rect, run, save, shot, tool, widgets, window_origin
-from control_e2e import Client, Failure, RealPointer, check, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, Failure, RealPointer, check, quit_cleanly, run_checks, standing_field, start, write_pdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztforms"))
 from libreoffice_form import writer_pdf  # noqa: E402
@@ -110,7 +110,7 @@ def field_after(c, label):
     found = False
     for w in widgets(c):
         found = found or w.get("label") == label
-        if found and w.get("role") == "TextInput" and "rect" in w:
+        if found and w.get("role") == "TextInput" and "rect" in w and not standing_field(w):
             return w
     return None
 

@@ -30,7 +30,7 @@ import tempfile
 import time
 
 import fields_e2e
-from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, standing_field, start, write_pdf
 
 PAGE = (612, 792)
 FIELDS = {"A": [72, 650, 272, 680], "B": [72, 600, 272, 630], "Name": [72, 550, 272, 580],
@@ -149,7 +149,7 @@ def main():
             widgets = inspect()
             run = next((w for w in widgets if w.get("label") == "Run" and "rect" in w), None)
             boxes = [w for w in widgets if run and w["role"] == "TextInput" and "rect" in w
-                     and w["rect"][3] <= run["rect"][1]]
+                     and w["rect"][3] <= run["rect"][1] and not standing_field(w)]
             return max(boxes, key=lambda w: w["rect"][1]) if boxes else None
 
         def settled_console_input():

@@ -36,14 +36,15 @@ import time
 
 import base64
 
-from control_e2e import Client, Failure, check, decode_png, run_checks, start, write_pdf
+from control_e2e import Client, Failure, check, decode_png, run_checks, standing_field, start, write_pdf
 from dialogs_e2e import click_shown, labels, save_shot
 from edits_e2e import run, tool
 
 
 def text_inputs(c):
     """The text fields shown, from the top down."""
-    fields = [w for w in c.request("ui.inspect")["widgets"] if w["role"] == "TextInput" and w.get("rect")]
+    fields = [w for w in c.request("ui.inspect")["widgets"]
+              if w["role"] == "TextInput" and w.get("rect") and not standing_field(w)]
     return sorted(fields, key=lambda w: (w["rect"][1], w["rect"][0]))
 
 

@@ -36,7 +36,8 @@ import sys
 import tempfile
 import time
 
-from control_e2e import Client, Failure, check, program_output_tail, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import (Client, Failure, check, program_output_tail, quit_cleanly, run_checks, standing_field, start,
+                         write_pdf)
 
 SHOTS = None
 
@@ -413,7 +414,7 @@ def case_names(program, root):
     wait_widget(c, "Configure a Digital ID for Signing", drawn=False)
 
     def fields():
-        return {x.get("label") for x in widgets(c) if x["role"] == "TextInput"}
+        return {x.get("label") for x in widgets(c) if x["role"] == "TextInput" and not standing_field(x)}
 
     def named(wanted, what):
         end = time.monotonic() + 10
