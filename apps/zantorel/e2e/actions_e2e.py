@@ -23,7 +23,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from control_e2e import Client, check, run_checks, start
 from dialogs_e2e import save_shot
