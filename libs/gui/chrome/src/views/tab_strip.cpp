@@ -401,8 +401,8 @@ void tab_strip(Context& ctx, Rect& area, const ChromeView& view, TabStripState& 
     });
 }
 
-void tab_context_menu(Context& ctx, std::optional<TabAction>& action, engine::DocId doc, std::span<const std::string> closed_tabs,
-                      bool has_file) {
+void tab_context_menu(Context& ctx, std::optional<TabAction>& action, engine::DocId doc,
+                      std::span<const std::string> closed_tabs, bool has_file) {
     menu_action_item(ctx, action, "Close Tab", true, TabAction{TabAction::Kind::Close, doc});
     menu_action_item(ctx, action, "Reopen Closed Tab", !closed_tabs.empty(), TabAction{TabAction::Kind::ReopenClosed, doc});
     menu_action_item(ctx, action, "Reveal in File Manager", has_file, TabAction{TabAction::Kind::Reveal, doc});
