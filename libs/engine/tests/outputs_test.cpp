@@ -91,6 +91,9 @@ TEST(SplitTest, PartsFollowTheRequestAndEachIsAWholeFile) {
 TEST(SplitTest, BySizeKeepsAtLeastOnePagePerPart) {
     if (!has_tools()) GTEST_SKIP() << "qpdf or pdftotext missing";
     Engine engine;
+    // The parts' compressed sizes follow their date: a second ticking between the
+    // splits below would move the limit off the two pages it is made of.
+    engine.clock_override = [] { return std::int64_t{1'700'000'000}; };
     const DocId id = open(engine, text_pages(numbered("p", 5)));
     auto whole = engine.split_by_size(id, 100'000'000);
     ASSERT_TRUE(whole);
