@@ -3,15 +3,16 @@
 // subforms of 10 fields), each request the calculate script of another field.
 //
 // usage: bench_xfa_script session COUNT  COUNT requests through one session, one
-//                                        tree shared by all: round trip p50, p99 and
-//                                        the largest, in microseconds
+//                                        tree shared by all, in five rounds: round trip
+//                                        p50, p99 and the largest of the best round, in
+//                                        microseconds
 //        bench_xfa_script heap COUNT     the same COUNT scripts in one long-lived heap
 //                                        (one request that evaluates each with its
 //                                        field as `this`): microseconds a script, the
 //                                        request's own set-up taken off
 //        bench_xfa_script direct COUNT   the same COUNT requests handled on the caller's
-//                                        own thread (no session, no hand-over): p50, p99
-//                                        and the largest, what the run itself costs
+//                                        own thread (no session, no hand-over), rounds
+//                                        as above: what the run itself costs
 //        bench_xfa_script floor COUNT    COUNT empty scripts on a one-node form, run
 //                                        directly (no session): p50 in microseconds,
 //                                        what a fresh heap and object model cost alone
@@ -85,23 +86,30 @@ std::string path_of(int i) {
     return field_som(n / (kGroups * kFields), (n / kFields) % kGroups, n % kFields);
 }
 
-// Times `count` requests, each handed to `handle`: prints p50, p99 and the largest.
+// Times `count` requests, each handed to `handle`, in five rounds, as the heap's side is
+// the best of five: prints the p50, p99 and largest of the round with the lowest p50. A
+// round that meets a processor still waking from idle runs at half speed throughout.
 template <class Handle>
 int time_requests(int count, Handle handle) {
     const XfaFormTree form = generated_form();
-    std::vector<double> micros;
-    for (int i = 0; i < count; ++i) {
-        const Clock::time_point start = Clock::now();
-        const XfaReply reply = handle(calculate_request(form, kScript, path_of(i)));
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        if (reply.error || reply.effects.size() != 1) {
-            std::fprintf(stderr, "bench_xfa_script: unexpected reply: %s\n", reply.error.value_or("no effect").c_str());
-            return 1;
+    std::vector<double> best;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<double> micros;
+        for (int i = 0; i < count; ++i) {
+            const Clock::time_point start = Clock::now();
+            const XfaReply reply = handle(calculate_request(form, kScript, path_of(i)));
+            micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            if (reply.error || reply.effects.size() != 1) {
+                std::fprintf(stderr, "bench_xfa_script: unexpected reply: %s\n",
+                             reply.error.value_or("no effect").c_str());
+                return 1;
+            }
         }
+        std::sort(micros.begin(), micros.end());
+        if (best.empty() || micros[micros.size() / 2] < best[best.size() / 2]) best = std::move(micros);
     }
-    std::sort(micros.begin(), micros.end());
-    const auto at = [&](double q) { return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))]; };
-    std::printf("%.1f %.1f %.1f\n", at(0.5), at(0.99), micros.back());
+    const auto at = [&](double q) { return best[static_cast<std::size_t>(q * static_cast<double>(best.size() - 1))]; };
+    std::printf("%.1f %.1f %.1f\n", at(0.5), at(0.99), best.back());
     return 0;
 }
 

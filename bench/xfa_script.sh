@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # XFA JavaScript: 1,000 trivial calculate requests on a generated 5,001-node form
 # through one scripting session, each with a fresh global object, host and limits on the
-# heap the session's thread keeps (round trip p50 and p99), against the same 1,000
+# heap the session's thread keeps (round trip p50 and p99 of the best of five rounds,
+# as the heap's side takes the best of five), against the same 1,000
 # scripts evaluated in one long-lived heap (a script each, its field as `this`), in the
 # same run: the ratio is what the per-request set-up costs (aim < 3). The floor, an empty
 # script run directly on a one-node form, is what a fresh global object and the object
