@@ -10,6 +10,10 @@
 JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 RELEASE_DIR := build/release
+# The benches' own optimised tree: the release build plus the test hooks several benches
+# drive the window with (scripted file dialogs, a short autosave interval), which the
+# build users run never has.
+BENCH_DIR   := build/bench
 TEST_DIR    := build/asan
 FUZZ_DIR    := build/fuzz
 SAMPLE_PDF  ?= /usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
@@ -64,9 +68,9 @@ test: deps $(TEST_DIR)/build.ninja
 
 bench:
 	@scripts/install-deps --bench
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TESTS=OFF -DZT_BENCH=ON
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
-	bench/run-all $(RELEASE_DIR) $(BENCHES)
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TESTS=OFF -DZT_BENCH=ON -DZT_TEST_HOOKS=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	bench/run-all $(BENCH_DIR) $(BENCHES)
 
 fuzz:
 	@scripts/install-deps --fuzz

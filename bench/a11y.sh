@@ -46,9 +46,10 @@ read -r p_t p_m < <(measure "$tmp/none" sh -c 'pdfinfo -struct "$0" > /dev/null'
 report check "$o_t" "$o_m" "pdfinfo" "$p_t" "$p_m" 2
 
 read -r o_t o_m < <(measure "$tmp/ours.pdf" "$ours" autotag "$tmp/text.pdf" "$tmp/ours.pdf" --full --no-object-streams)
-qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || echo "a11y: qpdf --check FAILED on the auto-tagged file"
+qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || not_measured "a11y: qpdf --check failed on the auto-tagged file"
 read -r s_t s_m < <(measure "$tmp/ours-objstm.pdf" "$ours" autotag "$tmp/text.pdf" "$tmp/ours-objstm.pdf" --full)
-qpdf --check "$tmp/ours-objstm.pdf" > /dev/null 2>&1 || echo "a11y: qpdf --check FAILED on the auto-tagged file with object streams"
+qpdf --check "$tmp/ours-objstm.pdf" > /dev/null 2>&1 || not_measured "a11y: qpdf --check failed on the auto-tagged file with object streams"
 read -r p_t p_m < <(measure "$tmp/qpdf.pdf" qpdf --object-streams=disable "$tmp/text.pdf" "$tmp/qpdf.pdf")
 report autotag "$o_t" "$o_m" "qpdf" "$p_t" "$p_m" 3
 report objstm "$s_t" "$s_m" "qpdf" "$p_t" "$p_m" "- (object streams, shown only)"
+end_bench

@@ -5,13 +5,14 @@
 # each copy (qpdf in.pdf --overlay mark.pdf --repeat=1 -- out.pdf, one process per copy),
 # in the same run, best of three; aim: ours/qpdf <= 2. Every output passes qpdf --check.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 ours="$build/bench/bench_actions"
-[[ -x "$ours" ]] || { echo "actions: $ours not built, FAILED"; exit 1; }
-for tool in qpdf bc; do command -v "$tool" >/dev/null || { echo "actions: $tool missing, FAILED"; exit 1; }; done
-/usr/bin/python3 -c "import reportlab" 2>/dev/null || { echo "actions: reportlab missing, FAILED"; exit 1; }
+[[ -x "$ours" ]] || { echo "actions: $ours not built: not measured"; exit 1; }
+for tool in qpdf bc; do command -v "$tool" >/dev/null || { echo "actions: $tool missing: not measured"; exit 1; }; done
+/usr/bin/python3 -c "import reportlab" 2>/dev/null || { echo "actions: reportlab missing: not measured"; exit 1; }
 manual=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
-[[ -f "$manual" ]] || { echo "actions: $manual missing, FAILED"; exit 1; }
+[[ -f "$manual" ]] || { echo "actions: $manual missing: not measured"; exit 1; }
 copies=${ZT_BENCH_ACTION_COPIES:-10}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -41,7 +42,7 @@ qpdf_run() {
 best() {
   local best=999999 t0 t1 took
   for _ in 1 2 3; do
-    t0=$(date +%s.%N); "$@" || echo "actions: $1 FAILED: $(cat "$tmp/ours.txt" 2>/dev/null)" >&2; t1=$(date +%s.%N)
+    t0=$(date +%s.%N); "$@" || not_measured "actions: $1 failed: $(cat "$tmp/ours.txt" 2>/dev/null)" >&2; t1=$(date +%s.%N)
     took=$(echo "$t1 - $t0" | bc -l)
     best=$(echo "if ($took < $best) $took else $best" | bc -l)
   done
@@ -50,7 +51,8 @@ best() {
 o=$(best ours_run)
 q=$(best qpdf_run)
 for f in "$tmp"/ours/*.pdf "$tmp"/qpdf/*.pdf; do
-  qpdf --check "$f" > /dev/null 2>&1 || echo "actions: qpdf --check FAILED on $f"
+  qpdf --check "$f" > /dev/null 2>&1 || not_measured "actions: qpdf --check failed on $f"
 done
 printf 'actions: Mark as Confidential over %d copies of pgfmanual.pdf: ours %.3f s (%s), qpdf --overlay %.3f s   ours/qpdf %.2f (aim <= 2)\n' \
   "$copies" "$o" "$(head -c 80 "$tmp/ours.txt")" "$q" "$(echo "$o / $q" | bc -l)"
+end_bench

@@ -7,7 +7,7 @@ set -euo pipefail
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
 program="$build/apps/zantorel/zantorel"
-[[ -x "$program" ]] || { echo "actions frames: $program missing, FAILED"; exit 1; }
-for tool in Xvfb qpdf; do command -v "$tool" >/dev/null || { echo "actions frames: $tool missing, FAILED"; exit 1; }; done
+[[ -x "$program" ]] || { echo "actions frames: $program missing: not measured"; exit 1; }
+for tool in Xvfb qpdf; do command -v "$tool" >/dev/null || { echo "actions frames: $tool missing: not measured"; exit 1; }; done
 exec "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/actions_frames_bench.py" "$program" \
   "${ZT_BENCH_ACTION_COPIES:-10}"

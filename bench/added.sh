@@ -63,9 +63,9 @@ report() {
 }
 
 read -r o_t o_m < <(measure "$tmp/ours.pdf" "$stamp" stamp "$tmp/in.pdf" "$tmp/ours.pdf")
-qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || echo "added: qpdf --check FAILED on our stamped file"
+qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || not_measured "added: qpdf --check failed on our stamped file"
 read -r q_t q_m < <(measure "$tmp/qpdf.pdf" qpdf "$tmp/in.pdf" --overlay "$tmp/stamp.pdf" --repeat=1 -- "$tmp/qpdf.pdf")
-qpdf --check "$tmp/qpdf.pdf" > /dev/null 2>&1 || echo "added: qpdf --check FAILED on qpdf's overlay"
+qpdf --check "$tmp/qpdf.pdf" > /dev/null 2>&1 || not_measured "added: qpdf --check failed on qpdf's overlay"
 report stamp "$o_t" "$o_m" "$q_t" "$q_m" "aim <= 1.5"
 
 # The wall clock of /usr/bin/time counts in 10 ms steps, coarse for runs of 30-50 ms: the
@@ -97,7 +97,7 @@ read -r q_t q_m < <(measure "$tmp/json.txt" sh -c 'qpdf --json "$0" > "$1"' "$tm
 report list "$o_t" "$o_m" "$q_t" "$q_m" "its aim is read from the processor time below"
 echo "added: list     of the stamped file: $(grep -c . "$tmp/list.txt") lines listed"
 cpu_ratio list "$ztadd list $tmp/ours.pdf" "qpdf --json $tmp/ours.pdf"
-read -r all one found < <("$stamp" find "$tmp/ours.pdf")
+read -r all one found < <(ran "$stamp" find "$tmp/ours.pdf")
 printf 'added: find     on the stamped file: collect_added_items %.6f s (%s items), find_added_item on the last page %.6f s: ratio %.4f\n' \
   "$all" "$found" "$one" "$(echo "$one / $all" | bc -l)"
 
@@ -108,5 +108,6 @@ if [[ -f "$pdf" ]]; then
   report collect "$o_t" "$o_m" "$q_t" "$q_m" "its aim is read from the processor time below"
   cpu_ratio collect "$ztadd list $pdf" "qpdf --show-npages $pdf"
 else
-  echo "added: $pdf missing, collecting skipped"
+  not_measured "added: $pdf missing, so the collecting figures"
 fi
+end_bench

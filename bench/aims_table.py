@@ -9,6 +9,12 @@ its figure), the figure (the number just before the aim: a ratio ours / peer, a 
 time, a share), the aim, and whether the figure meets it. A figure that can't be read as
 a number against an aim of one comparison is shown with the verdict left empty; an aim
 that is a bare number is a bound from above.
+
+A figure of zero against a bound above zero is a side that did not run (a failed program
+timed as no time, a dead one's memory read as none): it is marked ZERO, not met. A bench
+that ended with a failure ("(benchmark failed: SCRIPT)", printed by run-all) or said
+"not measured: WHY" gives a row of its own. The table ends non-zero when any row is one of
+these, so that `make bench` fails with it.
 """
 import re
 import sys
@@ -19,6 +25,10 @@ NUMBER_BEFORE = re.compile(r"(?P<figure>-?[0-9]+(?:\.[0-9]+)?)(?:\s*[A-Za-z%×]+
 # A note in brackets between a figure and its aim ("= 1.41 (pairs 1.20-1.56) (aim <= 4)").
 TRAILING_NOTE = re.compile(r"\s*\((?!aim\b)[^()]*\)\s*$")
 LIMIT = re.compile(r"(?P<op><=|>=|<|>|≤|≥)?\s*(?P<value>-?[0-9]+(?:\.[0-9]+)?)")
+FAILED_BENCH = re.compile(r"^\(benchmark failed: (?P<script>[^)]*)\)\s*$")
+NOT_MEASURED = re.compile(r"not measured: (?P<why>.*)$")
+# Verdicts that mean the bench did not measure what it names.
+NOT_MEASURED_VERDICTS = ("FAILED", "NOT MEASURED", "ZERO")
 
 
 def verdict(figure, aim):
@@ -28,6 +38,8 @@ def verdict(figure, aim):
     value = float(limit.group("value"))
     # An aim written as a bare number is a bound from above ("aim 0" frames, "aim 50 ms").
     op = {"≤": "<=", "≥": ">=", None: "<="}.get(limit.group("op"), limit.group("op"))
+    if figure == 0 and op in ("<=", "<") and value > 0:
+        return "ZERO"
     met = {"<=": figure <= value, ">=": figure >= value, "<": figure < value, ">": figure > value}[op]
     return "met" if met else "SHORT"
 
@@ -38,6 +50,14 @@ def rows(lines):
         line = line.rstrip("\n")
         if line.startswith("== "):
             script = line[3:].strip()
+            continue
+        failed = FAILED_BENCH.match(line.strip())
+        if failed:
+            yield failed.group("script"), "the bench ended with a failure", "-", "-", "FAILED"
+            continue
+        unmeasured = NOT_MEASURED.search(line)
+        if unmeasured:
+            yield script, unmeasured.group("why").strip()[-90:], "-", "-", "NOT MEASURED"
             continue
         after_last = 0  # a second aim on a line: its figure lies after the first aim's bracket
         for found in AIM.finditer(line):
@@ -62,8 +82,13 @@ def main():
     for script, what, figure, aim, met in table:
         print(f"| {script} | {what.replace('|', '/')} | {figure} | {aim} | {met} |")
     short = sum(1 for row in table if row[4] == "SHORT")
-    print(f"\n{len(table)} figures with an aim, {short} short of it")
+    unmeasured = sum(1 for row in table if row[4] in NOT_MEASURED_VERDICTS)
+    figures = len(table) - sum(1 for row in table if row[4] in ("FAILED", "NOT MEASURED"))
+    print(f"\n{figures} figures with an aim, {short} short of it")
+    if unmeasured:
+        print(f"{unmeasured} rows not measured (FAILED, NOT MEASURED or ZERO): make bench fails")
+    return 1 if unmeasured else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -1,8 +1,14 @@
 #!/usr/bin/python3
-"""The aims table reads the figure each bench line gives before its aim."""
+"""The aims table reads the figure each bench line gives before its aim, marks the benches
+that did not measure, and fails `make bench` with them; run-all passes that on."""
+import os
+import shutil
+import subprocess
 import sys
+import tempfile
 
-sys.path.insert(0, sys.argv[1] if len(sys.argv) > 1 else ".")
+here = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
+sys.path.insert(0, here)
 from aims_table import rows  # noqa: E402
 
 CASES = [
@@ -12,9 +18,15 @@ CASES = [
     ("document_script: loop ztjs / python3 = 0.82 (lowest 0.48, highest 1.29 of the turns) (aim <= 3)", "0.82", "met"),
     ("pageview: 100 % wheel: frame wall ms p50 17.21, p99 56.70, max 71.79; frames over 50 ms 46 (aim 0)", "46",
      "SHORT"),
+    ("pageview: 400 % PageDown: frames over 50 ms 0 (aim 0)", "0", "met"),
     ("prepare frames: dragging a widget: 22 frames, interface thread CPU p50 6.63 ms, p99 10.61 ms, longest "
      "10.61 ms (aim < 16.7 ms); longest wall 31.1 ms", "10.61 ms", "met"),
     ("xfa_script: request p50 / long-lived heap = 2.7 (aim < 3) at load 17.69", "2.7", "met"),
+    # A failed program timed as no time, or a dead one's memory read as none.
+    ("optimize_scan: grey time ours / gs = 0.00 (aim <= 1.5)", "0.00", "ZERO"),
+    ("pageview: 100 %: RSS after the scroll ours / peer = 0.00 (0 / 164 MiB) (aim <= 1.5)", "0.00", "ZERO"),
+    ("(benchmark failed: arms.sh)", "-", "FAILED"),
+    ("pageview: not measured: the program ended before the scroll (exit -11)", "-", "NOT MEASURED"),
 ]
 failures = 0
 for line, figure, verdict in CASES:
@@ -23,5 +35,46 @@ for line, figure, verdict in CASES:
     if got != (figure, verdict):
         failures += 1
         print(f"FAILED: {line!r}: read {got}, wanted {(figure, verdict)}")
+
+# Whole logs: the table's exit status is what ends `make bench`.
+LOGS = {
+    "all met": (["== a.sh", "a: ratio 0.80 (aim <= 1.5)", "== b.sh", "b: frames over 50 ms 0 (aim 0)"], 0, []),
+    "a short figure alone": (["== a.sh", "a: ratio 1.80 (aim <= 1.5)"], 0, ["SHORT"]),
+    "made up of every failure": ([
+        "== a.sh", "a: ratio 0.80 (aim <= 1.5)", "(benchmark failed: a.sh)",
+        "== b.sh", "b: ratio 0.00 (aim <= 1.5)",
+        "== c.sh", "c: not measured: the program ended before its first frame",
+        "== d.sh", "d: ratio 2.10 (aim <= 1.5)"], 1, ["FAILED", "ZERO", "NOT MEASURED", "SHORT"]),
+}
+with tempfile.TemporaryDirectory() as tmp:
+    for name, (lines, status, marks) in LOGS.items():
+        log = os.path.join(tmp, "log")
+        with open(log, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        run = subprocess.run([sys.executable, os.path.join(here, "aims_table.py"), log],
+                             capture_output=True, text=True)
+        missing = [mark for mark in marks if f"| {mark} |" not in run.stdout]
+        if run.returncode != status or missing:
+            failures += 1
+            print(f"FAILED: log {name!r}: exit {run.returncode} (wanted {status}), marks missing {missing}\n{run.stdout}")
+
+    # run-all over a folder of made-up benches: one fails, one measures nothing.
+    bench = os.path.join(tmp, "bench")
+    os.mkdir(bench)
+    for tool in ("run-all", "aims_table.py"):
+        shutil.copy(os.path.join(here, tool), bench)
+    scripts = {
+        "good.sh": "echo 'good: ratio 0.90 (aim <= 1.5)'",
+        "broken.sh": "echo 'broken: ratio 0.00 (aim <= 1.5)'; exit 3",
+    }
+    for script, body in scripts.items():
+        with open(os.path.join(bench, script), "w") as f:
+            f.write("#!/usr/bin/env bash\n" + body + "\n")
+    for names, status in ((["good.sh"], 0), ([], 1), (["broken.sh"], 1)):
+        run = subprocess.run(["bash", os.path.join(bench, "run-all"), tmp, *names], capture_output=True, text=True)
+        if run.returncode != status:
+            failures += 1
+            print(f"FAILED: run-all {names or 'every bench'}: exit {run.returncode}, wanted {status}\n{run.stdout}")
+
 print("aims table: every line read as wanted" if not failures else "aims table: lines misread")
 sys.exit(1 if failures else 0)

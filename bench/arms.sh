@@ -10,20 +10,21 @@ build=${1:?build dir}
 ours="$build/bench/bench_engine"
 src=${ZT_BENCH_ARMS_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 runs=${ZT_BENCH_RUNS:-3}
-[[ -x "$ours" ]] || { echo "arms: $ours not built: not measured"; exit 1; }
-[[ -f "$src" ]] || { echo "arms: $src missing: not measured"; exit 1; }
-command -v qpdf >/dev/null || { echo "arms: qpdf missing: not measured"; exit 1; }
+source "$(dirname "$0")/measured.bash"
+require_tools arms "$ours" qpdf bc
+require_files arms "$src"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 n=$(qpdf --show-npages "$src")
-(( n >= 1000 )) || { echo "arms: $src has only $n pages: not measured"; exit 1; }
+(( n >= 1000 )) || { echo "arms: not measured: $src has only $n pages"; exit 1; }
 qpdf --empty --pages "$src" 1-1000 -- "$tmp/big.pdf"
 qpdf --empty --pages "$src" 1-500 -- "$tmp/a.pdf"
 qpdf --empty --pages "$src" 501-1000 -- "$tmp/b.pdf"
 echo "arms: input 1,000 pages of $(basename "$src") ($(stat -c %s "$tmp/big.pdf") bytes), best of $runs"
 
-# best OUT CMD...: the best wall seconds of the runs (OUT emptied before each).
+# best OUT CMD...: the best wall seconds of the runs (OUT emptied before each); a failed
+# run prints nothing and fails.
 best() {
   local out=$1; shift
   local b=999999 t0 t1 s
@@ -31,7 +32,7 @@ best() {
     rm -rf "$out"
     [[ "$out" == */ ]] && mkdir -p "$out"
     t0=$(date +%s.%N)
-    "$@" >/dev/null 2>"$tmp/err" || { echo "failed: $* ($(cat "$tmp/err"))" >&2; echo 0; return; }
+    "$@" >/dev/null 2>"$tmp/err" || { echo "arms: failed: $* ($(tail -n 3 "$tmp/err"))" >&2; return 1; }
     t1=$(date +%s.%N)
     s=$(echo "$t1 - $t0" | bc -l)
     b=$(echo "if ($s < $b) $s else $b" | bc -l)
@@ -39,10 +40,10 @@ best() {
   echo "$b"
 }
 
-check() {  # FILE EXPECTED_PAGES
-  qpdf --check "$1" >/dev/null 2>&1 || echo "arms: qpdf --check failed on $1"
-  local got; got=$(qpdf --show-npages "$1" 2>/dev/null)
-  [[ "$got" == "$2" ]] || echo "arms: $1 has $got pages, expected $2"
+check() {  # NAME FILE EXPECTED_PAGES
+  checked_pdf arms "$2" "the output of $1" || return 1
+  local got; got=$(qpdf --show-npages "$2" 2>/dev/null)
+  [[ "$got" == "$3" ]] || { not_measured "arms: $1: $2 has $got pages, expected $3"; return 1; }
 }
 
 report() {  # NAME OURS PEER PEER_NAME
@@ -50,19 +51,32 @@ report() {  # NAME OURS PEER PEER_NAME
     "$(echo "$2 / $3" | bc -l)"
 }
 
-o=$(best "$tmp/ours-rot.pdf" "$ours" rotate-save "$tmp/big.pdf" "$tmp/ours-rot.pdf")
-p=$(best "$tmp/peer-rot.pdf" qpdf --rotate=+90:1 "$tmp/big.pdf" "$tmp/peer-rot.pdf")
-check "$tmp/ours-rot.pdf" 1000
-report "rotate page 1 + save" "$o" "$p" "qpdf --rotate=+90:1"
+name="rotate page 1 + save"
+if o=$(best "$tmp/ours-rot.pdf" "$ours" rotate-save "$tmp/big.pdf" "$tmp/ours-rot.pdf") &&
+   p=$(best "$tmp/peer-rot.pdf" qpdf --rotate=+90:1 "$tmp/big.pdf" "$tmp/peer-rot.pdf"); then
+  check "$name" "$tmp/ours-rot.pdf" 1000 && report "$name" "$o" "$p" "qpdf --rotate=+90:1"
+else
+  not_measured "arms: $name: a run failed"
+fi
 
-o=$(best "$tmp/ours-split/" "$ours" split "$tmp/big.pdf" "$tmp/ours-split")
-p=$(best "$tmp/peer-split/" qpdf --split-pages "$tmp/big.pdf" "$tmp/peer-split/page-%d.pdf")
-parts=$(ls "$tmp/ours-split" | wc -l)
-[[ "$parts" == 1000 ]] || echo "arms: split wrote $parts files, expected 1000"
-check "$tmp/ours-split/part-500.pdf" 1
-report "split into single pages" "$o" "$p" "qpdf --split-pages"
+name="split into single pages"
+if o=$(best "$tmp/ours-split/" "$ours" split "$tmp/big.pdf" "$tmp/ours-split") &&
+   p=$(best "$tmp/peer-split/" qpdf --split-pages "$tmp/big.pdf" "$tmp/peer-split/page-%d.pdf"); then
+  parts=$(ls "$tmp/ours-split" | wc -l)
+  if [[ "$parts" != 1000 ]]; then
+    not_measured "arms: $name: split wrote $parts files, expected 1000"
+  else
+    check "$name" "$tmp/ours-split/part-500.pdf" 1 && report "$name" "$o" "$p" "qpdf --split-pages"
+  fi
+else
+  not_measured "arms: $name: a run failed"
+fi
 
-o=$(best "$tmp/ours-comb.pdf" "$ours" combine "$tmp/a.pdf" "$tmp/b.pdf" "$tmp/ours-comb.pdf")
-p=$(best "$tmp/peer-comb.pdf" qpdf --empty --pages "$tmp/a.pdf" "$tmp/b.pdf" -- "$tmp/peer-comb.pdf")
-check "$tmp/ours-comb.pdf" 1000
-report "combine two 500-page files" "$o" "$p" "qpdf --empty --pages a b --"
+name="combine two 500-page files"
+if o=$(best "$tmp/ours-comb.pdf" "$ours" combine "$tmp/a.pdf" "$tmp/b.pdf" "$tmp/ours-comb.pdf") &&
+   p=$(best "$tmp/peer-comb.pdf" qpdf --empty --pages "$tmp/a.pdf" "$tmp/b.pdf" -- "$tmp/peer-comb.pdf"); then
+  check "$name" "$tmp/ours-comb.pdf" 1000 && report "$name" "$o" "$p" "qpdf --empty --pages a b --"
+else
+  not_measured "arms: $name: a run failed"
+fi
+end_bench

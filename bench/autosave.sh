@@ -8,6 +8,7 @@
 #   the watcher thread's CPU over 10 idle seconds with 20 files open (reported)
 # An argument after the build folder runs only "work", "window" or "watch".
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 what=${2:-all}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,4 +33,6 @@ if [[ -z "$big" ]]; then
   big="$tmp/big.pdf"
 fi
 "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/autosave_bench.py" \
-  "$program" "$bench" "$big" "$small" "$what"
+  "$program" "$bench" "$big" "$small" "$what" ||
+  not_measured "autosave: the bench program failed"
+end_bench

@@ -33,6 +33,7 @@ import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
+from measured import NotMeasured, run_bench  # noqa: E402
 
 RUNS = 3
 ROUNDS = 5
@@ -187,9 +188,10 @@ def window_autosave(programs, big, root):
             wall, cpu, seconds, snapshot = window_run(program, big, root, f"{label}-{round_no}-snapshot",
                                                       AUTOSAVE_SECONDS)
             if snapshot is None:
-                print(f"autosave: window: {label}: no snapshot within 120 s, FAILED")
-                return
+                raise NotMeasured(f"autosave: window: {label}: no snapshot within 120 s")
             check = subprocess.run(["qpdf", "--check", snapshot], capture_output=True)
+            if check.returncode not in (0, 3):
+                raise NotMeasured(f"autosave: window: {label}: the snapshot fails qpdf --check")
             size = os.path.getsize(snapshot)
             os.remove(snapshot)
             quiet_wall, quiet_cpu, _, _ = window_run(program, big, root, f"{label}-{round_no}-quiet", 100_000,
@@ -255,8 +257,7 @@ def watcher_idle(program, small, root):
             with open(f"/proc/{pid}/task/{tid}/comm") as f:
                 names.add(f.read().strip())
         if "zantorel-watch" not in names:
-            print(f"autosave: watcher: no zantorel-watch thread among {sorted(names)}, FAILED")
-            return
+            raise NotMeasured(f"autosave: watcher: no zantorel-watch thread among {sorted(names)}")
         w0, p0 = thread_seconds(pid, "zantorel-watch"), process_ticks(pid)
         time.sleep(IDLE_SECONDS)
         w1, p1 = thread_seconds(pid, "zantorel-watch"), process_ticks(pid)
@@ -286,4 +287,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

@@ -85,7 +85,11 @@ int main(int argc, char** argv) {
         pool.set_result_waker({});
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A page that failed to draw was not timed: no figure, and a failure the caller sees.
+    if (failures) {
+        std::fprintf(stderr, "%zu pages failed\n", failures);
+        return 1;
+    }
     std::printf("%.3f\n", secs);
-    if (failures) std::fprintf(stderr, "%zu pages failed\n", failures);
     return 0;
 }

@@ -3,6 +3,7 @@
 # camera tool does, against ImageMagick's -distort Perspective plus -level over the same
 # file in the same run, whole process against whole process (best of 3 each).
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 exe="$build/bench/bench_camera"
 [[ -x "$exe" ]] || { echo "bench_camera not built in $build/bench"; exit 1; }
@@ -39,3 +40,4 @@ theirs=$(best convert "$tmp/photo.ppm" -define distort:viewport="${ow}x${oh}+0+0
 echo "output: $size"
 echo "zantorel straighten+clean: ${ours} ms   ImageMagick -distort Perspective -level: ${theirs} ms"
 awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b > 0) printf "ratio (zantorel / ImageMagick): %.2f (aim <= 1)\n", a / b }'
+end_bench

@@ -32,6 +32,7 @@ import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
+from measured import not_measured  # noqa: E402
 
 PAGES_SCROLLED = 200
 QUERY = "the"
@@ -233,7 +234,7 @@ def snapshot_bench(program, pdf):
         cpu = max(x[1] for x in longest)
         print(f"canvas frames: snapshot: toast {sorted(notices)}; pdftoppm drew {size} at {72 * scale:.1f} dpi")
         if not pixels or (int(pixels.group(1)), int(pixels.group(2))) != (SNAPSHOT_PX, SNAPSHOT_PX):
-            print(f"canvas frames: snapshot: the copied area is not {SNAPSHOT_PX} x {SNAPSHOT_PX} pixels, WRONG")
+            not_measured(f"canvas frames: snapshot: the copied area is not {SNAPSHOT_PX} x {SNAPSHOT_PX} pixels")
         print(f"canvas frames: snapshot of {SNAPSHOT_PX} x {SNAPSHOT_PX} px at {SNAPSHOT_ZOOM} %: release to toast "
               f"{o:.3f} s, pdftoppm of the region {p:.3f} s, ratio {o / p:.2f} (aim <= {SNAPSHOT_AIM}"
               f"{'' if o / p <= SNAPSHOT_AIM else ', OVER'}), best of {RUNS}; longest frame meanwhile wall "

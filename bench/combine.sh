@@ -31,7 +31,7 @@ echo "input: 20 files of 100 pages ($(du -sh "$tmp/twenty" | cut -f1)), 200 file
 
 read -r j_t j_m < <(measure "$tmp/ours.pdf" "$ours" join "$tmp/ours.pdf" "${twenty[@]}")
 "$ours" join "$tmp/ours.pdf" "${twenty[@]}"
-qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || echo "combine: qpdf --check FAILED on the combined file"
+qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || not_measured "combine: qpdf --check failed on the combined file"
 [[ "$(qpdf --show-npages "$tmp/ours.pdf")" == 2000 ]] || echo "combine: the combined file does not have 2000 pages"
 read -r q_t q_m < <(measure "$tmp/peer.pdf" qpdf --empty --pages "${twenty[@]}" -- "$tmp/peer.pdf")
 printf 'combine 20 files: ours %.3f s %d KiB   qpdf --empty --pages %.3f s %d KiB   ours/peer: time %.2f (aim <= 1.5)\n' \
@@ -42,3 +42,4 @@ read -r c_t c_m < <(measure "$tmp/none" "$ours" check "${folder[@]}")
 read -r n_t n_m < <(measure "$tmp/none" bash -c 'for f in "$@"; do qpdf --show-npages "$f"; done > /dev/null' _ "${folder[@]}")
 printf 'combine adding 200 files: ours %.3f s %d KiB   qpdf --show-npages loop %.3f s %d KiB   ours/peer: time %.2f (aim <= 2)\n' \
   "$c_t" "$c_m" "$n_t" "$n_m" "$(echo "$c_t / $n_t" | bc -l)"
+end_bench

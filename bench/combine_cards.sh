@@ -22,7 +22,7 @@ measure() { best_time_and_memory combine_cards "$runs" "$tmp" "$@"; }
 
 qpdf --empty --pages "$manual" 1-300 -- "$tmp/cards.pdf"
 mkdir -p "$tmp/peer"
-"$ours" cards "$tmp/cards.pdf" 595.276 841.89 || echo "combine cards: FAILED to picture the pages"
+"$ours" cards "$tmp/cards.pdf" 595.276 841.89 || not_measured "combine cards: failed to picture the pages"
 read -r o_t o_m < <(measure "$tmp/none" "$ours" cards "$tmp/cards.pdf" 595.276 841.89)
 read -r p_t p_m < <(measure "$tmp/none" bash -c '
   for part in "1 100" "101 200" "201 300"; do
@@ -33,3 +33,4 @@ read -r p_t p_m < <(measure "$tmp/none" bash -c '
 [[ "$(ls "$tmp/peer" | wc -l)" == 300 ]] || echo "combine cards: pdftoppm did not draw 300 pages"
 printf 'combine cards of 300 pages: ours %.3f s %d KiB   3 x pdftoppm -scale-to 768 %.3f s %d KiB   ours/peer: time %.2f (aim <= 1.5)\n' \
   "$o_t" "$o_m" "$p_t" "$p_m" "$(echo "$o_t / $p_t" | bc -l)"
+end_bench

@@ -10,6 +10,7 @@
 #   without it (aim <= 1.05)
 # The files both programs wrote are checked with qpdf --check.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 docs=/usr/share/doc/texlive-doc/latex/hyperref
 paper=$docs/paper.pdf links=$docs/hyperref.pdf
@@ -60,26 +61,29 @@ JS
 
 hl_ours=999999 hl_peer=999999 ls_ours=999999 ls_peer=999999
 for run in 1 2 3 4 5; do
-  hl_ours=$(min "$(seconds_of "$("$ours" highlights "$paper" "$tmp/ours.pdf" 1000)")" "$hl_ours")
+  hl_ours=$(min "$(seconds_of "$(ran "$ours" highlights "$paper" "$tmp/ours.pdf" 1000)")" "$hl_ours")
   cp "$paper" "$tmp/peer.pdf"
   hl_peer=$(min "$(seconds_of "$(mutool run "$tmp/highlights.js" "$tmp/peer.pdf" "$tmp/peer.pdf" 2>/dev/null)")" "$hl_peer")
-  ls_ours=$(min "$(seconds_of "$("$ours" lists "$links" 2>/dev/null)")" "$ls_ours")
+  ls_ours=$(min "$(seconds_of "$(ran "$ours" lists "$links" 2>/dev/null)")" "$ls_ours")
   ls_peer=$(min "$(seconds_of "$(mutool run "$tmp/walk.js" "$links" 2>/dev/null | sed -n 1p)")" "$ls_peer")
 done
 for written in ours peer; do
-  qpdf --check "$tmp/$written.pdf" >/dev/null 2>&1 || echo "comments: qpdf --check FAILED on the file $written highlighted"
+  qpdf --check "$tmp/$written.pdf" >/dev/null 2>&1 || not_measured "comments: qpdf --check failed on the file $written highlighted"
 done
-echo "comments: ours lists $("$ours" lists "$links" 2>&1 >/dev/null); mutool walks $(mutool run "$tmp/walk.js" "$links" 2>/dev/null | sed -n 2p)"
+echo "comments: ours lists $(ran "$ours" lists "$links" 2>&1 >/dev/null); mutool walks $(mutool run "$tmp/walk.js" "$links" 2>/dev/null | sed -n 2p)"
 report "1000 highlights and save" "$hl_ours" "$hl_peer" "mutool run" 1.5
 report "opening and both lists of hyperref.pdf" "$ls_ours" "$ls_peer" "mutool walk" 1.5
 
 if [[ -f "$manual" ]]; then
   best_open=999999 best_display=999999
   for run in 1 2 3; do
-    out=$("$ours" open "$manual")
+    out=$(ran "$ours" open "$manual")
     best_open=$(min "$(seconds_of "$(echo "$out" | sed -n 1p)")" "$best_open")
     best_display=$(min "$(seconds_of "$(echo "$out" | sed -n 2p)")" "$best_display")
   done
   printf 'comments: opening pgfmanual.pdf %.3f s, of which the display-copy step %.4f s: ratio with/without %.3f (aim <= 1.05)\n' \
     "$best_open" "$best_display" "$(echo "$best_open / ($best_open - $best_display)" | bc -l)"
+else
+  not_measured "comments: $manual missing, so its figures"
 fi
+end_bench

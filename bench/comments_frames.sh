@@ -24,8 +24,8 @@ if [[ $which != microtype ]]; then
   files+=("$tmp/comments-5000.pdf")
 fi
 if [[ $which != generated ]]; then
-  [[ -f "$carets" ]] && files+=("$carets") || echo "comment frames: $carets missing, left out"
+  [[ -f "$carets" ]] || { echo "comment frames: not measured: $carets missing (scripts/install-deps installs it)"; exit 1; }
+  files+=("$carets")
 fi
-[[ ${#files[@]} -gt 0 ]] || exit 0
 exec "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/comments_frames_bench.py" \
   "$program" "$phase" "${files[@]}"

@@ -22,7 +22,7 @@ trap 'rm -rf "$tmp"' EXIT
 measure() { best_time_and_memory compare "$runs" "$tmp" "$@"; }
 
 /usr/bin/python3 "$here/compare_inputs.py" "$tmp/old.pdf" "$tmp/new.pdf" "$pages" || { echo "compare: the inputs were not made"; exit 1; }
-echo "input: $pages pages each; best of $runs; $("$ours" text "$tmp/old.pdf" "$tmp/new.pdf")"
+echo "input: $pages pages each; best of $runs; $(ran "$ours" text "$tmp/old.pdf" "$tmp/new.pdf")"
 
 words() { pdftotext "$1" - | tr -s ' \n\t\f' '\n\n\n\n' > "$2"; }
 export -f words
@@ -44,3 +44,4 @@ read -r v_t v_m < <(measure "$tmp/none" "$ours" visual "$tmp/old.pdf" "$tmp/new.
 read -r q_t q_m < <(measure "$tmp/none" bash -c 'pixels "$0" "$1" "$2/pixels"; true' "$tmp/old.pdf" "$tmp/new.pdf" "$tmp")
 printf 'compare visual 72 dpi: ours %.3f s %d KiB   pdftoppm + compare -metric AE %.3f s %d KiB   ours/peer: time %.2f (aim <= 1)\n' \
   "$v_t" "$v_m" "$q_t" "$q_m" "$(echo "$v_t / $q_t" | bc -l)"
+end_bench

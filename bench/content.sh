@@ -2,6 +2,7 @@
 # Parsing and writing every page's content of a large PDF, against mutool clean -s
 # (which also decodes, parses and rewrites every content stream) on the same file.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 file=${ZT_BENCH_CONTENT_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 ours="$build/bench/bench_content"
@@ -23,3 +24,4 @@ done
 echo "content: $(cat "$tmp/ours.txt")"
 printf 'content: ours %.3f s, mutool clean -s %.3f s, ratio ours/peer %.2f\n' \
   "$best_ours" "$best_peer" "$(echo "$best_ours / $best_peer" | bc -l)"
+end_bench

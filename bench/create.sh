@@ -26,7 +26,7 @@ done
 
 check() {
   if command -v qpdf >/dev/null && ! qpdf --check "$1" > "$tmp/check.txt" 2>&1; then
-    echo "create: qpdf --check FAILED on $2: $(tail -n 2 "$tmp/check.txt")"
+    not_measured "create: qpdf --check failed on $2: $(tail -n 2 "$tmp/check.txt")"
   fi
 }
 
@@ -52,3 +52,4 @@ for f in "$tmp"/jpeg/*.jpg; do
 done
 echo "create: $same of $n JPEGs taken out of ours equal their input"
 compare_run "$count PNGs of 0.75 MP" "$tmp/png"
+end_bench

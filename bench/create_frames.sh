@@ -4,6 +4,7 @@
 # until the new tab is up (frame CPU p50/p99/max, aim p99 < 16.7 ms; wall p99/max), under
 # Xvfb (see create_frames_bench.py).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
 program="$build/apps/zantorel/zantorel"
@@ -16,4 +17,6 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 source "$here/photos.bash"
 make_photos "$tmp" "$tmp/jpeg" "$count"
-xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/create_frames_bench.py" "$program" "$tmp"/jpeg/p*.jpg
+xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/create_frames_bench.py" "$program" "$tmp"/jpeg/p*.jpg ||
+  not_measured "create frames: the bench program failed"
+end_bench

@@ -6,6 +6,7 @@
 # what every field event pays for its run of '1+2' (its thread, heap and globals),
 # without and after 50 KB of document-level scripts.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 ztjs="$build/tools/ztjs/ztjs"
 bench="$build/bench/bench_document_script"
@@ -40,14 +41,15 @@ printf 'document_script: 1,000,000-iteration loop: ztjs %.1f ms (ended by "%s"),
     "$ours" "${ended//_/ }" "$peer" "$load_before" "$load_after"
 printf 'document_script: loop ztjs / python3 = %s (lowest %s, highest %s of the turns) (aim <= 3)\n' \
     "$ratio" "$low" "$high"
-read -r ms in_process < <("$bench" loop 5)
+read -r ms in_process < <(ran "$bench" loop 5)
 printf 'document_script: the same loop in process: %.1f ms (%s)\n' "$ms" "$in_process"
-read -r p50 p90 worst < <("$bench" thread 300)
+read -r p50 p90 worst < <(ran "$bench" thread 300)
 printf "document_script: the run's thread alone (1 GiB stack, started and joined): p50 %.0f us, p90 %.0f us, max %.0f us\n" \
     "$p50" "$p90" "$worst"
-read -r p50 p90 worst < <("$bench" start 300)
+read -r p50 p90 worst < <(ran "$bench" start 300)
 printf "document_script: a run of '1+2' (thread, heap, globals): p50 %.0f us, p90 %.0f us, max %.0f us\n" \
     "$p50" "$p90" "$worst"
-read -r p50 p90 worst < <("$bench" start 300 50)
+read -r p50 p90 worst < <(ran "$bench" start 300 50)
 printf "document_script: a run of '1+2' after 50 KB of document scripts: p50 %.0f us, p90 %.0f us, max %.0f us\n" \
     "$p50" "$p90" "$worst"
+end_bench

@@ -34,9 +34,10 @@ read -r p_t p_m < <(measure "$tmp/bbox.html" pdftotext -bbox-layout "$pdf" "$tmp
 echo "edit_text: $(cat "$tmp/runs.txt" 2>/dev/null)"
 report runs pdftotext "$o_t" "$o_m" "$p_t" "$p_m" 1.5
 
-read -r page lines < <("$bench" densest "$pdf")
+read -r page lines < <(ran "$bench" densest "$pdf")
 echo "edit_text: densest page $page ($lines lines)"
 read -r o_t o_m < <(measure "$tmp/replaced.pdf" "$bench" replace "$pdf" "$page" "$tmp/replaced.pdf")
-qpdf --check "$tmp/replaced.pdf" > /dev/null 2>&1 || echo "edit_text: qpdf --check FAILED on the replaced file"
+qpdf --check "$tmp/replaced.pdf" > /dev/null 2>&1 || not_measured "edit_text: qpdf --check failed on the replaced file"
 read -r p_t p_m < <(measure "$tmp/stext.xml" mutool draw -q -F stext -o "$tmp/stext.xml" "$pdf" "$page")
 report replace "mutool" "$o_t" "$o_m" "$p_t" "$p_m" 3
+end_bench

@@ -7,6 +7,7 @@
 #   extract the first 50 pages into a tab   vs  qpdf --empty --pages FILE 1-50
 # Every output is checked with qpdf --check.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 file=${ZT_BENCH_EDITS_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 ours="$build/bench/bench_edits"
@@ -23,7 +24,7 @@ report() {  # name ours peer peer-name
   printf 'edits: %s: ours %.3f s, %s %.3f s, ratio ours/peer %.2f (aim <= 1.5)\n' \
     "$1" "$2" "$4" "$3" "$(echo "$2 / $3" | bc -l)"
 }
-check() { qpdf --check "$1" > /dev/null 2>&1 || echo "edits: qpdf --check FAILED on $1"; }
+check() { qpdf --check "$1" > /dev/null 2>&1 || not_measured "edits: qpdf --check failed on $1"; }
 
 echo "edits: $(pdfinfo "$file" 2>/dev/null | awk '/^Pages:/ {print $2}') pages, $(stat -c %s "$file") bytes"
 
@@ -31,23 +32,24 @@ save_ours=999999 save_peer=999999
 split_ours=999999 split_peer=999999
 extract_ours=999999 extract_peer=999999
 for run in 1 2 3 4 5; do
-  save_ours=$(min "$(seconds_of "$("$ours" save "$file" "$tmp/ours.pdf")")" "$save_ours")
+  save_ours=$(min "$(seconds_of "$(ran "$ours" save "$file" "$tmp/ours.pdf")")" "$save_ours")
   t0=$(now); qpdf "$file" "$tmp/peer.pdf"; t1=$(now)
   save_peer=$(min "$(echo "$t1 - $t0" | bc -l)" "$save_peer")
 
   rm -rf "$tmp/split-ours" "$tmp/split-peer"; mkdir "$tmp/split-ours" "$tmp/split-peer"
-  split_ours=$(min "$(seconds_of "$("$ours" split "$file" "$tmp/split-ours")")" "$split_ours")
+  split_ours=$(min "$(seconds_of "$(ran "$ours" split "$file" "$tmp/split-ours")")" "$split_ours")
   t0=$(now); qpdf --split-pages "$file" "$tmp/split-peer/part-%d.pdf"; t1=$(now)
   split_peer=$(min "$(echo "$t1 - $t0" | bc -l)" "$split_peer")
 
-  extract_ours=$(min "$(seconds_of "$("$ours" extract "$file" 50)")" "$extract_ours")
+  extract_ours=$(min "$(seconds_of "$(ran "$ours" extract "$file" 50)")" "$extract_ours")
   t0=$(now); qpdf --empty --pages "$file" 1-50 -- "$tmp/extract-peer.pdf"; t1=$(now)
   extract_peer=$(min "$(echo "$t1 - $t0" | bc -l)" "$extract_peer")
 done
 check "$tmp/ours.pdf"; check "$tmp/peer.pdf"; check "$tmp/extract-peer.pdf"
 ours_parts=$(ls "$tmp/split-ours" | wc -l); peer_parts=$(ls "$tmp/split-peer" | wc -l)
-[[ "$ours_parts" == "$peer_parts" ]] || echo "edits: split FAILED: $ours_parts files, qpdf made $peer_parts"
+[[ "$ours_parts" == "$peer_parts" ]] || not_measured "edits: split failed: $ours_parts files, qpdf made $peer_parts"
 check "$tmp/split-ours/$(ls "$tmp/split-ours" | sort | tail -1)"
 report "save in place" "$save_ours" "$save_peer" "qpdf rewrite"
 report "split into single pages" "$split_ours" "$split_peer" "qpdf --split-pages"
 report "extract 50 pages" "$extract_ours" "$extract_peer" "qpdf --pages"
+end_bench

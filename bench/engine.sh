@@ -4,6 +4,7 @@
 # 72 dpi, whole process timed). Then one SetDocumentInfo edit plus an incremental
 # save_bytes of the same file, reported on its own.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 file=${ZT_BENCH_ENGINE_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 ours="$build/bench/bench_engine"
@@ -25,8 +26,12 @@ done
 echo "engine: $(cat "$tmp/ours.txt")"
 printf 'engine: first page: ours %.3f s, mutool draw %.3f s, ratio ours/peer %.2f (aim <= 1.5)\n' \
   "$best_ours" "$best_peer" "$(echo "$best_ours / $best_peer" | bc -l)"
-echo "engine: $("$ours" edit-save "$file")"
+echo "engine: $(ran "$ours" edit-save "$file")"
 # The same edit on a short document, to show that its time does not follow the page count.
 small=${ZT_BENCH_ENGINE_SMALL_PDF:-/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf}
-[[ -f "$small" ]] && echo "engine (short document): $("$ours" edit-save "$small")"
-true
+if [[ -f "$small" ]]; then
+  echo "engine (short document): $(ran "$ours" edit-save "$small")"
+else
+  not_measured "engine: $small missing"
+fi
+end_bench

@@ -63,3 +63,4 @@ read -r p_t p_m <<<"$peer_t"
 printf 'export: HTML of 500 text pages  ours %7.3f s %8d KiB   pdftohtml -s -noframes -i %7.3f s %8d KiB   ours/peer: time %.2f (aim <= 2), memory %.2f\n' \
   "$o_t" "$o_m" "$p_t" "$p_m" "$(echo "$o_t / $p_t" | bc -l)" "$(echo "$o_m / $p_m" | bc -l)"
 echo "export: HTML bytes ours $(stat -c %s "$tmp/ours.html"), pdftohtml $(stat -c %s "$tmp/peer.html")"
+end_bench

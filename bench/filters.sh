@@ -2,6 +2,7 @@
 # Inflate (with predictors) of every FlateDecode stream of a large PDF, against
 # `mutool clean -d`, which decompresses every stream of the same file.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 exe="$build/bench/bench_inflate"
 [[ -x "$exe" ]] || { echo "bench_inflate not built in $build/bench"; exit 1; }
@@ -30,3 +31,4 @@ cat "$tmp/out.txt"
 theirs=$(best mutool clean -d "$pdf" "$tmp/clean.pdf") || exit 1
 echo "zantorel inflate: ${ours} ms   mutool clean -d: ${theirs} ms"
 awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b > 0) printf "ratio (zantorel / mutool): %.2f\n", a / b }'
+end_bench

@@ -19,6 +19,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
+from measured import NotMeasured, run_bench  # noqa: E402
 from shell_bench import Launch, cpu_seconds, environment
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
@@ -33,7 +34,8 @@ def status_mib(pid, key):
         for line in f:
             if line.startswith(key + ":"):
                 return int(line.split()[1]) / 1024
-    return 0.0
+    # An ended process (a zombie) has no memory lines: not a memory of 0.
+    raise NotMeasured(f"process {pid} has no {key} to read: it has ended")
 
 
 def wait_quiet(pid):
@@ -123,4 +125,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

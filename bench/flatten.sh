@@ -63,9 +63,9 @@ report() {
 }
 
 read -r o_t o_m < <(measure "$tmp/ours.pdf" "$ztedit" flatten "$tmp/form.pdf" fields "$tmp/ours.pdf")
-qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || echo "flatten: qpdf --check FAILED on our flattened form"
+qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || not_measured "flatten: qpdf --check failed on our flattened form"
 read -r q_t q_m < <(measure "$tmp/qpdf.pdf" qpdf --generate-appearances --flatten-annotations=all "$tmp/form.pdf" "$tmp/qpdf.pdf")
-qpdf --check "$tmp/qpdf.pdf" > /dev/null 2>&1 || echo "flatten: qpdf --check FAILED on qpdf's flattened form"
+qpdf --check "$tmp/qpdf.pdf" > /dev/null 2>&1 || not_measured "flatten: qpdf --check failed on qpdf's flattened form"
 report form qpdf "$o_t" "$o_m" "$q_t" "$q_m" 1.5
 
 if [[ -f "$pdf" ]]; then
@@ -74,5 +74,6 @@ if [[ -f "$pdf" ]]; then
   read -r p_t p_m < <(measure "$tmp/list.txt" sh -c 'pdfimages -list "$0" > "$1"' "$pdf" "$tmp/list.txt")
   report images pdfimages "$o_t" "$o_m" "$p_t" "$p_m" 1.5
 else
-  echo "flatten: $pdf missing, image listing skipped"
+  not_measured "flatten: $pdf missing, so the image listing"
 fi
+end_bench

@@ -23,10 +23,13 @@ if command -v mutool >/dev/null; then
   printf 'form_authoring: ruling of 100 pages ours %.3f s, mutool trace %.3f s, ratio ours/mutool %.2f\n' \
     "$o" "$m" "$(echo "$o / $m" | bc -l)"
 else
-  echo "form_authoring: mutool missing, the ruling comparison is skipped"
+  not_measured "form_authoring: mutool missing, so the ruling comparison"
 fi
 
 if [[ -x "$properties" ]]; then
   python3 "$here/../tools/ztforms/large_form.py" "$tmp/form.pdf" 50
-  echo "form_authoring: update_field_properties on the 2,000-field form: $("$properties" "$tmp/form.pdf" 50)"
+  echo "form_authoring: update_field_properties on the 2,000-field form: $(ran "$properties" "$tmp/form.pdf" 50)"
+else
+  not_measured "form_authoring: $properties not built"
 fi
+end_bench

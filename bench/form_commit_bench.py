@@ -26,6 +26,7 @@ import sys
 import tempfile
 import time
 
+from measured import not_measured
 
 PHASES = re.compile(r"open ([0-9.]+) ms, commit ([0-9.]+) ms, save ([0-9.]+) ms")
 
@@ -44,7 +45,7 @@ def timed(command, out, phases, usage, exit_code=0):
         errors.seek(0)
         stderr = errors.read()
     if process.returncode != exit_code:
-        sys.exit(f"commit: {command[0]} failed: {stderr[-300:]}")
+        not_measured(f"commit: {command[0]} failed (exit {process.returncode}): {stderr[-300:]}")
     usage.append((resources.ru_utime * 1000, resources.ru_stime * 1000, resources.ru_minflt))
     if phases is not None and (found := PHASES.search(stderr)):
         phases.append(tuple(float(found.group(i)) for i in (1, 2, 3)))

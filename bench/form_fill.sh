@@ -93,3 +93,4 @@ printf 'growth: 100 incremental fills add ours %d bytes (%.0f a fill), mutool %d
   "$(grown "$ours")" "$(echo "$(grown "$ours") / 100" | bc -l)" \
   "$(grown "$theirs")" "$(echo "$(grown "$theirs") / 100" | bc -l)" "$(echo "$(grown "$ours") / $(grown "$theirs")" | bc -l)" \
   "$(grown "$calculated")" "$(echo "$(grown "$calculated") / 100" | bc -l)" "$(echo "$(grown "$ours") / $(grown "$calculated")" | bc -l)"
+end_bench

@@ -12,6 +12,7 @@
 #           steps that each set a field (and so run the 200 sums): frame CPU p50/p95/p99
 #           and the longest frame, aim p99 < 16.7 ms (console_frames_bench.py).
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 program="$build/apps/zantorel/zantorel"
 filler="$build/bench/bench_form_fill"
@@ -31,12 +32,13 @@ if [[ -x "$filler" ]]; then
   echo "commit: p0_sum0 ours $(sum "$tmp/ours.pdf"), mutool $(sum "$tmp/theirs.pdf"), qpdf --check $(qpdf --check "$tmp/ours.pdf" >/dev/null 2>&1 && echo passes || echo fails)"
   python3 "$here/form_commit_bench.py" "$filler" "$tmp/form.pdf" "$here/mutool_set_one_calculated.js" 15
 else
-  echo "form scripts: $filler not built, commit skipped"
+  not_measured "form scripts: $filler not built, so the commit"
 fi
 
 if [[ -x "$program" ]] && command -v Xvfb >/dev/null; then
   "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/form_typing_bench.py" "$program" "$tmp/form.pdf"
   "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/console_frames_bench.py" "$program" "$tmp/form.pdf"
 else
-  echo "form scripts: $program or Xvfb missing, typing and console skipped"
+  not_measured "form scripts: $program or Xvfb missing, so typing and the console"
 fi
+end_bench

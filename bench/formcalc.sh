@@ -6,13 +6,14 @@
 # of a 1 MiB value until the step budget ends it; and the text functions on 1 MiB texts
 # against python3's str methods (aim at most 2 times python3's time).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 bench="$build/bench/bench_formcalc"
 [[ -x "$bench" ]] || { echo "formcalc: $bench missing (configure with -DZT_BENCH=ON)"; exit 1; }
 # The two loops take turns, five rounds, so that both meet the same load on a shared machine.
 ours=999999; peer=999999
 for _ in 1 2 3 4 5; do
-  read -r ms iterations ended < <("$bench" loop 1)
+  read -r ms iterations ended < <(ran "$bench" loop 1)
   took=$(/usr/bin/python3 - "$iterations" <<'PY'
 import sys, time
 n = int(sys.argv[1])
@@ -31,10 +32,10 @@ done
 printf 'formcalc: step-budget loop of %d iterations: %.1f ms (limit 1000 ms, ended by "%s"), python3 %.1f ms\n' \
     "$iterations" "$ours" "$ended" "$peer"
 printf 'formcalc: loop ours / python3 = %.2f (aim <= 5)\n' "$(echo "$ours / $peer" | bc -l)"
-read -r p50 p99 worst < <("$bench" session 1000)
+read -r p50 p99 worst < <(ran "$bench" session 1000)
 printf 'formcalc: 1000 requests through one session: p50 %.1f us, p99 %.1f us, max %.1f us (aim p99 < 1000 us)\n' \
     "$p50" "$p99" "$worst"
-read -r copies peak hoard_end < <("$bench" hoard | { read -r c p rest; echo "$c $p ${rest// /_}"; })
+read -r copies peak hoard_end < <(ran "$bench" hoard | { read -r c p rest; echo "$c $p ${rest// /_}"; })
 printf 'formcalc: a script hoarding copies of a 1 MiB value: about %d copies, peak %d MiB (ended by "%s")\n' \
     "$copies" "$peak" "${hoard_end//_/ }"
 # Text functions on 1 MiB texts against python3's str methods on the same texts: upper and
@@ -74,7 +75,7 @@ for pair in upper:ascii upper:mixed lower:ascii lower:mixed replace:ascii replac
   func=${pair%:*}; kind=${pair#*:}
   ours=999999999; peer=999999999
   for _ in 1 2 3; do
-    o=$("$bench" text "$func" "$kind" 50)
+    o=$(ran "$bench" text "$func" "$kind" 50)
     p=$(python_text "$func" "$kind")
     ours=$(echo "if ($o < $ours) $o else $ours" | bc -l)
     peer=$(echo "if ($p < $peer) $p else $peer" | bc -l)
@@ -82,3 +83,4 @@ for pair in upper:ascii upper:mixed lower:ascii lower:mixed replace:ascii replac
   printf 'formcalc: %-7s on 1 MiB %-7s %9.1f us a call, python3 %9.1f us: ours / python3 = %.2f (aim <= 2)\n' \
       "$func" "$kind" "$ours" "$peer" "$(echo "$ours / $peer" | bc -l)"
 done
+end_bench

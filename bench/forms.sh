@@ -30,5 +30,8 @@ q=$(best_of_five qpdf --json --json-key=acroform "$pdf")
 printf 'forms: dump ours %.3f s, qpdf --json --json-key=acroform %.3f s, ratio ours/qpdf %.2f\n' \
   "$o" "$q" "$(echo "$o / $q" | bc -l)"
 if [[ -x "$reader" ]]; then
-  echo "forms: read_form alone: $("$reader" "$pdf" 20)"
+  echo "forms: read_form alone: $(ran "$reader" "$pdf" 20)"
+else
+  not_measured "forms: $reader not built"
 fi
+end_bench

@@ -9,6 +9,7 @@
 # the aims as its limits: 16.7 ms of the interface thread's CPU and 50 ms of wall time a
 # frame). Each line ends with the machine's load average.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
 program="$build/apps/zantorel/zantorel"
@@ -20,3 +21,4 @@ for case in paragraph stroke figures form distribute pages; do
     "$here/../apps/zantorel/e2e/frame_work_e2e.py" "$program" "$case" 16.7 50 || status=1
 done
 exit $status
+end_bench

@@ -34,6 +34,7 @@ import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
+from measured import NotMeasured, run_bench  # noqa: E402
 
 AIM_MS = 50.0
 
@@ -68,8 +69,7 @@ def measure(client, stats, label, start_request, finished, timeout=600):
     notch = 0
     while not finished(state):
         if time.monotonic() > end:
-            print(f"frames during jobs: {label}: did not finish in {timeout} s")
-            return
+            raise NotMeasured(f"frames during jobs: {label}: did not finish in {timeout} s")
         notch += 1
         scroll(state, notch)
         time.sleep(0.02)
@@ -78,8 +78,7 @@ def measure(client, stats, label, start_request, finished, timeout=600):
     time.sleep(0.2)
     seen = [f for f in frames(stats) if before <= f["swap_monotonic_ns"] <= after + 100_000_000]
     if not seen:
-        print(f"frames during jobs: {label}: no frames recorded")
-        return
+        raise NotMeasured(f"frames during jobs: {label}: no frames recorded")
     wall = [f["wall_ns"] / 1e6 for f in seen]
     cpu = [f["cpu_ns"] / 1e6 for f in seen]
     longest = max(wall)
@@ -101,7 +100,8 @@ def qpdf_report(label, path, expected_pages):
     fine = check.returncode in (0, 3) and pages == expected_pages
     print(f"frames during jobs: {label}: qpdf --check {'ok' if check.returncode in (0, 3) else 'FAILED'}, "
           f"{pages} pages (expected {expected_pages}){'' if fine else ', WRONG'}")
-    return fine
+    if not fine:
+        raise NotMeasured(f"frames during jobs: {label}: the written file is not what the operation timed")
 
 
 def split_files_report(folder, expected):
@@ -111,6 +111,8 @@ def split_files_report(folder, expected):
               not in (0, 3) or page_count(os.path.join(folder, n)) != 1]
     print(f"frames during jobs: split folder: {len(names)} files (expected {expected}), "
           f"{len(names) - len(failed)} of one page that qpdf accepts{'' if not failed and len(names) == expected else ', WRONG'}")
+    if failed or len(names) != expected:
+        raise NotMeasured("frames during jobs: the split wrote files that are not the pages it timed")
 
 
 def scripted_dialogs(root):
@@ -178,50 +180,49 @@ def main():
             measure(c, stats, "redo the deletion", run("edit.redo"), pages_are(pages - 1))
             measure(c, stats, "save in place", run("file.save"), clean)
             if not scripted_dialogs(root):
-                print("frames during jobs: save as, insert, split and extract skipped: this build answers no "
-                      "scripted file dialogs (build with ZT_TEST_HOOKS)")
-            else:
-                measure(c, stats, "save as", run("file.save_as"),
-                        lambda s: clean(s) and document(s)["path"] == saved_as)
-                now = pages - 1
-                if inserted_pages:
-                    measure(c, stats, f"insert a {inserted_pages}-page file", run("page.insert"),
-                            pages_are(now + inserted_pages))
-                    now += inserted_pages
-                    measure(c, stats, "save the insertion", run("file.save"), clean)
+                raise NotMeasured("frames during jobs: save as, insert, split and extract: this build answers no "
+                                  "scripted file dialogs (make bench builds with them)")
+            measure(c, stats, "save as", run("file.save_as"),
+                    lambda s: clean(s) and document(s)["path"] == saved_as)
+            now = pages - 1
+            if inserted_pages:
+                measure(c, stats, f"insert a {inserted_pages}-page file", run("page.insert"),
+                        pages_are(now + inserted_pages))
+                now += inserted_pages
+                measure(c, stats, "save the insertion", run("file.save"), clean)
 
-                def split():
-                    c.request("ui.command", {"id": "page.split"})
-                    c.wait_until(lambda s: s["dialog"] == "Split", timeout=30)
-                    c.wait_until(lambda s: f"Creates {now} files from {now} pages." in labels(c), timeout=30)
-                    c.click(label="Split")
+            def split():
+                c.request("ui.command", {"id": "page.split"})
+                c.wait_until(lambda s: s["dialog"] == "Split", timeout=30)
+                c.wait_until(lambda s: f"Creates {now} files from {now} pages." in labels(c), timeout=30)
+                c.click(label="Split")
 
-                def split_done(s):
-                    nonlocal split_shown
-                    if s["progress"] and split_shown is None:
-                        shot = c.request("ui.screenshot")
-                        split_shown = s["progress"]["label"]
-                        if shots:
-                            with open(os.path.join(shots, "split-progress.png"), "wb") as f:
-                                f.write(base64.b64decode(shot["png_base64"]))
-                    return (s["notice"] or "").startswith("Wrote ") and not s["progress"]
+            def split_done(s):
+                nonlocal split_shown
+                if s["progress"] and split_shown is None:
+                    shot = c.request("ui.screenshot")
+                    split_shown = s["progress"]["label"]
+                    if shots:
+                        with open(os.path.join(shots, "split-progress.png"), "wb") as f:
+                            f.write(base64.b64decode(shot["png_base64"]))
+                return (s["notice"] or "").startswith("Wrote ") and not s["progress"]
 
-                measure(c, stats, "split into single pages", split, split_done)
-                print(f"frames during jobs: the window while the split ran: progress notice {split_shown!r}")
+            measure(c, stats, "split into single pages", split, split_done)
+            print(f"frames during jobs: the window while the split ran: progress notice {split_shown!r}")
 
-                c.request("ui.set", {"key": "select", "value": "1-50"})
-                time.sleep(0.3)
+            c.request("ui.set", {"key": "select", "value": "1-50"})
+            time.sleep(0.3)
 
-                def extract():
-                    c.request("ui.command", {"id": "page.extract"})
-                    c.wait_until(lambda s: s["dialog"] == "Extract", timeout=30)
-                    c.click(label="Extract")
+            def extract():
+                c.request("ui.command", {"id": "page.extract"})
+                c.wait_until(lambda s: s["dialog"] == "Extract", timeout=30)
+                c.click(label="Extract")
 
-                measure(c, stats, "extract pages 1-50", extract,
-                        lambda s: document(s) is not None and document(s)["name"].endswith("(extract).pdf")
-                        and document(s)["pages"] == 50 and not s["progress"])
-                measure(c, stats, "save the extract", run("file.save"),
-                        lambda s: clean(s) and document(s)["path"] == extracted)
+            measure(c, stats, "extract pages 1-50", extract,
+                    lambda s: document(s) is not None and document(s)["name"].endswith("(extract).pdf")
+                    and document(s)["pages"] == 50 and not s["progress"])
+            measure(c, stats, "save the extract", run("file.save"),
+                    lambda s: clean(s) and document(s)["path"] == extracted)
         finally:
             end_program(proc, c)
         qpdf_report("the file saved in place", pdf, pages - 1)
@@ -239,4 +240,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

@@ -22,14 +22,14 @@ for i in range(20000):
     open(p, "wb").close()
     os.utime(p, (1600000000 + i * 37 % 100000, 1600000000 + i * 37 % 100000))
 PY
-read -r ours found longest frames < <("$bench" scan "$dir" "$runs")
+read -r ours found longest frames < <(ran "$bench" scan "$dir" "$runs")
 peer=$(best_of_five bash -c "find '$dir' -maxdepth 1 -type f -iname '*.pdf' ! -name '.*' -printf '%T@ %f\n' | sort -rn | head -100")
 peer_ms=$(echo "$peer * 1000" | bc -l)
 printf 'home: scan of 20000 entries (%d PDFs): ours %.1f ms, find|sort %.1f ms, ratio %.2f (aim <= 1.5)\n' \
     "$found" "$ours" "$peer_ms" "$(echo "$ours / $peer_ms" | bc -l)"
 printf 'home: longest frame while scanning: %.2f ms over %d frames (budget 16.7 ms)\n' "$longest" "$frames"
 
-read -r fonts_ms fonts_found folders < <("$bench" fonts 3)
+read -r fonts_ms fonts_found folders < <(ran "$bench" fonts 3)
 existing=()
 for f in $folders; do [[ -d "$f" ]] && existing+=("$f"); done
 if command -v fc-scan >/dev/null && ((${#existing[@]})); then
@@ -38,5 +38,6 @@ if command -v fc-scan >/dev/null && ((${#existing[@]})); then
   printf 'home: document font search: ours %.1f ms (%d fonts), fc-scan %.1f ms, ratio %.2f\n' \
       "$fonts_ms" "$fonts_found" "$fc_ms" "$(echo "$fonts_ms / $fc_ms" | bc -l)"
 else
-  printf 'home: document font search: ours %.1f ms (%d fonts); fc-scan not run\n' "$fonts_ms" "$fonts_found"
+  not_measured "home: document font search: fc-scan missing or no font files found"
 fi
+end_bench

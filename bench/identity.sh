@@ -5,6 +5,7 @@
 # EVP_DigestSign (RSA aim 1.1, P-256/P-384 aim 1.5), write_pkcs12 vs PKCS12_create
 # (aim 1.2). Best of the runs, microseconds per call.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 bench="$build/bench/bench_identity"
 runs=${ZT_BENCH_RUNS:-5}
@@ -41,3 +42,4 @@ while read -r name ours theirs; do
   printf 'identity: %-58s ours %10.2f  OpenSSL %10.2f  ratio %5.2f (aim <= %s)%s\n' "$label" "$ours" "$theirs" "$ratio" \
     "$aim" "$([[ $verdict == 1 ]] || echo '  ABOVE AIM')"
 done < "$dir/out"
+end_bench

@@ -8,6 +8,7 @@
 # the interface thread's CPU and 50 ms of wall time a frame. Each line ends with the
 # machine's load average. Needs the program built with ZT_TEST_HOOKS (scripted file dialogs).
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
 program="$build/apps/zantorel/zantorel"
@@ -21,3 +22,4 @@ for case in ${ZT_JOB_FRAMES_CASES:-xfa split signed combine compare_quit}; do
     "$case" 16.7 50 || status=1
 done
 exit $status
+end_bench

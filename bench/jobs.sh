@@ -11,6 +11,7 @@
 #     and peak memory against qpdf's
 # Every written file is checked with qpdf.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 long=${ZT_BENCH_LONG_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 short=${ZT_BENCH_SHORT_PDF:-/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf}
@@ -25,20 +26,20 @@ now() { date +%s.%N; }
 min() { echo "if ($1 < $2) $1 else $2" | bc -l; }
 seconds_of() { echo "${1%% ms*} / 1000" | bc -l; }
 ratio() { echo "$1 / $2" | bc -l; }
-check() { qpdf --check "$1" > /dev/null 2>&1 || echo "jobs: qpdf --check FAILED on $1"; }
+check() { qpdf --check "$1" > /dev/null 2>&1 || not_measured "jobs: qpdf --check failed on $1"; }
 page=700
 
 rot_long=999999 rot_short=999999 rot_peer=999999
 save_ours=999999 save_full=999999 save_peer=999999
 split_ours=999999 split_peer=999999 rss_ours=0 rss_peer=0
 for run in 1 2 3; do
-  rot_long=$(min "$(seconds_of "$("$ours" rotate "$long" $page)")" "$rot_long")
-  rot_short=$(min "$(seconds_of "$("$ours" rotate "$short" 1)")" "$rot_short")
+  rot_long=$(min "$(seconds_of "$(ran "$ours" rotate "$long" $page)")" "$rot_long")
+  rot_short=$(min "$(seconds_of "$(ran "$ours" rotate "$short" 1)")" "$rot_short")
   t0=$(now); qpdf --rotate=+90:$page "$long" "$tmp/peer-rot.pdf"; t1=$(now)
   rot_peer=$(min "$(echo "$t1 - $t0" | bc -l)" "$rot_peer")
 
   cp "$long" "$tmp/copy.pdf"
-  out=$("$ours" save "$tmp/copy.pdf" $page)
+  out=$(ran "$ours" save "$tmp/copy.pdf" $page)
   save_ours=$(min "$(seconds_of "$out")" "$save_ours")
   full=${out##*full rewrite }
   save_full=$(min "$(seconds_of "$full")" "$save_full")
@@ -46,7 +47,7 @@ for run in 1 2 3; do
   save_peer=$(min "$(echo "$t1 - $t0" | bc -l)" "$save_peer")
 
   rm -rf "$tmp/split-ours" "$tmp/split-peer"; mkdir "$tmp/split-ours" "$tmp/split-peer"
-  out=$("$ours" split "$long" "$tmp/split-ours")
+  out=$(ran "$ours" split "$long" "$tmp/split-ours")
   split_ours=$(min "$(seconds_of "$out")" "$split_ours")
   kib=${out##*peak memory }; kib=${kib%% KiB*}
   (( kib > rss_ours )) && rss_ours=$kib
@@ -59,7 +60,7 @@ check "$tmp/copy.pdf"; check "$tmp/copy.pdf.full.pdf"; check "$tmp/peer-save.pdf
 rot=$(pdfinfo -f $page -l $page "$tmp/copy.pdf" | awk '/rot:/ {print $NF}')
 [[ "$rot" == "90" ]] || echo "jobs: saved file shows page $page turned by '$rot', not 90"
 ours_parts=$(ls "$tmp/split-ours" | wc -l); peer_parts=$(ls "$tmp/split-peer" | wc -l)
-[[ "$ours_parts" == "$peer_parts" ]] || echo "jobs: split FAILED: $ours_parts files, qpdf made $peer_parts"
+[[ "$ours_parts" == "$peer_parts" ]] || not_measured "jobs: split failed: $ours_parts files, qpdf made $peer_parts"
 for f in "$tmp"/split-ours/part-1.pdf "$tmp"/split-ours/part-$page.pdf "$tmp"/split-ours/part-$ours_parts.pdf; do
   check "$f"
   [[ "$(qpdf --show-npages "$f")" == 1 ]] || echo "jobs: $f does not hold one page"
@@ -74,3 +75,4 @@ printf 'jobs: split into %d single pages: ours %.3f s, qpdf --split-pages %.3f s
   "$ours_parts" "$split_ours" "$split_peer" "$(ratio "$split_ours" "$split_peer")"
 printf 'jobs: split peak memory: ours %d KiB (document open), qpdf %d KiB, ratio %.2f\n' \
   "$rss_ours" "$rss_peer" "$(ratio "$rss_ours" "$rss_peer")"
+end_bench

@@ -5,6 +5,7 @@
 # bakes the program logged; then the atlas's size and bake time per language
 # (bench_font_atlas, when built). See language_switch_frames_bench.py.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
 program="$build/apps/zantorel/zantorel"
@@ -16,4 +17,7 @@ if [[ -x "$build/bench/bench_font_atlas" ]]; then
   "$build/bench/bench_font_atlas"
   echo "font atlas per language, 2 pixels per point:"
   ZT_ATLAS_PPP=2 "$build/bench/bench_font_atlas"
+else
+  not_measured "language switch: bench_font_atlas not built"
 fi
+end_bench

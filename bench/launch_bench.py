@@ -3,9 +3,10 @@
 
     launch_bench.py PROGRAM SMALL_PDF LARGE_PDF [BASELINE_PROGRAM]
 
-- Page 1's pixels: ours is the first swap that painted page 1 from its raster at the
-  wanted scale (the ZANTOREL_FRAME_STATS lines), less the stamp taken before spawning;
-  mupdf-gl's is its first window whose centre is no longer black.
+- Page 1 shown, read from the X server alike for both programs: from the spawn to the
+  first new picture of the window read after the frame that painted page 1 from its
+  raster at the wanted scale (ours: the swap of the frame the ZANTOREL_FRAME_STATS lines
+  mark; mupdf-gl's first frame shows page 1, so its first picture).
 - Settled, as a user sees it: from the spawn to the last change of the window's pixels,
   once they have stayed the same for 1.5 s, read from the X server alike for both
   programs; the band 20-100 pixels above the window's bottom edge is left out, where the

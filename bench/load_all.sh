@@ -3,6 +3,7 @@
 # against qpdf --check and mutool clean -d on the same file, in the same run:
 # wall time and peak memory (from /usr/bin/time -v), best of three, with ratios.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 ours="$build/tools/ztpdf/ztpdf"
 [[ -x "$ours" ]] || { echo "load_all: $ours not built: not measured"; exit 1; }
@@ -38,9 +39,14 @@ if command -v qpdf >/dev/null; then
   read -r _ q_t q_m < <(measure qpdf qpdf --check "$pdf")
   printf 'load_all: qpdf --check     %7.3f s %8d KiB   ratio ours/qpdf: time %.2f, memory %.2f\n' \
     "$q_t" "$q_m" "$(echo "$ours_t / $q_t" | bc -l)" "$(echo "$ours_m / $q_m" | bc -l)"
+else
+  not_measured "load_all: qpdf missing"
 fi
 if command -v mutool >/dev/null; then
   read -r _ m_t m_m < <(measure mutool mutool clean -d "$pdf" "$tmp/clean.pdf")
   printf 'load_all: mutool clean -d  %7.3f s %8d KiB   ratio ours/mutool: time %.2f, memory %.2f\n' \
     "$m_t" "$m_m" "$(echo "$ours_t / $m_t" | bc -l)" "$(echo "$ours_m / $m_m" | bc -l)"
+else
+  not_measured "load_all: mutool missing"
 fi
+end_bench

@@ -58,8 +58,9 @@ ratio() {  # name file page peer-runs (the trace of the generated page takes min
     p=$(best_of_five mutool draw -F trace -o /dev/null "$2" "$3")
   fi
   printf 'measure: %s: page_snap_geometry (with opening) %.3f s, mutool trace %.3f s, ratio %.2f (aim <= 1.5); %s\n' \
-    "$1" "$o" "$p" "$(echo "$o / $p" | bc -l)" "$("$ours" geometry "$2" "$3" 2>&1 >/dev/null)"
+    "$1" "$o" "$p" "$(echo "$o / $p" | bc -l)" "$(ran "$ours" geometry "$2" "$3" 2>&1 >/dev/null)"
 }
 ratio "generated 15 MiB page" "$tmp/paths.pdf" 1 1
-[[ -f "$manual" ]] && ratio "pgfmanual.pdf page 400" "$manual" 400 5
-echo "measure: snap on the full geometry: $("$ours" snap "$tmp/full.pdf" 1 20000 5) (aim p99 < 1 ms)"
+if [[ -f "$manual" ]]; then ratio "pgfmanual.pdf page 400" "$manual" 400 5; else not_measured "measure: $manual missing"; fi
+echo "measure: snap on the full geometry: $(ran "$ours" snap "$tmp/full.pdf" 1 20000 5) (aim p99 < 1 ms)"
+end_bench

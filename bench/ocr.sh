@@ -32,3 +32,4 @@ printf 'ocr: ztocr / tesseract = %.2f (aim <= 1.2, one worker)\n' "$(echo "$ours
 words_ours=$(pdftotext "$tmp/out.pdf" - | wc -w)
 words_theirs=$(for png in "$tmp"/raster-*.png; do tesseract "$png" - 2>/dev/null; done | wc -w)
 printf 'ocr: words found: ztocr %d, tesseract %d\n' "$words_ours" "$words_theirs"
+end_bench

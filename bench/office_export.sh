@@ -36,3 +36,4 @@ for fmt in docx pptx html rtf; do
   printf 'office_export: %-4s ours %7.3f s %8d KiB   pdftotext -layout %7.3f s   LibreOffice import %7.3f s %8d KiB   ours/pdftotext %.2f   ours/LibreOffice %.3f\n' \
     "$fmt" "$o_t" "$o_m" "$l_t" "$p_t" "$p_m" "$(echo "$o_t / $l_t" | bc -l)" "$(echo "$o_t / $p_t" | bc -l)"
 done
+end_bench

@@ -9,9 +9,10 @@ ours="$build/bench/bench_open"
 command -v pdfinfo >/dev/null || { echo "open: pdfinfo missing: not measured"; exit 1; }
 source "$(dirname "$0")/best_time.bash"
 for file in /usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf /usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf; do
-  [[ -f "$file" ]] || { echo "open: $file missing, skipped"; continue; }
-  read -r ours_s tab_ms pages < <("$ours" "$file" 5)
+  [[ -f "$file" ]] || { not_measured "open: $file missing"; continue; }
+  read -r ours_s tab_ms pages < <(ran "$ours" "$file" 5)
   best_peer=$(best_of_five pdfinfo "$file")
   printf 'open: %s (%s pages): submit to answer %.3f s, pdfinfo %.3f s, ratio ours/peer %.2f (aim <= 2); tab %.1f ms\n' \
     "$(basename "$file")" "$pages" "$ours_s" "$best_peer" "$(echo "$ours_s / $best_peer" | bc -l)" "$tab_ms"
 done
+end_bench

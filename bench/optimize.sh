@@ -7,9 +7,9 @@
 set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztoptimize/ztoptimize"
-[[ -x "$ours" ]] || { echo "optimize: $ours not built, FAILED"; exit 1; }
+[[ -x "$ours" ]] || { echo "optimize: $ours not built: not measured"; exit 1; }
 for tool in /usr/bin/time gs qpdf img2pdf cjpeg; do
-  command -v "$tool" >/dev/null || { echo "optimize: $tool missing, FAILED"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "optimize: $tool missing: not measured"; exit 1; }
 done
 count=${ZT_BENCH_OPTIMIZE_PAGES:-100}
 tmp=$(mktemp -d)
@@ -24,7 +24,7 @@ done
 img2pdf --imgsize 300dpi -o "$tmp/scan.pdf" "$tmp"/pages/*.jpg
 
 check() {
-  qpdf --check "$1" > "$tmp/check.txt" 2>&1 || echo "optimize: qpdf --check FAILED on $2: $(tail -n 2 "$tmp/check.txt")"
+  qpdf --check "$1" > "$tmp/check.txt" 2>&1 || not_measured "optimize: qpdf --check failed on $2: $(tail -n 2 "$tmp/check.txt")"
 }
 
 read -r _ o_t o_m o_s < <(best_of_three_with_rss "$tmp" ours "$tmp/ours.pdf" "$ours" run "$tmp/scan.pdf" "$tmp/ours.pdf")
@@ -38,8 +38,9 @@ printf 'optimize scan: gs /ebook %7.3f s %8d KiB %10d bytes   ours/gs: time %.2f
   "$g_t" "$g_m" "$g_s" "$(echo "$o_t / $g_t" | bc -l)" "$(echo "$o_m / $g_m" | bc -l)" "$(echo "$o_s / $g_s" | bc -l)"
 
 manual=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
-[[ -f "$manual" ]] || { echo "optimize: $manual missing, FAILED"; exit 1; }
+[[ -f "$manual" ]] || { echo "optimize: $manual missing: not measured"; exit 1; }
 a_t=$(best_of_three "$ours" audit "$manual")
 q_t=$(best_of_three qpdf --json=1 --json-key=objects "$manual")
 printf 'optimize audit pgfmanual.pdf: ztoptimize audit %7.3f s, qpdf --json objects %7.3f s   ours/qpdf: %.2f (aim <= 1)\n' \
   "$a_t" "$q_t" "$(echo "$a_t / $q_t" | bc -l)"
+end_bench

@@ -10,14 +10,12 @@
 # qpdf --check.
 set -uo pipefail
 build=${1:?build dir}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/measured.bash"
 ours="$build/tools/ztoptimize/ztoptimize"
-[[ -x "$ours" ]] || { echo "optimize scan: $ours not built, FAILED"; exit 1; }
-for tool in gs qpdf img2pdf cjpeg /usr/bin/python3 bc; do
-  command -v "$tool" >/dev/null || { echo "optimize scan: $tool missing, FAILED"; exit 1; }
-done
+require_tools "optimize scan" "$ours" gs qpdf img2pdf cjpeg /usr/bin/python3 bc
 count=${ZT_BENCH_OPTIMIZE_PAGES:-100}
 sittings=${ZT_BENCH_SITTINGS:-3}
-here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -48,32 +46,33 @@ scan() {
   img2pdf --imgsize 300dpi -o "$tmp/$1.pdf" "$tmp/$1"/*.jpg && rm -rf "${tmp:?}/$1"
 }
 
+# seconds CMD...: the wall seconds of one run; a failed run prints nothing and fails.
 seconds() {
   local t0 t1
   t0=$(date +%s.%N)
-  "$@" > /dev/null 2>&1 || { echo "optimize scan: failed: $*" >&2; echo 0; return; }
+  "$@" > "$tmp/run.txt" 2>&1 || { echo "optimize scan: failed: $* $(tail -n 2 "$tmp/run.txt")" >&2; return 1; }
   t1=$(date +%s.%N)
   echo "$t1 - $t0" | bc -l
 }
 
-check() {
-  qpdf --check "$1" > "$tmp/check.txt" 2>&1 || echo "optimize scan: qpdf --check FAILED on $2: $(tail -n 2 "$tmp/check.txt")"
-}
-
 for kind in grey colour; do
   if [[ $kind == grey ]]; then scan grey scan_pages.py pgm; else scan colour colour_scan_pages.py ppm; fi ||
-    { echo "optimize scan: the $kind input was not made, FAILED"; continue; }
+    { not_measured "optimize $kind scan: the input was not made"; continue; }
   input="$tmp/$kind.pdf"
   load_before=$(cut -d' ' -f1 /proc/loadavg)
   ratios=() ours_times=() gs_times=()
   for ((i = 0; i < sittings; ++i)); do
-    o=$(seconds "$ours" run "$input" "$tmp/ours.pdf" --options "$tmp/options.json")
-    g=$(seconds gs_same "$input" "$tmp/gs.pdf")
+    o=$(seconds "$ours" run "$input" "$tmp/ours.pdf" --options "$tmp/options.json") &&
+      g=$(seconds gs_same "$input" "$tmp/gs.pdf") || break
     ours_times+=("$o") gs_times+=("$g")
     ratios+=("$(echo "$o / $g" | bc -l)")
   done
-  check "$tmp/ours.pdf" ztoptimize
-  check "$tmp/gs.pdf" gs
+  if ((${#ratios[@]} < sittings)); then
+    not_measured "optimize $kind scan: a run of ztoptimize or gs failed"
+    continue
+  fi
+  checked_pdf "optimize scan" "$tmp/ours.pdf" "ztoptimize's $kind output" &&
+    checked_pdf "optimize scan" "$tmp/gs.pdf" "gs's $kind output" || continue
   /usr/bin/python3 - "$kind" "$count" "$(stat -c %s "$input")" "$(stat -c %s "$tmp/ours.pdf")" "$(stat -c %s "$tmp/gs.pdf")" \
     "$load_before" "$(cut -d' ' -f1 /proc/loadavg)" "${ours_times[*]}" "${gs_times[*]}" "${ratios[*]}" <<'PY'
 import statistics, sys
@@ -87,3 +86,4 @@ print(f"optimize {kind} scan: ours/gs: time {statistics.median(ratios):.2f} (low
 PY
   rm -f "$input" "$tmp/ours.pdf" "$tmp/gs.pdf"
 done
+end_bench

@@ -7,6 +7,7 @@
 # Then listing every bookmark with its page (named destinations resolved) against
 # qpdf --json --json-key=outlines of the same file.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 ours="$build/tools/ztorganize/ztorganize"
 [[ -x "$ours" ]] || { echo "organize: $ours not built: not measured"; exit 1; }
@@ -42,7 +43,7 @@ check() {
   local f
   for f in "$@"; do
     if ! qpdf --check "$f" > "$tmp/check.txt" 2>&1; then
-      echo "organize: qpdf --check FAILED on $f: $(tail -n 2 "$tmp/check.txt")"
+      not_measured "organize: qpdf --check failed on $f: $(tail -n 2 "$tmp/check.txt")"
       return
     fi
   done
@@ -76,3 +77,4 @@ read -r o_t o_m o_s < <(measure "$tmp/ours.txt" sh -c '"$0" bookmarks "$1" > "$2
 read -r q_t q_m q_s < <(measure "$tmp/qpdf.json" sh -c 'qpdf --json --json-key=outlines "$0" > "$1"' "$pdf" "$tmp/qpdf.json")
 echo "organize: bookmarks listed: ours $(wc -l < "$tmp/ours.txt"), qpdf $(grep -c '"title"' "$tmp/qpdf.json")"
 report bookmarks "$o_t" "$o_m" "$o_s" "$q_t" "$q_m" "$q_s"
+end_bench

@@ -8,6 +8,7 @@
 # tool on the same page with the pointer moving, p99 of the interface thread's frame CPU
 # with snapping against without (aim <= 1.5; see pagetools_frames_bench.py).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 ours="$build/bench/bench_pagetools"
 manual=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
@@ -15,15 +16,15 @@ manual=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
 if [[ -f "$manual" ]]; then
   "$ours" measure "$manual" 400 2000 | sed 's/^/pagetools: measure: /'
 else
-  echo "pagetools: $manual missing, measure skipped"
+  not_measured "pagetools: $manual missing, so the measure figures"
 fi
 "$ours" select 2000 | sed 's/^/pagetools: select: /'
 
 program="$build/apps/zantorel/zantorel"
 if [[ ! -x "$program" ]]; then
-  echo "pagetools: $program not built, whole frame skipped"
+  not_measured "pagetools: $program not built, so the whole frame"
 elif [[ ! -f "$manual" ]] || ! command -v xvfb-run >/dev/null || ! command -v qpdf >/dev/null; then
-  echo "pagetools: pgfmanual, xvfb-run or qpdf missing, whole frame skipped"
+  not_measured "pagetools: pgfmanual, xvfb-run or qpdf missing, so the whole frame"
 else
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
@@ -31,3 +32,4 @@ else
   xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$(dirname "$0")/pagetools_frames_bench.py" \
     "$program" "$tmp/page400.pdf" 600
 fi
+end_bench

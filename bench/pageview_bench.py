@@ -36,6 +36,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
+from measured import NotMeasured, run_bench  # noqa: E402
 from shell_bench import Launch, environment, percentile
 
 RUNS = 5
@@ -60,41 +61,51 @@ def frames(path):
 
 
 def first_page_ms(program, pdf, root):
+    """Spawn to the first picture in the X server that holds page 1 at its wanted scale:
+    the first new picture of the window read after the program's swap of the frame it marks
+    `first_page_exact`, read as peer_first_ms reads mupdf-gl's."""
     stats = os.path.join(root, "first.jsonl")
     if os.path.exists(stats):
         os.remove(stats)
     env = environment(root)
     env["ZANTOREL_FRAME_STATS"] = stats
-    stamp = monotonic_ns()
-    proc = subprocess.Popen([program, pdf], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        deadline = time.time() + 120
-        while time.time() < deadline:
-            exact = [f for f in frames(stats) if f["first_page_exact"]]
-            if exact:
-                return (exact[0]["swap_monotonic_ns"] - stamp) / 1e6
-            time.sleep(0.005)
-        raise RuntimeError("page 1 was never painted at its wanted scale")
-    finally:
-        proc.terminate()
-        proc.wait(timeout=30)
 
+    def exact_swap_ns():
+        exact = [f for f in frames(stats) if f["first_page_exact"]]
+        return exact[0]["swap_monotonic_ns"] if exact else None
 
-def peer_first_ms(pdf, root):
-    launch = Launch(["mupdf-gl", pdf], environment(root))
+    launch = Launch([program, pdf], env)
     try:
         launch.wait_mapped()
-        return launch.wait_drawn() * 1000
+        return launch.wait_shown_after(exact_swap_ns) * 1000
     finally:
         launch.stop()
 
 
-def rss_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
+def peer_first_ms(pdf, root):
+    """Spawn to mupdf-gl's first picture in the X server (its first frame shows page 1)."""
+    launch = Launch(["mupdf-gl", pdf], environment(root))
+    try:
+        launch.wait_mapped()
+        return launch.wait_shown_after(lambda: 0) * 1000
+    finally:
+        launch.stop()
+
+
+def running(proc, what):
+    """The process's id while it still runs: an ended one (a zombie has no memory to read)
+    is a figure not measured, never a memory of 0."""
+    if proc.poll() is not None:
+        raise NotMeasured(f"{what} ended (exit {proc.returncode}) before its memory was read")
+    return proc.pid
+
+
+def rss_mib(proc, what):
+    with open(f"/proc/{running(proc, what)}/status") as f:
         for line in f:
             if line.startswith("VmRSS:"):
                 return int(line.split()[1]) / 1024
-    return 0.0
+    raise NotMeasured(f"{what} has no resident memory to read")
 
 
 def send(window, args):
@@ -157,14 +168,16 @@ def scroll_run(program, pdf, root, label, keys_before, zoom, button=None, key=No
     ours = opened([program, pdf], env)
     start = len(frames(stats))
     scroll(ours, keys_before, button, key, count, stats, zoom if zoom != 1.0 else None)
-    our_rss = rss_mib(ours.proc.pid)
+    our_rss = rss_mib(ours.proc, "zantorel")
     ours.stop()
     peer = opened(["mupdf-gl", pdf], environment(root))
     scroll(peer, PEER_ZOOM_KEYS[zoom], button, key, count)
-    peer_rss = rss_mib(peer.proc.pid)
+    peer_rss = rss_mib(peer.proc, "mupdf-gl")
     peer.stop()
 
     seen = frames(stats)[start:]
+    if not seen:
+        raise NotMeasured(f"pageview: {label}: zantorel reported no frames of the scroll")
     cpu = [f["cpu_ns"] / 1e6 for f in seen]
     wall = [f["wall_ns"] / 1e6 for f in seen if "wall_ns" in f]
     pool = [f["pool_call_ns"] / 1e6 for f in seen]
@@ -185,18 +198,20 @@ def scroll_run(program, pdf, root, label, keys_before, zoom, button=None, key=No
     if memory:
         print(f"pageview: {label}: raster memory after the scroll {json.dumps(memory)}")
     print(f"pageview: {label}: RSS after the scroll zantorel {our_rss:.0f} MiB, mupdf-gl {peer_rss:.0f} MiB, "
-          f"ratio {our_rss / peer_rss if peer_rss else 0:.2f} (aim <= 1.5; window {WINDOW[0]}x{WINDOW[1]} both)")
+          f"ratio {our_rss / peer_rss:.2f} (aim <= 1.5; window {WINDOW[0]}x{WINDOW[1]} both)")
 
 
-def memory_mib(pid):
+def memory_mib(proc, what):
     """Resident memory by kind from /proc/PID/smaps_rollup: anonymous and file-backed."""
     kinds = {}
-    with open(f"/proc/{pid}/smaps_rollup") as f:
+    with open(f"/proc/{running(proc, what)}/smaps_rollup") as f:
         for line in f:
             field = line.split()
             if field[0] in ("Rss:", "Anonymous:"):
                 kinds[field[0][:-1]] = int(field[1]) / 1024
-    return kinds.get("Rss", 0.0), kinds.get("Anonymous", 0.0)
+    if "Rss" not in kinds:
+        raise NotMeasured(f"{what} has no resident memory to read")
+    return kinds["Rss"], kinds.get("Anonymous", 0.0)
 
 
 def keep_smaps(pid, name):
@@ -255,7 +270,7 @@ def scrolled_memory(argv, pdf, root, scroll_kind, stats=None, name=None, frames_
             scroll(launch, peer_keys, **motion)
         if name:
             keep_smaps(launch.proc.pid, name)
-        memory = memory_mib(launch.proc.pid)
+        memory = memory_mib(launch.proc, os.path.basename(argv[0]))
         if stats and frames_seen is not None:
             frames_seen.append(motion_frames(stats, launch.motion_started_ns))
         return memory
@@ -331,4 +346,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

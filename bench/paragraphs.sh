@@ -41,20 +41,20 @@ read -r p_t p_m < <(measure "$tmp/bbox.html" pdftotext -bbox-layout "$pdf" "$tmp
 echo "paragraphs: $(cat "$tmp/paragraphs.txt" 2>/dev/null)"
 report paragraphs pdftotext "$o_t" "$o_m" "$p_t" "$p_m" 1.5
 
-read -r page para lines runs < <("$bench" densest "$pdf")
+read -r page para lines runs < <(ran "$bench" densest "$pdf")
 echo "paragraphs: densest page $page ($lines lines), paragraph $para ($runs lines)"
 read -r p_t p_m < <(measure "$tmp/stext.xml" mutool draw -q -F stext -o "$tmp/stext.xml" "$pdf" "$page")
 read -r o_t o_m < <(measure "$tmp/extent.txt" sh -c '"$0" extent "$1" "$2" "$3" > "$4"' "$bench" "$pdf" "$page" "$para" "$tmp/extent.txt")
 echo "paragraphs: extent $(cat "$tmp/extent.txt" 2>/dev/null)"
 report extent mutool "$o_t" "$o_m" "$p_t" "$p_m" 3
 read -r o_t o_m < <(measure "$tmp/without.pdf" "$bench" without "$pdf" "$page" "$para" "$tmp/without.pdf")
-qpdf --check "$tmp/without.pdf" > /dev/null 2>&1 || echo "paragraphs: qpdf --check FAILED on the page without the paragraph"
+qpdf --check "$tmp/without.pdf" > /dev/null 2>&1 || not_measured "paragraphs: qpdf --check failed on the page without the paragraph"
 report without mutool "$o_t" "$o_m" "$p_t" "$p_m" 3
 
 # A rewrite by the styled writer that grows the paragraph by three rows and moves it
 # in front of the page, saved, against the same reading of the page by mutool.
 read -r o_t o_m < <(measure "$tmp/grown.pdf" "$bench" grow "$pdf" "$page" "$para" "$tmp/grown.pdf")
-qpdf --check "$tmp/grown.pdf" > /dev/null 2>&1 || echo "paragraphs: qpdf --check FAILED on the grown paragraph"
+qpdf --check "$tmp/grown.pdf" > /dev/null 2>&1 || not_measured "paragraphs: qpdf --check failed on the grown paragraph"
 report grow mutool "$o_t" "$o_m" "$p_t" "$p_m" 3
 
 # A 2,000-character Arabic paragraph shaped with its complete face and written, against
@@ -84,10 +84,11 @@ PY
   # hb-shape ends within a few milliseconds, below /usr/bin/time's hundredths: both
   # sides are timed by best_of_five instead.
   o_t=$(best_of_five "$bench" shape "$tmp/arabic.pdf" "$naskh" "$tmp/arabic.txt" "$tmp/shaped.pdf")
-  qpdf --check "$tmp/shaped.pdf" > /dev/null 2>&1 || echo "paragraphs: qpdf --check FAILED on the shaped paragraph"
+  qpdf --check "$tmp/shaped.pdf" > /dev/null 2>&1 || not_measured "paragraphs: qpdf --check failed on the shaped paragraph"
   p_t=$(best_of_five hb-shape --output-format=json --font-file="$naskh" --text-file="$tmp/arabic.txt")
   printf 'paragraphs: arabic     ours %7.4f s   hb-shape %7.4f s   ours/peer: time %.2f (aim <= 10)\n' \
     "$o_t" "$p_t" "$(echo "$o_t / $p_t" | bc -l)"
 else
-  echo "paragraphs: hb-shape, $naskh or reportlab missing: the Arabic row skipped"
+  not_measured "paragraphs: hb-shape, $naskh or reportlab missing, so the Arabic row"
 fi
+end_bench

@@ -27,8 +27,9 @@ echo "input: $(qpdf --show-npages "$tmp/long.pdf") pages, $(stat -c %s "$tmp/lon
 read -r c_t c_m < <(measure "$tmp/none" sh -c '"$0" check "$1" 2b > /dev/null' "$ours" "$tmp/long.pdf")
 read -r v_t v_m < <(measure "$tmp/out.pdf" sh -c '"$0" convert "$1" 2b "$2" > /dev/null' "$ours" "$tmp/long.pdf" "$tmp/out.pdf")
 "$ours" convert "$tmp/long.pdf" 2b "$tmp/out.pdf" > /dev/null
-qpdf --check "$tmp/out.pdf" > /dev/null 2>&1 || echo "pdfa: qpdf --check FAILED on the converted file"
+qpdf --check "$tmp/out.pdf" > /dev/null 2>&1 || not_measured "pdfa: qpdf --check failed on the converted file"
 read -r p_t p_m < <(measure "$tmp/none" sh -c 'qpdf --check "$0" > /dev/null' "$tmp/long.pdf")
 total=$(echo "$c_t + $v_t" | bc -l)
 printf 'pdfa: check %.3f s %d KiB, convert %.3f s %d KiB, together %.3f s   qpdf --check %.3f s %d KiB   ours/peer: time %.2f (aim <= 2)\n' \
   "$c_t" "$c_m" "$v_t" "$v_m" "$total" "$p_t" "$p_m" "$(echo "$total / $p_t" | bc -l)"
+end_bench

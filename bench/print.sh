@@ -42,7 +42,7 @@ measure() {
 }
 
 check() {
-  qpdf --check "$1" > "$tmp/check.txt" 2>&1 || echo "print: qpdf --check FAILED on $1: $(tail -n 2 "$tmp/check.txt")"
+  qpdf --check "$1" > "$tmp/check.txt" 2>&1 || not_measured "print: qpdf --check failed on $1: $(tail -n 2 "$tmp/check.txt")"
 }
 
 read -r o_t o_m < <(measure "$tmp/log-ours.txt" "$ours" ready "$pdf" "$tmp/ours.pdf" --layout multiple:4)
@@ -54,16 +54,17 @@ if command -v cupsfilter >/dev/null; then
     "$o_t" "$o_m" "$(qpdf --show-npages "$tmp/ours.pdf")" "$c_t" "$c_m" "$(qpdf --show-npages "$tmp/cups.pdf")" \
     "$(echo "$o_t / $c_t" | bc -l)" "$(echo "$o_m / $c_m" | bc -l)"
 else
-  printf 'print: 4-up print-ready PDF: ours %.2f s %d KiB; cupsfilter missing (Debian package cups), no ratio\n' "$o_t" "$o_m"
+  not_measured "print: 4-up print-ready PDF: cupsfilter missing (Debian package cups)"
 fi
 
 r_o=$(best_of_five "$ours" read "$tmp/ours.pdf")
 r_q=$(best_of_five qpdf --show-npages "$tmp/ours.pdf")
-read -r sheets r_med r_best < <("$bench" read "$tmp/ours.pdf")
+read -r sheets r_med r_best < <(ran "$bench" read "$tmp/ours.pdf")
 printf 'print: reading it back: read_print_ready_pdf %s ms (%s sheets), qpdf --show-npages %.1f ms, ratio %.2f (aim <= 1); the whole ztprint read run %.1f ms\n' \
   "$r_med" "$sheets" "$(echo "$r_q * 1000" | bc -l)" "$(echo "$r_med / ($r_q * 1000)" | bc -l)" "$(echo "$r_o * 1000" | bc -l)"
 
 while read -r layout sheets median best; do
   printf 'print: plan_print_sheets %s: %s sheets, median %s us = %.1f %% of a 16.7 ms frame\n' \
     "$layout" "$sheets" "$median" "$(echo "$median / 167" | bc -l)"
-done < <("$bench" plan "$pdf")
+done < <(ran "$bench" plan "$pdf")
+end_bench

@@ -33,6 +33,7 @@ from pageview_bench import frames  # noqa: E402
 from print_e2e import FIXTURE, print_dialog_per_sheet, private_cups  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
+from measured import not_measured  # noqa: E402
 
 MOVES = 300
 FRAME_AIM_MS = 16.7
@@ -168,8 +169,9 @@ def main():
             time.sleep(0.5)
         pages = subprocess.run(["qpdf", "--show-npages", spooled], capture_output=True, text=True).stdout.strip() \
             if os.path.exists(spooled) else "none"
-        print(f"print frames: the queue's file: {pages} pages"
-              f"{'' if pages == str(multiple_sheets) else f' (expected {multiple_sheets}), WRONG'}")
+        if pages != str(multiple_sheets):
+            not_measured(f"print frames: the queue's file has {pages} pages, expected {multiple_sheets}")
+        print(f"print frames: the queue's file: {pages} pages")
     finally:
         end_program(proc)
         subprocess.run(["bash", FIXTURE, "stop", cups], stdout=subprocess.DEVNULL)

@@ -14,3 +14,4 @@ best_ours=$(best_of_five "$ours" "$file")
 best_peer=$(best_of_five pdffonts "$file")
 printf 'properties_fonts: %s: font list %.3f s, pdffonts %.3f s, ratio ours/peer %.2f (aim <= 1.5)\n' \
   "$(basename "$file")" "$best_ours" "$best_peer" "$(echo "$best_ours / $best_peer" | bc -l)"
+end_bench

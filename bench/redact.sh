@@ -31,7 +31,7 @@ report() {
     "$what" "$o_t" "$o_m" "$peer" "$p_t" "$p_m" "$(echo "$o_t / $p_t" | bc -l)" "$aim" "$(echo "$o_m / $p_m" | bc -l)"
 }
 
-checked() { qpdf --check "$1" > /dev/null 2>&1 || echo "redact: qpdf --check FAILED on $1"; }
+checked() { qpdf --check "$1" > /dev/null 2>&1 || not_measured "redact: qpdf --check failed on $1"; }
 
 echo "input: $pdf ($(stat -c %s "$pdf") bytes)"
 read -r o_t o_m < <(measure "$tmp/pages.pdf" "$ztredact" rewrite "$pdf" all 60,756,540,776 "$tmp/pages.pdf")
@@ -53,3 +53,4 @@ read -r o_t o_m < <(measure "$tmp/tagged-out.pdf" "$ztredact" rewrite "$tmp/tagg
 checked "$tmp/tagged-out.pdf"
 read -r p_t p_m < <(measure "$tmp/struct.txt" sh -c 'pdfinfo -struct-text "$0" > "$1"' "$tmp/tagged.pdf" "$tmp/struct.txt")
 report structure "pdfinfo" "$o_t" "$o_m" "$p_t" "$p_m" 2
+end_bench

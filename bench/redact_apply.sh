@@ -31,7 +31,7 @@ report() {
     "$what" "$o_t" "$o_m" "$peer" "$p_t" "$p_m" "$(echo "$o_t / $p_t" | bc -l)" "$aim" "$(echo "$o_m / $p_m" | bc -l)"
 }
 
-checked() { qpdf --check "$1" > /dev/null 2>&1 || echo "redact_apply: qpdf --check FAILED on $1"; }
+checked() { qpdf --check "$1" > /dev/null 2>&1 || not_measured "redact_apply: qpdf --check failed on $1"; }
 
 # One black mark over the top line of every page (page space 60 756 540 776), written by
 # mutool so that both sides read the same marks.
@@ -53,9 +53,9 @@ for (var i = 0; i < doc.countPages(); ++i) doc.loadPage(i).applyRedactions(true)
 doc.save(scriptArgs[1]);
 JS
 echo "input: $pdf ($(stat -c %s "$pdf") bytes)"
-mutool run "$tmp/mark.js" "$pdf" "$tmp/marked.pdf" || { echo "redact_apply: marking FAILED"; exit 1; }
+mutool run "$tmp/mark.js" "$pdf" "$tmp/marked.pdf" || { echo "redact_apply: marking failed: not measured"; exit 1; }
 read -r o_t o_m < <(measure "$tmp/ours.pdf" "$ztredact" apply "$tmp/marked.pdf" "$tmp/ours.pdf")
-"$ztredact" apply "$tmp/marked.pdf" "$tmp/ours.pdf" || echo "redact_apply: ztredact apply FAILED"
+"$ztredact" apply "$tmp/marked.pdf" "$tmp/ours.pdf" || not_measured "redact_apply: ztredact apply failed"
 checked "$tmp/ours.pdf"
 read -r p_t p_m < <(measure "$tmp/peer.pdf" mutool run "$tmp/apply.js" "$tmp/marked.pdf" "$tmp/peer.pdf")
 report apply mutool "$o_t" "$o_m" "$p_t" "$p_m" 3
@@ -81,10 +81,11 @@ for pattern in phone email card ssn date; do
   read -r _ p_m < <(measure "$tmp/none" grep -cP "${expression[$pattern]}" "$tmp/text.txt" 2>/dev/null)
   hyperfine -i --output=pipe --warmup 3 --runs 20 --export-json "$tmp/$pattern.json" \
     -n ours "$ztredact find $pattern $tmp/text.txt" -n peer "grep -cP '${expression[$pattern]}' $tmp/text.txt" >/dev/null 2>&1 ||
-    { echo "redact_apply: hyperfine FAILED for $pattern"; continue; }
+    { not_measured "redact_apply: hyperfine failed for $pattern"; continue; }
   read -r o_t p_t < <(/usr/bin/python3 -c '
 import json, sys
 r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
 print(r["ours"], r["peer"])' "$tmp/$pattern.json")
   report "$pattern" "grep -cP" "$o_t" "$o_m" "$p_t" "$p_m" 2
 done
+end_bench

@@ -33,19 +33,20 @@ report() {
 }
 
 echo "input: $pdf ($(stat -c %s "$pdf") bytes, $(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}') pages)"
-echo "redact_marks: $("$bench" search "$pdf" the) for \"the\""
+echo "redact_marks: $(ran "$bench" search "$pdf" the) for \"the\""
 read -r o_t o_m < <(measure "$tmp/none" "$bench" search "$pdf" the)
 read -r p_t p_m < <(measure "$tmp/none" pdftotext "$pdf" /dev/null)
 report search pdftotext "$o_t" "$o_m" "$p_t" "$p_m" 1.5
 
 read -r o_t o_m < <(measure "$tmp/marked.pdf" "$bench" mark "$pdf" "$marks" "$tmp/marked.pdf")
-"$bench" mark "$pdf" "$marks" "$tmp/marked.pdf" > /dev/null || echo "redact_marks: marking FAILED"
-qpdf --check "$tmp/marked.pdf" > /dev/null 2>&1 || echo "redact_marks: qpdf --check FAILED on the marked file"
+"$bench" mark "$pdf" "$marks" "$tmp/marked.pdf" > /dev/null || not_measured "redact_marks: marking failed"
+qpdf --check "$tmp/marked.pdf" > /dev/null 2>&1 || not_measured "redact_marks: qpdf --check failed on the marked file"
 found=$(qpdf --json "$tmp/marked.pdf" | /usr/bin/python3 -c '
 import json, sys
 objects = json.load(sys.stdin)["qpdf"][1]
 print(sum(1 for o in objects.values() if isinstance(o, dict) and isinstance(o.get("value"), dict)
           and o["value"].get("/Subtype") == "/Redact"))')
-[[ "$found" == "$marks" ]] || echo "redact_marks: the saved file holds $found marks, not $marks: FAILED"
+[[ "$found" == "$marks" ]] || not_measured "redact_marks: the saved file holds $found marks, not $marks: failed"
 read -r p_t p_m < <(measure "$tmp/peer.pdf" qpdf "$pdf" "$tmp/peer.pdf")
 report marks "qpdf" "$o_t" "$o_m" "$p_t" "$p_m" 3
+end_bench

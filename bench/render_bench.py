@@ -28,6 +28,8 @@ import sys
 import tempfile
 import time
 
+from measured import NotMeasured, run_bench
+
 
 def workers():
     """The pool's worker count for this machine, as bench_render's pool takes it."""
@@ -38,8 +40,10 @@ def workers():
 def timed(argv, out=None):
     start = time.perf_counter()
     done = subprocess.run(argv, stdout=subprocess.PIPE if out is not None else subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL, text=True, check=True)
+                          stderr=subprocess.PIPE, text=True)
     took = time.perf_counter() - start
+    if done.returncode != 0:
+        raise NotMeasured(f"render: {' '.join(argv)} failed (exit {done.returncode}): {done.stderr.strip()[-300:]}")
     if out is not None:
         out.append(float(done.stdout.strip()))
     return took
@@ -52,13 +56,13 @@ def split_wall(bench, pdf, first, last, dpi, count, inside):
     share = (pages + count - 1) // count
     start = time.perf_counter()
     running = [subprocess.Popen([bench, pdf, str(a), str(min(a + share - 1, last)), str(dpi), "sync"],
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
                for a in range(first, last + 1, share)]
     own = []
     for p in running:
-        out, _ = p.communicate()
+        out, err = p.communicate()
         if p.returncode != 0:
-            sys.exit("render: a split process failed")
+            raise NotMeasured(f"render: a split process failed (exit {p.returncode}): {err.strip()[-300:]}")
         own.append(float(out.strip()))
     took = time.perf_counter() - start
     inside.append(max(own))
@@ -104,4 +108,4 @@ def main():
           f"{100 * own['split'] / own['pool']:.0f} % (aim >= 95 %)")
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

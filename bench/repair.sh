@@ -8,6 +8,7 @@
 #  - a full save with its page checks (the tree's page count before, the reread of
 #    the output after) against the full rewrite alone.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 file=${ZT_BENCH_REPAIR_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 ours="$build/bench/bench_repair"
@@ -44,9 +45,10 @@ mutool_clean() {
   echo "$best"
 }
 pages_of() { { qpdf --show-npages "$1" 2>/dev/null || true; } | head -n 1; }
-echo "repair: undamaged file: $("$ours" open "$file")"
-echo "repair: looping copy:   $("$ours" open "$damaged")"
+echo "repair: undamaged file: $(ran "$ours" open "$file")"
+echo "repair: looping copy:   $(ran "$ours" open "$damaged")"
 printf 'repair: mutool clean of the looping copy %.1f ms (pages it kept: %s); of the undamaged file %.1f ms\n' \
   "$(mutool_clean "$damaged" "$tmp/clean.pdf")" "$(pages_of "$tmp/clean.pdf")" \
   "$(mutool_clean "$file" "$tmp/clean-undamaged.pdf")"
-echo "repair: $("$ours" full-save "$file")"
+echo "repair: $(ran "$ours" full-save "$file")"
+end_bench

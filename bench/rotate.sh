@@ -5,6 +5,7 @@
 # against qpdf --rotate=+90:1 writing the rotated file, on the same file in the
 # same run. Best of five each.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 file=${ZT_BENCH_ROTATE_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 ours="$build/bench/bench_engine"
@@ -17,7 +18,7 @@ trap 'rm -rf "$tmp"' EXIT
 now() { date +%s.%N; }
 best_ours=999999 best_peer=999999 line=""
 for run in 1 2 3 4 5; do
-  out=$("$ours" rotate "$file")
+  out=$(ran "$ours" rotate "$file")
   o=$(echo "${out%% ms*} / 1000" | bc -l)
   if (( $(echo "$o < $best_ours" | bc -l) )); then best_ours=$o; line=$out; fi
   t0=$(now); qpdf --rotate=+90:1 "$file" "$tmp/peer.pdf"; t1=$(now)
@@ -27,3 +28,4 @@ done
 echo "rotate: $(pdfinfo "$file" 2>/dev/null | awk '/^Pages:/ {print $2}') pages; ours: $line"
 printf 'rotate: page 1 by 90 degrees: ours %.3f s, qpdf --rotate=+90:1 %.3f s, ratio ours/peer %.2f (aim <= 1.0)\n' \
   "$best_ours" "$best_peer" "$(echo "$best_ours / $best_peer" | bc -l)"
+end_bench

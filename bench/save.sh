@@ -27,7 +27,7 @@ measure() {
 
 check() {
   if command -v qpdf >/dev/null && ! qpdf --check "$1" > "$tmp/check.txt" 2>&1; then
-    echo "save: qpdf --check FAILED on the output of $2: $(tail -n 2 "$tmp/check.txt")"
+    not_measured "save: qpdf --check failed on the output of $2: $(tail -n 2 "$tmp/check.txt")"
   fi
 }
 
@@ -38,9 +38,14 @@ if command -v qpdf >/dev/null; then
   read -r _ q_t q_m q_s < <(measure qpdf "$tmp/qpdf.pdf" qpdf --object-streams=generate "$pdf" "$tmp/qpdf.pdf")
   printf 'save: qpdf --object-streams=generate %7.3f s %8d KiB %10d bytes   ours/qpdf: time %.2f, memory %.2f, size %.3f\n' \
     "$q_t" "$q_m" "$q_s" "$(echo "$o_t / $q_t" | bc -l)" "$(echo "$o_m / $q_m" | bc -l)" "$(echo "$o_s / $q_s" | bc -l)"
+else
+  not_measured "save: qpdf missing"
 fi
 if command -v mutool >/dev/null; then
   read -r _ m_t m_m m_s < <(measure mutool "$tmp/mutool.pdf" mutool clean -gg "$pdf" "$tmp/mutool.pdf")
   printf 'save: mutool clean -gg               %7.3f s %8d KiB %10d bytes   ours/mutool: time %.2f, memory %.2f, size %.3f\n' \
     "$m_t" "$m_m" "$m_s" "$(echo "$o_t / $m_t" | bc -l)" "$(echo "$o_m / $m_m" | bc -l)" "$(echo "$o_s / $m_s" | bc -l)"
+else
+  not_measured "save: mutool missing"
 fi
+end_bench

@@ -3,13 +3,14 @@
 # Python's json.dumps(sort_keys=True) of the same record and a write of its text, best of
 # the runs, in milliseconds.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 bench="$build/bench/bench_settings"
 [[ -x "$bench" ]] || { echo "settings: $bench missing (configure with -DZT_BENCH=ON)"; exit 1; }
 runs=${ZT_SETTINGS_BENCH_RUNS:-5}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-read -r ours_build ours_write size < <("$bench" "$dir/app.json" "$runs")
+read -r ours_build ours_write size < <(ran "$bench" "$dir/app.json" "$runs")
 read -r peer_build peer_write < <(/usr/bin/python3 - "$dir/app.json" "$dir/peer.json" "$runs" <<'PY'
 import json, os, sys, time
 record = json.load(open(sys.argv[1], encoding="utf-8"))
@@ -37,3 +38,4 @@ printf 'settings: %d bytes: settings_to_json %.1f ms, python json.dumps %.1f ms;
     "$size" "$ours_build" "$peer_build" "$ours_write" "$peer_write"
 printf 'settings: text ours / python = %.2f, write ours / python = %.2f\n' \
     "$(echo "$ours_build / $peer_build" | bc -l)" "$(echo "$ours_write / $peer_write" | bc -l)"
+end_bench

@@ -126,6 +126,48 @@ class Launch:
                     keep_shot(shots, last_change, width, height, stride, image, parts, previous, top, bottom)
                 previous = parts
 
+    def wait_shown_after(self, stamped_ns, timeout=120):
+        """Seconds from the spawn to the first picture of the window, as the X server holds
+        it, that is new since the moment `stamped_ns()` names (a monotonic time in ns, or
+        None while the moment has not come): the time a frame the program stamped reaches
+        the screen, read the same way for every program. Pictures are read when the X
+        server reports drawing in the window (DAMAGE) and at least every 5 ms."""
+        self.display.damage_query_version()
+        damage = self.window.damage_create(Xlib.ext.damage.DamageReportNonEmpty)
+        self.damage_event = self.display.extension_event.DamageNotify
+        self.display.sync()
+        screen = self.root.get_geometry()
+        previous = None
+        changes = []  # monotonic seconds at which a new picture was read
+        deadline = time.perf_counter() + timeout
+        try:
+            while time.perf_counter() < deadline:
+                if self.wait_damage(0.005):
+                    self.display.damage_subtract(damage)
+                read_at = time.perf_counter()
+                try:
+                    g = self.window.get_geometry()
+                    at = self.window.translate_coords(self.root, 0, 0)
+                    x, y = -at.x, -at.y
+                    box = (max(x, 0), max(y, 0), min(x + g.width, screen.width), min(y + g.height, screen.height))
+                    picture = self.root.get_image(box[0], box[1], box[2] - box[0], box[3] - box[1],
+                                                  Xlib.X.ZPixmap, 0xFFFFFFFF).data
+                except Exception:
+                    continue
+                if previous is None:
+                    previous = bytes(len(picture))  # a window not drawn yet is the server's black
+                if picture != previous:
+                    changes.append(read_at)
+                    previous = picture
+                stamp = stamped_ns()
+                if stamp is not None:
+                    shown = [t for t in changes if t * 1e9 >= stamp]
+                    if shown:
+                        return shown[0] - self.start
+            raise RuntimeError("the stamped frame never reached the screen")
+        finally:
+            self.display.damage_destroy(damage)
+
     def wait_damage(self, timeout):
         """Whether drawing in the window was reported within `timeout` seconds; every
         other event is dropped."""

@@ -6,6 +6,7 @@
 # the system's CA bundle with Certificate::from_der against d2i_X509 (aim 1 at most).
 # Best of the runs, microseconds per call.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 bench="$build/bench/bench_sign"
 runs=${ZT_BENCH_RUNS:-5}
@@ -60,3 +61,4 @@ while read -r name ours theirs; do
   printf 'sign: %-24s ours %10.2f  OpenSSL %10.2f  ratio %5.2f (aim <= %s)%s\n' "$name" "$ours" "$theirs" "$ratio" "$aim" \
     "$([[ $verdict == 1 ]] || echo '  ABOVE AIM')"
 done < "$dir/out"
+end_bench

@@ -54,3 +54,4 @@ printf 'sign_document: ztsign sign            %7.3f s %8d KiB\n' "$o_t" "$o_m"
 printf 'sign_document: pdfsig -add-signature  %7.3f s %8d KiB\n' "$p_t" "$p_m"
 printf 'sign_document: ours/pdfsig: time %.2f, memory %.2f (aim <= 1.5 each)%s\n' "$time_ratio" "$memory_ratio" \
   "$( (( $(echo "$time_ratio <= 1.5 && $memory_ratio <= 1.5" | bc -l) )) || echo '  ABOVE AIM')"
+end_bench

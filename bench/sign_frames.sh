@@ -6,6 +6,7 @@
 # sign_frames_bench.py); aim: a p99 under 16.7 ms. Needs a release build configured with
 # -DZT_TEST_HOOKS=ON (the scripted file dialog answers the signed copy's name) and ztsign.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tools/ztsign/openssl_ca.bash"
@@ -54,4 +55,6 @@ mv "$tmp/5.pdf" "$tmp/signed.pdf"
 qpdf --check "$tmp/signed.pdf" >/dev/null || { echo "sign frames: qpdf --check of the validation input failed"; exit 1; }
 
 "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/sign_frames_bench.py" "$program" \
-  "$tmp/large.pdf" "$tmp/signed.pdf"
+  "$tmp/large.pdf" "$tmp/signed.pdf" ||
+  not_measured "sign frames: the bench program failed"
+end_bench

@@ -2,6 +2,7 @@
 # Page text of 100 pages: zttext against `mutool draw -F stext` and pdftotext on
 # the same pages, in the same run.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 file=${ZT_TEXT_BENCH_FILE:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 first=${ZT_TEXT_BENCH_FIRST:-1}
@@ -32,3 +33,4 @@ else
   printf '\n'
 fi
 printf 'text: zttext / mutool stext = %.2f (aim <= 1.0)\n' "$(echo "$ours / $mu" | bc -l)"
+end_bench

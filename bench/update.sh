@@ -76,8 +76,8 @@ rm -f "$dir/stage/package.exe" "$dir/curl.out"
 
 if [[ -x "$program" ]] && command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/update_frames_bench.py" "$program" \
-    "$dir/service" "$tls/ca.pem" "$port" "$dir/frames"
+    "$dir/service" "$tls/ca.pem" "$port" "$dir/frames" || not_measured "update: frames: the bench program failed"
 else
-  echo "update: frames: $program or xvfb-run missing"
-  exit 1
+  not_measured "update: frames: $program or xvfb-run missing"
 fi
+end_bench

@@ -50,7 +50,7 @@ mv "$tmp/5.pdf" "$pdf"
 qpdf --check "$pdf" >/dev/null || { echo "validate: qpdf --check of the signed file failed"; exit 1; }
 signatures=$(pdfsig -nocert -no-ocsp "$pdf" 2>/dev/null | grep -c '^Signature #' || true)
 valid=$(pdfsig -nocert -no-ocsp "$pdf" 2>/dev/null | grep -c 'Signature Validation: Signature is Valid' || true)
-read -r ours_signed ours_valid revocation < <("$ztsign" validate "$pdf" --trust "$ca/ca.pem" --json | /usr/bin/python3 -c '
+read -r ours_signed ours_valid revocation < <(ran "$ztsign" validate "$pdf" --trust "$ca/ca.pem" --json | /usr/bin/python3 -c '
 import json, sys
 reports = [r for r in json.load(sys.stdin) if r["signed"]]
 print(len(reports), sum(r["status"].lower() == "valid" for r in reports),
@@ -62,6 +62,7 @@ theirs_s=$(best_of_five pdfsig -nocert -no-ocsp "$pdf")
 ours_s=$(best_of_five "$ztsign" validate "$pdf")
 printf 'validate: ztsign validate %.3fs, pdfsig -nocert -no-ocsp %.3fs: %.2f (aim <= 1.5)\n' \
   "$ours_s" "$theirs_s" "$(echo "$ours_s / $theirs_s" | bc -l)"
-read -r cold_ms warm_ms < <("$bench" "$pdf" 5)
+read -r cold_ms warm_ms < <(ran "$bench" "$pdf" 5)
 printf 'validate: in one process, first run %.1f ms; after filling a field, again through its cache %.1f ms: %.3f of pdfsig (aim <= 0.3)\n' \
   "$cold_ms" "$warm_ms" "$(echo "$warm_ms / ($theirs_s * 1000)" | bc -l)"
+end_bench

@@ -5,6 +5,7 @@
 # xmllint --noout --huge on the joined text, both whole processes, taking turns, best of
 # three; the peak memory of both. Aim: ours / xmllint <= 2.5.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 bench="$build/bench/bench_xfa"
 [[ -x "$bench" ]] || { echo "xfa: $bench missing (configure with -DZT_BENCH=ON)"; exit 1; }
@@ -61,11 +62,12 @@ for _ in 1 2 3; do
   read -r secs rss < <( { /usr/bin/time -f "%e %M" xmllint --noout --huge "$work/form.xdp" ; } 2>&1 | tail -1)
   peer=$(echo "if ($secs < $peer) $secs else $peer" | bc -l); peer_rss=$rss
 done
-[[ -n "$steps" ]] || { echo "xfa: bench_xfa failed: $("$bench" "$work/form.pdf" 2>&1)"; exit 1; }
+[[ -n "$steps" ]] || { echo "xfa: bench_xfa failed: $(ran "$bench" "$work/form.pdf" 2>&1)"; exit 1; }
 read -r packets_ms template_ms data_ms template_nodes data <<<"$steps"
-printf 'xfa: the joined text holds %d XML nodes\n' "$("$bench" --nodes "$work/form.xdp")"
+printf 'xfa: the joined text holds %d XML nodes\n' "$(ran "$bench" --nodes "$work/form.xdp")"
 printf 'xfa: packets %.0f ms, parse_template %.0f ms (%d template nodes), read_xfa_data %.0f ms (%s)\n' \
     "$packets_ms" "$template_ms" "$template_nodes" "$data_ms" "$data"
 printf 'xfa: whole process %.2f s, xmllint --noout --huge %.2f s: ours / xmllint = %.2f (aim <= 2.5)\n' \
     "$ours" "$peer" "$(echo "$ours / $peer" | bc -l)"
 printf 'xfa: peak RSS ours %d MiB, xmllint %d MiB\n' "$((ours_rss / 1024))" "$((peer_rss / 1024))"
+end_bench

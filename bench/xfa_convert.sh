@@ -5,6 +5,7 @@
 #  - bench_xfa_data (read, write 2,000 field values into a 20 MB datasets packet, save)
 #    against xmllint --noout --huge on the datasets text, wall time, aim <= 3.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 ztxfa="$build/tools/ztxfa/ztxfa"
 bench="$build/bench/bench_xfa_data"
@@ -92,3 +93,4 @@ for path, aim in ((sys.argv[1], 3), (sys.argv[2], 3)):
     print("%-8s %7.0f ms  %-8s %7.0f ms  ratio %.2f (aim <= %d)%s" % (ours, o * 1000, peer, p * 1000, o / p, aim,
                                                                        "" if o / p <= aim else "  NOT MET"))
 PY
+end_bench

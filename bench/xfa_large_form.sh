@@ -6,6 +6,7 @@
 #  - ztxfa import of a 16.5 MB data file into the converted form, then ztxfa relayout of
 #    the result, against xmllint of the data file, aim <= 3.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 ztxfa="$build/tools/ztxfa/ztxfa"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,4 +34,6 @@ echo -n "xfa layout, 280 pages: "
 echo -n "xfa data import of 16.5 MB, then relayout: "
 /usr/bin/python3 "$here/paired_times.py" --runs 7 --aim 3 --figure "XFA data import 16.5 MB + relayout (ztxfa)" \
   -- sh -c "'$ztxfa' import '$tmp/converted.pdf' '$tmp/data.xml' '$tmp/out.pdf' && '$ztxfa' relayout '$tmp/out.pdf' '$tmp/out2.pdf'" \
-  --vs xmllint --noout --huge "$tmp/data.xml"
+  --vs xmllint --noout --huge "$tmp/data.xml" ||
+  not_measured "xfa large form: the bench program failed"
+end_bench

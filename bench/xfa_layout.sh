@@ -5,6 +5,7 @@
 # time (hyperfine) and peak RSS (GNU time), aim <= 4 for both. Prints the pages, measure
 # steps and cache hits of the layout, and how many texts were placed with lines broken before.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/measured.bash"
 build=${1:?build dir}
 bench="$build/bench/bench_xfa_layout"
 [[ -x "$bench" ]] || { echo "xfa_layout: $bench missing"; exit 1; }
@@ -51,3 +52,4 @@ print("xfa layout: %.1f ms against xmllint %.1f ms: %.2f (aim <= 4) %s" %
 print("xfa layout: peak RSS %d KiB against xmllint %d KiB: %.2f (aim <= 4) %s" %
       (layout_rss, xmllint_rss, rss_ratio, "met" if rss_ratio <= 4 else "MISSED"))
 PY
+end_bench

@@ -16,7 +16,7 @@ trap 'rm -rf "$tmp"' EXIT
 python3 "$(dirname "$0")/xfdf_inputs.py" "$tmp" "${ZT_BENCH_XFDF_COMMENTS:-10000}"
 
 check() {
-  qpdf --check "$1" > "$tmp/check.txt" 2>&1 || echo "xfdf: qpdf --check FAILED on $2: $(tail -n 2 "$tmp/check.txt")"
+  qpdf --check "$1" > "$tmp/check.txt" 2>&1 || not_measured "xfdf: qpdf --check failed on $2: $(tail -n 2 "$tmp/check.txt")"
 }
 read -r one _ < <(best_time_and_memory one 3 "$tmp" "$tmp/one-out.pdf" "$ours" import "$tmp/one.pdf" "$tmp/one.xfdf" "$tmp/one-out.pdf")
 check "$tmp/one-out.pdf" "comments on one page"
@@ -27,3 +27,4 @@ read -r fill _ < <(best_time_and_memory fill 3 "$tmp" "$tmp/fill-out.pdf" "$ours
 check "$tmp/fill-out.pdf" "filled form"
 read -r pdftk _ < <(best_time_and_memory pdftk 3 "$tmp" "$tmp/pdftk-out.pdf" pdftk "$tmp/form.pdf" fill_form "$tmp/fill.xfdf" output "$tmp/pdftk-out.pdf")
 echo "xfdf: 2,000 fields from XFDF ${fill} s, pdftk fill_form ${pdftk} s, ratio $(echo "$fill / $pdftk" | bc -l | cut -c1-5) (aim <= 1)"
+end_bench
