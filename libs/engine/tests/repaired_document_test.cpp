@@ -172,7 +172,8 @@ TEST(RepairedOpeningTest, FilesThePageReaderCannotReadOpenFromTheRepairedTree) {
         ASSERT_TRUE(id) << id.error().message();
         const OpenDocument* doc = engine.document(*id);
         EXPECT_EQ(doc->summary().page_count(), 1u);
-        if (c.qpdf_agrees && have_tool("qpdf")) { EXPECT_EQ(qpdf_pages(dir, original), 1u); }
+        ASSERT_TRUE(have_tool("qpdf"));
+        if (c.qpdf_agrees) { EXPECT_EQ(qpdf_pages(dir, original), 1u); }
         EXPECT_TRUE(doc->reads_rewrite());
         EXPECT_TRUE(has_warning(*doc, kShownFromRewrite));
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);

@@ -114,7 +114,7 @@ TEST(DocxWriter, RotationOrOverlapPositionsTheWholePage) {
     EXPECT_EQ(count(document_xml(write_docx({page_of({tilted})}, "t")), "<v:rect"), 1u);
 }
 
-TEST(DocxWriter, TwoTextColumnsStayTwoColumns) {
+TEST(DocxWriter, TwoTextColumnsStayTwoColumnsInLibreOffice) {
     for (const char* tool : {"soffice", "pdfinfo", "pdftotext"}) ASSERT_TRUE(have_tool(tool)) << tool;
     // The columns' paragraphs in words LibreOffice can wrap: "left2 words of the
     // left column ...".
@@ -168,8 +168,7 @@ TEST(DocxWriter, TwoTextColumnsStayTwoColumns) {
     // LibreOffice sets the columns side by side on the one page.
     TempDir dir;
     ASSERT_TRUE(write_bytes(dir.file("cols.docx"), docx));
-    const auto converted = run_command("cd " + quoted(dir.path()) + " && HOME=" + quoted(dir.path()) +
-                                       " soffice --headless --convert-to pdf cols.docx");
+    const auto converted = libreoffice(dir, "cols.pdf", "--convert-to pdf cols.docx");
     ASSERT_EQ(converted.status, 0) << converted.output;
     EXPECT_NE(run_command("pdfinfo " + quoted(dir.file("cols.pdf"))).output.find("Pages:           1"), std::string::npos);
     const auto layout = run_command("pdftotext -layout " + quoted(dir.file("cols.pdf")) + " -").output;

@@ -1,5 +1,5 @@
 // Page text of real PDF files: small hand-written documents and a few manuals,
-// checked against pdftotext and mutool where they are installed.
+// checked against pdftotext and mutool (scripts/install-deps installs both).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -250,14 +250,15 @@ TEST(TextPdf, LayoutsAgreeWithOutsideTools) {
     EXPECT_EQ(texts[1], "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\n\u65E5\u672C\u8A9E\u306E\u6587\u5B57");
     EXPECT_EQ(texts[2], "turned page\nsecond line");
 
+    ASSERT_TRUE(have("pdftotext") && have("mutool")) << "pdftotext and mutool are needed (scripts/install-deps)";
     auto path = write_temp("layouts.pdf", pdf);
     for (int p = 1; p <= 3; ++p) {
-        if (have("pdftotext")) {
+        {
             auto theirs = run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + path.string() +
                               " - 2>/dev/null");
             EXPECT_EQ(words(theirs), words(texts[p - 1])) << "pdftotext, page " << p;
         }
-        if (have("mutool") && p != 2) {  // mutool keeps right-to-left text in visual order
+        if (p != 2) {  // mutool keeps right-to-left text in visual order
             auto theirs = run("mutool draw -F text -o - " + path.string() + " " + std::to_string(p) + " 2>/dev/null");
             EXPECT_EQ(words(theirs), words(texts[p - 1])) << "mutool, page " << p;
         }

@@ -305,7 +305,8 @@ TEST(ControlExecutor, OpenReportsATabAPromptAWaitingRequestOrTheFailure) {
     const base::SharedBytes bytes = testing::one_page_pdf();
     std::ofstream(plain, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<std::streamsize>(bytes.size()));
-    const bool qpdf = std::system(("qpdf --encrypt user owner 256 -- '" + plain + "' '" + locked + "'").c_str()) == 0;
+    ASSERT_EQ(std::system(("qpdf --encrypt user owner 256 -- '" + plain + "' '" + locked + "'").c_str()), 0)
+        << "qpdf encrypts the locked copy (scripts/install-deps installs it)";
 
     app::App app;
     // The answer as its value, or as the message in a string.
@@ -321,12 +322,10 @@ TEST(ControlExecutor, OpenReportsATabAPromptAWaitingRequestOrTheFailure) {
     app.open_file_override = [](App&, const std::string&) {};
     EXPECT_EQ(answer(missing), "couldn't open " + missing) << "no notice: the plain message";
     app.open_file_override = nullptr;
-    if (qpdf) {
-        EXPECT_EQ(answer(locked), (Json{{"opened", locked}, {"password_prompt", true}}));
-        EXPECT_EQ(report_app_state(app)["password_prompt"], true);
-        submit_password(app, std::nullopt);
-        EXPECT_EQ(report_app_state(app)["password_prompt"], false);
-    }
+    EXPECT_EQ(answer(locked), (Json{{"opened", locked}, {"password_prompt", true}}));
+    EXPECT_EQ(report_app_state(app)["password_prompt"], true);
+    submit_password(app, std::nullopt);
+    EXPECT_EQ(report_app_state(app)["password_prompt"], false);
 
     // After the first frame the worker reads the file.
     gui::testing::Harness h;
