@@ -4,7 +4,9 @@
     scripts/with-xvfb /usr/bin/python3 zenity_check.py PROBE
 
 Each case starts the probe, finds zenity's window by its title, types a path and
-Return (or Escape to cancel), and compares the probe's answer.
+Return (or Escape to cancel), and compares the probe's answer. Each key waits for the
+dialog to have drawn what the last one asked for (its picture changed and then still),
+so that a case is run once and passes or fails.
 """
 import json
 import os
@@ -13,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import Xlib.X
+import Xlib.display
 
 
 class Failure(Exception):
@@ -28,7 +33,43 @@ def xdotool(*args, timeout=30):
     return subprocess.run(["xdotool"] + list(args), capture_output=True, text=True, timeout=timeout)
 
 
-def drive(program, args, title, keys, patience=1):
+class Screen:
+    """The X server the checks run on, read with Xlib: a window's picture, to wait until
+    the dialog has drawn what the last key asked for."""
+
+    def __init__(self):
+        self.display = Xlib.display.Display()
+
+    def picture(self, window):
+        """The window's part of the screen, read from the root window (the window itself
+        may have no contents of its own to read)."""
+        root = self.display.screen().root
+        w = self.display.create_resource_object("window", int(window))
+        g = w.get_geometry()
+        at = w.translate_coords(root, 0, 0)
+        screen = root.get_geometry()
+        x, y = max(-at.x, 0), max(-at.y, 0)
+        width, height = min(g.width, screen.width - x), min(g.height, screen.height - y)
+        return root.get_image(x, y, width, height, Xlib.X.ZPixmap, 0xFFFFFFFF).data
+
+    def settled(self, window, since=None, quiet=0.3, timeout=30):
+        """Waits until the window's picture differs from SINCE (when given: what the last
+        key changed has been drawn) and then stays the same for QUIET seconds (the dialog
+        has done what it does on that key, such as filling its first folder). Returns the
+        settled picture."""
+        deadline = time.time() + timeout
+        last, stable_from = None, time.time()
+        while time.time() < deadline:
+            now = self.picture(window)
+            if now != last:
+                last, stable_from = now, time.time()
+            elif (since is None or now != since) and time.time() - stable_from >= quiet:
+                return now
+            time.sleep(0.02)
+        raise Failure("zenity's window never settled after a key")
+
+
+def drive(screen, program, args, title, keys):
     env = dict(os.environ)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     env["GTK_A11Y"] = "none"
@@ -49,19 +90,23 @@ def drive(program, args, title, keys, patience=1):
             if time.time() > deadline:
                 names = xdotool("search", "--name", ".", "getwindowname", "%@").stdout
                 raise Failure("zenity's window “%s” never showed; windows: %s" % (title, names))
-            time.sleep(0.2)
-        time.sleep(1.0 * patience)  # the chooser fills its first folder
+            time.sleep(0.05)
         # Keys go through XTEST to the focused window: events sent to a window directly
         # (--window) can leave a key held down for the next dialog.
         xdotool("windowfocus", "--sync", window)
+        shown = screen.settled(window)  # the chooser has filled its first folder
         for kind, value in keys:
             if kind == "type":
                 xdotool("type", "--delay", "40", value)
-                time.sleep(0.6 * patience)  # the location entry completes what was typed
+                # The location entry shows what was typed and completes it.
+                shown = screen.settled(window, since=shown)
             else:
                 xdotool("key", value)
-                time.sleep(0.4 * patience)
+                if proc.poll() is None and value not in ("Return", "Escape"):
+                    shown = screen.settled(window, since=shown)
         out, err = proc.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        raise Failure("no answer: the dialog stayed open")
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -87,19 +132,9 @@ def main(program):
         ("save", ["SaveFile", "--name=report.csv", "--filter=CSV:csv"],
          [("key", "ctrl+a"), ("type", target), ("key", "Return")], {"paths": [target]}),
     ]
+    screen = Screen()
     for index, (name, args, keys, expected) in enumerate(cases):
-        # Keys typed through XTEST into a busy server can arrive before the chooser takes
-        # them; such a run is tried again, waiting longer between keys each time, and a
-        # case fails only when every try does.
-        for attempt in range(3):
-            title = "Zantorel check %d.%d" % (index, attempt)
-            try:
-                got = drive(program, args, title, keys, patience=1 + 2 * attempt)
-            except subprocess.TimeoutExpired:
-                got = "no answer: the dialog stayed open"
-            if got == expected:
-                break
-            print("again:", name, got)
+        got = drive(screen, program, args, "Zantorel check %d" % index, keys)
         check(got == expected, "%s: %s, expected %s" % (name, got, expected))
         print("ok:", name, got)
     shutil.rmtree(folder)
