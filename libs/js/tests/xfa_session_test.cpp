@@ -220,9 +220,11 @@ TEST(XfaSession, AScriptThatNeverStartsStopsTheSession) {
         EXPECT_TRUE(reply.stopped);
         EXPECT_EQ(session.stopped_message(), "the script engine took longer than 0.2 s to start");
 
-        const Clock::time_point before = Clock::now();
+        // The stopped session answers the next request itself: no thread is started for it
+        // and the handler, still held at the gate, is not asked again.
+        const int threads = watch.started();
         const XfaReply refused = run_xfa_session(session, formcalc_request("2"));
-        EXPECT_LT(Clock::now() - before, 100ms);
+        EXPECT_EQ(watch.started(), threads);
         EXPECT_EQ(refused.error, reply.error);
         EXPECT_TRUE(refused.stopped);
         EXPECT_EQ(handled.load(), 1);
@@ -412,9 +414,10 @@ TEST(XfaSession, ARunawayScriptIsAbandonedAndItsThreadEndsByItsOwnDeadline) {
 
         XfaRequest next = formcalc_request("1");
         next.formcalc = false;
-        const Clock::time_point again = Clock::now();
+        // Refused by the session itself, with no new thread for it.
+        const int threads = watch.started();
         EXPECT_EQ(run_xfa_session(session, std::move(next)).error, reply.error);
-        EXPECT_LT(Clock::now() - again, 100ms);
+        EXPECT_EQ(watch.started(), threads);
     }
     // The run stops itself 2 s after its limit, and its thread ends with it; the
     // allowance is for a loaded machine.
