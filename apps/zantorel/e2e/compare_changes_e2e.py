@@ -28,7 +28,7 @@ import tempfile
 
 from compare_e2e import BLUE, ORANGE, click, near, settled_marks
 import control_e2e
-from control_e2e import Client, check, poll, quit_without_saving, run_checks, start
+from control_e2e import Client, check, poll, quit_cleanly, quit_without_saving, run_checks, start
 from panels_e2e import widget
 
 # The long versions' lengths, tried in turn: the document must change while the comparison
@@ -281,9 +281,11 @@ def pages_not_read(program, root, kept_shot):
             with open(kept_shot, "wb") as f:
                 f.write(base64.b64decode(shot["png_base64"]))
         print("compare: the pages not read are named")
+        quit_cleanly(c, proc)
     finally:
-        proc.kill()
-        proc.wait()
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
 
 
 def main():

@@ -28,7 +28,7 @@ import time
 
 from PIL import Image, ImageChops, ImageStat
 
-from control_e2e import Client, Failure, check, poll, standing_field, start
+from control_e2e import Client, Failure, check, poll, quit_cleanly, standing_field, start
 from dialogs_e2e import active_document, choose, click_shown, labels, save_shot, widget
 from edits_e2e import run, tool
 
@@ -251,10 +251,13 @@ def main():
         c.wait_until(lambda s: (s["notice"] or "").startswith("Saved the print-ready PDF to"), timeout=120)
         check(subprocess.run(["qpdf", "--check", saved], capture_output=True).returncode == 0, "qpdf --check")
         check(alike(pixels(saved, root, "saved"), pixels(spooled, root, "spooled")), "the saved pages differ from the spooled")
+        # Quit as a user does: a crash on the way out or a sanitizer's report fails the check.
+        quit_cleanly(c, proc)
         print("print e2e: all checks passed")
     finally:
-        proc.terminate()
-        proc.wait(timeout=180)
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait(timeout=60)
         subprocess.run(["bash", FIXTURE, "stop", cups])
         shutil.rmtree(root, ignore_errors=True)
 
