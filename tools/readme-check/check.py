@@ -6,7 +6,8 @@
 Fails when the README names a folder or file of the tree (a path in backticks under one of
 the tree's top folders) that does not exist, when a library folder (libs/*, libs/gui/*,
 tavrin/*, third_party/*, apps/*) has no row of its own in the layout table, or when a folder
-of tools/ is named nowhere. A path with <...> in it is a pattern, not a path.
+of tools/ is named nowhere. A path with <...> in it is a pattern, not a path. The interval
+the README gives for recovery snapshots is the one the program takes (kAutosaveSeconds).
 """
 import pathlib
 import re
@@ -39,6 +40,21 @@ def layout_rows(text):
     return rows
 
 
+AUTOSAVE_HEADER = "libs/gui/app/include/zantorel/gui/app/documents/recovering_state.hpp"
+
+
+def snapshot_interval_problems(root, text):
+    """The README's "Snapshots ... every N seconds" against the program's own constant."""
+    found = re.search(r"kAutosaveSeconds\s*=\s*([0-9]+)(?:\.0)?\s*;", (root / AUTOSAVE_HEADER).read_text())
+    if not found:
+        return [f"{AUTOSAVE_HEADER} no longer holds kAutosaveSeconds"]
+    said = re.findall(r"Snapshots[^.]*?every ([0-9]+) seconds", " ".join(text.split()))
+    if not said:
+        return ["README.md no longer says how often recovery snapshots are taken (Snapshots ... every N seconds)"]
+    return [f"README.md says snapshots are taken every {n} seconds; the program takes them every {found.group(1)}"
+            for n in said if n != found.group(1)]
+
+
 def library_folders(root):
     folders = []
     for parent in ("libs", "libs/gui", "tavrin", "third_party", "apps"):
@@ -65,6 +81,7 @@ def main():
         name = tool.relative_to(root).as_posix()
         if name not in text and not re.search(r"\b%s\b" % re.escape(tool.name), text):
             problems.append(f"{name} is named nowhere in README.md")
+    problems += snapshot_interval_problems(root, text)
     for p in problems:
         print(p)
     if problems:
