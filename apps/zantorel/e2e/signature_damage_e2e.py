@@ -24,7 +24,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "ztsign"))
-from control_e2e import Client, check, run_checks, start  # noqa: E402
+from control_e2e import Client, check, quit_cleanly, run_checks, start  # noqa: E402
 from damaged_files import DAMAGE, damaged, marked_page, one_page  # noqa: E402
 from dialogs_e2e import labels, save_shot  # noqa: E402
 from edits_e2e import tool  # noqa: E402
@@ -143,9 +143,7 @@ def main():
         c.wait_until(lambda s: s["window"]["width"] > 0, timeout=60)
         for path, reports in files:
             shown_in_window(c, path, reports, shots)
-        reply = c.request("ui.quit")
-        check(reply.get("quitting") is True, f"quit: {reply}")
-        check(proc.wait(timeout=180) == 0, "the program did not end cleanly")
+        quit_cleanly(c, proc)
     finally:
         if proc.poll() is None:
             proc.kill()
