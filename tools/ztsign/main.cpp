@@ -1,6 +1,7 @@
 // ztsign: the signing library's readers and checks from the command line, for shell
 // checks against openssl, and signing a document. Every answer is JSON on standard
-// output; an error is one line on standard error and the exit code 1.
+// output; an error is one line on standard error and the exit code 1, a bad word of the
+// command line (a number or a time that is none) that line, the usage and exit code 2.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
