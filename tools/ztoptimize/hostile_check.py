@@ -4,18 +4,19 @@
 The page draws a Form that draws an image, a line of text and then itself a hundred
 times (moved each time, so every drawing at one level has the same size); a second
 file scales each self-draw differently, so that no two drawings are alike. Each tool
-must end within its watchdog of 10 s of processor time: optimise (a copy that qpdf and pdftoppm read, or
+must end within its watchdog of 5 s of wall time: optimise (a copy that qpdf and pdftoppm read, or
 for the second file the refusal naming the step budget), audit, export to Word and
 render (the PNG that ImageMagick reads) and redact the whole page: the Form is drawn
 once, so the redacted copy keeps no drawing of itself, and neither qpdf's
-uncompressed copy nor pdftotext holds the word. Any failure prints FAILED and exits
-non-zero; a missing tool is a failure too.
+uncompressed copy nor pdftotext holds the word. A run that fails, is killed by a signal
+or outlives its watchdog fails the check. Any failure prints FAILED and exits non-zero;
+a missing tool is a failure too.
 
 usage: hostile_check.py ZTOPTIMIZE ZTEXPORT ZTREDACT ZTRENDER
 """
 import json
 import os
-import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -25,8 +26,8 @@ sys.dont_write_bytecode = True  # the source folder stays clean
 from outside_check import PdfBuilder  # noqa: E402
 
 FAILURES = []
-WATCHDOG = 10.0
-WALL_BACKSTOP = 120.0
+# Wall seconds each tool may take over each file.
+WATCHDOG = 5.0
 
 
 def check(condition, what):
@@ -35,22 +36,35 @@ def check(condition, what):
         FAILURES.append(what)
 
 
-def run(args, timeout=None):
-    """The finished run, or None when it did not end in time. A tool run (no TIMEOUT given) is held
-    to WATCHDOG seconds of processor time, which a loaded machine does not stretch the way it
-    stretches the wall clock, and to WALL_BACKSTOP seconds of wall time."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+def run(args, timeout=WATCHDOG):
+    """The finished run, or None when it did not end within TIMEOUT seconds of wall time (a tool
+    run is held to the WATCHDOG), when it was killed then."""
     try:
-        done = subprocess.run(args, capture_output=True, check=False, timeout=timeout or WALL_BACKSTOP)
+        return subprocess.run(args, capture_output=True, check=False, timeout=timeout)
     except subprocess.TimeoutExpired:
+        print("        %s outlived its %g s" % (os.path.basename(args[0]), timeout))
         return None
-    if timeout is None:
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        spent = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-        if spent > WATCHDOG:
-            print("        %s spent %.1f s of processor time" % (os.path.basename(args[0]), spent))
-            return None
-    return done
+
+
+def how_it_ended(done):
+    """The exit of a finished run in words, with the end of what it wrote on standard error."""
+    if done.returncode < 0:
+        try:
+            name = signal.Signals(-done.returncode).name
+        except ValueError:
+            name = "signal %d" % -done.returncode
+        ended = "killed by %s" % name
+    else:
+        ended = "exit code %d" % done.returncode
+    said = done.stderr.decode(errors="replace").strip()[-400:]
+    return "%s: %s" % (ended, said) if said else ended
+
+
+def check_succeeded(done, what):
+    """A run that ended in time ended well: a failure or a signal fails the check."""
+    if done is not None:
+        check(done.returncode == 0, "%s succeeds (%s)" % (what, how_it_ended(done)))
+    return done is not None and done.returncode == 0
 
 
 def self_drawing_pdf(path, step, pages=1):
@@ -112,29 +126,27 @@ def main():
         # Optimise: each Form level is walked once per kind of drawing.
         optimized = os.path.join(tmp, "optimized.pdf")
         done = run([ztoptimize, "run", same, optimized, "--json"])
-        check(done is not None, "ztoptimize run ends within %g s of processor time" % WATCHDOG)
-        if done is not None:
-            check(done.returncode == 0, "ztoptimize run succeeds: " + done.stderr.decode(errors="replace").strip())
-            if done.returncode == 0:
-                qpdf = run(["qpdf", "--check", optimized], timeout=60)
-                check(qpdf is not None and qpdf.returncode == 0, "qpdf --check reads the optimised copy")
-                png = os.path.join(tmp, "optimized")
-                drawn = run(["pdftoppm", "-r", "36", "-png", "-singlefile", optimized, png], timeout=60)
-                check(drawn is not None and drawn.returncode == 0 and os.path.exists(png + ".png"),
-                      "pdftoppm draws the optimised copy")
+        check(done is not None, "ztoptimize run ends within %g s of wall time" % WATCHDOG)
+        if check_succeeded(done, "ztoptimize run"):
+            qpdf = run(["qpdf", "--check", optimized], timeout=60)
+            check(qpdf is not None and qpdf.returncode == 0, "qpdf --check reads the optimised copy")
+            png = os.path.join(tmp, "optimized")
+            drawn = run(["pdftoppm", "-r", "36", "-png", "-singlefile", optimized, png], timeout=60)
+            check(drawn is not None and drawn.returncode == 0 and os.path.exists(png + ".png"),
+                  "pdftoppm draws the optimised copy")
         # Every drawing different: the step budget refuses, in its own words.
         refused = run([ztoptimize, "run", unlike, os.path.join(tmp, "never.pdf")])
-        check(refused is not None, "ztoptimize run of the scaled file ends within %g s of processor time" % WATCHDOG)
+        check(refused is not None, "ztoptimize run of the scaled file ends within %g s of wall time" % WATCHDOG)
         if refused is not None:
             message = refused.stderr.decode(errors="replace")
-            check(refused.returncode != 0 and "too often to measure their images" in message,
-                  "the scaled file is refused by the step budget: " + message.strip())
+            check(refused.returncode > 0 and "too often to measure their images" in message,
+                  "the scaled file is refused by the step budget (%s)" % how_it_ended(refused))
             check(not os.path.exists(os.path.join(tmp, "never.pdf")), "a refused run writes no copy")
 
         # Audit.
         audit = run([ztoptimize, "audit", same, "--json"])
-        check(audit is not None and audit.returncode == 0, "ztoptimize audit ends within %g s of processor time" % WATCHDOG)
-        if audit is not None and audit.returncode == 0:
+        check(audit is not None, "ztoptimize audit ends within %g s of wall time" % WATCHDOG)
+        if check_succeeded(audit, "ztoptimize audit"):
             rows = json.loads(audit.stdout)
             check(sum(r["bytes"] for r in rows) == os.path.getsize(same), "the audit's rows add up to the file")
 
@@ -142,8 +154,8 @@ def main():
             # Export to Word.
             docx = os.path.join(tmp, "out.docx")
             exported = run([ztexport, "docx", path, docx])
-            check(exported is not None, "ztexport docx of %s ends within %g s of processor time" % (name, WATCHDOG))
-            if exported is not None and exported.returncode == 0:
+            check(exported is not None, "ztexport docx of %s ends within %g s of wall time" % (name, WATCHDOG))
+            if check_succeeded(exported, "ztexport docx of %s" % name):
                 with zipfile.ZipFile(docx) as z:
                     check(z.testzip() is None and "word/document.xml" in z.namelist(),
                           "the Word file of %s is a sound archive" % name)
@@ -156,18 +168,15 @@ def main():
             # Redact the whole page: nothing of the word is left in any byte.
             redacted = os.path.join(tmp, "redacted.pdf")
             rewrite = run([ztredact, "rewrite", path, "1", "0,0,612,792", redacted])
-            check(rewrite is not None, "ztredact rewrite of %s ends within %g s of processor time" % (name, WATCHDOG))
-            if rewrite is not None:
-                check(rewrite.returncode == 0,
-                      "the redaction of %s succeeds: %s" % (name, rewrite.stderr.decode(errors="replace").strip()))
-                if rewrite.returncode == 0:
-                    check_redacted(redacted, tmp, name)
+            check(rewrite is not None, "ztredact rewrite of %s ends within %g s of wall time" % (name, WATCHDOG))
+            if check_succeeded(rewrite, "the redaction of %s" % name):
+                check_redacted(redacted, tmp, name)
 
             # Render.
             png = os.path.join(tmp, "page.png")
             drawn = run([ztrender, path, "1", "0.5", png])
-            check(drawn is not None, "ztrender of %s ends within %g s of processor time" % (name, WATCHDOG))
-            if drawn is not None and drawn.returncode == 0:
+            check(drawn is not None, "ztrender of %s ends within %g s of wall time" % (name, WATCHDOG))
+            if check_succeeded(drawn, "ztrender of %s" % name):
                 identify = run(["identify", "-format", "%w %h", png], timeout=60)
                 check(identify is not None and identify.returncode == 0 and identify.stdout.split() == [b"306", b"396"],
                       "ImageMagick reads the drawn page of %s" % name)

@@ -1,6 +1,7 @@
 // ztsign: the signing library's readers and checks from the command line, for shell
 // checks against openssl, and signing a document. Every answer is JSON on standard
-// output; an error is one line on standard error and the exit code 1.
+// output; an error is one line on standard error and the exit code 1, a bad word of the
+// command line (a number or a time that is none) that line, the usage and exit code 2.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/signature_image.hpp"
+#include "zantorel/sign/calendar.hpp"
 #include "zantorel/sign/chain.hpp"
 #include "zantorel/sign/cms.hpp"
 #include "zantorel/sign/identity.hpp"
@@ -77,7 +79,13 @@ std::string time_text(const DerTime& t) {
     return buf;
 }
 
-// "2024-01-02T03:04:05Z", or a PDF date ("D:20240102030405+01'00'").
+bool is_pdf_date(std::string_view text);
+
+// A word that is not a time: refused like every other bad word of the command line.
+Failure not_a_time(const std::string& text) { return Failure{"not a time: " + text, true}; }
+
+// "2024-01-02T03:04:05Z", or a PDF date ("D:20240102030405+01'00'", the "D:" optional);
+// a day the month does not have (31 April, 29 February 2023) is no time.
 DerTime parse_time(const std::string& text) {
     // The digits of each field at their places, read whole and within their ranges.
     const auto field = [&](std::size_t at, std::size_t digits, std::uint32_t low,
@@ -93,15 +101,17 @@ DerTime parse_time(const std::string& text) {
         text[16] == ':' && text[19] == 'Z') {
         const auto y = field(0, 4, 1, 9999), mo = field(5, 2, 1, 12), d = field(8, 2, 1, 31), h = field(11, 2, 0, 23),
                    mi = field(14, 2, 0, 59), s = field(17, 2, 0, 60);
-        if (y && mo && d && h && mi && s) return DerTime{*y, *mo, *d, *h, *mi, *s};
+        if (y && mo && d && h && mi && s && *d <= days_in_month(*y, *mo)) return DerTime{*y, *mo, *d, *h, *mi, *s};
     }
-    if (auto pdf = pdf_date_to_der_time(text)) return *pdf;
-    throw Failure{"not a time: " + text};
+    if (is_pdf_date(text.starts_with("D:") ? text : "D:" + text))
+        if (auto pdf = pdf_date_to_der_time(text)) return *pdf;
+    throw not_a_time(text);
 }
 
 // Whether the text is a PDF date: D:YYYY, then MM, DD, HH, mm and SS each optional
-// (a later field only after the earlier ones) and within its range, then nothing, Z,
-// or a zone +HH'mm' or -HH'mm' (the minutes and the closing quote optional).
+// (a later field only after the earlier ones) and within its range (the day one that
+// its month has in that year), then nothing, Z, or a zone +HH'mm' or -HH'mm' (the
+// minutes and the closing quote optional).
 bool is_pdf_date(std::string_view text) {
     if (!text.starts_with("D:")) return false;
     text.remove_prefix(2);
@@ -112,7 +122,11 @@ bool is_pdf_date(std::string_view text) {
     const std::pair<int, int> ranges[] = {{1, 12}, {1, 31}, {0, 23}, {0, 59}, {0, 59}};
     for (std::size_t at = 4, i = 0; at < digits; at += 2, ++i)
         if (field(at) < ranges[i].first || field(at) > ranges[i].second) return false;
-    if (field(0) * 100 + field(2) == 0) return false;
+    const int year = field(0) * 100 + field(2);
+    if (year == 0) return false;
+    if (digits >= 8 && field(6) > static_cast<int>(days_in_month(static_cast<std::uint32_t>(year),
+                                                                 static_cast<std::uint32_t>(field(4)))))
+        return false;
     std::string_view zone = text.substr(digits);
     if (zone.empty() || zone == "Z") return true;
     if (zone[0] != '+' && zone[0] != '-') return false;
@@ -139,17 +153,11 @@ constexpr std::string_view kSignUsage = "usage: ztsign sign IN OUT --id FILE | -
 // is read: it would stand in the signature as the time of signing.
 std::string signing_time_text(const std::string& text) {
     if (is_pdf_date(text)) return text;
-    if (text.size() == 20 && text[10] == 'T' && text.back() == 'Z') {
-        try {
-            const DerTime t = parse_time(text);
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "D:%04u%02u%02u%02u%02u%02uZ", t.year, t.month, t.day, t.hour, t.minute,
-                          t.second);
-            return buf;
-        } catch (const Failure&) {
-        }
-    }
-    throw Failure{"not a time: " + text + "\n" + std::string(kSignUsage)};
+    if (text.size() != 20 || text[10] != 'T' || text.back() != 'Z') throw not_a_time(text);
+    const DerTime t = parse_time(text);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "D:%04u%02u%02u%02u%02u%02uZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return buf;
 }
 
 DerTime now() { return time_from_unix_seconds(static_cast<std::int64_t>(std::time(nullptr))); }

@@ -3,7 +3,9 @@
 `pdfsig -add-signature` (NSS) and by `openssl cms -sign` spliced into the /Contents of a
 signed file (SHA-384/512, RSA-PSS, no signed attributes, P-521, brainpool, SHA-1 over an
 encapsulated digest), then damaged (a flipped byte, appended bytes, a letter that is
-not hexadecimal, a catalog swapped in an update), and document timestamps made from
+not hexadecimal, a letter in /ByteRange, a byte range past the end of the file, a
+catalog swapped in an update), signed over a page whose text holds "%%EOF", and
+document timestamps made from
 `openssl ts -reply` tokens. Every verdict on a signature value, and whether the
 signature covers the whole file, must agree with pdfsig's (which checks neither
 brainpool keys nor timestamps).
@@ -24,6 +26,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "ztforms"))
 from checks import check, run, summary  # noqa: E402
 import sign_check  # noqa: E402 (identities, NSS database and the unsigned documents)
+from damaged_files import DAMAGE, damaged, marked_page  # noqa: E402
 from sign_check import PASSWORD, must, text  # noqa: E402
 
 def now():
@@ -124,6 +127,40 @@ def catalog_swap(source, out):
         size, offset, size + 1, size, prev, xref_at)
     with open(out, "wb") as f:
         f.write(data + body + tail)
+
+
+def damaged_signatures(ztsign, material, one):
+    """However damaged, a signature is a signed field whose report is Invalid with the line
+    for what is wrong, its checks ended before its revision was known; pdfsig finds none of
+    them valid."""
+    for kind, expected in DAMAGE:
+        path = material.path("damaged-%s.pdf" % kind)
+        damaged(one, path, kind)
+        reports = validate(ztsign, material, path)
+        check(len(reports) == 1 and reports[0]["signed"] and reports[0]["status"] == "invalid" and
+              reports[0]["messages"] == [expected] and reports[0]["revision"] == 0,
+              "%s: an invalid signed field saying %r (%s)" % (kind, expected, reports))
+        theirs = pdfsig_verdicts(material, path)
+        check(len(theirs) == 1 and not theirs[0][0], "%s: pdfsig finds the signature not valid (%s)" % (kind, theirs))
+
+
+def end_markers_in_text(ztsign, material, zsign):
+    """Signed once and twice, the page whose text and comment hold "%%EOF" (pdftotext reads
+    it on the page) gives revisions 2 and 3: only the file's update sections count."""
+    page = material.path("marked-page.pdf")
+    marked_page(page)
+    shown = run(["pdftotext", page, "-"])
+    check(b"Total %%EOF" in shown.stdout, "pdftotext reads the marker on the page (%s)" % shown.stdout)
+    once, twice = material.path("marked-once.pdf"), material.path("marked-twice.pdf")
+    zsign(page, once, "p256", ["--page", "1", "--rect", "50,50,250,120"])
+    zsign(once, twice, "rsa2048", ["--page", "1", "--rect", "50,150,250,220"])
+    reports = agree(ztsign, material, once, "markers in the text, signed once",
+                    [("valid", "This document has not been modified")])
+    check([r["revision"] for r in reports] == [2], "signed once: revision %s" % [r["revision"] for r in reports])
+    reports = agree(ztsign, material, twice, "markers in the text, signed twice", [
+        ("valid", "The document has been modified since this signature was applied, but the changes are permitted"),
+        ("valid", "This document has not been modified")])
+    check([r["revision"] for r in reports] == [2, 3], "signed twice: revisions %s" % [r["revision"] for r in reports])
 
 
 TS_CONFIG = """[ tsa ]
@@ -311,6 +348,8 @@ def main():
         check(reports and reports[0]["signed"] and reports[0]["status"] == "invalid" and
               "The signature contents are not hexadecimal." in reports[0]["messages"],
               "a g in the contents is an invalid signature (%s)" % reports)
+        damaged_signatures(ztsign, material, one)
+        end_markers_in_text(ztsign, material, zsign)
         # A broken cross-reference table in the first revision: each signature keeps the
         # number of the revision it was written in (pdfsig counts them as we do).
         damaged = bytearray(open(two, "rb").read())

@@ -593,6 +593,27 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
     return doc;
 }
 
+std::size_t named_xref_sections(base::ByteView file, std::uint64_t decode_limit, std::uint64_t header_offset) {
+    auto start = find_startxref(file);
+    if (!start) return 0;
+    std::unordered_set<std::uint64_t> visited;
+    std::optional<std::uint64_t> next = *start;
+    while (next && visited.size() < kMaxSections && visited.insert(*next).second) {
+        const std::uint64_t m = *next;
+        next.reset();
+        XrefEntries section;
+        std::vector<std::uint32_t> anomalies;
+        auto read = parse_xref_section(file, decode_limit, m, section, anomalies);
+        if (!read && header_offset != 0) {
+            section.clear();
+            read = parse_xref_section(file, decode_limit, base::saturating_add(m, header_offset), section, anomalies);
+        }
+        if (read)
+            if (auto prev = non_negative_integer(read->trailer, "Prev")) next = std::uint64_t(*prev);
+    }
+    return visited.size();
+}
+
 CosResult<Document> Document::open(base::SharedBytes file, std::optional<std::string> password) {
     return load(std::move(file), std::move(password), kMaxDecodeLimit);
 }

@@ -1,7 +1,8 @@
 // Opening files whose cross-reference data reads but is wrong: entries that miss
 // their objects (those the document reaches, and those nothing reaches), chains
-// that stop before the page tree, and the trailer a repair takes from a
-// cross-reference stream.
+// that stop before the page tree, the trailer a repair takes from a
+// cross-reference stream, and the sections an update chain names whatever the loader
+// made of it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "save_test_util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/cos/xref.hpp"
 
 using namespace zantorel;
 using namespace zantorel::cos;
@@ -334,6 +336,52 @@ TEST(LoadStoppedChain, APrevThatNamesNoOffsetMustLeadToThePageTree) {
     EXPECT_TRUE(doc->warnings().empty());
     EXPECT_EQ(doc->xref_sections().size(), 1u);
     EXPECT_FALSE(doc->saves_in_full());
+}
+
+// The sections the update chain names, which a signature's revision is read from: every
+// section startxref and the /Prev entries lead to, one that can't be read included,
+// whatever the loader then made of the file; nothing that only looks like the end of an
+// update counts.
+TEST(UpdateChain, NamesEverySectionItLeadsTo) {
+    const auto first_prev = [](std::uint64_t, std::uint64_t first) { return "/Prev " + std::to_string(first); };
+    const std::string two = updated_file(first_prev);
+    std::string broken_first = two;
+    broken_first.replace(broken_first.find("xref\n"), 4, "xreq");
+    std::string markers = updated_file([](std::uint64_t, std::uint64_t first) {
+        return "/Prev " + std::to_string(first) + " /Note (%%EOF)";
+    });
+    markers += "% %%EOF\n%%EOF\n";
+    std::string no_startxref = two;
+    for (std::size_t at = no_startxref.find("startxref"); at != std::string::npos; at = no_startxref.find("startxref"))
+        no_startxref[at + 8] = 'g';
+    // The offsets of a file with bytes before its header are read relative to it.
+    const std::string shifted = "junk\n" + two;
+    struct Case {
+        std::string name;
+        std::string file;
+        std::size_t named;
+    };
+    const std::vector<Case> cases = {
+        {"an update on a first revision", two, 2},
+        {"the first revision's table damaged", broken_first, 2},
+        {"a /Prev that points to garbage", updated_file([](std::uint64_t, std::uint64_t) { return "/Prev 5"; }), 2},
+        {"a /Prev that points to its own section",
+         updated_file([](std::uint64_t own, std::uint64_t) { return "/Prev " + std::to_string(own); }), 1},
+        {"a /Prev that names no offset", updated_file([](std::uint64_t, std::uint64_t) { return "/Prev (12)"; }), 1},
+        {"end-of-file markers in comments and strings", markers, 2},
+        {"bytes before the header", shifted, 2},
+        {"an update cut before its startxref: the first revision's", two.substr(0, two.rfind("startxref")), 1},
+        {"no startxref", no_startxref, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t header = c.file.find("%PDF-");
+        EXPECT_EQ(named_xref_sections(base::as_bytes(c.file), kMaxDecodeLimit, header), c.named);
+    }
+    // The loader rebuilt the damaged file's index and keeps no section of it.
+    auto rebuilt = fixture::open(broken_first);
+    ASSERT_TRUE(rebuilt) << rebuilt.error().message();
+    EXPECT_TRUE(rebuilt->xref_sections().empty());
 }
 
 }  // namespace

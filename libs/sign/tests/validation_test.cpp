@@ -76,6 +76,10 @@ TEST(ValidationByteRange, ChecksRunInOrderAndTheFirstFailureEndsThem) {
         {"three numbers", "00", "[0 B C]", "The signature has no valid byte range."},
         {"negative", "00", "[0 -5 C 5]", "The signature has no valid byte range."},
         {"not a number", "00", "[0 B (C) 5]", "The signature has no valid byte range."},
+        // A letter where a number stands: the dictionary can't be read at all, and is
+        // judged as the file holds it.
+        {"a letter in a number", "00", "[0 B C 5x]", "The signature has no valid byte range."},
+        {"a letter for a number", "00", "[0 B x 5]", "The signature has no valid byte range."},
         {"not at 0", "00", "[1 B C 5]", "The signature's byte range does not match the file."},
         {"gap of one", "", "[0 B B+1 5]", "The signature's byte range does not match the file."},
         {"beyond the file", "00", "[0 B C 999999]", "The signature's byte range does not match the file."},
@@ -181,6 +185,31 @@ TEST(ValidationSigned, ASignatureOverTheWholeFileIsValidWhenItsRootIsTrusted) {
     ASSERT_EQ(untrusted.size(), 1u);
     EXPECT_EQ(untrusted[0].status, SignatureStatus::Unknown);
     EXPECT_TRUE(texts(untrusted[0])[1].starts_with("The signer's identity is unknown because"));
+}
+
+// The revision a signature was written in is the number of update sections of the
+// file up to it: end-of-file markers in the text of the document are none, and a
+// broken older table, which makes the reader rebuild the index, loses none.
+TEST(ValidationSigned, TheRevisionCountsTheUpdateSectionsOfTheSignedBytes) {
+    const auto& identity = IdentityMaker::get().identity("p256").identity;
+    const base::SharedBytes unsigned_bytes =
+        base::SharedBytes::copy_of(form_document("", "", "%%EOF\n% (Total: %%EOF) Tj\n%%EOF\n"));
+    auto signed_file = sign_pdf(open_bytes(unsigned_bytes), identity, into_field());
+    ASSERT_TRUE(signed_file) << signed_file.error().message();
+    const base::SharedBytes marked(std::move(signed_file).value());
+    const auto reports = validate(marked, root_trusted());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].status, SignatureStatus::Valid) << ::testing::PrintToString(texts(reports[0]));
+    EXPECT_EQ(reports[0].revision, 2u);
+
+    std::string damaged = base::to_string(signed_form().view());
+    damaged.replace(damaged.find("\nxref\n") + 1, 4, "xreq");
+    const auto damaged_bytes = base::SharedBytes::copy_of(damaged);
+    ASSERT_TRUE(open_bytes(damaged_bytes).xref_sections().empty());
+    const auto renumbered = validate(damaged_bytes, root_trusted());
+    ASSERT_EQ(renumbered.size(), 1u);
+    EXPECT_TRUE(renumbered[0].has_signature);
+    EXPECT_EQ(renumbered[0].revision, 2u);
 }
 
 // A token from `openssl ts -reply` over the signature value, added to the signer as

@@ -2,6 +2,7 @@
 
 #include "decimal.hpp"
 
+#include "zantorel/sign/calendar.hpp"
 #include "zantorel/sign/der.hpp"
 
 namespace zantorel::sign {
@@ -67,6 +68,15 @@ std::optional<std::uint32_t> date_field(std::string_view text, std::size_t at, s
 }
 
 }  // namespace
+
+std::uint32_t days_in_month(std::uint32_t year, std::uint32_t month) noexcept {
+    switch (month) {
+    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
+    case 4: case 6: case 9: case 11: return 30;
+    case 2: return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
+    default: return 0;
+    }
+}
 
 DerTime time_from_unix_seconds(std::int64_t seconds) {
     std::int64_t days = seconds / kSecondsPerDay;

@@ -1,5 +1,7 @@
 #include "zantorel/sign/new_identity.hpp"
 
+#include "zantorel/sign/calendar.hpp"
+
 namespace zantorel::sign {
 
 namespace {
@@ -10,12 +12,10 @@ constexpr std::string_view kExtendedKeyUsageOid = "2.5.29.37";
 constexpr std::string_view kEmailProtectionOid = "1.3.6.1.5.5.7.3.4";
 constexpr std::string_view kAuthenticDocumentsOid = "1.2.840.113583.1.1.5";
 
-bool leap_year(std::uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 DerTime years_later(const DerTime& start, std::uint32_t years) {
     DerTime end = start;
     end.year += years;
-    if (end.month == 2 && end.day == 29 && !leap_year(end.year)) end.day = 28;
+    if (end.month == 2 && end.day > days_in_month(end.year, 2)) end.day = days_in_month(end.year, 2);
     return end;
 }
 

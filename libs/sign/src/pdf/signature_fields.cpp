@@ -193,8 +193,7 @@ constexpr std::size_t kMaxWrittenSignature = 4 * 1024 * 1024;
 
 }  // namespace
 
-std::optional<std::vector<double>> unreadable_signature_byte_range(const cos::Document& document,
-                                                                   const SignatureField& field) {
+std::optional<WrittenSignature> unreadable_signature(const cos::Document& document, const SignatureField& field) {
     const auto id = field.dictionary.get_reference("V");
     if (!id || document.resolved_dictionary(cos::Object::reference(*id))) return std::nullopt;
     const auto entry = document.xref_entry(id->number);
@@ -204,14 +203,17 @@ std::optional<std::vector<double>> unreadable_signature_byte_range(const cos::Do
     if (!body && document.header_offset() != 0)
         body = object_body_at(file, entry->offset + document.header_offset(), *id);
     if (!body) return std::nullopt;
-    const std::string_view rest(reinterpret_cast<const char*>(file.data() + *body),
-                                std::min(file.size() - *body, kMaxWrittenSignature));
-    return byte_range_numbers(rest.substr(0, rest.find("endobj")));
+    std::string_view rest(reinterpret_cast<const char*>(file.data() + *body),
+                          std::min(file.size() - *body, kMaxWrittenSignature));
+    rest = rest.substr(0, rest.find("endobj"));
+    const std::size_t first = rest.find_first_not_of(std::string_view(" \t\r\n\f\0", 6));
+    if (first == std::string_view::npos || rest.substr(first, 2) != "<<") return std::nullopt;
+    return WrittenSignature{byte_range_numbers(rest)};
 }
 
 bool has_signed_field(const cos::Document& document, const std::vector<SignatureField>& fields) {
     for (const SignatureField& field : fields)
-        if (field_signature_dictionary(document, field) || unreadable_signature_byte_range(document, field))
+        if (field_signature_dictionary(document, field) || unreadable_signature(document, field))
             return true;
     return false;
 }

@@ -167,7 +167,7 @@ SignResult<SignatureTarget> sign_existing_field(cos::Document& document, const s
                                                 cos::ObjectId signature) {
     const auto field = std::ranges::find(fields, name, &SignatureField::name);
     if (field == fields.end()) return std::unexpected(refusal("there is no signature field " + name));
-    if (field_signature_dictionary(document, *field) || unreadable_signature_byte_range(document, *field))
+    if (field_signature_dictionary(document, *field) || unreadable_signature(document, *field))
         return std::unexpected(refusal("the field " + name + " is already signed"));
     if (field_value_is_not_signature(document, *field))
         return std::unexpected(refusal("the value of the field " + name + " is not a signature"));

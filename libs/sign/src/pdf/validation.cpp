@@ -8,6 +8,7 @@
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/cos/xref.hpp"
 #include "zantorel/sign/chain.hpp"
 #include "zantorel/sign/cms.hpp"
 #include "zantorel/sign/known_reading.hpp"
@@ -104,18 +105,18 @@ std::optional<ByteRange> check_byte_range(const cos::Document& document, const c
     return check_byte_range(number_array(document, dictionary, "ByteRange"), file, report, texts);
 }
 
-// The revision a signature was written in: the cross-reference sections of the file
-// as it stood at the end of the byte range, or, when damage hides some of them from
-// the reader (a broken table is read by a repair that finds one), the end-of-file
-// markers before that end, whichever counts more. Damage never renumbers a signature.
-std::uint64_t revision_of(const std::optional<cos::Document>& version, base::ByteView file, std::uint64_t end) {
-    constexpr std::string_view kEof = "%%EOF";
-    const std::string_view prefix(reinterpret_cast<const char*>(file.data()), std::min<std::uint64_t>(end, file.size()));
-    std::uint64_t markers = 0;
-    for (std::size_t at = prefix.find(kEof); at != std::string_view::npos; at = prefix.find(kEof, at + kEof.size()))
-        ++markers;
+// The revision a signature was written in: the cross-reference sections of the file as
+// it stood at the end of the byte range. Damage can hide some of them from the reader
+// (a broken older table makes it rebuild the index, which keeps no sections), so the
+// sections the update chain of those bytes names count too: damage never renumbers a
+// signature, and text that merely looks like the end of an update never does either.
+std::uint64_t revision_of(const std::optional<cos::Document>& version, const cos::Document& document,
+                          base::ByteView file, std::uint64_t end) {
     const std::uint64_t sections = version ? version->xref_sections().size() : 0;
-    return std::max<std::uint64_t>({1, sections, markers});
+    if (sections > 0 && !version->xref_chain_stopped()) return sections;
+    const base::ByteView signed_bytes = file.first(static_cast<std::size_t>(std::min<std::uint64_t>(end, file.size())));
+    const std::uint64_t named = cos::named_xref_sections(signed_bytes, document.decode_limit(), document.header_offset());
+    return std::max<std::uint64_t>({1, sections, named});
 }
 
 std::optional<cos::Dictionary> dss_dictionary(const cos::Document& document) {
@@ -369,7 +370,7 @@ void validate_document_timestamp(const ValidationInput& input, const cos::Dictio
     if (!range) return;
     report.signed_length = range->end;
     const auto version = input.cache.open_signed_version(input.file, range->end, input.password);
-    report.revision = revision_of(version, input.file.view(), range->end);
+    report.revision = revision_of(version, input.document, input.file.view(), range->end);
     auto info = verify_timestamp_token(range->contents);
     if (!info) {
         report.add_failure(detail_line("The timestamp token could not be read ({}).", info.error().message()));
@@ -496,7 +497,7 @@ void validate_cms_signature(const ValidationInput& input, SignatureReport& repor
 void record_signed_range(const ValidationInput& input, const ByteRange& range, SignatureReport& report) {
     report.signed_length = range.end;
     report.revision = revision_of(input.cache.open_signed_version(input.file, range.end, input.password),
-                                  input.file.view(), range.end);
+                                  input.document, input.file.view(), range.end);
 }
 
 void validate_signature_dictionary(const ValidationInput& input, const cos::Dictionary& dictionary,
@@ -515,9 +516,9 @@ void validate_signature_dictionary(const ValidationInput& input, const cos::Dict
 
 // A signature whose dictionary could not be read: judged from its byte range and
 // contents as the file holds them.
-void validate_unreadable_signature(const ValidationInput& input, const std::vector<double>& byte_range,
+void validate_unreadable_signature(const ValidationInput& input, const WrittenSignature& written,
                                    SignatureReport& report) {
-    const auto range = check_byte_range(byte_range, input.file.view(), report, kSignatureRangeTexts);
+    const auto range = check_byte_range(written.byte_range, input.file.view(), report, kSignatureRangeTexts);
     if (!range) return;
     record_signed_range(input, *range, report);
     validate_cms_signature(input, report, *range);
@@ -706,7 +707,7 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
         report.field_name = field.name;
         place_report(document, *table, field, report);
         const auto dictionary = field_signature_dictionary(document, field);
-        const auto unreadable = dictionary ? std::nullopt : unreadable_signature_byte_range(document, field);
+        const auto unreadable = dictionary ? std::nullopt : unreadable_signature(document, field);
         report.has_signature = dictionary || unreadable;
         if (unreadable) {
             validate_unreadable_signature(input, *unreadable, report);

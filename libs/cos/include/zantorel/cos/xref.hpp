@@ -2,6 +2,7 @@
 // stream) at a byte offset of a file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,5 +34,13 @@ CosResult<XrefSectionResult> parse_xref_section(base::ByteView file, std::uint64
 // The same for the bytes and decode limit of a document.
 CosResult<XrefSectionResult> parse_xref_section(const Document& document, std::uint64_t offset,
                                                 XrefEntries& section, std::vector<std::uint32_t>& anomalies);
+
+// The cross-reference sections the update chain of `file` names: the one startxref
+// gives, then each /Prev in turn, as the loader walks them (an offset that reads as no
+// section is tried again relative to a header at `header_offset`). A section that can't
+// be read still counts, since a trailer names it, and ends the walk; so does a loop.
+// 0 when the file has no startxref. Unlike Document::xref_sections, damage that makes
+// the loader rebuild the index loses none of them.
+std::size_t named_xref_sections(base::ByteView file, std::uint64_t decode_limit, std::uint64_t header_offset);
 
 }  // namespace zantorel::cos

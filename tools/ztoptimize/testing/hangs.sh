@@ -1,0 +1,3 @@
+#!/bin/sh
+# A tool that never ends by itself (exec: the watchdog kills the sleep itself).
+exec sleep 60
