@@ -114,7 +114,7 @@ TEST(DocxWriter, RotationOrOverlapPositionsTheWholePage) {
     EXPECT_EQ(count(document_xml(write_docx({page_of({tilted})}, "t")), "<v:rect"), 1u);
 }
 
-TEST(DocxWriter, TextColumnsStandSideBySideInThePagesOwnSection) {
+TEST(DocxWriter, TextColumnsStandSideBySideInThePagesOneSectionWhenLibreOfficeDrawsThem) {
     for (const char* tool : {"soffice", "pdfinfo", "pdftotext"}) ASSERT_TRUE(have_tool(tool)) << tool;
     // The columns' paragraphs in words LibreOffice can wrap: "left2 words of the
     // left column ...".
