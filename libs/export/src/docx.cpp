@@ -391,13 +391,16 @@ bool write_flow_page(DocxState& s, const std::vector<FlowBlock>& flow, double co
     return last_table;
 }
 
-std::string shape_style(double left, double top, double w, double h, double r, int z) {
+std::string shape_style(double left, double top, double w, double h, double r, std::string_view z) {
     return "position:absolute;margin-left:" + points3(left) + "pt;margin-top:" + points3(top) + "pt;width:" + points3(w) +
-           "pt;height:" + points3(h) + "pt;rotation:" + points3(r) + ";z-index:" + std::to_string(z) +
+           "pt;height:" + points3(h) + "pt;rotation:" + points3(r) + ";z-index:" + std::string(z) +
            ";mso-position-horizontal-relative:page;mso-position-vertical-relative:page";
 }
 
-void write_text_box(DocxState& s, const TextItem& item, double page_height, double body) {
+// A text box; `place` is its place among the page's text boxes in reading order.
+// Boxes stack in that order (z-index 1, 2, ...), so that a reader draws them, and a
+// reader of the drawing reads them, in that order; large text goes behind the rest.
+void write_text_box(DocxState& s, const TextItem& item, double page_height, double body, std::size_t place) {
     const double r = clockwise(item.rotation);
     const double X = as_size(item.x1 - item.x0), Y = as_size(item.y1 - item.y0);
     double w = X, h = Y;
@@ -408,7 +411,7 @@ void write_text_box(DocxState& s, const TextItem& item, double page_height, doub
     w = as_size(w);
     const double left = as_position(item.x0 + 0.5 * (X - w));
     const double top = as_position(page_height - item.y1 + 0.5 * (Y - h));
-    const int z = is_large(item, body) ? -2 : 1;
+    const std::string z = is_large(item, body) ? "-2" : std::to_string(place + 1);
     s.body += "<w:r><w:pict><v:rect id=\"Text" + std::to_string(s.next_shape()) + "\" style=\"" +
               shape_style(left, top, w, h, r, z) +
               "\" filled=\"f\" stroked=\"f\"><v:textbox inset=\"0,0,0,0\" style=\"mso-fit-shape-to-text:t\"><w:txbxContent>"
@@ -422,7 +425,7 @@ void write_positioned_picture(DocxState& s, const ImageItem& image, double page_
     const double left = as_position(0.5 * (image.x0 + image.x1 - w));
     const double top = as_position(page_height - 0.5 * (image.y0 + image.y1) - 0.5 * h);
     s.body += "<w:r><w:pict><v:rect id=\"Image" + std::to_string(s.next_shape()) + "\" style=\"" +
-              shape_style(left, top, w, h, clockwise(image.rotation), -1) + "\" stroked=\"f\"><v:imagedata r:id=\"rIdImg" +
+              shape_style(left, top, w, h, clockwise(image.rotation), "-1") + "\" stroked=\"f\"><v:imagedata r:id=\"rIdImg" +
               std::to_string(n) + "\"/><w10:wrap type=\"none\"/></v:rect></w:pict></w:r>";
 }
 
@@ -445,7 +448,7 @@ void write_watermark(DocxState& s, const TextItem& item, double page_height) {
     const double left = as_position(shape.cx - 0.5 * w), top = as_position(page_height - shape.cy - 0.5 * h);
     const std::string colour = "#" + hex_color(item.color).value_or("000000");
     s.body += "<w:r><w:pict>" + std::string(kWordArtType) + "<v:shape id=\"Watermark" + std::to_string(s.next_shape()) +
-              "\" type=\"#_x0000_t136\" style=\"" + shape_style(left, top, w, h, r, -3) + "\" fillcolor=\"" + colour +
+              "\" type=\"#_x0000_t136\" style=\"" + shape_style(left, top, w, h, r, "-3") + "\" fillcolor=\"" + colour +
               "\" stroked=\"f\"><v:textpath style=\"font-family:&quot;Times New Roman&quot;;font-size:1pt\" string=\"" +
               xml_escape(base::trim_white_space(item.text)) +
               "\"/><w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>";
@@ -481,7 +484,7 @@ std::optional<std::size_t> page_header(DocxState& s, const ExportPage& page, con
 void write_positioned_page(DocxState& s, const ExportPage& page, const std::vector<bool>& marks, double body) {
     s.body += std::string(kPointParagraph) + "</w:pPr>";
     for (std::size_t i = 0; i < page.texts.size(); ++i)
-        if (!marks[i]) write_text_box(s, page.texts[i], page.height, body);
+        if (!marks[i]) write_text_box(s, page.texts[i], page.height, body, i);
     for (const auto& i : page.images) write_positioned_picture(s, i, page.height);
     s.body += "</w:p>";
 }

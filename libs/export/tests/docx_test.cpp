@@ -114,6 +114,39 @@ TEST(DocxWriter, RotationOrOverlapPositionsTheWholePage) {
     EXPECT_EQ(count(document_xml(write_docx({page_of({tilted})}, "t")), "<v:rect"), 1u);
 }
 
+TEST(DocxWriter, PositionedTextBoxesStackAndReadInOrderWhenLibreOfficeDrawsThem) {
+    for (const char* tool : {"soffice", "pdftotext"}) ASSERT_TRUE(have_tool(tool)) << tool;
+    // A picture over the first of eight lines makes the page positioned; the boxes
+    // stack in the page's order, large text behind them all.
+    std::vector<TextItem> lines;
+    for (int i = 0; i < 8; ++i) lines.push_back(item("line" + std::to_string(i) + " of the page", 72, 700 - 30.0 * i));
+    lines.back().x1 = 300;
+    auto page = page_of(lines);
+    page.images.push_back(picture(80, 680, 200, 710));
+    const auto docx = write_docx({page}, "t");
+    const auto xml = document_xml(docx);
+    std::size_t from = 0;
+    for (int i = 1; i <= 8; ++i) {
+        from = xml.find(";z-index:" + std::to_string(i) + ";", from);
+        ASSERT_NE(from, std::string::npos) << i << xml;
+    }
+    auto large = page;
+    large.texts.push_back(item("Large", 72, 500, 40));
+    EXPECT_NE(document_xml(write_docx({large}, "t")).find(";z-index:-2;"), std::string::npos);
+    // LibreOffice draws them, and pdftotext reads them, in that order.
+    TempDir dir;
+    ASSERT_TRUE(write_bytes(dir.file("boxes.docx"), docx));
+    const auto converted = libreoffice(dir, "boxes.pdf", "--convert-to pdf boxes.docx");
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    const auto raw = run_command("pdftotext -raw " + quoted(dir.file("boxes.pdf")) + " -").output;
+    std::size_t at = 0;
+    for (int i = 0; i < 8; ++i) {
+        const auto next = raw.find("line" + std::to_string(i), at);
+        ASSERT_NE(next, std::string::npos) << i << "\n" << raw;
+        at = next;
+    }
+}
+
 TEST(DocxWriter, TextColumnsStandSideBySideInThePagesOneSectionWhenLibreOfficeDrawsThem) {
     for (const char* tool : {"soffice", "pdfinfo", "pdftotext"}) ASSERT_TRUE(have_tool(tool)) << tool;
     // The columns' paragraphs in words LibreOffice can wrap: "left2 words of the
