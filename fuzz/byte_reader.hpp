@@ -30,7 +30,9 @@ public:
     }
     // A text of up to `most` bytes.
     std::string text(std::size_t most) {
-        const std::size_t n = std::min(count(most), size_ - std::min(at_, size_));
+        // The length byte is read first: the bytes left are counted after it.
+        const std::size_t wanted = count(most);
+        const std::size_t n = std::min(wanted, size_ - std::min(at_, size_));
         std::string out(reinterpret_cast<const char*>(data_ + at_), n);
         at_ += n;
         return out;

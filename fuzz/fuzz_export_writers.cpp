@@ -1,6 +1,6 @@
 // links: zt_export
-// Builds export pages from arbitrary bytes (paragraphs of any text, size, colour and
-// place; images of any bytes as JPEG or PNG) and writes them as RTF, HTML, Word and
+// Builds export pages from arbitrary bytes (paragraphs of any text, size, colour, place
+// and stretches of styles of their own; images of any bytes as JPEG or PNG) and writes them as RTF, HTML, Word and
 // PowerPoint. Each writer answers a file: RTF opens with "{\rtf", HTML with "<",
 // the Office files are ZIP archives.
 #include <cstddef>
@@ -45,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint8_t style = in.byte();
             t.bold = style & 1;
             t.italic = style & 2;
+            // Stretches in styles of their own, whether or not they cover the text.
+            t.runs.resize(in.count(3));
+            for (exports::TextRun& run : t.runs) {
+                run.begin = in.byte() % 48;
+                run.end = run.begin + in.byte() % 24;
+                run.size = in.number(40);
+                run.color = {in.number(1), 0, in.number(1)};
+                run.bold = in.byte() & 1;
+            }
         }
         page.images.resize(in.count(2));
         for (exports::ImageItem& image : page.images) {

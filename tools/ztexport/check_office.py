@@ -5,8 +5,9 @@ the programs that read those files.
 The documents: one LibreOffice Writer makes here (headings, a table, a picture and
 coloured text) and texlive's xyguide. Each export must be a sound package (unzip -t,
 xmllint --noout on every part), come out the same on a second run, and convert back
-to PDF in LibreOffice with the pages and sizes its writer promises and the words of
-the original (pdftotext).
+to PDF in LibreOffice with the pages and sizes its writer promises (DOCX: a section a
+page, at most 1.5 times the pages), the words of the original (pdftotext) and, for the
+Writer document, its red word still red.
 
 Usage: check_office.py ZTEXPORT
 """
@@ -16,6 +17,7 @@ import re
 import shutil
 import sys
 import tempfile
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
 from checks import check, libreoffice, run, summary  # noqa: E402
@@ -76,6 +78,30 @@ def page_facts(pdf):
     return (int(pages.group(1)) if pages else 0), [(float(w), float(h)) for w, h in sizes]
 
 
+def sections(docx):
+    """The sections of a Word file's body."""
+    with zipfile.ZipFile(docx) as z:
+        return z.read("word/document.xml").decode().count("<w:sectPr>")
+
+
+def red_pixels(pdf, folder):
+    """Pixels of page 1, drawn at 100 dpi, in the red of the Writer document's word
+    (C00000), its letters' edges included."""
+    base = os.path.join(folder, "red")
+    run(["pdftoppm", "-r", "100", "-f", "1", "-l", "1", "-singlefile", pdf, base])
+    with open(base + ".ppm", "rb") as f:
+        data = f.read()
+    header = re.match(rb"P6\s+\d+\s+\d+\s+\d+\s", data)
+    pixels = data[header.end():] if header else b""
+    return sum(1 for i in range(0, len(pixels) - 2, 3)
+               if pixels[i] > 120 and pixels[i + 1] < 100 and pixels[i + 2] < 100 and pixels[i] > pixels[i + 1] + 60)
+
+
+# How the Writer document's red word is written in each format.
+RED_WORD = {"docx": ("word/document.xml", '<w:color w:val="C00000"/>'), "pptx": ("ppt/slides/slide1.xml", 'val="C00000"'),
+            "rtf": (None, "\\red192\\green0\\blue0"), "html": (None, "color:#C00000")}
+
+
 def check_package(path, what):
     tested = run(["unzip", "-t", path])
     check(tested.returncode == 0, "%s: unzip -t: %s" % (what, tested.stdout.decode(errors="replace")[-300:]))
@@ -126,9 +152,11 @@ def check_document(pdf, folder, name, kept, slides_keep):
             check(all(abs(w - source_sizes[0][0]) < 0.6 and abs(h - source_sizes[0][1]) < 0.6 for w, h in sizes),
                   "%s: slides at the first page's size: %s" % (what, sizes[:3]))
         elif fmt in ("docx", "rtf"):
-            # Pages flow on, never fewer than the document had; Word sections carry the page size.
-            check(pages >= source_pages, "%s: %d pages for %d" % (what, pages, source_pages))
+            # Pages flow on, never fewer than the document had nor half as many again;
+            # Word sections carry the page size, one a page.
+            check(source_pages <= pages <= 1.5 * source_pages, "%s: %d pages for %d" % (what, pages, source_pages))
             if fmt == "docx":
+                check(sections(out) == source_pages, "%s: %d sections for %d pages" % (what, sections(out), source_pages))
                 check(abs(sizes[0][0] - source_sizes[0][0]) < 0.6 and abs(sizes[0][1] - source_sizes[0][1]) < 0.6,
                       "%s: first page %s, the document's %s" % (what, sizes[0], source_sizes[0]))
         text = pdf_text(back)
@@ -141,6 +169,12 @@ def check_document(pdf, folder, name, kept, slides_keep):
         share = sum((original & exported).values()) / max(1, sum(original.values()))
         need = slides_keep if fmt == "pptx" else kept[fmt]
         check(share >= need, "%s: %.3f of the words kept, at least %.2f expected" % (what, share, need))
+        if name == "writer":
+            where, mark = RED_WORD[fmt]
+            written = zipfile.ZipFile(out).read(where).decode() if where else open(out, encoding="utf-8").read()
+            check(mark in written, "%s: the red word is written red (%s)" % (what, mark))
+            if fmt in ("docx", "rtf"):
+                check(red_pixels(back, folder) > 40, "%s: LibreOffice draws the red word red" % what)
         if fmt != "rtf" and name == "writer":
             listed = run(["pdfimages", "-list", back]).stdout.decode().splitlines()[2:]
             check(len(listed) >= 1, "%s: the picture is in LibreOffice's PDF" % what)
@@ -154,9 +188,8 @@ def main():
         pdf = writer_document(folder)
         if os.path.exists(pdf):
             check_document(pdf, folder, "writer", {"docx": 1.0, "html": 1.0, "rtf": 1.0}, 1.0)
-        # Slides stack a page's text below its title, and what runs past the slide's
-        # foot is not drawn; the flowing formats keep nearly every word.
-        check_document(XYGUIDE, folder, "xyguide", {"docx": 0.8, "html": 0.9, "rtf": 0.9}, 0.3)
+        # Every format keeps nearly every word: slides shrink a page's text to fit.
+        check_document(XYGUIDE, folder, "xyguide", {"docx": 0.95, "html": 0.95, "rtf": 0.95}, 0.95)
     return summary("ztexport office")
 
 

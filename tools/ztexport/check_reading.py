@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
 """Office and web exports that read like the document, judged by LibreOffice.
 
-Real documents of different shapes (a title block over two columns, an A5 title page,
-one column with formal tables, a page of figures, and two files LibreOffice made from
-TeX Live's and Debian's HTML manuals: bordered option tables and plain prose) are cut
-to a few of their own pages with qpdf, exported by ztexport to DOCX, RTF, PPTX and
-HTML, and the Office files converted back to PDF by LibreOffice. Against the
-original (pdftotext, pdfinfo, pdfimages):
+Real documents of different shapes, whole or cut to a few of their own pages with
+qpdf: xyguide whole (a title block over two columns, a column of figures beside one
+of text, a three-column index) and its index page alone, tugboat-babelbib whole (a
+diagonal "draft" watermark over every page, two columns), btxdoc whole (one column,
+lists), an A5 title page, one column with formal tables, a page of figures, and two
+files LibreOffice made from TeX Live's and Debian's HTML manuals (bordered option
+tables and plain prose). Each is exported by ztexport to DOCX, RTF, PPTX and HTML,
+and the Office files converted back to PDF by LibreOffice. Against the original
+(pdftotext, pdfinfo, pdfimages):
 - the words in order (pdftotext -raw: the order the file draws them, its writer's
   reading order): the longest common subsequence of the words, at least 95 % of the
   original's (for HTML, of the text python's html.parser reads);
 - DOCX and RTF: at most 1.5 times the original's pages; the median words per line at
   least half the original's (no narrow columns of a few letters);
-- PPTX: a slide a page; on a slide no two lines of text overlap where the page's
-  lines do not (text frames stacked over each other);
+- DOCX: a section a page (each at its page's size);
+- PPTX: a slide a page; on a slide no two lines of text overlap unless lines holding
+  the same words overlap on the page (text frames stacked over each other);
 - HTML: every image of the pages referenced.
 The figures of every document and format are printed as a table before the verdicts.
 
@@ -27,6 +31,7 @@ import statistics
 import sys
 import tempfile
 import unicodedata
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
 from checks import check, libreoffice, run, summary  # noqa: E402
@@ -38,7 +43,10 @@ TEXLIVE = "/usr/share/doc/texlive-doc"
 
 # name, where the PDF comes from, its source file, the pages taken (qpdf's range).
 DOCUMENTS = [
-    ("xyguide", "pdf", TEXLIVE + "/generic/xypic/xyguide.pdf", "1-3"),  # title block, two columns
+    ("xyguide", "pdf", TEXLIVE + "/generic/xypic/xyguide.pdf", "1-z"),  # two columns, figures, an index
+    ("xyguide-index", "pdf", TEXLIVE + "/generic/xypic/xyguide.pdf", "15"),  # three columns
+    ("tugboat-babelbib", "pdf", TEXLIVE + "/bibtex/babelbib/tugboat-babelbib.pdf", "1-z"),  # a watermark
+    ("btxdoc", "pdf", TEXLIVE + "/bibtex/base/btxdoc.pdf", "1-z"),  # one column, lists
     ("paper", "pdf", TEXLIVE + "/latex/hyperref/paper.pdf", "1-2"),  # A5 title page, one column
     ("booktabs", "pdf", TEXLIVE + "/latex/booktabs/booktabs.pdf", "2-3"),  # formal tables in one column
     ("hvfloat", "pdf", TEXLIVE + "/latex/hvfloat/multi-default1s1c.pdf", "6-7"),  # a page of figures
@@ -112,28 +120,48 @@ def image_count(pdf):
 
 
 def page_lines(pdf):
-    """Per page, the boxes of pdftotext's text lines."""
+    """Per page, pdftotext's text lines: each its box and its words."""
     out = run(["pdftotext", "-bbox-layout", pdf, "-"]).stdout.decode(errors="replace")
     pages = []
     for page in re.split(r"<page ", out)[1:]:
-        boxes = []
-        for m in re.finditer(r'<line xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)"', page):
-            boxes.append(tuple(float(v) for v in m.groups()))
-        pages.append(boxes)
+        lines = []
+        for m in re.finditer(r'<line xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</line>', page,
+                             re.S):
+            text = " ".join(html.unescape(w) for w in re.findall(r"<word [^>]*>(.*?)</word>", m.group(5), re.S))
+            lines.append((tuple(float(v) for v in m.groups()[:4]), frozenset(words(text))))
+        pages.append(lines)
     return pages
 
 
-def overlapping_lines(boxes):
+def overlapping_pairs(lines):
     """Pairs of lines drawn over each other: more than a third of the lower one's
     height and two points across."""
-    pairs = 0
-    for i, a in enumerate(boxes):
-        for b in boxes[i + 1:]:
+    pairs = []
+    for i, (a, wa) in enumerate(lines):
+        for b, wb in lines[i + 1:]:
             w = min(a[2], b[2]) - max(a[0], b[0])
             h = min(a[3], b[3]) - max(a[1], b[1])
             if w > 2 and h > min(a[3] - a[1], b[3] - b[1]) / 3:
-                pairs += 1
+                pairs.append((wa, wb))
     return pairs
+
+
+def new_overlaps(slide, page):
+    """The slide's overlapping pairs of lines but those whose words overlap on the
+    page too (a line over a picture's label, a watermark over the text): a pair is
+    the page's when some overlapping pair of the page shares a word with each line."""
+    theirs = overlapping_pairs(page)
+    left = 0
+    for a, b in overlapping_pairs(slide):
+        if not any((a & c and b & d) or (a & d and b & c) for c, d in theirs):
+            left += 1
+    return left
+
+
+def sections(docx):
+    """The sections of a Word file's body."""
+    with zipfile.ZipFile(docx) as z:
+        return z.read("word/document.xml").decode().count("<w:sectPr>")
 
 
 class HtmlText(html.parser.HTMLParser):
@@ -208,9 +236,9 @@ def measure(folder, name, pdf):
         f = {"kept": kept_share(original, words(back_text)), "pages": page_count(back),
              "per_line": median_words_per_line(back_text)}
         if fmt == "pptx":
-            lines = page_lines(back)
-            f["overlaps"] = [overlapping_lines(s) if overlapping_lines(p) == 0 else None
-                             for s, p in zip(lines, figures["lines"])]
+            f["overlaps"] = [new_overlaps(s, p) for s, p in zip(page_lines(back), figures["lines"])]
+        if fmt == "docx":
+            f["sections"] = sections(os.path.join(folder, "%s-docx.docx" % name))
         figures[fmt] = f
     page = os.path.join(folder, "%s-html.html" % name)
     if os.path.exists(page):
@@ -222,20 +250,21 @@ def measure(folder, name, pdf):
 
 
 def print_table(rows):
-    print("%-14s %5s %6s %5s %4s | %-22s | %-22s | %-24s | %-12s" %
-          ("document", "pages", "words", "w/ln", "img", "docx kept pages w/ln", "rtf kept pages w/ln",
+    print("%-17s %5s %6s %5s %4s | %-27s | %-22s | %-24s | %-12s" %
+          ("document", "pages", "words", "w/ln", "img", "docx kept pages w/ln sect", "rtf kept pages w/ln",
            "pptx kept slides overlap", "html kept img"))
     for name, f in rows:
         cells = []
-        for fmt in ("docx", "rtf"):
-            g = f.get(fmt)
-            cells.append("%5.1f %% %4d %5.1f" % (100 * g["kept"], g["pages"], g["per_line"]) if g else "-")
+        g = f.get("docx")
+        cells.append("%5.1f %% %4d %5.1f %4d" % (100 * g["kept"], g["pages"], g["per_line"], g["sections"]) if g else "-")
+        g = f.get("rtf")
+        cells.append("%5.1f %% %4d %5.1f" % (100 * g["kept"], g["pages"], g["per_line"]) if g else "-")
         g = f.get("pptx")
-        overlaps = sum(n for n in g["overlaps"] if n) if g else 0
+        overlaps = sum(g["overlaps"]) if g else 0
         cells.append("%5.1f %% %4d %6d" % (100 * g["kept"], g["pages"], overlaps) if g else "-")
         g = f.get("html")
         cells.append("%5.1f %% %3d" % (100 * g["kept"], g["images"]) if g else "-")
-        print("%-14s %5d %6d %5.1f %4d | %-22s | %-22s | %-24s | %-12s" %
+        print("%-17s %5d %6d %5.1f %4d | %-27s | %-22s | %-24s | %-12s" %
               ((name, f["pages"], f["words"], f["per_line"], f["images"]) + tuple(cells)))
 
 
@@ -247,6 +276,8 @@ def judge(name, f):
         what = "%s.%s" % (name, fmt)
         check(g["kept"] >= KEPT, "%s: %.1f %% of the words in order, at least %.0f %% expected" %
               (what, 100 * g["kept"], 100 * KEPT))
+        if fmt == "docx":
+            check(g["sections"] == f["pages"], "%s: %d sections for %d pages" % (what, g["sections"], f["pages"]))
         if fmt in ("docx", "rtf"):
             check(g["pages"] <= PAGES * f["pages"] + 1e-9, "%s: %d pages for %d, at most %.2f times expected" %
                   (what, g["pages"], f["pages"], PAGES))

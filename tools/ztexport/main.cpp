@@ -3,6 +3,7 @@
 // the image's own JPEG data when it stands alone, else an RGB or RGBA PNG file; and
 // the whole document as a Word, PowerPoint, HTML or RTF file, through the engine; and
 // the page model those writers get, a line an item.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -156,9 +157,14 @@ int dump_items(const std::vector<std::string>& args) {
     const auto pages = engine::office_export_pages(tree, doc.summary().pages);
     for (std::size_t p = 0; p < pages.size(); ++p) {
         std::printf("page %zu %.1f x %.1f\n", p + 1, pages[p].width, pages[p].height);
-        for (const auto& t : pages[p].texts)
-            std::printf("  [%6.1f %6.1f %6.1f %6.1f] %4.1f %s%s| %s\n", t.x0, t.y0, t.x1, t.y1, t.size, t.bold ? "b" : "",
-                        t.italic ? "i" : "", t.text.c_str());
+        for (const auto& t : pages[p].texts) {
+            // Turned text shows its angle, coloured text its colour.
+            std::string marks = std::string(t.bold ? "b" : "") + (t.italic ? "i" : "");
+            if (std::abs(t.rotation) > 0.1) marks += (marks.empty() ? "r" : " r") + std::to_string(std::lround(t.rotation));
+            if (const auto hex = zantorel::exports::hex_color(t.color)) marks += (marks.empty() ? "#" : " #") + *hex;
+            std::printf("  [%6.1f %6.1f %6.1f %6.1f] %4.1f %s| %s\n", t.x0, t.y0, t.x1, t.y1, t.size,
+                        marks.empty() ? "" : (marks + " ").c_str(), t.text.c_str());
+        }
         for (const auto& i : pages[p].images)
             std::printf("  image [%6.1f %6.1f %6.1f %6.1f] %s\n", i.x0, i.y0, i.x1, i.y1, i.ext.c_str());
     }

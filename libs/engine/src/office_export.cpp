@@ -65,6 +65,8 @@ struct Joining {
     bool labels = false;  // every piece so far a drawing's label
     std::vector<std::pair<Style, std::size_t>> weights;
     std::vector<exports::TextItem> styles;  // the first piece of each style in `weights`
+    // Where each piece's text begins in the paragraph's, with the piece's style.
+    std::vector<std::pair<std::size_t, exports::TextItem>> pieces;
 
     void weigh(const exports::TextItem& piece) {
         const Style style = style_of(piece);
@@ -167,7 +169,28 @@ void append_text(Joining& j, const ParagraphPiece& n, bool below, bool touching)
     else if (spaced || (!touching && !starts_with_any(next, {".", ",", ";", ":", "!", "?", ")", "]", "}", "-", "\u2019", "\u201D"}) &&
                         !ends_with_any(text, {"(", "[", "{", "/", "\u2018", "\u201C"})))
         text += ' ';
+    j.pieces.emplace_back(text.size(), n.item);
     text += next;
+}
+
+// The stretches of a paragraph in a style of their own, from where its pieces
+// begin: none when the whole paragraph is in one style.
+std::vector<exports::TextRun> style_runs(const std::vector<std::pair<std::size_t, exports::TextItem>>& pieces,
+                                         std::size_t length) {
+    std::vector<exports::TextRun> runs;
+    std::vector<Style> styles;
+    for (const auto& [begin, piece] : pieces) {
+        const std::size_t at = runs.empty() ? 0 : std::min(begin, length);
+        if (!runs.empty() && at <= runs.back().begin) runs.pop_back(), styles.pop_back();  // a piece left empty
+        const Style style = style_of(piece);
+        if (!styles.empty() && styles.back() == style) continue;
+        runs.push_back({runs.empty() ? 0 : at, 0, piece.size, piece.color, piece.bold, piece.italic});
+        styles.push_back(style);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) runs[i].end = i + 1 < runs.size() ? runs[i + 1].begin : length;
+    std::erase_if(runs, [](const exports::TextRun& r) { return r.end <= r.begin; });
+    if (runs.size() < 2) return {};
+    return runs;
 }
 
 exports::TextItem finished(Joining j) {
@@ -179,6 +202,7 @@ exports::TextItem finished(Joining j) {
     j.item.color = style.color;
     j.item.bold = style.bold;
     j.item.italic = style.italic;
+    j.item.runs = style_runs(j.pieces, j.item.text.size());
     return std::move(j.item);
 }
 
@@ -301,6 +325,7 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
         joining->labels = is_label(n, piece.rows);
         joining->space_after = piece.space_after;
         joining->weigh(n);
+        joining->pieces.emplace_back(0, n);
         joining->item = n;
         joining->last = std::move(n);
         joining->last_rows = piece.rows;

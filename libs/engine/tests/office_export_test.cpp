@@ -86,6 +86,24 @@ TEST(OfficeExportTest, PiecesOfOneParagraphJoinAndOthersStayApart) {
     EXPECT_FALSE(joined[0].bold);
     EXPECT_DOUBLE_EQ(joined[0].x0, 50);
     EXPECT_DOUBLE_EQ(joined[0].x1, 280);
+    // Each stretch keeps its own style as a run: the bold lead and the plain rest,
+    // or a red word amid black text; a paragraph of one style has no runs.
+    ASSERT_EQ(joined[0].runs.size(), 2u);
+    EXPECT_EQ(joined[0].text.substr(joined[0].runs[0].begin, joined[0].runs[0].end - joined[0].runs[0].begin), "Bold lead: ");
+    EXPECT_TRUE(joined[0].runs[0].bold);
+    EXPECT_FALSE(joined[0].runs[1].bold);
+    EXPECT_EQ(joined[0].runs[1].end, joined[0].text.size());
+    std::vector<ParagraphPiece> red = {piece("This report summarises the", 50, 180, 700), piece("results", 183, 220, 700),
+                                       piece("of the quarter.", 223, 280, 700)};
+    red[1].item.color = {0.75, 0, 0};
+    const auto coloured = join_paragraph_pieces(red);
+    ASSERT_EQ(coloured.size(), 1u);
+    EXPECT_EQ(coloured[0].text, "This report summarises the results of the quarter.");
+    std::vector<std::string> stretches;
+    for (const auto& run : exports::styled_text(coloured[0]))
+        stretches.push_back(std::string(run.text) + (exports::hex_color(run.color) ? "#" + *exports::hex_color(run.color) : ""));
+    EXPECT_EQ(stretches, (std::vector<std::string>{"This report summarises the ", "results #BF0000", "of the quarter."}));
+    EXPECT_TRUE(join_paragraph_pieces({piece("One style", 50, 100, 700), piece("throughout", 104, 150, 700)})[0].runs.empty());
     std::vector<ParagraphPiece> turned = {piece("turned", 50, 100, 700), piece("text", 104, 150, 700)};
     turned[1].item.rotation = 90;
     EXPECT_EQ(join_paragraph_pieces(turned).size(), 2u);

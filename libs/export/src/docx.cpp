@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
-#include <tuple>
 #include <utility>
 
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/export/writers.hpp"
 #include "zantorel/export/zip.hpp"
 
@@ -68,22 +68,23 @@ Box box_of(const ImageItem& i) { return {i.x0, i.y0, i.x1, i.y1}; }
 bool is_large(const TextItem& item, double body) { return item.size >= 2 * std::max(body, 1.0); }
 
 // Rotated text, a picture over text or large text over other text: the page keeps
-// its look only with positioned shapes. The pairs tested are bounded; a page
-// whose budget runs out is written as flow.
-bool needs_positions(const ExportPage& page, double body) {
-    for (const auto& t : page.texts)
-        if (std::abs(t.rotation) > 0.1) return true;
+// its look only with positioned shapes. Watermarks do not count: they go behind
+// the text either way. The pairs tested are bounded; a page whose budget runs out
+// is written as flow.
+bool needs_positions(const ExportPage& page, const std::vector<bool>& marks, double body) {
+    for (std::size_t i = 0; i < page.texts.size(); ++i)
+        if (!marks[i] && std::abs(page.texts[i].rotation) > 0.1) return true;
     std::uint64_t pairs = 0;
     for (const auto& image : page.images)
-        for (const auto& t : page.texts) {
+        for (std::size_t i = 0; i < page.texts.size(); ++i) {
             if (++pairs > kOverlapBudget) return false;
-            if (overlaps(box_of(image), box_of(t))) return true;
+            if (!marks[i] && overlaps(box_of(image), box_of(page.texts[i]))) return true;
         }
     for (std::size_t i = 0; i < page.texts.size(); ++i) {
-        if (!is_large(page.texts[i], body)) continue;
+        if (marks[i] || !is_large(page.texts[i], body)) continue;
         for (std::size_t j = 0; j < page.texts.size(); ++j) {
             if (++pairs > kOverlapBudget) return false;
-            if (i != j && overlaps(box_of(page.texts[i]), box_of(page.texts[j]))) return true;
+            if (i != j && !marks[j] && overlaps(box_of(page.texts[i]), box_of(page.texts[j]))) return true;
         }
     }
     return false;
@@ -96,6 +97,11 @@ struct Media {
 
 struct DocxState {
     std::string body;
+    // The header parts: a page's watermarks stand in the header of its section, as
+    // a word processor sets them, on every page the section takes. Once a page has
+    // one, the sections after it without one take an empty header (the first part),
+    // since a section without a header of its own takes the one before it.
+    std::vector<std::string> headers;
     std::vector<Media> media;
     std::uint64_t shapes = 0;
 
@@ -117,6 +123,13 @@ struct Margins {
 Margins margins_of(const ExportPage& page) {
     const auto m = flow_page_margins(page);
     return {m.width, m.height, m.horizontal, m.vertical};
+}
+
+// A paragraph's runs, each stretch in its own style.
+std::string docx_runs_xml(const TextItem& item) {
+    std::string out;
+    for (const auto& run : styled_text(item)) out += docx_run_xml(run.text, run.size, run.bold, run.italic, run.color);
+    return out;
 }
 
 void write_table(DocxState& s, const DetectedTable& table) {
@@ -187,35 +200,32 @@ std::int64_t space_after(const TextItem& item, std::optional<double> next_top) {
     return round_to_i64(std::min(gap, 6.0) * 20);
 }
 
-// How a section of a page begins (its first on a new page, the others below what
-// comes before), and in how many columns its text runs, with the space between them.
-struct SectionLayout {
-    bool continuous = false;
-    std::optional<std::int64_t> column_space;  // twips; set for two columns
-};
+// The relationship id of a section's header part, when it has one.
+std::string header_id(std::size_t header) { return "rIdHeader" + std::to_string(header); }
 
-std::string section_xml(const ExportPage& page, const SectionLayout& layout) {
+std::string section_xml(const ExportPage& page, std::optional<std::size_t> header = std::nullopt) {
     const auto m = margins_of(page);
     const auto v = std::to_string(m.vertical), h = std::to_string(m.horizontal), half = std::to_string(m.vertical / 2);
-    std::string columns;
-    if (layout.column_space) columns = "<w:cols w:num=\"2\" w:space=\"" + std::to_string(*layout.column_space) + "\"/>";
-    return std::string("<w:sectPr><w:type w:val=\"") + (layout.continuous ? "continuous" : "nextPage") +
-           "\"/><w:pgSz w:w=\"" + std::to_string(m.width) + "\" w:h=\"" + std::to_string(m.height) +
-           "\"/><w:pgMar w:top=\"" + v + "\" w:right=\"" + h + "\" w:bottom=\"" + v + "\" w:left=\"" + h +
-           "\" w:header=\"" + half + "\" w:footer=\"" + half + "\" w:gutter=\"0\"/>" + columns + "</w:sectPr>";
+    const std::string reference =
+        header ? "<w:headerReference w:type=\"default\" r:id=\"" + header_id(*header) + "\"/>" : std::string();
+    return "<w:sectPr>" + reference + "<w:type w:val=\"nextPage\"/><w:pgSz w:w=\"" + std::to_string(m.width) + "\" w:h=\"" +
+           std::to_string(m.height) + "\"/><w:pgMar w:top=\"" + v + "\" w:right=\"" + h + "\" w:bottom=\"" + v +
+           "\" w:left=\"" + h + "\" w:header=\"" + half + "\" w:footer=\"" + half + "\" w:gutter=\"0\"/></w:sectPr>";
 }
 
-// A paragraph of one point that ends a section.
-std::string section_end(const ExportPage& page, const SectionLayout& layout) {
-    return "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/>" +
-           section_xml(page, layout) + "</w:pPr></w:p>";
+// A paragraph of one point: it ends a section, or anchors a page's shapes.
+constexpr std::string_view kPointParagraph =
+    "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/>";
+
+std::string section_end(const ExportPage& page, std::optional<std::size_t> header) {
+    return std::string(kPointParagraph) + section_xml(page, header) + "</w:pPr></w:p>";
 }
 
 PageColumn column_of(const FlowBlock& block) {
     if (const auto* p = std::get_if<ParagraphBlock>(&block)) return p->column;
     if (const auto* t = std::get_if<TableBlock>(&block)) return t->column;
     if (const auto* i = std::get_if<ImageBlock>(&block)) return i->column;
-    return PageColumn::Whole;
+    return std::nullopt;
 }
 
 struct Span {
@@ -229,116 +239,183 @@ std::optional<Span> span_of(const FlowBlock& block) {
     return std::nullopt;
 }
 
-// The space the page leaves between its two text columns, in twips: from the left
-// column's widest block to the right column's first start, a quarter inch at least.
-std::int64_t column_space(const std::vector<FlowBlock>& flow) {
-    double left_end = -std::numeric_limits<double>::infinity(), right_start = std::numeric_limits<double>::infinity();
-    for (const auto& block : flow) {
-        const auto span = span_of(block);
-        if (!span) continue;
-        if (column_of(block) == PageColumn::Left) left_end = std::max(left_end, span->x1);
-        if (column_of(block) == PageColumn::Right) right_start = std::min(right_start, span->x0);
+// A run of a page's blocks that stand in its text columns, between blocks across them.
+struct ColumnBand {
+    std::size_t begin = 0, end = 0;  // into the page's flow
+    std::size_t columns = 0;
+};
+
+// The width in twips of each column of a band and the space the page leaves between
+// them: each column from its blocks' left edge to its right one, the spaces between,
+// all scaled to the content width.
+struct BandGrid {
+    std::vector<std::int64_t> widths;
+    std::int64_t space = 0;
+};
+
+BandGrid band_grid(const std::vector<FlowBlock>& flow, const ColumnBand& band, double content_width) {
+    std::vector<std::optional<Span>> spans(band.columns);
+    for (std::size_t b = band.begin; b < band.end; ++b) {
+        const auto column = column_of(flow[b]);
+        const auto span = span_of(flow[b]);
+        if (!column || !span || !std::isfinite(span->x0) || !std::isfinite(span->x1)) continue;
+        auto& c = spans[*column];
+        c = c ? Span{std::min(c->x0, span->x0), std::max(c->x1, span->x1)} : *span;
     }
-    const double gap = right_start - left_end;
-    return round_to_i64(std::clamp(std::isfinite(gap) ? gap : 0.0, 18.0, 72.0) * 20);
+    // A column without blocks of its own takes an even share.
+    double used = 0, gaps = 0, gap_count = 0;
+    std::optional<double> last_right;
+    for (const auto& c : spans) {
+        if (!c) continue;
+        used += std::max(c->x1 - c->x0, 1.0);
+        if (last_right && c->x0 > *last_right) {
+            gaps += c->x0 - *last_right;
+            ++gap_count;
+        }
+        last_right = c->x1;
+    }
+    const double space = std::clamp(gap_count > 0 ? gaps / gap_count : 18.0, 9.0, 36.0);
+    const double spare = used / static_cast<double>(band.columns);
+    double total = 0;
+    std::vector<double> points;
+    for (const auto& c : spans) {
+        points.push_back((c ? std::max(c->x1 - c->x0, 1.0) : spare) + space);
+        total += points.back();
+    }
+    const double scale = total > 0 ? content_width / total : 1.0;
+    BandGrid grid;
+    grid.space = round_to_i64(space * scale * 20);
+    for (const double w : points) grid.widths.push_back(std::max<std::int64_t>(round_to_i64(w * scale * 20), 144));
+    return grid;
 }
 
-// The index of the page's last block in the column, if any.
-std::optional<std::size_t> last_block_in(const std::vector<FlowBlock>& flow, PageColumn column) {
-    for (std::size_t b = flow.size(); b > 0; --b)
-        if (column_of(flow[b - 1]) == column) return b - 1;
-    return std::nullopt;
-}
-
-// Writes the page as flow. A page set in two text columns keeps them: its columns
-// become a section of two, the left column's blocks, a column break and the right
-// column's, between sections of one column for what reaches across the page. What
-// reaches across below which the two columns do not go on side by side (a
-// footnote, the page number) ends the right column instead: a section of columns
-// that a section on the same page follows is balanced by LibreOffice, which then
-// moves a long right column's table into the left one.
-// Returns whether the last block is a table and the layout of the page's last
-// section, which the caller ends.
-std::pair<bool, SectionLayout> write_flow_page(DocxState& s, const ExportPage& page, double content_width) {
-    bool last_table = false;
-    const auto flow = layout_flow(std::span<const ExportPage>(&page, 1));
-    const auto last_left = last_block_in(flow, PageColumn::Left), last_right = last_block_in(flow, PageColumn::Right);
-    SectionLayout section;
-    bool in_columns = false, in_right = false, written = false;
+// The bands of the page's flow, in order.
+std::vector<ColumnBand> column_bands(const std::vector<FlowBlock>& flow) {
+    std::vector<ColumnBand> bands;
     for (std::size_t b = 0; b < flow.size(); ++b) {
-        const auto& block = flow[b];
-        const PageColumn column = column_of(block);
-        const bool columns_go_on = last_left && last_right && b < std::min(*last_left, *last_right);
-        if (column != PageColumn::Whole && !in_columns) {
-            if (written) {
-                s.body += section_end(page, section);
-                section = SectionLayout{true, std::nullopt};
-            }
-            section.column_space = column_space(flow);
-            in_columns = true;
-            in_right = false;
-        } else if (column == PageColumn::Whole && in_columns && columns_go_on &&
-                   !std::holds_alternative<PageBreakBlock>(block)) {
-            s.body += section_end(page, section);
-            section = SectionLayout{true, std::nullopt};
-            in_columns = false;
-        }
-        if (column == PageColumn::Right && !in_right) {
-            s.body += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr>"
-                      "<w:r><w:br w:type=\"column\"/></w:r></w:p>";
-            in_right = true;
-            last_table = false;
-        }
-        written = true;
-        if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
-            const auto& item = *p->item;
-            s.body += "<w:p>";
-            if (p->level == HeadingLevel::One) s.body += "<w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>";
-            else if (p->level == HeadingLevel::Two) s.body += "<w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr>";
-            else if (const auto after = space_after(item, b + 1 < flow.size() ? top_of(flow[b + 1]) : std::nullopt))
-                s.body += "<w:pPr><w:spacing w:after=\"" + std::to_string(after) + "\"/></w:pPr>";
-            s.body += docx_run_xml(item.text, item.size, item.bold, item.italic, item.color) + "</w:p>";
-            last_table = false;
-        } else if (const auto* t = std::get_if<TableBlock>(&block)) {
-            if (last_table) s.body += "<w:p/>";
-            write_table(s, t->table);
-            last_table = true;
-        } else if (const auto* i = std::get_if<ImageBlock>(&block)) {
-            write_inline_picture(s, *i->item, content_width);
-            last_table = false;
-        } else {
-            s.body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-            last_table = false;
-        }
+        const auto column = column_of(flow[b]);
+        if (!column) continue;
+        if (bands.empty() || bands.back().end != b) bands.push_back({b, b, 0});
+        bands.back().end = b + 1;
+        bands.back().columns = std::max(bands.back().columns, *column + 1);
     }
-    return {last_table, section};
+    // Blocks of one column alone between blocks across the page (a running head's
+    // left part) flow as they are.
+    std::erase_if(bands, [&](const ColumnBand& band) {
+        for (std::size_t b = band.begin + 1; b < band.end; ++b)
+            if (column_of(flow[b]) != column_of(flow[band.begin])) return false;
+        return true;
+    });
+    return bands;
 }
 
-std::string shape_style(double left, double top, double w, double h, double r, int z) {
+// Writes one block of the flow; `last_table` tells whether the block written before
+// it was a table and is set for this one.
+void write_block(DocxState& s, const std::vector<FlowBlock>& flow, std::size_t b, double content_width,
+                 bool& last_table) {
+    const auto& block = flow[b];
+    if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
+        const auto& item = *p->item;
+        s.body += "<w:p>";
+        if (p->level == HeadingLevel::One) s.body += "<w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>";
+        else if (p->level == HeadingLevel::Two) s.body += "<w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr>";
+        else if (const auto after = space_after(item, b + 1 < flow.size() ? top_of(flow[b + 1]) : std::nullopt))
+            s.body += "<w:pPr><w:spacing w:after=\"" + std::to_string(after) + "\"/></w:pPr>";
+        s.body += docx_runs_xml(item) + "</w:p>";
+        last_table = false;
+    } else if (const auto* t = std::get_if<TableBlock>(&block)) {
+        if (last_table) s.body += "<w:p/>";
+        write_table(s, t->table);
+        last_table = true;
+    } else if (const auto* i = std::get_if<ImageBlock>(&block)) {
+        write_inline_picture(s, *i->item, content_width);
+        last_table = false;
+    } else if (std::holds_alternative<PageBreakBlock>(block)) {
+        s.body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+        last_table = false;
+    }
+}
+
+// Writes a band of columns as a table of one row without borders, a cell a column,
+// each holding its column's blocks in order, so that the columns stand side by side
+// and read one after the other on the page's one section.
+void write_band(DocxState& s, const std::vector<FlowBlock>& flow, const ColumnBand& band, double content_width) {
+    const auto grid = band_grid(flow, band, content_width);
+    const std::string half = std::to_string(grid.space / 2);
+    std::int64_t total = 0;
+    for (const auto w : grid.widths) total += w;
+    std::string& out = s.body;
+    out += "<w:tbl><w:tblPr><w:tblW w:w=\"" + std::to_string(total) +
+           "\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/><w:tblBorders>";
+    for (const char* border : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        out += std::string("<w:") + border + " w:val=\"nil\"/>";
+    out += "</w:tblBorders><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"" + half +
+           "\" w:type=\"dxa\"/><w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"" + half +
+           "\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>";
+    for (const auto w : grid.widths) out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
+    out += "</w:tblGrid><w:tr>";
+    for (std::size_t c = 0; c < band.columns; ++c) {
+        out += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(grid.widths[c]) + "\" w:type=\"dxa\"/></w:tcPr>";
+        const double cell_width = static_cast<double>(grid.widths[c] - grid.space) / 20;
+        bool last_table = false, written = false;
+        for (std::size_t b = band.begin; b < band.end; ++b) {
+            if (column_of(flow[b]) != c) continue;
+            write_block(s, flow, b, cell_width, last_table);
+            written = true;
+        }
+        // A cell ends with a paragraph.
+        if (!written || last_table) out += "<w:p/>";
+        out += "</w:tc>";
+    }
+    out += "</w:tr></w:tbl>";
+}
+
+// Writes the page as flow: blocks across the page as paragraphs, headings, tables and
+// pictures, each band of its text columns as one table of a cell a column. Returns
+// whether the last block is a table.
+bool write_flow_page(DocxState& s, const std::vector<FlowBlock>& flow, double content_width) {
+    bool last_table = false;
+    const auto bands = column_bands(flow);
+    std::size_t next_band = 0;
+    for (std::size_t b = 0; b < flow.size();) {
+        if (next_band < bands.size() && bands[next_band].begin == b) {
+            if (last_table) s.body += "<w:p/>";
+            write_band(s, flow, bands[next_band], content_width);
+            last_table = true;
+            b = bands[next_band++].end;
+            continue;
+        }
+        write_block(s, flow, b, content_width, last_table);
+        ++b;
+    }
+    return last_table;
+}
+
+std::string shape_style(double left, double top, double w, double h, double r, std::string_view z) {
     return "position:absolute;margin-left:" + points3(left) + "pt;margin-top:" + points3(top) + "pt;width:" + points3(w) +
-           "pt;height:" + points3(h) + "pt;rotation:" + points3(r) + ";z-index:" + std::to_string(z) +
+           "pt;height:" + points3(h) + "pt;rotation:" + points3(r) + ";z-index:" + std::string(z) +
            ";mso-position-horizontal-relative:page;mso-position-vertical-relative:page";
 }
 
-void write_text_box(DocxState& s, const TextItem& item, double page_height, double body) {
+// A text box; `place` is its place among the page's text boxes in reading order.
+// Boxes stack in that order (z-index 1, 2, ...), so that a reader draws them, and a
+// reader of the drawing reads them, in that order; large text goes behind the rest.
+void write_text_box(DocxState& s, const TextItem& item, double page_height, double body, std::size_t place) {
     const double r = clockwise(item.rotation);
     const double X = as_size(item.x1 - item.x0), Y = as_size(item.y1 - item.y0);
     double w = X, h = Y;
     if (std::abs(item.rotation) > 0.1) {
         h = as_size(item.size);
-        const double radians = r * M_PI / 180.0;
-        const double S = std::abs(std::sin(radians)), C = std::abs(std::cos(radians));
-        w = C >= S ? (X - h * S) / C : (Y - C * h) / S;
+        w = unturned_width(X, Y, h, r);
     }
     w = as_size(w);
     const double left = as_position(item.x0 + 0.5 * (X - w));
     const double top = as_position(page_height - item.y1 + 0.5 * (Y - h));
-    const int z = is_large(item, body) ? -2 : 1;
+    const std::string z = is_large(item, body) ? "-2" : std::to_string(place + 1);
     s.body += "<w:r><w:pict><v:rect id=\"Text" + std::to_string(s.next_shape()) + "\" style=\"" +
               shape_style(left, top, w, h, r, z) +
               "\" filled=\"f\" stroked=\"f\"><v:textbox inset=\"0,0,0,0\" style=\"mso-fit-shape-to-text:t\"><w:txbxContent>"
-              "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr>" +
-              docx_run_xml(item.text, item.size, item.bold, item.italic, item.color) +
+              "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr>" + docx_runs_xml(item) +
               "</w:p></w:txbxContent></v:textbox><w10:wrap type=\"none\"/></v:rect></w:pict></w:r>";
 }
 
@@ -348,13 +425,66 @@ void write_positioned_picture(DocxState& s, const ImageItem& image, double page_
     const double left = as_position(0.5 * (image.x0 + image.x1 - w));
     const double top = as_position(page_height - 0.5 * (image.y0 + image.y1) - 0.5 * h);
     s.body += "<w:r><w:pict><v:rect id=\"Image" + std::to_string(s.next_shape()) + "\" style=\"" +
-              shape_style(left, top, w, h, clockwise(image.rotation), -1) + "\" stroked=\"f\"><v:imagedata r:id=\"rIdImg" +
+              shape_style(left, top, w, h, clockwise(image.rotation), "-1") + "\" stroked=\"f\"><v:imagedata r:id=\"rIdImg" +
               std::to_string(n) + "\"/><w10:wrap type=\"none\"/></v:rect></w:pict></w:r>";
 }
 
-void write_positioned_page(DocxState& s, const ExportPage& page, double body) {
-    s.body += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr>";
-    for (const auto& t : page.texts) write_text_box(s, t, page.height, body);
+// Word's own form of a watermark: a shape of text stretched over its box (WordArt),
+// turned, behind the text and in the paragraph it is anchored to.
+constexpr std::string_view kWordArtType =
+    "<v:shapetype id=\"_x0000_t136\" coordsize=\"21600,21600\" o:spt=\"136\" adj=\"10800\" "
+    "path=\"m@7,l@8,m@5,21600l@6,21600e\"><v:formulas><v:f eqn=\"sum #0 0 10800\"/><v:f eqn=\"prod #0 2 1\"/>"
+    "<v:f eqn=\"sum 21600 0 @1\"/><v:f eqn=\"sum 0 0 @2\"/><v:f eqn=\"sum 21600 0 @3\"/><v:f eqn=\"if @0 @3 0\"/>"
+    "<v:f eqn=\"if @0 21600 @1\"/><v:f eqn=\"if @0 0 @2\"/><v:f eqn=\"if @0 @4 21600\"/><v:f eqn=\"mid @5 @6\"/>"
+    "<v:f eqn=\"mid @8 @5\"/><v:f eqn=\"mid @7 @8\"/><v:f eqn=\"mid @6 @7\"/><v:f eqn=\"sum @6 0 @5\"/></v:formulas>"
+    "<v:path textpathok=\"t\" o:connecttype=\"custom\" o:connectlocs=\"@9,0;@10,10800;@11,21600;@12,10800\" "
+    "o:connectangles=\"270,180,90,0\"/><v:textpath on=\"t\" fitshape=\"t\"/><o:lock v:ext=\"edit\" text=\"t\" "
+    "shapetype=\"t\"/></v:shapetype>";
+
+// A watermark as a run of the paragraph that anchors it.
+void write_watermark(DocxState& s, const TextItem& item, double page_height) {
+    const auto shape = watermark_shape(item);
+    const double w = as_size(shape.width), h = as_size(shape.height), r = shape.clockwise;
+    const double left = as_position(shape.cx - 0.5 * w), top = as_position(page_height - shape.cy - 0.5 * h);
+    const std::string colour = "#" + hex_color(item.color).value_or("000000");
+    s.body += "<w:r><w:pict>" + std::string(kWordArtType) + "<v:shape id=\"Watermark" + std::to_string(s.next_shape()) +
+              "\" type=\"#_x0000_t136\" style=\"" + shape_style(left, top, w, h, r, "-3") + "\" fillcolor=\"" + colour +
+              "\" stroked=\"f\"><v:textpath style=\"font-family:&quot;Times New Roman&quot;;font-size:1pt\" string=\"" +
+              xml_escape(base::trim_white_space(item.text)) +
+              "\"/><w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>";
+}
+
+// The header part of a page's watermarks, or of none.
+std::string header_part(const std::string& paragraph_content) {
+    return std::string(kXmlDeclaration) +
+           "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+           "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+           "xmlns:w10=\"urn:schemas-microsoft-com:office:word\">" +
+           std::string(kPointParagraph) + "</w:pPr>" + paragraph_content + "</w:p></w:hdr>";
+}
+
+// The header of the page's section: its watermarks' own, the empty one after a page
+// with watermarks, or none.
+std::optional<std::size_t> page_header(DocxState& s, const ExportPage& page, const std::vector<bool>& marks) {
+    if (std::find(marks.begin(), marks.end(), true) == marks.end()) {
+        if (s.headers.empty()) return std::nullopt;
+        return 1;
+    }
+    if (s.headers.empty()) s.headers.push_back(header_part(""));
+    std::string body;
+    std::swap(body, s.body);
+    for (std::size_t i = 0; i < page.texts.size(); ++i)
+        if (marks[i]) write_watermark(s, page.texts[i], page.height);
+    std::swap(body, s.body);
+    s.headers.push_back(header_part(body));
+    return s.headers.size();
+}
+
+void write_positioned_page(DocxState& s, const ExportPage& page, const std::vector<bool>& marks, double body) {
+    s.body += std::string(kPointParagraph) + "</w:pPr>";
+    for (std::size_t i = 0; i < page.texts.size(); ++i)
+        if (!marks[i]) write_text_box(s, page.texts[i], page.height, body, i);
     for (const auto& i : page.images) write_positioned_picture(s, i, page.height);
     s.body += "</w:p>";
 }
@@ -364,11 +494,16 @@ std::string document_part(const std::string& body) {
            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-           "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:w10=\"urn:schemas-microsoft-com:office:word\"><w:body>" +
+           "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+           "xmlns:w10=\"urn:schemas-microsoft-com:office:word\"><w:body>" +
            body + "</w:body></w:document>";
 }
 
-std::string content_types() {
+std::string content_types(std::size_t headers) {
+    std::string header_types;
+    for (std::size_t h = 1; h <= headers; ++h)
+        header_types += "<Override PartName=\"/word/header" + std::to_string(h) +
+                        ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>";
     return std::string(kXmlDeclaration) +
            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
            "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -380,7 +515,8 @@ std::string content_types() {
            "<Override PartName=\"/word/styles.xml\" "
            "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
            "<Override PartName=\"/docProps/core.xml\" "
-           "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/></Types>";
+           "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>" +
+           header_types + "</Types>";
 }
 
 std::string package_relationships() {
@@ -420,7 +556,7 @@ std::string styles() {
            heading("Heading1", "heading 1", 240, 0) + heading("Heading2", "heading 2", 200, 1) + "</w:styles>";
 }
 
-std::string document_relationships(const std::vector<Media>& media) {
+std::string document_relationships(const std::vector<Media>& media, std::size_t headers) {
     std::string out = std::string(kXmlDeclaration) +
                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                       "<Relationship Id=\"rIdStyles\" "
@@ -430,6 +566,10 @@ std::string document_relationships(const std::vector<Media>& media) {
         out += "<Relationship Id=\"rIdImg" + std::to_string(i + 1) +
                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/" +
                media[i].name + "\"/>";
+    for (std::size_t h = 1; h <= headers; ++h)
+        out += "<Relationship Id=\"" + header_id(h) +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" Target=\"header" +
+               std::to_string(h) + ".xml\"/>";
     return out + "</Relationships>";
 }
 
@@ -446,7 +586,7 @@ std::string docx_run_xml(std::string_view text, double size, bool bold, bool ita
     return "<w:r><w:rPr>" + properties + "</w:rPr><w:t xml:space=\"preserve\">" + xml_escape(text) + "</w:t></w:r>";
 }
 
-std::string docx_section_xml(const ExportPage& page) { return section_xml(page, SectionLayout{}); }
+std::string docx_section_xml(const ExportPage& page) { return section_xml(page); }
 
 std::vector<std::int64_t> docx_grid_widths(const std::vector<double>& boundaries) {
     std::vector<std::int64_t> widths;
@@ -463,25 +603,28 @@ base::ByteVec write_docx(const std::vector<ExportPage>& pages, std::string_view 
         const double body = body_font_size(std::span<const ExportPage>(&page, 1));
         const auto m = margins_of(page);
         const double content_width = static_cast<double>(m.width - 2 * m.horizontal) / 20;
+        const auto marks = watermarks(page);
         bool last_table = false;
-        SectionLayout last_section;
-        if (needs_positions(page, body)) write_positioned_page(s, page, body);
-        else std::tie(last_table, last_section) = write_flow_page(s, page, content_width);
+        const auto header = page_header(s, page, marks);
+        if (needs_positions(page, marks, body)) write_positioned_page(s, page, marks, body);
+        else last_table = write_flow_page(s, layout_flow(std::span<const ExportPage>(&page, 1)), content_width);
         if (p + 1 < pages.size()) {
-            s.body += section_end(page, last_section);
+            s.body += section_end(page, header);
             continue;
         }
         if (last_table || (page.texts.empty() && page.images.empty()))
             s.body += "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr></w:p>";
-        s.body += section_xml(page, last_section);
+        s.body += section_xml(page, header);
     }
     ZipWriter zip;
-    zip.add("[Content_Types].xml", view(content_types()), true);
+    zip.add("[Content_Types].xml", view(content_types(s.headers.size())), true);
     zip.add("_rels/.rels", view(package_relationships()), true);
     zip.add("docProps/core.xml", view(core_properties(title)), true);
     zip.add("word/document.xml", view(document_part(s.body)), true);
     zip.add("word/styles.xml", view(styles()), true);
-    zip.add("word/_rels/document.xml.rels", view(document_relationships(s.media)), true);
+    zip.add("word/_rels/document.xml.rels", view(document_relationships(s.media, s.headers.size())), true);
+    for (std::size_t h = 0; h < s.headers.size(); ++h)
+        zip.add("word/header" + std::to_string(h + 1) + ".xml", view(s.headers[h]), true);
     for (const auto& m : s.media) zip.add("word/media/" + m.name, m.item->data, false);
     return std::move(zip).finish();
 }

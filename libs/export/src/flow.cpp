@@ -75,6 +75,14 @@ bool tops_meet(const TextItem& a, const TextItem& b) {
     return std::abs(a.y1 - b.y1) <= std::max(T, 0.6 * std::min(a.size, b.size));
 }
 
+// The column a span of x stands in between the gutters, or none when it reaches across one.
+PageColumn column_of_span(double x0, double x1, const std::vector<double>& gutters) {
+    std::size_t column = 0;
+    while (column < gutters.size() && x0 >= gutters[column]) ++column;
+    if (column < gutters.size() && x1 > gutters[column]) return std::nullopt;
+    return column;
+}
+
 std::vector<Row> find_rows(const std::vector<TextItem>& texts, const std::vector<Cluster>& columns) {
     std::vector<Row> rows;
     for (const std::size_t i : reading_order(texts)) {
@@ -258,6 +266,21 @@ TableDetection detect_tables(const std::vector<TextItem>& texts) {
     return result;
 }
 
+std::vector<StyledText> styled_text(const TextItem& item) {
+    const std::string_view text = item.text;
+    bool covers = !item.runs.empty();
+    std::size_t at = 0;
+    for (const auto& run : item.runs) {
+        covers = covers && run.begin == at && run.end > run.begin && run.end <= text.size();
+        at = run.end;
+    }
+    if (!covers || at != text.size()) return {StyledText{text, item.size, item.color, item.bold, item.italic}};
+    std::vector<StyledText> out;
+    for (const auto& run : item.runs)
+        out.push_back({text.substr(run.begin, run.end - run.begin), run.size, run.color, run.bold, run.italic});
+    return out;
+}
+
 std::int64_t round_to_i64(double v) {
     if (std::isnan(v)) return 0;
     const double r = std::round(v);
@@ -293,14 +316,18 @@ HeadingLevel heading_level(const TextItem& item, double body) {
 
 namespace {
 
-// Gutter search: the shares of the text on either side and across, the height of a
-// paragraph of several lines in font sizes, and the share of a side's items whose
-// tops meet the other side's (as a table's rows do).
+// Gutter search: the shares of the text on either side and across, of the text's
+// height a side with less text runs down, the height of a paragraph of several lines
+// in font sizes, and the share of a side's items whose tops meet the other side's (as
+// a table's rows do). Columns are searched within columns down to a few levels.
 constexpr double kSideShare = 0.2;
+constexpr double kThinSideShare = 0.05;
+constexpr double kSideHeight = 0.5;
 constexpr double kAcrossShare = 0.15;
 constexpr double kManyLines = 2.5;
 constexpr double kLinedUp = 0.5;
 constexpr std::size_t kMaxGutterItems = 4000;
+constexpr int kMaxColumnDepth = 3;
 
 enum class Side : std::uint8_t { Left, Right, Across };
 
@@ -326,41 +353,64 @@ double share_in_paragraphs(const std::vector<const TextItem*>& side) {
     return all > 0 ? tall / all : 0;
 }
 
-}  // namespace
+double bytes_of(const std::vector<const TextItem*>& items) {
+    double bytes = 0;
+    for (const auto* t : items) bytes += static_cast<double>(t->text.size());
+    return bytes;
+}
 
-std::optional<double> column_gutter(const std::vector<TextItem>& texts) {
+// From the lowest bottom to the highest top of the items.
+double height_of(const std::vector<const TextItem*>& items) {
+    if (items.empty()) return 0;
+    double lo = items.front()->y0, hi = items.front()->y1;
+    for (const auto* t : items) {
+        lo = std::min(lo, t->y0);
+        hi = std::max(hi, t->y1);
+    }
+    return hi - lo;
+}
+
+// Whether a side holds enough of the text to be a column: a fifth of it, or less
+// (a column mostly of figures, whose labels are short) running down half its height.
+bool is_column_side(const std::vector<const TextItem*>& side, double total, double height) {
+    const double bytes = bytes_of(side);
+    if (bytes >= kSideShare * total) return true;
+    return bytes >= kThinSideShare * total && height_of(side) >= kSideHeight * height;
+}
+
+// The best single gutter among the items: the one with the most text on its lesser
+// side (by bytes).
+std::optional<double> best_gutter(const std::vector<const TextItem*>& texts) {
     if (texts.size() < 4 || texts.size() > kMaxGutterItems) return std::nullopt;
-    double total = 0, lo = texts.front().x0, hi = texts.front().x1;
-    for (const auto& t : texts) {
-        total += static_cast<double>(t.text.size());
-        lo = std::min(lo, t.x0);
-        hi = std::max(hi, t.x1);
+    const double total = bytes_of(texts), height = height_of(texts);
+    double lo = texts.front()->x0, hi = texts.front()->x1;
+    for (const auto* t : texts) {
+        lo = std::min(lo, t->x0);
+        hi = std::max(hi, t->x1);
     }
     if (!(total > 0) || !(hi - lo > 0)) return std::nullopt;
     std::optional<double> best;
     double best_score = 0;
-    for (const auto& edge : texts) {
-        const double g = edge.x1;
+    for (const auto* edge : texts) {
+        const double g = edge->x1;
         if (!(g > lo + 0.2 * (hi - lo) && g < lo + 0.8 * (hi - lo))) continue;
-        double left = 0, right = 0, across = 0, right_start = hi;
-        for (const auto& t : texts) {
-            const double bytes = static_cast<double>(t.text.size());
-            if (t.x1 <= g) left += bytes;
-            else if (t.x0 >= g + T) {
-                right += bytes;
-                right_start = std::min(right_start, t.x0);
-            } else across += bytes;
+        double across = 0, right_start = hi;
+        for (const auto* t : texts) {
+            if (t->x1 <= g) continue;
+            if (t->x0 >= g + T) right_start = std::min(right_start, t->x0);
+            else across += static_cast<double>(t->text.size());
         }
-        const double score = std::min(left, right);
-        if (left < kSideShare * total || right < kSideShare * total || across > kAcrossShare * total) continue;
-        if (best && score <= best_score) continue;
+        if (across > kAcrossShare * total) continue;
         const double middle = (g + right_start) / 2;
         std::vector<const TextItem*> l, r;
-        for (const auto& t : texts) {
-            const Side side = side_of(t.x0, t.x1, middle);
-            if (side == Side::Left) l.push_back(&t);
-            else if (side == Side::Right) r.push_back(&t);
+        for (const auto* t : texts) {
+            const Side side = side_of(t->x0, t->x1, middle);
+            if (side == Side::Left) l.push_back(t);
+            else if (side == Side::Right) r.push_back(t);
         }
+        const double score = std::min(bytes_of(l), bytes_of(r));
+        if (best && score <= best_score) continue;
+        if (!is_column_side(l, total, height) || !is_column_side(r, total, height)) continue;
         if (std::max(share_in_paragraphs(l), share_in_paragraphs(r)) < 0.3) continue;
         if (l.size() <= r.size() ? lined_up(l, r) : lined_up(r, l)) continue;
         best = middle;
@@ -369,34 +419,120 @@ std::optional<double> column_gutter(const std::vector<TextItem>& texts) {
     return best;
 }
 
-PageOrder order_page(const ExportPage& page) {
-    PageOrder order;
-    const auto gutter = column_gutter(page.texts);
-    if (!gutter) {
-        order.tables = detect_tables(page.texts);
-    } else {
-        // Tables within each column, and among the items across both.
-        order.tables.used.assign(page.texts.size(), false);
-        for (const Side side : {Side::Left, Side::Right, Side::Across}) {
-            std::vector<std::size_t> members;
-            std::vector<TextItem> items;
-            for (std::size_t i = 0; i < page.texts.size(); ++i)
-                if (side_of(page.texts[i].x0, page.texts[i].x1, *gutter) == side) {
-                    members.push_back(i);
-                    items.push_back(page.texts[i]);
-                }
-            auto found = detect_tables(items);
-            for (std::size_t k = 0; k < members.size(); ++k)
-                if (found.used[k]) order.tables.used[members[k]] = true;
-            for (auto& t : found.tables) order.tables.tables.push_back(std::move(t));
+// The gutters among the items, ascending: the best one, and those each side has of
+// its own.
+void find_gutters(const std::vector<const TextItem*>& texts, int depth, std::vector<double>& out) {
+    if (depth > kMaxColumnDepth) return;
+    const auto gutter = best_gutter(texts);
+    if (!gutter) return;
+    std::vector<const TextItem*> l, r;
+    for (const auto* t : texts) {
+        const Side side = side_of(t->x0, t->x1, *gutter);
+        if (side == Side::Left) l.push_back(t);
+        else if (side == Side::Right) r.push_back(t);
+    }
+    find_gutters(l, depth + 1, out);
+    out.push_back(*gutter);
+    find_gutters(r, depth + 1, out);
+}
+
+// The column an item stands in between the gutters, or none when it reaches across one.
+PageColumn column_of(const TextItem& t, const std::vector<double>& gutters) {
+    return column_of_span(t.x0, t.x1, gutters);
+}
+
+}  // namespace
+
+std::vector<double> column_gutters(const std::vector<TextItem>& texts) {
+    std::vector<const TextItem*> items;
+    for (const auto& t : texts) items.push_back(&t);
+    std::vector<double> gutters;
+    find_gutters(items, 1, gutters);
+    return gutters;
+}
+
+std::vector<bool> watermarks(const ExportPage& page) {
+    std::vector<bool> marks(page.texts.size(), false);
+    const double body = body_font_size(std::span<const ExportPage>(&page, 1));
+    for (std::size_t i = 0; i < page.texts.size(); ++i) {
+        const auto& t = page.texts[i];
+        const std::string_view word = base::trim_white_space(t.text);
+        const bool one_word = !word.empty() && std::none_of(word.begin(), word.end(), [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        });
+        if (!(std::abs(t.rotation) > 0.1) || !one_word || !(t.size >= 2 * std::max(body, 1.0))) continue;
+        for (std::size_t j = 0; j < page.texts.size() && !marks[i]; ++j) {
+            const auto& o = page.texts[j];
+            const double w = std::min(t.x1, o.x1) - std::max(t.x0, o.x0), h = std::min(t.y1, o.y1) - std::max(t.y0, o.y0);
+            marks[i] = j != i && w > 0.5 && h > 0.5;
         }
     }
+    return marks;
+}
+
+double unturned_width(double box_width, double box_height, double height, double clockwise) {
+    const double radians = clockwise * M_PI / 180.0;
+    const double S = std::abs(std::sin(radians)), C = std::abs(std::cos(radians));
+    return C >= S ? (box_width - height * S) / C : (box_height - C * height) / S;
+}
+
+WatermarkShape watermark_shape(const TextItem& item) {
+    // How tall a word's letters stand in its font size, from the descenders to the
+    // tops of the tall letters.
+    constexpr double kLetterHeight = 0.75;
+    static constexpr double kLargest = 31680;  // points, far beyond any page
+    const auto finite = [](double v, double fallback) { return std::isfinite(v) ? std::clamp(v, -kLargest, kLargest) : fallback; };
+    WatermarkShape shape;
+    double r = std::fmod(-finite(item.rotation, 0), 360.0);
+    if (r < 0) r += 360.0;
+    shape.clockwise = r + 0.0;
+    shape.cx = finite(0.5 * (item.x0 + item.x1), 0);
+    shape.cy = finite(0.5 * (item.y0 + item.y1), 0);
+    shape.height = std::max(finite(kLetterHeight * item.size, 1), 1.0);
+    shape.width = std::max(finite(unturned_width(item.x1 - item.x0, item.y1 - item.y0, shape.height, r), 1), 1.0);
+    return shape;
+}
+
+namespace {
+
+// The tables among some of the page's items, their `used` flags set in the page's.
+void find_tables_among(const ExportPage& page, const std::vector<std::size_t>& members, TableDetection& out) {
+    std::vector<TextItem> items;
+    for (const auto m : members) items.push_back(page.texts[m]);
+    auto found = detect_tables(items);
+    for (std::size_t k = 0; k < members.size(); ++k)
+        if (found.used[k]) out.used[members[k]] = true;
+    for (auto& t : found.tables) out.tables.push_back(std::move(t));
+}
+
+}  // namespace
+
+PageOrder order_page(const ExportPage& page) {
+    PageOrder order;
+    const auto marks = watermarks(page);
+    std::vector<TextItem> read;  // the page's text but its watermarks
+    std::vector<std::size_t> read_index;
+    for (std::size_t i = 0; i < page.texts.size(); ++i) {
+        if (marks[i]) {
+            order.watermarks.push_back(i);
+            continue;
+        }
+        read.push_back(page.texts[i]);
+        read_index.push_back(i);
+    }
+    order.gutters = column_gutters(read);
+    const auto& gutters = order.gutters;
+    order.tables.used.assign(page.texts.size(), false);
+    // Tables within each column, and among the items across them.
+    std::map<PageColumn, std::vector<std::size_t>> by_column;
+    for (const auto i : read_index) by_column[column_of(page.texts[i], gutters)].push_back(i);
+    for (const auto& [column, members] : by_column) find_tables_among(page, members, order.tables);
     struct Keyed {
         double y, x, x1;
         PagePart part;
     };
     std::vector<Keyed> blocks;
-    for (std::size_t i = 0; i < page.texts.size(); ++i)
+    for (const auto i : read_index)
         if (!order.tables.used[i])
             blocks.push_back({page.texts[i].y1, page.texts[i].x0, page.texts[i].x1, {PagePartKind::Paragraph, i}});
     for (std::size_t i = 0; i < order.tables.tables.size(); ++i) {
@@ -424,32 +560,25 @@ PageOrder order_page(const ExportPage& page) {
             if (!(tb.x1 <= ta.x0 && tops_meet(ta, tb) && overlaps_vertically(ta, tb))) break;
             std::swap(blocks[j - 1], blocks[j]);
         }
-    if (!gutter) {
+    if (gutters.empty()) {
         for (const auto& b : blocks) order.parts.push_back(b.part);
         return order;
     }
-    // The left column, then the right one, down to each item across both.
-    std::vector<PagePart> left, right;
+    // Each column in turn, down to each item across them.
+    std::vector<std::vector<PagePart>> columns(gutters.size() + 1);
     const auto flush = [&] {
-        order.parts.insert(order.parts.end(), left.begin(), left.end());
-        order.parts.insert(order.parts.end(), right.begin(), right.end());
-        left.clear();
-        right.clear();
+        for (auto& column : columns) {
+            order.parts.insert(order.parts.end(), column.begin(), column.end());
+            column.clear();
+        }
     };
     for (auto b : blocks) {
-        switch (side_of(b.x, b.x1, *gutter)) {
-            case Side::Left:
-                b.part.column = PageColumn::Left;
-                left.push_back(b.part);
-                break;
-            case Side::Right:
-                b.part.column = PageColumn::Right;
-                right.push_back(b.part);
-                break;
-            case Side::Across:
-                flush();
-                order.parts.push_back(b.part);
-                break;
+        b.part.column = column_of_span(b.x, b.x1, gutters);
+        if (!b.part.column) {
+            flush();
+            order.parts.push_back(b.part);
+        } else {
+            columns[*b.part.column].push_back(b.part);
         }
     }
     flush();
@@ -512,6 +641,7 @@ std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages) {
         const auto& page = pages[p];
         if (p > 0) flow.emplace_back(PageBreakBlock{});
         auto order = order_page(page);
+        for (const auto mark : order.watermarks) flow.emplace_back(WatermarkBlock{&page.texts[mark]});
         for (const auto& part : order.parts) {
             switch (part.kind) {
                 case PagePartKind::Paragraph:

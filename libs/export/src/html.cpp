@@ -22,14 +22,29 @@ std::string content(std::string_view text, bool bold, bool italic) {
     return html;
 }
 
+// A paragraph's content, a stretch in a style of its own in its own weight, slant
+// and, where it differs from the paragraph's, colour. Headings are never strong.
+std::string paragraph_content(const TextItem& item, bool heading) {
+    const auto runs = styled_text(item);
+    if (runs.size() == 1) return content(item.text, !heading && item.bold, item.italic);
+    std::string html;
+    for (const auto& run : runs) {
+        std::string part = content(run.text, !heading && run.bold, run.italic);
+        const auto hex = hex_color(run.color);
+        if (hex != hex_color(item.color)) part = "<span style=\"color:#" + hex.value_or("000000") + "\">" + part + "</span>";
+        html += part;
+    }
+    return html;
+}
+
 void write_paragraph(std::string& out, const ParagraphBlock& p) {
     const auto& item = *p.item;
     if (p.level == HeadingLevel::Body) {
-        out += "<p" + style_attribute(item.color) + ">" + content(item.text, item.bold, item.italic) + "</p>\n";
+        out += "<p" + style_attribute(item.color) + ">" + paragraph_content(item, false) + "</p>\n";
         return;
     }
     const std::string level = std::to_string(static_cast<int>(p.level));
-    out += "<h" + level + style_attribute(item.color) + ">" + content(item.text, false, item.italic) + "</h" + level + ">\n";
+    out += "<h" + level + style_attribute(item.color) + ">" + paragraph_content(item, true) + "</h" + level + ">\n";
 }
 
 void write_table(std::string& out, const DetectedTable& table) {
@@ -63,7 +78,7 @@ base::ByteVec write_html(const std::vector<ExportPage>& pages, std::string_view 
         if (const auto* p = std::get_if<ParagraphBlock>(&block)) write_paragraph(out, *p);
         else if (const auto* t = std::get_if<TableBlock>(&block)) write_table(out, t->table);
         else if (const auto* i = std::get_if<ImageBlock>(&block)) write_image(out, *i->item);
-        else out += "<hr>\n";
+        else if (std::holds_alternative<PageBreakBlock>(block)) out += "<hr>\n";
     }
     out += "</body>\n</html>\n";
     return base::ByteVec(out.begin(), out.end());

@@ -229,8 +229,11 @@ void place(Slide& slide, std::int64_t height, double scale) {
 
 void write_text_box(Slide& slide, const Geometry& g, const std::vector<const TextItem*>& items, double scale) {
     std::string paragraphs;
-    for (const auto* t : items)
-        paragraphs += paragraph_of(pptx_run_xml(t->text, t->size * scale, t->bold, t->italic, t->color), t->size * scale);
+    for (const auto* t : items) {
+        std::string runs;
+        for (const auto& run : styled_text(*t)) runs += pptx_run_xml(run.text, run.size * scale, run.bold, run.italic, run.color);
+        paragraphs += paragraph_of(runs, t->size * scale);
+    }
     const std::int64_t height = extent(text_box_points(items, static_cast<double>(g.content) / 12700, scale));
     slide.shapes += text_shape(slide.next_id, "TextBox", g, slide.y, height, paragraphs);
     place(slide, height, scale);
@@ -311,21 +314,47 @@ void write_picture(Slide& slide, const Geometry& g, const ImageItem& image, std:
 // The page's title: its largest text when that is larger than the page's body
 // text (a page of body text alone has none, rather than its last paragraph moved
 // to the top); of equal sizes the later.
-std::optional<std::size_t> slide_title(const ExportPage& page, const TableDetection& detection) {
+std::optional<std::size_t> slide_title(const ExportPage& page, const PageOrder& order) {
     const double body = body_font_size(std::span<const ExportPage>(&page, 1));
     std::optional<std::size_t> title;
     for (std::size_t i = 0; i < page.texts.size(); ++i) {
-        if (detection.used[i] || base::trim_white_space(page.texts[i].text).empty()) continue;
+        if (order.tables.used[i] || base::trim_white_space(page.texts[i].text).empty()) continue;
+        if (std::find(order.watermarks.begin(), order.watermarks.end(), i) != order.watermarks.end()) continue;
         if (!title || std::strong_order(page.texts[i].size, page.texts[*title].size) >= 0) title = i;
     }
     if (title && !(page.texts[*title].size > body)) return std::nullopt;
     return title;
 }
 
+// A watermark where it stands on the page, at the slide's scale of the page: its
+// word stretched over its box (a text warp), turned, without a box of its own.
+std::string watermark_shape_xml(Slide& slide, const Geometry& g, const ExportPage& page, const TextItem& item) {
+    const auto shape = watermark_shape(item);
+    const double sx = std::isfinite(page.width) && page.width > 0 ? static_cast<double>(g.width) / 12700 / page.width : 1.0;
+    const double sy = std::isfinite(page.height) && page.height > 0 ? static_cast<double>(g.height) / 12700 / page.height : 1.0;
+    const double top = std::isfinite(page.height) ? page.height - shape.cy : shape.cy;
+    const auto position = [](double points) {
+        return std::clamp<std::int64_t>(round_to_i64(points * 12700), -kMaxExtent, kMaxExtent);
+    };
+    const auto id = std::to_string(slide.next_id++);
+    const std::string xform = "<a:xfrm rot=\"" + std::to_string(round_to_i64(shape.clockwise * 60000) % 21600000) +
+                              "\"><a:off x=\"" + std::to_string(position((shape.cx - shape.width / 2) * sx)) + "\" y=\"" +
+                              std::to_string(position((top - shape.height / 2) * sy)) + "\"/><a:ext cx=\"" +
+                              std::to_string(extent(shape.width * sx)) + "\" cy=\"" + std::to_string(extent(shape.height * sy)) +
+                              "\"/></a:xfrm>";
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"Watermark " + id +
+           "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>" + xform +
+           "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody><a:bodyPr wrap=\"none\" "
+           "lIns=\"0\" tIns=\"0\" rIns=\"0\" bIns=\"0\" anchor=\"ctr\"><a:prstTxWarp prst=\"textPlain\"><a:avLst/>"
+           "</a:prstTxWarp></a:bodyPr><a:lstStyle/><a:p><a:pPr algn=\"ctr\"/>" +
+           pptx_run_xml(base::trim_white_space(item.text), item.size * sy, item.bold, item.italic, item.color) +
+           "</a:p></p:txBody></p:sp>";
+}
+
 Slide build_slide(const ExportPage& page, const Geometry& g, std::vector<Media>& media) {
     const auto order = order_page(page);
     const auto& detection = order.tables;
-    const std::optional<std::size_t> title = slide_title(page, detection);
+    const std::optional<std::size_t> title = slide_title(page, order);
     std::vector<Element> elements;
     for (const auto& part : order.parts) {
         switch (part.kind) {
@@ -357,6 +386,10 @@ Slide build_slide(const ExportPage& page, const Geometry& g, std::vector<Media>&
         else if (e.table) write_table(slide, g, *e.table, scale);
         else write_picture(slide, g, *e.image, media, scale);
     }
+    // Watermarks go first in the shape tree, behind everything else.
+    std::string marks;
+    for (const auto mark : order.watermarks) marks += watermark_shape_xml(slide, g, page, page.texts[mark]);
+    slide.shapes = marks + slide.shapes;
     return slide;
 }
 

@@ -1,7 +1,9 @@
 // The RTF writer.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/export/writers.hpp"
 
 namespace zantorel::exports {
@@ -20,8 +22,10 @@ std::vector<Rgb> colour_table(const std::vector<FlowBlock>& flow) {
         table.push_back(rgb);
     };
     for (const auto& block : flow) {
-        if (const auto* p = std::get_if<ParagraphBlock>(&block)) note(p->item->color);
-        else if (const auto* t = std::get_if<TableBlock>(&block))
+        if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
+            note(p->item->color);
+            for (const auto& run : styled_text(*p->item)) note(run.color);
+        } else if (const auto* t = std::get_if<TableBlock>(&block))
             for (const auto& row : t->table.rows)
                 for (const auto& cell : row) note(cell.color);
     }
@@ -57,6 +61,37 @@ void write_table(std::string& out, const DetectedTable& table, const std::vector
     }
 }
 
+// A paragraph's text, a stretch in a style of its own in a group of its own.
+std::string paragraph_text(const TextItem& item, const std::vector<Rgb>& colours) {
+    const auto runs = styled_text(item);
+    if (runs.size() == 1) return character_words(item.size, item.bold, item.italic, item.color, colours) + " " + rtf_escape(item.text);
+    std::string out;
+    for (const auto& run : runs)
+        out += "{" + character_words(run.size, run.bold, run.italic, run.color, colours) + " " + rtf_escape(run.text) + "}";
+    return out;
+}
+
+// Word's form of a watermark: a shape of text stretched over its box, turned
+// (clockwise, in 65536ths of a degree), behind the text, placed on the page, in a
+// paragraph of a point of its own.
+std::string watermark(const TextItem& item, double page_height) {
+    const auto shape = watermark_shape(item);
+    const double w = shape.width, h = shape.height, cx = shape.cx, cy = page_height - shape.cy;
+    const auto twips = [](double points) { return std::to_string(round_to_i64(std::clamp(points, -31680.0, 31680.0) * 20)); };
+    const Rgb rgb = bytes_of(item.color);
+    const auto property = [](std::string_view name, const std::string& value) {
+        return "{\\sp{\\sn " + std::string(name) + "}{\\sv " + value + "}}";
+    };
+    std::string word = rtf_escape(base::trim_white_space(item.text));
+    return "{\\pard\\sl-20\\slmult0\\fs2{\\shp{\\*\\shpinst\\shpleft" + twips(cx - w / 2) + "\\shptop" + twips(cy - h / 2) +
+           "\\shpright" + twips(cx + w / 2) + "\\shpbottom" + twips(cy + h / 2) +
+           "\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt1\\shpz0" + property("shapeType", "136") +
+           property("rotation", std::to_string(round_to_i64(shape.clockwise * 65536))) + property("gtextUNICODE", word) +
+           property("gtextFont", "Times New Roman") + property("fGtext", "1") +
+           property("fillColor", std::to_string(rgb[0] + rgb[1] * 256 + rgb[2] * 65536)) + property("fFilled", "1") +
+           property("fLine", "0") + property("fBehindDocument", "1") + "}}\\par}\n";
+}
+
 }  // namespace
 
 base::ByteVec write_rtf(const std::vector<ExportPage>& pages) {
@@ -77,15 +112,18 @@ base::ByteVec write_rtf(const std::vector<ExportPage>& pages) {
                std::to_string(m.horizontal) + "\\margr" + std::to_string(m.horizontal) + "\\margt" +
                std::to_string(m.vertical) + "\\margb" + std::to_string(m.vertical) + "\n";
     }
+    std::size_t page = 0;
     for (const auto& block : flow) {
-        if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
+        if (const auto* mark = std::get_if<WatermarkBlock>(&block)) {
+            out += watermark(*mark->item, pages[page].height);
+        } else if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
             const auto& item = *p->item;
-            out += "{\\pard" + character_words(item.size, item.bold, item.italic, item.color, colours) + " " +
-                   rtf_escape(item.text) + "\\par}\n";
+            out += "{\\pard" + paragraph_text(item, colours) + "\\par}\n";
         } else if (const auto* t = std::get_if<TableBlock>(&block)) {
             write_table(out, t->table, colours);
         } else if (std::holds_alternative<PageBreakBlock>(block)) {
             out += "\\page\n";
+            ++page;
         }
     }
     out += "}";

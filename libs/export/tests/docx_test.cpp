@@ -114,7 +114,40 @@ TEST(DocxWriter, RotationOrOverlapPositionsTheWholePage) {
     EXPECT_EQ(count(document_xml(write_docx({page_of({tilted})}, "t")), "<v:rect"), 1u);
 }
 
-TEST(DocxWriter, TwoTextColumnsStayTwoColumnsInLibreOffice) {
+TEST(DocxWriter, PositionedTextBoxesStackAndReadInOrderWhenLibreOfficeDrawsThem) {
+    for (const char* tool : {"soffice", "pdftotext"}) ASSERT_TRUE(have_tool(tool)) << tool;
+    // A picture over the first of eight lines makes the page positioned; the boxes
+    // stack in the page's order, large text behind them all.
+    std::vector<TextItem> lines;
+    for (int i = 0; i < 8; ++i) lines.push_back(item("line" + std::to_string(i) + " of the page", 72, 700 - 30.0 * i));
+    lines.back().x1 = 300;
+    auto page = page_of(lines);
+    page.images.push_back(picture(80, 680, 200, 710));
+    const auto docx = write_docx({page}, "t");
+    const auto xml = document_xml(docx);
+    std::size_t from = 0;
+    for (int i = 1; i <= 8; ++i) {
+        from = xml.find(";z-index:" + std::to_string(i) + ";", from);
+        ASSERT_NE(from, std::string::npos) << i << xml;
+    }
+    auto large = page;
+    large.texts.push_back(item("Large", 72, 500, 40));
+    EXPECT_NE(document_xml(write_docx({large}, "t")).find(";z-index:-2;"), std::string::npos);
+    // LibreOffice draws them, and pdftotext reads them, in that order.
+    TempDir dir;
+    ASSERT_TRUE(write_bytes(dir.file("boxes.docx"), docx));
+    const auto converted = libreoffice(dir, "boxes.pdf", "--convert-to pdf boxes.docx");
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    const auto raw = run_command("pdftotext -raw " + quoted(dir.file("boxes.pdf")) + " -").output;
+    std::size_t at = 0;
+    for (int i = 0; i < 8; ++i) {
+        const auto next = raw.find("line" + std::to_string(i), at);
+        ASSERT_NE(next, std::string::npos) << i << "\n" << raw;
+        at = next;
+    }
+}
+
+TEST(DocxWriter, TextColumnsStandSideBySideInThePagesOneSectionWhenLibreOfficeDrawsThem) {
     for (const char* tool : {"soffice", "pdfinfo", "pdftotext"}) ASSERT_TRUE(have_tool(tool)) << tool;
     // The columns' paragraphs in words LibreOffice can wrap: "left2 words of the
     // left column ...".
@@ -130,40 +163,42 @@ TEST(DocxWriter, TwoTextColumnsStayTwoColumnsInLibreOffice) {
     const std::vector<ExportPage> pages = {page_of(texts)};
     const auto docx = write_docx(pages, "t");
     const auto xml = document_xml(docx);
-    // The title's section, then the columns' (left, a column break, right) with the
-    // 20 points between them; the footnote below them ends the right column.
+    // The title, then the columns as a table of one row without borders, a cell a
+    // column (left, then right, with the space between them), then the footnote; one
+    // section, the page's own.
     std::vector<std::size_t> at;
-    for (const char* part : {"Title across", "<w:type w:val=\"nextPage\"/>", "left0", "left4", "<w:br w:type=\"column\"/>",
-                             "right0", "right4", "Footnote", "<w:type w:val=\"continuous\"/>",
-                             "<w:cols w:num=\"2\" w:space=\"400\"/>"}) {
+    for (const char* part : {"Title across", "<w:tbl>", "<w:tblCellMar>", "<w:tr><w:tc>", "left0",
+                             "left4", "</w:tc><w:tc>", "right0", "right4", "</w:tc></w:tr></w:tbl>", "Footnote",
+                             "<w:type w:val=\"nextPage\"/>"}) {
         at.push_back(xml.find(part, at.empty() ? 0 : at.back()));
         ASSERT_NE(at.back(), std::string::npos) << part << "\n" << xml;
     }
-    EXPECT_EQ(count(xml, "<w:sectPr>"), 2u);
-    EXPECT_EQ(count(xml, "<w:cols "), 1u);
-    EXPECT_EQ(count(xml, "<w:br w:type=\"column\"/>"), 1u);
-    // Where both columns go on below the footnote, the footnote has a section of
-    // one column of its own between the two of columns; a page number alone below
-    // it does not.
-    auto numbered = texts;
-    numbered.push_back(line("1", 282, 30, 5));
-    EXPECT_EQ(count(document_xml(write_docx({page_of(numbered)}, "t")), "<w:sectPr>"), 2u);
+    EXPECT_EQ(count(xml, "<w:sectPr>"), 1u);
+    EXPECT_EQ(count(xml, "<w:tbl>"), 1u);
+    EXPECT_EQ(count(xml, "<w:tc>"), 2u);
+    EXPECT_EQ(count(xml, "<w:cols "), 0u);
+    // Where both columns go on below the footnote, a second table of columns follows
+    // it; still one section.
     auto below = texts;
     below.push_back(paragraph("left5 words of the left column", 50, 40, 2));
     below.push_back(paragraph("right5 words of the right column", 300, 40, 2));
     const auto parted = document_xml(write_docx({page_of(below)}, "t"));
-    EXPECT_EQ(count(parted, "<w:sectPr>"), 4u);
-    EXPECT_EQ(count(parted, "<w:cols "), 2u);
-    const auto foot = parted.find("Footnote");
-    ASSERT_NE(foot, std::string::npos);
-    const auto its_section = parted.substr(foot, parted.find("</w:sectPr>", foot) - foot);
-    EXPECT_EQ(count(its_section, "<w:cols "), 0u) << its_section;
-    EXPECT_LT(parted.find("<w:cols "), foot);
-    EXPECT_GT(parted.rfind("<w:cols "), foot + its_section.size());
-    // One column of text only: no sections but the page's own.
+    EXPECT_EQ(count(parted, "<w:sectPr>"), 1u);
+    EXPECT_EQ(count(parted, "<w:tbl>"), 2u);
+    EXPECT_LT(parted.find("</w:tbl>"), parted.find("Footnote"));
+    EXPECT_GT(parted.rfind("<w:tbl>"), parted.find("Footnote"));
+    // One column of text only: no table.
     const auto one = document_xml(write_docx({page_of({paragraph("words " + std::string(100, 'w'), 72, 700, 4, 400)})}, "t"));
     EXPECT_EQ(count(one, "<w:sectPr>"), 1u);
-    EXPECT_EQ(count(one, "<w:cols "), 0u);
+    EXPECT_EQ(count(one, "<w:tbl>"), 0u);
+    // Three columns: three cells, one section.
+    std::vector<TextItem> three;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 3; ++i)
+            three.push_back(paragraph("c" + std::to_string(c) + " " + std::string(80, 'w'), 44 + 168.0 * c, 700 - 140.0 * i - 11 * c, 9, 110));
+    const auto columns3 = document_xml(write_docx({page_of(three)}, "t"));
+    EXPECT_EQ(count(columns3, "<w:tc>"), 3u) << columns3;
+    EXPECT_EQ(count(columns3, "<w:sectPr>"), 1u);
 
     // LibreOffice sets the columns side by side on the one page.
     TempDir dir;

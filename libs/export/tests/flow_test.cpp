@@ -150,9 +150,10 @@ TEST(ExportFlow, OrderByTopThenLeftAcrossColumnsWithStableTies) {
 
 TEST(ExportFlow, TwoTextColumnsReadColumnByColumnAndAreNoTable) {
     const std::vector<ExportPage> pages = {page_of(two_columns())};
-    ASSERT_TRUE(column_gutter(pages[0].texts).has_value());
-    EXPECT_GT(*column_gutter(pages[0].texts), 280);
-    EXPECT_LT(*column_gutter(pages[0].texts), 300);
+    const auto gutters = column_gutters(pages[0].texts);
+    ASSERT_EQ(gutters.size(), 1u);
+    EXPECT_GT(gutters[0], 280);
+    EXPECT_LT(gutters[0], 300);
     std::vector<std::string> order;
     std::vector<PageColumn> columns;
     for (const auto& block : layout_flow(pages)) {
@@ -162,8 +163,8 @@ TEST(ExportFlow, TwoTextColumnsReadColumnByColumnAndAreNoTable) {
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Title a", "left 0 ", "left 1 ", "left 2 ", "left 3 ", "left 4 ", "right 0",
                                                "right 1", "right 2", "right 3", "right 4", "Footnot"}));
-    using enum PageColumn;
-    EXPECT_EQ(columns, (std::vector<PageColumn>{Whole, Left, Left, Left, Left, Left, Right, Right, Right, Right, Right, Whole}));
+    const PageColumn whole, left = 0, right = 1;
+    EXPECT_EQ(columns, (std::vector<PageColumn>{whole, left, left, left, left, left, right, right, right, right, right, whole}));
 
     // A contents list in the right column (entries and their page numbers) is a
     // table of that column alone; the left column's paragraphs stay paragraphs.
@@ -173,13 +174,13 @@ TEST(ExportFlow, TwoTextColumnsReadColumnByColumnAndAreNoTable) {
         contents.push_back(line("1." + std::to_string(i) + " Section of the guide", 310, 728 - 20.0 * i, 150));
         contents.push_back(line(std::to_string(i + 2), 520, 728 - 20.0 * i, 6));
     }
-    ASSERT_TRUE(column_gutter(contents).has_value());
+    ASSERT_EQ(column_gutters(contents).size(), 1u);
     const std::vector<ExportPage> toc = {page_of(contents)};
     const auto toc_flow = layout_flow(toc);
     ASSERT_EQ(toc_flow.size(), 5u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(std::holds_alternative<ParagraphBlock>(toc_flow[i])) << i;
     ASSERT_TRUE(std::holds_alternative<TableBlock>(toc_flow[4]));
-    EXPECT_EQ(std::get<TableBlock>(toc_flow[4]).column, PageColumn::Right);
+    EXPECT_EQ(std::get<TableBlock>(toc_flow[4]).column, PageColumn(1));
     const auto& list = std::get<TableBlock>(toc_flow[4]).table;
     EXPECT_EQ(list.columns, (std::vector<double>{310, 520}));
     EXPECT_EQ(list.rows.size(), 12u);
@@ -187,10 +188,112 @@ TEST(ExportFlow, TwoTextColumnsReadColumnByColumnAndAreNoTable) {
     // Not columns of text: a table's cells (their tops meet row by row), and a page
     // whose text mostly reaches across.
     std::vector<TextItem> table = grid({72, 300}, 8);
-    EXPECT_FALSE(column_gutter(table).has_value());
+    EXPECT_TRUE(column_gutters(table).empty());
     std::vector<TextItem> across = two_columns();
     for (int i = 0; i < 6; ++i) across.push_back(paragraph(std::string(300, 'w'), 50, 200 - 40.0 * i, 3, 470));
-    EXPECT_FALSE(column_gutter(across).has_value());
+    EXPECT_TRUE(column_gutters(across).empty());
+}
+
+// The blocks of a page's flow as the first few letters of their text, and the
+// column each stands in (-1 across).
+std::vector<std::pair<std::string, int>> read_page(const ExportPage& page) {
+    std::vector<std::pair<std::string, int>> read;
+    const std::vector<ExportPage> pages = {page};
+    for (const auto& block : layout_flow(pages))
+        if (const auto* p = std::get_if<ParagraphBlock>(&block))
+            read.emplace_back(p->item->text.substr(0, 4), p->column ? static_cast<int>(*p->column) : -1);
+    return read;
+}
+
+TEST(ExportFlow, ColumnsOfAnyNumberAndColumnsOfFigures) {
+    // An index set in three columns of entries, the page's tops of the entries meeting
+    // now and then across the columns: read one column after the other.
+    std::vector<TextItem> index = {line("Index", 44, 720, 40, 14)};
+    const int lines[3][3] = {{12, 8, 10}, {9, 14, 6}, {7, 12, 9}};
+    for (int c = 0; c < 3; ++c) {
+        double top = 693;
+        for (int i = 0; i < 3; ++i) {
+            index.push_back(paragraph("c" + std::to_string(c) + "e" + std::to_string(i) + " entry, 5, 7", 44 + 168.0 * c, top,
+                                      lines[c][i], 110));
+            top -= 12.0 * lines[c][i] + 3;
+        }
+    }
+    index.push_back(line("15", 280, 24, 10));
+    const auto gutters = column_gutters(index);
+    ASSERT_EQ(gutters.size(), 2u);
+    EXPECT_TRUE(gutters[0] > 154 && gutters[0] < 212) << gutters[0];
+    EXPECT_TRUE(gutters[1] > 322 && gutters[1] < 380) << gutters[1];
+    EXPECT_EQ(read_page(page_of(index)), (std::vector<std::pair<std::string, int>>{
+                                             {"Inde", 0}, {"c0e0", 0}, {"c0e1", 0}, {"c0e2", 0}, {"c1e0", 1}, {"c1e1", 1},
+                                             {"c1e2", 1}, {"15", 1}, {"c2e0", 2}, {"c2e1", 2}, {"c2e2", 2}}));
+
+    // Two columns, the right one mostly figures: its text is a few paragraphs and
+    // many short labels, less than a fifth of the page's, yet it runs down the page.
+    std::vector<TextItem> figures;
+    double top = 720;
+    for (int i = 0; i < 8; ++i) {
+        figures.push_back(paragraph("left " + std::to_string(i) + " " + std::string(200, 'l'), 44, top, 6));
+        top -= 80;
+    }
+    for (int i = 0; i < 4; ++i) {
+        figures.push_back(paragraph("right " + std::to_string(i) + " " + std::string(60, 'r'), 312, 700 - 160.0 * i, 3, 214));
+        for (int k = 0; k < 5; ++k) figures.push_back(line("A" + std::to_string(k), 340 + 30.0 * k, 650 - 160.0 * i - 7 * k, 8));
+    }
+    ASSERT_EQ(column_gutters(figures).size(), 1u);
+    const auto read = read_page(page_of(figures));
+    ASSERT_EQ(read.size(), figures.size());
+    using Read = std::pair<std::string, int>;
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(read[i], Read("left", 0)) << i;
+    EXPECT_EQ(read[8], Read("righ", 1));
+    EXPECT_EQ(read[9], Read("A0", 1));
+}
+
+TEST(ExportFlow, AWatermarkStandsApartFromTheReading) {
+    // tugboat's diagonal "draft": one word, turned, twice the body size and more,
+    // over the text. It is no paragraph, no heading and no column's.
+    auto texts = two_columns();
+    TextItem draft = testing::item("draft", 100, 660, 199);
+    draft.x1 = 526;
+    draft.y0 = 156;
+    draft.rotation = 55;
+    texts.insert(texts.begin(), draft);
+    const auto page = page_of(texts);
+    const auto marks = watermarks(page);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), true), 1);
+    EXPECT_TRUE(marks[0]);
+    const std::vector<ExportPage> pages = {page};
+    const auto flow = layout_flow(pages);
+    ASSERT_FALSE(flow.empty());
+    ASSERT_TRUE(std::holds_alternative<WatermarkBlock>(flow[0]));
+    EXPECT_EQ(std::get<WatermarkBlock>(flow[0]).item->text, "draft");
+    EXPECT_EQ(read_page(page), read_page(page_of(two_columns())));
+    const auto shape = watermark_shape(draft);
+    EXPECT_NEAR(shape.clockwise, 305, 1e-9);
+    EXPECT_NEAR(shape.cx, 313, 1e-9);
+    EXPECT_NEAR(shape.height, 0.75 * 199, 1e-9);
+    // Turned by its angle, the shape takes the item's box: here, steeper than 45
+    // degrees, its height.
+    const double r = 55 * M_PI / 180;
+    EXPECT_NEAR(shape.width * std::sin(r) + shape.height * std::cos(r), 504, 1e-6);
+
+    // Not watermarks: the same word upright, a turned phrase, a turned word of the
+    // body size (a figure's label), a turned word over no other text.
+    const auto marked = [&](TextItem t, bool alone = false) -> bool {
+        auto others = alone ? std::vector<TextItem>{} : two_columns();
+        others.push_back(t);
+        return watermarks(page_of(others)).back();
+    };
+    auto upright = draft;
+    upright.rotation = 0;
+    auto phrase = draft;
+    phrase.text = "draft copy";
+    auto label = draft;
+    label.size = 10;
+    EXPECT_TRUE(marked(draft));
+    EXPECT_FALSE(marked(upright));
+    EXPECT_FALSE(marked(phrase));
+    EXPECT_FALSE(marked(label));
+    EXPECT_FALSE(marked(draft, true));
 }
 
 TEST(ExportFlow, RowsAndColumnsATableNeeds) {

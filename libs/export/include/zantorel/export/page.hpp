@@ -21,7 +21,19 @@ struct Colour {
     double r = 0, g = 0, b = 0;
 };
 
-// One paragraph of a page; its trimmed text is never empty.
+// A stretch of a paragraph's text in a style of its own: the bytes [begin, end) of
+// the paragraph's text.
+struct TextRun {
+    std::size_t begin = 0, end = 0;
+    double size = 0;
+    Colour color;
+    bool bold = false;
+    bool italic = false;
+};
+
+// One paragraph of a page; its trimmed text is never empty. The style is that of
+// most of its text; `runs`, when there are any, give every stretch its own (a word
+// set in colour or in bold), covering the text from its start to its end in order.
 struct TextItem {
     std::string text;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -30,7 +42,19 @@ struct TextItem {
     double rotation = 0;
     bool bold = false;
     bool italic = false;
+    std::vector<TextRun> runs = {};
 };
+
+// A paragraph's text in stretches of one style each: its runs, or the whole text in
+// the paragraph's style when it has none (or runs that do not cover it in order).
+struct StyledText {
+    std::string_view text;
+    double size = 0;
+    Colour color;
+    bool bold = false;
+    bool italic = false;
+};
+std::vector<StyledText> styled_text(const TextItem& item);
 
 // One image drawn on a page: its file ("jpg" or "png") and its placement.
 struct ImageItem {
@@ -69,52 +93,76 @@ struct TableDetection {
 
 enum class HeadingLevel : std::uint8_t { Body = 0, One = 1, Two = 2 };
 
-// Where a block stands on a page set in two text columns: in the left or the right
-// column, or across the page (every block of a page in one column).
-enum class PageColumn : std::uint8_t { Whole, Left, Right };
+// Which of a page's text columns a block stands in, counted from the left: none for
+// a block across the columns, and for every block of a page set in one column.
+using PageColumn = std::optional<std::size_t>;
 
 struct ParagraphBlock {
     const TextItem* item = nullptr;
     HeadingLevel level = HeadingLevel::Body;
-    PageColumn column = PageColumn::Whole;
+    PageColumn column = std::nullopt;
 };
 struct TableBlock {
     DetectedTable table;
-    PageColumn column = PageColumn::Whole;
+    PageColumn column = std::nullopt;
 };
 struct ImageBlock {
     const ImageItem* item = nullptr;
-    PageColumn column = PageColumn::Whole;
+    PageColumn column = std::nullopt;
 };
 struct PageBreakBlock {};
+// A page's watermark (see `is_watermark`): set behind the page's text, never read
+// as part of it. It comes first among its page's blocks.
+struct WatermarkBlock {
+    const TextItem* item = nullptr;
+};
 
 // One element of the rebuilt document, in reading order. Items point into the
 // pages the flow was made from.
-using FlowBlock = std::variant<ParagraphBlock, TableBlock, ImageBlock, PageBreakBlock>;
+using FlowBlock = std::variant<ParagraphBlock, TableBlock, ImageBlock, PageBreakBlock, WatermarkBlock>;
 
 // Column and row alignment tolerance of table detection, in points.
 inline constexpr double kAlignTolerance = 4.0;
 
+// Whether a page's text item is a watermark: one word, turned, at least twice the
+// page's body size, lying over or under other text of the page (a diagonal "draft"
+// or "confidential").
+std::vector<bool> watermarks(const ExportPage& page);
+// A watermark's word as a shape: the centre of its item's box (page points, y
+// upwards), the size its letters take unturned, and its turn clockwise in degrees,
+// 0 <= turn < 360.
+struct WatermarkShape {
+    double cx = 0, cy = 0, width = 1, height = 1, clockwise = 0;
+};
+WatermarkShape watermark_shape(const TextItem& item);
+// The width of a line of text `height` high that, turned clockwise by `clockwise`
+// degrees, takes a box `box_width` wide and `box_height` high.
+double unturned_width(double box_width, double box_height, double height, double clockwise);
+
 // One page's paragraphs, tables and images in reading order: top to bottom and left
-// to right, except on a page set in two text columns, where the left column is read
-// before the right one between the items that reach across both. Tables are looked
-// for within each column.
+// to right, except on a page set in text columns, where each column is read before
+// the next one between the items that reach across them. Tables are looked for
+// within each column. Watermarks are left out of the reading and listed apart.
 enum class PagePartKind : std::uint8_t { Paragraph, Table, Image };
 struct PagePart {
     PagePartKind kind = PagePartKind::Paragraph;
     std::size_t index = 0;  // into the page's texts, the tables found or the page's images
-    PageColumn column = PageColumn::Whole;
+    PageColumn column = std::nullopt;
 };
 struct PageOrder {
     TableDetection tables;
     std::vector<PagePart> parts;
+    std::vector<std::size_t> watermarks;  // into the page's texts
+    std::vector<double> gutters;          // where the columns divide, ascending
 };
 PageOrder order_page(const ExportPage& page);
-// Where a page set in two text columns divides them, or nothing: an x the columns'
-// paragraphs keep clear of, with at least a fifth of the text on either side,
-// little text reaching across, paragraphs of several lines, and the two sides'
-// items not lined up row by row as a table's are.
-std::optional<double> column_gutter(const std::vector<TextItem>& texts);
+// Where a page set in text columns divides them, ascending; none for one column.
+// A gutter is an x the paragraphs on either side keep clear of, with either side
+// holding a fifth of the text or running down half the height the text takes, little
+// text reaching across, paragraphs of several lines, and the two sides' items not
+// lined up row by row as a table's are. Each side is searched again for columns of
+// its own.
+std::vector<double> column_gutters(const std::vector<TextItem>& texts);
 
 std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages);
 
