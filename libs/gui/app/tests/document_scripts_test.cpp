@@ -1,6 +1,7 @@
 // Document scripts in the window: what the effects of a run do (console lines, errors,
 // requests, the one toast), the console's run beside the frame and the order of its
-// lines, a button's script, and a run overtaken by another change of its document.
+// lines, a button's script, a run overtaken by another change of its document, and every
+// trigger of a form with a script on each, with JavaScript off and on.
 #include <gtest/gtest.h>
 
 #include <set>
