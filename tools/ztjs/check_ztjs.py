@@ -10,6 +10,11 @@
   complete outcome, none of them a syntax error.
 - The texts that XFA scripts store when they write values to fields (ztjs xfa) against
   node's String() of the same values.
+- Scripts that leave more for the host than the memory cap allows (resets of a million
+  names, values of 10 MiB, a thousand console lines of 1 MiB, 100,000 alerts): each ends
+  with the cap's error or within the host's own bounds, and the process's peak resident
+  memory (the kernel's high-water mark, VmHWM, as wait4 reports it) rises at most a fifth
+  above the cap over that of a run of "1"; a script under the cap runs to its end.
 
 usage: check_ztjs.py ZTJS
 """
@@ -252,7 +257,75 @@ def check_real_scripts():
         print("%s: %d scripts run; outcomes %s" % (os.path.basename(path), len(scripts), errors))
 
 
+# The memory cap against the process's own peak.
+
+HOARDS = [
+    ("40 resets of a million names", "var names = 'name,'.repeat(999999).split(','); "
+     "for (var r = 0; r < 40; r++) this.resetForm(names);", 64, True),
+    ("70 resets of a million empty names", "for (var r = 0; r < 70; r++) this.resetForm(new Array(1000000));", None,
+     True),
+    ("values of 10 MiB in a hundred fields",
+     "var s = 'v'.repeat(10 << 20); for (var i = 0; i < 100; i++) getField('f' + i).value = s + i;", None, True),
+    ("a thousand console lines of 1 MiB",
+     "var line = 'c'.repeat(1 << 20); for (var i = 0; i < 1000; i++) console.println(line);", None, False),
+    ("100,000 alerts", "for (var i = 0; i < 100000; i++) app.alert('alert ' + i);", None, False),
+]
+DEFAULT_CAP_MIB = 256
+
+
+def peak_run(script, *args):
+    """The outcome of one run and the peak resident memory of its process in bytes."""
+    env = dict(os.environ)
+    # The address sanitizer keeps freed blocks resident in its quarantine; the program's
+    # own memory is what is measured.
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0").lstrip(":")
+    with open("/tmp/ztjs-hoard-%d.js" % os.getpid(), "w") as f:
+        f.write(script)
+    proc = subprocess.Popen([ZTJS, "run", f.name, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    out = proc.stdout.read()
+    proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    os.unlink(f.name)
+    if proc.returncode not in (0, 1):
+        raise SystemExit("ztjs ended with %d" % proc.returncode)
+    return json.loads(out), usage.ru_maxrss * 1024
+
+
+def check_memory_cap():
+    fields = "/tmp/ztjs-hoard-fields-%d.json" % os.getpid()
+    with open(fields, "w") as f:
+        json.dump([{"name": "f%d" % i} for i in range(100)], f)
+    _, baseline = peak_run("1", "--fields", fields)
+    for what, script, cap, ends_at_cap in HOARDS:
+        args = ["--fields", fields] + (["--memory", str(cap)] if cap else [])
+        outcome, peak = peak_run(script + " 'the end'", *args)
+        cap_bytes = (cap or DEFAULT_CAP_MIB) << 20
+        rise = peak - baseline
+        if rise > cap_bytes * 6 // 5:
+            fail("%s: the peak rose %d MiB over a cap of %d MiB" % (what, rise >> 20, cap_bytes >> 20))
+        if ends_at_cap:
+            if outcome["error"] != "RangeError: alloc failed" or outcome["result"] is not None:
+                fail("%s: %s, result %s" % (what, outcome["error"], outcome["result"]))
+            if outcome["requests"] or outcome["changed_fields"]:
+                fail("%s: %d requests and %d changed fields past the cap" %
+                     (what, len(outcome["requests"]), len(outcome["changed_fields"])))
+        elif outcome["error"] or outcome["result"] != "the end":
+            fail("%s: %s, result %s" % (what, outcome["error"], outcome["result"]))
+        print("%s: %s, the peak %d MiB over the baseline (cap %d MiB)" %
+              (what, outcome["error"] or "to the end", rise >> 20, cap_bytes >> 20))
+    # Under the cap the same natives go to the end.
+    outcome, _ = peak_run("var names = 'name,'.repeat(99999).split(','); "
+                          "for (var r = 0; r < 5; r++) this.resetForm(names); getField('f1').value = 'x'; 'the end'",
+                          "--fields", fields, "--memory", "64")
+    if outcome["error"] or outcome["result"] != "the end" or len(outcome["requests"]) != 5 or \
+            [f["name"] for f in outcome["changed_fields"]] != ["f1"]:
+        fail("under the cap: %s, %s, %d requests" % (outcome["error"], outcome["result"], len(outcome["requests"])))
+    os.unlink(fields)
+
+
 check_against_node()
+check_memory_cap()
 check_xfa_writes()
 check_printf()
 check_case_mapping()

@@ -19,6 +19,7 @@
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/javascript.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
+#include "zantorel/engine/script_permission.hpp"
 #include "zantorel/engine/xfa_events.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
@@ -68,7 +69,7 @@ EditContext make_edit_context(const Engine& engine, const DocumentState& doc, Do
     context.today = engine.now();
     context.id_seed = id_seed(id, seconds, doc.revision);
     context.form_fields = doc.form_fields;
-    if (javascript_enabled(engine) && !doc.scripts_stopped) context.form_runtime = doc.form_runtime;
+    if (script_may_run(engine) && !doc.scripts_stopped) context.form_runtime = doc.form_runtime;
     context.form_datasets_stream = doc.form_datasets_stream;
     return context;
 }
@@ -404,7 +405,7 @@ bool only_fills(const Edit& edit) {
 // An edit runs field scripts with a script host while JavaScript is on. Fills of a form
 // without scripts of its own leave nothing for the host, so they go without one.
 bool wants_script_host(const Engine& engine, const DocumentState& doc, const Edit& edit) {
-    if (!javascript_enabled(engine) || !runs_field_scripts(edit)) return false;
+    if (!script_may_run(engine) || !runs_field_scripts(edit)) return false;
     return !only_fills(edit) || has_custom_field_scripts(doc);
 }
 
@@ -474,7 +475,7 @@ bool rewrites_a_paragraph(const Edit& edit) {
 
 // Whether a laid-out XFA form's scripts react to the edit's fields.
 bool runs_form_scripts(const Engine& engine, const DocumentState& doc, const Edit& edit) {
-    if (!doc.form_runtime || doc.scripts_stopped || !javascript_enabled(engine)) return false;
+    if (!doc.form_runtime || doc.scripts_stopped || !script_may_run(engine)) return false;
     const ChangedFields changed = changed_field_names(edit);
     return !changed.names.empty() || changed.reset;
 }

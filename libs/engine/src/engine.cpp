@@ -27,6 +27,7 @@
 #include "zantorel/base/release_beside.hpp"
 #include "zantorel/annot/link_listing.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/engine/script_permission.hpp"
 #include "zantorel/engine/xfa_events.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/cache_release.hpp"
@@ -733,7 +734,7 @@ std::expected<OpenDocument, EngineError> open_running_form_scripts(const OpenCon
     auto loaded = run_guarded([&] { return load_scripting_form(doc.editor->document); });
     if (loaded.crashed() || !loaded.result()) return opened;
     std::shared_ptr<const xfa::XfaForm> form = std::move(loaded.result());
-    if (context.javascript_off) {
+    if (!script_may_run(context)) {
         doc.form_runtime = std::move(form);
         return opened;
     }

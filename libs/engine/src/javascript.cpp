@@ -8,6 +8,7 @@
 #include "registered_document.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/script_permission.hpp"
 #include "zantorel/engine/xfa_events.hpp"
 #include "zantorel/forms/scripts.hpp"
 #include "zantorel/organize/page_tree.hpp"
@@ -145,6 +146,21 @@ std::optional<FieldChange> field_change(const js::ScriptField& before, const js:
 }  // namespace
 
 bool javascript_enabled(const Engine& engine) { return !engine.javascript_off; }
+
+namespace {
+
+std::expected<void, EngineError> script_refusal(bool javascript_off) {
+    if (javascript_off) return std::unexpected(EngineError::message_text(std::string(kJavaScriptOff)));
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, EngineError> script_may_run(const Engine& engine) { return script_refusal(engine.javascript_off); }
+
+std::expected<void, EngineError> script_may_run(const OpenContext& context) {
+    return script_refusal(context.javascript_off);
+}
 
 void set_javascript_enabled(Engine& engine, bool enabled) { engine.javascript_off = !enabled; }
 
@@ -306,7 +322,7 @@ std::vector<FieldChange> script_field_changes(const std::vector<js::ScriptField>
 std::expected<JavaScriptRun, EngineError> prepare_javascript_run(const Engine& engine, DocId id,
                                                                  std::string_view script,
                                                                  std::optional<std::string> field) {
-    if (!javascript_enabled(engine)) return std::unexpected(EngineError::message_text(std::string(kJavaScriptOff)));
+    if (auto allowed = script_may_run(engine); !allowed) return std::unexpected(allowed.error());
     const OpenDocument* open = engine.document(id);
     if (!open) return std::unexpected(EngineError::no_such_document());
     const DocumentState& doc = document_state(*open);
@@ -359,7 +375,7 @@ std::optional<Edit> xfa_click_edit(const Engine& engine, DocId id, const std::op
 }
 
 std::optional<XfaClickReading> xfa_click_reading(const Engine& engine, DocId id, std::string field) {
-    if (!javascript_enabled(engine)) return std::nullopt;
+    if (!script_may_run(engine)) return std::nullopt;
     const OpenDocument* open = engine.document(id);
     if (!open) return std::nullopt;
     const DocumentState& doc = document_state(*open);
@@ -381,7 +397,7 @@ ScriptOutcome click_outcome(ScriptEffects effects) {
 
 std::expected<ScriptOutcome, EngineError> run_javascript(Engine& engine, DocId id, std::string_view script,
                                                          std::optional<std::string> field) {
-    if (javascript_enabled(engine) && engine.document(id))
+    if (script_may_run(engine) && engine.document(id))
         if (std::optional<Edit> click = xfa_click_edit(engine, id, field)) {
             if (auto applied = engine.apply_edit(id, std::move(*click)); !applied) return std::unexpected(applied.error());
             return click_outcome(take_script_effects(engine, id));

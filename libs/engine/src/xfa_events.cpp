@@ -17,6 +17,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/javascript.hpp"
+#include "zantorel/engine/script_permission.hpp"
 #include "zantorel/forms/tab_order.hpp"
 #include "zantorel/forms/values.hpp"
 #include "zantorel/xfa/convert.hpp"
@@ -746,7 +747,7 @@ std::optional<std::string> xfa_click_target(const cos::Document& document, const
 }
 
 std::optional<std::string> xfa_click_target(const Engine& engine, DocId id, std::string_view field) {
-    if (!javascript_enabled(engine)) return std::nullopt;
+    if (!script_may_run(engine)) return std::nullopt;
     const OpenDocument* open = engine.document(id);
     if (!open) return std::nullopt;
     const DocumentState& doc = document_state(*open);

@@ -4,6 +4,7 @@
 #include "button_reading.hpp"
 #include "objects.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/forms/button_action_script.hpp"
 #include "zantorel/forms/model.hpp"
 
 namespace zantorel::forms {
@@ -187,6 +188,21 @@ std::optional<std::string> field_full_name(const cos::Document& document, cos::O
         name += *it;
     }
     return name;
+}
+
+std::optional<std::string> button_action_script(const cos::Document& document, cos::ObjectId field,
+                                                const std::vector<cos::ObjectId>& widgets) {
+    const detail::Held held = detail::fetch(document, field);
+    const cos::Dictionary* dict = held.dict();
+    if (!dict) return std::nullopt;
+    const Resolved import = entry(document, *dict, "ZTXfaImage");
+    if (import && import->as_bool() == true) return std::nullopt;
+    const std::optional<cos::Object> found = find_action(document, *dict, widgets);
+    if (!found) return std::nullopt;
+    const cos::ObjectRef action = document.resolve(*found);
+    const cos::Dictionary* action_dict = action->as_dictionary();
+    if (!action_dict || action_dict->get_name("S") != "JavaScript") return std::nullopt;
+    return widget_action_script(document, *action);
 }
 
 namespace detail {

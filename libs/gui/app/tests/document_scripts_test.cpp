@@ -1,10 +1,14 @@
 // Document scripts in the window: what the effects of a run do (console lines, errors,
 // requests, the one toast), the console's run beside the frame and the order of its
-// lines, a button's script, and a run overtaken by another change of its document.
+// lines, a button's script, a run overtaken by another change of its document, and every
+// trigger of a form with a script on each, with JavaScript off and on.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "app_fixture.hpp"
 #include "edits_fixture.hpp"
+#include "script_triggers_fixture.hpp"
 #include "zantorel/gui/app/hosts/document_scripts.hpp"
 #include "zantorel/gui/app/hosts/field_actions.hpp"
 #include "zantorel/gui/app/hosts/form_filling.hpp"
@@ -168,6 +172,70 @@ TEST(DocumentScripts, ButtonsRunNoScriptWhileJavaScriptIsOff) {
             EXPECT_TRUE(f.value.empty()) << "the reset ran: " << f.value.front();
         }
     }
+}
+
+// Every trigger the window fires on a document with a script on each (the opening, the
+// field typed into, every button clicked, the pages turned), with JavaScript off and on:
+// the marks the scripts left in the fields and the console, the messages shown, and what
+// each click answered.
+struct FiredInWindow {
+    std::set<std::string> marks;
+    std::vector<std::string> toasts;
+};
+
+FiredInWindow fire_every_trigger_in_window(bool javascript_on) {
+    App app;
+    engine::set_javascript_enabled(app.engine, javascript_on);
+    const engine::DocId id = testing::tab_of_bytes(app, "triggers.pdf", engine::testing::script_triggers_form()).doc_id;
+    FiredInWindow fired;
+    const auto settle = [&] {
+        app.script_runs.wait_for_all();
+        take_script_runs(app);
+        finish_all_jobs(app);
+        take_document_script_effects(app);
+    };
+    const auto note_toast = [&] {
+        if (app.toast) fired.toasts.push_back(*app.toast);
+        app.toast.reset();
+    };
+    settle();
+    note_toast();
+    EXPECT_TRUE(app.engine.apply_edit(id, engine::edits::FillField{"Typed", engine::FieldValue::Text{"typed"}}));
+    settle();
+    note_toast();
+    for (const char* name : {"BtnA", "BtnD", "BtnReset", "BtnAlert"}) {
+        FormRequests requests;
+        for (const engine::FormField& f : *app.engine.document(id)->form_fields())
+            if (f.name == name && f.button_action) requests.clicks.push_back({{}, {}, std::pair{f.name, *f.button_action}, {}});
+        EXPECT_EQ(requests.clicks.size(), 1u) << name;
+        carry_out_form_requests(app, 0, std::move(requests));
+        settle();
+        note_toast();
+    }
+    app.tabs[0].go_to_page(1);
+    app.tabs[0].go_to_page(0);
+    settle();
+    note_toast();
+    for (const std::string& line : app.tool_dialogs.scripts.console_output)
+        if (line.starts_with("mark ")) fired.marks.insert(line.substr(5));
+    for (const std::string& toast : fired.toasts)
+        if (toast.starts_with("mark ")) fired.marks.insert(toast.substr(5));
+    for (const engine::FormField& f : *app.engine.document(id)->form_fields()) {
+        if (f.name.starts_with("m_") && !f.value.empty()) fired.marks.insert(f.value.front());
+        if (f.name == "r" && f.value.empty()) fired.marks.insert("Reset");
+    }
+    return fired;
+}
+
+TEST(DocumentScripts, NoTriggerRunsAScriptWhileJavaScriptIsOff) {
+    const FiredInWindow off = fire_every_trigger_in_window(false);
+    EXPECT_EQ(off.marks, std::set<std::string>{});
+    const std::string refusal = ": JavaScript is turned off (Preferences \xE2\x96\xB8 JavaScript)";
+    EXPECT_EQ(off.toasts, (std::vector<std::string>{"BtnA" + refusal, "BtnD" + refusal, "BtnReset" + refusal,
+                                                    "BtnAlert" + refusal}));
+
+    const FiredInWindow on = fire_every_trigger_in_window(true);
+    EXPECT_EQ(on.marks, (std::set<std::string>{"Named", "K", "F", "V", "C", "BtnA", "BtnD", "Reset", "Alert"}));
 }
 
 }  // namespace

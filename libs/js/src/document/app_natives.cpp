@@ -21,19 +21,19 @@ HostCell& host_cell(duk_context* ctx) {
 
 duk_ret_t app_alert(duk_context* ctx) {
     const std::string message = text_argument(ctx, 0, "cMsg");
-    host_state_for_change(ctx)->add_alert(message);
+    record_in_host(ctx, [&](ScriptHostState& state) { state.add_alert(message); });
     duk_push_int(ctx, 1);
     return 1;
 }
 
 duk_ret_t app_beep(duk_context* ctx) {
-    host_state_for_change(ctx)->add_request(BeepAction{});
+    record_in_host(ctx, [](ScriptHostState& state) { state.add_request(BeepAction{}); });
     return 0;
 }
 
 duk_ret_t app_launch_url(duk_context* ctx) {
     std::string url = text_argument(ctx, 0, "cURL");
-    host_state_for_change(ctx)->add_request(LaunchUrlAction{std::move(url)});
+    record_in_host(ctx, [&](ScriptHostState& state) { state.add_request(LaunchUrlAction{std::move(url)}); });
     return 0;
 }
 
@@ -46,12 +46,12 @@ duk_ret_t app_timer(duk_context* ctx) {
 
 duk_ret_t console_println(duk_context* ctx) {
     const std::string line = duk::script_text(ctx, 0);
-    host_state_for_change(ctx)->add_console_line(line);
+    record_in_host(ctx, [&](ScriptHostState& state) { state.add_console_line(line); });
     return 0;
 }
 
 duk_ret_t console_clear(duk_context* ctx) {
-    host_state_for_change(ctx)->clear_console();
+    record_in_host(ctx, [](ScriptHostState& state) { state.clear_console(); });
     return 0;
 }
 
@@ -94,12 +94,12 @@ duk_ret_t get_nth_field_name(duk_context* ctx) {
 duk_ret_t reset_form(duk_context* ctx) {
     duk::NativeMemory held(ctx);
     std::vector<std::string> names = name_list_argument(ctx, 0, held);
-    host_state_for_change(ctx)->add_request(ResetFormAction{std::move(names)});
+    record_in_host(ctx, held, [&](ScriptHostState& state) { state.add_request(ResetFormAction{std::move(names)}); });
     return 0;
 }
 
 duk_ret_t print_document(duk_context* ctx) {
-    host_state_for_change(ctx)->add_request(PrintAction{});
+    record_in_host(ctx, [](ScriptHostState& state) { state.add_request(PrintAction{}); });
     return 0;
 }
 
@@ -112,7 +112,7 @@ duk_ret_t submit_form(duk_context* ctx) {
     } else {
         url = duk::script_text(ctx, 0);
     }
-    host_state_for_change(ctx)->add_request(SubmitFormAction{std::move(url)});
+    record_in_host(ctx, [&](ScriptHostState& state) { state.add_request(SubmitFormAction{std::move(url)}); });
     return 0;
 }
 
@@ -130,11 +130,12 @@ duk_ret_t page_number(duk_context* ctx) {
 
 duk_ret_t set_page_number(duk_context* ctx) {
     const double wanted = number_argument(ctx, 0);
-    const auto state = host_state_for_change(ctx);
-    const std::uint64_t last = state->page_count() == 0 ? 0 : state->page_count() - 1;
-    const std::uint64_t page = std::min(position_of(wanted), last);
-    state->set_page_number(page);
-    state->add_request(GoToPageAction{page});
+    record_in_host(ctx, [&](ScriptHostState& state) {
+        const std::uint64_t last = state.page_count() == 0 ? 0 : state.page_count() - 1;
+        const std::uint64_t page = std::min(position_of(wanted), last);
+        state.set_page_number(page);
+        state.add_request(GoToPageAction{page});
+    });
     return 0;
 }
 
@@ -147,6 +148,7 @@ HostCell::Shared host_state(duk_context* ctx) {
 }
 
 HostCell::Exclusive host_state_for_change(duk_context* ctx) {
+    duk::refuse_past_cap(ctx);
     auto borrowed = host_cell(ctx).borrow_mut();
     if (!borrowed) duk::throw_type_error(ctx, "the script host is busy");
     return std::move(*borrowed);

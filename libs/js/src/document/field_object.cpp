@@ -80,30 +80,18 @@ ScriptField field_snapshot(duk_context* ctx, std::string_view name) {
 }
 
 // Finds the field, then changes its record and marks it changed, also when nothing
-// changed.
+// changed. The texts the record keeps stay counted against the run's memory cap, with
+// the copies `held` counted while they were made; those they replace are given back.
 template <class Change>
-void change_field(duk_context* ctx, std::string_view name, Change&& change) {
+void change_field(duk_context* ctx, std::string_view name, duk::NativeMemory& held, Change&& change) {
     const std::size_t index = field_index(ctx, name);
-    const auto state = host_state_for_change(ctx);
-    change(state->field(index));
-    state->mark_changed(index);
+    record_in_host(ctx, held, [&](ScriptHostState& state) { state.change_field(index, change); });
 }
 
-// A change that stores texts the script gave: their copies stay counted against the
-// run's memory for as long as the record keeps them, and those they replace are given
-// back.
 template <class Change>
-void change_field_keeping(duk_context* ctx, std::string_view name, ScriptHostState::HeldPart part,
-                          duk::NativeMemory& held, Change&& change) {
-    const std::size_t index = field_index(ctx, name);
-    std::size_t replaced = 0;
-    {
-        const auto state = host_state_for_change(ctx);
-        change(state->field(index));
-        state->mark_changed(index);
-        replaced = state->replace_held(index, part, held.keep());
-    }
-    duk::give_back_native_memory(ctx, replaced);
+void change_field(duk_context* ctx, std::string_view name, Change&& change) {
+    duk::NativeMemory held(ctx);
+    change_field(ctx, name, held, std::forward<Change>(change));
 }
 
 bool is_box(const ScriptField& field) {
@@ -200,7 +188,7 @@ duk_ret_t set_property(duk_context* ctx) {
         case FieldProperty::Value: {
             duk::NativeMemory held(ctx);
             std::vector<std::string> texts = name_list_argument(ctx, 0, held);
-            change_field_keeping(ctx, name, ScriptHostState::HeldPart::Value, held,
+            change_field(ctx, name, held,
                                  [&](ScriptField& f) { f.set_value(std::move(texts)); });
             break;
         }
@@ -227,14 +215,14 @@ duk_ret_t set_property(duk_context* ctx) {
         case FieldProperty::TextColor: {
             duk::NativeMemory held(ctx);
             ColorList colour = name_list_argument(ctx, 0, held);
-            change_field_keeping(ctx, name, ScriptHostState::HeldPart::TextColor, held,
+            change_field(ctx, name, held,
                                  [&](ScriptField& f) { f.text_color = std::move(colour); });
             break;
         }
         case FieldProperty::FillColor: {
             duk::NativeMemory held(ctx);
             ColorList colour = name_list_argument(ctx, 0, held);
-            change_field_keeping(ctx, name, ScriptHostState::HeldPart::FillColor, held,
+            change_field(ctx, name, held,
                                  [&](ScriptField& f) { f.fill_color = std::move(colour); });
             break;
         }
@@ -289,7 +277,7 @@ duk_ret_t check_this_box(duk_context* ctx) {
 
 duk_ret_t set_focus(duk_context* ctx) {
     std::string name = captured_name(ctx);
-    host_state_for_change(ctx)->add_request(SetFocusAction{std::move(name)});
+    record_in_host(ctx, [&](ScriptHostState& state) { state.add_request(SetFocusAction{std::move(name)}); });
     return 0;
 }
 

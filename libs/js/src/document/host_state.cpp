@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "duk/heap.hpp"
 #include "zantorel/js/xfa/records.hpp"
 
 namespace zantorel::js {
@@ -28,6 +29,38 @@ std::size_t text_bytes_of(const HostAction& action) {
             }
         },
         action);
+}
+
+std::size_t texts_bytes(const std::vector<std::string>& texts) {
+    std::size_t bytes = 0;
+    for (const std::string& text : texts) bytes += duk::held_bytes(text);
+    return bytes;
+}
+
+// What a kept request holds: its own record and its texts with theirs.
+std::size_t request_bytes(const HostAction& action) {
+    const std::size_t texts = std::visit(
+        [](const auto& a) -> std::size_t {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, ResetFormAction>) return texts_bytes(a.field_names);
+            else if constexpr (std::is_same_v<A, LaunchUrlAction> || std::is_same_v<A, SubmitFormAction>)
+                return a.url.size();
+            else if constexpr (std::is_same_v<A, SetFocusAction>) return a.field_name.size();
+            else return 0;
+        },
+        action);
+    return sizeof(HostAction) + texts;
+}
+
+// What a copied field record holds.
+std::size_t record_bytes(const ScriptField& record) {
+    std::size_t bytes = sizeof(ScriptField) + record.name.size() + texts_bytes(record.values) +
+                        texts_bytes(record.default_values);
+    for (const ScriptFieldItem& item : record.items)
+        bytes += sizeof(ScriptFieldItem) + item.export_value.size() + item.display.size();
+    if (record.text_color) bytes += texts_bytes(*record.text_color);
+    if (record.fill_color) bytes += texts_bytes(*record.fill_color);
+    return bytes;
 }
 
 // "the script showed more than 100 messages; 3 more were left out".
@@ -90,8 +123,17 @@ std::optional<std::size_t> ScriptHostState::first_field_with_prefix(std::string_
     return std::min(smallest_[level][first], smallest_[level][first + count - width]);
 }
 
-std::size_t ScriptHostState::replace_held(std::size_t index, HeldPart part, std::size_t bytes) {
-    return std::exchange(held_[{index, part}], bytes);
+ScriptField& ScriptHostState::field(std::size_t index) {
+    const auto [edited, fresh] = edited_.try_emplace(index, (*given_)[index]);
+    if (fresh) kept_bytes_ += record_bytes(edited->second);
+    return edited->second;
+}
+
+std::size_t ScriptHostState::settable_bytes(const ScriptField& record) {
+    std::size_t bytes = texts_bytes(record.values);
+    if (record.text_color) bytes += texts_bytes(*record.text_color);
+    if (record.fill_color) bytes += texts_bytes(*record.fill_color);
+    return bytes;
 }
 
 bool ScriptHostState::room_for_text(std::size_t bytes) {
@@ -110,6 +152,7 @@ void ScriptHostState::add_alert(std::string_view text) {
     }
     std::string kept = cut_script_text(text);
     if (!room_for_text(kept.size())) return;
+    kept_bytes_ += duk::held_bytes(kept);
     alerts_.push_back(std::move(kept));
 }
 
@@ -121,10 +164,12 @@ void ScriptHostState::add_console_line(std::string_view text) {
     std::string kept = cut_script_text(text);
     if (!room_for_text(kept.size())) return;
     console_bytes_ += kept.size();
+    kept_bytes_ += duk::held_bytes(kept);
     console_lines_.push_back(std::move(kept));
 }
 
 void ScriptHostState::clear_console() {
+    kept_bytes_ -= std::min(kept_bytes_, texts_bytes(console_lines_));
     console_lines_.clear();
     text_bytes_ -= console_bytes_;
     console_bytes_ = 0;
@@ -136,14 +181,18 @@ void ScriptHostState::add_request(HostAction action) {
         return;
     }
     if (!room_for_text(text_bytes_of(action))) return;
+    kept_bytes_ += request_bytes(action);
     requests_.push_back(std::move(action));
 }
 
-void ScriptHostState::hand_over(ScriptOutcome& outcome) {
-    for (const std::size_t index : changed_) outcome.changed_fields.push_back(field_at(index));
+void ScriptHostState::hand_over(ScriptOutcome& outcome, Handing handing) {
+    if (handing == Handing::Everything) {
+        // Every changed field has a record of its own, moved out whole.
+        for (const std::size_t index : changed_) outcome.changed_fields.push_back(std::move(edited_.at(index)));
+        outcome.requests = std::move(requests_);
+    }
     outcome.alerts = std::move(alerts_);
     outcome.console_lines = std::move(console_lines_);
-    outcome.requests = std::move(requests_);
     std::vector<std::string>& notes = outcome.console_lines;
     if (requests_left_out_ != 0) notes.push_back(left_out_note("made", kMaxScriptRequests, "changes", requests_left_out_));
     if (alerts_left_out_ != 0) notes.push_back(left_out_note("showed", kMaxScriptAlerts, "messages", alerts_left_out_));

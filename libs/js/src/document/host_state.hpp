@@ -5,13 +5,13 @@
 // What a script records is bounded: 100 alerts, 1,000 console lines and 10,000
 // requests are kept, alert and console texts are cut to 4,096 characters, and the
 // texts kept hold at most 64 MiB in all. Whatever passes a bound is dropped and
-// counted; the counts end the console lines as notes.
+// counted; the counts end the console lines as notes. What is kept is measured
+// (kept_bytes) for the natives to count against the run's memory cap.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,20 +33,23 @@ public:
         const auto edited = edited_.find(index);
         return edited != edited_.end() ? edited->second : (*given_)[index];
     }
-    ScriptField& field(std::size_t index) { return edited_.try_emplace(index, (*given_)[index]).first->second; }
+
+    // Changes the record of the field at `index` (the run's own copy, made on its first
+    // change) and marks it changed, also when nothing changed.
+    template <class Change>
+    void change_field(std::size_t index, Change&& change) {
+        ScriptField& record = field(index);
+        const std::size_t before = settable_bytes(record);
+        change(record);
+        kept_bytes_ = kept_bytes_ - before + settable_bytes(record);
+        changed_.insert(index);
+    }
 
     // The position of the first field named exactly `name`.
     std::optional<std::size_t> field_index(std::string_view name) const;
     // The position of the first field in list order whose name begins with `prefix`.
     std::optional<std::size_t> first_field_with_prefix(std::string_view prefix) const;
 
-    void mark_changed(std::size_t index) { changed_.insert(index); }
-
-    // The bytes a field's edited record keeps of texts the script gave (its value or a
-    // colour), counted against the run's memory cap: the new count is stored and the
-    // one it replaces is answered, to be given back.
-    enum class HeldPart : std::uint8_t { Value, TextColor, FillColor };
-    std::size_t replace_held(std::size_t index, HeldPart part, std::size_t bytes);
 
     std::uint64_t page_count() const { return document_.page_count; }
     std::uint64_t page_number() const { return document_.page_number; }
@@ -59,11 +62,21 @@ public:
     void clear_console();
     void add_request(HostAction action);
 
+    // The bytes of everything the run keeps for after it: its own copies of field
+    // records, the alerts, console lines and requests.
+    std::size_t kept_bytes() const { return kept_bytes_; }
+
     // Moves the lists into the outcome, the notes of what was left out after the
-    // console lines, and copies the changed fields in field-list order.
-    void hand_over(ScriptOutcome& outcome);
+    // console lines, and the changed fields in field-list order. A run that ended at
+    // its memory cap hands over only its messages and console lines: what it asked
+    // of the document is dropped.
+    enum class Handing : std::uint8_t { Everything, MessagesOnly };
+    void hand_over(ScriptOutcome& outcome, Handing handing);
 
 private:
+    ScriptField& field(std::size_t index);
+    // The bytes of the texts a script may set in a record: its values and colours.
+    static std::size_t settable_bytes(const ScriptField& record);
     // Whether `bytes` more of text may be kept; counts the entry as left out when not.
     bool room_for_text(std::size_t bytes);
     void build_name_index() const;
@@ -73,7 +86,7 @@ private:
     std::unordered_map<std::size_t, ScriptField> edited_;
     ScriptDocument document_;
     std::set<std::size_t> changed_;
-    std::map<std::pair<std::size_t, HeldPart>, std::size_t> held_;
+    std::size_t kept_bytes_ = 0;
 
     std::vector<std::string> alerts_;
     std::vector<std::string> console_lines_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/host_state.hpp"
@@ -24,9 +25,29 @@ inline constexpr std::string_view kHostNotSetUp = "the script host is not set up
 inline constexpr std::uint64_t kMaxArrayArgument = 1048576;
 
 // The run's host state, shared or for a change: TypeError "the script host is not set
-// up" in a heap the run did not prepare.
+// up" in a heap the run did not prepare. Once the run went past its memory cap nothing
+// more is changed (duk::refuse_past_cap).
 HostCell::Shared host_state(duk_context* ctx);
 HostCell::Exclusive host_state_for_change(duk_context* ctx);
+
+// Records something in the run's host state (a message, a line, a request, a field
+// change), then counts what the state keeps against the run's memory cap, with the
+// copies `held` counted while they were made (see duk::count_host_records).
+template <class Record>
+void record_in_host(duk_context* ctx, duk::NativeMemory& held, Record&& record) {
+    std::size_t kept = 0;
+    {
+        const auto state = host_state_for_change(ctx);
+        record(*state);
+        kept = state->kept_bytes();
+    }
+    duk::count_host_records(ctx, kept, held);
+}
+template <class Record>
+void record_in_host(duk_context* ctx, Record&& record) {
+    duk::NativeMemory held(ctx);
+    record_in_host(ctx, held, std::forward<Record>(record));
+}
 
 // An argument given as it is or as the property `key` of an argument object (an
 // object that is neither an array nor callable).

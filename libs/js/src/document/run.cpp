@@ -157,7 +157,15 @@ ScriptOutcome run_in_engine(const RunRequest& request) {
     duk::put_host_data(ctx, std::make_shared<HostCell>(ScriptHostState(request.fields, request.document)));
     if (auto ran = duk::protect(ctx, [&](duk_context* c) { evaluate(c, request, outcome); }); !ran)
         outcome.error = std::move(ran.error());
-    duk::take_host_data<HostCell>(ctx)->take().hand_over(outcome);
+    // A run that went past its cap ends there, also when the script caught the error,
+    // and asks nothing of the document.
+    if (duk::past_cap(ctx)) {
+        outcome.error = std::string(duk::kPastTheCap);
+        outcome.result.reset();
+    }
+    const bool at_cap = outcome.error == duk::kPastTheCap;
+    duk::take_host_data<HostCell>(ctx)->take().hand_over(
+        outcome, at_cap ? ScriptHostState::Handing::MessagesOnly : ScriptHostState::Handing::Everything);
     return outcome;
 }
 

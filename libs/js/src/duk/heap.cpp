@@ -146,7 +146,15 @@ namespace {
 // free) before it is collected at the end of a run.
 constexpr std::size_t kKeptGarbageBytes = std::size_t{4} << 20;
 
+// The host's records of the run that ended are its host's again.
+void release_host_records(HeapState& state) {
+    state.memory_used -= std::min(state.host_records, state.memory_used);
+    state.host_records = 0;
+    state.past_cap = false;
+}
+
 void set_run_limits(HeapState& state, const HeapLimits& limits) {
+    release_host_records(state);
     state.loops_left = limits.loop_iterations;
     // The script's own activation comes first.
     state.callstack_limit = limits.call_depth >= std::numeric_limits<std::size_t>::max() - 1
@@ -277,6 +285,7 @@ KeptHeapRun::~KeptHeapRun() {
     kept.busy = false;
     HeapState& state = kept.heap->state();
     state.host_data.clear();
+    release_host_records(state);
     if (state.fatal) {
         kept.drop();
         return;
@@ -334,11 +343,30 @@ void check_deadline(duk_context* ctx) {
     if (Clock::now() >= heap_state(ctx).deadline) throw_range_error(ctx, "execution timeout");
 }
 
+namespace {
+
+// What the natives' copies and the host's records leave of the cap for the engine: a
+// native reads script values while it copies (which may make strings) and past the cap
+// it throws an error, which the engine must have room to make.
+constexpr std::size_t kRoomForTheEngine = std::size_t{256} << 10;
+
+bool fits_beside_the_engine(const HeapState& state, std::size_t released, std::size_t wanted) {
+    return wanted <= std::numeric_limits<std::size_t>::max() - kRoomForTheEngine &&
+           fits(state, released, wanted + kRoomForTheEngine);
+}
+
+}  // namespace
+
 void NativeMemory::take(std::size_t bytes) {
     HeapState& state = heap_state(ctx_);
-    if (!fits(state, 0, bytes)) {
+    if (!fits_beside_the_engine(state, 0, bytes)) {
         duk_gc(ctx_, 0);
-        if (!fits(state, 0, bytes)) throw_range_error(ctx_, "alloc failed");
+        if (!fits_beside_the_engine(state, 0, bytes)) {
+            // What this holder took is let go of first: the error needs room of its own.
+            give_back_native_memory(ctx_, std::exchange(bytes_, 0));
+            state.past_cap = true;
+            throw_range_error(ctx_, "alloc failed");
+        }
     }
     state.memory_used += bytes;
     bytes_ += bytes;
@@ -352,6 +380,35 @@ void give_back_native_memory(duk_context* ctx, std::size_t bytes) {
     HeapState& state = heap_state(ctx);
     state.memory_used -= std::min(bytes, state.memory_used);
 }
+
+void count_host_records(duk_context* ctx, std::size_t bytes, NativeMemory& held) {
+    give_back_native_memory(ctx, held.keep());
+    count_host_records(ctx, bytes);
+}
+
+void count_host_records(duk_context* ctx, std::size_t bytes) {
+    HeapState& state = heap_state(ctx);
+    const auto fits_now = [&] {
+        return fits_beside_the_engine(state, std::min(state.host_records, state.memory_used), bytes);
+    };
+    if (!fits_now()) {
+        duk_gc(ctx, 0);
+        if (!fits_now()) {
+            // The records that went past stay uncounted (the error needs room of its own),
+            // and no native records anything more.
+            state.past_cap = true;
+            throw_range_error(ctx, "alloc failed");
+        }
+    }
+    state.memory_used = state.memory_used - std::min(state.host_records, state.memory_used) + bytes;
+    state.host_records = bytes;
+}
+
+void refuse_past_cap(duk_context* ctx) {
+    if (heap_state(ctx).past_cap) throw_range_error(ctx, "alloc failed");
+}
+
+bool past_cap(duk_context* ctx) { return heap_state(ctx).past_cap; }
 
 }  // namespace zantorel::js::duk
 

@@ -47,7 +47,11 @@ struct HeapState {
     Clock::time_point deadline = Clock::time_point::max();
 
     std::size_t memory_limit = 0;
-    std::size_t memory_used = 0;
+    std::size_t memory_used = 0;  // the engine's blocks, the natives' copies and the host's records
+    std::size_t host_records = 0;  // what the host keeps of the run for after it, counted in memory_used
+    // A native's copies or the host's records went past the cap: the run ends with the
+    // cap's error, also when the script caught it.
+    bool past_cap = false;
     MemoryBlock blocks;  // the head of the list of live blocks
 
     bool fatal = false;  // the engine must not be entered again (its message travels with the exception)
@@ -169,6 +173,23 @@ private:
     duk_context* ctx_;
     std::size_t bytes_ = 0;
 };
+
+// The display text of the cap's error, as a run reports it.
+inline constexpr std::string_view kPastTheCap = "RangeError: alloc failed";
+
+// What the host keeps of a run for after it (the requests, changes, messages and lines
+// it recorded) counts against the cap like the engine's blocks for the rest of the run:
+// the native that changed those records gives their new size, which replaces the
+// earlier one, and what it counted in `held` while it made them is given back (it now
+// lives in the records). Past the cap, after one collection of the engine's garbage,
+// the heap is marked past its cap and the native throws RangeError "alloc failed".
+void count_host_records(duk_context* ctx, std::size_t bytes, NativeMemory& held);
+void count_host_records(duk_context* ctx, std::size_t bytes);
+// Once the run went past its cap in a native, no native records anything more:
+// RangeError "alloc failed" before it does.
+void refuse_past_cap(duk_context* ctx);
+// Whether the run went past its cap in a native (see HeapState::past_cap).
+bool past_cap(duk_context* ctx);
 
 // What a copied text holds: its characters and its own record.
 inline std::size_t held_bytes(std::string_view text) { return text.size() + sizeof(std::string); }

@@ -45,6 +45,7 @@ ScriptResult<bool> XfaScriptHost::set_value(XfaNodeIndex index, std::string text
     auto [kept, cut] = cut_value_text(std::move(text));
     if (cut) ++values_cut_;
     XfaNodeRecord& changed = mutable_node(index);
+    own_bytes_ = own_bytes_ - std::min(own_bytes_, changed.value.size()) + kept.size();
     changed.value = kept;
     // Cut already, so the effect is not counted a second time.
     if (auto recorded = record_effect(XfaEffect::value_change(changed.som, std::move(kept))); !recorded)
@@ -226,8 +227,14 @@ ScriptResult<void> XfaScriptHost::append_console_line(std::string line) {
         ++console_lines_left_out_;
         return {};
     }
-    console_lines_.push_back(cut_script_text(line));
+    std::string kept = cut_script_text(line);
+    console_bytes_ += kept.size() + sizeof(std::string);
+    console_lines_.push_back(std::move(kept));
     return {};
+}
+
+std::size_t XfaScriptHost::kept_bytes() const {
+    return own_bytes_ + effect_bytes_ + effects_.capacity() * sizeof(XfaEffect) + console_bytes_;
 }
 
 ScriptResult<std::vector<std::string>> XfaScriptHost::limit_notes() const {

@@ -313,8 +313,17 @@ XfaReply run_xfa_javascript(const XfaRequest& request, const XfaDocumentInfo& in
         reply.result.reset();
         reply.result_flag.reset();
     }
+    // A run that went past its cap ends there, also when the script caught the error,
+    // and leaves nothing to apply: only its messages stay.
+    if (duk::past_cap(ctx)) {
+        reply.error = std::string(duk::kPastTheCap);
+        reply.result.reset();
+        reply.result_flag.reset();
+    }
     const std::unique_ptr<XfaHost> host = duk::take_host_data<xfa::HostCell>(ctx)->take();
     reply.collect(*host);
+    if (reply.error == duk::kPastTheCap)
+        std::erase_if(reply.effects, [](const XfaEffect& effect) { return effect.kind != XfaEffectKind::Message; });
     reply.cut_result();
     return reply;
 }

@@ -53,6 +53,7 @@ duk_ret_t im_add(duk_context* ctx) {
         const WriteHost host = write_host(ctx);
         added = answer(ctx, host->add_instance(target.parent, target.name));
     }
+    count_kept_records(ctx);
     if (added) {
         push_node(ctx, *added);
     } else {
@@ -68,6 +69,7 @@ duk_ret_t im_set(duk_context* ctx) {
         const WriteHost host = write_host(ctx);
         answer(ctx, host->set_instances(target.parent, target.name, *count));
     }
+    count_kept_records(ctx);
     return 0;
 }
 
@@ -78,6 +80,7 @@ duk_ret_t im_remove(duk_context* ctx) {
         const WriteHost host = write_host(ctx);
         answer(ctx, host->remove_instance(target.parent, target.name, *position));
     }
+    count_kept_records(ctx);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "duk/borrow_cell.hpp"
+#include "duk/heap.hpp"
 #include "duk/objects.hpp"
 #include "duk/text.hpp"
 #include "zantorel/js/xfa/host.hpp"
@@ -45,9 +46,16 @@ private:
     HostCell::Exclusive borrowed_;
 };
 
-// TypeError "the XFA script host is not set up" in a heap without a host.
+// TypeError "the XFA script host is not set up" in a heap without a host. Once the run
+// went past its memory cap nothing more is changed (duk::refuse_past_cap).
 ReadHost read_host(duk_context* ctx);
 WriteHost write_host(duk_context* ctx);
+
+// Counts what the host keeps of the run against its memory cap, once a native has let
+// go of the host it changed, with the copies `held` counted while they were made
+// (duk::count_host_records).
+void count_kept_records(duk_context* ctx, duk::NativeMemory& held);
+void count_kept_records(duk_context* ctx);
 
 // The value of a host answer; a host that cannot serve throws its message.
 template <class T>

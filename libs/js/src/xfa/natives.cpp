@@ -13,11 +13,19 @@ namespace {
 
 using duk::Attributes;
 
-// Passes one effect to the host.
-duk_ret_t record_request(duk_context* ctx, XfaEffect effect) {
-    const WriteHost host = write_host(ctx);
-    answer(ctx, host->record_effect(std::move(effect)));
+// Passes one effect to the host, with the copies `held` counted while it was made.
+duk_ret_t record_request(duk_context* ctx, XfaEffect effect, duk::NativeMemory& held) {
+    {
+        const WriteHost host = write_host(ctx);
+        answer(ctx, host->record_effect(std::move(effect)));
+    }
+    count_kept_records(ctx, held);
     return 0;
+}
+
+duk_ret_t record_request(duk_context* ctx, XfaEffect effect) {
+    duk::NativeMemory held(ctx);
+    return record_request(ctx, std::move(effect), held);
 }
 
 duk_ret_t host_message_box(duk_context* ctx) {
@@ -62,7 +70,7 @@ duk_ret_t host_reset_data(duk_context* ctx) {
         held.take(duk::held_bytes(trimmed));
         targets.emplace_back(trimmed);
     }
-    return record_request(ctx, XfaEffect::reset_data(std::move(targets)));
+    return record_request(ctx, XfaEffect::reset_data(std::move(targets)), held);
 }
 
 duk_ret_t host_print(duk_context* ctx) { return record_request(ctx, XfaEffect::plain(XfaEffectKind::Print)); }
@@ -108,8 +116,11 @@ duk_ret_t app_exec_menu_item(duk_context* ctx) {
 
 duk_ret_t console_println(duk_context* ctx) {
     std::string line = duk::script_text(ctx, 0);
-    const WriteHost host = write_host(ctx);
-    answer(ctx, host->append_console_line(std::move(line)));
+    {
+        const WriteHost host = write_host(ctx);
+        answer(ctx, host->append_console_line(std::move(line)));
+    }
+    count_kept_records(ctx);
     return 0;
 }
 

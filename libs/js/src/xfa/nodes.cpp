@@ -268,6 +268,7 @@ duk_ret_t node_set(duk_context* ctx) {
             }
         }
     }
+    count_kept_records(ctx);
     duk_push_true(ctx);
     return 1;
 }
@@ -307,11 +308,26 @@ ReadHost read_host(duk_context* ctx) {
 }
 
 WriteHost write_host(duk_context* ctx) {
+    duk::refuse_past_cap(ctx);
     HostCell* cell = duk::find_host_data<HostCell>(ctx);
     if (!cell) duk::throw_type_error(ctx, kHostNotSetUp);
     auto borrowed = cell->borrow_mut();
     if (!borrowed) duk::throw_type_error(ctx, "the XFA script host is busy");
     return WriteHost(std::move(*borrowed));
+}
+
+void count_kept_records(duk_context* ctx, duk::NativeMemory& held) {
+    std::size_t kept = 0;
+    {
+        const ReadHost host = read_host(ctx);
+        kept = host->kept_bytes();
+    }
+    duk::count_host_records(ctx, kept, held);
+}
+
+void count_kept_records(duk_context* ctx) {
+    duk::NativeMemory held(ctx);
+    count_kept_records(ctx, held);
 }
 
 const XfaNodeRecord* live_record(duk_context* ctx, const ReadHost& host, XfaNodeIndex index) {

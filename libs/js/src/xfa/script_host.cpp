@@ -92,15 +92,28 @@ const XfaNodeRecord* XfaScriptHost::node(XfaNodeIndex index) const {
     return index - table.size() < added_.size() ? added_[index - table.size()] : nullptr;
 }
 
+namespace {
+
+std::size_t record_bytes(const XfaNodeRecord& record) {
+    return sizeof(XfaNodeRecord) + record.name.size() + record.som.size() + record.value.size() +
+           record.presence.size() + record.access.size() + record.children.size() * sizeof(XfaNodeIndex);
+}
+
+}  // namespace
+
 XfaNodeRecord& XfaScriptHost::mutable_node(XfaNodeIndex index) {
     const std::vector<XfaNodeRecord>& table = shared_->records;
     if (index >= table.size()) return *added_[index - table.size()];
     XfaNodeRecord*& own = changed_[index];
-    if (!own) own = &own_.emplace_back(table[index]);
+    if (!own) {
+        own = &own_.emplace_back(table[index]);
+        own_bytes_ += record_bytes(*own);
+    }
     return *own;
 }
 
 XfaNodeIndex XfaScriptHost::append(XfaNodeRecord record) {
+    own_bytes_ += record_bytes(record);
     added_.push_back(&own_.emplace_back(std::move(record)));
     return size() - 1;
 }

@@ -12,8 +12,9 @@
 
 namespace zantorel::engine {
 
-// The JavaScript of the push button's action (A, else AA U, of the field, then of each
-// widget); none for another kind of action, another kind of field or no such field.
+// The JavaScript of the action the push button's action was read from (the form
+// model's own lookup: A, else AA U, of the field, then of each widget, then AA D the
+// same way); none for another kind of action, another kind of field or no such field.
 std::optional<std::string> button_script(const OpenDocument& document, std::string_view field);
 
 // Whether a script holds more than one statement: a ";" or a line break before its

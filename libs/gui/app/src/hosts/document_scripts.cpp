@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "zantorel/engine/button_scripts.hpp"
+#include "zantorel/engine/script_permission.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
@@ -175,7 +176,7 @@ void run_field_script(App& app, engine::DocId id, const std::string& field, cons
 
 bool run_whole_button_script(App& app, engine::DocId id, const std::string& field) {
     const engine::OpenDocument* doc = app.engine.document(id);
-    if (!doc || !engine::javascript_enabled(app.engine)) return false;
+    if (!doc || !engine::script_may_run(app.engine)) return false;
     const std::optional<std::string> script = engine::button_script(*doc, field);
     if (!script || !engine::has_several_statements(*script)) return false;
     run_field_script(app, id, field, *script);
@@ -184,8 +185,10 @@ bool run_whole_button_script(App& app, engine::DocId id, const std::string& fiel
 
 bool refuse_button_script_while_off(App& app, engine::DocId id, const std::string& field) {
     const engine::OpenDocument* doc = app.engine.document(id);
-    if (!doc || engine::javascript_enabled(app.engine) || !engine::button_script(*doc, field)) return false;
-    app.show_toast_fmt("{field}: {e}", {{"field", field}, {"e", std::string(engine::kJavaScriptOff)}});
+    if (!doc || !engine::button_script(*doc, field)) return false;
+    const auto allowed = engine::script_may_run(app.engine);
+    if (allowed) return false;
+    app.show_toast_fmt("{field}: {e}", {{"field", field}, {"e", allowed.error().message()}});
     return true;
 }
 

@@ -91,6 +91,10 @@ public:
     virtual ScriptResult<std::vector<std::string>> take_console_lines() = 0;
     // The notes on what the host's limits left out or cut.
     virtual ScriptResult<std::vector<std::string>> limit_notes() const = 0;
+
+    // The bytes of what the run keeps for after it (effects, console lines, the node
+    // records it changed or added), which count against the run's memory cap.
+    virtual std::size_t kept_bytes() const { return 0; }
 };
 
 // The form tree of a request, shared read-only by every run it is sent with; each run

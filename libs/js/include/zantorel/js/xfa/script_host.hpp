@@ -77,6 +77,7 @@ public:
     ScriptResult<std::vector<XfaEffect>> take_effects() override;
     ScriptResult<std::vector<std::string>> take_console_lines() override;
     ScriptResult<std::vector<std::string>> limit_notes() const override;
+    std::size_t kept_bytes() const override;
 
     // The records built from one tree, and the first node that is no form root for
     // each SOM expression.
@@ -112,6 +113,8 @@ private:
     std::uint64_t messages_recorded_ = 0;
     std::uint64_t effects_left_out_ = 0;
     std::size_t effect_bytes_ = 0;
+    std::size_t own_bytes_ = 0;      // the records in own_, as they were copied or added, with their values now
+    std::size_t console_bytes_ = 0;
     std::uint64_t values_cut_ = 0;
     std::uint64_t messages_left_out_ = 0;
     std::uint64_t console_lines_left_out_ = 0;
