@@ -76,6 +76,12 @@ struct ContentRewrite {
     // Pattern names the new content paints with, to be added to the resources'
     // Pattern dictionary: rewritten copies of tiling patterns.
     std::vector<std::pair<std::string, cos::ObjectId>> added_patterns;
+    // ExtGState names the new content sets: copies of graphics states whose soft-mask
+    // group was rewritten.
+    std::vector<std::pair<std::string, cos::ObjectId>> added_graphics_states;
+    // Font names the new content selects: copies of Type 3 fonts without the glyph
+    // procedures of glyphs removed.
+    std::vector<std::pair<std::string, cos::ObjectId>> added_fonts;
     // Names a removed or replaced Do drew through.
     std::vector<std::string> released_names;
     // Properties names whose marked-content sequences lost glyphs: the new content
@@ -88,6 +94,10 @@ struct ContentRewrite {
     ResourceNames used_names;
     // Count-only mode: the glyphs and inline images that would have been removed.
     std::uint64_t hits = 0;
+    // A kept operation paints with the fill or stroke colour the content started with:
+    // a form drawn with a pattern colour in force keeps that pattern in use.
+    bool paints_inherited_fill = false;
+    bool paints_inherited_stroke = false;
     // Vertical-writing text was shown while areas were pending.
     bool vertical_text = false;
     // The content could not be read whole (damaged, nested too deeply in marked
@@ -96,7 +106,7 @@ struct ContentRewrite {
 
     bool changes_resources() const noexcept {
         return !added_names.empty() || !released_names.empty() || !released_properties.empty() ||
-               !added_patterns.empty();
+               !added_patterns.empty() || !added_graphics_states.empty() || !added_fonts.empty();
     }
 };
 
@@ -104,6 +114,7 @@ struct ContentRewrite {
 struct CachedFont {
     std::shared_ptr<const fonts::PdfFont> font;
     bool vertical = false;
+    bool type3 = false;
 };
 
 // The state of one page run, shared by the nested runs of the forms drawn on it.
@@ -138,6 +149,9 @@ public:
     // Set when the budget ran out or a nested form's result can't be trusted; every
     // later result of the run is unreadable.
     bool failed = false;
+    // Why the run failed, when something it met can't be redacted safely: names the
+    // object and what is wrong with it.
+    std::optional<std::string> refusal;
 
     bool is_open(cos::ObjectId id) const noexcept;
     // Enters a form or pattern cell, and leaves the innermost one.
@@ -193,7 +207,8 @@ cos::Dictionary resources_after_rewrite(const cos::Document& document, cos::Dict
 // Properties name that a content no longer uses. A name is used when the content's
 // operations give it (`used`), or a form, tiling pattern or Type 3 font it uses that has
 // no resources of its own (its names resolve in the same dictionary) names it. When
-// such a content can't be read whole (damaged, nested too deeply), nothing is removed.
+// such a content is damaged, every name its bytes hold counts as used (a reader that
+// reads past the damage can give no other); nested too deeply, nothing is removed.
 // An unused graphics state that only sets numbers and modes stays: it draws nothing,
 // and readers judge from it whether the page blends.
 cos::Dictionary without_unused_resources(const cos::Document& document, cos::Dictionary resources,
