@@ -12,9 +12,11 @@
 // counts the glyphs and inline images that would still be removed.
 //
 // A tiling pattern that fills a path lying partly under an area is rewritten as forms
-// are, its cell without what its tiles put under the area, under a fresh name. Not
-// entered: Type 3 glyph procedures and soft-mask groups. What they draw goes, or is
-// clipped, with the path or glyph that paints them.
+// are, its cell without what its tiles put under the area, under a fresh name. The
+// group of a soft mask set by a graphics state is rewritten like a form, and the state
+// copied under a fresh name; one that can't be read refuses the run (`refusal`). A
+// content that removed Type 3 glyphs selects a copy of the font without the procedures
+// that no code it still shows draws.
 #pragma once
 
 #include <array>
