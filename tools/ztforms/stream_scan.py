@@ -1,7 +1,9 @@
 """Reads a saved file the way a curious reader of its bytes would: every stream of
 every object found in the bytes decoded, whether anything references it or not, older
-revisions and object streams included, and the strings in them decoded too. The
-redaction checks ask it which marked words are still anywhere in a file.
+revisions and object streams included, and the strings in them decoded too, also as
+the codes a font's ToUnicode CMap gives each letter (subset fonts of office programs
+and TeX write no letter as itself). The redaction checks ask it which marked words are
+still anywhere in a file.
 
     words_left(path, words) -> the words found, each with where it was found
 """
@@ -234,6 +236,73 @@ def strings(data):
     return bytes(out)
 
 
+_BFCHAR = re.compile(rb"beginbfchar(.*?)endbfchar", re.S)
+_BFRANGE = re.compile(rb"beginbfrange(.*?)endbfrange", re.S)
+_HEX_OR_ARRAY = re.compile(rb"<([0-9A-Fa-f\s]*)>|\[([^\]]*)\]")
+
+
+def _hex(text):
+    return bytes.fromhex(re.sub(rb"\s", b"", text).decode() + ("0" if len(re.sub(rb"\s", b"", text)) % 2 else ""))
+
+
+def _char(utf16):
+    """The one character a ToUnicode destination gives, else None (a ligature, nothing)."""
+    try:
+        text = utf16.decode("utf-16-be")
+    except UnicodeDecodeError:
+        return None
+    return text if len(text) == 1 else None
+
+
+def to_unicode_codes(blob):
+    """{character: [codes as bytes]} of a ToUnicode CMap (its bfchar and bfrange lines)."""
+    out = {}
+
+    def add(code, utf16):
+        char = _char(utf16)
+        if char is not None and len(out.setdefault(char, [])) < 4:
+            out[char].append(code)
+    for section in _BFCHAR.findall(blob):
+        tokens = [m.group(1) for m in _HEX_OR_ARRAY.finditer(section) if m.group(1) is not None]
+        for src, dst in zip(tokens[0::2], tokens[1::2]):
+            add(_hex(src), _hex(dst))
+    for section in _BFRANGE.findall(blob):
+        items = list(_HEX_OR_ARRAY.finditer(section))
+        for i in range(0, len(items) - 2, 3):
+            low, high, dst = items[i].group(1), items[i + 1].group(1), items[i + 2]
+            if low is None or high is None:
+                break
+            low_code, high_code = _hex(low), _hex(high)
+            first, last = int.from_bytes(low_code, "big"), int.from_bytes(high_code, "big")
+            if last < first or last - first > 65535:
+                continue
+            width = len(low_code)
+            if dst.group(1) is not None:
+                base = _hex(dst.group(1))
+                for k in range(last - first + 1):
+                    target = (int.from_bytes(base, "big") + k).to_bytes(len(base), "big")
+                    add((first + k).to_bytes(width, "big"), target)
+            else:
+                for k, m in enumerate(_HEX_OR_ARRAY.finditer(dst.group(2))):
+                    if m.group(1) is not None and first + k <= last:
+                        add((first + k).to_bytes(width, "big"), _hex(m.group(1)))
+    return out
+
+
+def _encoded(word, cmaps):
+    """The word's codes through each ToUnicode CMap that has all its letters (a few
+    choices where a letter has several codes)."""
+    out = []
+    for codes in cmaps:
+        if not all(c in codes for c in word):
+            continue
+        choices = [b""]
+        for c in word:
+            choices = [so_far + code for so_far in choices for code in codes[c]][:8]
+        out += choices
+    return out
+
+
 def _forms(word):
     """The word as bytes and as big-endian UTF-16 (text strings, two-byte fonts)."""
     if isinstance(word, bytes):
@@ -250,11 +319,18 @@ def words_left(path, words):
     pieces = [("the raw bytes", data)]
     for number, decoded in streams(data):
         pieces.append(("the stream of object %s" % number, decoded))
+    cmaps = [to_unicode_codes(blob) for _, blob in pieces[1:] if b"beginbfchar" in blob or b"beginbfrange" in blob]
+    forms = {word: _forms(word) for word in words}
+    encoded = {word: _encoded(word, cmaps) for word in words if isinstance(word, str)}
     found = {}
     for where, blob in pieces:
         blob = without_dates(blob)
-        texts = (blob, strings(blob))
+        shown = strings(blob)
         for word in words:
-            if word not in found and any(form in text for text in texts for form in _forms(word)):
+            if word in found:
+                continue
+            if any(form in text for text in (blob, shown) for form in forms[word]):
                 found[word] = where
+            elif any(codes in shown for codes in encoded.get(word, ())):
+                found[word] = where + " (through a font's ToUnicode)"
     return found
