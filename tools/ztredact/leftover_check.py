@@ -33,7 +33,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "ztforms"))
 from checks import check, summary  # noqa: E402
-from raw_pdf import raw_pdf  # noqa: E402
+from raw_pdf import raw_pdf, with_update  # noqa: E402
 from stream_scan import words_left  # noqa: E402
 
 ZTREDACT = sys.argv[1]
@@ -185,23 +185,6 @@ def damaged_form_under():
                text(100, 650, "BROKENSECRET") + ") Tj")])
 
 
-def with_update(data, bodies):
-    """The file with an incremental update that stores the bodies ({number: text}) anew."""
-    prev = int(re.findall(rb"startxref\s+(\d+)", data)[-1])
-    size = int(re.findall(rb"/Size (\d+)", data)[-1])
-    out = bytearray(data)
-    offsets = {}
-    for number, body in sorted(bodies.items()):
-        offsets[number] = len(out)
-        out += b"%d 0 obj\n" % number + body.encode("latin-1") + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n"
-    for number, offset in offsets.items():
-        out += b"%d 1\n%010d 00000 n \n" % (number, offset)
-    out += b"trailer\n<< /Size %d /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, prev, xref)
-    return bytes(out)
-
-
 def whole_page_later_do():
     """A page marked whole that fills a square with a tiling pattern and then draws a form, which
     paints with the pattern colour still in force; a second page keeps its words."""
@@ -302,7 +285,8 @@ def check_case(work, name, bodies, page, mark, secrets):
         return
     qcheck = run(["qpdf", "--check", out])
     # A file damaged before keeps its damage away from the mark.
-    check(qcheck.returncode == 0 or run(["qpdf", "--check", src]).returncode != 0, "%s: qpdf --check: %s" % (name, qcheck.stdout.decode()[-300:]))
+    check(qcheck.returncode == 0 or run(["qpdf", "--check", src]).returncode != 0,
+          "%s: qpdf --check: %s" % (name, qcheck.stdout.decode()[-300:]))
     with open(out, "rb") as f:
         raw = f.read()
     qdf = run(["qpdf", "--qdf", "--object-streams=disable", out, "-"]).stdout
