@@ -61,6 +61,7 @@ TEST(LayersUnderRedaction, ASoftMaskGroupLosesWhatItDrawsUnderTheArea) {
 
 // A soft mask whose group can't be read can neither be kept (it holds what lies under the
 // area) nor dropped (the page would change outside it): the page is refused, naming it.
+// Removing hidden content without marks leaves such a mask as it is.
 TEST(LayersUnderRedaction, ADamagedSoftMaskGroupIsRefusedByName) {
     cos::Document doc = open_pdf(pages_pdf(
         {"/Resources << /ExtGState << /GS1 << /SMask << /S /Luminosity /G 5 0 R >> >> >> >> /Contents 4 0 R"},
@@ -71,6 +72,10 @@ TEST(LayersUnderRedaction, ADamagedSoftMaskGroupIsRefusedByName) {
     EXPECT_EQ(page.error().message(),
               "page 1: the soft mask group of graphics state /GS1 (object 5) can't be read (its content is damaged), "
               "so what it draws under the marks can't be removed; nothing was redacted");
+    PageRewriteOptions hidden;
+    hidden.hidden_groups = {cos::ObjectId{99, 0}};
+    RedactionSummary without_marks;
+    EXPECT_TRUE(rewrite_marked_page(doc, 0, {}, without_marks, nullptr, hidden));
 }
 
 // A Type 3 glyph's procedure that shows text of its own leaves with the glyph: the page

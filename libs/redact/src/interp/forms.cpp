@@ -164,12 +164,16 @@ void ContentRun::graphics_state(const Operation& op) {
         interp_.refusal = what + " " + why + ", so what it draws under the marks can't be removed";
         interp_.failed = true;
     };
-    if (interp_.is_open(*group_id)) return refuse("draws itself");
+    if (interp_.is_open(*group_id)) {
+        if (interp_.count_only || interp_.areas.empty()) return emit(op);
+        return refuse("draws itself");
+    }
     const FormCopy copy = copy_form(*group_id, *group, ctm);
     switch (copy.kind) {
         case FormCopy::Kind::Failed: return;
+        // Without marks (hidden content removed) the mask stays as it was.
         case FormCopy::Kind::Unreadable:
-            if (interp_.count_only) return emit(op);
+            if (interp_.count_only || interp_.areas.empty()) return emit(op);
             return refuse("can't be read (" + copy.problem + ")");
         case FormCopy::Kind::Unchanged: return emit(op);
         case FormCopy::Kind::Replaced: break;
