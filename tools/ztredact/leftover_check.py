@@ -204,6 +204,23 @@ def whole_page_later_do():
     return bodies
 
 
+def damaged_form_on_another_page():
+    """Two pages inheriting their resources: the first draws a form with a word under the mark,
+    the second a damaged form (a stray ")") that resolves its names in the same dictionary."""
+    return [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /Resources << /Font << /F1 4 0 R >> "
+        "/XObject << /Fm1 8 0 R /Fm2 9 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>",
+        FONT,
+        stream("", "/Fm1 Do\n" + KEEP),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R >>",
+        stream("", "/Fm2 Do"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", text(100, 650, "INHERITSECRET")),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", text(100, 400, "Second page words") + ") Tj"),
+    ]
+
+
 def older_revision():
     """The word under the mark in the page's content of the first revision and of the update
     that wrote that content again with one more line."""
@@ -220,6 +237,7 @@ LAYERED = [
     ("cut flate form beside a pattern", damaged_form_beside("cut"), 1, MARK, ["PATWHOLE"]),
     ("damaged form under the mark", damaged_form_under(), 1, MARK, ["BROKENSECRET"]),
     ("whole page with a later Do", whole_page_later_do(), 1, (0, 0, 612, 792), ["CELLWORD", "FORMWORD", "PAGEWORD"]),
+    ("damaged form on another page", damaged_form_on_another_page(), 1, MARK, ["INHERITSECRET"]),
     ("older revision", older_revision(), 1, MARK, ["REVSECRET"]),
 ]
 

@@ -14,21 +14,6 @@ using content::Operation;
 using cos::Dictionary;
 using cos::Object;
 
-constexpr std::size_t kFont = 0, kXObject = 1, kPattern = 2, kShading = 3, kExtGState = 4, kProperties = 5;
-
-struct UsedNames {
-    ResourceNames names;
-    std::unordered_set<cos::ObjectId> visited;
-};
-
-struct ResourceLookup {
-    const cos::Document& document;
-    std::array<Dictionary, kNamedResourceKinds.size()> dicts;
-};
-
-bool collect_name(const ResourceLookup& lookup, std::size_t kind, std::string_view name, std::uint64_t depth,
-                  UsedNames& used);
-
 bool is_name_end(std::uint8_t c) {
     return c <= ' ' || c == '/' || c == '[' || c == ']' || c == '<' || c == '>' || c == '(' || c == ')' || c == '{' ||
            c == '}' || c == '%';
@@ -41,8 +26,8 @@ int hex_value(std::uint8_t c) {
     return -1;
 }
 
-// Every name token of the bytes, #xx escapes decoded, wherever it stands: in an
-// operand, a string or a damaged stretch alike.
+}  // namespace
+
 std::unordered_set<std::string> name_tokens(base::ByteView bytes) {
     std::unordered_set<std::string> out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -65,15 +50,33 @@ std::unordered_set<std::string> name_tokens(base::ByteView bytes) {
     return out;
 }
 
+namespace {
+
+constexpr std::size_t kFont = 0, kXObject = 1, kPattern = 2, kShading = 3, kExtGState = 4, kProperties = 5;
+
+struct UsedNames {
+    ResourceNames names;
+    std::unordered_set<cos::ObjectId> visited;
+};
+
+struct ResourceLookup {
+    const cos::Document& document;
+    std::array<Dictionary, kNamedResourceKinds.size()> dicts;
+};
+
+bool collect_name(const ResourceLookup& lookup, std::size_t kind, std::string_view name, std::uint64_t depth,
+                  UsedNames& used);
+
 // A content that can't be read whole still draws, for a reader that reads past the
 // damage, with any name its bytes hold: each resource whose name appears in them
-// counts as used (its bytes decoded as far as they go, else as they stand). Names
+// counts as used (its bytes decoded as far as they go, and as they stand). Names
 // nowhere in its bytes it can't give, so one damaged content doesn't keep every other
 // resource of the page.
 bool collect_damaged(const ResourceLookup& lookup, const cos::Stream& stream, std::uint64_t depth, UsedNames& used) {
-    const auto decoded = stream.decoded_data_limited(lookup.document.decode_limit());
-    const base::ByteView bytes = decoded ? base::ByteView(*decoded) : stream.raw_data();
-    for (const std::string& name : name_tokens(bytes))
+    std::unordered_set<std::string> names = name_tokens(stream.raw_data());
+    if (const auto decoded = stream.decoded_data_limited(lookup.document.decode_limit()))
+        names.merge(name_tokens(base::ByteView(*decoded)));
+    for (const std::string& name : names)
         for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k)
             if (lookup.dicts[k].contains_key(name) && !collect_name(lookup, k, name, depth + 1, used)) return false;
     return true;

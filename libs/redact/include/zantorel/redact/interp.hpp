@@ -216,18 +216,25 @@ cos::Dictionary resources_after_rewrite(const cos::Document& document, cos::Dict
 cos::Dictionary without_unused_resources(const cos::Document& document, cos::Dictionary resources,
                                          const ResourceNames& used);
 
+// Every name token of the bytes (#xx escapes decoded), wherever it stands: in an
+// operand, a string or a damaged stretch alike. What a damaged content could still
+// name for a reader that reads past the damage.
+std::unordered_set<std::string> name_tokens(base::ByteView bytes);
+
 enum class XObjectUse : std::uint8_t { No, Yes, Undecided };
 
 // Whether the pieces draw the name, directly or through forms without resources of
-// their own that resolve names in the same dictionary. Undecided when such a form is
-// nested too deeply or does not decode, or the pieces are damaged.
+// their own that resolve names in the same dictionary. Damaged pieces or forms draw
+// the names their bytes hold (name_tokens); undecided when such a form is nested too
+// deeply.
 XObjectUse content_uses_xobject(const cos::Document& document, std::span<const base::ByteVec> pieces,
                                 const cos::Dictionary& xobjects, std::string_view name, std::uint64_t depth,
                                 std::unordered_set<cos::ObjectId>& visited);
 
 // After every page of an operation: removes from inherited resource dictionaries
 // (of page-tree nodes and pages) the names of released objects that no page below
-// still draws. Unreadable page content, or a use that can't be decided, refuses.
+// still draws. A page whose content can't be read draws the names its bytes hold; a
+// use that can't be decided (forms nested too deeply) refuses, naming the page.
 RedactResult<void> prune_inherited_xobject_names(cos::Document& document, std::span<const cos::ObjectId> released);
 
 }  // namespace zantorel::redact
