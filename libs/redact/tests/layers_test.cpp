@@ -30,13 +30,14 @@ std::string stream_text(const cos::Document& doc, cos::ObjectId id) {
 }
 
 // The group of a soft mask set under the area is rewritten like a form: the page sets a
-// copy of the graphics state whose mask draws the copy, and the old state leaves.
+// copy of the graphics state whose mask draws the copy, and the old state leaves. Set
+// twice under one CTM, the state is copied once.
 TEST(LayersUnderRedaction, ASoftMaskGroupLosesWhatItDrawsUnderTheArea) {
     cos::Document doc = open_pdf(pages_pdf(
         {"/Resources << /Font << /F1 4 0 R >> /ExtGState << /GS1 << /SMask << /S /Luminosity /G 6 0 R /BC [0] >> "
          ">> >> >> /Contents 5 0 R"},
         {{kHelvetica},
-         {"<< >>", "q /GS1 gs 0 0 612 792 re f Q"},
+         {"<< >>", "q /GS1 gs 0 0 612 792 re f Q q /GS1 gs 0 0 300 300 re f Q"},
          {"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency >> "
           "/Resources << /Font << /F1 4 0 R >> >> >>",
           kSecret + " BT /F1 12 Tf 100 300 Td (Kept) Tj ET"}}));

@@ -156,6 +156,13 @@ void ContentRun::graphics_state(const Operation& op) {
             box && !any_area_overlaps(interp_.areas, box->transform(ctm)))
             return emit(op);
     }
+    // A state set again under the same CTM draws the same mask: its copy is made once.
+    for (const MaskCopy& made : mask_copies_) {
+        if (made.name != *name || !(made.ctm == ctm)) continue;
+        if (!made.copy) return emit(op);
+        mark_changed();
+        return emit(Operation("gs", {Object::name(*made.copy)}));
+    }
     const std::string what = "the soft mask group of graphics state /" + std::string(*name) + " (object " +
                              std::to_string(group_id->number) + ")";
     // A mask dropped or left as it is would change the page outside the marks or keep
@@ -175,7 +182,9 @@ void ContentRun::graphics_state(const Operation& op) {
         case FormCopy::Kind::Unreadable:
             if (interp_.count_only || interp_.areas.empty()) return emit(op);
             return refuse("can't be read (" + copy.problem + ")");
-        case FormCopy::Kind::Unchanged: return emit(op);
+        case FormCopy::Kind::Unchanged:
+            mask_copies_.push_back({std::string(*name), ctm, std::nullopt});
+            return emit(op);
         case FormCopy::Kind::Replaced: break;
     }
     cos::Dictionary new_mask = *mask;
@@ -190,6 +199,7 @@ void ContentRun::graphics_state(const Operation& op) {
     const std::string fresh = fresh_redacted_name(interp_, *graphics_states_);
     graphics_states_->set(fresh, Object::reference(*new_id));
     result_.added_graphics_states.emplace_back(fresh, *new_id);
+    mask_copies_.push_back({std::string(*name), ctm, fresh});
     mark_changed();
     emit(Operation("gs", {Object::name(fresh)}));
 }

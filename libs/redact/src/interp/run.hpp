@@ -77,6 +77,14 @@ struct FormCopy {
     }
 };
 
+// A graphics state with a soft mask met under one CTM, and the name of its copy (none
+// when its group kept everything).
+struct MaskCopy {
+    std::string name;
+    geom::Matrix ctm;
+    std::optional<std::string> copy;
+};
+
 // Whether the painting operator fills (or strokes) its path.
 bool painting_uses(const content::Operation& paint, bool stroke);
 
@@ -159,6 +167,7 @@ private:
     std::vector<PatternColour> pattern_colours_;
     std::optional<cos::Dictionary> properties_;
     std::optional<cos::Dictionary> graphics_states_;
+    std::vector<MaskCopy> mask_copies_;
     // Codes of Type 3 fonts, by resource name, that the output shows and that lost
     // glyphs.
     std::unordered_map<std::string, std::unordered_set<std::uint32_t>> type3_kept_;
