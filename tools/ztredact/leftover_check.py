@@ -7,9 +7,11 @@ in an annotation's appearance stream, in a form field's appearance, in the alter
 text of marked content, in a resource that nothing draws, and drawn outside the
 MediaBox of a page marked whole) and words away from it. The layered cases draw the words
 through a soft-mask group, forms three deep, a tiling cell that draws a form, a Type 3
-glyph whose procedure shows text, a pattern beside a damaged form, a form that paints with
-a pattern colour on a page marked whole, and an older revision of the page's content; a
-soft mask whose group is damaged is refused by name. The mark is added with
+glyph whose procedure shows text, a pattern beside a damaged form (a stray ")", a cut Flate
+stream), a damaged form and a damaged tiling cell under the mark, a damaged form on another
+page sharing the resources, a form that paints with a pattern colour on a page marked
+whole, and an older revision of the page's content; a soft mask whose group is damaged is
+refused by name. The mark is added with
 ztredact mark and applied with ztredact apply, which saves the whole file. Then, for
 every case:
 - no marked word is in the raw bytes of the file, in any stream found in them decoded
@@ -236,6 +238,11 @@ LAYERED = [
     ("damaged form beside a pattern", damaged_form_beside("paren"), 1, MARK, ["PATWHOLE"]),
     ("cut flate form beside a pattern", damaged_form_beside("cut"), 1, MARK, ["PATWHOLE"]),
     ("damaged form under the mark", damaged_form_under(), 1, MARK, ["BROKENSECRET"]),
+    # A cell that can't be read can't be rewritten: the painting partly under the mark goes.
+    ("damaged tiling cell partly under", one_page("q /Pattern cs /P1 scn 50 600 400 80 re f Q\n" + KEEP,
+                                                  "/Pattern << /P1 6 0 R >>",
+                                                  extra=[tiling("CELLSECRET) Tj ET ] (")]),
+     1, (40, 590, 260, 690), ["CELLSECRET"]),
     ("whole page with a later Do", whole_page_later_do(), 1, (0, 0, 612, 792), ["CELLWORD", "FORMWORD", "PAGEWORD"]),
     ("damaged form on another page", damaged_form_on_another_page(), 1, MARK, ["INHERITSECRET"]),
     ("older revision", older_revision(), 1, MARK, ["REVSECRET"]),
