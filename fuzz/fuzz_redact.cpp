@@ -1,6 +1,6 @@
 // links: zt_redact
 // Rewrites arbitrary page content under areas taken from the input's first bytes,
-// in a document with a font, an image and a form to draw. Whatever the content,
+// in a document with a font, an image, a form, a soft mask and a Type 3 font to draw. Whatever the content,
 // a readable rewrite leaves nothing under the areas for a count to find, a second
 // rewrite of its output removes no glyph, and a run without areas changes no piece
 // unless an operation lies across the two pieces.
@@ -44,9 +44,42 @@ cos::Dictionary resources(cos::Document& doc) {
     cos::Dictionary xobjects;
     xobjects.set("Im", cos::Object::reference(*image_id));
     xobjects.set("Fm", cos::Object::reference(*form_id));
+    // A graphics state whose soft mask's group is the form, and a Type 3 font whose
+    // glyphs a and b show text with F1.
+    cos::Dictionary mask;
+    mask.set("S", cos::Object::name("Luminosity"));
+    mask.set("G", cos::Object::reference(*form_id));
+    cos::Dictionary state;
+    state.set("SMask", cos::Object::from_dictionary(mask));
+    cos::Dictionary states;
+    states.set("GS", cos::Object::from_dictionary(state));
+    cos::Dictionary procs;
+    for (const char* glyph : {"a", "b"}) {
+        const std::string proc = std::string("500 0 d0 BT /F1 100 Tf (") + glyph + " glyph text) Tj ET";
+        const auto id = doc.add_object(cos::Object::stream(cos::Stream::make(cos::Dictionary(), std::string_view(proc))));
+        procs.set(glyph, cos::Object::reference(*id));
+    }
+    cos::Dictionary type3;
+    type3.set("Type", cos::Object::name("Font"));
+    type3.set("Subtype", cos::Object::name("Type3"));
+    type3.set("FontMatrix", cos::Object::array({cos::Object::real(0.001), cos::Object::from_i64(0),
+                                                cos::Object::from_i64(0), cos::Object::real(0.001),
+                                                cos::Object::from_i64(0), cos::Object::from_i64(0)}));
+    type3.set("CharProcs", cos::Object::from_dictionary(procs));
+    cos::Dictionary encoding;
+    encoding.set("Differences",
+                 cos::Object::array({cos::Object::from_i64(97), cos::Object::name("a"), cos::Object::name("b")}));
+    type3.set("Encoding", cos::Object::from_dictionary(encoding));
+    type3.set("FirstChar", cos::Object::from_i64(97));
+    type3.set("LastChar", cos::Object::from_i64(98));
+    type3.set("Widths", cos::Object::array({cos::Object::from_i64(500), cos::Object::from_i64(500)}));
+    type3.set("Resources", cos::Object::from_dictionary(form_resources));
+    cos::Dictionary page_fonts = fonts;
+    page_fonts.set("T3", cos::Object::reference(*doc.add_dictionary(type3)));
     cos::Dictionary out;
-    out.set("Font", cos::Object::from_dictionary(fonts));
+    out.set("Font", cos::Object::from_dictionary(page_fonts));
     out.set("XObject", cos::Object::from_dictionary(xobjects));
+    out.set("ExtGState", cos::Object::from_dictionary(states));
     return out;
 }
 
@@ -90,10 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first.unreadable || first.vertical_text) return 0;
     std::vector<base::ByteVec> rewritten;
     for (std::size_t i = 0; i < pieces.size(); ++i) rewritten.push_back(first.pieces[i] ? *first.pieces[i] : pieces[i]);
-    cos::Dictionary after = res;
-    cos::Dictionary xobjects = redact::resource_subdictionary(doc, res, "XObject");
-    for (const auto& [name, id] : first.added_names) xobjects.set(name, cos::Object::reference(id));
-    after.set("XObject", cos::Object::from_dictionary(std::move(xobjects)));
+    const cos::Dictionary after = redact::resources_after_rewrite(doc, res, first, rewritten);
 
     redact::RedactionSummary scratch;
     const redact::ContentRewrite counted = run(doc, rewritten, after, areas, true, scratch);

@@ -1,4 +1,6 @@
-"""Writes PDF files from object bodies, for the form checks and benchmarks."""
+"""Writes PDF files from object bodies, and incremental updates of them, for the form and
+redaction checks and benchmarks."""
+import re
 
 
 def raw_pdf(bodies):
@@ -13,4 +15,21 @@ def raw_pdf(bodies):
     for offset in offsets:
         out += b"%010d 00000 n \n" % offset
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(bodies) + 1, xref)
+    return bytes(out)
+
+
+def with_update(data, bodies):
+    """The file with an incremental update that stores the bodies ({number: text}) anew."""
+    prev = int(re.findall(rb"startxref\s+(\d+)", data)[-1])
+    size = int(re.findall(rb"/Size (\d+)", data)[-1])
+    out = bytearray(data)
+    offsets = {}
+    for number, body in sorted(bodies.items()):
+        offsets[number] = len(out)
+        out += b"%d 0 obj\n" % number + body.encode("latin-1") + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n"
+    for number, offset in offsets.items():
+        out += b"%d 1\n%010d 00000 n \n" % (number, offset)
+    out += b"trailer\n<< /Size %d /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, prev, xref)
     return bytes(out)

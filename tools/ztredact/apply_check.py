@@ -7,7 +7,8 @@ over the secret), an XFA form; a second page with text of its own. Marks are
 added with ztredact mark and with a mutool run script (CMYK fill, Times at 9
 points, Q 5, Repeat). After applying:
 - qpdf --check passes; qpdf --json shows no Redact, link, note, reply or widget,
-  no XFA; the secret is absent from a qpdf --qdf copy;
+  no XFA; the secret is absent from a qpdf --qdf copy and from every stream of the
+  file decoded (stream_scan);
 - pdftotext finds only the overlay text inside the mark and the kept line
   outside it; pdffonts lists Courier for a Courier overlay;
 - pdftoppm draws the fill inside the mark and the page as before elsewhere;
@@ -27,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "ztforms"))
 from checks import check, summary, without_dates  # noqa: E402
 from raw_pdf import raw_pdf  # noqa: E402
+from stream_scan import words_left  # noqa: E402
 
 from PIL import Image, ImageChops  # noqa: E402
 
@@ -131,6 +133,8 @@ def check_apply(work):
         check(gone not in objects, "%s is still in the file" % gone)
     qdf = without_dates(run(["qpdf", "--qdf", "--object-streams=disable", out, "-"]).stdout)
     check(b"Secret" not in qdf and b"4711" not in qdf, "the secret is still in the uncompressed file")
+    left = words_left(out, ["Secret", "4711"])
+    check(not left, "the secret is still in a stream of the file: %s" % left)
 
     inside = text_in(out, 1, SECRET_MARK)
     check(inside == ["REDACTED"], "pdftotext inside the mark: %s" % inside)

@@ -6,7 +6,8 @@ and an attachment comment, a note with its pop-up, a link, a JavaScript open
 action and name tree, bookmarks, a layer that is off, private application data
 and invisible text. Its counts are compared with pdfinfo, pdfinfo -meta and -js,
 pdfdetach -list, qpdf --json and exiftool; after sanitising each of them finds
-nothing, qpdf --check passes and the visible text stays. Removing bookmarks alone
+nothing, no stream of the file decoded (stream_scan) holds the removed texts, qpdf --check
+passes and the visible text stays. Removing bookmarks alone
 leaves the scripts. texlive's VisualPSTricks.pdf (layers off by default,
 JavaScript, a form, bookmarks) is sanitised end to end.
 
@@ -23,6 +24,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "ztforms"))
 from checks import check, summary  # noqa: E402
+from stream_scan import words_left  # noqa: E402
 from raw_pdf import raw_pdf  # noqa: E402
 
 ZTREDACT = sys.argv[1]
@@ -139,6 +141,8 @@ def check_fixture(work):
     raw = run(["qpdf", "--qdf", "--object-streams=disable", clean, "-"]).stdout
     for secret in (b"hidden script", b"a hidden note", b"Hidden title"):
         check(secret not in raw, "%s is still in the file" % secret.decode())
+    left = words_left(clean, ["hidden script", "a hidden note", "Hidden title", "Ghost"])
+    check(not left, "still in a stream of the sanitised file: %s" % left)
     nothing = run([ZTREDACT, "remove-hidden", clean, "metadata", os.path.join(work, "again.pdf")])
     check(nothing.returncode != 0 and not os.path.exists(os.path.join(work, "again.pdf")),
           "removing what is not there fails without a file")

@@ -5,11 +5,19 @@ Each case is a hand-made file with words under a mark (in the page's text, in th
 of a tiling pattern that a path paints partly or wholly under the mark, in a Form XObject,
 in an annotation's appearance stream, in a form field's appearance, in the alternate
 text of marked content, in a resource that nothing draws, and drawn outside the
-MediaBox of a page marked whole) and words away from it. The mark is added with
+MediaBox of a page marked whole) and words away from it. The layered cases draw the words
+through a soft-mask group, forms three deep, a tiling cell that draws a form, a Type 3
+glyph whose procedure shows text, a pattern beside a damaged form (a stray ")", a cut Flate
+stream), a damaged form and a damaged tiling cell under the mark, a damaged form on another
+page sharing the resources, a form that paints with a pattern colour on a page marked
+whole, and an older revision of the page's content; a soft mask whose group is damaged is
+refused by name. The mark is added with
 ztredact mark and applied with ztredact apply, which saves the whole file. Then, for
 every case:
-- no marked word is in the raw bytes of the file, in qpdf --qdf --object-streams=disable
-  of it, in mutool show -b of any of its objects, or in what pdftotext reads;
+- no marked word is in the raw bytes of the file, in any stream found in them decoded
+  (stream_scan: objects nothing references and older revisions too), in qpdf --qdf
+  --object-streams=disable of it, in mutool show -b of any of its objects, or in what
+  pdftotext reads;
 - qpdf --check passes;
 - every word pdftotext read outside the marks before is read again, its box within
   0.01 pt of where it was.
@@ -22,11 +30,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "ztforms"))
 from checks import check, summary  # noqa: E402
-from raw_pdf import raw_pdf  # noqa: E402
+from raw_pdf import raw_pdf, with_update  # noqa: E402
+from stream_scan import words_left  # noqa: E402
 
 ZTREDACT = sys.argv[1]
 FONT = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
@@ -107,6 +117,138 @@ CASES = [
 ]
 
 
+# --- content drawn in layers: every stream that can draw under the mark -----------
+
+def flate_stream(entries, data, cut=0):
+    """A Flate stream of the content; `cut` bytes taken off its end damage it."""
+    packed = zlib.compress(data.encode("latin-1"))
+    packed = packed[:len(packed) - cut] if cut else packed
+    return stream(entries + " /Filter /FlateDecode", packed.decode("latin-1"))
+
+
+def deep_forms():
+    """Three forms, each drawing the next; the third holds a word under the mark and one away from it."""
+    def nested(number, body):
+        return stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                      "/Resources << /Font << /F1 4 0 R >> /XObject << /Fm %d 0 R >> >>" % number, body)
+    return one_page("/Fm1 Do\n" + KEEP, "/XObject << /Fm1 6 0 R >>", extra=[
+        nested(7, "q /Fm Do Q"),
+        nested(8, "q /Fm Do Q"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>",
+               text(100, 650, "DEEPSECRET") + text(100, 200, "Deep keeper"))])
+
+
+def soft_mask_group():
+    """A full-page fill through a soft mask whose group shows a word under the mark."""
+    group = stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >> "
+                   "/Resources << /Font << /F1 4 0 R >> >>", "1 g 0 0 612 792 re f 0 g " + text(100, 650, "MASKSECRET"))
+    return one_page("q /GS1 gs 0 0 1 rg 0 0 612 792 re f Q\n" + KEEP,
+                    "/ExtGState << /GS1 << /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >> >>",
+                    extra=[group])
+
+
+def tiling_through_form():
+    """A tiling pattern whose cell draws a form that holds the word, painted partly under the mark."""
+    cell = stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 200 40] /XStep 200 /YStep 40 "
+                  "/Resources << /XObject << /Fc 7 0 R >> >>", "/Fc Do")
+    inner = stream("/Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << /F1 4 0 R >> >>",
+                   "BT /F1 10 Tf 5 15 Td (TILESECRET) Tj ET")
+    return one_page("q /Pattern cs /P1 scn 50 600 400 80 re f Q\n" + KEEP, "/Pattern << /P1 6 0 R >>",
+                    extra=[cell, inner])
+
+
+def type3_text():
+    """A Type 3 font whose glyph a draws the word T3SECRET with another font; a shown under the mark, b away from it."""
+    proc_a = stream("", "1000 0 d0 BT /F1 100 Tf 0 0 Td (T3SECRET) Tj ET")
+    proc_b = stream("", "1000 0 d0 BT /F1 100 Tf 0 0 Td (T3KEEP) Tj ET")
+    font = ("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /a 7 0 R /b 8 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
+            "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << /Font << /F1 4 0 R >> >> >>")
+    bodies = one_page("BT /T3 12 Tf 100 650 Td (a) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n" + KEEP,
+                      extra=[font, proc_a, proc_b])
+    bodies[2] = bodies[2].replace("/Font << /F1 4 0 R >>", "/Font << /F1 4 0 R /T3 6 0 R >>")
+    return bodies
+
+
+def damaged_form_beside(damage):
+    """A pattern wholly under the mark beside a form away from it that shares the page's resources
+    and is damaged: a stray ")" in its content, or its Flate stream cut short."""
+    words = text(300, 200, "Beside words")
+    entries = "/Type /XObject /Subtype /Form /BBox [250 150 612 300]"
+    damaged = stream(entries, words + ") Tj") if damage == "paren" else flate_stream(entries, words + " " * 200, cut=6)
+    return one_page("q /Pattern cs /P1 scn 100 620 200 80 re f Q\n/Fm1 Do\n" + KEEP,
+                    "/Pattern << /P1 6 0 R >> /XObject << /Fm1 7 0 R >>", extra=[tiling("PATWHOLE"), damaged])
+
+
+def damaged_form_under():
+    """A form under the mark whose content has a stray ")": its draw goes with the mark's area."""
+    return one_page("/Fm1 Do\n" + KEEP, "/XObject << /Fm1 6 0 R >>", extra=[
+        stream("/Type /XObject /Subtype /Form /BBox [100 600 300 700] /Resources << /Font << /F1 4 0 R >> >>",
+               text(100, 650, "BROKENSECRET") + ") Tj")])
+
+
+def whole_page_later_do():
+    """A page marked whole that fills a square with a tiling pattern and then draws a form, which
+    paints with the pattern colour still in force; a second page keeps its words."""
+    bodies = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources << /Font << /F1 4 0 R >> "
+        "/Pattern << /P1 8 0 R >> /XObject << /Fm1 9 0 R >> >> >>",
+        FONT,
+        stream("", "/Pattern cs /P1 scn 100 600 200 80 re f\n/Fm1 Do\n" + text(100, 300, "PAGEWORD")),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
+        stream("", KEEP),
+        tiling("CELLWORD"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>",
+               "0 0 50 50 re f " + text(100, 500, "FORMWORD")),
+    ]
+    return bodies
+
+
+def damaged_form_on_another_page():
+    """Two pages inheriting their resources: the first draws a form with a word under the mark,
+    the second a damaged form (a stray ")") that resolves its names in the same dictionary."""
+    return [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /Resources << /Font << /F1 4 0 R >> "
+        "/XObject << /Fm1 8 0 R /Fm2 9 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>",
+        FONT,
+        stream("", "/Fm1 Do\n" + KEEP),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R >>",
+        stream("", "/Fm2 Do"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", text(100, 650, "INHERITSECRET")),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", text(100, 400, "Second page words") + ") Tj"),
+    ]
+
+
+def older_revision():
+    """The word under the mark in the page's content of the first revision and of the update
+    that wrote that content again with one more line."""
+    first = raw_pdf(one_page(text(100, 650, "REVSECRET") + KEEP))
+    return with_update(first, {5: stream("", text(100, 650, "REVSECRET") + KEEP + text(100, 400, "Added later"))})
+
+
+LAYERED = [
+    ("soft-mask group", soft_mask_group(), 1, MARK, ["MASKSECRET"]),
+    ("form at depth 3", deep_forms(), 1, MARK, ["DEEPSECRET"]),
+    ("tiling cell through a form", tiling_through_form(), 1, (40, 590, 260, 690), ["TILESECRET"]),
+    ("type 3 glyph that shows text", type3_text(), 1, MARK, ["T3SECRET"]),
+    ("damaged form beside a pattern", damaged_form_beside("paren"), 1, MARK, ["PATWHOLE"]),
+    ("cut flate form beside a pattern", damaged_form_beside("cut"), 1, MARK, ["PATWHOLE"]),
+    ("damaged form under the mark", damaged_form_under(), 1, MARK, ["BROKENSECRET"]),
+    # A cell that can't be read can't be rewritten: the painting partly under the mark goes.
+    ("damaged tiling cell partly under", one_page("q /Pattern cs /P1 scn 50 600 400 80 re f Q\n" + KEEP,
+                                                  "/Pattern << /P1 6 0 R >>",
+                                                  extra=[tiling("CELLSECRET) Tj ET ] (")]),
+     1, (40, 590, 260, 690), ["CELLSECRET"]),
+    ("whole page with a later Do", whole_page_later_do(), 1, (0, 0, 612, 792), ["CELLWORD", "FORMWORD", "PAGEWORD"]),
+    ("damaged form on another page", damaged_form_on_another_page(), 1, MARK, ["INHERITSECRET"]),
+    ("older revision", older_revision(), 1, MARK, ["REVSECRET"]),
+]
+
+
 def whole_page_case():
     """A page marked whole that draws left of its MediaBox; a second page keeps its words."""
     bodies = [
@@ -155,9 +297,11 @@ def check_case(work, name, bodies, page, mark, secrets):
     slug = re.sub(r"\W+", "-", name)
     src = os.path.join(work, slug + ".pdf")
     with open(src, "wb") as f:
-        f.write(raw_pdf(bodies))
+        f.write(bodies if isinstance(bodies, bytes) else raw_pdf(bodies))
     marked = os.path.join(work, slug + "-marked.pdf")
     out = os.path.join(work, slug + "-applied.pdf")
+    held = words_left(src, secrets)
+    check(len(held) == len(secrets), "%s: the file to redact holds only %s of %s" % (name, sorted(held), secrets))
     made = run([ZTREDACT, "mark", src, str(page), ",".join(str(v) for v in mark), marked])
     check(made.returncode == 0, "%s: mark: %s" % (name, made.stderr.decode()))
     applied = run([ZTREDACT, "apply", marked, out])
@@ -165,7 +309,9 @@ def check_case(work, name, bodies, page, mark, secrets):
     if applied.returncode != 0:
         return
     qcheck = run(["qpdf", "--check", out])
-    check(qcheck.returncode == 0, "%s: qpdf --check: %s" % (name, qcheck.stdout.decode()[-300:]))
+    # A file damaged before keeps its damage away from the mark.
+    check(qcheck.returncode == 0 or run(["qpdf", "--check", src]).returncode != 0,
+          "%s: qpdf --check: %s" % (name, qcheck.stdout.decode()[-300:]))
     with open(out, "rb") as f:
         raw = f.read()
     qdf = run(["qpdf", "--qdf", "--object-streams=disable", out, "-"]).stdout
@@ -173,6 +319,8 @@ def check_case(work, name, bodies, page, mark, secrets):
     shown = mutool_objects(out)
     check(len(shown) > 0, "%s: mutool show printed nothing" % name)
     read = " ".join(w[1] for w in pdftotext_words(out))
+    left = words_left(out, secrets)
+    check(not left, "%s: left in the saved file: %s" % (name, left))
     for secret in secrets:
         word = secret.encode()
         check(word not in raw, "%s: %s is in the raw bytes" % (name, secret))
@@ -190,13 +338,36 @@ def check_case(work, name, bodies, page, mark, secrets):
                                                               [w for w in after if w[1] == word[1]]))
 
 
+def damaged_soft_mask():
+    """A soft mask whose group, holding a word under the mark, has a stray ")"."""
+    group = stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>",
+                   text(100, 650, "MASKSECRET") + ") Tj")
+    return one_page("q /GS1 gs 0 0 612 792 re f Q\n" + KEEP,
+                    "/ExtGState << /GS1 << /SMask << /S /Luminosity /G 6 0 R >> >> >>", extra=[group])
+
+
+def check_refused(work, name, bodies, page, mark, message):
+    """The apply refuses with the message and writes no file."""
+    slug = re.sub(r"\W+", "-", name)
+    src, marked, out = (os.path.join(work, slug + suffix) for suffix in (".pdf", "-marked.pdf", "-applied.pdf"))
+    with open(src, "wb") as f:
+        f.write(raw_pdf(bodies))
+    run([ZTREDACT, "mark", src, str(page), ",".join(str(v) for v in mark), marked])
+    applied = run([ZTREDACT, "apply", marked, out])
+    check(applied.returncode != 0 and message in applied.stderr.decode(),
+          "%s: apply: exit %d, %s" % (name, applied.returncode, applied.stderr.decode()))
+    check(not os.path.exists(out), "%s: a refused apply wrote a file" % name)
+
+
 def main():
     for tool in ("qpdf", "pdftotext", "mutool"):
         check(shutil.which(tool) is not None, "%s is not installed" % tool)
     work = tempfile.mkdtemp(prefix="ztredact-leftover-")
     try:
-        for case in CASES + [whole_page_case()]:
+        for case in CASES + [whole_page_case()] + LAYERED:
             check_case(work, *case)
+        check_refused(work, "damaged soft-mask group", damaged_soft_mask(), 1, MARK,
+                      "the soft mask group of graphics state /GS1 (object 6) can't be read (its content is damaged)")
     finally:
         if os.environ.get("ZT_KEEP") is None:
             shutil.rmtree(work, ignore_errors=True)

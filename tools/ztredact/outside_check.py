@@ -13,7 +13,8 @@ pgfmanual.pdf. After each rewrite:
 - pdftoppm and mutool draw the page as before outside the areas and the boxes of
   the words that lost glyphs (and one pixel of a redacted image), grown by 2 px,
   compared with ImageMagick's compare -metric AE;
-- qpdf --check passes, the removed word is absent from the uncompressed file, and
+- qpdf --check passes, the removed word is absent from the uncompressed file and from every
+  stream of it decoded (stream_scan), and
   pdfinfo -struct-text of a tagged file no longer holds it;
 - pdfimages lists a redacted image as Flate data of the same size, zeros inside;
 - ztredact count finds nothing under the areas, and a second rewrite removes no glyph.
@@ -33,6 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "ztforms"))
 from checks import check, libreoffice, summary, without_dates  # noqa: E402
 from raw_pdf import raw_pdf  # noqa: E402
+from stream_scan import words_left  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
 
@@ -179,6 +181,8 @@ def verify(work, name, src, page, areas, extra_boxes=(), removed_word=None):
     if removed_word:
         plain = without_dates(run(["qpdf", "--qdf", "--object-streams=disable", out, "-"]).stdout)
         check(removed_word.encode() not in plain, "%s: %r is still in the file" % (name, removed_word))
+        left = words_left(out, [removed_word])
+        check(not left, "%s: %r is still in a stream of the file: %s" % (name, removed_word, left))
     return done, out
 
 

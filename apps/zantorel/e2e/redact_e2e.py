@@ -9,13 +9,14 @@ One start of the program on a three-page letter LibreOffice wrote ("Project Falc
   its notice; five lines with a repeat give "4 word(s) or phrase(s)".
 - "Find text and redact": "Falcon" and Enter marks 2 matches; the "Credit Cards" pattern
   marks 1; "Apply redactions" and Ctrl+S: pdftotext no longer finds Falcon nor 4111 but
-  keeps the rest, qpdf --check passes, and neither is left in a qpdf --qdf copy.
+  keeps the rest, qpdf --check passes, and neither is left in a qpdf --qdf copy nor in any
+  stream of the saved bytes decoded (tools/ztforms/stream_scan.py).
 - "Redaction Tool Properties": overlay codes (b)(6) then (b)(1)(A) in Courier; an area
   dragged over the picture with a held pointer (screenshot of the preview), applied and
   saved: pdftotext reads "(b)(1)(A), (b)(6)" there, and the picture's pixels under the
   mark are black in pdfimages -png.
 - "Mark Page Range" from page 2 to 3 (overlay text off again): the Tools page counts 2 marks, one Ctrl+Z takes
-  both; applied and saved, pdftotext -f 2 -l 3 finds nothing; Ctrl+Z and a save bring
+  both; applied and saved, pdftotext -f 2 -l 3 finds nothing nor the stream scan their words; Ctrl+Z and a save bring
   the text back.
 - texlive's VisualPSTricks.pdf: the rows of "Remove hidden information" hold the counts of
   `ztredact scan`; "Remove" and a save leave no metadata, scripts nor outlines (pdfinfo
@@ -24,9 +25,10 @@ One start of the program on a three-page letter LibreOffice wrote ("Project Falc
   dragged with the redaction tool is saved as a mark whose QuadPoints (qpdf --json) cover
   that area of the page.
 - "Redact pages" on the current page of a file that draws words left of and above its
-  MediaBox and fills a square right of it with a pattern whose cell holds a word: applied
-  and saved, none of the words is left in qpdf --qdf of the file; the second page keeps its
-  text.
+  MediaBox, fills a square right of it with a pattern whose cell holds a word and then
+  draws a form that paints with that pattern, and whose older revision holds the words:
+  applied and saved, none of the words is left in qpdf --qdf of the file nor in any stream
+  of its bytes decoded; the second page keeps its text.
 """
 import base64
 import json
@@ -42,6 +44,8 @@ from control_e2e import Client, Failure, RealPointer, check, quit_cleanly, run_c
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztforms"))
 from libreoffice_form import writer_pdf  # noqa: E402
+from raw_pdf import with_update  # noqa: E402
+from stream_scan import words_left  # noqa: E402
 
 LETTER = """<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -156,6 +160,8 @@ def to_screen(rect, x, y):
 
 
 def search_checks(c, letter, shots):
+    held = words_left(letter, ["Falcon", "4111"])
+    check(len(held) == 2, f"the letter's streams show only {sorted(held)} of Falcon and 4111")
     run(c, "redact.search")
     c.wait_until(lambda s: s["dialog"] == "RedactSearch", timeout=60)
     click_label(c, "Multiple words or phrases")
@@ -195,6 +201,8 @@ def search_checks(c, letter, shots):
         raw = f.read()
     for gone in (b"Falcon", b"4111"):
         check(gone not in raw, f"the qdf copy still holds {gone!r}")
+    left = words_left(letter, ["Falcon", "falcon", "4111"])
+    check(not left, f"the saved file still holds {left}")
 
 
 def properties_checks(c, proc, letter, picture, shots):
@@ -267,6 +275,8 @@ def page_range_checks(c, letter, shots):
     apply_all(c, 2)
     save(c)
     check(text_of(letter, 2, 3).strip() == "", f"pages 2 and 3 still read {text_of(letter, 2, 3)!r}")
+    left = words_left(letter, ["schedule", "budget"])
+    check(not left, f"the saved file still holds {left}")
     check("Dear colleagues" in text_of(letter, 1), "page 1 lost its text")
     check(tool("qpdf", "--check", letter).returncode == 0, "qpdf --check failed")
     c.key("Z", ["ctrl"])
@@ -351,26 +361,39 @@ def rotated_checks(c, rotated, shots):
     check(all(abs(g - a) <= 3 for g, a in zip(got, area)), f"the mark covers {got}, the drag went over {area}")
 
 
+# Words inside the MediaBox, left of it and above it, a square right of it filled with a
+# tiling pattern whose cell holds a word, and a form that paints with that pattern colour.
+OUTSIDE_CONTENT = ("BT /F1 12 Tf 100 650 Td (INSIDESECRET) Tj ET\nBT /F1 12 Tf -500 400 Td (OUTSIDESECRET) Tj ET\n"
+                   "BT /F1 12 Tf 100 900 Td (ABOVESECRET) Tj ET\n/Pattern cs /P1 scn 700 100 200 200 re f\n/Fm1 Do")
+
+
 def make_outside(root):
-    """One page that draws words inside its MediaBox, left of it and above it, and fills a
-    square right of it with a tiling pattern whose cell holds a word; a second page to keep."""
+    """One page of OUTSIDE_CONTENT, written again with one more line by an update; a second
+    page to keep."""
     def stream(entries, data):
         return "<< %s /Length %d >>\nstream\n%s\nendstream" % (entries, len(data), data)
     bodies = [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
-        "/Resources << /Font << /F1 4 0 R >> /Pattern << /P1 8 0 R >> >> >>",
+        "/Resources << /Font << /F1 4 0 R >> /Pattern << /P1 8 0 R >> /XObject << /Fm1 9 0 R >> >> >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        stream("", "BT /F1 12 Tf 100 650 Td (INSIDESECRET) Tj ET\nBT /F1 12 Tf -500 400 Td (OUTSIDESECRET) Tj ET\n"
-                   "BT /F1 12 Tf 100 900 Td (ABOVESECRET) Tj ET\n/Pattern cs /P1 scn 700 100 200 200 re f"),
+        stream("", OUTSIDE_CONTENT),
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
         stream("", "BT /F1 12 Tf 100 650 Td (The second page stays) Tj ET"),
         stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 40] /XStep 100 /YStep 40 "
                "/Resources << /Font << /F1 4 0 R >> >>", "BT /F1 10 Tf 5 15 Td (CELLSECRET) Tj ET"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>",
+               "0 0 50 50 re f BT /F1 12 Tf 100 500 Td (FORMSECRET) Tj ET"),
     ]
     path = os.path.join(root, "outside.pdf")
     write_pdf(path, bodies)
+    # An update writes the page's content again with one more line: the first revision
+    # keeps the words too.
+    with open(path, "rb") as f:
+        first = f.read()
+    with open(path, "wb") as f:
+        f.write(with_update(first, {5: stream("", OUTSIDE_CONTENT + "\nBT /F1 12 Tf 100 300 Td (LATERSECRET) Tj ET")}))
     return path
 
 
@@ -386,7 +409,8 @@ def outside_checks(c, outside, shots):
 
     def shown(s):
         return next(d for d in s["documents"] if d["doc"] == doc)
-    secrets = [b"INSIDESECRET", b"OUTSIDESECRET", b"ABOVESECRET", b"CELLSECRET"]
+    secrets = [b"INSIDESECRET", b"OUTSIDESECRET", b"ABOVESECRET", b"CELLSECRET", b"FORMSECRET", b"LATERSECRET"]
+
     def qdf_of(path):
         return subprocess.run(["qpdf", "--qdf", "--object-streams=disable", path, "-"], capture_output=True).stdout
     check(all(word in qdf_of(outside) for word in secrets), "the file to redact does not hold its words")
@@ -402,6 +426,9 @@ def outside_checks(c, outside, shots):
     qdf = qdf_of(outside)
     left = [word.decode() for word in secrets if word in qdf]
     check(not left, f"qpdf --qdf of the saved file still holds {left}")
+    # Every stream found in the saved bytes decoded: objects nothing references and older revisions too.
+    left = words_left(outside, [word.decode() for word in secrets])
+    check(not left, f"the saved file still holds {left}")
     check(text_of(outside, 1).strip() == "", f"page 1 still reads {text_of(outside, 1)!r}")
     check("The second page stays" in text_of(outside, 2), "the second page lost its text")
 

@@ -250,25 +250,66 @@ TEST(FormsUnderRedaction, ReleasedNamesLeaveInheritedResourcesNoPageStillDraws) 
     }
 }
 
+// Pages 1 and 2 inherit an image and form 8; page 1 draws the image under the area,
+// page 2 draws form 8, which resolves its names in the same dictionary.
+cos::Document inherited_with_form(const std::string& form, const std::string& data, const std::string& more = "",
+                                  std::vector<Body> extra = {}) {
+    std::vector<Body> objects{
+        {"<< /Type /Catalog /Pages 2 0 R >>"},
+        {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources << /XObject << /Im 5 0 R /Fm 8 0 R " + more +
+         " >> >> >>"},
+        {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>"},
+        {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R >>"},
+        {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+         std::string(1, '\x80')},
+        {"<< >>", "q 10 0 0 10 0 0 cm /Im Do Q"},
+        {"<< >>", "/Fm Do"},
+        {form, data}};
+    for (Body& b : extra) objects.push_back(std::move(b));
+    return open_pdf(objects);
+}
+
+// A damaged form elsewhere draws at most the names its bytes hold: the released image
+// leaves the inherited resources unless those bytes name it.
+TEST(FormsUnderRedaction, ADamagedFormDrawsOnlyTheNamesItsBytesHold) {
+    const std::string flate = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode >>";
+    const std::string plain = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>";
+    for (const auto& [form, data, stays] : {std::tuple{flate, std::string("not flate"), false},
+                                            std::tuple{flate, std::string("/Im Do (not flate"), true},
+                                            std::tuple{plain, std::string("0 g ] /Im Do"), true},
+                                            std::tuple{plain, std::string("0 g ] 1 g"), false}}) {
+        SCOPED_TRACE(data);
+        cos::Document doc = inherited_with_form(form, data);
+        RedactionSummary summary;
+        auto page = rewrite_marked_page(doc, 0, std::vector<Rect>{{0, 0, 20, 20}}, summary);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(prune_inherited_xobject_names(doc, page->released_objects));
+        const cos::Dictionary node = object_dict(doc, 2);
+        const cos::Dictionary xobjects =
+            doc.resolved_dictionary(*doc.resolved_dictionary(*node.get("Resources"))->get("XObject")).value();
+        EXPECT_EQ(xobjects.contains_key("Im"), stays);
+    }
+}
+
 TEST(FormsUnderRedaction, AnUndecidableUseRefusesThePrune) {
-    // The second page draws a form without resources of its own that doesn't decode.
-    cos::Document doc = open_pdf(
-        {{"<< /Type /Catalog /Pages 2 0 R >>"},
-         {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources << /XObject << /Im 5 0 R /Fm 8 0 R >> >> >>"},
-         {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>"},
-         {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R >>"},
-         {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
-          std::string(1, '\x80')},
-         {"<< >>", "q 10 0 0 10 0 0 cm /Im Do Q"},
-         {"<< >>", "/Fm Do"},
-         {"<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode >>", "not flate"}});
+    // The second page draws forms without resources of their own, nested deeper than
+    // they are read.
+    std::string more;
+    std::vector<Body> chain;
+    for (std::uint32_t i = 0; i < kMaxFormDepth + 1; ++i) {
+        more += "/N" + std::to_string(i) + " " + std::to_string(9 + i) + " 0 R ";
+        chain.push_back({"<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>", "/N" + std::to_string(i + 1) + " Do"});
+    }
+    cos::Document doc =
+        inherited_with_form("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>", "/N0 Do", more, std::move(chain));
     RedactionSummary summary;
     auto page = rewrite_marked_page(doc, 0, std::vector<Rect>{{0, 0, 20, 20}}, summary);
     ASSERT_TRUE(page);
     const auto pruned = prune_inherited_xobject_names(doc, page->released_objects);
     ASSERT_FALSE(pruned);
     EXPECT_EQ(pruned.error().message(),
-              "redaction could not be verified: 1 item(s) were still found under the marks, so nothing was changed");
+              "page 2 draws forms nested too deeply to tell whether it still draws what the redaction removed, so "
+              "nothing was changed");
 }
 
 }  // namespace

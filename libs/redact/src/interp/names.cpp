@@ -1,6 +1,7 @@
 // Areas, clips and optional content tests of the interpreter, and the bookkeeping of
 // XObject resource names: fresh names, names a rewritten content no longer draws,
-// and names of released objects pruned from inherited resource dictionaries.
+// and names of released objects pruned from inherited resource dictionaries (a page
+// or form whose content is damaged draws the names its bytes hold).
 #include <algorithm>
 #include <unordered_set>
 
@@ -36,6 +37,34 @@ void drop_unnamed(Dictionary& dict, std::span<const std::string> names, std::spa
             if (const auto name = op.name_operand(index)) used.emplace(*name);
     for (const std::string& name : names)
         if (!used.contains(name)) dict.remove(name);
+}
+
+// What a reader of a stream that doesn't decode whole may find names in: its bytes as
+// far as they decode, and as they stand.
+std::vector<base::ByteVec> bytes_as_they_go(const cos::Document& document, const cos::Stream& stream) {
+    std::vector<base::ByteVec> out;
+    if (auto data = stream.decoded_data_limited(document.decode_limit())) out.push_back(std::move(*data));
+    out.emplace_back(stream.raw_data().begin(), stream.raw_data().end());
+    return out;
+}
+
+// The same for each content stream of a page whose content can't be read.
+std::vector<base::ByteVec> page_bytes_as_they_go(const cos::Document& document, const Dictionary* page) {
+    std::vector<base::ByteVec> out;
+    const Object* contents = page ? page->get("Contents") : nullptr;
+    if (!contents) return out;
+    const cos::ObjectRef followed = document.resolve(*contents);
+    std::vector<Object> items;
+    if (const cos::Array* list = followed->as_array())
+        items.assign(list->begin(), list->end());
+    else
+        items.push_back(*contents);
+    for (const Object& item : items) {
+        const cos::ObjectRef object = document.resolve(item);
+        if (const cos::Stream* stream = object->as_stream())
+            for (base::ByteVec& bytes : bytes_as_they_go(document, *stream)) out.push_back(std::move(bytes));
+    }
+    return out;
 }
 
 geom::Point mapped(const geom::Matrix& m, double x, double y) { return m.transform_point(x, y); }
@@ -138,14 +167,20 @@ void drop_stale_property_names(cos::Dictionary& properties, std::span<const std:
 XObjectUse content_uses_xobject(const cos::Document& document, std::span<const base::ByteVec> pieces,
                                 const cos::Dictionary& xobjects, std::string_view name, std::uint64_t depth,
                                 std::unordered_set<cos::ObjectId>& visited) {
-    const auto operations = parse_pieces(pieces);
-    if (!operations) return XObjectUse::Undecided;
-    for (const Operation& op : *operations) {
-        if (!op.is("Do")) continue;
-        const auto drawn = op.name_operand(0);
-        if (!drawn) continue;
-        if (*drawn == name) return XObjectUse::Yes;
-        const Object* entry = xobjects.get(*drawn);
+    // A damaged content draws, for a reader that reads past the damage, at most the
+    // names its bytes hold.
+    std::vector<std::string> drawn;
+    if (const auto operations = parse_pieces(pieces)) {
+        for (const Operation& op : *operations)
+            if (const auto operand = op.is("Do") ? op.name_operand(0) : std::nullopt) drawn.emplace_back(*operand);
+    } else {
+        const std::unordered_set<std::string> tokens =
+            name_tokens(base::ByteView(content::join_lines_with_offsets(pieces).bytes));
+        drawn.assign(tokens.begin(), tokens.end());
+    }
+    for (const std::string& drawn_name : drawn) {
+        if (drawn_name == name) return XObjectUse::Yes;
+        const Object* entry = xobjects.get(drawn_name);
         const auto id = entry ? entry->as_reference() : std::nullopt;
         if (!id) continue;
         const cos::ObjectRef object = document.get_object(id->number);
@@ -154,9 +189,9 @@ XObjectUse content_uses_xobject(const cos::Document& document, std::span<const b
         if (!visited.insert(*id).second) continue;
         if (depth >= kMaxFormDepth) return XObjectUse::Undecided;
         auto data = stream->decoded_data_strict_limited(document.decode_limit());
-        if (!data) return XObjectUse::Undecided;
-        const base::ByteVec& inner = *data;
-        const XObjectUse use = content_uses_xobject(document, std::span(&inner, 1), xobjects, name, depth + 1, visited);
+        const std::vector<base::ByteVec> inner = data ? std::vector<base::ByteVec>{std::move(*data)}
+                                                      : bytes_as_they_go(document, *stream);
+        const XObjectUse use = content_uses_xobject(document, inner, xobjects, name, depth + 1, visited);
         if (use != XObjectUse::No) return use;
     }
     return XObjectUse::No;
@@ -233,18 +268,22 @@ RedactResult<void> prune_inherited_xobject_names(cos::Document& document, std::s
             const cos::ObjectRef page_object = document.get_object(page.number);
             const Dictionary* page_dict = page_object->as_dictionary();
             auto pieces = read_page_contents(document, page_dict ? *page_dict : Dictionary(), page_index(page));
-            if (!pieces) return std::unexpected(pieces.error());
-            contents.push_back(piece_bytes(*pieces));
+            contents.push_back(pieces ? piece_bytes(*pieces) : page_bytes_as_they_go(document, page_dict));
         }
         bool removed = false;
         for (const std::string& name : candidates) {
             XObjectUse use = XObjectUse::No;
-            for (const auto& pieces : contents) {
+            std::size_t drawing = 0;
+            for (; drawing < contents.size(); ++drawing) {
                 std::unordered_set<cos::ObjectId> visited;
-                use = content_uses_xobject(document, pieces, xobjects, name, 0, visited);
+                use = content_uses_xobject(document, contents[drawing], xobjects, name, 0, visited);
                 if (use != XObjectUse::No) break;
             }
-            if (use == XObjectUse::Undecided) return std::unexpected(RedactError::unverified(1));
+            if (use == XObjectUse::Undecided)
+                return std::unexpected(RedactError::message_text(
+                    "page " + std::to_string(page_index(owner.pages[drawing]) + 1) +
+                    " draws forms nested too deeply to tell whether it still draws what the redaction removed, so "
+                    "nothing was changed"));
             if (use == XObjectUse::No) {
                 xobjects.remove(name);
                 removed = true;

@@ -122,6 +122,11 @@ ContentRewrite ContentRun::run(std::span<const base::ByteVec> pieces) {
     for (const OpenSection& section : sections_)
         if (section.lost_glyphs) strip_alternate_texts(section);
     drop_unused_pattern_colours();
+    strip_type3_procedures();
+    if (interp_.failed) {
+        result_.unreadable = true;
+        return std::move(result_);
+    }
     for (std::size_t p = 0; p < outputs_.size(); ++p) {
         for (const Operation& op : outputs_[p])
             if (const auto named = named_resource(op)) result_.used_names[named->first].emplace(named->second);
@@ -190,8 +195,9 @@ void ContentRun::process(const Operation& op) {
         held_clip_ = false;
     }
     if (one_of(kColour, op.op)) return pattern_colour(op);
-    // Text, image masks and forms may paint with the colours in force.
-    if (op.is("Do")) pattern_used(true, true);
+    if (op.is("gs")) return graphics_state(op);
+    // Text, image masks and forms may paint with the colours in force; a form only
+    // when the copy kept of it still does (xobject).
     if (op.inline_image) pattern_used(true, false);
     if (op.inline_image) return inline_image(op);
     if (op.is("Do")) return xobject(op);
@@ -344,10 +350,14 @@ void ContentRun::xobject(const Operation& op) {
     const auto name = op.name_operand(0);
     const cos::Object* entry = name ? xobjects_.get(*name) : nullptr;
     const auto id = entry ? entry->as_reference() : std::nullopt;
-    if (!id) return emit(op);
+    const auto kept_whole = [&] {
+        pattern_used(true, true);
+        emit(op);
+    };
+    if (!id) return kept_whole();
     const cos::ObjectRef object = document_.get_object(id->number);
     const cos::Stream* stream = object->as_stream();
-    if (!stream) return emit(op);
+    if (!stream) return kept_whole();
     const cos::Object* oc = stream->dict.get("OC");
     if (oc && oc_is_hidden(document_, interp_.hidden_groups, *oc)) {
         if (interp_.count_only) return emit(op);
@@ -358,10 +368,13 @@ void ContentRun::xobject(const Operation& op) {
     const auto subtype = stream->dict.get_name("Subtype");
     if (subtype == "Form") return form_xobject(op, *id, *stream);
     if (subtype == "Image") return image_xobject(op, *id, *stream);
-    emit(op);
+    kept_whole();
 }
 
 void ContentRun::image_xobject(const Operation& op, cos::ObjectId id, const cos::Stream& image) {
+    // An image mask paints with the fill colour, wholly or redacted.
+    if (const cos::Object* mask = image.dict.get("ImageMask"); mask && mask->as_bool() == true)
+        pattern_used(true, false);
     const std::vector<geom::Rect>& areas = interp_.areas;
     const geom::Rect rect = geom::Rect{0, 0, 1, 1}.transform(state_.ctm);
     if (interp_.count_only || !any_area_overlaps(areas, rect)) return emit(op);

@@ -22,6 +22,8 @@ struct TextState {
     double leading = 0;
     double rise = 0;
     bool vertical = false;
+    // The font's resource name, when it is a Type 3 font.
+    std::optional<std::string> type3;
 };
 
 struct GraphicsState {
@@ -30,6 +32,10 @@ struct GraphicsState {
     // The pattern colours in force, as indices into the run's pattern colour list.
     std::optional<std::size_t> fill_pattern;
     std::optional<std::size_t> stroke_pattern;
+    // No colour operation of this content set the colour yet: painting uses the colour
+    // of whatever drew the content (a form paints with its caller's pattern colour).
+    bool inherited_fill = true;
+    bool inherited_stroke = true;
 };
 
 // An scn or SCN of the output that sets a pattern colour, and whether an operation the
@@ -47,6 +53,36 @@ struct PatternRewrite {
     enum class Kind : std::uint8_t { Unchanged, Replaced, Refused };
     Kind kind = Kind::Unchanged;
     std::string name;  // Replaced: the copy's resource name
+};
+
+// What rewriting the content of one form (or soft-mask group) gave.
+struct FormCopy {
+    enum class Kind : std::uint8_t { Unchanged, Replaced, Unreadable, Failed };
+    Kind kind = Kind::Unchanged;
+    cos::ObjectId id;     // Replaced: the copy
+    std::string problem;  // Unreadable: why, for a refusal
+    bool paints_inherited_fill = false;
+    bool paints_inherited_stroke = false;
+
+    static FormCopy unreadable(std::string why) {
+        FormCopy out;
+        out.kind = Kind::Unreadable;
+        out.problem = std::move(why);
+        return out;
+    }
+    static FormCopy failed() {
+        FormCopy out;
+        out.kind = Kind::Failed;
+        return out;
+    }
+};
+
+// A graphics state with a soft mask met under one CTM, and the name of its copy (none
+// when its group kept everything).
+struct MaskCopy {
+    std::string name;
+    geom::Matrix ctm;
+    std::optional<std::string> copy;
 };
 
 // Whether the painting operator fills (or strokes) its path.
@@ -108,8 +144,17 @@ private:
     void drop_unused_pattern_colours();
 
     // forms.cpp
+    // The form's content interpreted from the CTM; a changed one stored as a new
+    // stream (counted as a form rewritten), its results joined to this run's.
+    FormCopy copy_form(cos::ObjectId id, const cos::Stream& form, const geom::Matrix& ctm);
     void form_xobject(const content::Operation& op, cos::ObjectId id, const cos::Stream& form);
     void drop_form(const content::Operation& op, cos::ObjectId id);
+    void graphics_state(const content::Operation& op);
+
+    // type3.cpp
+    // Type 3 fonts that lost glyphs get copies without the procedures of the codes no
+    // kept text shows, named by this content's Tf operations instead.
+    void strip_type3_procedures();
 
     Interpreter& interp_;
     cos::Document& document_;
@@ -121,6 +166,12 @@ private:
     geom::Matrix base_ctm_;
     std::vector<PatternColour> pattern_colours_;
     std::optional<cos::Dictionary> properties_;
+    std::optional<cos::Dictionary> graphics_states_;
+    std::vector<MaskCopy> mask_copies_;
+    // Codes of Type 3 fonts, by resource name, that the output shows and that lost
+    // glyphs.
+    std::unordered_map<std::string, std::unordered_set<std::uint32_t>> type3_kept_;
+    std::unordered_map<std::string, std::unordered_set<std::uint32_t>> type3_removed_;
 
     GraphicsState state_;
     std::vector<GraphicsState> saved_;

@@ -38,6 +38,7 @@ void append_tj_adjustment(cos::Array& list, double n) {
 }
 
 struct Glyph {
+    std::uint32_t code = 0;
     std::size_t start = 0;
     std::size_t end = 0;
     double advance = 0;
@@ -95,6 +96,7 @@ void ContentRun::select_font(std::string_view name) {
         const Object* entry = fonts_.get(name);
         const auto dict = entry ? document_.resolved_dictionary(*entry) : std::nullopt;
         CachedFont loaded;
+        loaded.type3 = dict && dict->get_name("Subtype") == "Type3";
         if (dict) {
             loaded.font = std::make_shared<const fonts::PdfFont>(fonts::PdfFont::load(document_, *dict));
             // A writing mode that can't be read is taken as vertical.
@@ -107,6 +109,7 @@ void ContentRun::select_font(std::string_view name) {
     }
     state_.text.font = cached->second.font;
     state_.text.vertical = cached->second.vertical;
+    state_.text.type3 = cached->second.type3 ? std::optional<std::string>(key) : std::nullopt;
 }
 
 bool ContentRun::glyph_removed(const geom::Rect& box, const geom::Point& origin) const {
@@ -195,6 +198,7 @@ void ContentRun::show_text(const Operation& op) {
             const geom::Rect box = geom::Rect{0, font.descent, w0, font.ascent}.transform(trm);
             const geom::Point origin = trm.transform_point(0, 0);
             Glyph g;
+            g.code = code.code;
             g.text_matrix = text_matrix_;
             g.start = offset;
             g.end = offset + code.length;
@@ -204,6 +208,8 @@ void ContentRun::show_text(const Operation& op) {
             offset = g.end;
             text_matrix_ = geom::Matrix::multiply(geom::Matrix::translate(g.advance * t.horizontal_scaling, 0), text_matrix_);
         }
+        if (t.type3 && !interp_.count_only)
+            for (const Glyph& g : glyphs) (g.removed ? type3_removed_ : type3_kept_)[*t.type3].insert(g.code);
         std::string buffer;
         const auto flush = [&] {
             if (buffer.empty()) return;

@@ -81,6 +81,7 @@ void ContentRun::pattern_colour(const Operation& op) {
     const bool stroke = std::isupper(static_cast<unsigned char>(op.op.front())) != 0;
     std::optional<std::size_t>& slot = stroke ? state_.stroke_pattern : state_.fill_pattern;
     slot.reset();
+    (stroke ? state_.inherited_stroke : state_.inherited_fill) = false;
     if ((op.is("scn") || op.is("SCN")) && !op.operands.empty() && op.operands.back().as_name()) {
         pattern_colours_.push_back({piece_, outputs_[piece_].size() - 1, op, false});
         slot = pattern_colours_.size() - 1;
@@ -88,6 +89,8 @@ void ContentRun::pattern_colour(const Operation& op) {
 }
 
 void ContentRun::pattern_used(bool fill, bool stroke) {
+    if (fill && state_.inherited_fill) result_.paints_inherited_fill = true;
+    if (stroke && state_.inherited_stroke) result_.paints_inherited_stroke = true;
     if (fill && state_.fill_pattern) pattern_colours_[*state_.fill_pattern].used = true;
     if (stroke && state_.stroke_pattern) pattern_colours_[*state_.stroke_pattern].used = true;
 }

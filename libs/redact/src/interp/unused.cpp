@@ -14,6 +14,44 @@ using content::Operation;
 using cos::Dictionary;
 using cos::Object;
 
+bool is_name_end(std::uint8_t c) {
+    return c <= ' ' || c == '/' || c == '[' || c == ']' || c == '<' || c == '>' || c == '(' || c == ')' || c == '{' ||
+           c == '}' || c == '%';
+}
+
+int hex_value(std::uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::unordered_set<std::string> name_tokens(base::ByteView bytes) {
+    std::unordered_set<std::string> out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '/') continue;
+        std::string name;
+        std::size_t j = i + 1;
+        for (; j < bytes.size() && !is_name_end(bytes[j]); ++j) {
+            const int high = bytes[j] == '#' && j + 2 < bytes.size() ? hex_value(bytes[j + 1]) : -1;
+            const int low = high >= 0 ? hex_value(bytes[j + 2]) : -1;
+            if (low >= 0) {
+                name.push_back(static_cast<char>(high * 16 + low));
+                j += 2;
+            } else {
+                name.push_back(static_cast<char>(bytes[j]));
+            }
+        }
+        if (!name.empty()) out.insert(std::move(name));
+        i = j - 1;
+    }
+    return out;
+}
+
+namespace {
+
 constexpr std::size_t kFont = 0, kXObject = 1, kPattern = 2, kShading = 3, kExtGState = 4, kProperties = 5;
 
 struct UsedNames {
@@ -29,16 +67,31 @@ struct ResourceLookup {
 bool collect_name(const ResourceLookup& lookup, std::size_t kind, std::string_view name, std::uint64_t depth,
                   UsedNames& used);
 
-// Reads a content that resolves its names in the same dictionary; false when it
-// can't be read whole.
+// A content that can't be read whole still draws, for a reader that reads past the
+// damage, with any name its bytes hold: each resource whose name appears in them
+// counts as used (its bytes decoded as far as they go, and as they stand). Names
+// nowhere in its bytes it can't give, so one damaged content doesn't keep every other
+// resource of the page.
+bool collect_damaged(const ResourceLookup& lookup, const cos::Stream& stream, std::uint64_t depth, UsedNames& used) {
+    std::unordered_set<std::string> names = name_tokens(stream.raw_data());
+    if (const auto decoded = stream.decoded_data_limited(lookup.document.decode_limit()))
+        names.merge(name_tokens(base::ByteView(*decoded)));
+    for (const std::string& name : names)
+        for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k)
+            if (lookup.dicts[k].contains_key(name) && !collect_name(lookup, k, name, depth + 1, used)) return false;
+    return true;
+}
+
+// Reads a content that resolves its names in the same dictionary; false when it is
+// nested too deeply to be read.
 bool collect_nested(const ResourceLookup& lookup, cos::ObjectId id, const cos::Stream& stream, std::uint64_t depth,
                     UsedNames& used) {
     if (!used.visited.insert(id).second) return true;
     if (depth >= kMaxFormDepth) return false;
     auto data = stream.decoded_data_strict_limited(lookup.document.decode_limit());
-    if (!data) return false;
+    if (!data) return collect_damaged(lookup, stream, depth, used);
     const content::ParsedContent parsed = content::parse_content_from_vec(*data);
-    if (parsed.skipped != 0 || parsed.limit_message) return false;
+    if (parsed.skipped != 0 || parsed.limit_message) return collect_damaged(lookup, stream, depth, used);
     for (const Operation& op : parsed.operations)
         if (const auto named = named_resource(op); named && !collect_name(lookup, named->first, named->second, depth + 1, used))
             return false;
@@ -150,11 +203,15 @@ cos::Dictionary resources_after_rewrite(const cos::Document& document, cos::Dict
         drop_stale_property_names(properties, rewrite.released_properties, new_pieces);
         resources.set("Properties", Object::from_dictionary(std::move(properties)));
     }
-    if (!rewrite.added_patterns.empty()) {
-        Dictionary patterns = resource_subdictionary(document, resources, "Pattern");
-        for (const auto& [name, id] : rewrite.added_patterns) patterns.set(name, Object::reference(id));
-        resources.set("Pattern", Object::from_dictionary(std::move(patterns)));
-    }
+    const auto add_names = [&](std::string_view key, std::span<const std::pair<std::string, cos::ObjectId>> added) {
+        if (added.empty()) return;
+        Dictionary dict = resource_subdictionary(document, resources, key);
+        for (const auto& [name, id] : added) dict.set(name, Object::reference(id));
+        resources.set(std::string(key), Object::from_dictionary(std::move(dict)));
+    };
+    add_names("Pattern", rewrite.added_patterns);
+    add_names("ExtGState", rewrite.added_graphics_states);
+    add_names("Font", rewrite.added_fonts);
     return without_unused_resources(document, std::move(resources), rewrite.used_names);
 }
 

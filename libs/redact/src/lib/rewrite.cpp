@@ -37,6 +37,14 @@ RedactResult<Object> replaced_piece(cos::Document& document, const Object& item,
     return Object::reference(*id);
 }
 
+// The refusal of a run whose result can't be used: what it met, or the page's content.
+RedactError unreadable(const Interpreter& interpreter, std::uint64_t index) {
+    if (interpreter.refusal)
+        return RedactError::message_text("page " + std::to_string(index + 1) + ": " + *interpreter.refusal +
+                                         "; nothing was redacted");
+    return RedactError::unreadable_content(index + 1);
+}
+
 }  // namespace
 
 RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std::uint64_t index,
@@ -53,7 +61,7 @@ RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std
     interpreter.page_area = options.page_area;
     interpreter.hidden_groups = options.hidden_groups;
     ContentRewrite rewrite = interpreter.rewrite(document, before, resources, geom::Matrix::identity());
-    if (rewrite.unreadable) return std::unexpected(RedactError::unreadable_content(index + 1));
+    if (rewrite.unreadable) return std::unexpected(unreadable(interpreter, index));
     if (rewrite.vertical_text) return std::unexpected(RedactError::vertical_text(index + 1));
 
     MarkedPageRewrite out;
@@ -121,7 +129,7 @@ RedactResult<std::uint64_t> count_hits(const cos::Document& document, std::uint6
     cos::Document reading = document;
     const ContentRewrite counted =
         interpreter.rewrite(reading, shown, page_resources(document, page->dict), geom::Matrix::identity());
-    if (counted.unreadable) return std::unexpected(RedactError::unreadable_content(index + 1));
+    if (counted.unreadable) return std::unexpected(unreadable(interpreter, index));
     return counted.hits;
 }
 

@@ -12,9 +12,11 @@
 // counts the glyphs and inline images that would still be removed.
 //
 // A tiling pattern that fills a path lying partly under an area is rewritten as forms
-// are, its cell without what its tiles put under the area, under a fresh name. Not
-// entered: Type 3 glyph procedures and soft-mask groups. What they draw goes, or is
-// clipped, with the path or glyph that paints them.
+// are, its cell without what its tiles put under the area, under a fresh name. The
+// group of a soft mask set by a graphics state is rewritten like a form, and the state
+// copied under a fresh name; one that can't be read refuses the run (`refusal`). A
+// content that removed Type 3 glyphs selects a copy of the font without the procedures
+// that no code it still shows draws.
 #pragma once
 
 #include <array>
@@ -76,6 +78,12 @@ struct ContentRewrite {
     // Pattern names the new content paints with, to be added to the resources'
     // Pattern dictionary: rewritten copies of tiling patterns.
     std::vector<std::pair<std::string, cos::ObjectId>> added_patterns;
+    // ExtGState names the new content sets: copies of graphics states whose soft-mask
+    // group was rewritten.
+    std::vector<std::pair<std::string, cos::ObjectId>> added_graphics_states;
+    // Font names the new content selects: copies of Type 3 fonts without the glyph
+    // procedures of glyphs removed.
+    std::vector<std::pair<std::string, cos::ObjectId>> added_fonts;
     // Names a removed or replaced Do drew through.
     std::vector<std::string> released_names;
     // Properties names whose marked-content sequences lost glyphs: the new content
@@ -88,6 +96,10 @@ struct ContentRewrite {
     ResourceNames used_names;
     // Count-only mode: the glyphs and inline images that would have been removed.
     std::uint64_t hits = 0;
+    // A kept operation paints with the fill or stroke colour the content started with:
+    // a form drawn with a pattern colour in force keeps that pattern in use.
+    bool paints_inherited_fill = false;
+    bool paints_inherited_stroke = false;
     // Vertical-writing text was shown while areas were pending.
     bool vertical_text = false;
     // The content could not be read whole (damaged, nested too deeply in marked
@@ -96,7 +108,7 @@ struct ContentRewrite {
 
     bool changes_resources() const noexcept {
         return !added_names.empty() || !released_names.empty() || !released_properties.empty() ||
-               !added_patterns.empty();
+               !added_patterns.empty() || !added_graphics_states.empty() || !added_fonts.empty();
     }
 };
 
@@ -104,6 +116,7 @@ struct ContentRewrite {
 struct CachedFont {
     std::shared_ptr<const fonts::PdfFont> font;
     bool vertical = false;
+    bool type3 = false;
 };
 
 // The state of one page run, shared by the nested runs of the forms drawn on it.
@@ -138,6 +151,9 @@ public:
     // Set when the budget ran out or a nested form's result can't be trusted; every
     // later result of the run is unreadable.
     bool failed = false;
+    // Why the run failed, when something it met can't be redacted safely: names the
+    // object and what is wrong with it.
+    std::optional<std::string> refusal;
 
     bool is_open(cos::ObjectId id) const noexcept;
     // Enters a form or pattern cell, and leaves the innermost one.
@@ -193,24 +209,32 @@ cos::Dictionary resources_after_rewrite(const cos::Document& document, cos::Dict
 // Properties name that a content no longer uses. A name is used when the content's
 // operations give it (`used`), or a form, tiling pattern or Type 3 font it uses that has
 // no resources of its own (its names resolve in the same dictionary) names it. When
-// such a content can't be read whole (damaged, nested too deeply), nothing is removed.
+// such a content is damaged, every name its bytes hold counts as used (a reader that
+// reads past the damage can give no other); nested too deeply, nothing is removed.
 // An unused graphics state that only sets numbers and modes stays: it draws nothing,
 // and readers judge from it whether the page blends.
 cos::Dictionary without_unused_resources(const cos::Document& document, cos::Dictionary resources,
                                          const ResourceNames& used);
 
+// Every name token of the bytes (#xx escapes decoded), wherever it stands: in an
+// operand, a string or a damaged stretch alike. What a damaged content could still
+// name for a reader that reads past the damage.
+std::unordered_set<std::string> name_tokens(base::ByteView bytes);
+
 enum class XObjectUse : std::uint8_t { No, Yes, Undecided };
 
 // Whether the pieces draw the name, directly or through forms without resources of
-// their own that resolve names in the same dictionary. Undecided when such a form is
-// nested too deeply or does not decode, or the pieces are damaged.
+// their own that resolve names in the same dictionary. Damaged pieces or forms draw
+// the names their bytes hold (name_tokens); undecided when such a form is nested too
+// deeply.
 XObjectUse content_uses_xobject(const cos::Document& document, std::span<const base::ByteVec> pieces,
                                 const cos::Dictionary& xobjects, std::string_view name, std::uint64_t depth,
                                 std::unordered_set<cos::ObjectId>& visited);
 
 // After every page of an operation: removes from inherited resource dictionaries
 // (of page-tree nodes and pages) the names of released objects that no page below
-// still draws. Unreadable page content, or a use that can't be decided, refuses.
+// still draws. A page whose content can't be read draws the names its bytes hold; a
+// use that can't be decided (forms nested too deeply) refuses, naming the page.
 RedactResult<void> prune_inherited_xobject_names(cos::Document& document, std::span<const cos::ObjectId> released);
 
 }  // namespace zantorel::redact
