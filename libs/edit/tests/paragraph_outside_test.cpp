@@ -617,7 +617,7 @@ TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne
         std::string_view read_from = {};  // where pdftotext's paragraph begins, as in the original page
     };
     const Case cases[] = {{kXyguide, 0, "Abstract XY-pic", "package", "bundle"},
-                          {kXyguide, 1, "The \uFB01rst section", "describes ", ""},
+                          {kXyguide, 1, "The first section", "describes ", ""},
                           {kPgfManual, 199, "(no default) Sets the line cap", "the line", "the whole line", "Sets"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start));
