@@ -34,6 +34,9 @@ import sys
 import tempfile
 import unicodedata
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "textcoverage"))
+from text_coverage import mutool_pages, page_count  # noqa: E402
+
 ROOT = "/usr/share/doc/texlive-doc"
 CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "word_corpus.txt")
 REQUIRED = 0.99
@@ -103,28 +106,6 @@ def run(cmd, timeout=900):
     return p.returncode, p.stdout.decode("utf-8", errors="replace"), p.stderr.decode("utf-8", errors="replace")
 
 
-def page_count(path):
-    code, out, _ = run(["pdfinfo", path])
-    for line in out.splitlines():
-        if line.startswith("Pages:"):
-            return int(line.split()[1])
-    return 0
-
-
-def mupdf_pages(path, count, tmp, index):
-    pattern = os.path.join(tmp, "%02d-%%d.txt" % index)
-    # mutool reports errors it recovered from with a failure status; the pages it wrote count.
-    run(["mutool", "draw", "-q", "-F", "txt", "-o", pattern, path])
-    pages = []
-    for p in range(1, count + 1):
-        try:
-            with open(pattern % p, encoding="utf-8", errors="replace") as f:
-                pages.append(f.read())
-        except OSError:
-            pages.append("")
-    return pages
-
-
 def editor_reading(ztedit, path, page):
     code, out, err = run([ztedit, "paragraphs", path, str(page), "--json", "--deep"])
     if code != 0:
@@ -162,7 +143,9 @@ def measure(args, tmp, index, pages, path):
     reference = whole.split("\f")
     if code != 0 or count != len(numbers) or len(reference) < count:
         return [(path, 0, 0, 0, [], [], "pdftotext or pdfinfo: %s" % err.strip())]
-    mupdf = mupdf_pages(copy, count, tmp, index)
+    mupdf = mutool_pages(copy, count, 900)
+    if mupdf is None:
+        return [(path, 0, 0, 0, [], [], "mutool draw timed out")]
     exported, problem = export_reading(args.ztexport, copy, count)
     if exported is None:
         return [(path, 0, 0, 0, [], [], "ztexport items: " + problem)]
