@@ -8,9 +8,14 @@
 - `check` fails on pages that show the words to one reader only: the same words written
   in that subset by hand (pdftotext reads "uixotic ebras", pdftoppm draws no Q) and words
   drawn in white (pdftotext reads them, pdftoppm draws nothing).
+- btxdoc's TeX fonts draw "ff", "fi" and "ffi" with one glyph each: its paragraphs read
+  the letters and are all editable, and one holding "differences" rewritten with more
+  such words passes `rewrite --check` in the page's own font and reads back in pdftotext.
+- A paragraph with a code its font gives no text for is refused by `rewrite`.
 - An image replaced with `image ... replace --check` is checked in the saved file, whose
   objects are numbered afresh.
 """
+import json
 import os
 import subprocess
 import sys
@@ -68,6 +73,29 @@ def main():
         check(r.returncode != 0 and problem in r.stderr, f"check of the {name} words: {r.stdout}{r.stderr}")
     r = run(ztedit, "check", BTXDOC, "1", "This document will be expanded")
     check(r.returncode == 0, f"check of the page's own words: {r.stdout}{r.stderr}")
+
+    paragraphs = json.loads(run(ztedit, "paragraphs", BTXDOC, "1", "--json").stdout)
+    differences = [p for p in paragraphs if "the differences between" in p["text"]]
+    check(differences and all(p["editable"] for p in paragraphs),
+          "btxdoc's paragraphs read their ligatures: " + " | ".join(p["text"] for p in paragraphs))
+    if differences:
+        text = differences[0]["text"].replace("the differences between", "the differences, effects and difficulties of")
+        number = str(paragraphs.index(differences[0]) + 1)
+        out = os.path.join(root, "ligatures.pdf")
+        r = run(ztedit, "rewrite", BTXDOC, "1", number, text, out, "--check")
+        check(r.returncode == 0 and "its own font" in r.stdout and "check: ok" in r.stdout,
+              f"rewrite of the paragraph with ligatures: {r.stdout}{r.stderr}")
+        read = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout
+        check("differences, effects and difficulties of" in " ".join(read.split()), f"pdftotext of it: {read[:600]!r}")
+
+    unread = with_words_added(root, "unread", b"(x\\310y) Tj")
+    paragraphs = json.loads(run(ztedit, "paragraphs", unread, "1", "--json").stdout)
+    marked = [i + 1 for i, p in enumerate(paragraphs) if not p["editable"]]
+    check(len(marked) == 1, f"one paragraph of the page is not editable: {marked}")
+    if marked:
+        r = run(ztedit, "rewrite", unread, "1", str(marked[0]), "xz", os.path.join(root, "unread_out.pdf"))
+        check(r.returncode != 0 and "the paragraph has letters its font gives no text for" in r.stderr,
+              f"rewrite of a paragraph not editable: {r.stdout}{r.stderr}")
 
     picture, black, red, replaced = (os.path.join(root, n)
                                      for n in ("picture.pdf", "black.png", "red.png", "replaced.pdf"))

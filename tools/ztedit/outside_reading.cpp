@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 extern char** environ;
 
@@ -58,17 +59,8 @@ bool bidi_control(char32_t c) {
 // letters (extractors differ in whether they do).
 std::u32string letters_of(std::u32string_view text) {
     std::u32string out;
-    for (char32_t c : text) {
-        switch (c) {
-            case 0xFB00: out += U"ff"; break;
-            case 0xFB01: out += U"fi"; break;
-            case 0xFB02: out += U"fl"; break;
-            case 0xFB03: out += U"ffi"; break;
-            case 0xFB04: out += U"ffl"; break;
-            default:
-                if (!base::is_white_space(c) && !bidi_control(c)) out.push_back(c);
-        }
-    }
+    for (char32_t c : fonts::ligatures_as_letters(std::u32string(text)))
+        if (!base::is_white_space(c) && !bidi_control(c)) out.push_back(c);
     return out;
 }
 

@@ -47,6 +47,14 @@ names CMR10 at 10 pt with "Keep source fonts", a word retyped after a click just
 its last letter replaces it whole and keeps the field inside the box, and the saved page keeps the address and the link in CMTT10
 (mutool) with no font added (pdffonts). A fourth argument keeps the window after the
 typing as a PNG.
+
+In another, btxdoc's TeX fonts, which draw "ff" and "ffi" with one glyph each: the
+paragraph holding "differences" opens with the word spelt out in its field, a word typed
+after it goes in as one "Edit text" in the page's own fonts (pdffonts), and pdftotext
+reads "differences" and the new word; a fifth argument keeps the window with the typed
+word as a PNG. A line added to the page in a code its font has no glyph name for is
+refused when its edit is committed: the notice gives the rewrite's reason and the
+document stays unchanged.
 """
 import base64
 import json
@@ -585,8 +593,7 @@ def logo_checks(program, root):
         c.type("toolkit")
         wait_value(c, lambda v: "toolkit" in v, "the typed word in the abstract's field")
         commit_save_and_check(c, path, "the retyped abstract", fields_before)
-        text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
-                                       text=True).stdout.split())
+        text = page_one_text(path)
         check("XY-pic is a toolkit for typesetting" in text, f"pdftotext does not read the typed word: {text[:600]!r}")
         after = logo_drops(path)
         for word, drop in before.items():
@@ -596,6 +603,19 @@ def logo_checks(program, root):
 
 
 BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
+
+
+def page_one_text(path):
+    """pdftotext's words of page 1, one space between them."""
+    return " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
+                                   text=True).stdout.split())
+
+
+def keep_window(c, shot):
+    """The window as a PNG at SHOT, when a path is given."""
+    if shot:
+        with open(shot, "wb") as f:
+            f.write(base64.b64decode(c.screenshot()[0]["png_base64"]))
 
 
 def word_box(path, word):
@@ -684,13 +704,10 @@ def address_checks(program, root, keep_shot):
         retyped = "especially unclear remarks to biblio@tug.org (http://lists.tug.org/biblio)"
         check(retyped in value and "explanations" not in value, f"the field holds {value!r}")
         check_field_inside("typed")
-        if keep_shot:
-            with open(keep_shot, "wb") as f:
-                f.write(base64.b64decode(c.screenshot()[0]["png_base64"]))
+        keep_window(c, keep_shot)
         commit_save_and_check(c, path, "the retyped address paragraph", fields_before)
         quit_cleanly(c, proc)
-    text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
-                                   text=True).stdout.split())
+    text = page_one_text(path)
     check(retyped in text, f"pdftotext does not read {retyped!r}: {text[:700]!r}")
     stext = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path, "1"], capture_output=True,
                            text=True).stdout
@@ -703,11 +720,74 @@ def address_checks(program, root, keep_shot):
     check(names(fonts_after) == names(fonts_before), f"pdffonts after the edit: {fonts_after}")
 
 
+def with_unnamed_code(source, path):
+    """btxdoc with a line "Unread xy" added under page 1's number, its space and its x and y
+    apart in codes 32 and 200, which CMR10 gives no glyph name for."""
+    qdf, edited = path + ".qdf", path + ".edited"
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", source, qdf], check=True)
+    with open(qdf, "rb") as f:
+        lines = f.read().split(b"\n")
+    ends = [i for i, line in enumerate(lines) if line.endswith(b"[(1)]TJ")]
+    check(ends, "page 1's text ends as expected")
+    lines[ends[0]] += b" -200 -20 Td (Unread x\\310y) Tj"
+    with open(edited, "wb") as f:
+        f.write(b"\n".join(lines))
+    with open(path, "wb") as f:
+        subprocess.run(["fix-qdf", edited], stdout=f, check=True)
+
+
+def ligature_checks(program, root, keep_shot):
+    """btxdoc's paragraph with "differences" edited in the window through its ligatures, and
+    a paragraph with a code its font has no name for refused."""
+    folder, unread_folder = os.path.join(root, "ligatures"), os.path.join(root, "unread")
+    os.makedirs(folder)
+    os.makedirs(unread_folder)
+    path, unread = os.path.join(folder, "btxdoc.pdf"), os.path.join(unread_folder, "unread.pdf")
+    shutil.copyfile(BTXDOC, path)
+    with_unnamed_code(BTXDOC, unread)
+    fonts_before = subprocess.run(["pdffonts", "-f", "1", "-l", "1", path], capture_output=True, text=True).stdout
+    x0, y0, x1, y1 = word_box(path, "differences")
+    with window_with(program, folder, [path]) as (c, proc):
+        page, s = open_edit_tool(c)
+        inside = {"x": page[0] + (x1 + 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
+        fields_before = open_field(c, inside, holding="describes the differences between")
+        single_click(c, inside)  # the caret after "differences"
+        c.type(" and effects")
+        wait_value(c, lambda v: "the differences and effects between" in v, "the typed words after the ligatures")
+        keep_window(c, keep_shot)
+        commit_save_and_check(c, path, "the paragraph with ligatures", fields_before)
+        quit_cleanly(c, proc)
+    text = page_one_text(path)
+    check("describes the differences and effects between" in text, f"pdftotext of the edit: {text[:700]!r}")
+    fonts_after = subprocess.run(["pdffonts", "-f", "1", "-l", "1", path], capture_output=True, text=True).stdout
+    check(fonts_after == fonts_before, f"pdffonts after the edit: {fonts_after}")
+
+    x0, y0, x1, y1 = word_box(unread, "Unread")
+    with open(unread, "rb") as f:
+        original = f.read()
+    with window_with(program, unread_folder, [unread]) as (c, proc):
+        page, s = open_edit_tool(c)
+        inside = {"x": page[0] + (x1 - 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
+        open_field(c, inside, holding="Unread")
+        single_click(c, inside)
+        c.type("s")
+        wait_value(c, lambda v: "Unreasd" in v or "Unreads" in v, "the letter typed into the unread line")
+        c.key("Enter", ["ctrl"])
+        reason = "the paragraph has letters its font gives no text for; rewriting it would lose them"
+        state = c.wait_until(lambda st: "failed" in (st.get("notice") or ""), timeout=30)
+        check(reason in state["notice"] and not state["documents"][0]["dirty"],
+              f"the notice after the refused edit: {state.get('notice')!r}, dirty {state['documents'][0]['dirty']}")
+        quit_cleanly(c, proc)
+    with open(unread, "rb") as f:
+        check(f.read() == original, "the refused edit changed the file")
+
+
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
     keep_drop_down = sys.argv[3] if len(sys.argv) > 3 else None
     keep_address = sys.argv[4] if len(sys.argv) > 4 else None
+    keep_ligatures = sys.argv[5] if len(sys.argv) > 5 else None
     root = tempfile.mkdtemp(prefix="zt_edit_text_")
     path = os.path.join(root, "report.pdf")
     make_pdf(path, root)
@@ -765,6 +845,7 @@ def main():
             proc.kill()
     logo_checks(program, root)
     address_checks(program, root, keep_address)
+    ligature_checks(program, root, keep_ligatures)
 
 
 if __name__ == "__main__":

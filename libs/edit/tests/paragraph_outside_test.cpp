@@ -127,9 +127,9 @@ TEST_F(ParagraphOutside, RowsAreTheLinesBothExtractorsFind) {
 }
 
 TEST_F(ParagraphOutside, DeepParagraphsOfTeXPagesReadAsTheExtractorsDo) {
-    // The word spaces of justified lines, narrower than a fifth of the size; and
-    // text objects (even a TJ's operands) that go on from one content stream into
-    // the next.
+    // The word spaces of justified lines, narrower than a fifth of the size; text
+    // objects (even a TJ's operands) that go on from one content stream into the
+    // next; and Hebrew, drawn last letter first, in reading order.
     struct Case {
         std::string file;
         int page;
@@ -139,7 +139,8 @@ TEST_F(ParagraphOutside, DeepParagraphsOfTeXPagesReadAsTheExtractorsDo) {
     for (const Case& c : {Case{tex + "hyperref/paper.pdf", 2, "left) mirrors often the logical"},
                           Case{tex + "hyperref/paper.pdf", 1, "information and navigation through paper-less on-line"},
                           Case{tex + "float/float.pdf", 1, "governs appearance of"},
-                          Case{tex + "float/float.pdf", 1, "This style option also"}}) {
+                          Case{tex + "float/float.pdf", 1, "This style option also"},
+                          Case{tex + "polyglossia/examples.pdf", 1, "והעיקרית של מדינת ישראל"}}) {
         SCOPED_TRACE(c.file + " page " + std::to_string(c.page));
         const cos::Document doc = testing::open_bytes(read_file(c.file));
         auto deep = deep_page_paragraphs(doc, static_cast<std::uint64_t>(c.page - 1));
@@ -617,7 +618,7 @@ TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne
         std::string_view read_from = {};  // where pdftotext's paragraph begins, as in the original page
     };
     const Case cases[] = {{kXyguide, 0, "Abstract XY-pic", "package", "bundle"},
-                          {kXyguide, 1, "The \uFB01rst section", "describes ", ""},
+                          {kXyguide, 1, "The first section", "describes ", ""},
                           {kPgfManual, 199, "(no default) Sets the line cap", "the line", "the whole line", "Sets"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start));

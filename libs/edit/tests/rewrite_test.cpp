@@ -10,6 +10,7 @@
 #include "text/single_style.hpp"
 #include "text_fixture.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
+#include "zantorel/edit/paragraphs.hpp"
 
 namespace zantorel::edit {
 namespace {
@@ -151,6 +152,14 @@ TEST(RewriteParagraph, Refusals) {
     // A frame 14400 points wide is taken.
     cos::Document doc = one_line();
     EXPECT_TRUE(rewrite_paragraph(doc, 0, 0, "x", style([](auto& s) { s.frame = geom::Rect{0, 0, 14400, 20}; })));
+    // A paragraph with a code its font gives no text for (0x81 of WinAnsiEncoding) is
+    // not rewritten, whatever the new text: the glyph would be lost.
+    cos::Document unread = one_line("BT /F1 12 Tf 72 700 Td (Hello \\201world) Tj ET");
+    ASSERT_FALSE(page_paragraphs(unread, 0).value().at(0).editable);
+    for (std::optional<std::string_view> text : {std::optional<std::string_view>("Hello world"), std::optional<std::string_view>()})
+        EXPECT_EQ(rewrite_paragraph(unread, 0, 0, text, {}).error().message(),
+                  "the paragraph has letters its font gives no text for; rewriting it would lose them");
+    EXPECT_TRUE(unread.iter_changes().empty());
     // An empty page has no paragraph 1.
     cos::Document empty = one_line("");
     EXPECT_EQ(rewrite_paragraph(empty, 0, 0, "x", {}).error().message(), "page 1 has no paragraph 1");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -57,7 +58,8 @@ std::optional<std::uint32_t> BfRangeRun::code_for_char(char32_t ch, const PdfFon
     return std::uint32_t(code);
 }
 
-std::optional<ByteVec> PdfFont::encode_text(std::u32string_view text) const {
+std::optional<ByteVec> PdfFont::encode_text(std::u32string_view given) const {
+    const std::u32string text = ligatures_as_letters(std::u32string(given));
     // Each distinct character once; the smallest code offered by any source wins.
     std::unordered_map<char32_t, std::optional<std::uint32_t>> codes;
     for (char32_t ch : text) codes.try_emplace(ch);
@@ -70,13 +72,28 @@ std::optional<ByteVec> PdfFont::encode_text(std::u32string_view text) const {
         for (auto& [ch, slot] : codes)
             if (auto code = run.code_for_char(ch, *this)) offer(slot, *code);
 
+    // A ligature glyph writes letters that have no code of their own.
+    const auto ligature_at = [&](std::size_t i) -> std::optional<std::pair<std::uint32_t, std::size_t>> {
+        for (std::u32string_view letters : ligature_letter_sequences()) {
+            if (std::u32string_view(text).substr(i, letters.size()) != letters) continue;
+            const bool letters_alone = std::ranges::all_of(letters, [&](char32_t ch) { return codes.at(ch).has_value(); });
+            if (letters_alone) return std::nullopt;
+            if (auto it = ligatures.find(std::u32string(letters)); it != ligatures.end())
+                return std::pair{it->second, letters.size()};
+        }
+        return std::nullopt;
+    };
+
     const std::size_t k = std::size_t(std::clamp<std::uint64_t>(code_length, 1, 4));
     ByteVec out;
     out.reserve(text.size() * k);
-    for (char32_t ch : text) {
-        const auto& slot = codes.at(ch);
-        if (!slot) return std::nullopt;
-        for (std::size_t i = k; i-- > 0;) out.push_back(std::uint8_t(*slot >> (8 * i)));
+    for (std::size_t i = 0; i < text.size();) {
+        std::optional<std::uint32_t> code = codes.at(text[i]);
+        std::size_t taken = 1;
+        if (auto ligature = ligature_at(i)) std::tie(code, taken) = *ligature;
+        if (!code) return std::nullopt;
+        for (std::size_t b = k; b-- > 0;) out.push_back(std::uint8_t(*code >> (8 * b)));
+        i += taken;
     }
     return out;
 }
@@ -523,7 +540,7 @@ ByteVec sfnt_file(std::vector<std::pair<std::string_view, ByteVec>> tables) {
 }
 
 // The characters a font may write with a code: those of its reverse map and of its
-// ToUnicode ranges, as far as their codes go.
+// ToUnicode ranges, as far as their codes go, ligature characters left out.
 std::vector<char32_t> written_characters(const PdfFont& font) {
     constexpr std::uint64_t kMaxRangeCodes = 65536;
     std::vector<char32_t> out;
@@ -536,6 +553,8 @@ std::vector<char32_t> written_characters(const PdfFont& font) {
             if (text.size() == 1) out.push_back(text[0]);
         }
     }
+    // Ligature characters are written as their letters, so no code stands for them.
+    std::erase_if(out, [](char32_t ch) { return ligature_letters(ch).has_value(); });
     std::ranges::sort(out);
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;

@@ -129,14 +129,26 @@ std::uint32_t EmbeddedGlyphs::face_index(std::uint32_t glyph) const {
     return found == cid_by_glyph_.end() ? 0 : found->second;
 }
 
-bool EmbeddedGlyphs::draws(std::uint32_t code, char32_t ch, const PdfFont& font) const {
+std::optional<std::u32string> EmbeddedGlyphs::named_text(std::uint32_t code, const PdfFont& font) const {
     const std::uint32_t glyph = glyph_of_code(code, font);
-    if (glyph == 0) return false;
+    const std::optional<std::string> name = glyph != 0 ? face_->glyph_name(glyph) : std::nullopt;
+    return name ? glyph_name_to_unicode(*name) : std::nullopt;
+}
+
+bool EmbeddedGlyphs::draws(std::uint32_t code, char32_t ch, const PdfFont& font) const {
+    if (glyph_of_code(code, font) == 0) return false;
     if (kind_ == OutlineProgram::CidCff) return true;
     if (font.unicode.singles.contains(code) || font.unicode.winning_run(code)) return true;
-    const std::optional<std::string> name = face_->glyph_name(glyph);
-    const std::optional<std::u32string> text = name ? glyph_name_to_unicode(*name) : std::nullopt;
+    const std::optional<std::u32string> text = named_text(code, font);
     return text && text->size() == 1 && (*text)[0] == ch;
+}
+
+bool EmbeddedGlyphs::draws_letters(std::uint32_t code, std::u32string_view letters, const PdfFont& font) const {
+    if (glyph_of_code(code, font) == 0) return false;
+    if (kind_ == OutlineProgram::CidCff) return true;
+    if (font.unicode.singles.contains(code) || font.unicode.winning_run(code)) return true;
+    const std::optional<std::u32string> text = named_text(code, font);
+    return text && ligatures_as_letters(*text) == letters;
 }
 
 void EmbeddedGlyphs::add_builtin_codes(PdfFont& font) const {
@@ -147,7 +159,10 @@ void EmbeddedGlyphs::add_builtin_codes(PdfFont& font) const {
         const std::uint32_t glyph = face_->builtin_glyph(code);
         const std::optional<std::string> name = glyph != 0 ? face_->glyph_name(glyph) : std::nullopt;
         const std::optional<std::u32string> text = name ? glyph_name_to_unicode(*name) : std::nullopt;
-        if (text && text->size() == 1) font.reverse.try_emplace((*text)[0], code);
+        if (!text) continue;
+        if (text->size() == 1) font.reverse.try_emplace((*text)[0], code);
+        if (std::u32string letters = ligatures_as_letters(*text); is_ligature_letters(letters))
+            font.ligatures.try_emplace(std::move(letters), code);
     }
 }
 

@@ -49,14 +49,21 @@ public:
     // and, unless the font's ToUnicode map gives the code that character, the glyph's
     // name is the character's.
     bool draws(std::uint32_t code, char32_t ch, const PdfFont& font) const;
+    // The same for the letters a ligature glyph stands for ("ffi"): the glyph's name
+    // reads as those letters unless the ToUnicode map speaks of the code.
+    bool draws_letters(std::uint32_t code, std::u32string_view letters, const PdfFont& font) const;
     // A simple font without an Encoding entry writes with the program's own encoding:
-    // gives the font a code for each character a glyph of that encoding is named after,
-    // where the font's ToUnicode map says nothing else of the code and its widths reach it.
+    // gives the font a code for each character (and each ligature's letters) a glyph of
+    // that encoding is named after, where the font's ToUnicode map says nothing else of
+    // the code and its widths reach it.
     void add_builtin_codes(PdfFont& font) const;
 
 private:
     EmbeddedGlyphs() = default;
     std::uint32_t simple_glyph(std::uint32_t code) const;
+    // The text the name of the code's glyph gives, none for an unnamed glyph or a
+    // code without one.
+    std::optional<std::u32string> named_text(std::uint32_t code, const PdfFont& font) const;
 
     OutlineProgram kind_ = OutlineProgram::Type1;
     // Held apart so that the face, which reads the bytes in place, survives moves.

@@ -1,4 +1,5 @@
-// Generated glyph list (see tools/fontdata/gen_encoding_tables.py): names sorted by bytes.
+// Generated glyph list (see tools/fontdata/gen_encoding_tables.py): the whole Adobe
+// Glyph List and the names of TeX's fonts it lacks, names sorted by bytes.
 #pragma once
 
 #include <array>
@@ -8,9 +9,9 @@ namespace zantorel::fonts::detail {
 
 struct GlyphListEntry {
     std::string_view name;
-    char32_t value;
+    std::u32string_view text;
 };
 
-extern const std::array<GlyphListEntry, 231> kGlyphList;
+extern const std::array<GlyphListEntry, 4552> kGlyphList;
 
 }  // namespace zantorel::fonts::detail

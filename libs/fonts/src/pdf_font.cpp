@@ -183,6 +183,33 @@ void apply_implicit_base(const Reader& r, const Dictionary& dict, const Encoding
     for (auto& [code, text] : own) map.by_encoding[code] = std::move(text);
 }
 
+// The character of a Type 3 glyph named after its code as dvips names the glyphs of
+// its bitmap fonts ("a97" for code 97), for a code whose name has no text: the code
+// read as printable ASCII, as other readers read such fonts; none for other codes.
+std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t code) {
+    if (name.size() < 3 || name.size() > 4 || name[0] != 'a') return std::nullopt;
+    std::uint32_t number = 0;
+    for (char c : name.substr(1)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + std::uint32_t(c - '0');
+    }
+    if (number != code || code < 33 || code > 126) return std::nullopt;
+    return char32_t(code);
+}
+
+void read_numbered_glyph_names(std::span<const DifferencesElement> elements, UnicodeMap& map) {
+    std::uint32_t code = 0;
+    for (const auto& element : elements) {
+        if (const auto* value = std::get_if<std::int64_t>(&element)) {
+            code = *value < 0 || *value > 255 ? 256 : std::uint32_t(*value);
+        } else if (const auto* name = std::get_if<std::string_view>(&element)) {
+            if (!map.by_encoding.contains(code))
+                if (auto ch = numbered_glyph_char(*name, code)) map.by_encoding[code] = std::u32string(1, *ch);
+            ++code;
+        }
+    }
+}
+
 void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_view base_font, UnicodeMap& map) {
     const EncodingTable* table = &standard_encoding_table();
     if (auto index = standard_font_index(base_font);
@@ -219,6 +246,7 @@ void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_v
             elements.emplace_back(DifferencesOther{});
     }
     apply_differences(map, elements);
+    if (r.name(dict, "Subtype") == "Type3") read_numbered_glyph_names(elements, map);
 }
 
 bool is_indic_char(char32_t ch) { return ch >= 0x0900 && ch <= 0x0D7F; }
@@ -232,6 +260,23 @@ bool has_indic_text(const UnicodeMap& map) {
         if (std::any_of(run.units.begin(), run.units.end(), [](std::uint16_t u) { return is_indic_char(u); }))
             return true;
     return false;
+}
+
+// The ligature glyphs of a font (`PdfFont::ligatures`): codes whose text is a ligature
+// character or its letters, through the encoding, ToUnicode entries or ToUnicode ranges.
+void find_ligature_codes(PdfFont& font) {
+    font.ligatures.clear();
+    auto offer = [&font](std::uint32_t code, const std::u32string& text) {
+        std::u32string letters = ligatures_as_letters(text);
+        if (!is_ligature_letters(letters) || !font.code_draws_letters(code, letters)) return;
+        auto [it, inserted] = font.ligatures.try_emplace(std::move(letters), code);
+        if (!inserted && code < it->second) it->second = code;
+    };
+    for (const auto& [code, entry] : font.unicode.singles) offer(code, entry.text);
+    for (const auto& [code, text] : font.unicode.by_encoding) offer(code, text);
+    for (char32_t ch = 0xFB00; ch <= 0xFB06; ++ch)
+        for (const auto& run : font.unicode.runs)
+            if (auto code = run.code_for_char(ch, font)) offer(*code, std::u32string(1, ch));
 }
 
 }  // namespace
@@ -346,6 +391,7 @@ PdfFont PdfFont::load(const Document& document, const Dictionary& dict) {
     };
     for (const auto& [code, entry] : font.unicode.singles) offer(code, entry.text);
     for (const auto& [code, text] : font.unicode.by_encoding) offer(code, text);
+    find_ligature_codes(font);
 
     // Legacy Indic fonts.
     {
@@ -406,10 +452,16 @@ double PdfFont::code_width(std::uint32_t code) const {
     return default_width * scale;
 }
 
+std::optional<std::u32string> PdfFont::code_text(std::uint32_t code) const {
+    auto text = unicode.lookup(code);
+    if (!text) return std::nullopt;
+    return ligatures_as_letters(std::move(*text));
+}
+
 std::u32string PdfFont::decode_text_u32(base::ByteView bytes) const {
     std::u32string text;
     for (const auto& c : split_codes(bytes))
-        if (auto t = unicode.lookup(c.code)) text += *t;
+        if (auto t = code_text(c.code)) text += *t;
     return text;
 }
 
@@ -417,7 +469,15 @@ std::string PdfFont::decode_text(base::ByteView bytes) const { return utf32_to_u
 
 bool PdfFont::code_draws_char(std::uint32_t code, char32_t ch) const {
     auto text = unicode.lookup(code);
-    if (!text || text->size() != 1 || (*text)[0] != ch) return false;
+    return text && text->size() == 1 && (*text)[0] == ch && has_glyph(code);
+}
+
+bool PdfFont::code_draws_letters(std::uint32_t code, std::u32string_view letters) const {
+    auto text = code_text(code);
+    return text && *text == letters && has_glyph(code);
+}
+
+bool PdfFont::has_glyph(std::uint32_t code) const {
     if (is_cid) {
         const std::uint32_t cid = cid_of(code);
         if (cid_widths.contains(cid)) return true;
@@ -435,6 +495,8 @@ void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictiona
     const std::optional<detail::EmbeddedGlyphs> glyphs = detail::EmbeddedGlyphs::open(document, font_dictionary);
     if (!glyphs) return;
     std::erase_if(font.reverse, [&](const auto& entry) { return !glyphs->draws(entry.second, entry.first, font); });
+    std::erase_if(font.ligatures,
+                  [&](const auto& entry) { return !glyphs->draws_letters(entry.second, entry.first, font); });
     glyphs->add_builtin_codes(font);
 }
 

@@ -38,7 +38,7 @@ std::optional<std::u32string> component_text(std::string_view part) {
     const auto& list = detail::kGlyphList;
     auto it = std::lower_bound(list.begin(), list.end(), part,
                                [](const detail::GlyphListEntry& e, std::string_view n) { return e.name < n; });
-    if (it != list.end() && it->name == part) return std::u32string(1, it->value);
+    if (it != list.end() && it->name == part) return std::u32string(it->text);
 
     if (part.starts_with("uni")) {
         std::string_view digits = part.substr(3);
@@ -61,7 +61,36 @@ std::optional<std::u32string> component_text(std::string_view part) {
     return std::nullopt;
 }
 
+// The Latin ligature characters U+FB00 to U+FB06 and the letters each stands for.
+constexpr std::u32string_view kLigatureLetters[] = {U"ff", U"fi", U"fl", U"ffi", U"ffl", U"st", U"st"};
+
 }  // namespace
+
+std::optional<std::u32string_view> ligature_letters(char32_t ch) {
+    if (ch < 0xFB00 || ch > 0xFB06) return std::nullopt;
+    return kLigatureLetters[ch - 0xFB00];
+}
+
+std::span<const std::u32string_view> ligature_letter_sequences() {
+    static constexpr std::u32string_view kLongestFirst[] = {U"ffi", U"ffl", U"ff", U"fi", U"fl", U"st"};
+    return kLongestFirst;
+}
+
+bool is_ligature_letters(std::u32string_view text) {
+    return std::ranges::find(ligature_letter_sequences(), text) != ligature_letter_sequences().end();
+}
+
+std::u32string ligatures_as_letters(std::u32string text) {
+    if (std::none_of(text.begin(), text.end(), [](char32_t ch) { return ligature_letters(ch).has_value(); }))
+        return text;
+    std::u32string out;
+    out.reserve(text.size() + 2);
+    for (char32_t ch : text) {
+        if (auto letters = ligature_letters(ch)) out += *letters;
+        else out.push_back(ch);
+    }
+    return out;
+}
 
 std::string utf32_to_utf8(std::u32string_view text) {
     std::string out;

@@ -233,12 +233,13 @@ TEST(PageFontCorpus, DecodedTextAgreesWithPdftotext) {
         const auto [ours, fonts] = page_text(*doc, page, resources);
         std::size_t most = 0;
         for (const auto& font : fonts) {
-            // Decode, encode, decode gives back every character the font can encode.
+            // Decode, encode, decode gives back every character the font can encode,
+            // ligatures as their letters.
             const std::u32string all = encodable_text(font);
             most = std::max(most, all.size());
             auto encoded = font.encode_text(std::u32string_view(all));
             ASSERT_TRUE(encoded.has_value()) << path << " " << font.name;
-            EXPECT_EQ(font.decode_text_u32(*encoded), all) << path << " " << font.name;
+            EXPECT_EQ(font.decode_text_u32(*encoded), ligatures_as_letters(all)) << path << " " << font.name;
         }
         EXPECT_GT(most, 20u) << path;
 
@@ -293,16 +294,19 @@ TEST(PageFontCorpus, EmbeddedProgramsWithoutEncodingReadTheirOwn) {
     for (int page = 1; page <= 3; ++page) {
         const auto reference = pdftotext(path, page);
         ASSERT_TRUE(reference) << "pdftotext";
-        // The page's strings are read without the spaces between them, so a ligature
-        // is counted as itself in ours and spelt out in pdftotext's words.
+        // The page's strings are read without the spaces between them, so a ligature's
+        // letters may meet across two strings: ours holds at least pdftotext's.
         const std::string ours = page_text(*doc, pages[page - 1].first, pages[page - 1].second).first;
         const std::string theirs = spelt_out(*reference);
-        const std::pair<const char*, const char*> signs[] = {{"\uFB01", "fi"},         {"\uFB02", "fl"},
-                                                              {"\u201C", "\u201C"}, {"\u201D", "\u201D"},
+        const std::pair<const char*, const char*> signs[] = {{"\u201C", "\u201C"}, {"\u201D", "\u201D"},
                                                               {"\u2013", "\u2013"}, {"\u2022", "\u2022"},
                                                               {"\\", "\\"}};
         for (const auto& [own, their] : signs)
             EXPECT_EQ(occurrences(ours, own), occurrences(theirs, their)) << "page " << page << ": " << their;
+        for (const char* letters : {"fi", "fl"})
+            EXPECT_GE(occurrences(ours, letters), occurrences(theirs, letters)) << "page " << page << ": " << letters;
+        EXPECT_GT(occurrences(theirs, "fi"), 0u) << "page " << page;
+        EXPECT_EQ(occurrences(ours, "\uFB01") + occurrences(ours, "\uFB02"), 0u) << "page " << page;
         EXPECT_GT(occurrences(ours, "\u201C"), 0u) << "page " << page;
     }
 }

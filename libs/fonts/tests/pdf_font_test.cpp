@@ -221,7 +221,7 @@ TEST_F(PageFont, SimpleEncodings) {
     auto symbol = load("<< /Subtype /Type1 /BaseFont /Symbol >>");
     EXPECT_TRUE(symbol.unicode.by_encoding.empty());
     auto symbol_dict = load("<< /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [65 /alpha] >> >>");
-    EXPECT_EQ(symbol_dict.decode_text(bytes({65})), "");
+    EXPECT_EQ(symbol_dict.decode_text(bytes({65})), "\xCE\xB1");
     auto symbol_uni = load("<< /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [65 /uni03B1] >> >>");
     EXPECT_EQ(symbol_uni.decode_text(bytes({65})), "\xCE\xB1");
     auto zapf = load("<< /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding /WinAnsiEncoding >>");
@@ -241,6 +241,12 @@ TEST_F(PageFont, SimpleEncodings) {
     EXPECT_EQ(both.reverse.at(U'f'), 0x66u);    // 0x42 (two characters) never enters the map
     EXPECT_EQ(both.reverse.at(U'B'), 0x41u);    // B is drawn by 0x41; 0x42 now means fi
     EXPECT_EQ(both.reverse.at(U'C'), 0x43u);
+    // dvips names the glyphs of its bitmap (Type 3) fonts after their codes; other
+    // readers read such a code as its ASCII character, and so do we. Only there.
+    const std::string numbered = " /Encoding << /Differences [45 /a45 /a46 97 /a97 /a98 /Bullet /a101 11 /a11] >> >>";
+    auto bitmap = load("<< /Subtype /Type3" + numbered);
+    EXPECT_EQ(bitmap.decode_text(bytes({97, 45, 98, 46, 99, 100, 11})), "a-b.");
+    EXPECT_EQ(load("<< /Subtype /Type1" + numbered).decode_text(bytes({97, 45})), "");
     // A Type0 font has no encoding entries.
     auto cid = load("<< /Subtype /Type0 /Encoding /WinAnsiEncoding >>");
     EXPECT_TRUE(cid.unicode.by_encoding.empty());
@@ -330,6 +336,38 @@ TEST_F(PageFont, EncodeText) {
     auto lone = load("<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode " +
                      stream("beginbfrange <0001> <0009> <D7FE> endbfrange") + " >>");
     EXPECT_EQ(lone.encode_text(std::u32string_view(U"\uFFFD")), bytes({0x00, 0x03}));
+}
+
+TEST_F(PageFont, LigatureGlyphsReadAsLettersAndWriteLettersTheFontLacks) {
+    // TeX's encoding of ligatures; a subset draws f only inside its ligature glyphs.
+    std::string widths;
+    for (int code = 11; code <= 105; ++code)
+        widths += (code <= 15 || code == 100 || code == 101 || code == 105) ? "500 " : "0 ";
+    const std::string encoding = " /Encoding << /Differences [11 /ff /fi /fl /ffi /ffl 100 /d /e 105 /i] >>";
+    auto subset = load("<< /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /FirstChar 11 /Widths [" + widths + "]" +
+                       encoding + " >>");
+    EXPECT_EQ(subset.decode_text(bytes({100, 105, 11, 101, 14})), "diffeffi");
+    EXPECT_EQ(subset.code_text(13), U"fl");
+    EXPECT_EQ(subset.unicode.lookup(13), U"\uFB02");  // the map keeps what the encoding says
+    struct Case {
+        std::u32string text;
+        std::optional<std::vector<std::uint8_t>> bytes;
+    };
+    const Case cases[] = {
+        {U"diffe", bytes({100, 105, 11, 101})},
+        {U"ffi", bytes({14})},                     // the longest ligature that fits
+        {U"fie", bytes({12, 101})},
+        {U"di\uFB03", bytes({100, 105, 14})},    // a ligature character written as its letters
+        {U"f", std::nullopt},                      // no ligature holds a lone f
+        {U"dice", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(subset.encode_text(std::u32string_view(c.text)), c.bytes) << utf32_to_utf8(c.text);
+
+    // A font that draws every letter (f through StandardEncoding) writes them one by one.
+    auto full = load("<< /Subtype /Type1 /BaseFont /CMR10" + encoding + " >>");
+    EXPECT_EQ(full.encode_text(std::u32string_view(U"\uFB03")), bytes({102, 102, 105}));
+    EXPECT_EQ(full.ligatures.at(U"ff"), 11u);
 }
 
 TEST_F(PageFont, DecodeEncodeDecodeIsTheIdentity) {

@@ -55,11 +55,29 @@ TEST(GlyphNames, NamesAndTheirText) {
         {".notdef", std::nullopt},
         {".null", std::nullopt},
         {"", std::nullopt},
-        {"alpha", std::nullopt},  // not in the list
+        {"alpha", U"\u03B1"},
+        {"ff", U"\uFB00"},
+        {"ffi", U"\uFB03"},
+        {"ffl", U"\uFB04"},
+        {"Omega", U"\u2126"},
+        {"dotlessj", U"\uF6BE"},
+        {"dalethatafpatah", U"\u05D3\u05B2"},  // one name, two characters
+        {"f_f_i", U"ffi"},
+        {"f_uni0069.liga", U"fi"},
+        {"circlecopyrt", U"\u20DD"},  // a name of TeX's fonts
+        {"suppress", std::nullopt},  // in neither list
         {"Fi", std::nullopt},     // case matters
         {"g123", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(glyph_name_to_unicode(c.name), c.text) << c.name;
+}
+
+TEST(GlyphNames, LigaturesAsLetters) {
+    EXPECT_EQ(ligatures_as_letters(U"\uFB00\uFB01\uFB02\uFB03\uFB04\uFB05\uFB06"), U"fffiflffifflstst");
+    EXPECT_EQ(ligatures_as_letters(U"di\uFB00erent \uFB1D\u00E9"), U"different \uFB1D\u00E9");
+    EXPECT_EQ(ligature_letters(U'f'), std::nullopt);
+    EXPECT_TRUE(is_ligature_letters(U"ffl"));
+    EXPECT_FALSE(is_ligature_letters(U"fff"));
 }
 
 TEST(BaseEncodings, TellingRows) {

@@ -5,6 +5,7 @@
 
 #include "reading.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/indic.hpp"
 #include "zantorel/edit/paragraphs.hpp"
 
@@ -129,8 +130,13 @@ EditResult<std::vector<Paragraph>> deep_page_paragraphs(const cos::Document& doc
     };
     assemble_runs(assembly, reading->operations, reading->resources, record, source_of);
     std::vector<TextRun> runs = std::move(assembly.runs);
-    for (TextRun& run : runs)
+    // In reading order, as the page's own reading puts them: right-to-left words are
+    // drawn last letter first.
+    for (TextRun& run : runs) {
+        if (run.rtl_actual_text) continue;
         if (run.indic && !run.actual_text) run.text = indic_visual_to_logical(run.text);
+        run.text = logical_order_from_visual(run.text);
+    }
     std::erase_if(runs, [](const TextRun& run) { return blank(run.text); });
     return detect_paragraphs(runs, false);
 }

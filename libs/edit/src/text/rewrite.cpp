@@ -195,6 +195,9 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
     if (paragraph_index >= paragraphs.size())
         return edit_failure("page " + std::to_string(page + 1) + " has no paragraph " + std::to_string(paragraph_index + 1));
     const Paragraph paragraph = paragraphs[static_cast<std::size_t>(paragraph_index)];
+    // Rewritten, the glyphs its fonts give no text for would be lost.
+    if (!paragraph.editable)
+        return edit_failure("the paragraph has letters its font gives no text for; rewriting it would lose them");
     if (auto checked = check_frame(style.frame); !checked) return std::unexpected(checked.error());
     if (auto checked = check_style_numbers(style); !checked) return std::unexpected(checked.error());
 

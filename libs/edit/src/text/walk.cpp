@@ -235,7 +235,7 @@ private:
             if (!string.bytes.empty()) any_string = true;
             for (const fonts::CharCode& code : font.split_codes(string.view())) {
                 ++glyphs;
-                if (auto unicode = font.unicode.lookup(code.code))
+                if (auto unicode = font.code_text(code.code))
                     for (char32_t c : *unicode) base::append_utf8(text, c);
                 else
                     mapped = false;

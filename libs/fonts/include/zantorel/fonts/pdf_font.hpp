@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ public:
     CodeSpace code_space;
     std::unordered_map<std::uint32_t, double> cid_widths;
     std::unordered_map<char32_t, std::uint32_t> reverse;  // character -> lowest code that draws it
+    // The letters of a ligature glyph ("ffi") -> the lowest code that draws it.
+    std::map<std::u32string, std::uint32_t> ligatures;
     double default_width = 500;
     double scale = 0.001;
     double ascent = 0.9;
@@ -82,18 +85,32 @@ public:
     static bool applies_word_spacing(std::uint32_t code, std::uint64_t length) noexcept {
         return length == 1 && code == 32;
     }
-    // The Unicode text (UTF-8) of a string operand; codes without text add nothing.
+    // The text a code reads as: its Unicode text with ligatures as their letters
+    // (U+FB01 reads "fi"), or none when the font maps the code to nothing.
+    std::optional<std::u32string> code_text(std::uint32_t code) const;
+    // The Unicode text (UTF-8) of a string operand as `code_text` reads it; codes
+    // without text add nothing.
     std::string decode_text(base::ByteView bytes) const;
     std::u32string decode_text_u32(base::ByteView bytes) const;
     // Whether the font draws the character with this code.
     bool code_draws_char(std::uint32_t code, char32_t ch) const;
+    // Whether the code reads as these letters and the font has a glyph for it.
+    bool code_draws_letters(std::uint32_t code, std::u32string_view letters) const;
     // The CID a code selects (Type0 fonts; a simple font's code is returned as it is).
     std::uint32_t cid_of(std::uint32_t code) const;
 
     // The string bytes that draw the text with this font, or none when a character has
-    // no code. Each code is written as `code_length` bytes (1 to 4), big-endian.
+    // no code. Ligature characters are written as their letters; letters the font has
+    // no code for alone are written with a ligature glyph that draws them together
+    // ("ff" of a subset that has no "f"). Each code is written as `code_length` bytes
+    // (1 to 4), big-endian.
     std::optional<base::ByteVec> encode_text(std::u32string_view text) const;
     std::optional<base::ByteVec> encode_text(std::string_view utf8_text) const;
+
+private:
+    // Whether the code has a glyph: a width of its own (a CID's in W), or, for a font
+    // that is not a subset, any code.
+    bool has_glyph(std::uint32_t code) const;
 };
 
 // Narrows the characters a font writes (`reverse`) to those its embedded Type 1 or

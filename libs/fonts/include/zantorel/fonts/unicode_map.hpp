@@ -91,8 +91,21 @@ public:
     std::optional<std::size_t> winning_run(std::uint32_t code) const;
 };
 
-// The text of a glyph name (Adobe glyph list names, uniXXXX, uXXXX[XX], joined by '_'
-// and cut at the first '.'), or none.
+// The text of a glyph name, or none: each component of a name joined by '_' (cut at
+// the first '.') is a name of the whole Adobe Glyph List or one of the names TeX's
+// fonts add to it, uniXXXX[XXXX...] or uXXXX[XX]; a ligature's name gives its
+// ligature character ("fi" U+FB01).
 std::optional<std::u32string> glyph_name_to_unicode(std::string_view name);
+
+// The letters a Latin ligature character (U+FB00 to U+FB06) stands for, or none for
+// any other character.
+std::optional<std::u32string_view> ligature_letters(char32_t ch);
+// The letters of every such ligature, longest first.
+std::span<const std::u32string_view> ligature_letter_sequences();
+// Whether a text is the letters of one of them.
+bool is_ligature_letters(std::u32string_view text);
+// The text with each ligature character written as its letters, as text readers
+// give it.
+std::u32string ligatures_as_letters(std::u32string text);
 
 }  // namespace zantorel::fonts
