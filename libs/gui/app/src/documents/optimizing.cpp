@@ -136,6 +136,10 @@ OptimizeState& optimize_state(App& app) {
     return *app.optimizing;
 }
 
+void audit_space_usage(App& app) {
+    if (app.dialog == settings::Dialog::Optimize) start_audit(app, optimize_state(app));
+}
+
 void reduce_file_size(App& app) { start_optimize(app, false, opt::OptimizeOptions::defaults(), {}); }
 
 void start_optimize_with_dialog_options(App& app) {
