@@ -259,6 +259,7 @@ void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::
             return;
         }
         if (kind == panels::AttachmentActionKind::OpenInNewTab) {
+            a.user_opened = true;
             open_result_document(a, file.name, std::move(file.bytes), "");
             return;
         }
