@@ -317,6 +317,15 @@ struct RenderSnapshot {
     render::RenderConfig params;
 };
 
+// A copy of a document's object tree, taken at a revision, whose measurements a job reads
+// (the whole document's annotations: too slow for the frame on a long document).
+struct MeasurementsReading {
+    std::shared_ptr<const cos::Document> tree;  // none without an editable object tree
+    std::uint64_t revision = 0;
+    // "the document can't be read" without a tree, else the measurement layer's answer.
+    std::expected<measure::MeasurementList, std::string> read() const;
+};
+
 // What the previews of paragraph editing read of a document, copied out of it so
 // that a job may work on it: the object tree, the pages as shown and the drawing
 // options.
@@ -494,6 +503,8 @@ struct DocumentState {
     // The measurement comment at the position of the page's Annots.
     std::expected<measure::MeasurementRecord, std::string> read_measurement(std::uint64_t page,
                                                                             std::uint64_t position) const;
+    // measurements() read away from the document, on any thread, as the document is now.
+    MeasurementsReading measurements_reading() const;
     // The scale of the page's viewport holding the point, else the default factor
     // (units per displayed point) of the default unit.
     std::expected<measure::MeasureScale, std::string> measure_scale_at(std::uint64_t page, Point point,
@@ -654,6 +665,7 @@ public:
     using DocumentState::page_move_delta;
     using DocumentState::pdf_to_display_point;
     using DocumentState::page_text_runs;
+    using DocumentState::measurements_reading;
     using DocumentState::page_paragraphs;
     using DocumentState::page_fonts;
     using DocumentState::text_edit_snapshot;
