@@ -487,6 +487,10 @@ struct DocumentState {
 
     // The document's initial view; every field at its default when it can't be read.
     InitialView initial_view() const;
+    // The object of each page in page order: a page keeps its object when pages are
+    // moved, inserted or deleted around it, and on undo. Empty without an editable
+    // object tree or when its page tree can't be read.
+    std::vector<cos::ObjectId> page_object_ids() const;
     // The media, crop, bleed, trim and art box of every page; empty when the page
     // tree can't be read.
     std::vector<organize::PageBoxes> page_boxes() const;
@@ -499,12 +503,12 @@ struct DocumentState {
     // Measuring. Each answers "the document can't be read" without an object tree,
     // and the measurement layer's message otherwise.
     std::expected<measure::MeasurementList, std::string> measurements() const;
+    // measurements() read away from the document, on any thread, as the document is now.
+    MeasurementsReading measurements_reading() const;
     std::expected<measure::SnapGeometry, std::string> snap_geometry(std::uint64_t page) const;
     // The measurement comment at the position of the page's Annots.
     std::expected<measure::MeasurementRecord, std::string> read_measurement(std::uint64_t page,
                                                                             std::uint64_t position) const;
-    // measurements() read away from the document, on any thread, as the document is now.
-    MeasurementsReading measurements_reading() const;
     // The scale of the page's viewport holding the point, else the default factor
     // (units per displayed point) of the default unit.
     std::expected<measure::MeasureScale, std::string> measure_scale_at(std::uint64_t page, Point point,
@@ -661,11 +665,12 @@ public:
     using DocumentState::measure_scale_at;
     using DocumentState::measure_shape;
     using DocumentState::measurements;
+    using DocumentState::measurements_reading;
+    using DocumentState::page_object_ids;
     using DocumentState::page_boxes;
     using DocumentState::page_move_delta;
     using DocumentState::pdf_to_display_point;
     using DocumentState::page_text_runs;
-    using DocumentState::measurements_reading;
     using DocumentState::page_paragraphs;
     using DocumentState::page_fonts;
     using DocumentState::text_edit_snapshot;
