@@ -271,30 +271,16 @@ def compare_case(program, root):
 
 # --- scale --------------------------------------------------------------------------------
 
-def type_into_number(c, pointer, label, text):
-    """A number box taken by a double click, its text replaced and Enter pressed."""
-    w = c.placed(lambda: next((x for x in labelled(c, label) if x.get("role") == "Slider"), None), timeout=30)
+def retype(c, pointer, label, role, text):
+    """The field labelled LABEL taken with the pointer (a number box by a double click, a
+    text box by a click), its text replaced and Enter pressed."""
+    w = c.placed(lambda: next((x for x in labelled(c, label) if x.get("role") == role), None), timeout=30)
     x0, y0, x1, y1 = w["rect"]
-    pointer.double_click((x0 + x1) / 2, (y0 + y1) / 2)
+    (pointer.double_click if role == "Slider" else pointer.click)((x0 + x1) / 2, (y0 + y1) / 2)
     c.key("A", ["ctrl"])
     c.type(text)
     c.key("Enter")
     c.drawn()
-
-
-def text_box_value(c, label):
-    found = [w for w in labelled(c, label) if w.get("role") == "TextInput"]
-    return found[0].get("value") if found else None
-
-
-def replace_text(c, pointer, label, text):
-    w = c.placed(lambda: next((x for x in labelled(c, label) if x.get("role") == "TextInput"), None), timeout=30)
-    x0, y0, x1, y1 = w["rect"]
-    pointer.click((x0 + x1) / 2, (y0 + y1) / 2)
-    c.key("A", ["ctrl"])
-    c.type(text)
-    c.key("Enter")
-    c.wait_until(lambda s: text_box_value(c, label) == text, timeout=20)
 
 
 def measurement_annotations(path):
@@ -326,8 +312,10 @@ def scale_case(program, root):
             pointer.click(*on_screen(rect, x, y))
         # The second click ends the calibration: the tool stays, with no point begun.
         c.drawn()
-        type_into_number(c, pointer, "Real distance", "10")
-        replace_text(c, pointer, "Unit", "ft")
+        retype(c, pointer, "Real distance", "Slider", "10")
+        retype(c, pointer, "Unit", "TextInput", "ft")
+        c.wait_until(lambda s: [w.get("value") for w in labelled(c, "Unit") if w.get("role") == "TextInput"] == ["ft"],
+                     timeout=20)
         shot(c, "scale-form.png")
         pointer.click_widget("Apply scale")
         c.wait_until(lambda s: active_document(s)["dirty"], timeout=30)
