@@ -2,8 +2,9 @@
 # The program's page view against mupdf-gl on the same PDF, both under the same Xvfb with
 # Mesa's software renderer, in windows of the same size at the same scale: frame cost while
 # scrolling at 100 % and 400 %, raster memory and resident memory after each scroll (see
-# pageview_bench.py); then the program's launch to page 1's pixels against mupdf-gl's
-# (launch_bench.py).
+# pageview_bench.py); the costliest frame of an edit with the Measure page shown
+# (measure_page_frames_bench.py); then the program's launch to page 1's pixels against
+# mupdf-gl's (launch_bench.py).
 set -euo pipefail
 # The X server runs with -noreset: it would reset whenever its last client leaves, and
 # a launch connecting at that moment is refused.
@@ -31,5 +32,8 @@ if [[ "${2:-}" == --memory ]]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" /usr/bin/python3 "$here/pageview_bench.py" --memory "$rounds" "$large" "${programs[@]}"
 fi
 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" /usr/bin/python3 "$here/pageview_bench.py" "$program" "$large"
+# Edits on the large PDF with the Measure page of the Tools panel shown: the costliest frame
+# of each edit (measure_page_frames_bench.py).
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" /usr/bin/python3 "$here/measure_page_frames_bench.py" "$program" "$large"
 # The launch, window, settings and all, to page 1's pixels (launch_bench.py).
 exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" /usr/bin/python3 "$here/launch_bench.py" "$program" "$small" "$large"

@@ -150,6 +150,7 @@ constexpr Command kCommands[] = {
     {"File", "export.image", "Export to image…", "image", std::nullopt, Availability{AvailabilityKind::Copy}, true},
     {"File", "optimize.reduce", "Reduce file size…", "file-down", std::nullopt, Availability{AvailabilityKind::AnyDocument}, true},
     {"File", "optimize.advanced", "Optimize PDF…", "settings-2", std::nullopt, Availability{AvailabilityKind::AnyDocument}, true},
+    {std::nullopt, "optimize.audit", "Audit space usage…", "gauge", std::nullopt, Availability{AvailabilityKind::AnyDocument}, true},
     {"File", "export.text", "Export to text…", "type", std::nullopt, Availability{AvailabilityKind::Copy}, true},
     {"File", "export.docx", "Export to Word…", "file-text", std::nullopt, Availability{AvailabilityKind::Copy}, true},
     {"File", "export.pptx", "Export to PowerPoint…", "presentation", std::nullopt, Availability{AvailabilityKind::Copy}, true},
@@ -208,7 +209,7 @@ constexpr Command kCommands[] = {
     {"Help", "help.about", "About PDF Ostrel", "info", std::nullopt, Availability{AvailabilityKind::Always}, true},
 };
 
-static_assert(std::size(kCommands) == 196);
+static_assert(std::size(kCommands) == 197);
 
 // The parts of an open document the availability tests read.
 const Editor* editor_of(const OpenDocument& document) {

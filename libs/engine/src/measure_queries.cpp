@@ -27,6 +27,16 @@ std::expected<measure::MeasurementList, std::string> DocumentState::measurements
     return measure::list_measurements(editor->document);
 }
 
+MeasurementsReading DocumentState::measurements_reading() const {
+    if (!editor) return {nullptr, revision};
+    return {std::make_shared<const cos::Document>(editor->document), revision};
+}
+
+std::expected<measure::MeasurementList, std::string> MeasurementsReading::read() const {
+    if (!tree) return cannot_read();
+    return measure::list_measurements(*tree);
+}
+
 std::expected<measure::SnapGeometry, std::string> DocumentState::snap_geometry(std::uint64_t page) const {
     if (!editor) return cannot_read();
     return answered(measure::page_snap_geometry(editor->document, page));

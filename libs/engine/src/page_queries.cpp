@@ -3,6 +3,7 @@
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/organize/boxes.hpp"
+#include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
 
@@ -11,6 +12,16 @@ std::vector<organize::PageBoxes> DocumentState::page_boxes() const {
     auto boxes = organize::page_boxes(editor->document);
     if (!boxes) return {};
     return std::move(*boxes);
+}
+
+std::vector<cos::ObjectId> DocumentState::page_object_ids() const {
+    if (!editor) return {};
+    auto pages = organize::walk_page_tree(editor->document);
+    if (!pages) return {};
+    std::vector<cos::ObjectId> ids;
+    ids.reserve(pages->size());
+    for (const organize::PageEntry& page : *pages) ids.push_back(page.id);
+    return ids;
 }
 
 std::expected<Point, std::string> DocumentState::page_move_delta(std::uint64_t page, double dx, double dy) const {

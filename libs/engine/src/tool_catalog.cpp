@@ -49,7 +49,7 @@ constexpr ToolItem kEditItems1[] = {
     {ToolStatus::ready(), "Link", "link-2", "edit.link"},
     {ToolStatus::ready(), "Bates numbering", "hash", "edit.bates"},
     {ToolStatus::ready(), "Background", "palette", "edit.background"},
-    {ToolStatus::planned("M12"), "Attach file", "paperclip", "edit.attach"},
+    {ToolStatus::ready(), "Attach file", "paperclip", "comment.attach"},
 };
 constexpr ToolSection kEditSections[] = {
     {"Modify page", kEditItems0},
@@ -106,8 +106,8 @@ constexpr ToolItem kCommentItems1[] = {
     {ToolStatus::ready(), "Oval", "circle", "comment.circle"},
     {ToolStatus::ready(), "Line", "minus", "comment.line"},
     {ToolStatus::ready(), "Arrow", "move-right", "comment.arrow"},
-    {ToolStatus::planned("M5"), "Cloud", "cloud", "comment.cloud"},
-    {ToolStatus::planned("M5"), "Stamp", "stamp", "comment.stamp"},
+    {ToolStatus::ready(), "Cloud", "cloud", "comment.cloud"},
+    {ToolStatus::ready(), "Stamp", "stamp", "comment.stamp"},
 };
 constexpr ToolItem kCommentItems2[] = {
     {ToolStatus::ready(), "Comment list", "message-square-text", "comment.list"},
@@ -154,7 +154,7 @@ constexpr ToolSection kRedactSections[] = {
 constexpr ToolItem kCompressItems0[] = {
     {ToolStatus::ready(), "Reduce file size", "file-down", "optimize.reduce"},
     {ToolStatus::ready(), "Advanced optimization", "settings-2", "optimize.advanced"},
-    {ToolStatus::planned("M11"), "Audit space usage", "gauge", "optimize.audit"},
+    {ToolStatus::ready(), "Audit space usage", "gauge", "optimize.audit"},
 };
 constexpr ToolSection kCompressSections[] = {
     {"Optimize", kCompressItems0},
@@ -269,8 +269,8 @@ constexpr ToolSection kSearchIndexSections[] = {
     {"Index", kSearchIndexItems0},
 };
 constexpr ToolItem kJavascriptItems0[] = {
-    {ToolStatus::planned("M6"), "Console", "braces", "js.console"},
-    {ToolStatus::planned("M6"), "Document JavaScripts", "file-text", "js.document"},
+    {ToolStatus::ready(), "Console", "braces", "tools.js_console"},
+    {ToolStatus::ready(), "Document JavaScripts", "file-text", "tools.document_js"},
     {ToolStatus::planned("M6"), "Document actions", "list-checks", "js.actions"},
 };
 constexpr ToolSection kJavascriptSections[] = {
@@ -288,26 +288,26 @@ constexpr ToolSection kAiSections[] = {
 constexpr ToolPage kToolPages[] = {
     {ToolStatus::ready(), "export", "Export a PDF", "file-output", kExportSections, std::nullopt, {0x3A, 0x6F, 0xE8}},
     {ToolStatus::ready(), "fill_sign", "Fill & Sign", "pen-line", kFillSignSections, std::nullopt, {0x8E, 0x4E, 0xE6}},
-    {ToolStatus::planned("M7"), "edit", "Edit a PDF", "file-pen-line", kEditSections, std::nullopt, {0xD6, 0x3B, 0x8F}},
+    {ToolStatus::ready(), "edit", "Edit a PDF", "file-pen-line", kEditSections, std::nullopt, {0xD6, 0x3B, 0x8F}},
     {ToolStatus::ready(), "create", "Create a PDF", "file-plus-2", kCreateSections, std::nullopt, {0xE0, 0x3E, 0x3E}},
     {ToolStatus::ready(), "combine", "Combine files", "files", kCombineSections, std::nullopt, {0x3A, 0x6F, 0xE8}},
     {ToolStatus::ready(), "organize", "Organize pages", "layout-grid", kOrganizeSections, std::nullopt, {0x2D, 0x9D, 0x5B}},
     {ToolStatus::ready(), "comment", "Add comments", "message-square-text", kCommentSections, std::nullopt, {0xE8, 0x8A, 0x1A}},
     {ToolStatus::ready(), "scan", "Scan & OCR", "scan-text", kScanSections, std::nullopt, {0x2D, 0x9D, 0x5B}},
-    {ToolStatus::planned("M8"), "protect", "Protect a PDF", "shield-check", kProtectSections, std::nullopt, {0x3A, 0x6F, 0xE8}},
+    {ToolStatus::ready(), "protect", "Protect a PDF", "shield-check", kProtectSections, std::nullopt, {0x3A, 0x6F, 0xE8}},
     {ToolStatus::ready(), "redact", "Redact a PDF", "rectangle-horizontal", kRedactSections, std::nullopt, {0xE0, 0x3E, 0x3E}},
     {ToolStatus::ready(), "compress", "Compress a PDF", "file-down", kCompressSections, std::nullopt, {0xE0, 0x3E, 0x3E}},
     {ToolStatus::ready(), "form", "Prepare a form", "text-cursor-input", kFormSections, std::nullopt, {0x8E, 0x4E, 0xE6}},
     {ToolStatus::ready(), "stamp", "Add a stamp", "stamp", kStampSections, std::nullopt, {0x8E, 0x4E, 0xE6}},
     {ToolStatus::ready(), "certificate", "Use a certificate", "badge-check", kCertificateSections, std::nullopt, {0x14, 0x9C, 0xA8}},
-    {ToolStatus::planned("M11"), "print_production", "Use print production", "printer", kPrintProductionSections, std::nullopt, {0x8E, 0x4E, 0xE6}},
+    {ToolStatus::ready(), "print_production", "Use print production", "printer", kPrintProductionSections, std::nullopt, {0x8E, 0x4E, 0xE6}},
     {ToolStatus::ready(), "measure", "Measure objects", "ruler", kMeasureSections, std::nullopt, {0xD6, 0x3B, 0x8F}},
     {ToolStatus::ready(), "compare", "Compare files", "git-compare", kCompareSections, std::nullopt, {0xD6, 0x3B, 0x8F}},
     {ToolStatus::ready(), "actions", "Use guided actions", "list-checks", kActionsSections, std::nullopt, {0x8E, 0x4E, 0xE6}},
     {ToolStatus::ready(), "accessibility", "Prepare for accessibility", "accessibility", kAccessibilitySections, std::nullopt, {0x8E, 0x4E, 0xE6}},
     {ToolStatus::ready(), "standards", "Apply PDF standards", "file-check", kStandardsSections, std::nullopt, {0xE0, 0x3E, 0x3E}},
     {ToolStatus::planned("M12"), "search_index", "Add search index", "file-search", kSearchIndexSections, std::nullopt, {0x2D, 0x9D, 0x5B}},
-    {ToolStatus::planned("M6"), "javascript", "Use JavaScript", "braces", kJavascriptSections, std::nullopt, {0x3A, 0x6F, 0xE8}},
+    {ToolStatus::ready(), "javascript", "Use JavaScript", "braces", kJavascriptSections, std::nullopt, {0x3A, 0x6F, 0xE8}},
     {ToolStatus::needs_ai_provider(), "ai", "AI assistant", "sparkles", kAiSections, "Optional", {0xD6, 0x3B, 0x8F}},
 };
 
@@ -316,6 +316,13 @@ static_assert(std::size(kToolPages) == 23);
 }  // namespace
 
 std::span<const ToolPage> tool_pages() noexcept { return kToolPages; }
+
+bool all_items_planned(const ToolPage& page) noexcept {
+    for (const ToolSection& section : page.sections)
+        for (const ToolItem& item : section.items)
+            if (item.status.kind != ToolStatus::Kind::Planned) return false;
+    return true;
+}
 
 const ToolPage* find_tool_page(std::string_view id) noexcept {
     for (const ToolPage& page : kToolPages)

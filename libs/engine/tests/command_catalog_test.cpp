@@ -43,7 +43,7 @@ std::set<std::string_view> ids_of_kinds(std::initializer_list<AvailabilityKind> 
 }
 
 TEST(CommandTable, IdsAreUniqueDottedAndLowerCase) {
-    ASSERT_EQ(commands().size(), 196u);
+    ASSERT_EQ(commands().size(), 197u);
     // area.action with optional further dotted parts, each lower-case letters, digits and "_"
     auto well_formed = [](std::string_view id) {
         std::size_t parts = 0;
@@ -83,7 +83,7 @@ TEST(CommandTable, EllipsisIsOneCharacterAndOnlyAtTheEnd) {
 
 TEST(CommandTable, CountsOfEachAvailabilityKind) {
     const std::map<AvailabilityKind, int> expected{
-        {Always, 38},     {AnyDocument, 44}, {Assemble, 17},      {Modify, 31},   {Annotate, 32},
+        {Always, 38},     {AnyDocument, 45}, {Assemble, 17},      {Modify, 31},   {Annotate, 32},
         {Copy, 8},        {FillForm, 1},     {Comments, 3},       {FormFields, 7}, {RedactionMarks, 2},
         {Mark, 6},        {Protect, 1},      {Encrypted, 1},      {Restricted, 1}, {Undo, 2},
         {Redo, 1},        {CoverPage, 1}};
@@ -107,7 +107,7 @@ TEST(CommandTable, NeedingADocumentGoesByKind) {
 
 TEST(CommandLookup, ExactCaseSensitiveIds) {
     EXPECT_EQ(find_command("file.open"), &commands()[0]);
-    EXPECT_EQ(find_command("help.about"), &commands()[195]);
+    EXPECT_EQ(find_command("help.about"), &commands()[196]);
     for (std::string_view id : {"File.open", "file.open ", "", "file", "file.open.x"})
         EXPECT_EQ(find_command(id), nullptr) << id;
 }
@@ -128,7 +128,7 @@ TEST(CommandMenus, EachMenuListsItsRowsInTableOrder) {
         EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end())) << menu;  // rows point into the table in order
         for (const Command* c : rows) EXPECT_EQ(c->menu, menu);
     }
-    EXPECT_EQ(total, 196u - 123u);
+    EXPECT_EQ(total, 197u - 124u);
     EXPECT_EQ(commands_in_menu("Help").size(), 9u);
     EXPECT_EQ(commands_in_menu("Pages").back()->id, "page.number");
     EXPECT_TRUE(commands_in_menu("file").empty());

@@ -30,9 +30,11 @@ TEST(ToolCatalog, ShapeOfTheTable) {
             for (const ToolItem& item : section.items) ++item_status[item.status.kind];
         }
         EXPECT_EQ(page.status.kind == Kind::Planned, page.status.milestone.starts_with("M")) << page.id;
+        // A page is planned when none of its items works yet, and only then.
+        EXPECT_EQ(page.status.kind == Kind::Planned, all_items_planned(page)) << page.id;
     }
     EXPECT_EQ(sections, 29u);
-    EXPECT_EQ(item_status, (std::map<Kind, int>{{Kind::Ready, 117}, {Kind::Planned, 27}, {Kind::NeedsAiProvider, 3}}));
+    EXPECT_EQ(item_status, (std::map<Kind, int>{{Kind::Ready, 123}, {Kind::Planned, 21}, {Kind::NeedsAiProvider, 3}}));
 }
 
 TEST(ToolCatalog, ItemsAndCommands) {
@@ -51,8 +53,8 @@ TEST(ToolCatalog, ItemsAndCommands) {
                 unknown_ids.insert(item.command);
                 EXPECT_FALSE(item.status.is_ready()) << item.command;
             }
-    EXPECT_EQ(unknown_items, 28);
-    EXPECT_EQ(unknown_ids.size(), 27u);
+    EXPECT_EQ(unknown_items, 24);
+    EXPECT_EQ(unknown_ids.size(), 23u);
 }
 
 TEST(ToolCatalog, FindToolPage) {
@@ -73,11 +75,20 @@ TEST(ToolCatalog, PagesWithMixedReadiness) {
                 if (item.command == command) return &item;
         return nullptr;
     };
-    EXPECT_EQ(find_tool_page("print_production")->status, ToolStatus::planned("M11"));
+    // A page with one working item among planned ones is no planned page.
+    EXPECT_TRUE(find_tool_page("print_production")->status.is_ready());
+    EXPECT_FALSE(all_items_planned(*find_tool_page("print_production")));
     EXPECT_TRUE(item_of("print_production", "page.boxes")->status.is_ready());
+    EXPECT_EQ(item_of("print_production", "prepress.marks")->status, ToolStatus::planned("M11"));
     EXPECT_TRUE(item_of("organize", "page.boxes")->status.is_ready());
+    EXPECT_EQ(find_tool_page("search_index")->status, ToolStatus::planned("M12"));
+    EXPECT_TRUE(all_items_planned(*find_tool_page("search_index")));
+    // The same command is ready wherever it stands.
     EXPECT_TRUE(item_of("stamp", "comment.stamp")->status.is_ready());
-    EXPECT_EQ(item_of("comment", "comment.stamp")->status, ToolStatus::planned("M5"));
+    EXPECT_TRUE(item_of("comment", "comment.stamp")->status.is_ready());
+    // The console stands under the id that runs it.
+    EXPECT_TRUE(item_of("javascript", "tools.js_console")->status.is_ready());
+    EXPECT_EQ(item_of("javascript", "js.actions")->status, ToolStatus::planned("M6"));
     EXPECT_EQ(item_of("export", "export.xlsx")->status, ToolStatus::planned("M10"));
     EXPECT_EQ(find_command("export.xlsx"), nullptr);
     EXPECT_EQ(find_tool_page("export")->color, (Rgb{0x3A, 0x6F, 0xE8}));

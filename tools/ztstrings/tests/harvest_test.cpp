@@ -113,7 +113,7 @@ TEST(Harvest, TheTreeYieldsTablesAndUndoLabels) {
     EXPECT_TRUE(has(h, "", "Figures alternate text"));
     EXPECT_TRUE(has(h, "", "{ty} element on page {p}: {what}"));
     EXPECT_TRUE(has(h, "", "no header cells (TH)"));
-    EXPECT_EQ(h.count(Key::Kind::Id), 196u);
+    EXPECT_EQ(h.count(Key::Kind::Id), 197u);
 }
 
 TEST(SourceScan, WrappersTablesAndMarkers) {

@@ -14,6 +14,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/engine/tool_catalog.hpp"
 #include "zantorel/gui/app/jobs/redaction_work.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/frame/chrome_actions.hpp"
@@ -237,6 +238,22 @@ TEST(CommandTable, OneRowPerCatalogueCommand) {
         EXPECT_TRUE(engine::find_command(id)) << id;
     }
     EXPECT_EQ(rows.size(), engine::commands().size());
+}
+
+// The tool catalogue says what this build does: every entry marked ready names a command
+// whose row runs it, and an entry marked planned (or waiting for an AI provider) names
+// none that answers.
+TEST(CommandTable, TheToolCatalogueMarksReadyExactlyTheEntriesThatAnswer) {
+    std::size_t ready = 0;
+    for (const engine::ToolPage& page : engine::tool_pages())
+        for (const engine::ToolSection& section : page.sections)
+            for (const engine::ToolItem& item : section.items) {
+                const bool answers = engine::find_command(item.command) && command_row(item.command);
+                EXPECT_EQ(answers, item.status.is_ready())
+                    << page.id << ": \"" << item.label << "\" (" << item.command << ")";
+                ready += item.status.is_ready();
+            }
+    EXPECT_GT(ready, 0u);
 }
 
 // What chosen ids do: the effect, the exact refusal, or "not available yet".

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "app_fixture.hpp"
 #include "edits_fixture.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/app/control/canvas_state.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
@@ -227,6 +229,91 @@ TEST_F(CommentPanels, MakingALookTheDefaultIsOneOperationFromTheCardAndThePage) 
     EXPECT_NEAR(next->colour->r, 0.9, 1e-4);
     EXPECT_NEAR(next->opacity, 0.5, 1e-4);
     EXPECT_EQ(*next->width, 3);
+}
+
+// The exact place of the described widget labelled `label`, from the last frame.
+std::optional<Vec2> centre_of(gui::testing::Harness& h, std::string_view label) {
+    const AccessTree* tree = access_tree(h.ui());
+    if (!tree) return std::nullopt;
+    for (const auto& [id, node] : tree->nodes)
+        if (node.label == label)
+            if (auto place = tree->places.find(id); place != tree->places.end() && place->second.bounds)
+                return Vec2{(place->second.bounds->min.x + place->second.bounds->max.x) / 2,
+                            (place->second.bounds->min.y + place->second.bounds->max.y) / 2};
+    return std::nullopt;
+}
+
+// The page's comment menu, "Colour": the colour picked in its chooser goes to the comment
+// as one undoable step and closes the menu; a menu closed without a pick changes nothing.
+struct CommentMenu : testing::AppFrames {
+    engine::DocId id;
+    CommentMenu() {
+        start_page_view(app, 4096);
+        id = testing::tab_of_bytes(app, "doc.pdf", testing::text_pdf(1)).doc_id;
+        app.tabs[0].fit = canvas::FitMode::Page;
+    }
+    const engine::OpenDocument& doc() { return *app.engine.document(id); }
+    void settle() {
+        app.jobs.wait_for_all();
+        take_job_results(app);
+    }
+};
+
+TEST_F(CommentMenu, TheColourSubmenuRecoloursTheComment) {
+    set_access_output(h.ui(), true);
+    annot::NewComment square;
+    square.kind = annot::CommentKind::Rectangle{{100, 500, 300, 700}};
+    square.style = {std::nullopt, annot::Rgb{0, 0, 1}, 1, 2};
+    ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::AddComment{square}));
+    refresh_tab_pages(app, id);
+    const std::uint64_t position = doc().summary().comments.back().index;
+    testing::app_frames(h, app, 8);
+    ASSERT_FALSE(app.tabs[0].pages_on_screen.empty());
+    const canvas::DrawnPage page = app.tabs[0].pages_on_screen.front().second;
+    const Vec2 inside{page.rect.min.x + 200 / 612.0f * page.rect.width(), page.rect.min.y + (792 - 600) / 792.0f * page.rect.height()};
+    auto open_menu = [&] {
+        h.move_to(inside);
+        testing::app_frames(h, app);
+        h.click(inside, PointerButton::Secondary);
+        testing::app_frames(h, app, 6);
+    };
+    auto open_colours = [&] {
+        const std::optional<Vec2> colour = centre_of(h, "Colour");
+        ASSERT_TRUE(colour) << "the comment menu has no Colour entry";
+        h.move_to(*colour);
+        testing::app_frames(h, app, 8);
+    };
+
+    open_menu();
+    open_colours();
+    ASSERT_TRUE(centre_of(h, "Red")) << "the chooser did not open";
+    EXPECT_TRUE(centre_of(h, "Set status")) << "the menu stays open beside its submenu";
+    // Escape closes the menu and its chooser: no pick, no change.
+    h.press(Key::Escape);
+    testing::app_frames(h, app, 6);
+    EXPECT_FALSE(centre_of(h, "Red"));
+    settle();
+    EXPECT_EQ(doc().last_undo_label(), std::optional<std::string_view>("Add rectangle")) << "a close picks nothing";
+
+    open_menu();
+    open_colours();
+    const std::optional<Vec2> red = centre_of(h, "Red");
+    ASSERT_TRUE(red);
+    h.move_to(*red);
+    testing::app_frames(h, app);
+    h.click(*red);
+    testing::app_frames(h, app, 6);
+    settle();
+    const std::optional<annot::Comment> recoloured = doc().comment(0, position);
+    ASSERT_TRUE(recoloured && recoloured->colour);
+    EXPECT_NEAR(recoloured->colour->r, 0.89, 1e-3);
+    EXPECT_NEAR(recoloured->colour->g, 0.13, 1e-3);
+    EXPECT_NEAR(recoloured->colour->b, 0.13, 1e-3);
+    EXPECT_FALSE(centre_of(h, "Set status")) << "the pick closed the menu";
+    ASSERT_TRUE(app.engine.undo(id));
+    const std::optional<annot::Comment> undone = doc().comment(0, position);
+    ASSERT_TRUE(undone && undone->colour);
+    EXPECT_NEAR(undone->colour->b, 1, 1e-3) << "one step";
 }
 
 // A tool the list has no entry for gets one, so that the notice's promise holds; in

@@ -126,7 +126,23 @@ TEST_F(DataExchangeTest, ImportedValuesFillTheFormAsOneStepOfTheHistory) {
     EXPECT_EQ(asked.description, pickers::data_import_request().description);
     EXPECT_EQ(values(id), (std::map<std::string, std::string>{{"City", "Paris"}, {"Name", "Bob"}}));
     EXPECT_TRUE(app.engine.document(id)->modified());
+    EXPECT_EQ(app.toast, std::optional<std::string>("Imported values.xfdf")) << "the change is told";
 
+    undo_or_redo(app, true);
+    finish_all_jobs(app);
+    EXPECT_EQ(values(id), (std::map<std::string, std::string>{{"City", ""}, {"Name", "Ann"}}));
+}
+
+// Clear form changes every field as one step and says so once it is done; a document
+// without an active tab clears nothing and says nothing.
+TEST_F(DataExchangeTest, ClearingTheFormIsOneStepAndIsTold) {
+    const engine::DocId id = open("form.pdf", form_pdf());
+    app.show_toast("before");
+    ASSERT_TRUE(run_command_row(app, "form.clear"));
+    finish_all_jobs(app);
+    EXPECT_EQ(values(id), (std::map<std::string, std::string>{{"City", ""}, {"Name", ""}}));
+    EXPECT_EQ(app.toast, std::optional<std::string>("Form cleared"));
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Clear form"));
     undo_or_redo(app, true);
     finish_all_jobs(app);
     EXPECT_EQ(values(id), (std::map<std::string, std::string>{{"City", ""}, {"Name", "Ann"}}));

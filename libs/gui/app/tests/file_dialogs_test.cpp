@@ -148,6 +148,10 @@ TEST_F(FileDialogTest, MergingDataFilesReadsMergesAsksWhereAndWrites) {
         EXPECT_EQ(save.description.filters, (std::vector<pickers::FileFilter>{{"CSV", {"csv"}}}));
         const fs::path out = c.chosen.size() == 1 ? out1 : out3;
         close_dialog(calls, Paths{out});
+        // The text is written on a job; the notice comes once it is on disk.
+        const std::string operation = "Saving \u201c" + out.filename().string() + "\u201d\u2026";
+        EXPECT_TRUE(std::ranges::any_of(app.running_jobs, [&](const RunningJob& j) { return j.operation == operation; }));
+        finish_all_jobs(app);
         EXPECT_EQ(app.toast, c.toast);
     }
     EXPECT_EQ(lines_of(read(out1)), (std::vector<std::string>{"Name", "Ann"}));
@@ -184,6 +188,7 @@ TEST_F(FileDialogTest, ASpreadsheetThatCantBeWrittenKeepsTheOldFile) {
     finish_all_jobs(app);
     const fs::path target = dir / "missing" / "report.csv";
     close_dialog(2, Paths{target});
+    finish_all_jobs(app);
     EXPECT_EQ(app.toast, "Couldn't write " + target.string() + ": No such file or directory");
 }
 

@@ -6,6 +6,8 @@
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/render/layout_load.hpp"
 
+#include <algorithm>
+
 namespace zantorel::gui::app {
 namespace {
 
@@ -140,6 +142,42 @@ TEST_F(InspectorRequests, TagSelectionsAndCompare) {
     app.toast.reset();
     apply_inspector_requests(app, stale);
     EXPECT_FALSE(app.toast);
+}
+
+// One page and the embedded file "notes.txt".
+base::SharedBytes attached_pdf() {
+    const std::string notes = "attached notes\n";
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(notes.txt) 4 0 R] >> >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Filespec /F (notes.txt) /UF (notes.txt) /EF << /F 5 0 R >> >>",
+         "<< /Type /EmbeddedFile /Length " + std::to_string(notes.size()) + " >>\nstream\n" + notes + "\nendstream"});
+}
+
+struct Attachments : testing::DialogsTest {};
+
+// An attachment saved through the save dialog is written on a job, and the notice comes
+// once the file is there; opened in a tab of its own, it counts as opened by the user.
+TEST_F(Attachments, ASavedAttachmentIsWrittenOffTheFrameAndToldWhenItIsThere) {
+    const engine::DocId id = open("attached.pdf", attached_pdf());
+    app.panel_memory.summaries.summary(id, *app.engine.document(id), nullptr);
+    app.panel_memory.summaries.wait();
+    open_attachment(app, id, 0, panels::AttachmentActionKind::Save);
+    finish_all_jobs(app);  // the attachment is read off the frame
+    const std::filesystem::path target = dir.file("saved.txt");
+    close_dialog(1, {target});
+    EXPECT_TRUE(std::ranges::any_of(app.running_jobs, [](const RunningJob& job) {
+        return job.operation == "Saving \u201csaved.txt\u201d\u2026";
+    })) << "the file is written on a job";
+    EXPECT_NE(app.toast.value_or(""), "Saved " + target.string()) << "told before it is written";
+    finish_all_jobs(app);
+    EXPECT_EQ(app.toast, std::optional<std::string>("Saved " + target.string()));
+    EXPECT_EQ(engine::testing::run_command("cat '" + target.string() + "'").output, "attached notes\n");
+
+    EXPECT_FALSE(app.user_opened);
+    open_attachment(app, id, 0, panels::AttachmentActionKind::OpenInNewTab);
+    finish_all_jobs(app);
+    EXPECT_TRUE(app.user_opened);
 }
 
 }  // namespace

@@ -192,5 +192,18 @@ TEST_F(Optimizing, SpaceAuditOpensWithItsRowsAndReturnsToTheOptimizer) {
     EXPECT_EQ(optimize_state(app).dialog.options.color_images.quality, 80) << "choices are kept for the session";
 }
 
+// The tool catalogue's "Audit space usage" opens the optimizer and reads the audit at once.
+TEST_F(Optimizing, TheAuditCommandReadsTheAuditFromTheOptimizer) {
+    open("photo.pdf", photo_pdf());
+    ASSERT_TRUE(app.run_command("optimize.audit"));
+    EXPECT_EQ(app.dialog, settings::Dialog::Optimize);
+    ASSERT_EQ(threads.started.size(), 1u);
+    EXPECT_EQ(threads.started[0].first, "zantorel-audit");
+    threads.run_all();
+    testing::app_frames(h, app);
+    EXPECT_EQ(app.dialog, settings::Dialog::AuditSpace);
+    EXPECT_EQ(optimize_state(app).audit_rows.size(), zantorel::optimize::kSpaceCategoryCount);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app

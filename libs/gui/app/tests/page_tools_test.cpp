@@ -109,11 +109,47 @@ TEST_F(PageToolsTest, PanelRequestsAreCarriedOutInOrder) {
     EXPECT_EQ(app.engine.document(tab().doc_id)->last_undo_label(), "Set measurement scale");
 }
 
+// Whether a job writes the file named `name` now.
+bool writing(const App& app, std::string_view name) {
+    const std::string operation = "Saving \u201c" + std::string(name) + "\u201d\u2026";
+    return std::ranges::any_of(app.running_jobs, [&](const RunningJob& job) { return job.operation == operation; });
+}
+
+// The Measure panel reads the saved list on a job once per revision, and draws the list
+// it has meanwhile: the frame never reads every measurement of the document.
+TEST_F(PageToolsTest, TheSavedListIsReadOnAJobOncePerRevision) {
+    add_measurement("wall");
+    app.tool_page = "measure";
+    const engine::OpenDocument& doc = *app.engine.document(tab().doc_id);
+    for (int i = 0; i < 3; ++i)
+        h.frame([&](Context& ctx) { draw_measure_tool_page(app, ctx); });
+    EXPECT_EQ(measure().saved_reading, std::optional<std::uint64_t>(doc.revision())) << "read on a job";
+    EXPECT_EQ(app.running_jobs.size(), 1u) << "one reading for the revision, whatever the frames";
+    finish_all_jobs(app);
+    ASSERT_TRUE(measure().saved && measure().saved->result);
+    EXPECT_EQ(measure().saved->revision, doc.revision());
+    ASSERT_EQ(measure().saved->result->measurements.size(), 1u);
+    EXPECT_EQ(measure().saved->result->measurements[0].label, "wall");
+
+    add_measurement("door");
+    h.frame([&](Context& ctx) { draw_measure_tool_page(app, ctx); });
+    EXPECT_EQ(measure().saved->result->measurements.size(), 1u) << "the last list is drawn while the next is read";
+    finish_all_jobs(app);
+    EXPECT_EQ(measure().saved->result->measurements.size(), 2u);
+    h.frame([&](Context& ctx) { draw_measure_tool_page(app, ctx); });
+    EXPECT_TRUE(app.running_jobs.empty()) << "nothing changed, nothing read";
+}
+
 TEST_F(PageToolsTest, ExportIntoTheOutputFolderReplacesTheFile) {
     add_measurement("=1+1");
     app.output_folder = dir;
     std::ofstream(dir / "measurements.csv") << "old";
     export_measurements_csv(app);
+    EXPECT_FALSE(app.toast) << "the list is read on a job";
+    app.jobs.wait_for_all();
+    take_job_results(app);
+    EXPECT_TRUE(writing(app, "measurements.csv")) << "the file is written on a job";
+    finish_all_jobs(app);
     EXPECT_EQ(app.toast, std::optional<std::string>("Saved measurements."));
     const std::string csv = read(dir / "measurements.csv");
     EXPECT_TRUE(csv.starts_with("Page,Index,Type,Value,Unit,Label,Author,Scale\r\n"));
@@ -125,6 +161,7 @@ TEST_F(PageToolsTest, ExportIntoTheOutputFolderReplacesTheFile) {
 
 TEST_F(PageToolsTest, ExportThroughTheSaveDialog) {
     run_measure_command(app, "measure.export");
+    finish_all_jobs(app);
     ASSERT_TRUE(backend->wait_for_calls(1));
     const auto call = backend->calls().at(0);
     EXPECT_EQ(call.kind, pickers::DialogKind::SaveFile);
@@ -133,8 +170,21 @@ TEST_F(PageToolsTest, ExportThroughTheSaveDialog) {
     backend->answer_paths({dir / "out.csv"});
     ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
     app.take_picker_results();
+    EXPECT_TRUE(writing(app, "out.csv"));
+    finish_all_jobs(app);
     EXPECT_EQ(app.toast, std::optional<std::string>("Saved measurements."));
     EXPECT_EQ(read(dir / "out.csv"), "Page,Index,Type,Value,Unit,Label,Author,Scale\r\n");
+
+    // A place that can't be written: the system's reason, once the job has tried.
+    run_measure_command(app, "measure.export");
+    finish_all_jobs(app);
+    ASSERT_TRUE(backend->wait_for_calls(2));
+    backend->answer_paths({dir / "missing" / "out.csv"});
+    ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
+    app.take_picker_results();
+    finish_all_jobs(app);
+    EXPECT_NE(app.toast.value_or("Saved measurements."), "Saved measurements.");
+    EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 }  // namespace

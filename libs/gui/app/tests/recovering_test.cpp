@@ -10,6 +10,7 @@
 #include "edits_fixture.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
@@ -265,6 +266,32 @@ TEST_F(EarlierRun, RecoverReopensThroughTheWorkerAndLinksTheKeys) {
     change(app.tabs[0].doc_id);
     autosave();
     EXPECT_EQ(files().size(), 4u);
+}
+
+// A recovered snapshot does not take the focus from a document the user opened: before
+// anything was opened it comes in front; after a file was opened it comes beside it.
+TEST_F(EarlierRun, RecoveredSnapshotsComeInFrontOnlyOfNothingTheUserOpened) {
+    EXPECT_FALSE(app.user_opened);
+    restore_snapshots(app, {older.key});
+    frames_until_answered();
+    ASSERT_EQ(app.tabs.size(), 1u);
+    EXPECT_EQ(app.active_tab, std::optional<std::size_t>(0)) << "nothing else was opened";
+
+    const std::string mine = dir.file("mine.pdf").string();
+    engine::testing::write_file(mine, testing::text_pdf(2, "Mine"));
+    open_file(app, mine);
+    EXPECT_TRUE(app.user_opened);
+    for (int i = 0; i < 3000 && !app.pending_opens.empty(); ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(app.tabs.size(), 2u);
+    ASSERT_EQ(app.active_tab, std::optional<std::size_t>(1));
+    restore_snapshots(app, {newer.key});
+    frames_until_answered();
+    ASSERT_EQ(app.tabs.size(), 3u);
+    EXPECT_EQ(app.active_tab, std::optional<std::size_t>(1)) << "the file the user opened keeps the focus";
+    EXPECT_EQ(app.engine.document(app.tabs[2].doc_id)->name(), "newer.pdf");
 }
 
 TEST_F(EarlierRun, AVanishedSnapshotIsToldAndLeavesTheList) {

@@ -192,10 +192,14 @@ MenuOutcome comment_context_menu(Context& ui, TabComments& comments, std::span<c
         }
         const std::string label(i18n::tr(row.label));
         if (*row.item == MenuItem::SetStatus) {
-            if (ImGui::BeginMenu(label.c_str(), row.enabled)) {
+            const bool open = ImGui::BeginMenu(label.c_str(), row.enabled);
+            report_widget(ui, last_item_response(row.enabled), WidgetRole::Button, label);
+            if (open) {
                 for (annot::ReviewState state : kStatusOrder) {
                     const std::string word(i18n::tr(status_label(state)));
-                    if (ImGui::MenuItem(word.c_str()) && selected) {
+                    const bool chosen = ImGui::MenuItem(word.c_str());
+                    report_widget(ui, last_item_response(), WidgetRole::Button, word);
+                    if (chosen && selected) {
                         out.edit = status_edit(*selected, state, author);
                         ImGui::CloseCurrentPopup();
                     }
@@ -205,7 +209,9 @@ MenuOutcome comment_context_menu(Context& ui, TabComments& comments, std::span<c
             continue;
         }
         if (*row.item == MenuItem::Colour) {
-            if (ImGui::BeginMenu(label.c_str(), row.enabled)) {
+            const bool open = ImGui::BeginMenu(label.c_str(), row.enabled);
+            report_widget(ui, last_item_response(row.enabled), WidgetRole::Button, label);
+            if (open) {
                 std::optional<RgbColour> current;
                 if (selected && selected->colour) current = RgbColour{(*selected->colour)[0], (*selected->colour)[1], (*selected->colour)[2]};
                 if (const std::optional<RgbColour> picked = custom_colour_picker(ui, current); picked && selected) {

@@ -1,6 +1,7 @@
 #include "zantorel/gui/compare/results.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <span>
 
 #include "zantorel/gui/i18n/translate.hpp"
@@ -25,6 +26,38 @@ bool touches(const std::array<float, 4>& area, const canvas::PageMark& mark) {
 }
 
 }  // namespace
+
+void follow_new_pages(CompareResult& result, const std::vector<cos::ObjectId>& now, std::uint64_t revision) {
+    std::unordered_map<cos::ObjectId, std::uint64_t> place;
+    for (std::uint64_t i = 0; i < now.size(); ++i) place.emplace(now[i], i);
+    auto moved = [&](std::uint64_t page) -> std::optional<std::uint64_t> {
+        if (page >= result.new_pages.size()) return std::nullopt;
+        const auto found = place.find(result.new_pages[page]);
+        if (found == place.end()) return std::nullopt;
+        return found->second;
+    };
+    std::vector<Change> kept;
+    std::optional<std::size_t> selected;
+    for (std::size_t i = 0; i < result.comparison.changes.size(); ++i) {
+        Change& change = result.comparison.changes[i];
+        const std::optional<std::uint64_t> page = moved(change.new_side.page);
+        if (!page) continue;
+        change.new_side.page = static_cast<std::uint32_t>(*page);
+        if (result.selected == i) selected = kept.size();
+        kept.push_back(std::move(change));
+    }
+    result.comparison.changes = std::move(kept);
+    result.selected = selected;
+    std::vector<VisualArea> areas;
+    for (VisualArea area : result.visual)
+        if (const std::optional<std::uint64_t> page = moved(area.page)) {
+            area.page = *page;
+            areas.push_back(area);
+        }
+    result.visual = std::move(areas);
+    result.new_pages = now;
+    result.new_revision = revision;
+}
 
 void align_old_choice(std::optional<DocId>& chosen, const std::vector<Candidate>& candidates) {
     if (chosen && std::ranges::any_of(candidates, [&](const Candidate& c) { return c.doc == *chosen; })) return;

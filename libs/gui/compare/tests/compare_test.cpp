@@ -74,6 +74,42 @@ TEST(CompareMarks, TextMarksThenVisualAreasClearOfThem) {
     EXPECT_EQ(compare_marks(comparison, {{0, 20.001, 5, 30, 10}}).size(), 4u);
 }
 
+// A result follows the pages of the new document by their objects: a change moves with
+// its page, goes with a deleted one, and the list's choice stays on its change.
+TEST(CompareFollow, ChangesAndAreasMoveWithTheirPagesAndGoWithDeletedOnes) {
+    using cos::ObjectId;
+    const std::vector<ObjectId> pages{{10, 0}, {11, 0}, {12, 0}, {13, 0}};
+    CompareResult result;
+    result.comparison.changes = {change(ChangeKind::Replaced, "a", "b", 0, {{1, 1, 2, 2}}),
+                                 change(ChangeKind::Inserted, "", "c", 2, {{3, 3, 4, 4}}),
+                                 change(ChangeKind::Deleted, "d", "", 3, {}, Box{5, 5, 6, 6})};
+    result.visual = {{2, 7, 7, 8, 8}, {0, 9, 9, 10, 10}};
+    result.selected = 1;
+    result.new_pages = pages;
+    result.new_revision = 4;
+
+    // Page 1 deleted, and the last page moved to the front.
+    follow_new_pages(result, {{13, 0}, {11, 0}, {12, 0}}, 7);
+    ASSERT_EQ(result.comparison.changes.size(), 2u);
+    EXPECT_EQ(result.comparison.changes[0].new_side.text, "c");
+    EXPECT_EQ(result.comparison.changes[0].new_side.page, 2u);
+    EXPECT_EQ(result.comparison.changes[1].new_side.text, "");
+    EXPECT_EQ(result.comparison.changes[1].new_side.page, 0u);
+    EXPECT_EQ(result.selected, std::optional<std::size_t>(0)) << "the choice stays on its change";
+    EXPECT_EQ(result.visual, (std::vector<VisualArea>{{2, 7, 7, 8, 8}}));
+    EXPECT_EQ(result.new_revision, 7u);
+    EXPECT_EQ(result.new_pages, (std::vector<ObjectId>{{13, 0}, {11, 0}, {12, 0}}));
+
+    // The chosen change's page deleted: no choice is left, and the marks follow what stays.
+    follow_new_pages(result, {{13, 0}, {11, 0}}, 8);
+    ASSERT_EQ(result.comparison.changes.size(), 1u);
+    EXPECT_EQ(result.comparison.changes[0].new_side.page, 0u);
+    EXPECT_FALSE(result.selected);
+    EXPECT_TRUE(result.visual.empty());
+    const std::vector<canvas::PageMark> marks = compare_marks(result.comparison, result.visual);
+    EXPECT_TRUE(marks.empty()) << "a change without areas has no mark";
+}
+
 TEST(CompareTexts, MessagesListTextsAndReveals) {
     EXPECT_EQ(differences_message(0), "The text is the same");
     EXPECT_EQ(differences_message(1), "1 difference found");

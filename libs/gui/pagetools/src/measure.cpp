@@ -5,7 +5,6 @@
 #include <cmath>
 #include <utility>
 
-#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/settings/words.hpp"
 #include "zantorel/measure/compute.hpp"
@@ -315,14 +314,19 @@ std::optional<engine::Edit> scale_form_edit(MeasureState& state, const engine::O
     return engine::Edit{engine::edits::SetMeasureScale{std::move(viewport)}};
 }
 
-void refresh_saved_measurements(MeasureState& state, const engine::OpenDocument& doc) {
-    if (state.saved && state.saved->revision == doc.revision()) return;
-    state.saved = SavedMeasurements{doc.revision(), doc.measurements()};
+bool saved_measurements_due(const MeasureState& state, std::uint64_t revision) {
+    if (state.saved && state.saved->revision == revision) return false;
+    return state.saved_reading != revision;
 }
 
-std::expected<MeasurementExport, std::string> measurement_export(const engine::OpenDocument* doc) {
-    if (!doc) return std::unexpected(std::string("no such document"));
-    auto list = doc->measurements();
+void take_saved_measurements(MeasureState& state, SavedMeasurements read) {
+    if (state.saved_reading == read.revision) state.saved_reading.reset();
+    if (state.saved && state.saved->revision > read.revision) return;
+    state.saved = std::move(read);
+}
+
+std::expected<MeasurementExport, std::string> measurement_export(
+    const std::expected<measure::MeasurementList, std::string>& list) {
     if (!list) return std::unexpected(list.error());
     return MeasurementExport{measure::measurements_csv(list->measurements), list->failures.size()};
 }
@@ -330,13 +334,6 @@ std::expected<MeasurementExport, std::string> measurement_export(const engine::O
 std::string unsupported_measurements_text(std::size_t n) {
     return i18n::fill_placeholders(i18n::tr("{n} measurements use an unsupported format and are left out."),
                                    {{"n", std::to_string(n)}});
-}
-
-std::expected<void, std::string> save_measurements_csv_to(const std::filesystem::path& path, std::string_view csv) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(csv.data());
-    auto written = base::write_file_atomically(path, base::ByteView(bytes, csv.size()));
-    if (!written) return std::unexpected(written.error().message());
-    return {};
 }
 
 }  // namespace zantorel::gui::pagetools

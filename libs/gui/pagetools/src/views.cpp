@@ -243,7 +243,6 @@ MeasurePanelActions measure_panel(Context& ui, const MeasurePanelView& view) {
     MeasureState& state = *view.state;
     kind_row(ui, view, actions);
     if (!view.doc) return actions;
-    refresh_saved_measurements(state, *view.doc);
     fill_scale_form(state, *view.doc, view.current_page, view.units);
     ImGui::TextWrapped("%s", std::string(i18n::tr("Click vertices. Enter or double-click finishes a perimeter or area. "
                                                   "Click the first point to close an area."))

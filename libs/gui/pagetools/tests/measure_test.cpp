@@ -103,10 +103,33 @@ TEST_F(MeasureTool, ADistanceSnapsToTheLineAndQueuesOneMeasurement) {
 
     apply_pending();
     EXPECT_EQ(doc().last_undo_label(), "Measure distance");
-    refresh_saved_measurements(state, doc());
+    ASSERT_TRUE(saved_measurements_due(state, doc().revision()));
+    take_saved_measurements(state, {doc().revision(), doc().measurements_reading().read()});
+    EXPECT_FALSE(saved_measurements_due(state, doc().revision()));
     ASSERT_TRUE(state.saved && state.saved->result);
     ASSERT_EQ(state.saved->result->measurements.size(), 1u);
     EXPECT_EQ(state.saved->result->measurements[0].measurement.text, "2.00 in");
+}
+
+// The saved list is read once per revision, on a job: none is started while one reads
+// the same revision, and a list that comes back late never replaces a newer one.
+TEST(SavedMeasurements, OneReadingPerRevisionAndNoOlderListOverANewer) {
+    MeasureState state;
+    EXPECT_TRUE(saved_measurements_due(state, 3));
+    state.saved_reading = 3;
+    EXPECT_FALSE(saved_measurements_due(state, 3)) << "a job reads it";
+    EXPECT_TRUE(saved_measurements_due(state, 4)) << "a later revision is read too";
+    state.saved_reading = 4;
+    take_saved_measurements(state, {4, measure::MeasurementList{}});
+    EXPECT_FALSE(state.saved_reading);
+    EXPECT_FALSE(saved_measurements_due(state, 4));
+    take_saved_measurements(state, {3, std::unexpected(std::string("late"))});
+    ASSERT_TRUE(state.saved);
+    EXPECT_EQ(state.saved->revision, 4u);
+    EXPECT_TRUE(state.saved->result) << "the older list was dropped";
+    take_saved_measurements(state, {5, std::unexpected(std::string("the document can't be read"))});
+    EXPECT_EQ(state.saved->revision, 5u);
+    EXPECT_FALSE(state.saved->result);
 }
 
 TEST_F(MeasureTool, RepeatedAndUnfinishedClicks) {
@@ -265,24 +288,13 @@ TEST_F(MeasureTool, ExportKeepsTheApostropheRuleAndReplacesTheFile) {
     click(MeasureKind::Distance, at(101, 401));
     click(MeasureKind::Distance, at(243, 399));
     apply_pending();
-    auto exported = measurement_export(&doc());
+    auto exported = measurement_export(doc().measurements_reading().read());
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->unsupported, 0u);
     EXPECT_TRUE(exported->csv.starts_with("Page,Index,Type,Value,Unit,Label,Author,Scale\r\n"));
     EXPECT_NE(exported->csv.find("\"'=1+1\""), std::string::npos);
-    EXPECT_EQ(measurement_export(nullptr).error(), "no such document");
-
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zt-pagetools-csv";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / "measurements.csv";
-    ASSERT_TRUE(save_measurements_csv_to(file, "old"));
-    ASSERT_TRUE(save_measurements_csv_to(file, exported->csv));
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream read;
-    read << in.rdbuf();
-    EXPECT_EQ(read.str(), exported->csv);
-    EXPECT_FALSE(save_measurements_csv_to(folder / "missing" / "measurements.csv", "x"));
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(measurement_export(std::unexpected(std::string("the document can't be read"))).error(),
+              "the document can't be read");
     EXPECT_EQ(unsupported_measurements_text(2), "2 measurements use an unsupported format and are left out.");
 }
 

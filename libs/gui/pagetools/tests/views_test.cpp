@@ -86,16 +86,22 @@ TEST(PageToolViews, ClicksOnTheDrawnPageMeasureAndPaint) {
     ASSERT_TRUE(pending);
     EXPECT_TRUE(pending->edit.get_if<engine::edits::AddMeasurement>());
 
-    // The panel: without a tab it only invites to open a document; with one it reads the
-    // saved measurements and fills the scale form for the current page.
+    // The panel: without a tab it only invites to open a document; with one it fills the
+    // scale form for the current page, and draws the saved measurements it is given
+    // without reading any (a job reads them).
     MeasurePanelActions none, with_doc;
     h.frame([&](Context& ui) { in_window([&] { none = measure_tool_page(ui, {}); }); });
     EXPECT_FALSE(none.kind || none.saved || none.apply_scale || none.export_csv);
     h.frame([&](Context& ui) {
         in_window([&] { with_doc = measure_tool_page(ui, {&state, &doc, MeasureKind::Distance, 0, settings::Unit::Inches}); });
     });
-    EXPECT_TRUE(state.saved);
+    EXPECT_FALSE(state.saved) << "the panel read the document's measurements itself";
     EXPECT_EQ(state.scale_form_page, 0u);
+    take_saved_measurements(state, {doc.revision(), doc.measurements_reading().read()});
+    h.frame([&](Context& ui) {
+        in_window([&] { with_doc = measure_tool_page(ui, {&state, &doc, MeasureKind::Distance, 0, settings::Unit::Inches}); });
+    });
+    EXPECT_TRUE(state.saved && state.saved->result);
 }
 
 // A half-made measurement stays under a dialog drawn over the page view, and while a

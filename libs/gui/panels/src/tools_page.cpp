@@ -135,7 +135,7 @@ ToolsPanelActions show_tool_page(Context& ctx, const engine::ToolPage& page, con
     const HeaderClicks header = tool_page_header(ctx, palette, page.title, true);
     actions.back_to_catalogue = header.back;
     actions.close_panel = header.close;
-    if (page.status.kind == ToolStatus::Kind::Planned)
+    if (page.status.kind == ToolStatus::Kind::Planned && engine::all_items_planned(page))
         notice_frame(palette, [&] { planned_page_notice(ctx, page.status.milestone, palette); });
 
     if (page.id == "measure") {

@@ -134,12 +134,13 @@ TEST(ToolsCatalogue, ACardOpensItsPageAndCloseHidesThePanel) {
 }
 
 TEST(ToolsCatalogue, StatusTextsOfTheCards) {
-    const engine::ToolPage* edit = engine::find_tool_page("edit");
+    const engine::ToolPage* index = engine::find_tool_page("search_index");
     const engine::ToolPage* ai = engine::find_tool_page("ai");
     const engine::ToolPage* export_page = engine::find_tool_page("export");
-    ASSERT_TRUE(edit && ai && export_page);
-    EXPECT_EQ(tool_card_hover_text(*edit, false),
-              "Planned for milestone M7 \u2014 open to see what it will include");
+    ASSERT_TRUE(index && ai && export_page);
+    EXPECT_EQ(tool_card_hover_text(*index, false),
+              "Planned for milestone M12 \u2014 open to see what it will include");
+    EXPECT_EQ(tool_card_hover_text(*engine::find_tool_page("edit"), false), "Available") << "its tools work";
     EXPECT_EQ(planned_label_text("M7"), "Planned \u00b7 M7");
     EXPECT_EQ(tool_card_hover_text(*ai, false), "Optional: needs an AI provider you configure");
     EXPECT_EQ(tool_card_hover_text(*export_page, false), "Available");
@@ -181,16 +182,25 @@ TEST(ToolsPanel, AnUnknownOpenPageDrawsNothingAndIsDropped) {
 
 TEST(ToolPage, HeaderBackAndCloseAndThePlannedNotice) {
     ToolsFrames f;
-    f.open("edit");
+    f.open("search_index");
     f.settle();
-    ASSERT_TRUE(f.has("Edit a PDF"));
-    EXPECT_TRUE(f.has("Coming in milestone M7. Items marked Ready work today.")) << "a planned page";
-    const Widget& title = f.widgets.at("Edit a PDF");
+    ASSERT_TRUE(f.has("Add search index"));
+    EXPECT_TRUE(f.has("Coming in milestone M12. Items marked Ready work today.")) << "a page of planned items";
+    const Widget& title = f.widgets.at("Add search index");
     EXPECT_EQ(title.rect.height(), 26);
     EXPECT_LT(f.widgets.at("Back to all tools").rect.max.x, title.rect.min.x);
     EXPECT_LT(title.rect.max.x, f.widgets.at("Close panel").rect.min.x);
-    EXPECT_LT(f.widgets.at("Edit a PDF").order,
-              f.widgets.at("Coming in milestone M7. Items marked Ready work today.").order);
+    EXPECT_LT(f.widgets.at("Add search index").order,
+              f.widgets.at("Coming in milestone M12. Items marked Ready work today.").order);
+
+    // A page that holds a working tool says nothing of milestones, also where most of its
+    // items are planned.
+    for (const char* id : {"edit", "print_production", "javascript"}) {
+        f.open(id);
+        f.settle();
+        ASSERT_TRUE(f.has(std::string(engine::find_tool_page(id)->title))) << id;
+        for (const auto& [label, w] : f.widgets) EXPECT_FALSE(label.starts_with("Coming in milestone")) << id;
+    }
 
     const ToolsPanelActions back = f.click("Back to all tools");
     EXPECT_TRUE(back.back_to_catalogue);

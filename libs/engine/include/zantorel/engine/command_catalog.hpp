@@ -1,6 +1,6 @@
 // The command catalog: every action the user can start from a menu, the command
 // palette, a keyboard shortcut, a tool card or the control channel, as one constant
-// table of 196 commands in a fixed order; when each may run for the current
+// table of 197 commands in a fixed order; when each may run for the current
 // document; the labels shown for undo and redo; and the text of shortcuts.
 #pragma once
 
@@ -95,7 +95,7 @@ struct Command {
     std::string menu_label(const Engine& engine, std::optional<DocId> current) const;
 };
 
-// The whole table, 196 rows in their fixed order.
+// The whole table, 197 rows in their fixed order.
 std::span<const Command> commands() noexcept;
 // The row with exactly this id (case-sensitive), or none.
 const Command* find_command(std::string_view id) noexcept;

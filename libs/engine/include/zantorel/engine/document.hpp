@@ -317,6 +317,15 @@ struct RenderSnapshot {
     render::RenderConfig params;
 };
 
+// A copy of a document's object tree, taken at a revision, whose measurements a job reads
+// (the whole document's annotations: too slow for the frame on a long document).
+struct MeasurementsReading {
+    std::shared_ptr<const cos::Document> tree;  // none without an editable object tree
+    std::uint64_t revision = 0;
+    // "the document can't be read" without a tree, else the measurement layer's answer.
+    std::expected<measure::MeasurementList, std::string> read() const;
+};
+
 // What the previews of paragraph editing read of a document, copied out of it so
 // that a job may work on it: the object tree, the pages as shown and the drawing
 // options.
@@ -478,6 +487,10 @@ struct DocumentState {
 
     // The document's initial view; every field at its default when it can't be read.
     InitialView initial_view() const;
+    // The object of each page in page order: a page keeps its object when pages are
+    // moved, inserted or deleted around it, and on undo. Empty without an editable
+    // object tree or when its page tree can't be read.
+    std::vector<cos::ObjectId> page_object_ids() const;
     // The media, crop, bleed, trim and art box of every page; empty when the page
     // tree can't be read.
     std::vector<organize::PageBoxes> page_boxes() const;
@@ -490,6 +503,8 @@ struct DocumentState {
     // Measuring. Each answers "the document can't be read" without an object tree,
     // and the measurement layer's message otherwise.
     std::expected<measure::MeasurementList, std::string> measurements() const;
+    // measurements() read away from the document, on any thread, as the document is now.
+    MeasurementsReading measurements_reading() const;
     std::expected<measure::SnapGeometry, std::string> snap_geometry(std::uint64_t page) const;
     // The measurement comment at the position of the page's Annots.
     std::expected<measure::MeasurementRecord, std::string> read_measurement(std::uint64_t page,
@@ -650,6 +665,8 @@ public:
     using DocumentState::measure_scale_at;
     using DocumentState::measure_shape;
     using DocumentState::measurements;
+    using DocumentState::measurements_reading;
+    using DocumentState::page_object_ids;
     using DocumentState::page_boxes;
     using DocumentState::page_move_delta;
     using DocumentState::pdf_to_display_point;

@@ -26,7 +26,9 @@ struct ToolItem {
     ToolStatus status;
     std::string_view label;
     std::string_view icon;     // Lucide icon name
-    std::string_view command;  // a command id; only Ready items are sure to name a catalog command
+    // A Ready item's id is a command of the catalog that this build runs; a planned
+    // item's feature is not in this build, and its id is no command.
+    std::string_view command;
 };
 
 struct ToolSection {
@@ -49,6 +51,10 @@ struct ToolPage {
     std::optional<std::string_view> badge;  // drawn in place of a status badge
     Rgb color;                              // accent of the card's icon, fully opaque
 };
+
+// Whether every item of the page is planned: a page is planned exactly then, and only
+// such a page opens with the notice of its milestone.
+bool all_items_planned(const ToolPage& page) noexcept;
 
 // The 23 pages in card order.
 std::span<const ToolPage> tool_pages() noexcept;

@@ -80,7 +80,8 @@ void import_read_file(App& app, std::optional<engine::DocId> id, engine::JobResu
         app.show_toast("Open a document first");
         return;
     }
-    start_edit_on(app, *id, engine::edits::ImportData{std::move(file.name), std::move(file.bytes)});
+    start_edit_on(app, *id, engine::edits::ImportData{file.name, std::move(file.bytes)},
+                  [id = *id, name = file.name](App& a) { tell_edit_done(a, id, "Imported {name}", {{"name", name}}); });
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ void App::take_picker_results() {
 }
 
 void App::show_open_dialog() {
+    user_opened = true;
     show_file_dialog(pickers::open_documents_request(), std::nullopt,
                      [](App& app, std::vector<std::filesystem::path> paths) {
                          for (const std::filesystem::path& path : paths) open_file(app, path.string());

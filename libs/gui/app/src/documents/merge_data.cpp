@@ -1,9 +1,9 @@
 // "Merge data files into spreadsheet": pick form data files or filled PDF forms, read
 // and merge them in order on a job, ask where to save the CSV text, write it whole or
-// not at all.
-#include "zantorel/base/atomic_write.hpp"
+// not at all on another.
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/jobs/data_jobs.hpp"
+#include "zantorel/gui/app/jobs/file_writes.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/app.hpp"
 
@@ -11,18 +11,21 @@ namespace zantorel::gui::app {
 
 namespace {
 
+// The CSV text written on a job; the notice comes when it is on disk.
 void write_spreadsheet(App& app, const std::filesystem::path& path, const std::string& csv, std::size_t count) {
-    const std::string shown = path.string();
-    auto written = base::write_file_atomically(path, base::as_bytes(csv));
-    if (!written) {
-        app.show_toast_fmt("Couldn't write {name}: {e}", {{"name", shown}, {"e", written.error().message()}});
-        return;
-    }
-    if (count == 1) {
-        app.show_toast_fmt("Merged 1 file into {path}", {{"path", shown}});
-        return;
-    }
-    app.show_toast_fmt("Merged {n} files into {path}", {{"n", std::to_string(count)}, {"path", shown}});
+    write_file_off_frame(
+        app, path, base::SharedBytes::copy_of(std::string_view(csv)),
+        [shown = path.string(), count](App& a, const std::expected<void, std::string>& written) {
+            if (!written) {
+                a.show_toast_fmt("Couldn't write {name}: {e}", {{"name", shown}, {"e", written.error()}});
+                return;
+            }
+            if (count == 1) {
+                a.show_toast_fmt("Merged 1 file into {path}", {{"path", shown}});
+                return;
+            }
+            a.show_toast_fmt("Merged {n} files into {path}", {{"n", std::to_string(count)}, {"path", shown}});
+        });
 }
 
 // The merge's result in the frame: the first file that can't be read, or the engine's

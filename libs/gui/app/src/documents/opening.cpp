@@ -234,6 +234,7 @@ void open_file(App& app, const std::string& path, std::optional<std::string> com
     }
     const std::string name = display_name_of(path);
     const std::optional<app::FileState> state = app::file_state_of(path);
+    app.user_opened = true;
     if (app.context) {
         if (auto queued = queue_open(app, name, OpenSource{path, {}}, std::nullopt, std::move(command)); !queued)
             toast_couldnt_open(app, name, queued.error());
@@ -428,6 +429,8 @@ void plan_early_first_page(App& app, EarlyOpen& early, Vec2 window_points, float
 }
 
 void open_early_file(App& app, EarlyOpen early, Vec2 window_points, float pixels_per_point) {
+    // The file of the command line, read while the window opened, is opened as open_file opens one.
+    app.user_opened = true;
     if (!takes_early_open(app, early)) {
         open_file(app, early.path);
         return;
@@ -618,6 +621,7 @@ void answer_remote_link_prompt(App& app, PendingLocalLink record, bool accepted)
 
 void open_linked_pdf(App& app, const std::string& path, engine::LinkDestination destination) {
     const std::string name = display_name_of(path);
+    app.user_opened = true;
     auto queued =
         queue_open(app, name, OpenSource{path, {}, true}, std::nullopt, std::nullopt, std::move(destination), true);
     if (!queued) app.show_toast_fmt("Couldn't follow linked PDF: {reason}", {{"reason", queued.error()}});

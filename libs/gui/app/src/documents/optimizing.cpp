@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/app/documents/optimize_state.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
+#include "zantorel/gui/app/jobs/file_writes.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
@@ -49,25 +49,12 @@ void show_saved_copy(App& app, const std::filesystem::path& path, const PendingC
 // The copy written to the chosen path on a job, never over the open document's file
 // unless the user chose that file.
 void write_optimized_copy(App& app, std::filesystem::path path, std::shared_ptr<PendingCopy> copy) {
-    engine::JobOrder order{engine::DocId{}, 0, engine::JobKind::Extract,
-                           i18n::fill_placeholders(i18n::tr("Saving \u201c{name}\u201d\u2026"),
-                                                   {{"name", path.filename().string()}}),
-                           false, {}};
-    order.work = [path, copy](engine::JobControl&) -> std::expected<engine::JobOutput, engine::EngineError> {
-        if (auto written = base::write_file_atomically(path, copy->bytes.view()); !written)
-            return std::unexpected(engine::EngineError::write_failed(written.error().message()));
-        return engine::WrittenFiles{{path.string()}};
-    };
-    const auto failed = [path](App& a, const std::string& e) {
-        a.show_toast_fmt("Couldn't write {path}: {e}", {{"path", path.string()}, {"e", e}});
-    };
-    auto started = start_job(app, std::move(order), [path, copy, failed](App& a, engine::JobResult result) {
-        if (result.outcome)
+    write_file_off_frame(app, path, copy->bytes, [path, copy](App& a, const std::expected<void, std::string>& written) {
+        if (written)
             show_saved_copy(a, path, *copy);
         else
-            failed(a, result.outcome.error().text());
+            a.show_toast_fmt("Couldn't write {path}: {e}", {{"path", path.string()}, {"e", written.error()}});
     });
-    if (!started) failed(app, started.error().message());
 }
 
 // A run is asked for once what is typed into the active tab is in its document.
@@ -134,6 +121,10 @@ void start_audit(App& app, OptimizeState& state) {
 OptimizeState& optimize_state(App& app) {
     if (!app.optimizing) app.optimizing = std::make_shared<OptimizeState>();
     return *app.optimizing;
+}
+
+void audit_space_usage(App& app) {
+    if (app.dialog == settings::Dialog::Optimize) start_audit(app, optimize_state(app));
 }
 
 void reduce_file_size(App& app) { start_optimize(app, false, opt::OptimizeOptions::defaults(), {}); }

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/printing.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
+#include "zantorel/gui/app/jobs/file_writes.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/printing/views.hpp"
@@ -132,23 +132,12 @@ void take_driver_reading(PrintState& state) {
 
 // The print-ready file written to the chosen path on a job.
 void write_print_ready_pdf(App& app, std::filesystem::path path, base::SharedBytes bytes) {
-    engine::JobOrder order{engine::DocId{}, 0, engine::JobKind::Extract,
-                           i18n::fill_placeholders(i18n::tr("Saving \u201c{name}\u201d\u2026"),
-                                                   {{"name", path.filename().string()}}),
-                           false, {}};
-    order.work = [path, bytes = std::move(bytes)](engine::JobControl&)
-        -> std::expected<engine::JobOutput, engine::EngineError> {
-        if (auto written = base::write_file_atomically(path, bytes.view()); !written)
-            return std::unexpected(engine::EngineError::write_failed(written.error().message()));
-        return engine::WrittenFiles{{path.string()}};
-    };
-    auto started = start_job(app, std::move(order), [path](App& a, engine::JobResult result) {
-        if (result.outcome)
+    write_file_off_frame(app, path, std::move(bytes), [path](App& a, const std::expected<void, std::string>& written) {
+        if (written)
             a.show_toast_fmt("Saved the print-ready PDF to {path}", {{"path", path.string()}});
         else
-            a.show_toast_fmt("Could not save: {e}", {{"e", result.outcome.error().text()}});
+            a.show_toast_fmt("Could not save: {e}", {{"e", written.error()}});
     });
-    if (!started) app.show_toast_fmt("Could not save: {e}", {{"e", started.error().message()}});
 }
 
 // The page textures of the active tab's print previews.

@@ -206,7 +206,9 @@ void restore_snapshots(App& app, const std::vector<std::string>& keys) {
                 failed(a, meta, *file.unreadable);
                 continue;
             }
-            auto queued = queue_open(a, meta.name, OpenSource{std::nullopt, file.bytes}, std::nullopt, std::nullopt);
+            // A snapshot comes back beside what the user opened meanwhile, not in front of it.
+            auto queued = queue_open(a, meta.name, OpenSource{std::nullopt, file.bytes}, std::nullopt, std::nullopt,
+                                     {}, !a.user_opened);
             if (!queued) {
                 failed(a, meta, queued.error());
                 continue;

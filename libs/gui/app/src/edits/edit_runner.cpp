@@ -134,6 +134,13 @@ void select_newest_comment(canvas::DocumentTab& tab, const engine::OpenDocument&
     tab.comments.scroll_to_selection = true;
 }
 
+void tell_edit_done(app::App& app, engine::DocId id, std::string_view text,
+                    std::initializer_list<std::pair<std::string_view, std::string>> values) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (doc && !doc->last_changes().empty()) return;
+    app.show_toast_fmt(text, values);
+}
+
 std::optional<std::size_t> tab_of(const app::App& app, engine::DocId id) {
     for (std::size_t i = 0; i < app.tabs.size(); ++i)
         if (app.tabs[i].doc_id == id) return i;

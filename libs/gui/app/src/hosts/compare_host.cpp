@@ -56,8 +56,10 @@ void take_run(App& app, const CompareJob& job, CompareOutcome outcome) {
     if (!outcome.comparison) return show_error(app, outcome.comparison.error());
     app.tabs[*tab].page_marks = gui::compare::compare_marks(*outcome.comparison, outcome.visual);
     const std::size_t changes = outcome.comparison->changes.size();
-    app.compare = CompareResult{std::nullopt, std::move(*outcome.comparison), std::move(outcome.visual), job.old_doc,
-                                job.new_doc,  std::move(outcome.unread)};
+    const engine::OpenDocument* compared = app.engine.document(job.new_doc);
+    app.compare = CompareResult{std::nullopt,         std::move(*outcome.comparison), std::move(outcome.visual),
+                                job.old_doc,          job.new_doc,                    std::move(outcome.unread),
+                                compared->page_object_ids(), compared->revision()};
     set_side_panel(app, RightPanel::Compare);
     app.show_toast_text(gui::compare::differences_message(changes));
 }
@@ -77,6 +79,28 @@ void take_report(App& app, CompareOutcome outcome) {
     if (!outcome.report) return show_error(app, outcome.report.error());
     auto opened = open_source(app, "Compare Report.pdf", *outcome.report, std::nullopt, true);
     if (!opened) app.show_toast_text(opened.error());
+}
+
+// After a change of the new document, its marks and rows are brought to where their
+// pages are now; a document whose pages can't be told apart has its result dropped
+// instead, with a notice, so that nothing is shown at a wrong place.
+void follow_compared_document(App& app) {
+    if (!app.compare) return;
+    CompareResult& result = *app.compare;
+    const engine::OpenDocument* doc = app.engine.document(result.new_doc);
+    if (!doc || doc->revision() == result.new_revision) return;
+    const std::optional<std::size_t> tab = tab_of(app, result.new_doc);
+    std::vector<cos::ObjectId> pages = doc->page_object_ids();
+    if (pages.empty() || result.new_pages.empty()) {
+        const bool shown = app.dock.settings.docking_right == RightPanel::Compare;
+        app.compare.reset();
+        if (tab) app.tabs[*tab].page_marks.clear();
+        if (shown) set_side_panel(app, std::nullopt);
+        app.show_toast("The document changed, so the comparison was cleared.");
+        return;
+    }
+    gui::compare::follow_new_pages(result, pages, doc->revision());
+    if (tab) app.tabs[*tab].page_marks = gui::compare::compare_marks(result.comparison, result.visual);
 }
 
 void show_compare_notice(App& app, CompareJob& job) {
@@ -115,6 +139,7 @@ void run_compare(App& app) {
 }
 
 void take_compare_jobs(App& app) {
+    follow_compared_document(app);
     for (std::size_t i = 0; i < app.compare_jobs.size();) {
         CompareJob& job = app.compare_jobs[i];
         if (!compare_job_done(job)) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/hosts/compare_host.hpp"
@@ -14,6 +13,7 @@
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
+#include "zantorel/gui/app/jobs/file_writes.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -259,6 +259,7 @@ void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::
             return;
         }
         if (kind == panels::AttachmentActionKind::OpenInNewTab) {
+            a.user_opened = true;
             open_result_document(a, file.name, std::move(file.bytes), "");
             return;
         }
@@ -269,11 +270,14 @@ void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::
         a.show_file_dialog(std::move(request), std::nullopt,
                            [file = std::move(file)](App& app2, std::vector<std::filesystem::path> paths) {
                                if (paths.empty()) return;
-                               const std::filesystem::path& path = paths.front();
-                               if (auto written = base::write_file_atomically(path, file.bytes.view()); !written)
-                                   app2.show_toast_fmt("Couldn't save: {e}", {{"e", std::string(written.error().message())}});
-                               else
-                                   app2.show_toast_fmt("Saved {name}", {{"name", path.string()}});
+                               const std::filesystem::path path = paths.front();
+                               write_file_off_frame(app2, path, file.bytes,
+                                                    [path](App& app3, const std::expected<void, std::string>& written) {
+                                                        if (!written)
+                                                            app3.show_toast_fmt("Couldn't save: {e}", {{"e", written.error()}});
+                                                        else
+                                                            app3.show_toast_fmt("Saved {name}", {{"name", path.string()}});
+                                                    });
                            });
     });
 }

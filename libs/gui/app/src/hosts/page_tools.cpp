@@ -1,8 +1,10 @@
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 
 #include "zantorel/gui/app/app.hpp"
-
+#include "zantorel/gui/app/jobs/file_writes.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
 namespace zantorel::gui::app {
@@ -43,11 +45,60 @@ void apply_scale(App& app, canvas::DocumentTab& tab) {
         pending_slot(app, tab.doc_id) = edits::QueuedEdit{std::move(*edit), {}, {}, {}};
 }
 
+// The CSV text written on a job; the notice comes when it is on disk.
 void write_export(App& app, const std::filesystem::path& path, const std::string& csv) {
-    if (auto saved = pagetools::save_measurements_csv_to(path, csv); !saved)
-        app.show_toast_text(saved.error());
-    else
-        app.show_toast("Saved measurements.");
+    write_file_off_frame(app, path, base::SharedBytes::copy_of(std::string_view(csv)),
+                         [](App& a, const std::expected<void, std::string>& written) {
+                             if (!written)
+                                 a.show_toast_text(written.error());
+                             else
+                                 a.show_toast("Saved measurements.");
+                         });
+}
+
+// The export's list read on the job, then in the frame: the notice of what was left out
+// and the place to save it.
+void offer_export(App& app, const std::expected<pagetools::MeasurementExport, std::string>& exported) {
+    if (!exported) {
+        app.show_toast_text(exported.error());
+        return;
+    }
+    if (exported->unsupported > 0) app.show_toast_text(pagetools::unsupported_measurements_text(exported->unsupported));
+    if (app.output_folder) {
+        write_export(app, *app.output_folder / "measurements.csv", exported->csv);
+        return;
+    }
+    app.show_file_dialog(pickers::save_measurements_request(), std::nullopt,
+                         [csv = exported->csv](App& a, std::vector<std::filesystem::path> paths) {
+                             if (!paths.empty()) write_export(a, paths.front(), csv);
+                         });
+}
+
+using MeasurementsRead = std::expected<measure::MeasurementList, std::string>;
+
+// A list read on a job comes to the tab's measuring state, while the tab is open.
+void take_saved(App& app, engine::DocId id, std::uint64_t revision, MeasurementsRead list) {
+    const auto tools = app.page_tools.find(id);
+    if (tools == app.page_tools.end()) return;
+    pagetools::take_saved_measurements(tools->second.measure, {revision, std::move(list)});
+}
+
+// The saved measurements of the document read on a job whenever its revision changed:
+// reading every measurement of a long document takes longer than a frame. The panel
+// shows the list read last until then.
+void read_saved_measurements(App& app, engine::DocId id, const engine::OpenDocument& doc) {
+    pagetools::MeasureState& state = page_tools_of(app, id).measure;
+    if (!pagetools::saved_measurements_due(state, doc.revision())) return;
+    engine::MeasurementsReading reading = doc.measurements_reading();
+    const std::uint64_t revision = reading.revision;
+    state.saved_reading = revision;
+    auto started = start_value_job<MeasurementsRead>(
+        app, engine::DocId{}, "", false, [reading = std::move(reading)](engine::JobControl&) { return reading.read(); },
+        [id, revision](App& a, engine::JobResult, MeasurementsRead list) { take_saved(a, id, revision, std::move(list)); },
+        [id, revision](App& a, engine::JobResult, const engine::EngineError& error) {
+            take_saved(a, id, revision, std::unexpected(error.message()));
+        });
+    if (!started) take_saved(app, id, revision, std::unexpected(started.error().message()));
 }
 
 bool editing_tool_active(const App& app, const engine::OpenDocument& doc) {
@@ -96,21 +147,17 @@ void run_measure_command(App& app, std::string_view id) {
 
 void export_measurements_csv(App& app) {
     canvas::DocumentTab* tab = active(app);
-    if (!tab) return;
-    auto exported = pagetools::measurement_export(app.engine.document(tab->doc_id));
-    if (!exported) {
-        app.show_toast_text(exported.error());
-        return;
-    }
-    if (exported->unsupported > 0) app.show_toast_text(pagetools::unsupported_measurements_text(exported->unsupported));
-    if (app.output_folder) {
-        write_export(app, *app.output_folder / "measurements.csv", exported->csv);
-        return;
-    }
-    app.show_file_dialog(pickers::save_measurements_request(), std::nullopt,
-                         [csv = std::move(exported->csv)](App& a, std::vector<std::filesystem::path> paths) {
-                             if (!paths.empty()) write_export(a, paths.front(), csv);
-                         });
+    const engine::OpenDocument* doc = tab ? app.engine.document(tab->doc_id) : nullptr;
+    if (!doc) return;
+    using Exported = std::expected<pagetools::MeasurementExport, std::string>;
+    auto started = start_value_job<Exported>(
+        app, engine::DocId{}, std::string(i18n::tr("Exporting measurements\u2026")), false,
+        [reading = doc->measurements_reading()](engine::JobControl&) {
+            return pagetools::measurement_export(reading.read());
+        },
+        [](App& a, engine::JobResult, Exported exported) { offer_export(a, exported); },
+        [](App& a, engine::JobResult, const engine::EngineError& error) { a.show_toast_text(error.message()); });
+    if (!started) app.show_toast_text(started.error().message());
 }
 
 void draw_measure_tool_page(App& app, Context& ctx) {
@@ -120,6 +167,7 @@ void draw_measure_tool_page(App& app, Context& ctx) {
     if (tab) {
         view.state = &page_tools_of(app, tab->doc_id).measure;
         view.doc = app.engine.document(tab->doc_id);
+        if (view.doc) read_saved_measurements(app, tab->doc_id, *view.doc);
         view.current_page = tab->current_page;
         if (app.canvas_tool.kind == CanvasTool::Kind::Measure) view.active = app.canvas_tool.measure;
     }

@@ -50,6 +50,7 @@ std::string status_text(const engine::ToolItem* item) {
 // A catalogue command that needs a document, started from Home: ask for the file first,
 // then run the command on it once it is open.
 void ask_for_file_then_run(App& app, const engine::Command& command) {
+    app.user_opened = true;
     pickers::DialogRequest request = pickers::open_documents_request();
     request.kind = pickers::DialogKind::OpenFile;
     std::string title = i18n::tr_command(command.id, command.label);

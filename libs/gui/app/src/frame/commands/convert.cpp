@@ -35,6 +35,11 @@ void add_convert_rows(CommandRows& rows) {
         {"export.rtf", [](App& a, R) { export_office_document(a, engine::ExportFormat::Rtf); }},
         {"optimize.reduce", [](App& a, R) { reduce_file_size(a); }},
         {"optimize.advanced", [](App& a, R r) { open_dialog(a, r, Dialog::Optimize); }},
+        {"optimize.audit",
+         [](App& a, R r) {
+             open_dialog(a, r, Dialog::Optimize);
+             audit_space_usage(a);
+         }},
         {"a11y.check", [](App& a, R) { check_for_accessibility(a); }},
         {"a11y.report", [](App& a, R) { save_accessibility_report(a); }},
         {"a11y.autotag", [](App& a, R) { autotag(a); }},

@@ -38,6 +38,13 @@ void flatten_fields(App& app) {
     finish_pending_edits(app, id, [id](App& a) { return start_edit_on(a, id, edits::Flatten{false, true}); });
 }
 
+// Every field back to its default value, as one step, said once the form is cleared.
+void clear_form(App& app) {
+    const engine::OpenDocument* doc = active_document(app);
+    if (!doc) return;
+    start_edit(app, edits::ClearForm{}, [id = doc->id()](App& a) { tell_edit_done(a, id, "Form cleared"); });
+}
+
 void detect_form_fields(App& app);
 
 // A document that can be edited and has no fields yet gets the fields detection finds.
@@ -106,7 +113,7 @@ void add_forms_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
         {"form.fields", [](App& a, R) { set_side_panel(a, RightPanel::Fields); }},
         {"form.flatten", [](App& a, R) { flatten_fields(a); }},
-        {"form.clear", [](App& a, R) { apply_edit(a, edits::ClearForm{}); }},
+        {"form.clear", [](App& a, R) { clear_form(a); }},
         {"form.tab_order.row", [](App& a, R) { tab_order(a, forms::TabOrder::Rows); }},
         {"form.tab_order.column", [](App& a, R) { tab_order(a, forms::TabOrder::Columns); }},
         {"form.tab_order.structure", [](App& a, R) { tab_order(a, forms::TabOrder::Structure); }},

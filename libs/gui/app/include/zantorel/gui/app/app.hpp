@@ -266,6 +266,10 @@ public:
     std::shared_ptr<JobGate> job_gate;
     std::vector<PendingOpen> pending_opens;
     std::shared_ptr<OpenWorkerLink> open_worker;
+    // The user has started opening something (the Open dialog, a tool's file picker, a
+    // file, an attachment, a linked PDF): a document that arrives as bytes on its own
+    // afterwards (a recovered snapshot) opens without taking the focus from it.
+    bool user_opened = false;
     std::optional<DocId> reload_request;
     std::vector<DeferredCommand> deferred_commands;
     std::vector<std::string> closed_tab_paths;  // oldest first, at most 10

@@ -31,7 +31,17 @@ struct CompareResult {
     DocId old_doc;
     DocId new_doc;
     engine::UnreadPages unread;  // pages that could not be read and were not compared
+    // The new document as the marks and rows place the changes: its pages' objects, in
+    // page order, at this revision. Empty when its pages can't be told apart.
+    std::vector<cos::ObjectId> new_pages;
+    std::uint64_t new_revision = 0;
 };
+
+// The result brought along with page edits of the new document, which now has the pages
+// `now` (their objects, in page order) at `revision`: a change or visual area moves to
+// its page's new place, and goes with a page that is gone; the choice in the list follows
+// its change. The page marks are compare_marks of what stays.
+void follow_new_pages(CompareResult& result, const std::vector<cos::ObjectId>& now, std::uint64_t revision);
 
 // A document the dialog offers as the old version.
 struct Candidate {

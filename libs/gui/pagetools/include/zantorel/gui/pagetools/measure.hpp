@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +61,8 @@ struct MeasureState {
     std::optional<measure::Measurement> live_value;
     std::optional<measure::MeasureScale> scale;   // taken at the first vertex
     std::optional<std::string> notice;
-    std::optional<SavedMeasurements> saved;
+    std::optional<SavedMeasurements> saved;       // the list last read, shown until the next one
+    std::optional<std::uint64_t> saved_reading;   // the revision whose list a job reads now
     std::optional<SnapCache> snapping;
     double sensitivity = 6.0;                     // snapping radius in screen points
     double page_distance = 72.0;                  // display points of the scale form
@@ -152,18 +152,22 @@ void fill_scale_form(MeasureState& state, const engine::OpenDocument& doc, std::
 // The viewport edit of "Apply scale" for the page, or none with the failure as the notice.
 std::optional<engine::Edit> scale_form_edit(MeasureState& state, const engine::OpenDocument& doc,
                                             std::size_t page, const PageGeometry& geometry);
-// The saved measurements read again when the document's revision changed.
-void refresh_saved_measurements(MeasureState& state, const engine::OpenDocument& doc);
+// Whether the saved measurements must be read for the document at `revision`: the list
+// shown is of another revision, and no job reads this one yet.
+bool saved_measurements_due(const MeasureState& state, std::uint64_t revision);
+// The list a job read at `revision` taken in; a list of a revision older than the one
+// shown is dropped.
+void take_saved_measurements(MeasureState& state, SavedMeasurements read);
 
 // The CSV export of a document's readable measurements and how many were left out.
 struct MeasurementExport {
     std::string csv;
     std::size_t unsupported = 0;
 };
-std::expected<MeasurementExport, std::string> measurement_export(const engine::OpenDocument* doc);
+// The export of a list of measurements, or its reading's failure.
+std::expected<MeasurementExport, std::string> measurement_export(
+    const std::expected<measure::MeasurementList, std::string>& list);
 // "{n} measurements use an unsupported format and are left out.", translated.
 std::string unsupported_measurements_text(std::size_t n);
-// Writes the text to the path, replacing a file there only once the new one is complete.
-std::expected<void, std::string> save_measurements_csv_to(const std::filesystem::path& path, std::string_view csv);
 
 }  // namespace zantorel::gui::pagetools

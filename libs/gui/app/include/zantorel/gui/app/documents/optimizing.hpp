@@ -25,6 +25,10 @@ void cancel_optimize(App& app);
 // Audit's OK brings the optimizer back; then OK starts the run.
 void apply_optimize_dialog_answer(App& app);
 
+// `optimize.audit`, once the PDF Optimizer is open: its Space Audit read off the frame, as
+// its "Audit space usage…" button does.
+void audit_space_usage(App& app);
+
 // The frame's step: the run's notice updated or its end handled, and the audit's rows
 // taken (opening the Space Audit). True while a run goes on, when the frame asks for
 // another one after 50 ms.

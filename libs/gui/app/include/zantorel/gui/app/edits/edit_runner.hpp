@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,11 @@ bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, std:
 // (field_commits.hpp orders them); `job` names the job its reading runs on, if any.
 bool start_field_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled,
                              std::optional<engine::JobId>& job);
+
+// The notice that an edit on `id` is done (translated text, placeholders filled), unless
+// the edit left a character its font can't draw: that was told instead, and stays.
+void tell_edit_done(app::App& app, engine::DocId id, std::string_view text,
+                    std::initializer_list<std::pair<std::string_view, std::string>> values = {});
 
 // The toast of a refused edit: the translated label and the engine's reason.
 std::string edit_failure_text(const engine::Edit& edit, const engine::EngineError& error);

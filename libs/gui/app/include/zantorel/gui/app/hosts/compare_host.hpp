@@ -23,8 +23,9 @@ void draw_compare_dialog_card(App& app, Context& ctx, const DialogRef& open);
 // Compares the active tab's document with the chosen old one, on a job. Nothing without
 // an active tab or a chosen old document.
 void run_compare(App& app);
-// The frame's step: a finished job's outcome applied, a result of a document or tab
-// that has closed meanwhile dropped.
+// The frame's step: the marks and rows of the result moved with the new document's page
+// edits, a finished job's outcome applied, a result of a document or tab that has closed
+// meanwhile dropped.
 void take_compare_jobs(App& app);
 // The Compare page of the right panel for the active tab, and what it asks for.
 void draw_compare_page(App& app, Context& ctx, const ThemePalette& palette);
