@@ -111,6 +111,22 @@ std::optional<ParagraphColours> measure_paragraph_colours(const cos::Document& d
     return out;
 }
 
+std::optional<edit::ParagraphStyle> style_with_measured_cover(const cos::Document& document, const PageRecord& record,
+                                                              std::uint64_t page, std::uint64_t paragraph,
+                                                              const edit::ParagraphStyle& style, bool only_invisible) {
+    if (style.cover_colour) return std::nullopt;
+    auto paragraphs = edit::page_paragraphs(document, page);
+    if (!paragraphs || paragraph >= paragraphs->size()) return std::nullopt;
+    const edit::Paragraph& measured = (*paragraphs)[paragraph];
+    if (only_invisible && !measured.invisible) return std::nullopt;
+    const std::optional<ParagraphColours> colours = measure_paragraph_colours(document, record, page, measured);
+    if (!colours) return std::nullopt;
+    edit::ParagraphStyle completed = style;
+    completed.cover_colour = edit::Rgb{colours->background.r, colours->background.g, colours->background.b};
+    if (!completed.colour) completed.colour = edit::Rgb{colours->text.r, colours->text.g, colours->text.b};
+    return completed;
+}
+
 std::expected<RenderSnapshot, std::string> page_without_paragraph(const TextEditSnapshot& snapshot, std::uint64_t page,
                                                                   std::uint64_t paragraph) {
     return changed_copy_snapshot(*snapshot.tree, snapshot.pages, snapshot.params, [&](cos::Document& copy) {
