@@ -33,6 +33,7 @@
 #include "zantorel/edit/paragraphs.hpp"
 #include "zantorel/edit/text_runs.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/measured_cover.hpp"
 
 namespace {
 

@@ -801,6 +801,84 @@ TEST_F(ParagraphOutside, AFirstLineBegunMidLineThatBreaksEarlyStillReadsWithTheP
     }
 }
 
+// The words pdftotext reads on the edited page but not at the same place on the original
+// that overlap another word of the edited page (their boxes meet by more than a tenth
+// of a point both ways), each as "new over other".
+std::vector<std::string> new_overlaps(const std::vector<Word>& before, const std::vector<Word>& after) {
+    const auto same = [](const Word& a, const Word& b) {
+        return a.text == b.text && std::fabs(a.box.x0 - b.box.x0) <= 0.01 && std::fabs(a.box.y0 - b.box.y0) <= 0.01 &&
+               std::fabs(a.box.x1 - b.box.x1) <= 0.01 && std::fabs(a.box.y1 - b.box.y1) <= 0.01;
+    };
+    std::vector<std::string> out;
+    for (const Word& word : after) {
+        if (std::ranges::any_of(before, [&](const Word& w) { return same(word, w); })) continue;
+        for (const Word& other : after) {
+            const geom::Rect& a = word.box;
+            const geom::Rect& b = other.box;
+            if (&other != &word && std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.1 &&
+                std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.1)
+                out.push_back(word.text + " over " + other.text);
+        }
+    }
+    return out;
+}
+
+// TeX paragraphs rewritten where they stand write over none of the page's other text:
+// xyguide's abstract, which the page's reading ends at the L of the LaTeX logo (the rest
+// of that row begins the next piece), with a letter of its first row changed, the row
+// then a little wider than TeX set it; and the first item of btxdoc's list on page 2 (a
+// hanging indent, item 2 close below) with two Greek words added, which fit its rows
+// once their spaces close up as TeX's may. No word pdftotext reads anew overlaps another
+// word, pdftoppm draws the page as before outside the paragraph's old and new boxes, the
+// page's reading finds the new text as one paragraph, and pdftotext reads it in one.
+TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
+    ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
+    struct Case {
+        const char* file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::string_view read_from;  // where pdftotext's paragraph begins, as in the original page
+    };
+    const Case cases[] = {
+        {kXyguide, 0, "Abstract XY-pic", "diagrams", "diagrums", "XY-pic"},
+        {kBtxdoc, 1, "1. With the single", "single command",
+         "single command \u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u03BA\u03CC\u03C3\u03BC\u03BF\u03C2", "1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::string(c.to));
+        const std::string source = read_file(c.file);
+        cos::Document doc = testing::open_bytes(source);
+        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
+        const Paragraph before = paragraphs_of(doc, c.page).at(index);
+        std::string text = before.text;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        auto note = rewrite_paragraph(doc, c.page, index, text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::vector<Paragraph> after = paragraphs_of(doc, c.page);
+        EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == text; }))
+            << after.at(std::min(index, after.size() - 1)).text;
+
+        const std::string edited = testing::save_to(dir, doc, "in_place.pdf");
+        const int number = static_cast<int>(c.page) + 1;
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        EXPECT_EQ(new_overlaps(poppler_words(c.file, number), poppler_words(edited, number)), std::vector<std::string>{});
+        const std::vector<TextRun> made = new_runs(*read_text_runs(testing::open_bytes(source), c.page),
+                                                   *read_text_runs(testing::open_bytes(read_file(edited)), c.page));
+        ASSERT_FALSE(made.empty());
+        geom::Rect box = made.front().bbox;
+        for (const TextRun& r : made)
+            box = {std::min(box.x0, r.bbox.x0), std::min(box.y0, r.bbox.y0), std::max(box.x1, r.bbox.x1),
+                   std::max(box.y1, r.bbox.y1)};
+        const double height = testing::page_height(doc, c.page);
+        EXPECT_EQ(testing::differing_outside_boxes(testing::render(dir, c.file, number), testing::render(dir, edited, number),
+                                                   {testing::pixel_box(before.bbox, height), testing::pixel_box(box, height)}),
+                  0);
+        EXPECT_TRUE(read_in_one_paragraph(edited, number, text.substr(text.find(c.read_from))))
+            << run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -")
+                   .output.substr(0, 1500);
+    }
+}
+
 // Two paragraphs in one font that the page's reading joins (the first's last row ends
 // short, the second follows at the same pitch), a word of the second changed: the
 // first's last row stays where its author ended it. pdftotext reads "ends here." at the

@@ -18,6 +18,7 @@
 #include "zantorel/base/release_beside.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/javascript.hpp"
+#include "zantorel/engine/measured_cover.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/engine/xfa_events.hpp"
 #include "zantorel/organize/page_tree.hpp"

@@ -7,6 +7,7 @@
 #include "changed_copy.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/document.hpp"
+#include "zantorel/engine/measured_cover.hpp"
 #include "zantorel/engine/page_text_reading.hpp"
 #include "zantorel/render/geometry.hpp"
 #include "zantorel/render/page_renderer.hpp"

@@ -765,14 +765,14 @@ double StyledWriter::break_room(std::size_t line) const {
 }
 
 // Where line `line` has to end: the paragraph's right edge, or, on a last row whose line
-// other text goes on with, where the row ended.
+// other text continues, where the row ended.
 double StyledWriter::right_edge(std::size_t line) const {
     if (shared_row_ && shared_line_ && line == *shared_line_ && line <= *shared_row_)
         return row_box(paragraph_.rows[*shared_row_], page_runs_).x1;
     return paragraph_.bbox.x1;
 }
 
-// Whether other text of the page goes on on the row's baseline right of it, inside the
+// Whether other text of the page continues the row's line right of it, inside the
 // paragraph's column: the page's reading ended the paragraph in the middle of a line
 // (at a logo, say) and the rest of the line begins another piece.
 bool StyledWriter::followed_by_other_text(std::size_t row) const {
@@ -807,7 +807,7 @@ void StyledWriter::keep_shared_row(std::vector<std::size_t>& ended) {
     shared_break_flush_ = std::ranges::find(ended, before) == ended.end();
     if (shared_break_flush_) ended.push_back(before);
     text_ = detail::with_row_breaks_kept(paragraph_, text_, ended);
-    shared_break_ = static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at.front()), '\n'));
+    shared_break_ = static_cast<std::size_t>(std::ranges::count(std::string_view(text_).substr(0, at.front()), '\n'));
 }
 
 // The source row whose baseline line `line` takes: its own at the paragraph's own size,
@@ -903,9 +903,9 @@ bool StyledWriter::first_line_stands_apart() const {
 // by less than half the text's size. A first line that stands apart from the next (see
 // first_line_stands_apart) and cannot reach the edge that way still comes within 0.8 of
 // the size of it, where the gaps grow by less than 0.6 of the size: left shorter, the page
-// reads it as a paragraph of its own.
-// A line of a flush paragraph that holds more than its room (the breaking allows half a
-// point, and shrink_ more) closes its spaces up until it ends at its edge.
+// reads it as a paragraph of its own. A line of a flush paragraph that holds more than its
+// room (the breaking allows half a point, and shrink_ more) closes its spaces up until it
+// ends at its edge instead.
 double StyledWriter::line_extra(std::size_t line, double measured, double start) const {
     const double size = std::max(reference().size, 1.0);
     const double missing = right_edge(line) - start - measured;

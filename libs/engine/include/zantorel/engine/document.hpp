@@ -698,16 +698,6 @@ struct ParagraphColours {
 std::optional<ParagraphColours> measure_paragraph_colours(const cos::Document& document, const PageRecord& record,
                                                           std::uint64_t page, const edit::Paragraph& paragraph);
 
-// The style of an edit of the page's paragraph that asks no cover colour, completed with
-// the colours measured around the paragraph's text as drawn (whatever draws it: a
-// picture, a form holding one): the cover takes the colour around the text, and the text
-// the colour of the old when the style asks none, so that the picture of the old words
-// under invisible text is covered. Only for invisible text when `only_invisible`. None
-// when the style has a cover colour, the paragraph is not there or nothing was measured.
-std::optional<edit::ParagraphStyle> style_with_measured_cover(const cos::Document& document, const PageRecord& record,
-                                                              std::uint64_t page, std::uint64_t paragraph,
-                                                              const edit::ParagraphStyle& style, bool only_invisible);
-
 // The worker count of a render pool: clamp(parallelism, 2, 8) - 1, parallelism 4
 // when unknown.
 std::size_t render_worker_count(unsigned parallelism) noexcept;
