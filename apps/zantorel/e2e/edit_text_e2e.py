@@ -101,14 +101,19 @@ def make_pdf(path, root):
     c.setFont("Helvetica", 11)
     for i, line in enumerate(BODY):
         c.drawString(72, 640 - 14 * i, line)
-    # A line of invisible text, as text recognition lays over a scan.
-    hidden = c.beginText(72, 450)
-    hidden.setFont("Helvetica", 14)
-    hidden.setTextRenderMode(3)
-    hidden.textLine(HIDDEN)
-    c.drawText(hidden)
+    invisible_line(c, 72, 450, 14, HIDDEN)
     c.showPage()
     c.save()
+
+
+def invisible_line(c, x, y, size, text):
+    """A line of invisible text in Helvetica on the ReportLab canvas, as text recognition
+    lays over a scan."""
+    hidden = c.beginText(x, y)
+    hidden.setFont("Helvetica", size)
+    hidden.setTextRenderMode(3)
+    hidden.textLine(text)
+    c.drawText(hidden)
 
 
 def render_gray(path, root, name):
@@ -632,9 +637,26 @@ def in_place_checks(original, edited, page, root, paragraph):
           f"pdftotext does not read {wanted!r} in one paragraph: {read[:1500]!r}")
 
 
+def retype_word_end(c, path, inside, word, end, new_end, what):
+    """Opens the paragraph with a click INSIDE its WORD and puts the caret in the word with
+    another, then at its end (the next word's start with Ctrl+Right, then Left); the word's
+    END retyped as NEW_END is committed and saved."""
+    fields_before = open_field(c, inside, holding=word)  # opens the paragraph
+    single_click(c, inside)  # puts the caret in the word
+    c.key("Right", ["ctrl"])
+    c.key("Left")
+    for _ in end:
+        c.key("Backspace")
+    c.type(new_end)
+    retyped = word[:len(word) - len(end)] + new_end
+    wait_value(c, lambda v: retyped in v, f"{retyped!r} in the paragraph's field")
+    commit_save_and_check(c, path, what, fields_before)
+
+
 def logo_checks(program, root):
     """A word of the first line of xyguide's abstract retyped in the window: the paragraph's
-    TeX logos keep their lowered letters (pdftotext -bbox), the new word is read."""
+    TeX logos keep their lowered letters (pdftotext -bbox), the new word is read. Then a
+    letter of the line's last word changed writes over nothing (in_place_checks)."""
     folder = os.path.join(root, "logo")
     os.makedirs(folder)
     path = os.path.join(folder, "xyguide.pdf")
@@ -649,16 +671,8 @@ def logo_checks(program, root):
         # goes into the word with a click in its middle and to its end with Ctrl+Right (the
         # next word's start) and Left: the line's logos are kerned tighter on the page than
         # their letters' widths, which the field's word gaps make up for only along the line.
-        inside = {"x": page[0] + 104.7 * s, "y": page[1] + 243 * s}
-        fields_before = open_field(c, inside, holding="package")  # opens the paragraph
-        single_click(c, inside)  # puts the caret in the word
-        c.key("Right", ["ctrl"])
-        c.key("Left")
-        for _ in "package":
-            c.key("Backspace")
-        c.type("toolkit")
-        wait_value(c, lambda v: "toolkit" in v, "the typed word in the abstract's field")
-        commit_save_and_check(c, path, "the retyped abstract", fields_before)
+        retype_word_end(c, path, {"x": page[0] + 104.7 * s, "y": page[1] + 243 * s}, "package", "package", "toolkit",
+                        "the retyped abstract")
         text = " ".join(subprocess.run(["pdftotext", "-f", "1", "-l", "1", path, "-"], capture_output=True,
                                        text=True).stdout.split())
         check("XY-pic is a toolkit for typesetting" in text, f"pdftotext does not read the typed word: {text[:600]!r}")
@@ -668,18 +682,9 @@ def logo_checks(program, root):
                   f"the lowered letter of {word} reached {drop:.2f} below its line and reaches {after.get(word)}")
 
         # "diagrams", the first line's last word (x 236.2..272.6, y 238.2..246.2 from the
-        # top): the caret goes to its end (the next word's start, then Left), "rams" becomes
-        # "rums".
-        inside = {"x": page[0] + 254 * s, "y": page[1] + 242 * s}
-        fields_before = open_field(c, inside, holding="diagrams")
-        single_click(c, inside)
-        c.key("Right", ["ctrl"])
-        c.key("Left")
-        for _ in "rams":
-            c.key("Backspace")
-        c.type("rums")
-        wait_value(c, lambda v: "diagrums" in v, "the changed letter in the abstract's field")
-        commit_save_and_check(c, path, "the abstract's changed letter", fields_before)
+        # top): "rams" becomes "rums".
+        retype_word_end(c, path, {"x": page[0] + 254 * s, "y": page[1] + 242 * s}, "diagrams", "rams", "rums",
+                        "the abstract's changed letter")
         in_place_checks(XYGUIDE, path, 1, folder,
                         "XY-pic is a toolkit for typesetting graphs and diagrums using Knuth’s TEX typesetting "
                         "system. XY-pic works with most of the many formats available; e.g., plain TEX, LATEX, and")
@@ -735,11 +740,7 @@ def scan_cover_checks(program, root):
     page_canvas.transform(324, 0, 0, 36, 72, 600)  # q 324 0 0 36 72 600 cm /FormXob.Scan Do Q
     page_canvas.doForm("Scan")
     page_canvas.restoreState()
-    hidden = page_canvas.beginText(80, 610)
-    hidden.setFont("Helvetica", 22)
-    hidden.setTextRenderMode(3)
-    hidden.textLine(SCAN_WORDS)
-    page_canvas.drawText(hidden)
+    invisible_line(page_canvas, 80, 610, 22, SCAN_WORDS)
     page_canvas.showPage()
     page_canvas.save()
     original = os.path.join(folder, "original.pdf")

@@ -598,6 +598,31 @@ bool read_in_one_paragraph(const std::string& pdf, int page, std::string_view te
     return false;
 }
 
+// The page's paragraph that starts with `start` rewritten with `from` in its text put as
+// `to`: the paragraph as it was and the new text, which the page's reading then finds as
+// one paragraph. None when the rewrite failed.
+struct Rewritten {
+    Paragraph before;
+    std::string text;
+};
+
+std::optional<Rewritten> rewrite_words(cos::Document& doc, std::uint64_t page, std::string_view start,
+                                       std::string_view from, std::string_view to) {
+    const std::uint64_t index = paragraph_starting(doc, page, start);
+    Rewritten out{paragraphs_of(doc, page).at(index), {}};
+    out.text = out.before.text;
+    out.text.replace(out.text.find(from), from.size(), to);
+    auto note = rewrite_paragraph(doc, page, index, out.text, {});
+    if (!note) {
+        ADD_FAILURE() << note.error().message();
+        return std::nullopt;
+    }
+    const std::vector<Paragraph> after = paragraphs_of(doc, page);
+    EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == out.text; }))
+        << after.at(std::min<std::size_t>(index, after.size() - 1)).text;
+    return out;
+}
+
 // Paragraphs whose first row starts right of the others, rewritten: the abstract of
 // xyguide under its centred heading, an indented paragraph of its preface with a word
 // taken from the first row, and a key's description in pgfmanual that begins with
@@ -622,16 +647,11 @@ TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start));
         cos::Document doc = testing::open_bytes(read_file(c.file));
-        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
-        const Paragraph before = paragraphs_of(doc, c.page).at(index);
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const Paragraph& before = rewritten->before;
+        const std::string& text = rewritten->text;
         const double height = testing::page_height(doc, c.page);
-        std::string text = before.text;
-        text.replace(text.find(c.from), c.from.size(), c.to);
-        auto note = rewrite_paragraph(doc, c.page, index, text, {});
-        ASSERT_TRUE(note) << note.error().message();
-        const std::vector<Paragraph> after = paragraphs_of(doc, c.page);
-        EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == text; }))
-            << after.at(std::min(index, after.size() - 1)).text;
 
         const std::string edited = testing::save_to(dir, doc, "indented.pdf");
         const int number = static_cast<int>(c.page) + 1;
@@ -848,15 +868,10 @@ TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
         SCOPED_TRACE(std::string(c.file) + " " + std::string(c.to));
         const std::string source = read_file(c.file);
         cos::Document doc = testing::open_bytes(source);
-        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
-        const Paragraph before = paragraphs_of(doc, c.page).at(index);
-        std::string text = before.text;
-        text.replace(text.find(c.from), c.from.size(), c.to);
-        auto note = rewrite_paragraph(doc, c.page, index, text, {});
-        ASSERT_TRUE(note) << note.error().message();
-        const std::vector<Paragraph> after = paragraphs_of(doc, c.page);
-        EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == text; }))
-            << after.at(std::min(index, after.size() - 1)).text;
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const Paragraph& before = rewritten->before;
+        const std::string& text = rewritten->text;
 
         const std::string edited = testing::save_to(dir, doc, "in_place.pdf");
         const int number = static_cast<int>(c.page) + 1;

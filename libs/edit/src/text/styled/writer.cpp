@@ -136,8 +136,8 @@ private:
     void fit_factors();
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
-    bool follows_other_text(std::size_t row) const;
-    bool followed_by_other_text(std::size_t row) const;
+    enum class Side { Left, Right };
+    bool other_text_beside(std::size_t row, Side side) const;
     void keep_shared_row(std::vector<std::size_t>& ended);
     double break_room(std::size_t line) const;
     double right_edge(std::size_t line) const;
@@ -711,20 +711,23 @@ TextAlign StyledWriter::detected_alignment() const {
     return hi - lo > 0.5 * reference().size && centred ? TextAlign::Centre : TextAlign::Left;
 }
 
-// Whether other text of the page stands on the row's baseline left of it, inside the
-// paragraph's column: the paragraph begins in the middle of a line that another one
-// begins.
-bool StyledWriter::follows_other_text(std::size_t row) const {
+// Whether other text of the page stands on the row's baseline on the given side of it,
+// inside the paragraph's column. Left: the paragraph begins in the middle of a line that
+// another one begins. Right: the page's reading ended the paragraph in the middle of a
+// line (at a logo, say) and the rest of the line begins another piece.
+bool StyledWriter::other_text_beside(std::size_t row, Side side) const {
     const std::vector<std::size_t>& runs = paragraph_.rows[row];
+    if (runs.empty() || runs.front() >= page_runs_.size()) return false;
     const TextRun& first = page_runs_[runs.front()];
     const geom::Rect box = row_box(runs, page_runs_);
     const double size = std::max(first.size, 1.0);
     for (std::size_t i = 0; i < page_runs_.size(); ++i) {
         const TextRun& r = page_runs_[i];
         if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end()) continue;
-        if (std::fabs(r.baseline - first.baseline) < 0.2 * size && r.bbox.x1 <= box.x0 + 0.5 * size &&
-            r.bbox.x1 > paragraph_.bbox.x0 - 0.5 * size)
-            return true;
+        const bool beside = side == Side::Left ? r.bbox.x1 <= box.x0 + 0.5 * size && r.bbox.x1 > paragraph_.bbox.x0 - 0.5 * size
+                                               : r.bbox.x0 > box.x0 && r.bbox.x0 >= box.x1 - 0.5 * size &&
+                                                     r.bbox.x0 < paragraph_.bbox.x1;
+        if (std::fabs(r.baseline - first.baseline) < 0.2 * size && beside) return true;
     }
     return false;
 }
@@ -738,7 +741,7 @@ bool StyledWriter::follows_other_text(std::size_t row) const {
 EditResult<std::optional<double>> StyledWriter::single_line_room() const {
     const auto& rows = paragraph_.rows;
     if (!keeps_positions() || alignment_ != TextAlign::Left || rows.empty() || rows[0].empty() ||
-        rows[0].front() >= page_runs_.size() || !follows_other_text(0))
+        rows[0].front() >= page_runs_.size() || !other_text_beside(0, Side::Left))
         return std::nullopt;
     if (std::ranges::any_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; })) return std::nullopt;
     const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_);
@@ -772,25 +775,6 @@ double StyledWriter::right_edge(std::size_t line) const {
     return paragraph_.bbox.x1;
 }
 
-// Whether other text of the page continues the row's line right of it, inside the
-// paragraph's column: the page's reading ended the paragraph in the middle of a line
-// (at a logo, say) and the rest of the line begins another piece.
-bool StyledWriter::followed_by_other_text(std::size_t row) const {
-    const std::vector<std::size_t>& runs = paragraph_.rows[row];
-    if (runs.empty() || runs.front() >= page_runs_.size()) return false;
-    const TextRun& first = page_runs_[runs.front()];
-    const geom::Rect box = row_box(runs, page_runs_);
-    const double size = std::max(first.size, 1.0);
-    for (std::size_t i = 0; i < page_runs_.size(); ++i) {
-        const TextRun& r = page_runs_[i];
-        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end()) continue;
-        if (std::fabs(r.baseline - first.baseline) < 0.2 * size && r.bbox.x0 > box.x0 &&
-            r.bbox.x0 >= box.x1 - 0.5 * size && r.bbox.x0 < paragraph_.bbox.x1)
-            return true;
-    }
-    return false;
-}
-
 // A last row shared with the piece that goes on after it keeps its place and its width:
 // the break before it is kept (and the line that break ends set flush as before, unless
 // its author ended it), and the line written there ends where the row did, so that the
@@ -798,7 +782,7 @@ bool StyledWriter::followed_by_other_text(std::size_t row) const {
 void StyledWriter::keep_shared_row(std::vector<std::size_t>& ended) {
     const auto& rows = paragraph_.rows;
     if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || style_.line_spacing || rows.size() < 2 ||
-        !followed_by_other_text(rows.size() - 1))
+        !other_text_beside(rows.size() - 1, Side::Right))
         return;
     shared_row_ = rows.size() - 1;
     const std::size_t before = rows.size() - 2;
