@@ -13,8 +13,9 @@
 - `rewrite --check` judges by what the outside readers see of the rest of the page: it
   passes TeX paragraphs rewritten where they stand (xyguide's abstract, whose last row the
   LaTeX logo's next piece goes on from, with a letter changed; btxdoc's first list item
-  with two Greek words added) and fails the abstract grown by two words, whose new line
-  is written over the next piece ("over" in its message).
+  with two Greek words added; a paragraph of pgfmanual, whose font's boxes are taller
+  than its line pitch, with a word changed) and fails the abstract grown by two words,
+  whose new line is written over the next piece ("over" in its message).
 - Invisible text over a picture of its words that a Form XObject draws (as ReportLab and
   scanning programs write it), and over one drawn directly, rewritten without --cover:
   the old words are covered in the colour measured around them, so that at most 5 % of
@@ -31,6 +32,7 @@ from reportlab.pdfgen import canvas
 
 BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
+PGFMANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -74,6 +76,7 @@ def paragraph_text(ztedit, pdf, page, start):
 def rewrite_checks(ztedit, root):
     cases = ((XYGUIDE, 1, "Abstract XY-pic", "diagrams", "diagrums", True),
              (BTXDOC, 2, "1. With the single", "single command", "single command " + GREEK, True),
+             (PGFMANUAL, 32, "Admittedly, not quite", "Admittedly", "Certainly", True),
              (XYGUIDE, 1, "Abstract XY-pic", "diagrams", "diagrams and pictures", False))
     for pdf, page, start, old, new, correct in cases:
         number, text = paragraph_text(ztedit, pdf, page, start)

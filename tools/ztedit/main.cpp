@@ -453,6 +453,26 @@ void measure_cover(const std::string& path, const cos::Document& doc, std::uint6
         style = std::move(*completed);
 }
 
+// The boxes of the paragraph's lines, from the page's top left as pdftotext places
+// words; none on a turned page.
+std::vector<zantorel::tools::PageBox> paragraph_line_boxes(const cos::Document& doc, std::uint64_t page,
+                                                           std::uint64_t para) {
+    const auto entry = zantorel::content::page_at(doc, page);
+    auto runs = edit::read_text_runs(doc, page);
+    auto paragraphs = edit::page_paragraphs(doc, page);
+    if (!entry || !runs || !paragraphs || para >= paragraphs->size() ||
+        zantorel::content::page_rotation(entry->dict, doc) != 0)
+        return {};
+    const zantorel::geom::Rect crop = zantorel::content::page_crop_box(entry->dict, doc);
+    std::vector<zantorel::tools::PageBox> out;
+    for (std::size_t index : (*paragraphs)[para].runs)
+        if (index < runs->size()) {
+            const zantorel::geom::Rect& b = (*runs)[index].bbox;
+            out.push_back({b.x0 - crop.x0, crop.y1 - b.y1, b.x1 - crop.x0, crop.y1 - b.y0});
+        }
+    return out;
+}
+
 int save_to(const cos::Document& doc, const std::string& out) {
     auto bytes = cos::write_full(doc, cos::SaveOptions::defaults());
     if (!bytes) return fail(out + ": " + bytes.error().message());
@@ -476,6 +496,7 @@ int run_rewrite(const std::vector<std::string>& args) {
         if (paragraphs && *para < paragraphs->size()) text = (*paragraphs)[*para].text;
     }
     measure_cover(args[1], *doc, *page, *para, *style);
+    const std::vector<zantorel::tools::PageBox> lines = paragraph_line_boxes(*doc, *page, *para);
     auto note = edit::rewrite_paragraph(*doc, *page, *para, text_arg(args[4]), *style);
     if (!note) return fail(note.error().message());
     if (int saved = save_to(*doc, args[5]); saved != 0) return saved;
@@ -488,7 +509,7 @@ int run_rewrite(const std::vector<std::string>& args) {
     if (auto problem = confirm_paragraph_font(*reread, *page, *note, *style)) return fail("check: " + *problem);
     if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text))
         return fail("check: " + *problem);
-    if (auto problem = zantorel::tools::overprint_problem(args[1], args[5], *page + 1))
+    if (auto problem = zantorel::tools::overprint_problem(args[1], args[5], *page + 1, lines))
         return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;
