@@ -894,6 +894,29 @@ TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
     }
 }
 
+// btxdoc's first list item on page 2 with a sentence added grows by a line, which starts
+// where the item's rows after the first do (its hanging indent), not at the item's number:
+// pdftotext finds the new line's first word there.
+TEST_F(ParagraphOutside, AListItemGrownByALineKeepsItsHangingIndent) {
+    ASSERT_TRUE(std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
+    cos::Document doc = testing::open_bytes(read_file(kBtxdoc));
+    const std::string added = " The entries come in the order of the database files, one file after another.";
+    const std::optional<Rewritten> rewritten = rewrite_words(doc, 1, "1. With the single", "the command.", "the command." + added);
+    ASSERT_TRUE(rewritten);
+    const Paragraph& before = rewritten->before;
+    ASSERT_EQ(before.rows.size(), 5u);
+    const std::vector<TextRun> runs = *read_text_runs(testing::open_bytes(read_file(kBtxdoc)), 1);
+    double indent = INFINITY;
+    for (std::size_t index : before.rows[1]) indent = std::min(indent, runs.at(index).bbox.x0);
+    ASSERT_NEAR(indent, 159.67, 0.01);
+    const std::vector<Word> words = poppler_words(testing::save_to(dir, doc, "grown.pdf"), 2);
+    const double last_row = testing::page_height(doc, 1) - before.bbox.y0;  // the bottom of the old last row
+    const auto below = std::ranges::find_if(
+        words, [&](const Word& w) { return w.text == "the" && w.box.y0 > last_row && w.box.y0 < last_row + 12; });
+    ASSERT_NE(below, words.end()) << "no line below the item's old rows";
+    EXPECT_NEAR(below->box.x0, indent, 0.5);
+}
+
 // Two paragraphs in one font that the page's reading joins (the first's last row ends
 // short, the second follows at the same pitch), a word of the second changed: the
 // first's last row stays where its author ended it. pdftotext reads "ends here." at the
