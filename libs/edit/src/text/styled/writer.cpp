@@ -144,6 +144,7 @@ private:
     std::optional<std::size_t> source_row(std::size_t line) const;
     bool takes_word_spacing(const std::string& resource) const;
     bool laid_in_rows() const;
+    bool may_close_up() const;
     EditResult<std::optional<double>> single_line_room() const;
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
@@ -818,6 +819,30 @@ bool StyledWriter::laid_in_rows() const {
     return lines_.size() <= rows;
 }
 
+// Whether lines that do not fit the paragraph's rows may close their spaces up to stay in
+// them, as a justified (TeX) line's spaces shrink by a third of their width, rather than
+// push a line onto what the page draws below: the paragraph is set flush, or its right
+// edge is one where lines of two other rows of the page end too (a paragraph of one or
+// two rows in a justified column); its lines keep their rows at its own size and spacing,
+// and none needs a shaper (whose spaces take no word spacing).
+bool StyledWriter::may_close_up() const {
+    if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || style_.line_spacing ||
+        fonts::first_char_needing_shaping(text_))
+        return false;
+    if (flush_) return true;
+    const double tolerance = 0.25 * std::max(reference().size, 1.0);
+    std::vector<double> baselines;
+    for (std::size_t i = 0; i < page_runs_.size() && baselines.size() < 2; ++i) {
+        const TextRun& r = page_runs_[i];
+        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end() ||
+            !(std::fabs(r.bbox.x1 - paragraph_.bbox.x1) < tolerance))
+            continue;
+        if (std::ranges::none_of(baselines, [&](double b) { return std::fabs(b - r.baseline) < tolerance; }))
+            baselines.push_back(r.baseline);
+    }
+    return baselines.size() >= 2;
+}
+
 // Whether the paragraph is set at a size other than its own.
 bool StyledWriter::resized() const {
     return style_.font_size && !(std::fabs(*style_.font_size - reference().size) < 0.01);
@@ -1079,7 +1104,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (!single) return std::unexpected(single.error());
     first_line_room_ = *single;
     if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
-    if (!laid_in_rows() && flush_ && !fonts::first_char_needing_shaping(text_)) {
+    if (!laid_in_rows() && may_close_up()) {
         shrink_ = true;
         if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
     }
