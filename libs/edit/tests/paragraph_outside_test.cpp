@@ -846,13 +846,18 @@ std::vector<std::string> new_overlaps(const std::vector<Word>& before, const std
 // TeX paragraphs rewritten where they stand write over none of the page's other text:
 // xyguide's abstract, which the page's reading ends at the L of the LaTeX logo (the rest
 // of that row begins the next piece), with a letter of its first row changed, the row
-// then a little wider than TeX set it; and the first item of btxdoc's list on page 2 (a
+// then a little wider than TeX set it; the first item of btxdoc's list on page 2 (a
 // hanging indent, item 2 close below) with two Greek words added, which fit its rows
-// once their spaces close up as TeX's may. No word pdftotext reads anew overlaps another
-// word, pdftoppm draws the page as before outside the paragraph's old and new boxes, the
-// page's reading finds the new text as one paragraph, and pdftotext reads it in one.
+// once their spaces close up as TeX's may; the first row of item 2, which the reading
+// keeps apart from the item's next rows, a little wider, closed up as well; and a line of
+// pgfmanual that ends short of its column, with a word added, which goes on towards the
+// column's edge. No word pdftotext reads anew overlaps another word, pdftoppm draws the
+// page as before outside the paragraph's old and new boxes, the page's reading finds the
+// new text as one paragraph, and pdftotext reads it in one.
 TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
-    ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
+    ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kBtxdoc) &&
+                std::filesystem::exists(kPgfManual))
+        << "texlive documentation missing";
     struct Case {
         const char* file;
         std::uint64_t page;
@@ -863,6 +868,8 @@ TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
         {kXyguide, 0, "Abstract XY-pic", "diagrams", "diagrums", "XY-pic"},
         {kBtxdoc, 1, "1. With the single", "single command",
          "single command \u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u03BA\u03CC\u03C3\u03BC\u03BF\u03C2", "1."},
+        {kBtxdoc, 1, "2. You can now", "You can now", "You could now", "2."},
+        {kPgfManual, 32, "Hans will now typeset", "the usual way", "the very usual way", "Hans"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::string(c.to));
@@ -888,7 +895,10 @@ TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
         EXPECT_EQ(testing::differing_outside_boxes(testing::render(dir, c.file, number), testing::render(dir, edited, number),
                                                    {testing::pixel_box(before.bbox, height), testing::pixel_box(box, height)}),
                   0);
-        EXPECT_TRUE(read_in_one_paragraph(edited, number, text.substr(text.find(c.read_from))))
+        // pdftotext joins a word broken at a line's end with a hyphen.
+        std::string read = text.substr(text.find(c.read_from));
+        if (read.ends_with('-')) read.pop_back();
+        EXPECT_TRUE(read_in_one_paragraph(edited, number, read))
             << run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -")
                    .output.substr(0, 1500);
     }

@@ -145,6 +145,7 @@ private:
     bool takes_word_spacing(const std::string& resource) const;
     bool laid_in_rows() const;
     bool may_close_up() const;
+    std::optional<double> column_edge() const;
     EditResult<std::optional<double>> single_line_room() const;
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
@@ -219,6 +220,7 @@ private:
     std::optional<std::size_t> shared_break_;
     bool shared_break_flush_ = false;
     std::optional<std::size_t> shared_line_;
+    std::optional<double> column_edge_;  // column_edge
     bool shrink_ = false;    // the lines may close their spaces up as justified text does
     bool overfull_ = false;  // a line holds more than its room
     std::optional<double> first_line_room_;  // single_line_room
@@ -773,7 +775,42 @@ double StyledWriter::break_room(std::size_t line) const {
 double StyledWriter::right_edge(std::size_t line) const {
     if (shared_row_ && shared_line_ && line == *shared_line_ && line <= *shared_row_)
         return row_box(paragraph_.rows[*shared_row_], page_runs_).x1;
+    if (paragraph_.rows.size() == 1 && column_edge_) return std::max(*column_edge_, paragraph_.bbox.x1);
     return paragraph_.bbox.x1;
+}
+
+// The right edge of the paragraph's column, when it keeps its rows' places: the edge at or
+// right of the paragraph's own where the lines of the most other rows of the page end, two
+// at least (text of the same table cell that begins left of the paragraph's right edge;
+// of edges as common, the nearest). A paragraph of one row ends where its author stopped,
+// short of that edge, and its words have the room up to it; one whose right edge is that
+// edge stands in a justified column.
+std::optional<double> StyledWriter::column_edge() const {
+    if (!keeps_positions() || alignment_ != TextAlign::Left) return std::nullopt;
+    const TextRun& ref = reference();
+    const double tolerance = 0.25 * std::max(ref.size, 1.0);
+    std::vector<const TextRun*> ends;  // the runs of other text that end at or right of the paragraph
+    for (std::size_t i = 0; i < page_runs_.size(); ++i) {
+        const TextRun& r = page_runs_[i];
+        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end() || r.cell != ref.cell ||
+            !(r.bbox.x0 < paragraph_.bbox.x1) || !(r.bbox.x1 > paragraph_.bbox.x1 - tolerance))
+            continue;
+        ends.push_back(&r);
+    }
+    std::optional<double> edge;
+    std::size_t most = 1;
+    for (const TextRun* candidate : ends) {
+        std::vector<double> baselines;
+        for (const TextRun* r : ends)
+            if (std::fabs(r->bbox.x1 - candidate->bbox.x1) < tolerance &&
+                std::ranges::none_of(baselines, [&](double b) { return std::fabs(b - r->baseline) < tolerance; }))
+                baselines.push_back(r->baseline);
+        if (baselines.size() > most || (baselines.size() == most && edge && candidate->bbox.x1 < *edge)) {
+            most = baselines.size();
+            edge = candidate->bbox.x1;
+        }
+    }
+    return edge;
 }
 
 // A last row shared with the piece that goes on after it keeps its place and its width:
@@ -822,25 +859,15 @@ bool StyledWriter::laid_in_rows() const {
 // Whether lines that do not fit the paragraph's rows may close their spaces up to stay in
 // them, as a justified (TeX) line's spaces shrink by a third of their width, rather than
 // push a line onto what the page draws below: the paragraph is set flush, or its right
-// edge is one where lines of two other rows of the page end too (a paragraph of one or
-// two rows in a justified column); its lines keep their rows at its own size and spacing,
-// and none needs a shaper (whose spaces take no word spacing).
+// edge is its column's (a paragraph of one or two rows in a justified column); its lines
+// keep their rows at its own size and spacing, and none needs a shaper (whose spaces
+// take no word spacing).
 bool StyledWriter::may_close_up() const {
     if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || style_.line_spacing ||
         fonts::first_char_needing_shaping(text_))
         return false;
-    if (flush_) return true;
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
-    std::vector<double> baselines;
-    for (std::size_t i = 0; i < page_runs_.size() && baselines.size() < 2; ++i) {
-        const TextRun& r = page_runs_[i];
-        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end() ||
-            !(std::fabs(r.bbox.x1 - paragraph_.bbox.x1) < tolerance))
-            continue;
-        if (std::ranges::none_of(baselines, [&](double b) { return std::fabs(b - r.baseline) < tolerance; }))
-            baselines.push_back(r.baseline);
-    }
-    return baselines.size() >= 2;
+    return flush_ || (column_edge_ && std::fabs(*column_edge_ - paragraph_.bbox.x1) < tolerance);
 }
 
 // Whether the paragraph is set at a size other than its own.
@@ -1089,7 +1116,8 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (auto checked = check_paragraph_numbers(style_); !checked) return std::unexpected(checked.error());
     if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
 
-    double base = paragraph_.bbox.x1 - paragraph_.bbox.x0;
+    column_edge_ = column_edge();
+    double base = right_edge(paragraph_.rows.size()) - paragraph_.bbox.x0;
     if (paragraph_.invisible || std::isnan(base)) {
         const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_);
         const double dx = style_.offset ? style_.offset->x : 0;
