@@ -14,9 +14,20 @@
 - A paragraph with a code its font gives no text for is refused by `rewrite`.
 - An image replaced with `image ... replace --check` is checked in the saved file, whose
   objects are numbered afresh.
+- `rewrite --check` judges by what the outside readers see of the rest of the page: it
+  passes TeX paragraphs rewritten where they stand (xyguide's abstract, whose last row the
+  LaTeX logo's next piece goes on from, with a letter changed; btxdoc's first list item
+  with two Greek words added; a paragraph of pgfmanual, whose font's boxes are taller
+  than its line pitch, with a word changed) and fails the abstract grown by two words,
+  whose new line is written over the next piece ("over" in its message).
+- Invisible text over a picture of its words that a Form XObject draws (as ReportLab and
+  scanning programs write it), and over one drawn directly, rewritten without --cover:
+  the old words are covered in the colour measured around them, so that at most 5 % of
+  the picture's ink in the old box is left beside the new, shorter text.
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -24,6 +35,9 @@ import tempfile
 from reportlab.pdfgen import canvas
 
 BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
+XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
+PGFMANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
+GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
 
@@ -53,6 +67,90 @@ def with_words_added(root, name, words):
     with open(out, "wb") as f:
         subprocess.run(["fix-qdf", edited], stdout=f, check=True)
     return out
+
+
+def paragraph_text(ztedit, pdf, page, start):
+    """The number (from 1) and text of the page's paragraph that starts with START."""
+    listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+    found = [p for p in listed if p["text"].startswith(start)]
+    check(found, f"no paragraph of {pdf} page {page} starts with {start!r}")
+    return (found[0]["paragraph"], found[0]["text"]) if found else (0, "")
+
+
+def rewrite_checks(ztedit, root):
+    cases = ((XYGUIDE, 1, "Abstract XY-pic", "diagrams", "diagrums", True),
+             (BTXDOC, 2, "1. With the single", "single command", "single command " + GREEK, True),
+             (PGFMANUAL, 32, "Admittedly, not quite", "Admittedly", "Certainly", True),
+             (XYGUIDE, 1, "Abstract XY-pic", "diagrams", "diagrams and pictures", False))
+    for pdf, page, start, old, new, correct in cases:
+        number, text = paragraph_text(ztedit, pdf, page, start)
+        out = os.path.join(root, "in_place.pdf")
+        r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(old, new), out, "--check")
+        if correct:
+            check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {new!r}: {r.stdout}{r.stderr}")
+        else:
+            check(r.returncode != 0 and " over " in r.stderr, f"rewrite --check of {new!r} passed: {r.stdout}{r.stderr}")
+
+
+def scanned_page(path, picture, through_form):
+    """A page with a picture of red words (through a Form XObject, or directly) and the
+    same words laid over it as invisible text."""
+    page = canvas.Canvas(path, pagesize=(612, 792))
+    if through_form:
+        page.beginForm("Scan")
+        page.drawImage(picture, 0, 0, width=1, height=1)
+        page.endForm()
+        page.saveState()
+        page.transform(324, 0, 0, 36, 72, 600)
+        page.doForm("Scan")
+        page.restoreState()
+    else:
+        page.drawImage(picture, 72, 600, width=324, height=36)
+    words = page.beginText(80, 610)
+    words.setFont("Helvetica", 22)
+    words.setTextRenderMode(3)
+    words.textLine("Recognised words here")
+    page.drawText(words)
+    page.showPage()
+    page.save()
+
+
+def red_pixels(pdf, box, root):
+    """The red pixels pdftoppm draws in a box (x0, y0, x1, y1 in points from the top left)
+    of page 1 at 72 dpi."""
+    subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, os.path.join(root, "red")],
+                   check=True)
+    with open(os.path.join(root, "red.ppm"), "rb") as f:
+        header = [f.readline() for _ in range(3)]
+        width = int(header[1].split()[0])
+        pixels = f.read()
+    x0, y0, x1, y1 = (int(v) for v in box)
+    count = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            r, g, b = pixels[3 * (y * width + x):3 * (y * width + x) + 3]
+            count += r > 160 and g < 110 and b < 110
+    return count
+
+
+def cover_checks(ztedit, root):
+    picture = os.path.join(root, "words.png")
+    subprocess.run(["convert", "-size", "1296x144", "xc:white", "-fill", "red", "-font", "DejaVu-Sans",
+                    "-pointsize", "80", "-annotate", "+20+105", "Recognised words here", picture], check=True)
+    for through_form in (True, False):
+        name = "form" if through_form else "direct"
+        pdf, out = os.path.join(root, name + ".pdf"), os.path.join(root, name + "-new.pdf")
+        scanned_page(pdf, picture, through_form)
+        r = run(ztedit, "rewrite", pdf, "1", "1", "New", out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of the {name} scan: {r.stdout}{r.stderr}")
+        # The old box beside the new word (pdftotext -bbox: its right end), from the top left.
+        html = run("pdftotext", "-bbox", out, "-").stdout
+        found = re.findall(r'<word xMin="[\d.]+" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">New</word>', html)
+        check(found, f"pdftotext does not read the new word on the {name} scan: {html[-600:]}")
+        beside = (float(found[0]) + 2 if found else 80, 792 - 630, 400, 792 - 600)
+        before, after = red_pixels(pdf, beside, root), red_pixels(out, beside, root)
+        check(before > 500, f"the {name} scan shows {before} red pixels of its words")
+        check(after <= 0.05 * before, f"the {name} scan keeps {after} of its {before} red pixels beside the new word")
 
 
 def main():
@@ -109,6 +207,8 @@ def main():
     check(r.returncode == 0 and "checked" in r.stdout, f"image replace --check: {r.stdout}{r.stderr}")
     listed = run("pdfimages", "-list", replaced).stdout
     check(" 30    20 " in listed or "30 20" in " ".join(listed.split()), f"pdfimages -list: {listed}")
+    rewrite_checks(ztedit, root)
+    cover_checks(ztedit, root)
     sys.exit(1 if failures else 0)
 
 

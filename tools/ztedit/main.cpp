@@ -6,7 +6,8 @@
 // 1. A change is made on the document read from FILE and saved as a full rewrite to
 // OUT only when it succeeded; --check then reads OUT back and confirms the new text
 // (and the font the note names) is there, read by pdftotext and every letter drawn by
-// pdftoppm where mutool places it.
+// pdftoppm where mutool places it; after a rewrite, also that the rest of the page's text
+// was not written over (pdftotext's word boxes and pdftoppm's pixels against FILE's).
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
@@ -31,6 +32,8 @@
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/paragraphs.hpp"
 #include "zantorel/edit/text_runs.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/measured_cover.hpp"
 
 namespace {
 
@@ -59,7 +62,8 @@ int usage() {
         "       ztedit check FILE PAGE TEXT\n"
         "TEXT - keeps the paragraph's own text. STYLE: --size PT, --colour R,G,B, --spacing LINES,\n"
         "  --letter-spacing PT, --scale PERCENT, --move DX,DY, --width PT, --frame X0,Y0,X1,Y1,\n"
-        "  --cover R,G,B, --face NAME (Times-BoldItalic ...), --bold, --regular, --underline,\n"
+        "  --cover R,G,B (over invisible text; measured around it when not given),\n"
+        "  --face NAME (Times-BoldItalic ...), --bold, --regular, --underline,\n"
         "  --align left|centre|right|justify, --font RESOURCE (a font of the page),\n"
         "  --range START:END[:size=PT,colour=R,G,B,spacing=PT,scale=PERCENT,font=RESOURCE,face=NAME,underline]\n"
         "  (byte offsets of the new text; repeatable)\n"
@@ -403,17 +407,6 @@ std::optional<std::string_view> text_arg(const std::string& text) {
     return text;
 }
 
-// The text as the rewrite writes it: its words joined by single spaces.
-std::string words_of(std::string_view text) {
-    std::string out;
-    for (std::string_view word : base::split_at_any(text, " \t\r\n")) {
-        if (word.empty()) continue;
-        if (!out.empty()) out += ' ';
-        out += word;
-    }
-    return out;
-}
-
 // The page's Font dictionary.
 std::optional<cos::Dictionary> page_font_dictionary(const cos::Document& doc, std::uint64_t page) {
     const auto entry = zantorel::content::page_at(doc, page);
@@ -423,18 +416,12 @@ std::optional<cos::Dictionary> page_font_dictionary(const cos::Document& doc, st
     return fonts ? doc.resolved_dictionary(*fonts) : std::nullopt;
 }
 
-// Whether the saved page has a paragraph of the new text and the font the note or
-// the chosen face names.
-std::optional<std::string> confirm_paragraph(const cos::Document& doc, std::uint64_t page, const std::string& text,
-                                             const std::optional<std::string>& note,
-                                             const edit::ParagraphStyle& style) {
-    auto paragraphs = edit::page_paragraphs(doc, page);
-    if (!paragraphs) return paragraphs.error().message();
-    const std::string wanted = words_of(text);
-    const bool found = wanted.empty() || std::ranges::any_of(*paragraphs, [&](const edit::Paragraph& p) {
-        return words_of(p.text) == wanted || words_of(p.raw_text) == wanted;
-    });
-    if (!found) return "no paragraph of the page reads " + base::write_json(wanted);
+// Whether the saved page holds the font the note or the chosen face names. How the page
+// reads the new text is for the outside readers to say: a correct rewrite may read as
+// two paragraphs (a kept line break), and a wrong one as one.
+std::optional<std::string> confirm_paragraph_font(const cos::Document& doc, std::uint64_t page,
+                                                  const std::optional<std::string>& note,
+                                                  const edit::ParagraphStyle& style) {
     std::optional<std::string> resource;
     if (note && note->ends_with(" Type3")) resource = "ZTJp";
     else if (style.standard_face)
@@ -448,6 +435,42 @@ std::optional<std::string> confirm_paragraph(const cos::Document& doc, std::uint
     });
     if (!has_font) return "the page has no font " + (note ? *note : *resource);
     return std::nullopt;
+}
+
+// A rewrite of invisible text that names no cover colour covers the picture of the old
+// words as the window's does, in the colours measured around them on the page as drawn.
+void measure_cover(const std::string& path, const cos::Document& doc, std::uint64_t page, std::uint64_t para,
+                   edit::ParagraphStyle& style) {
+    if (style.cover_colour) return;
+    auto paragraphs = edit::page_paragraphs(doc, page);
+    if (!paragraphs || para >= paragraphs->size() || !(*paragraphs)[para].invisible) return;
+    zantorel::engine::Engine zt;
+    auto opened = zt.open(zantorel::engine::OpenRequest::file(path, std::nullopt));
+    const zantorel::engine::OpenDocument* open = opened ? zt.document(*opened) : nullptr;
+    if (!open || page >= open->summary().pages.size()) return;
+    if (auto completed =
+            zantorel::engine::style_with_measured_cover(doc, open->summary().pages[page], page, para, style, true))
+        style = std::move(*completed);
+}
+
+// The boxes of the paragraph's lines, from the page's top left as pdftotext places
+// words; none on a turned page.
+std::vector<zantorel::tools::PageBox> paragraph_line_boxes(const cos::Document& doc, std::uint64_t page,
+                                                           std::uint64_t para) {
+    const auto entry = zantorel::content::page_at(doc, page);
+    auto runs = edit::read_text_runs(doc, page);
+    auto paragraphs = edit::page_paragraphs(doc, page);
+    if (!entry || !runs || !paragraphs || para >= paragraphs->size() ||
+        zantorel::content::page_rotation(entry->dict, doc) != 0)
+        return {};
+    const zantorel::geom::Rect crop = zantorel::content::page_crop_box(entry->dict, doc);
+    std::vector<zantorel::tools::PageBox> out;
+    for (std::size_t index : (*paragraphs)[para].runs)
+        if (index < runs->size()) {
+            const zantorel::geom::Rect& b = (*runs)[index].bbox;
+            out.push_back({b.x0 - crop.x0, crop.y1 - b.y1, b.x1 - crop.x0, crop.y1 - b.y0});
+        }
+    return out;
 }
 
 int save_to(const cos::Document& doc, const std::string& out) {
@@ -472,6 +495,8 @@ int run_rewrite(const std::vector<std::string>& args) {
         auto paragraphs = edit::page_paragraphs(*doc, *page);
         if (paragraphs && *para < paragraphs->size()) text = (*paragraphs)[*para].text;
     }
+    measure_cover(args[1], *doc, *page, *para, *style);
+    const std::vector<zantorel::tools::PageBox> lines = paragraph_line_boxes(*doc, *page, *para);
     auto note = edit::rewrite_paragraph(*doc, *page, *para, text_arg(args[4]), *style);
     if (!note) return fail(note.error().message());
     if (int saved = save_to(*doc, args[5]); saved != 0) return saved;
@@ -481,8 +506,10 @@ int run_rewrite(const std::vector<std::string>& args) {
     if (!check) return 0;
     auto reread = open_pdf(args[5]);
     if (!reread) return kFailed;
-    if (auto problem = confirm_paragraph(*reread, *page, text, *note, *style)) return fail("check: " + *problem);
+    if (auto problem = confirm_paragraph_font(*reread, *page, *note, *style)) return fail("check: " + *problem);
     if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text))
+        return fail("check: " + *problem);
+    if (auto problem = zantorel::tools::overprint_problem(args[1], args[5], *page + 1, lines))
         return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;

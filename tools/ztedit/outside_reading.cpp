@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
+#include <span>
 #include <vector>
 
 #include "zantorel/base/utf8.hpp"
@@ -219,6 +222,152 @@ std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& place
     return first_problem ? first_problem : std::optional<std::string>("mutool does not read the text in one piece");
 }
 
+// A word as pdftotext -bbox reads it: its text and its box in points from the page's
+// top left.
+struct BoxedWord {
+    std::string text;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+std::vector<BoxedWord> boxed_words(std::string_view html) {
+    std::vector<BoxedWord> out;
+    for (std::size_t at = html.find("<word "); at != std::string_view::npos; at = html.find("<word ", at + 1)) {
+        const std::size_t close = html.find('>', at);
+        const std::size_t end = close == std::string_view::npos ? close : html.find("</word>", close);
+        if (end == std::string_view::npos) break;
+        const std::string_view tag = html.substr(at, close - at);
+        BoxedWord word;
+        word.text = xml_unescaped(html.substr(close + 1, end - close - 1));
+        word.x0 = std::strtod(attribute_text(tag, "xMin").c_str(), nullptr);
+        word.y0 = std::strtod(attribute_text(tag, "yMin").c_str(), nullptr);
+        word.x1 = std::strtod(attribute_text(tag, "xMax").c_str(), nullptr);
+        word.y1 = std::strtod(attribute_text(tag, "yMax").c_str(), nullptr);
+        out.push_back(std::move(word));
+    }
+    return out;
+}
+
+bool within(const Box& inner, const Box& outer, double slack) {
+    return inner.x0 >= outer.x0 - slack && inner.y0 >= outer.y0 - slack && inner.x1 <= outer.x1 + slack &&
+           inner.y1 <= outer.y1 + slack;
+}
+
+// Where two words' boxes meet so that one may be drawn over the other: words of one line
+// (overlapping by half the taller one's height or more) when they overlap along it by
+// more than a fifth of the lower one's height (a logo's letters are kerned under each
+// other), others (words of two lines, a large word drawn across lines) when their boxes
+// overlap by more than a tenth of a point both ways.
+struct Meeting {
+    Box box;
+    bool one_line = false;
+    std::size_t first = 0, second = 0;  // the words' places in their page's list
+};
+
+std::optional<Meeting> meeting(const BoxedWord& a, const BoxedWord& b) {
+    const Box m{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    const double lower = std::min(a.y1 - a.y0, b.y1 - b.y0);
+    const double height = m.y1 - m.y0;
+    const bool one_line = height >= 0.5 * std::max(a.y1 - a.y0, b.y1 - b.y0);
+    if (!(m.x1 - m.x0 > (one_line ? 0.2 * lower : 0.1)) || !(height > 0.1)) return std::nullopt;
+    return Meeting{m, one_line, 0, 0};
+}
+
+// Whether the old page had the meeting already: words of one line met there; or words of
+// two lines met as far across within 15 points above or below (the boxes of a font taller
+// than its line pitch); or a word of the two that the edit kept (`kept`: its place in the
+// old page's list; a large word drawn across lines, such as a watermark) met the old words
+// of those lines as far along.
+bool met_before(const Meeting& m, std::span<const Meeting> old, std::span<const std::size_t> kept) {
+    constexpr double kSlack = 0.5, kBand = 15;
+    if (m.one_line) return std::ranges::any_of(old, [&](const Meeting& o) { return within(m.box, o.box, kSlack); });
+    if (std::ranges::any_of(old, [&](const Meeting& o) {
+            return !o.one_line && o.box.y1 - o.box.y0 >= m.box.y1 - m.box.y0 - 0.25 && o.box.y1 > m.box.y0 - kBand &&
+                   o.box.y0 < m.box.y1 + kBand;
+        }))
+        return true;
+    for (std::size_t word : kept) {
+        std::optional<Box> reach;
+        for (const Meeting& o : old) {
+            if ((o.first != word && o.second != word) || !(o.box.y1 > m.box.y0) || !(o.box.y0 < m.box.y1)) continue;
+            reach = reach ? Box{std::min(reach->x0, o.box.x0), std::min(reach->y0, o.box.y0), std::max(reach->x1, o.box.x1),
+                                std::max(reach->y1, o.box.y1)}
+                          : o.box;
+        }
+        if (reach && within(m.box, *reach, kSlack)) return true;
+    }
+    return false;
+}
+
+// The same word at the same place: an edit that kept it drew it where it was.
+bool same_place(const BoxedWord& a, const BoxedWord& b) {
+    constexpr double kSame = 0.01;
+    return a.text == b.text && std::fabs(a.x0 - b.x0) <= kSame && std::fabs(a.y0 - b.y0) <= kSame &&
+           std::fabs(a.x1 - b.x1) <= kSame && std::fabs(a.y1 - b.y1) <= kSame;
+}
+
+bool inside(double x, double y, const BoxedWord& w, double slack) {
+    return x >= w.x0 - slack && x <= w.x1 + slack && y >= w.y0 - slack && y <= w.y1 + slack;
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The words of the page as pdftotext reads them and the page as pdftoppm draws it.
+struct ReadPage {
+    std::vector<BoxedWord> words;
+    Grey image;
+};
+
+constexpr double kCompareDpi = 144;
+
+std::expected<ReadPage, std::string> read_page(const std::string& pdf, const std::string& number) {
+    const std::optional<std::string> html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", pdf, "-"});
+    if (!html) return std::unexpected("pdftotext could not read the page of " + pdf);
+    const std::optional<std::string> pgm =
+        tool_output({"pdftoppm", "-gray", "-r", "144", "-f", number, "-l", number, "-singlefile", pdf});
+    std::optional<Grey> image = pgm ? grey_image(*pgm, kCompareDpi) : std::nullopt;
+    if (!image) return std::unexpected("pdftoppm could not draw the page of " + pdf);
+    return ReadPage{boxed_words(*html), std::move(*image)};
+}
+
+// The first word of the page's other text drawn over by something new: more than 2 % of
+// the pixels inside it (half a point in from its edges) differ, away from the words the
+// edit took away (their ink went with them). Fewer are a glyph of the text after the
+// edit set a fraction of a pixel over, which the rasteriser may do when that text's
+// position is reached another way. The words inside the edited boxes are the edit's own.
+std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& after, const std::vector<bool>& kept,
+                                      const std::vector<bool>& stays, std::span<const PageBox> edited) {
+    constexpr double kInside = 0.5;
+    const double k = kCompareDpi / 72;
+    for (std::size_t i = 0; i < after.words.size(); ++i) {
+        if (!kept[i]) continue;
+        const BoxedWord& w = after.words[i];
+        const double cx = (w.x0 + w.x1) / 2, cy = (w.y0 + w.y1) / 2;
+        if (std::ranges::any_of(edited, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; }))
+            continue;
+        const int x0 = std::max(0, static_cast<int>(std::ceil((w.x0 + kInside) * k)));
+        const int x1 = std::min(after.image.width - 1, static_cast<int>((w.x1 - kInside) * k));
+        const int y0 = std::max(0, static_cast<int>(std::ceil((w.y0 + kInside) * k)));
+        const int y1 = std::min(after.image.height - 1, static_cast<int>((w.y1 - kInside) * k));
+        std::size_t differing = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                if (std::abs(before.image.at(x, y) - after.image.at(x, y)) < 64) continue;
+                const double px = (x + 0.5) / k, py = (y + 0.5) / k;
+                bool where_text_went = false;
+                for (std::size_t j = 0; j < before.words.size() && !where_text_went; ++j)
+                    where_text_went = !stays[j] && inside(px, py, before.words[j], kInside);
+                if (!where_text_went) ++differing;
+            }
+        const auto pixels = static_cast<std::size_t>(std::max(0, x1 - x0 + 1) * std::max(0, y1 - y0 + 1));
+        if (differing >= 4 && 50 * differing > pixels) return "pdftoppm draws over " + quoted(w.text);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text) {
@@ -250,6 +399,46 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
         if (std::optional<std::string> reversed = undrawn_letter(placed, drawn_order, *image); !reversed) return reversed;
     }
     return problem;
+}
+
+std::optional<std::string> overprint_problem(const std::string& before, const std::string& after, std::uint64_t page,
+                                             std::span<const PageBox> edited) {
+    const std::string number = std::to_string(page);
+    const auto old_page = read_page(before, number);
+    if (!old_page) return old_page.error();
+    const auto new_page = read_page(after, number);
+    if (!new_page) return new_page.error();
+    const std::vector<BoxedWord>& was = old_page->words;
+    const std::vector<BoxedWord>& is = new_page->words;
+    std::vector<std::optional<std::size_t>> old_place(is.size());  // of the words the edit kept
+    std::vector<bool> kept(is.size()), stays(was.size());
+    for (std::size_t i = 0; i < is.size(); ++i)
+        for (std::size_t j = 0; j < was.size() && !kept[i]; ++j)
+            if (!stays[j] && same_place(is[i], was[j])) {
+                kept[i] = stays[j] = true;
+                old_place[i] = j;
+            }
+    std::vector<Meeting> met;
+    for (std::size_t i = 0; i < was.size(); ++i)
+        for (std::size_t j = i + 1; j < was.size(); ++j)
+            if (auto m = meeting(was[i], was[j])) {
+                m->first = i;
+                m->second = j;
+                met.push_back(*m);
+            }
+    for (std::size_t i = 0; i < is.size(); ++i)
+        for (std::size_t j = i + 1; j < is.size(); ++j) {
+            if (kept[i] && kept[j]) continue;
+            const auto m = meeting(is[i], is[j]);
+            std::vector<std::size_t> kept_of_two;
+            for (const std::optional<std::size_t>& place : {old_place[i], old_place[j]})
+                if (place) kept_of_two.push_back(*place);
+            if (!m || met_before(*m, met, kept_of_two)) continue;
+            return "pdftotext reads " + quoted(is[i].text) + " over " + quoted(is[j].text);
+        }
+    if (old_page->image.width != new_page->image.width || old_page->image.height != new_page->image.height)
+        return "pdftoppm draws the page at another size";
+    return drawn_over(*old_page, *new_page, kept, stays, edited);
 }
 
 }  // namespace zantorel::tools

@@ -1,11 +1,13 @@
 // Whether a written text reaches a reader of the saved file: pdftotext must read it on
 // the page, and every letter of it, where mutool places it, must be drawn in the page
 // pdftoppm renders (a font may give a letter a width and a code without a glyph, so
-// that extractors read it and nothing is drawn).
+// that extractors read it and nothing is drawn); and whether an edit left the page's
+// other text as it was, not written over.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,20 @@ namespace zantorel::tools {
 // What is wrong with the text on the page (1-based) of the file; none when pdftotext
 // reads it and every letter of it is drawn.
 std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text);
+
+// A box on a page in points from its top left, as pdftotext places words.
+struct PageBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// What an edit wrote over on the page (1-based) of the edited file, against the page of
+// the file it was made from: a word pdftotext reads on the edited page but not at the
+// same place on the old one whose box meets another word's where no two words of the
+// old page met, or pixels pdftoppm draws differently inside a word of the page's other
+// text that both pages hold at the same place (the words inside the `edited` boxes, the
+// old lines of what the edit rewrote, may be drawn anew). None when the edit kept to its
+// own place.
+std::optional<std::string> overprint_problem(const std::string& before, const std::string& after, std::uint64_t page,
+                                             std::span<const PageBox> edited);
 
 }  // namespace zantorel::tools

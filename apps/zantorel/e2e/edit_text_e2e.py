@@ -39,7 +39,18 @@ in the page (pdffonts).
 In a start of its own, a word of the first line of xyguide's abstract retyped keeps the
 paragraph's TeX logos as they were: pdftotext -bbox finds the lowered Y of
 XY-pic and the lowered E of TeX reaching as far below their line as before, and reads
-the new word.
+the new word. Then a letter of that line's last word changed ("diagrums"), which makes
+the line a little wider than TeX set it, writes over none of the page: the abstract's
+last row, which the page's reading ends at the L of the LaTeX logo, stays where it was;
+no word pdftotext reads anew overlaps another, pdftoppm draws the page as before away
+from the words that changed, and pdftotext reads the abstract in one paragraph.
+
+In another, the first item of btxdoc's list on page 2 with two Greek words typed into its
+first line: the item keeps its rows and its hanging indent, with the same checks.
+
+In another, invisible text over a picture of its red words that a Form XObject draws
+(as ReportLab writes it) retyped as one short word: the old words are covered, at most
+5 % of their red pixels beside the new word are left (pdftoppm).
 
 In another, btxdoc's first paragraph, which begins in the middle of a line and holds an
 address in the typewriter face: the field opens on the paragraph's box, the format bar
@@ -98,14 +109,19 @@ def make_pdf(path, root):
     c.setFont("Helvetica", 11)
     for i, line in enumerate(BODY):
         c.drawString(72, 640 - 14 * i, line)
-    # A line of invisible text, as text recognition lays over a scan.
-    hidden = c.beginText(72, 450)
-    hidden.setFont("Helvetica", 14)
-    hidden.setTextRenderMode(3)
-    hidden.textLine(HIDDEN)
-    c.drawText(hidden)
+    invisible_line(c, 72, 450, 14, HIDDEN)
     c.showPage()
     c.save()
+
+
+def invisible_line(c, x, y, size, text):
+    """A line of invisible text in Helvetica on the ReportLab canvas, as text recognition
+    lays over a scan."""
+    hidden = c.beginText(x, y)
+    hidden.setFont("Helvetica", size)
+    hidden.setTextRenderMode(3)
+    hidden.textLine(text)
+    c.drawText(hidden)
 
 
 def render_gray(path, root, name):
@@ -543,12 +559,17 @@ def edit_tool_page(c):
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 
 
-def open_edit_tool(c):
-    """Fits the first page to the window and takes the text-and-image editing tool: the
-    page's rectangle on screen and the pixels a point of its US Letter width."""
+def open_edit_tool(c, number=1):
+    """Fits the page (the first unless NUMBER) to the window and takes the text-and-image
+    editing tool: the page's rectangle on screen and the pixels a point of its US Letter
+    width."""
+    if number != 1:
+        check(c.request("ui.set", {"key": "page", "value": str(number)}).get("set") == "page", "go to the page")
+        c.wait_until(lambda s: s["active"]["page"] == number, timeout=60)
     check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
     check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
-    page = edit_tool_page(c)["active"]["pages_on_screen"][0]["rect"]
+    shown = edit_tool_page(c)["active"]["pages_on_screen"]
+    page = next(d["rect"] for d in shown if d["page"] == number)
     return page, (page[2] - page[0]) / 612
 
 
@@ -566,9 +587,84 @@ def logo_drops(path):
     return drops
 
 
+def page_words(path, page):
+    """The words pdftotext -bbox reads on the page: (text, x0, y0, x1, y1), points from the top left."""
+    html = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), "-bbox", path, "-"], capture_output=True,
+                          text=True).stdout
+    return [(w, float(x0), float(y0), float(x1), float(y1)) for x0, y0, x1, y1, w in re.findall(
+        r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', html)]
+
+
+def same_word(a, b):
+    return a[0] == b[0] and all(abs(a[i] - b[i]) <= 0.01 for i in range(1, 5))
+
+
+def new_overlaps(before, after):
+    """The words read on the edited page but not at the same place before whose boxes meet
+    another word's by more than a tenth of a point both ways, as "new over other"."""
+    out = []
+    for w in after:
+        if any(same_word(w, o) for o in before):
+            continue
+        for o in after:
+            if o is not w and min(w[3], o[3]) - max(w[1], o[1]) > 0.1 and min(w[4], o[4]) - max(w[2], o[2]) > 0.1:
+                out.append(f"{w[0]} over {o[0]}")
+    return out
+
+
+def gray_page(path, page, root, name):
+    subprocess.run(["pdftoppm", "-r", "72", "-gray", "-f", str(page), "-l", str(page), "-singlefile", path,
+                    os.path.join(root, name)], check=True)
+    with open(os.path.join(root, name + ".pgm"), "rb") as f:
+        header = [f.readline() for _ in range(3)]
+        width, height = (int(v) for v in header[1].split())
+        return width, height, f.read()
+
+
+def in_place_checks(original, edited, page, root, paragraph):
+    """An edit of a paragraph wrote over nothing: no new overlap in pdftotext -bbox, the page
+    drawn by pdftoppm as before away from the words that changed (2 points around them),
+    and PARAGRAPH read by pdftotext inside one of its paragraphs."""
+    before, after = page_words(original, page), page_words(edited, page)
+    overlaps = new_overlaps(before, after)
+    check(not overlaps, f"page {page}: new words written over others: {overlaps[:8]}")
+    changed = [w for w in before if not any(same_word(w, o) for o in after)]
+    changed += [w for w in after if not any(same_word(w, o) for o in before)]
+    check(changed, f"page {page}: no word changed")
+    width, height, old = gray_page(original, page, root, "in-place-before")
+    size, _, new = gray_page(edited, page, root, "in-place-after")
+    check(size == width and len(new) == len(old), f"page {page}: the page's size changed")
+    away = [(i % width, i // width) for i in range(min(len(old), len(new))) if old[i] != new[i]
+            and not any(w[1] - 2 <= i % width + 0.5 <= w[3] + 2 and w[2] - 2 <= i // width + 0.5 <= w[4] + 2
+                        for w in changed)]
+    check(not away, f"page {page}: {len(away)} pixels changed away from the edited words, first {away[:5]}")
+    read = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), edited, "-"], capture_output=True,
+                          text=True).stdout
+    wanted = " ".join(paragraph.split())
+    check(any(wanted in " ".join(part.split()) for part in read.split("\n\n")),
+          f"pdftotext does not read {wanted!r} in one paragraph: {read[:1500]!r}")
+
+
+def retype_word_end(c, path, inside, word, end, new_end, what):
+    """Opens the paragraph with a click INSIDE its WORD and puts the caret in the word with
+    another, then at its end (the next word's start with Ctrl+Right, then Left); the word's
+    END retyped as NEW_END is committed and saved."""
+    fields_before = open_field(c, inside, holding=word)  # opens the paragraph
+    single_click(c, inside)  # puts the caret in the word
+    c.key("Right", ["ctrl"])
+    c.key("Left")
+    for _ in end:
+        c.key("Backspace")
+    c.type(new_end)
+    retyped = word[:len(word) - len(end)] + new_end
+    wait_value(c, lambda v: retyped in v, f"{retyped!r} in the paragraph's field")
+    commit_save_and_check(c, path, what, fields_before)
+
+
 def logo_checks(program, root):
     """A word of the first line of xyguide's abstract retyped in the window: the paragraph's
-    TeX logos keep their lowered letters (pdftotext -bbox), the new word is read."""
+    TeX logos keep their lowered letters (pdftotext -bbox), the new word is read. Then a
+    letter of the line's last word changed writes over nothing (in_place_checks)."""
     folder = os.path.join(root, "logo")
     os.makedirs(folder)
     path = os.path.join(folder, "xyguide.pdf")
@@ -583,23 +679,107 @@ def logo_checks(program, root):
         # goes into the word with a click in its middle and to its end with Ctrl+Right (the
         # next word's start) and Left: the line's logos are kerned tighter on the page than
         # their letters' widths, which the field's word gaps make up for only along the line.
-        inside = {"x": page[0] + 104.7 * s, "y": page[1] + 243 * s}
-        fields_before = open_field(c, inside, holding="package")  # opens the paragraph
-        single_click(c, inside)  # puts the caret in the word
-        c.key("Right", ["ctrl"])
-        c.key("Left")
-        for _ in "package":
-            c.key("Backspace")
-        c.type("toolkit")
-        wait_value(c, lambda v: "toolkit" in v, "the typed word in the abstract's field")
-        commit_save_and_check(c, path, "the retyped abstract", fields_before)
+        retype_word_end(c, path, {"x": page[0] + 104.7 * s, "y": page[1] + 243 * s}, "package", "package", "toolkit",
+                        "the retyped abstract")
         text = page_one_text(path)
         check("XY-pic is a toolkit for typesetting" in text, f"pdftotext does not read the typed word: {text[:600]!r}")
         after = logo_drops(path)
         for word, drop in before.items():
             check(abs(after.get(word, 0) - drop) < 0.1,
                   f"the lowered letter of {word} reached {drop:.2f} below its line and reaches {after.get(word)}")
+
+        # "diagrams", the first line's last word (x 236.2..272.6, y 238.2..246.2 from the
+        # top): "rams" becomes "rums".
+        retype_word_end(c, path, {"x": page[0] + 254 * s, "y": page[1] + 242 * s}, "diagrams", "rams", "rums",
+                        "the abstract's changed letter")
+        in_place_checks(XYGUIDE, path, 1, folder,
+                        "XY-pic is a toolkit for typesetting graphs and diagrums using Knuth’s TEX typesetting "
+                        "system. XY-pic works with most of the many formats available; e.g., plain TEX, LATEX, and")
         quit_cleanly(c, proc)
+
+
+GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
+
+
+def list_item_checks(program, root):
+    """Two Greek words typed after "command" in the first line of btxdoc's first list item
+    on page 2 (a hanging indent, item 2 close below): the item keeps its rows, writes over
+    nothing and reads as one paragraph."""
+    folder = os.path.join(root, "item")
+    os.makedirs(folder)
+    path = os.path.join(folder, "btxdoc.pdf")
+    shutil.copyfile(BTXDOC, path)
+    command = next(w for w in page_words(path, 2) if w[0] == "command")
+    with window_with(program, folder, [path]) as (c, proc):
+        page, s = open_edit_tool(c, 2)
+        # Just right of the word's last letter: the caret goes after it.
+        inside = {"x": page[0] + (command[3] + 1.0) * s, "y": page[1] + (command[2] + command[4]) / 2 * s}
+        fields_before = open_field(c, inside, holding="single command")
+        single_click(c, inside)
+        c.type(" " + GREEK)
+        wait_value(c, lambda v: "command " + GREEK in v, "the Greek words in the list item's field")
+        commit_save_and_check(c, path, "the list item with Greek words", fields_before)
+        quit_cleanly(c, proc)
+    in_place_checks(BTXDOC, path, 2, folder,
+                    "1. With the single command " + GREEK + " ‘\\nocite{*}’ you can now include in the "
+                    "reference list every entry in the database files, without having to explicitly \\cite or "
+                    "\\nocite each entry. Giving this command, in essence, \\nocites all the enties in the database, "
+                    "in database order, at the very spot in your document where you give the command.")
+
+
+SCAN_WORDS = "Recognised words here"
+
+
+def scan_cover_checks(program, root):
+    """Invisible text over a picture of its red words that a Form XObject draws, retyped as
+    "New" in the window: the old words are covered (at most 5 % of their red pixels beside
+    the new word are left) and pdftotext reads the new word."""
+    folder = os.path.join(root, "scan")
+    os.makedirs(folder)
+    picture, path = os.path.join(folder, "words.png"), os.path.join(folder, "scan.pdf")
+    subprocess.run(["convert", "-size", "1296x144", "xc:white", "-fill", "red", "-font", "DejaVu-Sans", "-pointsize",
+                    "80", "-annotate", "+20+105", SCAN_WORDS, picture], check=True)
+    page_canvas = canvas.Canvas(path, pagesize=letter)
+    page_canvas.beginForm("Scan")
+    page_canvas.drawImage(picture, 0, 0, width=1, height=1)
+    page_canvas.endForm()
+    page_canvas.saveState()
+    page_canvas.transform(324, 0, 0, 36, 72, 600)  # q 324 0 0 36 72 600 cm /FormXob.Scan Do Q
+    page_canvas.doForm("Scan")
+    page_canvas.restoreState()
+    invisible_line(page_canvas, 80, 610, 22, SCAN_WORDS)
+    page_canvas.showPage()
+    page_canvas.save()
+    original = os.path.join(folder, "original.pdf")
+    shutil.copyfile(path, original)
+    with window_with(program, folder, [path]) as (c, proc):
+        page, s = open_edit_tool(c)
+        inside = {"x": page[0] + 150 * s, "y": page[1] + (792 - 616) * s}
+        fields_before = open_field(c, inside, holding=SCAN_WORDS)
+        c.key("a", ["ctrl"])
+        c.type("New")
+        wait_value(c, lambda v: v.strip() == "New", "the new word in the scan's field")
+        commit_save_and_check(c, path, "the retyped scan", fields_before)
+        quit_cleanly(c, proc)
+    new = [w for w in page_words(path, 1) if w[0] == "New"]
+    check(new, f"pdftotext does not read the new word: {page_words(path, 1)}")
+    beside = (int(new[0][3] + 2) if new else 80, 792 - 630, 400, 792 - 600)
+
+    def red(pdf):
+        subprocess.run(["pdftoppm", "-r", "72", "-singlefile", pdf, os.path.join(folder, "red")], check=True)
+        with open(os.path.join(folder, "red.ppm"), "rb") as f:
+            header = [f.readline() for _ in range(3)]
+            width = int(header[1].split()[0])
+            pixels = f.read()
+        found = 0
+        for y in range(beside[1], beside[3]):
+            for x in range(beside[0], beside[2]):
+                r, g, b = pixels[3 * (y * width + x):3 * (y * width + x) + 3]
+                found += r > 160 and g < 110 and b < 110
+        return found
+    before, after = red(original), red(path)
+    check(before > 500, f"the scan shows {before} red pixels of its words")
+    check(after <= 0.05 * before, f"{after} of the scan's {before} red pixels beside the new word are left")
 
 
 BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
@@ -846,6 +1026,8 @@ def main():
     logo_checks(program, root)
     address_checks(program, root, keep_address)
     ligature_checks(program, root, keep_ligatures)
+    list_item_checks(program, root)
+    scan_cover_checks(program, root)
 
 
 if __name__ == "__main__":

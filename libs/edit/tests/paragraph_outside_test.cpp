@@ -599,6 +599,31 @@ bool read_in_one_paragraph(const std::string& pdf, int page, std::string_view te
     return false;
 }
 
+// The page's paragraph that starts with `start` rewritten with `from` in its text put as
+// `to`: the paragraph as it was and the new text, which the page's reading then finds as
+// one paragraph. None when the rewrite failed.
+struct Rewritten {
+    Paragraph before;
+    std::string text;
+};
+
+std::optional<Rewritten> rewrite_words(cos::Document& doc, std::uint64_t page, std::string_view start,
+                                       std::string_view from, std::string_view to) {
+    const std::uint64_t index = paragraph_starting(doc, page, start);
+    Rewritten out{paragraphs_of(doc, page).at(index), {}};
+    out.text = out.before.text;
+    out.text.replace(out.text.find(from), from.size(), to);
+    auto note = rewrite_paragraph(doc, page, index, out.text, {});
+    if (!note) {
+        ADD_FAILURE() << note.error().message();
+        return std::nullopt;
+    }
+    const std::vector<Paragraph> after = paragraphs_of(doc, page);
+    EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == out.text; }))
+        << after.at(std::min<std::size_t>(index, after.size() - 1)).text;
+    return out;
+}
+
 // Paragraphs whose first row starts right of the others, rewritten: the abstract of
 // xyguide under its centred heading, an indented paragraph of its preface with a word
 // taken from the first row, and a key's description in pgfmanual that begins with
@@ -623,16 +648,11 @@ TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start));
         cos::Document doc = testing::open_bytes(read_file(c.file));
-        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
-        const Paragraph before = paragraphs_of(doc, c.page).at(index);
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const Paragraph& before = rewritten->before;
+        const std::string& text = rewritten->text;
         const double height = testing::page_height(doc, c.page);
-        std::string text = before.text;
-        text.replace(text.find(c.from), c.from.size(), c.to);
-        auto note = rewrite_paragraph(doc, c.page, index, text, {});
-        ASSERT_TRUE(note) << note.error().message();
-        const std::vector<Paragraph> after = paragraphs_of(doc, c.page);
-        EXPECT_TRUE(std::ranges::any_of(after, [&](const Paragraph& p) { return p.text == text; }))
-            << after.at(std::min(index, after.size() - 1)).text;
 
         const std::string edited = testing::save_to(dir, doc, "indented.pdf");
         const int number = static_cast<int>(c.page) + 1;
@@ -800,6 +820,112 @@ TEST_F(ParagraphOutside, AFirstLineBegunMidLineThatBreaksEarlyStillReadsWithTheP
         EXPECT_LT(out->box.x1, edge + 0.5);
         EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, text), std::vector<std::string>{});
     }
+}
+
+// The words pdftotext reads on the edited page but not at the same place on the original
+// that overlap another word of the edited page (their boxes meet by more than a tenth
+// of a point both ways), each as "new over other".
+std::vector<std::string> new_overlaps(const std::vector<Word>& before, const std::vector<Word>& after) {
+    const auto same = [](const Word& a, const Word& b) {
+        return a.text == b.text && std::fabs(a.box.x0 - b.box.x0) <= 0.01 && std::fabs(a.box.y0 - b.box.y0) <= 0.01 &&
+               std::fabs(a.box.x1 - b.box.x1) <= 0.01 && std::fabs(a.box.y1 - b.box.y1) <= 0.01;
+    };
+    std::vector<std::string> out;
+    for (const Word& word : after) {
+        if (std::ranges::any_of(before, [&](const Word& w) { return same(word, w); })) continue;
+        for (const Word& other : after) {
+            const geom::Rect& a = word.box;
+            const geom::Rect& b = other.box;
+            if (&other != &word && std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.1 &&
+                std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.1)
+                out.push_back(word.text + " over " + other.text);
+        }
+    }
+    return out;
+}
+
+// TeX paragraphs rewritten where they stand write over none of the page's other text:
+// xyguide's abstract, which the page's reading ends at the L of the LaTeX logo (the rest
+// of that row begins the next piece), with a letter of its first row changed, the row
+// then a little wider than TeX set it; the first item of btxdoc's list on page 2 (a
+// hanging indent, item 2 close below) with two Greek words added, which fit its rows
+// once their spaces close up as TeX's may; the first row of item 2, which the reading
+// keeps apart from the item's next rows, a little wider, closed up as well; and a line of
+// pgfmanual that ends short of its column, with a word added, which goes on towards the
+// column's edge. No word pdftotext reads anew overlaps another word, pdftoppm draws the
+// page as before outside the paragraph's old and new boxes, the page's reading finds the
+// new text as one paragraph, and pdftotext reads it in one.
+TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
+    ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kBtxdoc) &&
+                std::filesystem::exists(kPgfManual))
+        << "texlive documentation missing";
+    struct Case {
+        const char* file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+        std::string_view read_from;  // where pdftotext's paragraph begins, as in the original page
+    };
+    const Case cases[] = {
+        {kXyguide, 0, "Abstract XY-pic", "diagrams", "diagrums", "XY-pic"},
+        {kBtxdoc, 1, "1. With the single", "single command",
+         "single command \u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u03BA\u03CC\u03C3\u03BC\u03BF\u03C2", "1."},
+        {kBtxdoc, 1, "2. You can now", "You can now", "You could now", "2."},
+        {kPgfManual, 32, "Hans will now typeset", "the usual way", "the very usual way", "Hans"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::string(c.to));
+        const std::string source = read_file(c.file);
+        cos::Document doc = testing::open_bytes(source);
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const Paragraph& before = rewritten->before;
+        const std::string& text = rewritten->text;
+
+        const std::string edited = testing::save_to(dir, doc, "in_place.pdf");
+        const int number = static_cast<int>(c.page) + 1;
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        EXPECT_EQ(new_overlaps(poppler_words(c.file, number), poppler_words(edited, number)), std::vector<std::string>{});
+        const std::vector<TextRun> made = new_runs(*read_text_runs(testing::open_bytes(source), c.page),
+                                                   *read_text_runs(testing::open_bytes(read_file(edited)), c.page));
+        ASSERT_FALSE(made.empty());
+        geom::Rect box = made.front().bbox;
+        for (const TextRun& r : made)
+            box = {std::min(box.x0, r.bbox.x0), std::min(box.y0, r.bbox.y0), std::max(box.x1, r.bbox.x1),
+                   std::max(box.y1, r.bbox.y1)};
+        const double height = testing::page_height(doc, c.page);
+        EXPECT_EQ(testing::differing_outside_boxes(testing::render(dir, c.file, number), testing::render(dir, edited, number),
+                                                   {testing::pixel_box(before.bbox, height), testing::pixel_box(box, height)}),
+                  0);
+        // pdftotext joins a word broken at a line's end with a hyphen.
+        std::string read = text.substr(text.find(c.read_from));
+        if (read.ends_with('-')) read.pop_back();
+        EXPECT_TRUE(read_in_one_paragraph(edited, number, read))
+            << run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -")
+                   .output.substr(0, 1500);
+    }
+}
+
+// btxdoc's first list item on page 2 with a sentence added grows by a line, which starts
+// where the item's rows after the first do (its hanging indent), not at the item's number:
+// pdftotext finds the new line's first word there.
+TEST_F(ParagraphOutside, AListItemGrownByALineKeepsItsHangingIndent) {
+    ASSERT_TRUE(std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
+    cos::Document doc = testing::open_bytes(read_file(kBtxdoc));
+    const std::string added = " The entries come in the order of the database files, one file after another.";
+    const std::optional<Rewritten> rewritten = rewrite_words(doc, 1, "1. With the single", "the command.", "the command." + added);
+    ASSERT_TRUE(rewritten);
+    const Paragraph& before = rewritten->before;
+    ASSERT_EQ(before.rows.size(), 5u);
+    const std::vector<TextRun> runs = *read_text_runs(testing::open_bytes(read_file(kBtxdoc)), 1);
+    double indent = INFINITY;
+    for (std::size_t index : before.rows[1]) indent = std::min(indent, runs.at(index).bbox.x0);
+    ASSERT_NEAR(indent, 159.67, 0.01);
+    const std::vector<Word> words = poppler_words(testing::save_to(dir, doc, "grown.pdf"), 2);
+    const double last_row = testing::page_height(doc, 1) - before.bbox.y0;  // the bottom of the old last row
+    const auto below = std::ranges::find_if(
+        words, [&](const Word& w) { return w.text == "the" && w.box.y0 > last_row && w.box.y0 < last_row + 12; });
+    ASSERT_NE(below, words.end()) << "no line below the item's old rows";
+    EXPECT_NEAR(below->box.x0, indent, 0.5);
 }
 
 // Two paragraphs in one font that the page's reading joins (the first's last row ends

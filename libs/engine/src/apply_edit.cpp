@@ -18,6 +18,7 @@
 #include "zantorel/base/release_beside.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/javascript.hpp"
+#include "zantorel/engine/measured_cover.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/engine/script_permission.hpp"
 #include "zantorel/engine/xfa_events.hpp"
@@ -311,26 +312,20 @@ std::optional<EngineError> refused_while_pending(const DocumentState& doc) {
     return EngineError::message_text(still_running_text(doc.pending_edit->operation));
 }
 
-// A paragraph edit without a cover colour takes the colour around the paragraph's text
-// as drawn (and the text's own colour when it asks none), so that the picture of the
-// old words under invisible text is covered: a styled edit always (its writer covers
-// only invisible text), a plain one when its paragraph is invisible text. None when
-// nothing was measured. Failures leave the request as it was.
+// A paragraph edit without a cover colour takes the colours measured on the page
+// (style_with_measured_cover): a styled edit always (its writer covers only invisible
+// text), a plain one when its paragraph is invisible text. Failures leave the request as
+// it was.
 template <class ParagraphEdit>
 std::optional<Edit> with_measured_cover(const EditSource& source, const ParagraphEdit& request, bool only_invisible) {
     if (request.style.cover_colour || request.page >= source.pages->size()) return std::nullopt;
-    auto measured = run_guarded([&]() -> std::optional<ParagraphColours> {
-        auto paragraphs = edit::page_paragraphs(*source.tree, request.page);
-        if (!paragraphs || request.paragraph >= paragraphs->size()) return std::nullopt;
-        const edit::Paragraph& paragraph = (*paragraphs)[request.paragraph];
-        if (only_invisible && !paragraph.invisible) return std::nullopt;
-        return measure_paragraph_colours(*source.tree, (*source.pages)[request.page], request.page, paragraph);
+    auto measured = run_guarded([&] {
+        return style_with_measured_cover(*source.tree, (*source.pages)[request.page], request.page, request.paragraph,
+                                         request.style, only_invisible);
     });
     if (measured.crashed() || !measured.result()) return std::nullopt;
-    const ParagraphColours& colours = *measured.result();
     ParagraphEdit completed = request;
-    completed.style.cover_colour = edit::Rgb{colours.background.r, colours.background.g, colours.background.b};
-    if (!completed.style.colour) completed.style.colour = edit::Rgb{colours.text.r, colours.text.g, colours.text.b};
+    completed.style = std::move(*measured.result());
     return Edit(std::move(completed));
 }
 

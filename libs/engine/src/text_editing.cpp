@@ -7,6 +7,7 @@
 #include "changed_copy.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/document.hpp"
+#include "zantorel/engine/measured_cover.hpp"
 #include "zantorel/engine/page_text_reading.hpp"
 #include "zantorel/render/geometry.hpp"
 #include "zantorel/render/page_renderer.hpp"
@@ -109,6 +110,22 @@ std::optional<ParagraphColours> measure_paragraph_colours(const cos::Document& d
     if (!text.empty()) out.text = mean_of(std::span(text).first((text.size() + 7) / 8));
     if (luminance(out.background) - luminance(out.text) < 0.25) out.text = Colour{0, 0, 0};
     return out;
+}
+
+std::optional<edit::ParagraphStyle> style_with_measured_cover(const cos::Document& document, const PageRecord& record,
+                                                              std::uint64_t page, std::uint64_t paragraph,
+                                                              const edit::ParagraphStyle& style, bool only_invisible) {
+    if (style.cover_colour) return std::nullopt;
+    auto paragraphs = edit::page_paragraphs(document, page);
+    if (!paragraphs || paragraph >= paragraphs->size()) return std::nullopt;
+    const edit::Paragraph& measured = (*paragraphs)[paragraph];
+    if (only_invisible && !measured.invisible) return std::nullopt;
+    const std::optional<ParagraphColours> colours = measure_paragraph_colours(document, record, page, measured);
+    if (!colours) return std::nullopt;
+    edit::ParagraphStyle completed = style;
+    completed.cover_colour = edit::Rgb{colours->background.r, colours->background.g, colours->background.b};
+    if (!completed.colour) completed.colour = edit::Rgb{colours->text.r, colours->text.g, colours->text.b};
+    return completed;
 }
 
 std::expected<RenderSnapshot, std::string> page_without_paragraph(const TextEditSnapshot& snapshot, std::uint64_t page,

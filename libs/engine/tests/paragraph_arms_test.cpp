@@ -57,6 +57,29 @@ base::SharedBytes words_under_invisible_text() {
                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>"});
 }
 
+// White paper with a scanned picture of dark words, drawn through a Form XObject that
+// holds the image (as ReportLab and scanning programs write it: q 400 0 0 20 50 690 cm
+// /Scan Do Q), and other words laid over it as invisible text. The picture's 40 x 4
+// pixels stand 10 x 5 points each; its second row (y 700 to 705) is dark from x 80 to 205.
+base::SharedBytes picture_form_under_invisible_text() {
+    std::string pixels;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 40; ++column) pixels += row == 1 && column >= 3 && column < 15 ? "20" : "FF";
+    pixels += ">";
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+                     "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> /XObject << /Scan 6 0 R >> >> "
+                     "/Contents 5 0 R >>",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                     stream_body("q 400 0 0 20 50 690 cm /Scan Do Q "
+                                 "BT 3 Tr /F1 12 Tf 72 700 Td (Recognised words of the scan) Tj ET"),
+                     "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im 7 0 R >> >> "
+                     "/Length 7 >>\nstream\n/Im Do\nendstream",
+                     "<< /Type /XObject /Subtype /Image /Width 40 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                     "/Filter /ASCIIHexDecode /Length " + std::to_string(pixels.size()) + " >>\nstream\n" + pixels +
+                         "\nendstream"});
+}
+
 // Pixels darker than mid grey in a box of page 1 drawn by pdftoppm at 72 dpi (one pixel a
 // point, y from the top).
 int dark_pixels_in(const TempDir& dir, const base::SharedBytes& pdf, int x0, int y0, int x1, int y1) {
@@ -170,10 +193,8 @@ TEST(ParagraphArms, StyledTextTakesTheColoursMeasuredOnThePage) {
 TEST(ParagraphArms, EveryEditOfInvisibleTextCoversThePictureUnderIt) {
     // The picture's words reach from x 72 to about 170, at y 697 to 709 (pixel rows 83 to
     // 95), under the invisible line (to about 230); the new text is one short word, so the
-    // rest of the picture's words must be gone.
-    TempDir dir;
-    const base::SharedBytes page = words_under_invisible_text();
-    ASSERT_GT(dark_pixels_in(dir, page, 110, 80, 220, 98), 100) << "the picture shows its words";
+    // rest of the picture's words must be gone: a form's text or a scanned image that a
+    // form draws, the cover measured on the page as drawn.
     edit::ParagraphStyle bigger;
     bigger.font_size = 13;
     const std::vector<std::pair<std::string, Edit>> edits{
@@ -181,19 +202,25 @@ TEST(ParagraphArms, EveryEditOfInvisibleTextCoversThePictureUnderIt) {
         {"plain with a style", edits::EditParagraph{0, 0, "New", bigger}},
         {"styled", edits::EditStyledText{0, 0, "New", {}}},
     };
-    for (const auto& [name, e] : edits) {
-        SCOPED_TRACE(name);
-        Opened o(page);
-        ASSERT_TRUE(o.doc().page_paragraphs(0).at(0).invisible);
-        ASSERT_TRUE(o.engine.apply_edit(o.id, e));
-        auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
-        ASSERT_TRUE(saved);
-        EXPECT_EQ(dark_pixels_in(dir, *saved, 110, 80, 220, 98), 0) << "the old words show beside the new";
-        EXPECT_GT(dark_pixels_in(dir, *saved, 72, 80, 100, 98), 10) << "the new word is drawn";
-        write_file(dir.file("saved.pdf"), *saved);
-        const CommandResult text = run_command("pdftotext '" + dir.file("saved.pdf").string() + "' -");
-        EXPECT_NE(text.output.find("New"), std::string::npos) << text.output;
-        EXPECT_EQ(text.output.find("Recognised"), std::string::npos) << text.output;
+    const std::vector<std::pair<std::string, base::SharedBytes>> pictures{
+        {"printed words", words_under_invisible_text()}, {"a scan in a form", picture_form_under_invisible_text()}};
+    for (const auto& [picture, page] : pictures) {
+        TempDir dir;
+        ASSERT_GT(dark_pixels_in(dir, page, 110, 80, 220, 98), 100) << picture << ": the picture shows its words";
+        for (const auto& [name, e] : edits) {
+            SCOPED_TRACE(picture + ", " + name);
+            Opened o(page);
+            ASSERT_TRUE(o.doc().page_paragraphs(0).at(0).invisible);
+            ASSERT_TRUE(o.engine.apply_edit(o.id, e));
+            auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(dark_pixels_in(dir, *saved, 110, 80, 220, 98), 0) << "the old words show beside the new";
+            EXPECT_GT(dark_pixels_in(dir, *saved, 72, 80, 100, 98), 10) << "the new word is drawn";
+            write_file(dir.file("saved.pdf"), *saved);
+            const CommandResult text = run_command("pdftotext '" + dir.file("saved.pdf").string() + "' -");
+            EXPECT_NE(text.output.find("New"), std::string::npos) << text.output;
+            EXPECT_EQ(text.output.find("Recognised"), std::string::npos) << text.output;
+        }
     }
 }
 

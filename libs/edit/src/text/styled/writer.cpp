@@ -136,8 +136,16 @@ private:
     void fit_factors();
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
-    bool follows_other_text(std::size_t row) const;
+    enum class Side { Left, Right };
+    bool other_text_beside(std::size_t row, Side side) const;
+    void keep_shared_row(std::vector<std::size_t>& ended);
     double break_room(std::size_t line) const;
+    double right_edge(std::size_t line) const;
+    std::optional<std::size_t> source_row(std::size_t line) const;
+    bool takes_word_spacing(const std::string& resource) const;
+    bool laid_in_rows() const;
+    bool may_close_up() const;
+    std::optional<double> column_edge() const;
     EditResult<std::optional<double>> single_line_room() const;
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
@@ -205,6 +213,16 @@ private:
     bool flush_ = false;
     std::vector<std::vector<GlyphItem>> lines_;
     std::vector<bool> last_of_paragraph_;  // by line: it ends the text or a line feed ends it
+    // The last row when the rest of its line belongs to other text (keep_shared_row), the
+    // line feed of the text (counted from 0) kept before it, whether the line that feed
+    // ends is set flush as the paragraph's others are, and the line written on that row.
+    std::optional<std::size_t> shared_row_;
+    std::optional<std::size_t> shared_break_;
+    bool shared_break_flush_ = false;
+    std::optional<std::size_t> shared_line_;
+    std::optional<double> column_edge_;  // column_edge
+    bool shrink_ = false;    // the lines may close their spaces up as justified text does
+    bool overfull_ = false;  // a line holds more than its room
     std::optional<double> first_line_room_;  // single_line_room
     double word_extra_ = 0;                // what the line being written adds to each space
     std::unique_ptr<SourceShaper> shaper_;
@@ -478,16 +496,27 @@ void StyledWriter::fit_factors() {
     }
 }
 
+// The lines, broken greedily in the rooms of their rows. With shrink_ a line also holds
+// what fits when its spaces close up by a third of their width, as the spaces of justified
+// (TeX) text may.
 EditResult<void> StyledWriter::break_lines() {
     const AdvanceContext context = advance_context();
+    lines_.clear();
+    last_of_paragraph_.clear();
+    shared_line_ = shared_break_ ? std::nullopt : shared_row_;
+    overfull_ = false;
     std::vector<GlyphItem> line;
-    double t = 0;
+    double t = 0, spaces = 0;
+    std::size_t feeds = 0;
+    const auto room = [&] { return break_room(lines_.size()) + 0.5 + (shrink_ ? spaces / 3 : 0); };
     for (std::size_t i = 0; i < items_.size();) {
         if (items_[i].c == U'\n') {
+            const bool shared = shared_break_ && feeds++ == *shared_break_;
             lines_.push_back(std::move(line));
-            last_of_paragraph_.push_back(true);
+            last_of_paragraph_.push_back(!(shared && shared_break_flush_));
+            if (shared) shared_line_ = lines_.size();
             line.clear();
-            t = 0;
+            t = spaces = 0;
             ++i;
             continue;
         }
@@ -498,15 +527,17 @@ EditResult<void> StyledWriter::break_lines() {
         const std::span<const GlyphItem> unit(items_.data() + i, j - i);
         auto width = measure_glyph_items(context, *shaper_, unit);
         if (!width) return std::unexpected(width.error());
-        if (!line.empty() && !space && t + *width > break_room(lines_.size()) + 0.5) {
+        if (!line.empty() && !space && t + *width > room()) {
             while (!line.empty() && base::is_white_space(line.back().c)) line.pop_back();
             lines_.push_back(std::move(line));
             last_of_paragraph_.push_back(false);
             line.clear();
-            t = 0;
+            t = spaces = 0;
         }
         line.insert(line.end(), unit.begin(), unit.end());
         t += *width;
+        if (space && takes_word_spacing(items_[i].resource)) spaces += *width;
+        if (!space && t > room()) overfull_ = true;
         i = j;
     }
     if (!line.empty()) {
@@ -598,7 +629,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         line_out.text_open = true;
         const auto spaces = static_cast<double>(std::ranges::count(text, ' '));
         const double widening = std::max(state.horizontal_scaling * run_horizontal_scale(r), 1e-6);
-        if (word_extra_ > 0 && spaces > 0) state.word_spacing += word_extra_ / widening;
+        if (word_extra_ != 0 && spaces > 0) state.word_spacing += word_extra_ / widening;
         const OperationList ops = text_state_operations(state);
         out.insert(out.end(), ops.begin(), ops.end());
         out.push_back(matrix_operation("Tm", m));
@@ -683,20 +714,23 @@ TextAlign StyledWriter::detected_alignment() const {
     return hi - lo > 0.5 * reference().size && centred ? TextAlign::Centre : TextAlign::Left;
 }
 
-// Whether other text of the page stands on the row's baseline left of it, inside the
-// paragraph's column: the paragraph begins in the middle of a line that another one
-// begins.
-bool StyledWriter::follows_other_text(std::size_t row) const {
+// Whether other text of the page stands on the row's baseline on the given side of it,
+// inside the paragraph's column. Left: the paragraph begins in the middle of a line that
+// another one begins. Right: the page's reading ended the paragraph in the middle of a
+// line (at a logo, say) and the rest of the line begins another piece.
+bool StyledWriter::other_text_beside(std::size_t row, Side side) const {
     const std::vector<std::size_t>& runs = paragraph_.rows[row];
+    if (runs.empty() || runs.front() >= page_runs_.size()) return false;
     const TextRun& first = page_runs_[runs.front()];
     const geom::Rect box = row_box(runs, page_runs_);
     const double size = std::max(first.size, 1.0);
     for (std::size_t i = 0; i < page_runs_.size(); ++i) {
         const TextRun& r = page_runs_[i];
         if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end()) continue;
-        if (std::fabs(r.baseline - first.baseline) < 0.2 * size && r.bbox.x1 <= box.x0 + 0.5 * size &&
-            r.bbox.x1 > paragraph_.bbox.x0 - 0.5 * size)
-            return true;
+        const bool beside = side == Side::Left ? r.bbox.x1 <= box.x0 + 0.5 * size && r.bbox.x1 > paragraph_.bbox.x0 - 0.5 * size
+                                               : r.bbox.x0 > box.x0 && r.bbox.x0 >= box.x1 - 0.5 * size &&
+                                                     r.bbox.x0 < paragraph_.bbox.x1;
+        if (std::fabs(r.baseline - first.baseline) < 0.2 * size && beside) return true;
     }
     return false;
 }
@@ -710,7 +744,7 @@ bool StyledWriter::follows_other_text(std::size_t row) const {
 EditResult<std::optional<double>> StyledWriter::single_line_room() const {
     const auto& rows = paragraph_.rows;
     if (!keeps_positions() || alignment_ != TextAlign::Left || rows.empty() || rows[0].empty() ||
-        rows[0].front() >= page_runs_.size() || !follows_other_text(0))
+        rows[0].front() >= page_runs_.size() || !other_text_beside(0, Side::Left))
         return std::nullopt;
     if (std::ranges::any_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; })) return std::nullopt;
     const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_);
@@ -722,9 +756,9 @@ EditResult<std::optional<double>> StyledWriter::single_line_room() const {
 }
 
 // The room line `line` is broken in. A line that keeps the left edge of its source row
-// has the room from there to the paragraph's right edge: an indented first row, a
-// heading the paragraph begins with, or one that begins in the middle of another's line
-// does not push the line past the edge (but see single_line_room).
+// has the room from there to its right edge: an indented first row, a heading the
+// paragraph begins with, or one that begins in the middle of another's line does not
+// push the line past the edge (but see single_line_room).
 double StyledWriter::break_room(std::size_t line) const {
     const auto& rows = paragraph_.rows;
     if (line == 0 && first_line_room_) return *first_line_room_;
@@ -732,8 +766,108 @@ double StyledWriter::break_room(std::size_t line) const {
     if (!keeps_positions() || alignment_ != TextAlign::Left || row >= rows.size() || rows[row].empty() ||
         rows[row].front() >= page_runs_.size())
         return width_;
-    const double room = paragraph_.bbox.x1 - row_box(rows[row], page_runs_).x0;
+    const double room = right_edge(line) - row_box(rows[row], page_runs_).x0;
     return std::isfinite(room) ? std::clamp(room, 1.0, width_) : width_;
+}
+
+// Where line `line` has to end: the paragraph's right edge, or, on a last row whose line
+// other text continues, where the row ended.
+double StyledWriter::right_edge(std::size_t line) const {
+    if (shared_row_ && shared_line_ && line == *shared_line_ && line <= *shared_row_)
+        return row_box(paragraph_.rows[*shared_row_], page_runs_).x1;
+    if (paragraph_.rows.size() == 1 && column_edge_) return std::max(*column_edge_, paragraph_.bbox.x1);
+    return paragraph_.bbox.x1;
+}
+
+// The right edge of the paragraph's column, when it keeps its rows' places: the edge at or
+// right of the paragraph's own where the lines of the most other rows of the page end, two
+// at least (text of the same table cell that begins left of the paragraph's right edge;
+// of edges as common, the nearest). A paragraph of one row ends where its author stopped,
+// short of that edge, and its words have the room up to it; one whose right edge is that
+// edge stands in a justified column.
+std::optional<double> StyledWriter::column_edge() const {
+    if (!keeps_positions() || alignment_ != TextAlign::Left) return std::nullopt;
+    const TextRun& ref = reference();
+    const double tolerance = 0.25 * std::max(ref.size, 1.0);
+    std::vector<const TextRun*> ends;  // the runs of other text that end at or right of the paragraph
+    for (std::size_t i = 0; i < page_runs_.size(); ++i) {
+        const TextRun& r = page_runs_[i];
+        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end() || r.cell != ref.cell ||
+            !(r.bbox.x0 < paragraph_.bbox.x1) || !(r.bbox.x1 > paragraph_.bbox.x1 - tolerance))
+            continue;
+        ends.push_back(&r);
+    }
+    std::optional<double> edge;
+    std::size_t most = 1;
+    for (const TextRun* candidate : ends) {
+        std::vector<double> baselines;
+        for (const TextRun* r : ends)
+            if (std::fabs(r->bbox.x1 - candidate->bbox.x1) < tolerance &&
+                std::ranges::none_of(baselines, [&](double b) { return std::fabs(b - r->baseline) < tolerance; }))
+                baselines.push_back(r->baseline);
+        if (baselines.size() > most || (baselines.size() == most && edge && candidate->bbox.x1 < *edge)) {
+            most = baselines.size();
+            edge = candidate->bbox.x1;
+        }
+    }
+    return edge;
+}
+
+// A last row shared with the piece that goes on after it keeps its place and its width:
+// the break before it is kept (and the line that break ends set flush as before, unless
+// its author ended it), and the line written there ends where the row did, so that the
+// rest of the line is not written over.
+void StyledWriter::keep_shared_row(std::vector<std::size_t>& ended) {
+    const auto& rows = paragraph_.rows;
+    if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || style_.line_spacing || rows.size() < 2 ||
+        !other_text_beside(rows.size() - 1, Side::Right))
+        return;
+    shared_row_ = rows.size() - 1;
+    const std::size_t before = rows.size() - 2;
+    const std::vector<std::size_t> at = kept_row_breaks(paragraph_, text_, std::span(&before, 1));
+    if (at.empty()) return;
+    shared_break_flush_ = std::ranges::find(ended, before) == ended.end();
+    if (shared_break_flush_) ended.push_back(before);
+    text_ = detail::with_row_breaks_kept(paragraph_, text_, ended);
+    shared_break_ = static_cast<std::size_t>(std::ranges::count(std::string_view(text_).substr(0, at.front()), '\n'));
+}
+
+// The source row whose baseline line `line` takes: its own at the paragraph's own size,
+// the shared last row for the line written there (and no other), unless the lines
+// before it took the rows up to it. None for a line past the rows.
+std::optional<std::size_t> StyledWriter::source_row(std::size_t line) const {
+    if (shared_row_ && shared_line_ && line == *shared_line_ && line <= *shared_row_) return shared_row_;
+    if (line < paragraph_.rows.size() && !(shared_row_ && line >= *shared_row_)) return line;
+    return std::nullopt;
+}
+
+// Whether spaces written in the font take word spacing: a composite font's do not (one
+// without a space of its own is written with gaps, which take it).
+bool StyledWriter::takes_word_spacing(const std::string& resource) const {
+    const auto font = font_map_.find(resource);
+    return font != font_map_.end() && !(font->second.is_cid && space_width(font->second));
+}
+
+// Whether the lines take the paragraph's rows and no more, none of them past its room.
+bool StyledWriter::laid_in_rows() const {
+    const std::size_t rows = paragraph_.rows.size();
+    if (overfull_) return false;
+    if (shared_row_ && shared_line_) return *shared_line_ <= *shared_row_ && lines_.size() == *shared_line_ + 1;
+    return lines_.size() <= rows;
+}
+
+// Whether lines that do not fit the paragraph's rows may close their spaces up to stay in
+// them, as a justified (TeX) line's spaces shrink by a third of their width, rather than
+// push a line onto what the page draws below: the paragraph is set flush, or its right
+// edge is its column's (a paragraph of one or two rows in a justified column); its lines
+// keep their rows at its own size and spacing, and none needs a shaper (whose spaces
+// take no word spacing).
+bool StyledWriter::may_close_up() const {
+    if (!keeps_positions() || alignment_ != TextAlign::Left || resized() || style_.line_spacing ||
+        fonts::first_char_needing_shaping(text_))
+        return false;
+    const double tolerance = 0.25 * std::max(reference().size, 1.0);
+    return flush_ || (column_edge_ && std::fabs(*column_edge_ - paragraph_.bbox.x1) < tolerance);
 }
 
 // Whether the paragraph is set at a size other than its own.
@@ -742,11 +876,14 @@ bool StyledWriter::resized() const {
 }
 
 // The source row whose left edge line `line` keeps. At the paragraph's own size a line
-// takes the place of its row; at a new size the words flow onto other lines, so the
+// takes the place of its row, and the lines past the rows start where the last did (a
+// list item's hanging indent); at a new size the words flow onto other lines, so the
 // first line keeps its row's start (an indent, or the end of another paragraph's line)
 // and every later line starts where the second row did.
 std::size_t StyledWriter::row_of_line(std::size_t line) const {
-    return resized() ? std::min<std::size_t>(line, 1) : line;
+    if (resized()) return std::min<std::size_t>(line, 1);
+    const std::size_t rows = paragraph_.rows.size();
+    return source_row(line).value_or(rows > 0 ? std::min(line, rows - 1) : line);
 }
 
 // The rows that their author ended (rows_ended_early), where the lines keep their rows'
@@ -777,13 +914,8 @@ double StyledWriter::space_extra(std::size_t line, double missing, double cap) c
     const std::vector<GlyphItem>& items = lines_[line];
     const auto spaces = static_cast<double>(std::ranges::count(items, U' ', &GlyphItem::c));
     if (!(spaces > 0) || !(missing > 0)) return 0;
-    for (const auto& [k, l] : chunks_of(items)) {
-        if (shaped_.contains({line, k})) return 0;
-        const auto font = font_map_.find(items[k].resource);
-        // A composite font's spaces take no word spacing; one without a space of its own
-        // is written with gaps, which take it.
-        if (font == font_map_.end() || (font->second.is_cid && space_width(font->second))) return 0;
-    }
+    for (const auto& [k, l] : chunks_of(items))
+        if (shaped_.contains({line, k}) || !takes_word_spacing(items[k].resource)) return 0;
     const double extra = missing / spaces;
     return extra < cap ? extra : 0;
 }
@@ -807,11 +939,15 @@ bool StyledWriter::first_line_stands_apart() const {
 // by less than half the text's size. A first line that stands apart from the next (see
 // first_line_stands_apart) and cannot reach the edge that way still comes within 0.8 of
 // the size of it, where the gaps grow by less than 0.6 of the size: left shorter, the page
-// reads it as a paragraph of its own.
+// reads it as a paragraph of its own. A line of a flush paragraph that holds more than its
+// room (the breaking allows half a point, and shrink_ more) closes its spaces up until it
+// ends at its edge instead.
 double StyledWriter::line_extra(std::size_t line, double measured, double start) const {
-    if (last_of_paragraph_[line]) return 0;
     const double size = std::max(reference().size, 1.0);
-    const double missing = paragraph_.bbox.x1 - start - measured;
+    const double missing = right_edge(line) - start - measured;
+    if ((flush_ || shrink_) && missing < 0 && !(line == 0 && first_line_room_))
+        return -space_extra(line, -missing, 0.5 * size);
+    if (last_of_paragraph_[line]) return 0;
     const double flush = flush_ ? space_extra(line, missing, 0.5 * size) : 0;
     if (flush > 0 || line != 0 || !first_line_stands_apart()) return flush;
     return space_extra(line, missing - 0.8 * size, 0.6 * size);
@@ -878,8 +1014,9 @@ EditResult<OperationList> StyledWriter::block() {
     };
     double y = ref.baseline;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const TextRun* source = i < rows.size() && !rows[i].empty() && rows[i].front() < page_runs_.size()
-                                    ? &page_runs_[rows[i].front()]
+        const std::optional<std::size_t> row = source_row(i);
+        const TextRun* source = row && !rows[*row].empty() && rows[*row].front() < page_runs_.size()
+                                    ? &page_runs_[rows[*row].front()]
                                     : nullptr;
         if (!sized && source) y = source->baseline;
         const geom::Rect box = line_box(i);
@@ -965,7 +1102,9 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (text_.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     if (text_ == paragraph_.raw_text && style_.empty()) return std::optional<std::string>();
     alignment_ = detected_alignment();
-    text_ = detail::with_row_breaks_kept(paragraph_, text_, rows_ended_early());
+    std::vector<std::size_t> ended = rows_ended_early();
+    keep_shared_row(ended);
+    if (!shared_break_) text_ = detail::with_row_breaks_kept(paragraph_, text_, ended);
 
     if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
     auto reading = detail::read_page(document_, page_);
@@ -977,7 +1116,8 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (auto checked = check_paragraph_numbers(style_); !checked) return std::unexpected(checked.error());
     if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
 
-    double base = paragraph_.bbox.x1 - paragraph_.bbox.x0;
+    column_edge_ = column_edge();
+    double base = right_edge(paragraph_.rows.size()) - paragraph_.bbox.x0;
     if (paragraph_.invisible || std::isnan(base)) {
         const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_);
         const double dx = style_.offset ? style_.offset->x : 0;
@@ -992,6 +1132,10 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (!single) return std::unexpected(single.error());
     first_line_room_ = *single;
     if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
+    if (!laid_in_rows() && may_close_up()) {
+        shrink_ = true;
+        if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
+    }
     auto written = block();
     if (!written) return std::unexpected(written.error());
     return place(std::move(*written));
