@@ -1,6 +1,7 @@
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
@@ -107,7 +108,7 @@ void export_measurements_csv(App& app) {
         write_export(app, *app.output_folder / "measurements.csv", exported->csv);
         return;
     }
-    app.show_file_dialog(pickers::save_measurements_request(), std::nullopt,
+    show_file_dialog(app, pickers::save_measurements_request(), std::nullopt,
                          [csv = std::move(exported->csv)](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) write_export(a, paths.front(), csv);
                          });
