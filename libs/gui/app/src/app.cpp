@@ -22,6 +22,7 @@
 #include "zantorel/base/desktop_open.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/dock/pass.hpp"
+#include "zantorel/gui/input/style.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/ocr/runs.hpp"
@@ -179,6 +180,36 @@ void App::app_logic(Context& ctx) {
     // What scripts left after the edits, opens and reloads above.
     take_script_runs(*this);
     take_document_script_effects(*this);
+}
+
+// One frame's drawing: the window's layers, then what they asked for (frame_draw.cpp).
+void App::app_ui(Context& ctx) {
+    context = &ctx;
+    select_language(*this);
+    if (!ready_to_draw) {
+        ctx.request_repaint();
+        return;
+    }
+    for (canvas::DocumentTab& tab : tabs) tab.begin_frame();
+    send_title(*this, ctx);
+    if (full_screen && active_tab)
+        draw_reduced_layout(*this, ctx);
+    else
+        draw_full_layout(*this, ctx);
+    if (page_view) page_view->release_hidden_tabs(*this, ctx);
+}
+
+// Each frame's raw input: wheel lines scaled to the scroll speed, and a repaint for dropped files.
+void App::raw_input_hook(Context& ctx, std::vector<Event>& events) {
+    const float step = wheel_step(scroll_speed);
+    if (ctx.input().line_scroll_speed != step) set_line_scroll_speed(ctx, step);
+    bool dropped = false;
+    for (Event& e : events) {
+        if (auto* wheel = std::get_if<WheelEvent>(&e); wheel && wheel->unit == WheelUnit::Lines && wheel->modifiers.command)
+            wheel->delta = wheel->delta * (40.0f / step);
+        dropped = dropped || std::holds_alternative<FileDroppedEvent>(e);
+    }
+    if (dropped) ctx.request_repaint();
 }
 
 void App::on_exit() { prepare_quit(*this); }

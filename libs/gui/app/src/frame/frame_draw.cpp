@@ -1,6 +1,5 @@
-// The drawing of the whole window once per frame, layer over layer, and the
-// adjustment of each frame's raw wheel input. The only file of the frame that talks
-// to the toolkit directly.
+// The drawing of the whole window once per frame, layer over layer (the steps of
+// `App::app_ui`). The only file of the frame that talks to the toolkit directly.
 #include <algorithm>
 #include <cmath>
 
@@ -66,22 +65,6 @@ std::string window_title_for(const App& app) {
     }
     if (app.combine.open && app.combine.active) return i18n::tr_string("Combine files") + " \u2014 " + edition;
     return edition;
-}
-
-void App::app_ui(Context& ctx) {
-    context = &ctx;
-    select_language(*this);
-    if (!ready_to_draw) {
-        ctx.request_repaint();
-        return;
-    }
-    for (canvas::DocumentTab& tab : tabs) tab.begin_frame();
-    send_title(*this, ctx);
-    if (full_screen && active_tab)
-        draw_reduced_layout(*this, ctx);
-    else
-        draw_full_layout(*this, ctx);
-    if (page_view) page_view->release_hidden_tabs(*this, ctx);
 }
 
 void send_title(App& app, Context& ctx) {
@@ -246,18 +229,6 @@ void draw_toast(App& app, Context& ctx) {
     ImGui::End();
     const double left = std::max(kToastSeconds - (ctx.time() - app.toast_start), 0.0);
     ctx.request_repaint_after(std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(left * 1000)) + 1));
-}
-
-void App::raw_input_hook(Context& ctx, std::vector<Event>& events) {
-    const float step = wheel_step(scroll_speed);
-    if (ctx.input().line_scroll_speed != step) set_line_scroll_speed(ctx, step);
-    bool dropped = false;
-    for (Event& e : events) {
-        if (auto* wheel = std::get_if<WheelEvent>(&e); wheel && wheel->unit == WheelUnit::Lines && wheel->modifiers.command)
-            wheel->delta = wheel->delta * (40.0f / step);
-        dropped = dropped || std::holds_alternative<FileDroppedEvent>(e);
-    }
-    if (dropped) ctx.request_repaint();
 }
 
 Appearance Appearance::toolkit_layer() {
