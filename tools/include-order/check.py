@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks that the rooms of libs/gui/app include each other only downwards.
+"""Checks that the rooms of libs/gui/app include and call each other only downwards.
 
 The App's code lives in rooms, folders of src/ and include/zantorel/gui/app/ named by
 what they are about. Their order is written at the top of app.hpp, one level a line from
@@ -213,7 +213,7 @@ def member_calls(code: str, names: set[str], receivers: set[str]) -> list[str]:
             called.append(found.group(2))
     for begin, end in member_bodies(code):
         for found in re.finditer(r"(?<![\w.:>~])(\w+)\s*\(", code[begin:end]):
-            if found.group(1) in names and not code[begin:end][:found.start()].rstrip().endswith("->"):
+            if found.group(1) in names:
                 called.append(found.group(1))
     return called
 
@@ -232,8 +232,8 @@ def climbing_calls(source: pathlib.Path, levels: dict[str, int]) -> tuple[int, l
                               INCLUDE.findall(text)))
     # An App held by a record of a header (`App* app_;`) is called through in the files
     # that include it.
-    header_receivers = {pathlib.PurePosixPath(rel.relative_to(HEADERS).as_posix()).as_posix():
-                        set(APP_NAMES.findall(code)) for rel, _, code, _ in files if rel.is_relative_to(HEADERS)}
+    header_receivers = {rel.relative_to(HEADERS).as_posix(): set(APP_NAMES.findall(code))
+                        for rel, _, code, _ in files if rel.is_relative_to(HEADERS)}
     defined: dict[str, tuple[str, pathlib.PurePosixPath]] = {}
     for rel, room, code, _ in files:
         for found in MEMBER_DEFINITION.finditer(code):
