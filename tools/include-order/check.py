@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks that the rooms of libs/gui/app include each other only downwards.
+"""Checks that the rooms of libs/gui/app include and call each other only downwards.
 
 The App's code lives in rooms, folders of src/ and include/zantorel/gui/app/ named by
 what they are about. Their order is written at the top of app.hpp, one level a line from
@@ -136,6 +136,125 @@ def app_hpp_functions(source: pathlib.Path, levels: dict[str, int], known: set[s
     return failures
 
 
+MEMBER_HEAD = re.compile(r"(?:^|[\s*&>:])(~?[A-Za-z_]\w*)\s*\($")
+APP_CLASS = re.compile(r"\bclass\s+App\b[^;{]*\{")
+
+
+def member_functions(app_hpp_text: str) -> set[str]:
+    """The names of the member functions the App record declares (not its nested records')."""
+    code = code_of(app_hpp_text)
+    start = APP_CLASS.search(code)
+    if not start:
+        return set()
+    names: set[str] = set()
+    depth, angle, statement = 1, 0, ""
+    for ch in code[start.end():]:
+        if ch == "{":
+            depth += 1
+        elif ch == "}":
+            depth -= 1
+            if depth == 0:
+                break
+            if depth == 1:
+                statement = ""
+        elif depth == 1:
+            if ch == "<":
+                angle += 1
+            elif ch == ">":
+                angle = max(angle - 1, 0)
+            elif (ch == ";" or (ch == ":" and statement.strip() in ("public", "protected", "private"))) and not angle:
+                statement = ""
+                continue
+            elif ch == "(" and not angle:
+                head = statement + ch
+                named = MEMBER_HEAD.search(head)
+                if named and "=" not in statement and not named.group(1).startswith("operator"):
+                    names.add(named.group(1))
+                statement = "\0"  # the rest of the statement names nothing more
+                continue
+            if statement != "\0":
+                statement += ch
+    names.discard("App")
+    names.discard("~App")
+    return names
+
+
+MEMBER_DEFINITION = re.compile(r"(?<![\w:&])(?:\w+::)*App::(~?\w+)\s*\(")
+APP_NAMES = re.compile(r"\bApp\s*(?:const\s*)?[&*]+\s*(?:const\s*)?(\w+)")
+
+
+def member_bodies(code: str) -> list[tuple[int, int]]:
+    """Where the bodies of the App's member functions defined in `code` begin and end."""
+    bodies: list[tuple[int, int]] = []
+    for found in MEMBER_DEFINITION.finditer(code):
+        depth, i = 0, found.end() - 1
+        while i < len(code) and (depth or code[i] not in "{;"):
+            depth += {"(": 1, ")": -1}.get(code[i], 0)
+            i += 1
+        if i >= len(code) or code[i] == ";":
+            continue
+        begin, depth = i, 0
+        while i < len(code):
+            depth += {"{": 1, "}": -1}.get(code[i], 0)
+            if depth == 0:
+                break
+            i += 1
+        bodies.append((begin, i))
+    return bodies
+
+
+def member_calls(code: str, names: set[str], receivers: set[str]) -> list[str]:
+    """The App members `code` calls: through `receivers`, the names declared an App where
+    it can see them, and bare inside the bodies of members it defines."""
+    called: list[str] = []
+    receivers = receivers | set(APP_NAMES.findall(code)) | {"this"}
+    for found in re.finditer(r"\b(\w+)\s*(?:\.|->)\s*(\w+)\s*\(", code):
+        if found.group(1) in receivers and found.group(2) in names:
+            called.append(found.group(2))
+    for begin, end in member_bodies(code):
+        for found in re.finditer(r"(?<![\w.:>~])(\w+)\s*\(", code[begin:end]):
+            if found.group(1) in names:
+                called.append(found.group(1))
+    return called
+
+
+def climbing_calls(source: pathlib.Path, levels: dict[str, int]) -> tuple[int, list[str]]:
+    """The calls of the App's members from the rooms, counted, and those that climb to a
+    room above the caller."""
+    names = member_functions((source / HEADERS / "app.hpp").read_text())
+    files: list[tuple[pathlib.PurePosixPath, str | None, str, list[str]]] = []
+    for base in (APP / "src", HEADERS):
+        for path in sorted((source / base).rglob("*")):
+            if path.suffix in (".cpp", ".hpp") and path.is_file():
+                rel = pathlib.PurePosixPath(path.relative_to(source).as_posix())
+                text = path.read_text()
+                files.append((rel, room_of(rel, pathlib.PurePosixPath(base.as_posix())), code_of(text),
+                              INCLUDE.findall(text)))
+    # An App held by a record of a header (`App* app_;`) is called through in the files
+    # that include it.
+    header_receivers = {rel.relative_to(HEADERS).as_posix(): set(APP_NAMES.findall(code))
+                        for rel, _, code, _ in files if rel.is_relative_to(HEADERS)}
+    defined: dict[str, tuple[str, pathlib.PurePosixPath]] = {}
+    for rel, room, code, _ in files:
+        for found in MEMBER_DEFINITION.finditer(code):
+            if room is not None and found.group(1) in names:
+                defined.setdefault(found.group(1), (room, rel))
+    count, failures = 0, []
+    for rel, room, code, includes in files:
+        if room not in levels:
+            continue
+        receivers = set().union(*(header_receivers.get(target, set()) for target in includes))
+        for name in member_calls(code, names, receivers):
+            count += 1
+            if name not in defined:
+                continue  # defined in app.cpp or app.hpp, of no room
+            callee_room, callee = defined[name]
+            if levels.get(callee_room, 0) < levels[room]:
+                failures.append(f"{rel} ({room}/) calls App::{name}, which {callee} defines in {callee_room}/, "
+                                f"a room above it")
+    return count, sorted(set(failures))
+
+
 def known_functions(path: pathlib.Path) -> set[str]:
     if not path.is_file():
         return set()
@@ -177,9 +296,12 @@ def main() -> int:
                     failures.append(f"{rel} includes {target} of a room the order does not name")
                 elif levels[other] < levels[room]:
                     failures.append(f"{rel} ({room}/) includes {target}, a room above it")
+    calls, climbing = climbing_calls(source, levels)
+    failures += climbing
     for failure in failures:
         print("FAILED: " + failure)
-    print(f"{edges} includes between the rooms of {len(levels)} checked, {len(failures)} failures")
+    print(f"{edges} includes and {calls} calls of the App's members between the rooms of {len(levels)} checked, "
+          f"{len(failures)} failures")
     return 1 if failures else 0
 
 

@@ -2,8 +2,8 @@
 """Tests of check.py on small trees of rooms written for each case: a tree whose rooms
 include each other downwards passes; an include that climbs fails; so does a room that
 reaches a higher room's functions through app.hpp, which includes that room's header,
-directly or through a header of records; and a header listed as known that no longer
-declares functions.
+directly or through a header of records; a header listed as known that no longer
+declares functions; and a call of an App member that climbs to the room defining it.
 
 Usage: check_test.py
 """
@@ -27,6 +27,8 @@ namespace zantorel::gui::app {{
 class App {{
 public:
     void frame();
+    void run();
+    void say(int n);
 }};
 }}
 """
@@ -106,6 +108,63 @@ class IncludeOrderCheck(unittest.TestCase):
         code, out = self.case(app_includes=["hosts/records.hpp"], known="# not split yet\nhosts/hosting.hpp\n")
         self.assertEqual(code, 1, out)
         self.assertIn("hosts/hosting.hpp no longer declares functions that app.hpp reaches", out)
+
+    def test_calls_of_the_app_members_follow_the_order(self):
+        # App::frame() is defined in frame/; App::run() in jobs/, App::say() in app.cpp.
+        members = {SOURCES / "frame/frame.cpp": '#include "zantorel/gui/app/frame/frame.hpp"\n'
+                                                "void zantorel::gui::app::App::frame() {}\n",
+                   SOURCES / "jobs/jobs.cpp": '#include "zantorel/gui/app/app.hpp"\n'
+                                              "void zantorel::gui::app::App::run() {}\n",
+                   SOURCES / "app.cpp": '#include "zantorel/gui/app/app.hpp"\n'
+                                        "void zantorel::gui::app::App::say(int) {}\n"}
+        downwards = {SOURCES / "hosts/calls.cpp": '#include "zantorel/gui/app/app.hpp"\n'
+                                                  "void host(App& app) { app.run(); app.say(1); }\n"
+                                                  "// app.frame(); in a comment\n"
+                                                  'const char* text = "app.frame()";\n'}
+        code, out = self.case(files={**members, **downwards})
+        self.assertEqual(code, 0, out)
+        self.assertIn("2 calls of the App's members", out)
+        climbing = {
+            "through a reference": "void hosts(App& app) { app.frame(); }\n",
+            "through a pointer held by a header's record": '#include "zantorel/gui/app/jobs/holder.hpp"\n'
+                                                           "void Holder::go() { app_->frame(); }\n",
+            "bare in another member's body": "void App::run() {\n    if (true) frame();\n}\n",
+        }
+        holder = {HEADERS / "jobs/holder.hpp": "#pragma once\nnamespace zantorel::gui::app {\nclass App;\n"
+                                               "struct Holder {\n    App* app_ = nullptr;\n    void go();\n};\n}\n"}
+        for case, body in climbing.items():
+            with self.subTest(case):
+                climb = {SOURCES / "jobs/jobs.cpp": '#include "zantorel/gui/app/app.hpp"\n' + body}
+                code, out = self.case(files={**members, **holder, **climb})
+                self.assertEqual(code, 1, out)
+                self.assertIn("jobs/jobs.cpp (jobs/) calls App::frame, which libs/gui/app/src/frame/frame.cpp "
+                              "defines in frame/, a room above it", out)
+
+    def test_what_counts_as_a_member_function(self):
+        sys.path.insert(0, str(CHECK.parent))
+        import check
+        header = """
+class App final : public shell::Application {
+public:
+    App();
+    void app_ui(Context& ctx) override;
+    std::chrono::seconds auto_save_interval() const override { return std::chrono::seconds(30); }
+    bool persist_toolkit_memory() const override { return true; }
+    std::expected<void, std::string> submit(std::string name, std::optional<std::string> password);
+    std::shared_ptr<Relay> relay = std::make_shared<Relay>();
+    settings::CommentStyles styles = settings::default_styles();
+    std::function<void(App&, const std::string& path)> override_open;
+    struct Picture {
+        std::size_t index = 0;
+        bool shown() const;
+    };
+    App& operator=(const App&) = delete;
+private:
+    void update_look(Context& ctx);
+};
+"""
+        self.assertEqual(check.member_functions(header),
+                         {"app_ui", "auto_save_interval", "persist_toolkit_memory", "submit", "update_look"})
 
     def test_what_counts_as_a_function(self):
         sys.path.insert(0, str(CHECK.parent))

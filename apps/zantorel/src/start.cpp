@@ -33,6 +33,7 @@
 #include "zantorel/gui/app/documents/last_session.hpp"
 #include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
+#include "zantorel/gui/app/frame/frame.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
 #include "zantorel/gui/recovery/store.hpp"
 #include "zantorel/gui/shell/gl_resources.hpp"
@@ -179,7 +180,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     // may name; the options are all applied, in their order, further on.
     for (const StartOption& option : args.start_options)
         if (option.name == "language") apply_start_option(*app, option.name, option.value);
-    app->select_language();
+    select_language(*app);
     report_renderer(*app, context.renderer);
     if (const auto& fallback = gui::recovery::portable_state().fallback)
         app->show_toast_fmt(

@@ -6,6 +6,9 @@
 #include "zantorel/gui/app/hosts/inspector_host.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/frame/frame.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
+#include "zantorel/gui/app/documents/printing.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 #include "zantorel/gui/app/hosts/field_actions.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
@@ -19,6 +22,7 @@
 #include "zantorel/base/desktop_open.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/dock/pass.hpp"
+#include "zantorel/gui/input/style.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/ocr/runs.hpp"
@@ -96,9 +100,9 @@ void App::update_fonts(Context& ctx) {
 // The theme and the interface size are applied before the fonts are asked for, so that
 // the first atlas is baked for them.
 void App::prepare_look(Context& ctx) {
-    select_language();
+    select_language(*this);
     follow_system_theme(ctx);
-    apply_appearance(ctx);
+    apply_appearance(*this, ctx);
     update_fonts(ctx);
 }
 
@@ -134,34 +138,34 @@ App::~App() = default;
 // One frame's logic, in the order of the frame cycle.
 void App::app_logic(Context& ctx) {
     ++frames;
-    begin_frame_logic(ctx);
-    take_open_answers(ctx);
+    begin_frame_logic(*this, ctx);
+    take_open_answers(*this, ctx);
     update_look(ctx);
-    apply_appearance(ctx);
-    handle_pending_insertion(ctx);
+    apply_appearance(*this, ctx);
+    handle_pending_insertion(*this, ctx);
     if (active_tab) combine.active = false;
-    take_dropped_files(ctx);
-    take_launched_documents();
-    serve_control_channel(ctx);
-    handle_close_request(ctx);
-    take_reload_request();
-    watch_files(ctx);
+    take_dropped_files(*this, ctx);
+    take_launched_documents(*this);
+    serve_control_channel(*this, ctx);
+    handle_close_request(*this, ctx);
+    take_reload_request(*this);
+    watch_files(*this, ctx);
     autosave_when_due(*this, ctx.time());
     // An idle window draws no frames: it wakes for the next autosave.
     if (recovery.store) {
         const double wait = std::max(recovery.last_autosave + recovery.interval - ctx.time(), 0.05);
         ctx.request_repaint_after(std::chrono::milliseconds(static_cast<std::int64_t>(wait * 1000)));
     }
-    take_update_results();
-    take_printing_results();
+    take_update_results(*this);
+    take_printing_results(*this);
     take_created_documents(*this);
     take_copied_images(*this);
     take_camera_work(*this);
     std::vector<DeferredCommand> taken = std::exchange(deferred_commands, {});
-    handle_keyboard(ctx);
-    run_settled_commands(ctx, std::move(taken));
-    take_export_progress(ctx);
-    take_picker_results();
+    handle_keyboard(*this, ctx);
+    run_settled_commands(*this, ctx, std::move(taken));
+    take_export_progress(*this, ctx);
+    take_picker_results(*this);
     if (take_text_recognition(*this)) ctx.request_repaint_after(std::chrono::milliseconds(gui::ocr::kPollDelayMs));
     if (poll_optimize(*this)) ctx.request_repaint_after(std::chrono::milliseconds(50));
     if (poll_action_run(*this)) ctx.request_repaint_after(std::chrono::milliseconds(200));
@@ -176,6 +180,36 @@ void App::app_logic(Context& ctx) {
     // What scripts left after the edits, opens and reloads above.
     take_script_runs(*this);
     take_document_script_effects(*this);
+}
+
+// One frame's drawing: the window's layers, then what they asked for (frame_draw.cpp).
+void App::app_ui(Context& ctx) {
+    context = &ctx;
+    select_language(*this);
+    if (!ready_to_draw) {
+        ctx.request_repaint();
+        return;
+    }
+    for (canvas::DocumentTab& tab : tabs) tab.begin_frame();
+    send_title(*this, ctx);
+    if (full_screen && active_tab)
+        draw_reduced_layout(*this, ctx);
+    else
+        draw_full_layout(*this, ctx);
+    if (page_view) page_view->release_hidden_tabs(*this, ctx);
+}
+
+// Each frame's raw input: wheel lines scaled to the scroll speed, and a repaint for dropped files.
+void App::raw_input_hook(Context& ctx, std::vector<Event>& events) {
+    const float step = wheel_step(scroll_speed);
+    if (ctx.input().line_scroll_speed != step) set_line_scroll_speed(ctx, step);
+    bool dropped = false;
+    for (Event& e : events) {
+        if (auto* wheel = std::get_if<WheelEvent>(&e); wheel && wheel->unit == WheelUnit::Lines && wheel->modifiers.command)
+            wheel->delta = wheel->delta * (40.0f / step);
+        dropped = dropped || std::holds_alternative<FileDroppedEvent>(e);
+    }
+    if (dropped) ctx.request_repaint();
 }
 
 void App::on_exit() { prepare_quit(*this); }
@@ -193,30 +227,6 @@ void App::move_tab(std::size_t from, std::size_t to) {
     if (!shown) return;
     for (std::size_t i = 0; i < tabs.size(); ++i)
         if (tabs[i].doc_id == *shown) active_tab = i;
-}
-
-void App::close_tab(std::size_t index) {
-    if (index >= tabs.size()) return;
-    const DocId id = tabs[index].doc_id;
-    tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
-    typed_input.erase(id);
-    field_commits.erase(id);
-    page_tools.erase(id);
-    changed_on_disk.erase(id);
-    discard_recovery_snapshot(*this, id);
-    if (const engine::OpenDocument* doc = engine.document(id); doc && doc->path()) {
-        if (closed_tab_paths.size() == kClosedTabLimit) closed_tab_paths.erase(closed_tab_paths.begin());
-        closed_tab_paths.push_back(*doc->path());
-    }
-    engine.remove_document(id);
-    const std::size_t n = tabs.size();
-    if (n == 0 || !active_tab) {
-        active_tab.reset();
-    } else if (*active_tab > index) {
-        active_tab = *active_tab - 1;
-    } else if (*active_tab >= n) {
-        active_tab = n - 1;
-    }
 }
 
 // --- toasts --------------------------------------------------------------------------
@@ -309,26 +319,6 @@ void App::open_tool_page(std::string page) {
     dock.settings.reveal_queue.push_back(Panel::Tools);
 }
 
-void App::show_workspace_dock(Context& ctx) {
-    DockPassInputs inputs;
-    inputs.document_active = active_tab.has_value();
-    if (active_tab && page_view)
-        inputs.bodies.document = [this](Context& c) { page_view->draw(*this, c); };
-    else if (!active_tab && !combine.active)
-        inputs.bodies.document = [this](Context& c) { draw_home_view(c); };
-    else if (combine_view_showing(*this))
-        inputs.bodies.document = [this](Context& c) { draw_combine_view(*this, c); };
-    if (active_tab) inputs.bodies.inspector = [this](Context& c) { show_panel_contents(*this, c); };
-    panels::ToolsPanelActions tools_actions;
-    inputs.bodies.tools = [this, &tools_actions](Context& c) { tools_actions = draw_tools_panel(*this, c); };
-    inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };
-    inputs.toast = [this](std::string_view text, std::string_view error) {
-        show_toast_text(i18n::fill_placeholders(i18n::tr(text), {{"error", error}}));
-    };
-    zantorel::gui::show_workspace_dock(ctx, dock, inputs);
-    apply_tools_panel_actions(*this, tools_actions);
-}
-
 void show_not_available(App& app, const engine::Command& command) {
     std::string label = i18n::tr_command(command.id, command.label);
     constexpr std::string_view ellipsis = "\u2026";
@@ -345,5 +335,24 @@ bool show_dialog(App& app, std::string_view command_id, settings::Dialog dialog,
     app.dialog_state = page;
     return true;
 }
+
+bool App::prompt_open() const { return password_prompt.has_value() || prompt_cards.other_open(); }
+
+bool App::form_editing_active() const {
+    return ((dock.settings.docking_left_open && tool_page == "form") || canvas_tool.kind == CanvasTool::Kind::Field) &&
+           !form_preview;
+}
+
+std::optional<engine::DocId> App::active_document() const {
+    if (!active_tab || *active_tab >= tabs.size()) return std::nullopt;
+    return tabs[*active_tab].doc_id;
+}
+
+std::optional<std::uint64_t> App::document_revision(engine::DocId id) const {
+    if (const engine::OpenDocument* d = engine.document(id)) return d->revision();
+    return std::nullopt;
+}
+
+std::uint32_t App::max_texture_side() const { return page_view ? page_view->state().max_texture_side : 0; }
 
 }  // namespace zantorel::gui::app

@@ -13,6 +13,7 @@
 #include "zantorel/engine/tool_catalog.hpp"
 #include "zantorel/gui/app/frame/chrome_actions.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/chrome/page_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
@@ -201,7 +202,7 @@ TEST_F(Chrome, ClosedTabsReopenAndRevealNamesAFileThatIsGone) {
     add_tab(app, "kept.pdf", "/tmp/zantorel-kept.pdf");
     add_tab(app, "closed.pdf", "/tmp/zantorel-no-such-folder/closed.pdf");
     record_opens();
-    app.close_tab(1);
+    close_tab(app, 1);
     ASSERT_EQ(app.closed_tab_paths, std::vector<std::string>{"/tmp/zantorel-no-such-folder/closed.pdf"});
 
     apply_tab_action(app, {TabAction::Kind::ReopenClosed, std::nullopt});

@@ -10,6 +10,7 @@
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 
 namespace zantorel::gui::app {
 
@@ -82,7 +83,7 @@ TEST_F(Quitting, SaveWritesTheFileAndGoesOn) {
 }
 
 TEST_F(Quitting, QuittingWithNothingUnsavedEndsAtOnce) {
-    for (std::size_t i = app.tabs.size(); i-- > 0;) app.close_tab(i);
+    for (std::size_t i = app.tabs.size(); i-- > 0;) close_tab(app, i);
     app.awaiting_save_prompt = PendingAction::Quit;
     resume_pending_action(app, h.ui(), SaveChoice::DontSave);
     EXPECT_TRUE(app.quit_confirmed);
@@ -135,7 +136,7 @@ TEST_F(Quitting, ThePromptsKeysFinishTheQuitThroughTheFrame) {
 TEST_F(Quitting, SavingADocumentWithoutAFileAsksWhere) {
     auto backend = std::make_shared<gui::testing::FakeDialogBackend>();
     app.file_dialogs = pickers::FileDialogs{backend};
-    app.close_tab(0);
+    close_tab(app, 0);
     const engine::DocId scratch = open("Scratch", testing::text_pdf(2));
     change(scratch);
     app.move_tab(2, 0);
@@ -148,7 +149,7 @@ TEST_F(Quitting, SavingADocumentWithoutAFileAsksWhere) {
     const std::string target = dir.file("Scratch.pdf").string();
     backend->answer_paths({target});
     ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
     finish_all_jobs(app);
     EXPECT_EQ(open_names(), (std::vector<std::string>{"two.pdf", "three.pdf"}));
     EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);

@@ -14,6 +14,7 @@
 #include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/hosts/combine_view.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -295,7 +296,7 @@ TEST_F(CombiningTest, FoldersAddTheirAcceptedFiles) {
     EXPECT_EQ(backend->calls().back().description.title, "Add folder");
     backend->answer_paths({dir.file("in")});
     ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
     finish_all_jobs(app);
     EXPECT_EQ(names(), (std::vector<std::string>{"file2.pdf", "file10.pdf"}));
     EXPECT_EQ(app.combine.undo.size(), 1u);

@@ -26,6 +26,7 @@
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
 namespace zantorel::gui::app {
@@ -75,7 +76,7 @@ struct Planted {
         if (app.picker_results.dialog_open->load()) {
             backend->cancel();
             wait_until([&] { return app.picker_results.queue->size() == 1; });
-            app.take_picker_results();
+            take_picker_results(app);
         }
     }
     canvas::DocumentTab& tab() { return app.tabs.at(*app.active_tab); }
@@ -713,7 +714,7 @@ TEST(SaveTab, AChosenPathIsSavedThroughTheSaveHook) {
     ASSERT_TRUE(p.backend->wait_for_calls(1));
     p.backend->answer_paths({chosen});
     ASSERT_TRUE(wait_until([&] { return p.app.picker_results.queue->size() == 1; }));
-    p.app.take_picker_results();
+    take_picker_results(p.app);
     finish_all_jobs(p.app);
     EXPECT_EQ(p.app.engine.document(p.tab().doc_id)->path(), chosen);
     EXPECT_TRUE(std::filesystem::exists(chosen));
@@ -759,7 +760,7 @@ TEST(Workspace, ACatalogueCommandFromHomeAsksForTheFileFirst) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pdf.view().data()), pdf.size());
     p.backend->answer_paths({file});
     ASSERT_TRUE(wait_until([&] { return p.app.picker_results.queue->size() == 1; }));
-    p.app.take_picker_results();
+    take_picker_results(p.app);
     ASSERT_EQ(p.app.tabs.size(), 1u) << p.app.toast.value_or("");
     EXPECT_TRUE(p.app.engine.document(p.tab().doc_id)->modified());
     std::filesystem::remove(file);
@@ -859,7 +860,7 @@ TEST(PinnedFolders, TheFolderDialogPinsTheChosenFolder) {
     EXPECT_EQ(call.description.title, "Pin a folder to Home");
     p.backend->answer_paths({"/srv/scanner/inbox/", "/srv/other"});
     ASSERT_TRUE(wait_until([&] { return p.app.picker_results.queue->size() == 1; }));
-    p.app.take_picker_results();
+    take_picker_results(p.app);
     EXPECT_EQ(p.app.pinned_folders.folders, std::vector<std::string>{"/srv/scanner/inbox"});
     EXPECT_EQ(p.app.toast, "Pinned inbox to Home");
 }

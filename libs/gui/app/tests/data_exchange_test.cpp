@@ -8,6 +8,7 @@
 #include "zantorel/gui/app/edits/history.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/pickers/data_requests.hpp"
 #include "zantorel/xfdf/formats.hpp"
 
@@ -44,7 +45,7 @@ protected:
         const auto call = backend->calls().back();
         backend->answer(std::move(outcome));
         EXPECT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
-        app.take_picker_results();
+        take_picker_results(app);
         finish_all_jobs(app);
         return {call.kind, call.description};
     }

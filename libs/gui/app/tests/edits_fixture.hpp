@@ -12,6 +12,7 @@
 
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
@@ -104,7 +105,7 @@ struct DialogsTest : EditsTest {
         ASSERT_TRUE(backend->wait_for_calls(n));
         backend->answer_paths(std::move(paths));
         ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
-        app.take_picker_results();
+        take_picker_results(app);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "zantorel/gui/app/hosts/field_actions.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/canvas/link_actions.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
@@ -209,7 +210,7 @@ TEST_F(ButtonIconTest, ThePickedImageBecomesTheButtonsIcon) {
     EXPECT_EQ(backend->calls()[0].description.title, "Select Icon");
     backend->answer_paths({icon});
     ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
     const engine::OpenDocument& doc = *app.engine.document(app.tabs[index].doc_id);
     // The file is read on a thread of its own; a later frame takes it.
     EXPECT_TRUE(gui::testing::wait_until([&] {

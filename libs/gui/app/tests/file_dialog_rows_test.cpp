@@ -4,6 +4,9 @@
 
 #include "app_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
+#include "zantorel/gui/app/documents/printing.hpp"
 #include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/documents/creating.hpp"
 #include "zantorel/gui/app/documents/data_exchange.hpp"
@@ -76,7 +79,7 @@ TEST(FileDialogRows, AppAskersMatchTheirRows) {
     App app;
     app.file_dialogs = pickers::FileDialogs{backend};
     app.drawn_dialogs.set();
-    ASSERT_TRUE(app.save_print_ready_pdf("Report.pdf", base::SharedBytes::copy_of(std::string_view("%PDF"))));
+    ASSERT_TRUE(save_print_ready_pdf(app, "Report.pdf", base::SharedBytes::copy_of(std::string_view("%PDF"))));
     ASSERT_TRUE(backend->wait_for_calls(1));
     FakeDialogBackend::Call call = backend->calls().at(0);
     EXPECT_EQ(call.kind, DialogKind::SaveFile);
@@ -85,7 +88,7 @@ TEST(FileDialogRows, AppAskersMatchTheirRows) {
     EXPECT_EQ(call.description.file_name, "Report (print).pdf");
     backend->cancel();
     ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
 
     run_tool(app, "page.rotate");
     ASSERT_TRUE(backend->wait_for_calls(2));
@@ -96,7 +99,7 @@ TEST(FileDialogRows, AppAskersMatchTheirRows) {
     EXPECT_EQ(call.description.filters.front(), (FileFilter{"PDF", {"pdf"}}));
     backend->cancel();
     ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
 }
 
 // The askers of a window with documents open, each reached as the window reaches it.
@@ -116,7 +119,7 @@ protected:
         const FakeDialogBackend::Call call = backend->calls().back();
         backend->answer(std::move(outcome));
         EXPECT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
-        app.take_picker_results();
+        take_picker_results(app);
         finish_all_jobs(app);
         return call;
     }
@@ -159,10 +162,10 @@ TEST_F(DialogRowsTest, EveryAskerAsksWithItsRow) {
          row(DialogKind::OpenFile, "Replace image", {images}, {})},
         {"other 6 replace a page image", [](App& a) { choose_page_image_replacement(a, 0, 0); },
          row(DialogKind::OpenFile, "Replace image", {images}, {})},
-        {"other 16 open documents", [](App& a) { a.show_open_dialog(); }, pickers::open_documents_request()},
+        {"other 16 open documents", [](App& a) { show_open_dialog(a); }, pickers::open_documents_request()},
         {"other 18 images", [](App& a) { choose_images_for_pdf(a); },
          row(DialogKind::OpenFiles, "Choose images", {images}, {})},
-        {"other 19 merge", [](App& a) { a.pick_data_files_to_merge(); },
+        {"other 19 merge", [](App& a) { pick_data_files_to_merge(a); },
          row(DialogKind::OpenFiles, "Select data files to merge", {{"Form data and PDF forms", {"fdf", "xfdf", "pdf"}}},
              {})},
     };
@@ -215,7 +218,7 @@ TEST_F(DialogRowsTest, OnlyTheBoundRowsDropAnAnswerAfterTheTabChanged) {
 // An export whose document closed while its dialog was open says so and writes nothing.
 TEST_F(DialogRowsTest, AnExportForADocumentClosedMeanwhileIsRefused) {
     export_form_data(app, true, false);
-    app.close_tab(0);
+    close_tab(app, 0);
     app.show_toast("before");
     const std::filesystem::path chosen = dir / "comments.xfdf";
     answer(pickers::DialogOutcome(std::vector<std::filesystem::path>{chosen}));
@@ -234,7 +237,7 @@ TEST_F(DialogRowsTest, AnUnreadableChoiceIsNamedByItsPathOrItsName) {
         std::string shown;
     } cases[] = {
         {"7 import data", [](App& a) { import_data(a); }, folder.string()},
-        {"other 19 merge", [](App& a) { a.pick_data_files_to_merge(); }, "not-a-file.fdf"},
+        {"other 19 merge", [](App& a) { pick_data_files_to_merge(a); }, "not-a-file.fdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,8 @@
 
 #include "app_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
+#include "zantorel/gui/app/documents/data_exchange.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
@@ -23,7 +25,7 @@ protected:
         ASSERT_TRUE(backend->wait_for_calls(n));
         backend->answer(std::move(outcome));
         ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
-        app.take_picker_results();
+        take_picker_results(app);
     }
 };
 
@@ -32,11 +34,11 @@ using Paths = std::vector<fs::path>;
 TEST_F(FileDialogTest, AHandlerRunsOnTheFrameWithThePathsAndMayAskForTheNextDialog) {
     Paths got;
     bool second_started = false;
-    ASSERT_TRUE(app.show_file_dialog(pickers::merge_data_files_request(), std::nullopt, [&](App& a, Paths paths) {
+    ASSERT_TRUE(show_file_dialog(app, pickers::merge_data_files_request(), std::nullopt, [&](App& a, Paths paths) {
         got = paths;
-        second_started = a.show_file_dialog(pickers::save_spreadsheet_request(), std::nullopt, [](App&, Paths) {});
+        second_started = show_file_dialog(a, pickers::save_spreadsheet_request(), std::nullopt, [](App&, Paths) {});
     }));
-    EXPECT_FALSE(app.show_file_dialog(pickers::pin_folder_request(), std::nullopt, [](App&, Paths) { FAIL(); }));
+    EXPECT_FALSE(show_file_dialog(app, pickers::pin_folder_request(), std::nullopt, [](App&, Paths) { FAIL(); }));
     EXPECT_EQ(app.toast, "Another file dialog is still open. Finish with it first.");
 
     close_dialog(1, Paths{"/a.fdf", "/b.fdf"});
@@ -46,18 +48,18 @@ TEST_F(FileDialogTest, AHandlerRunsOnTheFrameWithThePathsAndMayAskForTheNextDial
     EXPECT_EQ(backend->calls()[1].kind, pickers::DialogKind::SaveFile);
     backend->cancel();
     ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
     EXPECT_FALSE(app.picker_results.dialog_open->load());
 }
 
 TEST_F(FileDialogTest, CancelIsSilentAndAFailureSaysSo) {
     app.show_toast("earlier");
-    ASSERT_TRUE(app.show_file_dialog(pickers::attach_file_request(), std::nullopt, [](App&, Paths) { FAIL(); }));
+    ASSERT_TRUE(show_file_dialog(app, pickers::attach_file_request(), std::nullopt, [](App&, Paths) { FAIL(); }));
     close_dialog(1, Paths{});
     EXPECT_EQ(app.toast, "earlier");
     EXPECT_FALSE(app.picker_results.dialog_open->load());
 
-    ASSERT_TRUE(app.show_file_dialog(pickers::attach_file_request(), std::nullopt, [](App&, Paths) { FAIL(); }));
+    ASSERT_TRUE(show_file_dialog(app, pickers::attach_file_request(), std::nullopt, [](App&, Paths) { FAIL(); }));
     close_dialog(2, std::unexpected(pickers::DialogFailure{"zenity ended with status 255"}));
     EXPECT_EQ(app.toast, "Couldn't show the file picker. Please try again.");
     EXPECT_FALSE(app.picker_results.dialog_open->load());
@@ -65,30 +67,30 @@ TEST_F(FileDialogTest, CancelIsSilentAndAFailureSaysSo) {
 
 TEST_F(FileDialogTest, AnAnswerForADocumentThatChangedIsDropped) {
     // Document 7 is not open and no tab is active: the answer can't apply to it.
-    ASSERT_TRUE(app.show_file_dialog(pickers::place_image_request(), engine::DocId{7}, [](App&, Paths) { FAIL(); }));
+    ASSERT_TRUE(show_file_dialog(app, pickers::place_image_request(), engine::DocId{7}, [](App&, Paths) { FAIL(); }));
     close_dialog(1, Paths{"/img.png"});
     EXPECT_EQ(app.toast, "The document changed while you were choosing a file, so nothing was changed.");
 }
 
 TEST_F(FileDialogTest, AHandlerThatThrowsLeavesTheAppUsable) {
-    ASSERT_TRUE(app.show_file_dialog(pickers::attach_file_request(), std::nullopt,
+    ASSERT_TRUE(show_file_dialog(app, pickers::attach_file_request(), std::nullopt,
                                      [](App&, Paths) { throw std::runtime_error("boom"); }));
     close_dialog(1, Paths{"/x"});
     EXPECT_EQ(app.toast, "That didn't work: an internal error stopped it (boom).");
-    ASSERT_TRUE(app.show_file_dialog(pickers::attach_file_request(), std::nullopt, [](App&, Paths) { throw 42; }));
+    ASSERT_TRUE(show_file_dialog(app, pickers::attach_file_request(), std::nullopt, [](App&, Paths) { throw 42; }));
     close_dialog(2, Paths{"/x"});
     EXPECT_EQ(app.toast, "That didn't work: an internal error stopped it (unknown error).");
 }
 
 TEST_F(FileDialogTest, AThreadThatCantStartIsReported) {
     app.file_dialogs.start_thread = [](std::string, std::function<void()>) { return false; };
-    EXPECT_FALSE(app.show_file_dialog(pickers::attach_file_request(), std::nullopt, [](App&, Paths) {}));
+    EXPECT_FALSE(show_file_dialog(app, pickers::attach_file_request(), std::nullopt, [](App&, Paths) {}));
     EXPECT_EQ(app.toast, "Couldn't show the file picker. Please try again.");
     EXPECT_FALSE(app.picker_results.dialog_open->load());
 }
 
 TEST_F(FileDialogTest, TheOpenDialogOpensEachChosenFileInOrder) {
-    app.show_open_dialog();
+    show_open_dialog(app);
     ASSERT_TRUE(backend->wait_for_calls(1));
     EXPECT_EQ(backend->calls()[0].description, pickers::open_documents_request().description);
     close_dialog(1, Paths{"/b.pdf", "/a.pdf"});
@@ -137,7 +139,7 @@ TEST_F(FileDialogTest, MergingDataFilesReadsMergesAsksWhereAndWrites) {
     };
     std::size_t calls = 0;
     for (const Case& c : cases) {
-        app.pick_data_files_to_merge();
+        pick_data_files_to_merge(app);
         close_dialog(++calls, c.chosen);
         finish_all_jobs(app);
         ASSERT_TRUE(backend->wait_for_calls(++calls)) << app.toast.value_or("");
@@ -162,18 +164,18 @@ TEST_F(FileDialogTest, MergingDataFilesReadsMergesAsksWhereAndWrites) {
 TEST_F(FileDialogTest, MergingStopsAtTheFirstUnreadableFileAndCancelsChangeNothing) {
     const fs::path a = write("a.fdf", fdf_of("Name", "Ann")), c = write("c.fdf", fdf_of("Name", "Cy"));
     fs::create_directories(dir / "b.fdf");  // a folder where a file was expected
-    app.pick_data_files_to_merge();
+    pick_data_files_to_merge(app);
     close_dialog(1, Paths{a, dir / "b.fdf", c});
     finish_all_jobs(app);
     EXPECT_EQ(app.toast, "Couldn't read b.fdf: not a regular file") << "the merge names the file";
     EXPECT_FALSE(app.picker_results.dialog_open->load()) << "no save dialog opened";
 
     app.show_toast("before");
-    app.pick_data_files_to_merge();
+    pick_data_files_to_merge(app);
     close_dialog(2, Paths{});
     finish_all_jobs(app);
     EXPECT_FALSE(backend->wait_for_calls(3, std::chrono::milliseconds(50)));
-    app.pick_data_files_to_merge();
+    pick_data_files_to_merge(app);
     close_dialog(3, Paths{a});
     finish_all_jobs(app);
     close_dialog(4, Paths{});  // the save dialog cancelled
@@ -183,7 +185,7 @@ TEST_F(FileDialogTest, MergingStopsAtTheFirstUnreadableFileAndCancelsChangeNothi
 
 TEST_F(FileDialogTest, ASpreadsheetThatCantBeWrittenKeepsTheOldFile) {
     const fs::path a = write("a.fdf", fdf_of("Name", "Ann"));
-    app.pick_data_files_to_merge();
+    pick_data_files_to_merge(app);
     close_dialog(1, Paths{a});
     finish_all_jobs(app);
     const fs::path target = dir / "missing" / "report.csv";
@@ -194,7 +196,7 @@ TEST_F(FileDialogTest, ASpreadsheetThatCantBeWrittenKeepsTheOldFile) {
 
 TEST_F(FileDialogTest, AFileTheMergeCantReadIsNamedAndNoSaveDialogOpens) {
     const fs::path a = write("a.fdf", fdf_of("Name", "Ann")), b = write("b.xfdf", "<not data");
-    app.pick_data_files_to_merge();
+    pick_data_files_to_merge(app);
     close_dialog(1, Paths{a, b});
     finish_all_jobs(app);
     EXPECT_TRUE(app.toast.value_or("").starts_with("b.xfdf: ")) << app.toast.value_or("");
@@ -210,9 +212,9 @@ TEST_F(FileDialogTest, TheScriptedDialogOpensXyguide) {
                           << "{\"fail\": \"why\"}\n";
     app.file_dialogs = pickers::file_dialogs_from_setting("script:" + script.string());
     for (int round = 0; round < 3; ++round) {
-        app.show_open_dialog();
+        show_open_dialog(app);
         ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
-        app.take_picker_results();
+        take_picker_results(app);
     }
     EXPECT_EQ(testing::requested_paths(app), std::vector<std::string>{xyguide.string()});
     EXPECT_EQ(app.toast, "Couldn't show the file picker. Please try again.") << "the third answer fails";

@@ -12,6 +12,8 @@
 #include "app_fixture.hpp"
 #include "zantorel/gui/app/documents/creating.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::app {
@@ -69,7 +71,7 @@ TEST_F(FrameFixture, TheSixKindsOfOpenAnswer) {
     frame();
     EXPECT_EQ(app.password_prompt->name, "c.pdf");
     app.password_prompt.reset();
-    app.show_next_password_prompt();
+    show_next_password_prompt(app);
     EXPECT_EQ(app.password_prompt->name, "d.pdf");
     app.password_prompt.reset();
     pending("c.pdf", 4).send(OpenAnswer{4, OpenedAnswer{OpenFailure{OpenFailure::Kind::PasswordIncorrect, ""}, {}, {}, {}}});
@@ -156,7 +158,7 @@ TEST_F(FrameFixture, DroppedFiles) {
     // Closing the document in the frame of the drop drops the insertion.
     h.queue(FileDroppedEvent{"/img/scan.png"});
     frame();
-    app.close_tab(0);
+    close_tab(app, 0);
     frame();
     EXPECT_FALSE(app.pending_insertion);
     EXPECT_EQ(app.toast, "The document changed while you were choosing a file, so nothing was changed.");

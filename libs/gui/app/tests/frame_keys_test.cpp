@@ -13,6 +13,7 @@
 #include "zantorel/gui/commands/availability.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
@@ -214,7 +215,7 @@ TEST_F(Frames, OneTitlePerChange) {
     frame();
     frame();
     EXPECT_EQ(titles(), std::vector<std::string>{"Annual report \u2014 PDF Ostrel \u2013 from Varnell"});
-    app.close_tab(0);
+    close_tab(app, 0);
     frame();
     EXPECT_EQ(titles(), std::vector<std::string>{"PDF Ostrel \u2013 from Varnell"});
     app.combine.open = app.combine.active = true;
@@ -303,26 +304,26 @@ TEST_F(Frames, MovingAndClosingTabs) {
     app.move_tab(1, 3);
     EXPECT_EQ(names(), "BCA");
     app.active_tab = 2;
-    app.close_tab(1);
+    close_tab(app, 1);
     EXPECT_EQ(names(), "BA");
     EXPECT_EQ(app.active_tab, 1u);
-    app.close_tab(1);
+    close_tab(app, 1);
     EXPECT_EQ(app.active_tab, 0u);
-    app.close_tab(5);
-    app.close_tab(0);
+    close_tab(app, 5);
+    close_tab(app, 0);
     EXPECT_FALSE(app.active_tab);
     EXPECT_EQ(app.closed_tab_paths, (std::vector<std::string>{"/docs/C", "/docs/A", "/docs/B"}));
     EXPECT_EQ(app.engine.documents().size(), 0u);
 
     for (int i = 0; i < 11; ++i) {
         testing::add_tab(app, "d", "/docs/d" + std::to_string(i));
-        app.close_tab(0);
+        close_tab(app, 0);
     }
     ASSERT_EQ(app.closed_tab_paths.size(), 10u);
     EXPECT_EQ(app.closed_tab_paths.front(), "/docs/d1");
     EXPECT_EQ(app.closed_tab_paths.back(), "/docs/d10");
     testing::add_tab(app, "never saved");
-    app.close_tab(0);
+    close_tab(app, 0);
     EXPECT_EQ(app.closed_tab_paths.back(), "/docs/d10");
 }
 

@@ -13,6 +13,7 @@
 #include "zantorel/gui/app/documents/optimize_state.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 
 namespace zantorel::gui::app {
@@ -140,7 +141,7 @@ TEST_F(Optimizing, RefusalsAndRunsThatEndWithoutTheirDocument) {
     open("photo.pdf", photo_pdf());
     reduce_file_size(app);
     app.toast.reset();
-    app.close_tab(*app.active_tab);
+    close_tab(app, *app.active_tab);
     finish_run();
     EXPECT_FALSE(app.toast) << "the result of a closed document is dropped without a message";
 

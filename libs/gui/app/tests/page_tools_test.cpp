@@ -10,6 +10,7 @@
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 #include "zantorel/gui/app/edits/pending_edits.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
 namespace zantorel::gui::app {
@@ -169,7 +170,7 @@ TEST_F(PageToolsTest, ExportThroughTheSaveDialog) {
     ASSERT_EQ(call.description.filters.size(), 1u);
     backend->answer_paths({dir / "out.csv"});
     ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
     EXPECT_TRUE(writing(app, "out.csv"));
     finish_all_jobs(app);
     EXPECT_EQ(app.toast, std::optional<std::string>("Saved measurements."));
@@ -181,7 +182,7 @@ TEST_F(PageToolsTest, ExportThroughTheSaveDialog) {
     ASSERT_TRUE(backend->wait_for_calls(2));
     backend->answer_paths({dir / "missing" / "out.csv"});
     ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
     finish_all_jobs(app);
     EXPECT_NE(app.toast.value_or("Saved measurements."), "Saved measurements.");
     EXPECT_FALSE(fs::exists(dir / "missing"));

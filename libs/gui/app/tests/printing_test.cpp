@@ -11,6 +11,7 @@
 #include "zantorel/gui/app/documents/printing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -40,7 +41,7 @@ protected:
         // A printer listing or driver reading still running reads the fake service,
         // which goes with the test: let them answer first.
         wait_until([&] {
-            app.take_printing_results();
+            take_printing_results(app);
             return !app.printing.discovery && !app.printing.driver_reading;
         });
         std::filesystem::remove_all(dir);
@@ -58,17 +59,17 @@ protected:
     // Takes the job threads' answers until every print job has answered.
     bool print_jobs_answered() {
         return wait_until([&] {
-            app.take_printing_results();
+            take_printing_results(app);
             return app.printing.jobs.empty();
         });
     }
 
     void open_with_printers() {
-        app.open_print_dialog();
+        open_print_dialog(app);
         ASSERT_EQ(app.dialog, settings::Dialog::Print);
         EXPECT_TRUE(app.printing.dialog.printers_loading);
         ASSERT_TRUE(wait_until([&] {
-            app.take_printing_results();
+            take_printing_results(app);
             return !app.printing.discovery;
         }));
     }
@@ -84,7 +85,7 @@ TEST_F(PrintingTest, FourPerSheetGoesToTheDefaultPrinterOnItsThread) {
     d.pages = printing::PagesChoice::Range;
     d.range_text = "1-7";
 
-    EXPECT_FALSE(app.print_active_document()) << "the dialog stays while the file is made";
+    EXPECT_FALSE(print_active_document(app)) << "the dialog stays while the file is made";
     EXPECT_TRUE(app.printing.preparing);
     finish_all_jobs(app);
     EXPECT_EQ(app.toast, "Sending to Office\u2026");
@@ -117,7 +118,7 @@ TEST_F(PrintingTest, PropertiesReadTheDriversSettingsAndTheJobCarriesTheChosenOn
     printing::PrintDialogState& d = dialog_for_range("1");
     const auto reading_answered = [&] {
         return wait_until([&] {
-            app.take_printing_results();
+            take_printing_results(app);
             return !app.printing.driver_reading;
         });
     };
@@ -158,11 +159,11 @@ TEST_F(PrintingTest, PropertiesReadTheDriversSettingsAndTheJobCarriesTheChosenOn
 
     const auto print_to = [&](const std::string& printer) {
         d.printer = printer;
-        app.print_active_document();
+        print_active_document(app);
         finish_all_jobs(app);
         EXPECT_TRUE(print_jobs_answered());
         EXPECT_EQ(app.toast, "Sent to " + printer + ": spooled 1 sheet(s)");
-        app.open_print_dialog();
+        open_print_dialog(app);
         d.printer = printer;
     };
     print_to("Laser");
@@ -178,14 +179,14 @@ TEST_F(PrintingTest, PropertiesReadTheDriversSettingsAndTheJobCarriesTheChosenOn
 
 TEST_F(PrintingTest, FaultsOfTheSettingsAndOfTheJobThread) {
     printing::PrintDialogState& d = dialog_for_range("9");
-    EXPECT_FALSE(app.print_active_document());
+    EXPECT_FALSE(print_active_document(app));
     EXPECT_EQ(app.toast, "page 9 is out of range (1\u20137)");
     EXPECT_FALSE(app.printing.preparing) << "no job starts";
     EXPECT_EQ(app.dialog, settings::Dialog::Print);
 
     d.range_text = "1";
     fake.print_error = tavrin::print::ServiceError{"The printer is out of paper", {}};
-    app.print_active_document();
+    print_active_document(app);
     finish_all_jobs(app);
     ASSERT_TRUE(print_jobs_answered());
     ASSERT_TRUE(app.toast);
@@ -197,7 +198,7 @@ TEST_F(PrintingTest, FaultsOfTheSettingsAndOfTheJobThread) {
 // labels are set it prints.
 TEST_F(PrintingTest, ARangeOfPageLabelsReadsTheLabelsOfTheDocumentAsItIsNow) {
     dialog_for_range("A-2");
-    EXPECT_FALSE(app.print_active_document());
+    EXPECT_FALSE(print_active_document(app));
     EXPECT_FALSE(app.printing.preparing) << "no page is labelled A-2 yet";
     engine::PageLabelRange labels;
     labels.first = 0;
@@ -206,7 +207,7 @@ TEST_F(PrintingTest, ARangeOfPageLabelsReadsTheLabelsOfTheDocumentAsItIsNow) {
     labels.prefix = "A-";
     ASSERT_TRUE(apply_edit(app, engine::edits::SetPageLabels{labels}));
     finish_all_jobs(app);
-    EXPECT_FALSE(app.print_active_document());
+    EXPECT_FALSE(print_active_document(app));
     EXPECT_TRUE(app.printing.preparing) << (app.toast ? *app.toast : std::string());
     finish_all_jobs(app);
     ASSERT_TRUE(print_jobs_answered());
@@ -224,10 +225,10 @@ TEST_F(PrintingTest, SaveAsPdfOffersTheNameAndWritesTheFile) {
     std::ofstream(script) << "{\"paths\": [\"" << target.string() << "\"]}\n";
     app.file_dialogs = pickers::file_dialogs_from_setting("script:" + script.string());
 
-    app.print_active_document();
+    print_active_document(app);
     finish_all_jobs(app);
     ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
     finish_all_jobs(app);
     EXPECT_EQ(app.toast, "Saved the print-ready PDF to " + target.string());
     EXPECT_FALSE(app.dialog);

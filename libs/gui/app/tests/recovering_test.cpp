@@ -14,6 +14,7 @@
 #include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/app/frame/frame.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(Recovering, SnapshotGoesOnCloseRevertAndCleanQuit) {
     ASSERT_EQ(files().size(), 6u);
     const std::string key_c = app.recovery.keys.at(c);
 
-    app.close_tab(0);  // a
+    close_tab(app, 0);  // a
     EXPECT_EQ(files().size(), 4u);
     app.active_tab = 0;  // b
     revert_to_saved(app);
@@ -142,18 +143,18 @@ TEST_F(Recovering, AnEndAskedByTheSystemKeepsTheSnapshotAndAsksNothing) {
     };
     // The user closed the window first: the save card waits.
     h.facts.close_requested = true;
-    h.frame([&](Context& ctx) { app.handle_close_request(ctx); });
+    h.frame([&](Context& ctx) { handle_close_request(app, ctx); });
     ASSERT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
     h.ui().take_window_commands();
 
     app.recovery.writing = true;  // an autosave still being written holds the end back
     h.facts.end_requested = true;
-    h.frame([&](Context& ctx) { app.handle_close_request(ctx); });
+    h.frame([&](Context& ctx) { handle_close_request(app, ctx); });
     EXPECT_TRUE(sent(WindowCommandKind::CancelClose));
     EXPECT_FALSE(app.quit_confirmed);
     app.recovery.writing = false;
     h.facts.close_requested = false;
-    h.frame([&](Context& ctx) { app.handle_close_request(ctx); });
+    h.frame([&](Context& ctx) { handle_close_request(app, ctx); });
     EXPECT_TRUE(sent(WindowCommandKind::Close));
     EXPECT_TRUE(app.quit_confirmed);
     EXPECT_FALSE(app.awaiting_save_prompt);

@@ -8,6 +8,8 @@
 
 #include "app_fixture.hpp"
 #include "zantorel/gui/app/hosts/signature_creator.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
@@ -110,7 +112,7 @@ TEST_F(CreatorFiles, AnswersGoToTheCreatorThatAskedOnly) {
     app.drawn_dialogs.set(static_cast<std::size_t>(Dialog::Signature));
     open_signature_creator(app, "sign.fill.signature", false);
     app.signature_creator->draft.show_tab(fill_sign::CreatorTab::Scan);
-    app.update_dialog_generation();
+    update_dialog_generation(app);
 
     // A dropped photo is read on a job and framed; its first final scan starts.
     app.show_toast("old news");
@@ -152,7 +154,7 @@ TEST_F(CreatorFiles, BrowseAsksForAnImageOrAPhotoByTheTabShown) {
     } rows[] = {{fill_sign::CreatorTab::Image, "Image"}, {fill_sign::CreatorTab::Scan, "Photo"}};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         app.signature_creator->draft.show_tab(rows[i].tab);
-        app.update_dialog_generation();
+        update_dialog_generation(app);
         pick_signature_image(app);
         ASSERT_TRUE(backend->wait_for_calls(i + 1));
         const pickers::DialogDescription asked = backend->calls()[i].description;
@@ -161,7 +163,7 @@ TEST_F(CreatorFiles, BrowseAsksForAnImageOrAPhotoByTheTabShown) {
         EXPECT_EQ(asked.filters[0].extensions, (std::vector<std::string>{"png", "jpg", "jpeg"}));
         backend->answer_paths({paper});
         ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
-        app.take_picker_results();
+        take_picker_results(app);
         ASSERT_TRUE(gui::testing::wait_until([&] {
             take_signature_creator_reads(app);
             const fill_sign::FillSignDraft& draft = app.signature_creator->draft;

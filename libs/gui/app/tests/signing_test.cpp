@@ -9,6 +9,7 @@
 #include "zantorel/engine/export.hpp"
 #include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/hosts/signing.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/sign/digital_ids.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
@@ -142,7 +143,7 @@ TEST_F(SigningTest, SigningUnlocksAsksForTheCopyAndGoesOnFromTheSignedFile) {
     const fs::path out = dir / "report_signed.pdf";
     backend->answer_paths({out});
     ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
     finish_all_jobs(app);
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(app.toast, "Signed and saved to " + out.string());
@@ -172,7 +173,7 @@ TEST_F(SigningTest, AChosenPictureIsReadOffTheFrameForTheSameDialog) {
         ASSERT_TRUE(backend->wait_for_calls(call));
         backend->answer_paths({path});
         ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
-        app.take_picker_results();
+        take_picker_results(app);
     };
 
     pick(broken, 1);
@@ -197,7 +198,7 @@ TEST_F(SigningTest, AChosenPictureIsReadOffTheFrameForTheSameDialog) {
     ASSERT_TRUE(backend->wait_for_calls(3));
     backend->answer_paths({picture});
     ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
-    app.take_picker_results();
+    take_picker_results(app);
     ASSERT_TRUE(app.signing->work.running());
     app.dialog_generation += 1;
     finish_work();

@@ -430,7 +430,7 @@ TEST_F(Operations, ArtworkPickedForADialogThatChangedIsDropped) {
         {"closed and opened again",
          [&] {
              app.dialog.reset();
-             app.update_dialog_generation();
+             update_dialog_generation(app);
              opened(Dialog::Marks, settings::MarksKind::Watermark);
          }},
     };
@@ -439,7 +439,7 @@ TEST_F(Operations, ArtworkPickedForADialogThatChangedIsDropped) {
         SCOPED_TRACE(name);
         app.marks_dialog.file.reset();
         DialogRequests r = opened(Dialog::Marks, settings::MarksKind::Watermark);
-        app.update_dialog_generation();
+        update_dialog_generation(app);
         r.browse_mark_file = true;
         carry_out_dialog_requests(app, std::move(r), real);
         change();

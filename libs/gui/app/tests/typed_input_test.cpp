@@ -7,6 +7,7 @@
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/edits/paragraph_session.hpp"
 
 namespace zantorel::gui::app {
@@ -305,7 +306,7 @@ TEST_F(EditsTest, RevertAndCloseDropTheTyping) {
     EXPECT_FALSE(app.typed_input[id].field_editor);
     EXPECT_FALSE(app.typed_input[id].queued_edit);
     EXPECT_TRUE(app.typed_input[id].fill_sign_text);
-    app.close_tab(0);
+    close_tab(app, 0);
     EXPECT_FALSE(app.typed_input.contains(id));
 }
 

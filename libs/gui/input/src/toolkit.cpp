@@ -450,4 +450,6 @@ int resize_string_callback(ImGuiInputTextCallbackData* data) {
 
 float framebuffer_scale() { return ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f; }
 
+void copy_to_clipboard(const std::string& text) { ImGui::SetClipboardText(text.c_str()); }
+
 }  // namespace zantorel::gui

@@ -4,6 +4,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
@@ -99,7 +100,7 @@ void start_selected_action(App& app) {
     const std::vector<engine::Action> list = acts::combined_actions(app.actions);
     const engine::Action* action = acts::find_action(list, *wizard.selected_action);
     if (!action) return;
-    app.show_file_dialog(pickers::batch_input_files_request(action->name), std::nullopt,
+    show_file_dialog(app, pickers::batch_input_files_request(action->name), std::nullopt,
                          [action = *action](App& a, std::vector<std::filesystem::path> paths) {
                              on_action_files_chosen(a, action, std::move(paths));
                          });
@@ -119,7 +120,7 @@ void choose_results_folder(App& app, engine::Action action, std::vector<acts::Ac
         app.show_toast(acts::kAlreadyRunning);
         return;
     }
-    app.show_file_dialog(pickers::batch_results_folder_request(), std::nullopt,
+    show_file_dialog(app, pickers::batch_results_folder_request(), std::nullopt,
                          [action = std::move(action), files = std::move(files)](
                              App& a, std::vector<std::filesystem::path> folders) mutable {
                              if (folders.empty()) return;

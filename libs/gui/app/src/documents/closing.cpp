@@ -32,7 +32,7 @@ void continue_after_close(app::App& app, Context& ctx, PendingAction action) {
 }
 
 void close_document_tab(app::App& app, engine::DocId id) {
-    if (const auto index = tab_of(app, id)) app.close_tab(*index);
+    if (const auto index = tab_of(app, id)) close_tab(app, *index);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ void close_document_tab(app::App& app, engine::DocId id) {
 void request_close_tab(app::App& app, std::size_t index) {
     if (index >= app.tabs.size()) return;
     if (!tab_has_unsaved_changes(app, index)) {
-        app.close_tab(index);
+        close_tab(app, index);
         return;
     }
     app.awaiting_save_prompt = PendingAction::CloseTab;
@@ -86,7 +86,7 @@ void resume_pending_action(app::App& app, Context& ctx, SaveChoice choice) {
             });
             return;
         case SaveChoice::DontSave:
-            app.close_tab(*index);
+            close_tab(app, *index);
             continue_after_close(app, ctx, action);
             return;
     }
@@ -95,7 +95,7 @@ void resume_pending_action(app::App& app, Context& ctx, SaveChoice choice) {
 void close_all_tabs(app::App& app) {
     // From the end, so that the tabs not visited yet keep their places.
     for (std::size_t i = app.tabs.size(); i-- > 0;)
-        if (!tab_has_unsaved_changes(app, i)) app.close_tab(i);
+        if (!tab_has_unsaved_changes(app, i)) close_tab(app, i);
     if (first_unsaved_tab(app)) app.awaiting_save_prompt = PendingAction::CloseAll;
 }
 
@@ -120,6 +120,30 @@ void install_pending_update(app::App& app, Context& ctx) {
     WindowCommand close;
     close.kind = WindowCommandKind::Close;
     ctx.send_window_command(std::move(close));
+}
+
+void close_tab(App& app, std::size_t index) {
+    if (index >= app.tabs.size()) return;
+    const DocId id = app.tabs[index].doc_id;
+    app.tabs.erase(app.tabs.begin() + static_cast<std::ptrdiff_t>(index));
+    app.typed_input.erase(id);
+    app.field_commits.erase(id);
+    app.page_tools.erase(id);
+    app.changed_on_disk.erase(id);
+    discard_recovery_snapshot(app, id);
+    if (const engine::OpenDocument* doc = app.engine.document(id); doc && doc->path()) {
+        if (app.closed_tab_paths.size() == kClosedTabLimit) app.closed_tab_paths.erase(app.closed_tab_paths.begin());
+        app.closed_tab_paths.push_back(*doc->path());
+    }
+    app.engine.remove_document(id);
+    const std::size_t n = app.tabs.size();
+    if (n == 0 || !app.active_tab) {
+        app.active_tab.reset();
+    } else if (*app.active_tab > index) {
+        app.active_tab = *app.active_tab - 1;
+    } else if (*app.active_tab >= n) {
+        app.active_tab = n - 1;
+    }
 }
 
 }  // namespace zantorel::gui::app

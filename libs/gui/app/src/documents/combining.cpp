@@ -13,6 +13,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/combine/inputs.hpp"
 #include "zantorel/gui/combine/password_copy.hpp"
 #include "zantorel/gui/commands/routines.hpp"
@@ -263,7 +264,7 @@ void add_folder_files(App& app, std::filesystem::path folder, bool with_subfolde
 
 void choose_combine_folder(App& app, bool with_subfolders) {
     const std::string_view title = with_subfolders ? "Add folder and subfolders" : "Add folder";
-    app.show_file_dialog(pickers::files_folder_request(std::string(i18n::tr(title))), std::nullopt,
+    show_file_dialog(app, pickers::files_folder_request(std::string(i18n::tr(title))), std::nullopt,
                          [with_subfolders](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) add_folder_files(a, paths.front(), with_subfolders);
                          });

@@ -52,20 +52,20 @@ CreateImagesAnswer create_images_dialog(Context& ctx, const CreateImagesState& s
 }
 
 // The tool dialog's window, centred; closing it by its title bar cancels.
-void App::draw_images_dialog(Context& ctx) {
-    if (dialog != settings::Dialog::CreateImages) return;
+void draw_images_dialog(App& app, Context& ctx) {
+    if (app.dialog != settings::Dialog::CreateImages) return;
     const Rect screen = ctx.input().screen_rect;
     ImGui::SetNextWindowPos(ImVec2((screen.min.x + screen.max.x) / 2, (screen.min.y + screen.max.y) / 2),
                             ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     bool open = true;
     const std::string title = i18n::tr_string("Create PDF from images") + "###create_images";
-    CreateImagesAnswer answer{create_images.mode, create_images.dpi, false, false};
+    CreateImagesAnswer answer{app.create_images.mode, app.create_images.dpi, false, false};
     if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings))
-        answer = create_images_dialog(ctx, create_images);
+        answer = create_images_dialog(ctx, app.create_images);
     ImGui::End();
     if (!open) answer.close = true;
-    apply_images_answer(*this, answer);
+    apply_images_answer(app, answer);
 }
 
 }  // namespace zantorel::gui::app

@@ -11,6 +11,7 @@
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/channels.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
@@ -110,7 +111,7 @@ std::optional<std::string> open_images_dialog(App& app, const std::vector<std::s
 }
 
 void choose_images_for_pdf(App& app) {
-    app.show_file_dialog(pickers::images_for_document_request(), std::nullopt,
+    show_file_dialog(app, pickers::images_for_document_request(), std::nullopt,
                          [](App& app, std::vector<std::filesystem::path> paths) {
                              std::vector<NamedFile> images;
                              for (const std::filesystem::path& path : paths) {
@@ -459,7 +460,7 @@ void create_pdf_per_file(App& app, const std::vector<std::filesystem::path>& inp
 
 void choose_folder_for_separate_pdfs(App& app, std::vector<std::filesystem::path> inputs) {
     if (inputs.empty()) return;
-    app.show_file_dialog(pickers::export_folder_request(), std::nullopt,
+    show_file_dialog(app, pickers::export_folder_request(), std::nullopt,
                          [inputs = std::move(inputs)](App& a, std::vector<std::filesystem::path> folders) {
                              if (!folders.empty()) create_pdf_per_file(a, inputs, folders.front());
                          });

@@ -4,6 +4,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/jobs/data_jobs.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/pickers/data_requests.hpp"
 
 namespace zantorel::gui::app {
@@ -50,7 +51,7 @@ void ask_where_to_export(App& app, bool include_comments, bool include_fields) {
         kind = doc->summary().xfa_kind == engine::XfaKind::None ? pickers::DataExportKind::Fields
                                                                 : pickers::DataExportKind::XfaFields;
     const xfdf::ExportSwitches switches{include_comments, include_fields};
-    app.show_file_dialog(pickers::data_export_request(doc->name(), kind), std::nullopt,
+    show_file_dialog(app, pickers::data_export_request(doc->name(), kind), std::nullopt,
                          [id = *id, switches](App& a, std::vector<std::filesystem::path> paths) {
                              // Unguarded: the document as it is now is exported, and one closed
                              // meanwhile is reported by the engine.
@@ -103,7 +104,7 @@ void export_form_data(App& app, bool include_comments, bool include_fields) {
 // an active tab it goes to whatever is active then.
 void import_data(App& app) {
     const std::optional<engine::DocId> id = app.active_document();
-    app.show_file_dialog(pickers::data_import_request(), id,
+    show_file_dialog(app, pickers::data_import_request(), id,
                          [id](App& a, std::vector<std::filesystem::path> paths) {
                              const std::optional<std::uint64_t> revision = id ? a.document_revision(*id) : std::nullopt;
                              engine::JobOrder order = data_file_reading_job(id.value_or(engine::DocId{}),

@@ -7,6 +7,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/export.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/app/jobs/page_export.hpp"
@@ -36,7 +37,7 @@ bool continue_image_export(App& app, settings::ExportKind mode) {
     if (request.pages.empty()) return false;
     const std::uint64_t total = request.pages.size();
     auto job = std::make_shared<std::unique_ptr<ExportJob>>(make_page_export_job(std::move(request)));
-    return app.show_file_dialog(pickers::export_folder_request(), std::nullopt,
+    return show_file_dialog(app, pickers::export_folder_request(), std::nullopt,
                                 [job, total](App& a, std::vector<std::filesystem::path> paths) {
                                     if (paths.empty() || !*job) return;
                                     start_export(a, paths.front(), std::move(*job), total);
@@ -83,7 +84,7 @@ bool continue_office_export(App& app, engine::ExportFormat format) {
     const engine::OpenDocument* doc = app.engine.document(*id);
     if (!doc) return false;
     const engine::DocId doc_id = *id;
-    return app.show_file_dialog(pickers::office_export_request(doc->name(), engine::export_extension(format)), std::nullopt,
+    return show_file_dialog(app, pickers::office_export_request(doc->name(), engine::export_extension(format)), std::nullopt,
                                 [doc_id, format](App& a, std::vector<std::filesystem::path> paths) {
                                     if (!paths.empty()) start_office_job(a, doc_id, format, paths.front());
                                 });

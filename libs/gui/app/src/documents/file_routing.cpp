@@ -8,6 +8,7 @@
 #include "zantorel/gui/app/documents/new_documents.hpp"
 #include "zantorel/gui/app/jobs/redaction_work.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/ocr/runs.hpp"
 
@@ -48,7 +49,7 @@ void pick_for_purpose(app::App& app, PickPurpose purpose, std::uint64_t value,
                       std::optional<std::uint64_t> insert_before) {
     std::optional<engine::DocId> target;
     if (purpose_binds_document(purpose)) target = app.active_document();
-    app.show_file_dialog(pickers::purpose_request(purpose), target,
+    show_file_dialog(app, pickers::purpose_request(purpose), target,
                          [purpose, value, insert_before](app::App& a, std::vector<std::filesystem::path> paths) {
                              handle_picked_files(a, purpose, value, paths, insert_before);
                          });

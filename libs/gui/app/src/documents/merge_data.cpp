@@ -6,6 +6,8 @@
 #include "zantorel/gui/app/jobs/file_writes.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
+#include "zantorel/gui/app/documents/data_exchange.hpp"
 
 namespace zantorel::gui::app {
 
@@ -42,7 +44,7 @@ void take_merged(App& app, const std::shared_ptr<std::string>& merged, engine::J
         app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", file.name}, {"e", *file.unreadable}});
         return;
     }
-    app.show_file_dialog(pickers::save_spreadsheet_request(), std::nullopt,
+    show_file_dialog(app, pickers::save_spreadsheet_request(), std::nullopt,
                          [csv = std::move(*merged), count = read->files.size()](App& a,
                                                                                 std::vector<std::filesystem::path> paths) {
                              write_spreadsheet(a, paths.front(), csv, count);
@@ -51,17 +53,17 @@ void take_merged(App& app, const std::shared_ptr<std::string>& merged, engine::J
 
 }  // namespace
 
-void App::pick_data_files_to_merge() {
-    show_file_dialog(pickers::merge_data_files_request(), std::nullopt,
-                     [](App& app, std::vector<std::filesystem::path> paths) { app.merge_data_files(std::move(paths)); });
+void pick_data_files_to_merge(App& app) {
+    show_file_dialog(app, pickers::merge_data_files_request(), std::nullopt,
+                     [](App& app, std::vector<std::filesystem::path> paths) { merge_data_files(app, std::move(paths)); });
 }
 
-void App::merge_data_files(std::vector<std::filesystem::path> paths) {
+void merge_data_files(App& app, std::vector<std::filesystem::path> paths) {
     if (paths.empty()) return;
     auto merged = std::make_shared<std::string>();
-    auto started = start_job(*this, data_merge_job(std::move(paths), merged),
+    auto started = start_job(app, data_merge_job(std::move(paths), merged),
                              [merged](App& app, engine::JobResult result) { take_merged(app, merged, std::move(result)); });
-    if (!started) show_error(*this, started.error());
+    if (!started) show_error(app, started.error());
 }
 
 }  // namespace zantorel::gui::app

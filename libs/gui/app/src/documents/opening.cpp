@@ -184,7 +184,7 @@ std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name,
     if (auto worker = worker_of(app)) worker->set_open_context(app.engine.open_context());
     if (app.context) app.open_worker->set_context(app.context->repainter());
     const std::uint64_t ticket = app.next_request_id;
-    auto queued = app.submit_open(std::move(name), std::move(source), std::move(password), std::move(command),
+    auto queued = submit_open(app, std::move(name), std::move(source), std::move(password), std::move(command),
                                   std::move(destination), activate);
     if (!queued) return std::unexpected(queued.error());
     return ticket;
@@ -488,8 +488,7 @@ std::expected<void, std::string> take_opened_bytes(App& app, const std::string& 
         if (kind != K::PasswordRequired && kind != K::PasswordIncorrect) return std::unexpected(opened.error().message());
         std::optional<std::string> message;
         if (kind == K::PasswordIncorrect) message = std::string(kWrongPassword);
-        app.raise_password_prompt(
-            PasswordPrompt{name, OpenSource{path, bytes}, std::move(command), message, std::move(destination), activate});
+        raise_password_prompt(app, PasswordPrompt{name, OpenSource{path, bytes}, std::move(command), message, std::move(destination), activate});
         return {};
     }
     auto tab = add_document_tab(app, std::move(*opened), activate, std::move(initial_view));
@@ -524,7 +523,7 @@ void submit_password(App& app, std::optional<std::string> answer) {
     if (!app.password_prompt) return;
     PasswordPrompt prompt = std::move(*app.password_prompt);
     app.password_prompt.reset();
-    app.show_next_password_prompt();
+    show_next_password_prompt(app);
     if (!answer) {
         if (prompt.recovery_key) restore_after_password(app, *prompt.recovery_key, std::nullopt);
         return;
@@ -647,5 +646,33 @@ void apply_linked_destination(App& app, const engine::LinkDestination& destinati
     tab.go_to_destination(static_cast<std::size_t>(page.page), page.view, pages);
 }
 
+
+std::expected<void, std::string> submit_open(App& app, std::string name, OpenSource source,
+                                             std::optional<std::string> password, std::optional<std::string> command,
+                                             engine::LinkDestination destination, bool activate) {
+    if (!app.open_worker) return std::unexpected(std::string("the document-open worker is not available yet"));
+    // A refused request's number is used again by the next one.
+    const std::uint64_t id = app.next_request_id;
+    auto reply = app.open_worker->submit(id, name, source, password);
+    if (!reply) return std::unexpected(reply.error());
+    ++app.next_request_id;
+    app.pending_opens.push_back(PendingOpen{std::move(name), std::move(source), std::move(password), std::move(command), id,
+                                            std::move(*reply), std::move(destination), activate});
+    return {};
+}
+
+void raise_password_prompt(App& app, PasswordPrompt prompt) {
+    if (app.password_prompt) {
+        app.waiting_password_prompts.push_back(std::move(prompt));
+        return;
+    }
+    app.password_prompt = std::move(prompt);
+}
+
+void show_next_password_prompt(App& app) {
+    if (app.password_prompt || app.waiting_password_prompts.empty()) return;
+    app.password_prompt = std::move(app.waiting_password_prompts.front());
+    app.waiting_password_prompts.erase(app.waiting_password_prompts.begin());
+}
 
 }  // namespace zantorel::gui::app

@@ -9,6 +9,7 @@
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/jobs/file_writes.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
@@ -185,7 +186,7 @@ void finish_optimize(App& app, engine::DocId document, bool details, opt::Optimi
                            {{"size", format_byte_size(before)}});
         return;
     }
-    app.show_file_dialog(std::move(request), std::nullopt, [copy](App& a, std::vector<std::filesystem::path> paths) {
+    show_file_dialog(app, std::move(request), std::nullopt, [copy](App& a, std::vector<std::filesystem::path> paths) {
         if (!paths.empty()) write_optimized_copy(a, paths.front(), copy);
     });
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/printing.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
@@ -161,23 +162,23 @@ void open_printer_properties(App& app) {
     if (printer && !printing::is_browser(printer)) read_driver_settings(app, *printer);
 }
 
-void App::open_print_dialog() {
-    canvas::DocumentTab* tab = active_print_tab(*this);
+void open_print_dialog(App& app) {
+    canvas::DocumentTab* tab = active_print_tab(app);
     if (!tab) return;
     std::vector<PrinterInfo> list;
     bool loading = false;
-    if (printing.listing && (printing.discovery || start_discovery(*this))) {
-        list = printing.dialog.printers;
+    if (app.printing.listing && (app.printing.discovery || start_discovery(app))) {
+        list = app.printing.dialog.printers;
         loading = true;
     } else {
         // Without a listing service (or a thread for it) the printers are listed at once.
-        list = printing.listing ? (*printing.listing)() : printing::list_printer_infos(service_of(*this));
+        list = app.printing.listing ? (*app.printing.listing)() : printing::list_printer_infos(service_of(app));
     }
     printing::OpeningContext opening{{tab->selected_pages.begin(), tab->selected_pages.end()},
-                                     static_cast<std::uint64_t>(tab->current_page), units};
-    printing::refresh_for_opening(printing.dialog, std::move(list), loading, opening);
-    dialog = settings::Dialog::Print;
-    dialog_state = {};
+                                     static_cast<std::uint64_t>(tab->current_page), app.units};
+    printing::refresh_for_opening(app.printing.dialog, std::move(list), loading, opening);
+    app.dialog = settings::Dialog::Print;
+    app.dialog_state = {};
 }
 
 namespace {
@@ -215,7 +216,7 @@ void print_document(App& app, engine::DocId id) {
         if (parts.empty()) return;
         base::SharedBytes bytes = std::move(parts.front().bytes);
         const bool handed_on = printer ? send_print_job(a, *printer, std::move(bytes), settings)
-                                       : a.save_print_ready_pdf(name, std::move(bytes));
+                                       : save_print_ready_pdf(a, name, std::move(bytes));
         if (handed_on) close_print_dialog(a);
     });
     if (!started) {
@@ -226,11 +227,11 @@ void print_document(App& app, engine::DocId id) {
 
 }  // namespace
 
-bool App::print_active_document() {
-    if (printing.preparing) return false;
-    canvas::DocumentTab* tab = active_print_tab(*this);
+bool print_active_document(App& app) {
+    if (app.printing.preparing) return false;
+    canvas::DocumentTab* tab = active_print_tab(app);
     if (!tab) return false;
-    finish_pending_edits(*this, tab->doc_id, [id = tab->doc_id](App& a) {
+    finish_pending_edits(app, tab->doc_id, [id = tab->doc_id](App& a) {
         print_document(a, id);
         return true;
     });
@@ -238,48 +239,48 @@ bool App::print_active_document() {
     return false;
 }
 
-bool App::save_print_ready_pdf(std::string display_name, base::SharedBytes bytes) {
+bool save_print_ready_pdf(App& app, std::string display_name, base::SharedBytes bytes) {
     pickers::DialogRequest request;
     request.kind = pickers::DialogKind::SaveFile;
     request.description.filters = {pickers::FileFilter{"PDF", {"pdf"}}};
     request.description.file_name = printing::print_ready_file_name(display_name);
-    return show_file_dialog(std::move(request), std::nullopt,
+    return show_file_dialog(app, std::move(request), std::nullopt,
                             [bytes = std::move(bytes)](App& a, std::vector<std::filesystem::path> paths) {
                                 if (!paths.empty()) write_print_ready_pdf(a, paths.front(), bytes);
                             });
 }
 
-void App::take_printing_results() {
-    if (printing.discovery) {
-        auto received = printing.discovery->try_receive();
+void take_printing_results(App& app) {
+    if (app.printing.discovery) {
+        auto received = app.printing.discovery->try_receive();
         if (auto* list = std::get_if<std::vector<PrinterInfo>>(&received)) {
-            printing::take_discovered_printers(printing.dialog, std::move(*list));
-            printing.discovery.reset();
+            printing::take_discovered_printers(app.printing.dialog, std::move(*list));
+            app.printing.discovery.reset();
         } else if (std::holds_alternative<printing::DiscoveryChannel::Closed>(received)) {
-            printing::take_discovered_printers(printing.dialog, std::nullopt);
-            printing.discovery.reset();
+            printing::take_discovered_printers(app.printing.dialog, std::nullopt);
+            app.printing.discovery.reset();
         }
     }
-    take_driver_reading(printing);
-    for (const printing::FinishedPrintJob& job : printing::take_finished_print_jobs(printing.jobs))
-        show_toast_text(printing::print_job_notice(job));
+    take_driver_reading(app.printing);
+    for (const printing::FinishedPrintJob& job : printing::take_finished_print_jobs(app.printing.jobs))
+        app.show_toast_text(printing::print_job_notice(job));
 }
 
-void App::draw_print_dialog(Context& ctx) {
-    if (dialog != settings::Dialog::Print) return;
-    canvas::DocumentTab* tab = active_print_tab(*this);
+void draw_print_dialog(App& app, Context& ctx) {
+    if (app.dialog != settings::Dialog::Print) return;
+    canvas::DocumentTab* tab = active_print_tab(app);
     if (!tab) {
-        dialog.reset();
+        app.dialog.reset();
         return;
     }
-    const engine::OpenDocument& doc = *engine.document(tab->doc_id);
+    const engine::OpenDocument& doc = *app.engine.document(tab->doc_id);
     std::vector<content::Size> sizes;
     sizes.reserve(doc.summary().pages.size());
     for (const engine::PageRecord& page : doc.summary().pages) sizes.push_back({page.width, page.height});
     const std::uint64_t key = revision_key(tab->doc_id, doc);
-    const std::vector<std::string>& labels = kept_labels(printing, tab->doc_id, doc);
-    printing::PrintDialogState& d = printing.dialog;
-    const printing::PrintPlan& plan = printing.plan.plan(d, {key, sizes, &labels});
+    const std::vector<std::string>& labels = kept_labels(app.printing, tab->doc_id, doc);
+    printing::PrintDialogState& d = app.printing.dialog;
+    const printing::PrintPlan& plan = app.printing.plan.plan(d, {key, sizes, &labels});
     printing::cap_sheet(d, plan.sheets.size());
     std::vector<std::pair<std::size_t, float>> previews;
     for (const printing::PreviewRender& r :
@@ -299,13 +300,13 @@ void App::draw_print_dialog(Context& ctx) {
     const TabPreviewTextures textures(*tab);
     if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings))
-        answer = printing::print_dialog_body(ctx, d, {sizes, &plan, &textures, printing.preparing});
+        answer = printing::print_dialog_body(ctx, d, {sizes, &plan, &textures, app.printing.preparing});
     ImGui::End();
     // Escape is the dialog's Cancel; an open list of the dialog took it first.
     const bool escape = consume_key(ctx.input(), Modifiers::none(), Key::Escape);
-    if (!open || answer.cancel || escape) dialog.reset();
-    if (answer.open_preferences) open_printer_properties(*this);
-    if (answer.print) print_active_document();
+    if (!open || answer.cancel || escape) app.dialog.reset();
+    if (answer.open_preferences) open_printer_properties(app);
+    if (answer.print) print_active_document(app);
 }
 
 }  // namespace zantorel::gui::app

@@ -16,6 +16,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
@@ -116,8 +117,7 @@ void extract_to_files(app::App& app, engine::DocId id, const std::vector<std::ui
                                                   : base + " (page " + std::to_string(part.first_page) + ").pdf";
                            extracted.files.push_back({std::move(name), std::move(part.bytes)});
                        }
-                       a.show_file_dialog(
-                           pickers::extracted_pages_folder_request(), std::nullopt,
+                       show_file_dialog(a, pickers::extracted_pages_folder_request(), std::nullopt,
                            [extracted = std::move(extracted)](app::App& b, std::vector<std::filesystem::path> paths) {
                                if (!paths.empty()) write_extracted_pages(b, paths.front(), extracted);
                            });
@@ -189,7 +189,7 @@ void split_now(app::App& app, engine::DocId id, const SplitRequest& request) {
         }
     }
     if (const std::optional<engine::SplitRequest> cut = job_split(request, bookmark_pages)) {
-        app.show_file_dialog(pickers::files_folder_request(i18n::tr_string(kSplitFolderTitle)), std::nullopt,
+        show_file_dialog(app, pickers::files_folder_request(i18n::tr_string(kSplitFolderTitle)), std::nullopt,
                              [id, cut = *cut, stem, bookmarks = std::move(bookmarks)](
                                  app::App& a, std::vector<std::filesystem::path> paths) {
                                  if (!paths.empty()) split_into_folder(a, id, cut, paths.front().string(), stem, bookmarks);
@@ -277,7 +277,7 @@ void open_extract_dialog(app::App& app) {
 }
 
 void save_files_to_folder(app::App& app, std::vector<NamedFile> files, std::string title) {
-    app.show_file_dialog(pickers::files_folder_request(std::move(title)), std::nullopt,
+    show_file_dialog(app, pickers::files_folder_request(std::move(title)), std::nullopt,
                          [files = std::move(files)](app::App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) write_files_reporting(a, paths.front(), files);
                          });

@@ -14,6 +14,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/edits/paragraph_session.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -331,7 +332,7 @@ bool save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)>
         return save_document_as(app, id, *doc->path(), std::move(then));
     // The document is named by the answer, not guarded: a change while the dialog is
     // open is saved with it.
-    app.show_file_dialog(save_request(commands::proposed_save_name(doc->name()), doc->path()), std::nullopt,
+    show_file_dialog(app, save_request(commands::proposed_save_name(doc->name()), doc->path()), std::nullopt,
                          [id, then = std::move(then)](app::App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) save_document_as(a, id, paths.front().string(), then);
                          });

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/ocr/runs.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
@@ -61,8 +62,7 @@ void recognize_files_into_folder(App& app, std::vector<gui::ocr::OcrFileEntry> f
         app.show_toast_text(*refusal);
         return;
     }
-    const bool shown = app.show_file_dialog(
-        pickers::searchable_files_folder_request(), std::nullopt, [](App& a, std::vector<std::filesystem::path> folders) {
+    const bool shown = show_file_dialog(app, pickers::searchable_files_folder_request(), std::nullopt, [](App& a, std::vector<std::filesystem::path> folders) {
             RecognitionState& r = a.text_recognition;
             if (folders.empty()) return gui::ocr::drop_awaiting_files(r.runs);
             show_refusal(a, gui::ocr::start_file_run(r.runs, folders.front(), r.threads, r.engines));

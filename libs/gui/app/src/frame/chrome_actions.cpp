@@ -13,6 +13,8 @@
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/organize/labels.hpp"
 #include "zantorel/gui/home/reveal.hpp"
 
@@ -71,7 +73,7 @@ struct Apply {
     }
     void operator()(const TabAction& a) const { apply_tab_action(app, a); }
     void operator()(const OpenRecentFile& a) const { open_file(app, a.path); }
-    void operator()(const ShowOpenDialog&) const { app.show_open_dialog(); }
+    void operator()(const ShowOpenDialog&) const { show_open_dialog(app); }
     void operator()(const ShowDialog& a) const { show_dialog(app, dialog_command(a.dialog), a.dialog); }
     void operator()(const ChooseMode& a) const { apply_mode_tab(app, a.mode, true); }
     void operator()(const OpenPalette&) const { app.palette_open = true; }
@@ -144,7 +146,7 @@ void apply_tab_action(app::App& app, const TabAction& action) {
                     app.awaiting_save_prompt = app::PendingAction::CloseTab;
                     app.close_tab_document = action.document;
                 } else {
-                    app.close_tab(i);
+                    close_tab(app, i);
                 }
                 return;
             }

@@ -52,92 +52,85 @@ const std::vector<const engine::Command*>& shortcut_order() {
     return order;
 }
 
-bool App::prompt_open() const { return password_prompt.has_value() || prompt_cards.other_open(); }
-
-bool App::editing_session_open(std::size_t index) const {
-    if (index >= tabs.size()) return false;
-    const auto typed = typed_input.find(tabs[index].doc_id);
-    return typed != typed_input.end() && typed->second.session_open();
+bool editing_session_open(const App& app, std::size_t index) {
+    if (index >= app.tabs.size()) return false;
+    const auto typed = app.typed_input.find(app.tabs[index].doc_id);
+    return typed != app.typed_input.end() && typed->second.session_open();
 }
 
-bool App::form_editing_active() const {
-    return ((dock.settings.docking_left_open && tool_page == "form") || canvas_tool.kind == CanvasTool::Kind::Field) &&
-           !form_preview;
-}
-
-void App::handle_keyboard(Context& ctx) {
+void handle_keyboard(App& app, Context& ctx) {
     FrameInput& in = ctx.input();
-    if (awaiting_save_prompt) {
-        if (const auto answer = save_prompt_keys(in)) resume_pending_action(*this, ctx, *answer);
-    } else if (!dialog && !prompt_open()) {
-        run_shortcuts(ctx);
+    if (app.awaiting_save_prompt) {
+        if (const auto answer = save_prompt_keys(in)) resume_pending_action(app, ctx, *answer);
+    } else if (!app.dialog && !app.prompt_open()) {
+        run_shortcuts(app, ctx);
     }
 }
 
-void App::run_shortcuts(Context& ctx) {
+void run_shortcuts(App& app, Context& ctx) {
     FrameInput& in = ctx.input();
     const bool focus = any_widget_has_focus(ctx);
-    const bool editing = active_tab && editing_session_open(*active_tab);
+    const bool editing = app.active_tab && editing_session_open(app, *app.active_tab);
 
     for (const engine::Command* command : shortcut_order()) {
         if (focus && !command->in_text_fields) continue;
         const std::optional<Key> key = key_of_name(command->shortcut->key);
         if (!key || !consume_key(in, pattern_of(*command->shortcut), *key)) continue;
         if (editing) {
-            deferred_commands.push_back({std::string(command->id), tabs[*active_tab].doc_id});
+            app.deferred_commands.push_back({std::string(command->id), app.tabs[*app.active_tab].doc_id});
             ctx.request_repaint();
         } else {
-            run_command(command->id);
+            app.run_command(command->id);
         }
     }
 
-    if (full_screen && !combine.preview.open() && consume_key(in, Modifiers::none(), Key::Escape)) {
-        full_screen = false;
+    if (app.full_screen && !app.combine.preview.open() && consume_key(in, Modifiers::none(), Key::Escape)) {
+        app.full_screen = false;
         ctx.send_window_command({WindowCommandKind::FullScreen, false, {}, {}});
     }
 
-    if (active_tab) active_tab_keys(ctx);
+    if (app.active_tab) active_tab_keys(app, ctx);
 }
 
-void App::active_tab_keys(Context& ctx) {
+void active_tab_keys(App& app, Context& ctx) {
     FrameInput& in = ctx.input();
-    const std::size_t index = *active_tab;
+    const std::size_t index = *app.active_tab;
     const bool focus = any_widget_has_focus(ctx);
-    const bool editing = editing_session_open(index);
+    const bool editing = editing_session_open(app, index);
 
     // While form fields are edited the keys select no text.
-    if (!dialog && !palette_open && !focus && consume_key(in, Modifiers::make_command(), Key::A) &&
-        !form_editing_active())
-        tabs[index].select_all();
+    if (!app.dialog && !app.palette_open && !focus && consume_key(in, Modifiers::make_command(), Key::A) &&
+        !app.form_editing_active())
+        app.tabs[index].select_all();
 
     // Space holds the hand until it is released; V and H choose a tool.
-    if (held_tool && !in.key_down(Key::Space)) {
-        if (canvas_tool.kind == CanvasTool::Kind::Hand) canvas_tool = *held_tool;
-        held_tool.reset();
+    if (app.held_tool && !in.key_down(Key::Space)) {
+        if (app.canvas_tool.kind == CanvasTool::Kind::Hand) app.canvas_tool = *app.held_tool;
+        app.held_tool.reset();
     }
-    if (!dialog && !palette_open && !focus && !editing && no_modifier_held(in)) {
+    if (!app.dialog && !app.palette_open && !focus && !editing && no_modifier_held(in)) {
         if (consume_key(in, Modifiers::none(), Key::V)) {
-            canvas_tool = CanvasTool{CanvasTool::Kind::Select};
-            held_tool.reset();
+            app.canvas_tool = CanvasTool{CanvasTool::Kind::Select};
+            app.held_tool.reset();
         }
         if (consume_key(in, Modifiers::none(), Key::H)) {
-            canvas_tool = CanvasTool{CanvasTool::Kind::Hand};
-            held_tool.reset();
+            app.canvas_tool = CanvasTool{CanvasTool::Kind::Hand};
+            app.held_tool.reset();
         }
-        if (in.key_down(Key::Space) && !held_tool && canvas_tool.kind != CanvasTool::Kind::Hand) {
-            held_tool = canvas_tool;
-            canvas_tool = CanvasTool{CanvasTool::Kind::Hand};
+        if (in.key_down(Key::Space) && !app.held_tool && app.canvas_tool.kind != CanvasTool::Kind::Hand) {
+            app.held_tool = app.canvas_tool;
+            app.canvas_tool = CanvasTool{CanvasTool::Kind::Hand};
         }
     }
 
-    tabs[index].handle_view_keys(in, focus);
+    app.tabs[index].handle_view_keys(in, focus);
 
     if (has_copy_event(in) && !focus) {
-        std::optional<std::string> text = tabs[index].selected_text();
-        if (text && check_copy_allowed(*this, tabs[index].doc_id))
+        std::optional<std::string> text = app.tabs[index].selected_text();
+        if (text && check_copy_allowed(app, app.tabs[index].doc_id))
             copy_to_clipboard(std::move(*text));
         else if (!text)
-            copy_picked_image(*this, index);
+            copy_picked_image(app, index);
     }
 }
 
@@ -145,13 +138,13 @@ void App::active_tab_keys(Context& ctx) {
 // deferred over an editing session run once it settled.
 // GCC 12 at -O3 says the shown document may be read unset; it is compared only when set.
 ZT_GCC_MAYBE_UNINITIALIZED_OFF
-void App::run_settled_commands(Context&, std::vector<DeferredCommand> taken) {
-    const bool settled = apply_active_tab_edit(*this);
-    if (!settled) deferred_commands.clear();
-    if (!settled || awaiting_save_prompt) return;
-    const std::optional<DocId> shown = active_tab ? std::optional(tabs[*active_tab].doc_id) : std::nullopt;
+void run_settled_commands(App& app, Context&, std::vector<DeferredCommand> taken) {
+    const bool settled = apply_active_tab_edit(app);
+    if (!settled) app.deferred_commands.clear();
+    if (!settled || app.awaiting_save_prompt) return;
+    const std::optional<DocId> shown = app.active_tab ? std::optional(app.tabs[*app.active_tab].doc_id) : std::nullopt;
     for (const DeferredCommand& command : taken)
-        if (command.document == shown) run_command(command.id);
+        if (command.document == shown) app.run_command(command.id);
 }
 ZT_GCC_MAYBE_UNINITIALIZED_ON
 

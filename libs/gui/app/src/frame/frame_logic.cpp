@@ -16,6 +16,8 @@
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/frame/frame.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/documents/combining.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
@@ -82,96 +84,78 @@ FontScript font_script_of(std::string_view code) {
 
 // --- start of the frame ------------------------------------------------------------------
 
-void App::begin_frame_logic(Context& ctx) {
-    context = &ctx;
-    update_dialog_generation();
-    select_language();
-    if (open_worker) open_worker->set_context(ctx.repainter());
-    job_repaint->set(ctx.repainter());
-    take_job_results(*this);
-    take_unlock_prompt(*this);
-    take_accessibility_check(*this);
-    take_pdfa_check(*this);
-    take_compare_jobs(*this);
-    take_redaction_work(*this);
-    take_signing_work(*this);
-    for (const std::string& notice : job_notices->take_all()) show_toast(notice);
+void begin_frame_logic(App& app, Context& ctx) {
+    app.context = &ctx;
+    update_dialog_generation(app);
+    select_language(app);
+    if (app.open_worker) app.open_worker->set_context(ctx.repainter());
+    app.job_repaint->set(ctx.repainter());
+    take_job_results(app);
+    take_unlock_prompt(app);
+    take_accessibility_check(app);
+    take_pdfa_check(app);
+    take_compare_jobs(app);
+    take_redaction_work(app);
+    take_signing_work(app);
+    for (const std::string& notice : app.job_notices->take_all()) app.show_toast(notice);
 }
 
-void App::update_dialog_generation() {
-    bool changed = false;
-    if (!dialog) {
-        changed = dialog_seen.has_value();
-    } else if (dialog_seen != dialog) {
-        changed = true;
-    } else {
-        const bool carries_state = *dialog == Dialog::Properties || *dialog == Dialog::Marks || *dialog == Dialog::Export;
-        changed = carries_state && dialog_state != dialog_state_seen;
-    }
-    if (!changed) return;
-    dialog_seen = dialog;
-    dialog_state_seen = dialog_state;
-    ++dialog_generation;
-    // However it was opened (a command, a start option), the dialog looks at the models now.
-    if (dialog == Dialog::RecognizeText) open_recognize_text_dialog(*this);
-}
-
-void App::select_language() const {
-    const i18n::Language* chosen = i18n::Language::from_code(language);
+void select_language(const App& app) {
+    const i18n::Language* chosen = i18n::Language::from_code(app.language);
     i18n::set_current_language(chosen ? *chosen : i18n::system_language());
 }
 
 // Fonts, light or dark, interface size, wheel step and motion: each compared with what
 // is in force and applied only when it differs.
-void App::apply_appearance(Context& ctx) {
+void apply_appearance(App& app, Context& ctx) {
     const FontScript script = font_script_of(i18n::current_language().code());
-    if (!fonts_installed) {
-        if (appearance.install_fonts) appearance.install_fonts(ctx, script, true);
-        font_script = script;
-        if (appearance.apply_theme) appearance.apply_theme(ctx, dark_applied);
-        fonts_installed = true;
+    if (!app.fonts_installed) {
+        if (app.appearance.install_fonts) app.appearance.install_fonts(ctx, script, true);
+        app.font_script = script;
+        if (app.appearance.apply_theme) app.appearance.apply_theme(ctx, app.dark_applied);
+        app.fonts_installed = true;
     } else {
-        ready_to_draw = true;
-        if (script != font_script) {
-            if (appearance.install_fonts) appearance.install_fonts(ctx, script, false);
-            font_script = script;
+        app.ready_to_draw = true;
+        if (script != app.font_script) {
+            if (app.appearance.install_fonts) app.appearance.install_fonts(ctx, script, false);
+            app.font_script = script;
         }
     }
 
-    if (const bool dark = wants_dark(); dark != dark_applied) {
-        dark_applied = dark;
-        if (appearance.apply_theme) appearance.apply_theme(ctx, dark);
+    if (const bool dark = app.wants_dark(); dark != app.dark_applied) {
+        app.dark_applied = dark;
+        if (app.appearance.apply_theme) app.appearance.apply_theme(ctx, dark);
     }
 
     auto valid = [](float f) { return std::isfinite(f) && f >= 0.5f && f <= 3.0f; };
     float factor = 1.0f;
-    if (ui_scale_option) {
-        std::optional<float> native = appearance.native_pixels_per_point ? appearance.native_pixels_per_point(ctx) : std::nullopt;
+    if (app.ui_scale_option) {
+        std::optional<float> native = app.appearance.native_pixels_per_point ? app.appearance.native_pixels_per_point(ctx) : std::nullopt;
         const float n = native && std::isnormal(*native) && *native > 0 ? *native : 1.0f;
-        factor = *ui_scale_option / n;
-    } else if (ui_scale && valid(*ui_scale)) {
-        factor = *ui_scale;
-    } else if (valid(interface_size)) {
-        factor = interface_size;
+        factor = *app.ui_scale_option / n;
+    } else if (app.ui_scale && valid(*app.ui_scale)) {
+        factor = *app.ui_scale;
+    } else if (valid(app.interface_size)) {
+        factor = app.interface_size;
     }
-    if (appearance.apply_ui_scale) appearance.apply_ui_scale(ctx, factor);
+    if (app.appearance.apply_ui_scale) app.appearance.apply_ui_scale(ctx, factor);
 
-    if (const float step = wheel_step(scroll_speed); ctx.input().line_scroll_speed != step) set_line_scroll_speed(ctx, step);
+    if (const float step = wheel_step(app.scroll_speed); ctx.input().line_scroll_speed != step) set_line_scroll_speed(ctx, step);
 
-    if (animation_query && ctx.time() - animations_checked_at >= 2.0) {
-        animations_checked_at = ctx.time();
-        if (auto off = animation_query()) system_animations_off = off;
+    if (app.animation_query && ctx.time() - app.animations_checked_at >= 2.0) {
+        app.animations_checked_at = ctx.time();
+        if (auto off = app.animation_query()) app.system_animations_off = off;
     }
-    const bool motion = animation_effects == AnimationEffects::On ||
-                        (animation_effects == AnimationEffects::System && !system_animations_off.value_or(false));
-    if (appearance.apply_motion) appearance.apply_motion(ctx, motion);
+    const bool motion = app.animation_effects == AnimationEffects::On ||
+                        (app.animation_effects == AnimationEffects::System && !app.system_animations_off.value_or(false));
+    if (app.appearance.apply_motion) app.appearance.apply_motion(ctx, motion);
     if (motion) store_wheel_zoom(ctx, ctx.input().zoom_delta);
 }
 
 // --- answers of pending opens ------------------------------------------------------------
 
-void App::take_open_answers(Context&) {
-    std::vector<PendingOpen> entries = std::exchange(pending_opens, {});
+void take_open_answers(App& app, Context&) {
+    std::vector<PendingOpen> entries = std::exchange(app.pending_opens, {});
     std::vector<std::pair<PendingOpen, OpenAnswer>> ready;
     std::vector<PendingOpen> kept;
     for (PendingOpen& entry : entries) {
@@ -179,7 +163,7 @@ void App::take_open_answers(Context&) {
         if (std::holds_alternative<Channel<OpenAnswer>::Empty>(received)) {
             kept.push_back(std::move(entry));
         } else if (std::holds_alternative<Channel<OpenAnswer>::Closed>(received)) {
-            show_toast_fmt("Couldn't open {name}: the background worker stopped", {{"name", entry.name}});
+            app.show_toast_fmt("Couldn't open {name}: the background worker stopped", {{"name", entry.name}});
         } else if (OpenAnswer& answer = std::get<OpenAnswer>(received); answer.request_id == entry.request_id) {
             ready.emplace_back(std::move(entry), std::move(answer));
         } else {
@@ -187,26 +171,12 @@ void App::take_open_answers(Context&) {
         }
     }
     // Requests made while the answers are applied join the kept ones.
-    pending_opens = std::move(kept);
-    for (auto& [entry, answer] : ready) apply_open_answer(entry, std::move(answer));
-    show_next_password_prompt();
+    app.pending_opens = std::move(kept);
+    for (auto& [entry, answer] : ready) apply_open_answer(app, entry, std::move(answer));
+    show_next_password_prompt(app);
 }
 
-void App::raise_password_prompt(PasswordPrompt prompt) {
-    if (password_prompt) {
-        waiting_password_prompts.push_back(std::move(prompt));
-        return;
-    }
-    password_prompt = std::move(prompt);
-}
-
-void App::show_next_password_prompt() {
-    if (password_prompt || waiting_password_prompts.empty()) return;
-    password_prompt = std::move(waiting_password_prompts.front());
-    waiting_password_prompts.erase(waiting_password_prompts.begin());
-}
-
-void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
+void apply_open_answer(App& app, const PendingOpen& entry, OpenAnswer answer) {
     const std::string& name = entry.name;
     struct Apply {
         App& app;
@@ -228,7 +198,7 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
                 OpenSource kept = entry.source;
                 if (!a.bytes.empty()) kept.bytes = a.bytes;
                 kept.linked = false;
-                app.raise_password_prompt(PasswordPrompt{entry.name, std::move(kept), entry.command, message,
+                raise_password_prompt(app, PasswordPrompt{entry.name, std::move(kept), entry.command, message,
                                                          destination_of(a), entry.activate});
                 return;
             }
@@ -262,242 +232,227 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
         }
     };
     (void)name;
-    std::optional<recovery::RecoveryMeta> restored = take_recovery_request(*this, entry.request_id);
-    const std::size_t tabs_before = tabs.size();
-    const std::size_t prompts_before = waiting_password_prompts.size() + (password_prompt ? 1 : 0);
-    std::visit(Apply{*this, entry}, answer.kind);
-    if (restored) link_restored_snapshot(*this, std::move(*restored), tabs_before, prompts_before);
+    std::optional<recovery::RecoveryMeta> restored = take_recovery_request(app, entry.request_id);
+    const std::size_t tabs_before = app.tabs.size();
+    const std::size_t prompts_before = app.waiting_password_prompts.size() + (app.password_prompt ? 1 : 0);
+    std::visit(Apply{app, entry}, answer.kind);
+    if (restored) link_restored_snapshot(app, std::move(*restored), tabs_before, prompts_before);
 }
 
 // --- files dropped on a page grid --------------------------------------------------------
 
-void App::handle_pending_insertion(Context& ctx) {
-    if (!pending_insertion) return;
-    const engine::OpenDocument* doc = active_tab ? engine.document(tabs[*active_tab].doc_id) : nullptr;
-    const bool still_valid = active_tab && tabs[*active_tab].organize && !dialog && doc && doc->can_assemble() &&
-                             tabs[*active_tab].doc_id == pending_insertion->target;
+void handle_pending_insertion(App& app, Context& ctx) {
+    if (!app.pending_insertion) return;
+    const engine::OpenDocument* doc = app.active_tab ? app.engine.document(app.tabs[*app.active_tab].doc_id) : nullptr;
+    const bool still_valid = app.active_tab && app.tabs[*app.active_tab].organize && !app.dialog && doc && doc->can_assemble() &&
+                             app.tabs[*app.active_tab].doc_id == app.pending_insertion->target;
     if (!still_valid) {
-        pending_insertion.reset();
-        show_toast(kDocumentChanged);
+        app.pending_insertion.reset();
+        app.show_toast(kDocumentChanged);
         return;
     }
     // The page grid tells where the pointer let the files go; without that they go to
     // the default place once the second has passed.
-    const std::optional<std::size_t> position = tabs[*active_tab].file_drop_index;
-    if (!position && ctx.time() < pending_insertion->deadline) {
+    const std::optional<std::size_t> position = app.tabs[*app.active_tab].file_drop_index;
+    if (!position && ctx.time() < app.pending_insertion->deadline) {
         ctx.request_repaint();
         return;
     }
-    std::vector<DroppedEntry> files = std::move(pending_insertion->files);
-    pending_insertion.reset();
-    insert_dropped_files(*this, std::move(files), position);
+    std::vector<DroppedEntry> files = std::move(app.pending_insertion->files);
+    app.pending_insertion.reset();
+    insert_dropped_files(app, std::move(files), position);
 }
 
 // --- files dropped on the window ---------------------------------------------------------
 
-void App::take_dropped_files(Context& ctx) {
+void take_dropped_files(App& app, Context& ctx) {
     std::vector<std::string> paths = dropped_paths(ctx.input());
     if (paths.empty()) return;
     // A picture or photo dropped on the signature creator's Image or Scan tab.
-    if (drop_on_signature_creator(*this, paths)) return;
+    if (drop_on_signature_creator(app, paths)) return;
 
-    const engine::OpenDocument* doc = active_tab ? engine.document(tabs[*active_tab].doc_id) : nullptr;
-    if (active_tab && tabs[*active_tab].organize && !dialog && doc && doc->can_assemble()) {
+    const engine::OpenDocument* doc = app.active_tab ? app.engine.document(app.tabs[*app.active_tab].doc_id) : nullptr;
+    if (app.active_tab && app.tabs[*app.active_tab].organize && !app.dialog && doc && doc->can_assemble()) {
         std::vector<DroppedEntry> files;
         for (const std::string& path : paths) {
             const std::string name = display_name(path);
             if (path.empty()) {
-                show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", std::string(kNoFile)}});
+                app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", std::string(kNoFile)}});
                 continue;
             }
             // Read by the insertion's job when its turn comes.
             files.push_back({name, absolute_path(path), {}});
         }
-        drop_files_on_grid(ctx, std::move(files));
+        drop_files_on_grid(app, ctx, std::move(files));
         return;
     }
 
     // Files dropped while the Combine Files view shows join its list.
-    if (combine_view_showing(*this)) {
+    if (combine_view_showing(app)) {
         std::vector<std::string> taken;
         for (const std::string& path : paths) {
             if (path.empty()) {
-                show_toast_fmt("Couldn't read {name}: {e}", {{"name", std::string("dropped.pdf")}, {"e", std::string(kNoFile)}});
+                app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", std::string("dropped.pdf")}, {"e", std::string(kNoFile)}});
                 continue;
             }
             taken.push_back(absolute_path(path));
         }
-        drop_paths_on_combine(*this, taken);
+        drop_paths_on_combine(app, taken);
         return;
     }
     for (const std::string& path : paths) {
         if (path.empty()) {
-            show_toast_fmt("Couldn't read {name}: {e}", {{"name", display_name(path)}, {"e", std::string(kNoFile)}});
+            app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", display_name(path)}, {"e", std::string(kNoFile)}});
             continue;
         }
         // The open worker reads the file.
-        open_file(*this, absolute_path(path));
+        open_file(app, absolute_path(path));
     }
 }
 
-void App::drop_files_on_grid(Context& ctx, std::vector<DroppedEntry> files) {
+void drop_files_on_grid(App& app, Context& ctx, std::vector<DroppedEntry> files) {
     if (files.empty()) return;
-    pending_insertion = PendingInsertion{std::move(files), tabs[*active_tab].doc_id, ctx.time() + 1.0};
+    app.pending_insertion = PendingInsertion{std::move(files), app.tabs[*app.active_tab].doc_id, ctx.time() + 1.0};
     ctx.request_repaint();
-}
-
-std::expected<void, std::string> App::submit_open(std::string name, OpenSource source,
-                                                 std::optional<std::string> password,
-                                                 std::optional<std::string> command,
-                                                 engine::LinkDestination destination, bool activate) {
-    if (!open_worker) return std::unexpected(std::string("the document-open worker is not available yet"));
-    // A refused request's number is used again by the next one.
-    const std::uint64_t id = next_request_id;
-    auto reply = open_worker->submit(id, name, source, password);
-    if (!reply) return std::unexpected(reply.error());
-    ++next_request_id;
-    pending_opens.push_back(PendingOpen{std::move(name), std::move(source), std::move(password), std::move(command), id,
-                                        std::move(*reply), std::move(destination), activate});
-    return {};
 }
 
 // --- hand-overs, the control channel, closing and reloading -----------------------------
 
-void App::take_launched_documents() {
-    if (!instance_messages) return;
-    for (const auto& batch : instance_messages())
-        for (const std::string& path : batch) open_file(*this, path);
+void take_launched_documents(App& app) {
+    if (!app.instance_messages) return;
+    for (const auto& batch : app.instance_messages())
+        for (const std::string& path : batch) open_file(app, path);
 }
 
-void App::serve_control_channel(Context& ctx) {
-    if (control_) control_->serve(*this, ctx);
+void serve_control_channel(App& app, Context& ctx) {
+    if (app.control) app.control->serve(app, ctx);
 }
 
-void App::handle_close_request(Context& ctx) {
+void handle_close_request(App& app, Context& ctx) {
     if (end_requested(ctx.input())) {
-        end_keeping_snapshots(*this, ctx);
+        end_keeping_snapshots(app, ctx);
         return;
     }
     // A quit that waited for saves goes on once they are written.
-    if (quit_after_saves && !saves_running(*this)) {
-        quit_after_saves = false;
+    if (app.quit_after_saves && !saves_running(app)) {
+        app.quit_after_saves = false;
         ctx.send_window_command({WindowCommandKind::Close, false, {}, {}});
         ctx.request_repaint();
     }
     if (!close_requested(ctx.input())) return;
-    if (quit_confirmed) return;
+    if (app.quit_confirmed) return;
     // A save is never cut off: the window stays, with the save's notice, until it ends.
-    if (saves_running(*this)) {
+    if (saves_running(app)) {
         ctx.send_window_command({WindowCommandKind::CancelClose, false, {}, {}});
-        quit_after_saves = true;
+        app.quit_after_saves = true;
         return;
     }
-    for (std::size_t i = 0; i < tabs.size(); ++i) {
-        if (tab_has_unsaved_changes(*this, i)) {
+    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+        if (tab_has_unsaved_changes(app, i)) {
             ctx.send_window_command({WindowCommandKind::CancelClose, false, {}, {}});
-            awaiting_save_prompt = PendingAction::Quit;
+            app.awaiting_save_prompt = PendingAction::Quit;
             return;
         }
     }
 }
 
-void App::take_reload_request() {
-    const std::optional<DocId> id = std::exchange(reload_request, std::nullopt);
+void take_reload_request(App& app) {
+    const std::optional<DocId> id = std::exchange(app.reload_request, std::nullopt);
     if (!id) return;
     std::optional<std::size_t> tab;
-    for (std::size_t i = 0; i < tabs.size(); ++i)
-        if (tabs[i].doc_id == *id) tab = i;
-    const engine::OpenDocument* doc = engine.document(*id);
+    for (std::size_t i = 0; i < app.tabs.size(); ++i)
+        if (app.tabs[i].doc_id == *id) tab = i;
+    const engine::OpenDocument* doc = app.engine.document(*id);
     if (!tab || !doc || !doc->path()) return;
-    if (auto state = file_state_of(*doc->path())) known_file_states[*id] = *state;
+    if (auto state = file_state_of(*doc->path())) app.known_file_states[*id] = *state;
     // Read and opened on a job.
-    reload_changed_document(*this, *tab, std::nullopt);
+    reload_changed_document(app, *tab, std::nullopt);
 }
 
 // --- file watching -----------------------------------------------------------------------
 
-void App::watch_files(Context& ctx) {
+void watch_files(App& app, Context& ctx) {
     // The tabs' documents, found in one pass while the tabs keep the engine's order.
-    const std::vector<engine::OpenDocument>& docs = engine.documents();
+    const std::vector<engine::OpenDocument>& docs = app.engine.documents();
     std::size_t next_doc = 0;
     auto document_of = [&](engine::DocId id) -> const engine::OpenDocument* {
         if (next_doc < docs.size() && docs[next_doc].id() == id) return &docs[next_doc++];
-        const engine::OpenDocument* doc = engine.document(id);
+        const engine::OpenDocument* doc = app.engine.document(id);
         if (doc) next_doc = static_cast<std::size_t>(doc - docs.data()) + 1;
         return doc;
     };
     auto known_state = [&](engine::DocId id) {
-        auto known = known_file_states.find(id);
-        return known == known_file_states.end() ? std::nullopt : std::optional(known->second);
+        auto known = app.known_file_states.find(id);
+        return known == app.known_file_states.end() ? std::nullopt : std::optional(known->second);
     };
     // The files wanted are compared with the ones watched where they stand: a new list
     // is made only when they differ.
     bool unchanged = true;
     std::size_t matched = 0;
-    if (reload_changed_files) {
-        for (const canvas::DocumentTab& tab : tabs) {
+    if (app.reload_changed_files) {
+        for (const canvas::DocumentTab& tab : app.tabs) {
             const engine::OpenDocument* doc = document_of(tab.doc_id);
             if (!doc || !doc->path()) continue;
-            if (matched >= watched_files.size() || watched_files[matched].id != tab.doc_id ||
-                watched_files[matched].path != *doc->path() || watched_files[matched].state != known_state(tab.doc_id)) {
+            if (matched >= app.watched_files.size() || app.watched_files[matched].id != tab.doc_id ||
+                app.watched_files[matched].path != *doc->path() || app.watched_files[matched].state != known_state(tab.doc_id)) {
                 unchanged = false;
                 break;
             }
             ++matched;
         }
     }
-    if (!unchanged || matched != watched_files.size()) {
+    if (!unchanged || matched != app.watched_files.size()) {
         std::vector<WatchedFile> wanted;
-        if (reload_changed_files) {
+        if (app.reload_changed_files) {
             next_doc = 0;
-            for (const canvas::DocumentTab& tab : tabs) {
+            for (const canvas::DocumentTab& tab : app.tabs) {
                 const engine::OpenDocument* doc = document_of(tab.doc_id);
                 if (!doc || !doc->path()) continue;
                 wanted.push_back({tab.doc_id, *doc->path(), known_state(tab.doc_id)});
             }
         }
-        watched_files = std::move(wanted);
-        std::erase_if(known_file_states, [&](const auto& entry) {
-            return std::ranges::none_of(watched_files, [&](const WatchedFile& w) { return w.id == entry.first; });
+        app.watched_files = std::move(wanted);
+        std::erase_if(app.known_file_states, [&](const auto& entry) {
+            return std::ranges::none_of(app.watched_files, [&](const WatchedFile& w) { return w.id == entry.first; });
         });
-        if (!file_watcher) {
-            if (!watched_files.empty() && context && start_file_watcher)
-                file_watcher = start_file_watcher(watched_files, ctx.repainter(), file_changes);
-        } else if (!file_watcher->watch(watched_files)) {
-            file_watcher.reset();
+        if (!app.file_watcher) {
+            if (!app.watched_files.empty() && app.context && app.start_file_watcher)
+                app.file_watcher = app.start_file_watcher(app.watched_files, ctx.repainter(), app.file_changes);
+        } else if (!app.file_watcher->watch(app.watched_files)) {
+            app.file_watcher.reset();
         }
     }
-    for (FileChange& change : file_changes->take_all()) {
+    for (FileChange& change : app.file_changes->take_all()) {
         std::optional<std::size_t> tab;
-        for (std::size_t i = 0; i < tabs.size(); ++i)
-            if (tabs[i].doc_id == change.id) tab = i;
+        for (std::size_t i = 0; i < app.tabs.size(); ++i)
+            if (app.tabs[i].doc_id == change.id) tab = i;
         if (!tab) continue;
-        auto known = known_file_states.find(change.id);
-        if (known != known_file_states.end() && known->second == change.state) continue;
-        known_file_states[change.id] = change.state;
+        auto known = app.known_file_states.find(change.id);
+        if (known != app.known_file_states.end() && known->second == change.state) continue;
+        app.known_file_states[change.id] = change.state;
         // A file that no longer ends like a PDF is not read in; the tab says that its
         // file changed, whether or not it holds changes of its own.
-        if (tab_has_unsaved_changes(*this, *tab) || !change.whole_pdf) {
-            tabs[*tab].file_changed = true;
-            changed_on_disk.insert(change.id);
+        if (tab_has_unsaved_changes(app, *tab) || !change.whole_pdf) {
+            app.tabs[*tab].file_changed = true;
+            app.changed_on_disk.insert(change.id);
         } else {
-            reload_changed_document(*this, *tab, std::move(change.bytes));
+            reload_changed_document(app, *tab, std::move(change.bytes));
         }
     }
 }
 
 // --- updates, printing and export --------------------------------------------------------
 
-void App::take_update_results() {
-    if (!quiet_check_started && quiet_update_fetch) {
-        quiet_check_started = true;
-        quiet_update_fetch();
+void take_update_results(App& app) {
+    if (!app.quiet_check_started && app.quiet_update_fetch) {
+        app.quiet_check_started = true;
+        app.quiet_update_fetch();
     }
-    if (updates::take_update_results(update, edition_version)) show_toast_text(std::string(updates::kNewerNotice));
+    if (updates::take_update_results(app.update, app.edition_version)) app.show_toast_text(std::string(updates::kNewerNotice));
 }
 
-void App::take_export_progress(Context& ctx) {
-    if (!export_progress && earlier_exports.empty()) return;
+void take_export_progress(App& app, Context& ctx) {
+    if (!app.export_progress && app.earlier_exports.empty()) return;
     // Every closing message that arrived is shown, the earlier exports' first, so that a
     // second export never hides the first one's.
     std::string closing;
@@ -507,18 +462,18 @@ void App::take_export_progress(Context& ctx) {
         closing += (closing.empty() ? "" : "\n") + std::move(*progress->final_message);
         return true;
     };
-    std::erase_if(earlier_exports, take_message);
-    if (export_progress && take_message(export_progress)) export_progress.reset();
+    std::erase_if(app.earlier_exports, take_message);
+    if (app.export_progress && take_message(app.export_progress)) app.export_progress.reset();
     if (!closing.empty()) {
-        show_toast_text(std::move(closing));
-    } else if (export_progress) {
-        std::unique_lock lock(export_progress->mutex);
-        const std::uint64_t done = export_progress->done, total = export_progress->total;
+        app.show_toast_text(std::move(closing));
+    } else if (app.export_progress) {
+        std::unique_lock lock(app.export_progress->mutex);
+        const std::uint64_t done = app.export_progress->done, total = app.export_progress->total;
         lock.unlock();
         if (total > 1)
-            show_toast_fmt("Exporting\u2026 {d} of {t}", {{"d", std::to_string(done)}, {"t", std::to_string(total)}});
+            app.show_toast_fmt("Exporting\u2026 {d} of {t}", {{"d", std::to_string(done)}, {"t", std::to_string(total)}});
     }
-    if (export_progress || !earlier_exports.empty()) ctx.request_repaint_after(std::chrono::milliseconds(200));
+    if (app.export_progress || !app.earlier_exports.empty()) ctx.request_repaint_after(std::chrono::milliseconds(200));
 }
 
 }  // namespace zantorel::gui::app

@@ -5,6 +5,7 @@
 
 #include "zantorel/engine/comments.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/canvas/tool_menus.hpp"
@@ -16,6 +17,7 @@
 #include "zantorel/gui/stamps/stamps_view.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/input/queries.hpp"
 
 namespace zantorel::gui::app {
 
@@ -79,7 +81,7 @@ void draw_comments_panel(App& app, Context& ctx) {
     ImGui::PopID();
     if (body.edit) tab->pending_edit = std::move(body.edit);
     if (body.show) show_comment_on_page(app, *tab, *body.show);
-    if (body.copy_text) app.copy_to_clipboard(*body.copy_text);
+    if (body.copy_text) copy_to_clipboard(*body.copy_text);
     if (out.command) app.chrome_actions.push_back(chrome::RunCommand{*out.command});
     if (body.command) app.chrome_actions.push_back(chrome::RunCommand{*body.command});
 }
@@ -182,7 +184,7 @@ void remove_all_links(App& app) {
 
 void choose_stamp_file(App& app) {
     std::shared_ptr<base::SharedQueue<stamps::StampFileRead>> reads = app.comment_dialogs.stamp_reads;
-    app.show_file_dialog(pickers::stamp_file_request(), std::nullopt, [reads](App& a, std::vector<std::filesystem::path> paths) {
+    show_file_dialog(app, pickers::stamp_file_request(), std::nullopt, [reads](App& a, std::vector<std::filesystem::path> paths) {
         if (paths.empty()) return;
         std::shared_ptr<Repainter> repainter = a.context ? a.context->repainter() : nullptr;
         const std::filesystem::path path = paths.front();

@@ -5,6 +5,7 @@
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/document_scripts.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
@@ -115,7 +116,7 @@ std::string document_toast_text(std::string_view text) {
 void pick_button_icon(App& app, std::size_t index, const std::string& field) {
     if (index >= app.tabs.size()) return;
     const engine::DocId doc = app.tabs[index].doc_id;
-    app.show_file_dialog(pickers::button_icon_request(), doc, [doc, field](App& a, std::vector<std::filesystem::path> paths) {
+    show_file_dialog(app, pickers::button_icon_request(), doc, [doc, field](App& a, std::vector<std::filesystem::path> paths) {
         if (paths.empty()) return;
         std::shared_ptr<SharedQueue<ReadButtonIcon>> reads = a.button_icon_reads;
         std::shared_ptr<Repainter> repainter = a.context ? a.context->repainter() : nullptr;

@@ -10,6 +10,7 @@
 #include "zantorel/gui/chrome/frame.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 #include "zantorel/gui/settings/folders.hpp"
 
@@ -35,7 +36,7 @@ bool pin_folder(App& app, std::string_view path) {
 }
 
 void choose_folder_to_pin(App& app) {
-    app.show_file_dialog(pickers::pin_folder_request(), std::nullopt,
+    show_file_dialog(app, pickers::pin_folder_request(), std::nullopt,
                          [](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) pin_folder(a, base::utf8_lossy(paths.front().string()));
                          });
@@ -61,7 +62,7 @@ void show_bookmarks_panel(App& app) { chrome::choose_side_panel(app.dock.setting
 void apply_home_actions(App& app, const home::HomeActions& actions) {
     if (actions.run_command) app.run_command(*actions.run_command);
     if (actions.open_tool) choose_tool_page(app, *actions.open_tool);
-    if (actions.show_open_dialog) app.show_open_dialog();
+    if (actions.show_open_dialog) show_open_dialog(app);
     if (actions.pin_folder) choose_folder_to_pin(app);
     if (actions.unpin) home::unpin_folder(app.pinned_folders, *actions.unpin);
     if (actions.toggle_expanded) home::toggle_expanded(app.pinned_folders, *actions.toggle_expanded);

@@ -6,6 +6,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/image_hits.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
@@ -42,7 +43,7 @@ void read_image_off_frame(App& app, engine::DocId doc, std::optional<std::pair<s
 void choose_image_to_add(App& app) {
     const std::optional<engine::DocId> doc = app.active_document();
     if (!doc) return;
-    app.show_file_dialog(pickers::place_image_request(), doc,
+    show_file_dialog(app, pickers::place_image_request(), doc,
                          [doc = *doc](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) read_image_off_frame(a, doc, std::nullopt, paths.front());
                          });
@@ -67,7 +68,7 @@ void add_image_item(App& app, std::string file_name, base::SharedBytes bytes) {
 void choose_replacement_image(App& app, std::uint64_t page, std::uint64_t index) {
     const std::optional<engine::DocId> doc = app.active_document();
     if (!doc) return;
-    app.show_file_dialog(pickers::replace_image_request(), doc,
+    show_file_dialog(app, pickers::replace_image_request(), doc,
                          [doc = *doc, page, index](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) read_image_off_frame(a, doc, std::pair{page, index}, paths.front());
                          });
@@ -76,7 +77,7 @@ void choose_replacement_image(App& app, std::uint64_t page, std::uint64_t index)
 void choose_page_image_replacement(App& app, std::uint64_t page, std::uint64_t image) {
     const std::optional<engine::DocId> doc = app.active_document();
     if (!doc) return;
-    app.show_file_dialog(pickers::replace_image_request(), doc,
+    show_file_dialog(app, pickers::replace_image_request(), doc,
                          [doc = *doc, page, image](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) read_image_off_frame(a, doc, std::pair{page, image}, paths.front(), true);
                          });

@@ -16,6 +16,7 @@
 #include "zantorel/gui/app/jobs/file_writes.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pagetools/search.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -267,7 +268,7 @@ void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::
         pickers::DialogRequest request;
         request.kind = pickers::DialogKind::SaveFile;
         request.description.file_name = file.name;
-        a.show_file_dialog(std::move(request), std::nullopt,
+        show_file_dialog(a, std::move(request), std::nullopt,
                            [file = std::move(file)](App& app2, std::vector<std::filesystem::path> paths) {
                                if (paths.empty()) return;
                                const std::filesystem::path path = paths.front();

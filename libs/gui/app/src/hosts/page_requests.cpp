@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/content_editing.hpp"
@@ -21,6 +22,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/app/hosts/zoom_snap_jobs.hpp"
 #include "zantorel/gui/comments/geometry.hpp"
+#include "zantorel/gui/input/queries.hpp"
 
 namespace zantorel::gui::app {
 
@@ -93,7 +95,7 @@ void compose_on_selection(App& app, canvas::DocumentTab& tab, comments::Composer
 void copy_selected_text(App& app, const canvas::DocumentTab& tab) {
     const std::optional<std::string> text = tab.selected_text();
     if (!text || !check_copy_allowed(app, tab.doc_id)) return;
-    app.copy_to_clipboard(*text);
+    copy_to_clipboard(*text);
 }
 
 void selection_action(App& app, canvas::DocumentTab& tab, canvas::SelectionAction action) {
@@ -175,7 +177,7 @@ void take_image_request(App& app, std::size_t index, const std::optional<canvas:
     if (const auto* copy = std::get_if<canvas::PageViewRequest::CopyImage>(&request->value))
         copy_object_image(app, copy->page, copy->image);
     else if (const auto* stored = std::get_if<canvas::PageViewRequest::CopyImageAsStored>(&request->value))
-        app.copy_image_to_clipboard(stored->page, stored->image);
+        copy_image_to_clipboard(app, stored->page, stored->image);
 }
 
 // The attachment picked for a point of a page, read on a thread of its own: at most
@@ -197,7 +199,7 @@ void read_attachment_off_frame(App& app, engine::DocId doc, comments::PagePoint 
 void ask_for_attachment(App& app, std::size_t index, const std::optional<comments::PagePoint>& at) {
     if (!at) return;
     const engine::DocId doc = app.tabs[index].doc_id;
-    app.show_file_dialog(pickers::attach_file_request(), doc, [doc, at](App& a, std::vector<std::filesystem::path> paths) {
+    show_file_dialog(app, pickers::attach_file_request(), doc, [doc, at](App& a, std::vector<std::filesystem::path> paths) {
         if (!paths.empty()) read_attachment_off_frame(a, doc, *at, paths.front());
     });
 }
@@ -251,7 +253,7 @@ void keep_properties_facts(const App& app, canvas::DocumentTab& tab) {
 
 void take_comment_requests(App& app, std::size_t index, canvas::CommentRequests& asked) {
     canvas::DocumentTab& tab = app.tabs[index];
-    if (asked.copy_text) app.copy_to_clipboard(std::move(*asked.copy_text));
+    if (asked.copy_text) copy_to_clipboard(std::move(*asked.copy_text));
     if (std::exchange(tab.comments.tool_to_selection, false)) app.canvas_tool = CanvasTool{};
     make_default_style(app, index, asked.make_default);
     open_menu_properties(app, index, asked.properties);

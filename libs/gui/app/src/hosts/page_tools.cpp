@@ -1,6 +1,7 @@
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/jobs/file_writes.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
@@ -68,7 +69,7 @@ void offer_export(App& app, const std::expected<pagetools::MeasurementExport, st
         write_export(app, *app.output_folder / "measurements.csv", exported->csv);
         return;
     }
-    app.show_file_dialog(pickers::save_measurements_request(), std::nullopt,
+    show_file_dialog(app, pickers::save_measurements_request(), std::nullopt,
                          [csv = exported->csv](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) write_export(a, paths.front(), csv);
                          });

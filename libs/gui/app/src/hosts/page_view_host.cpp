@@ -297,8 +297,6 @@ void PageViewHost::carry_out_requests(App& app) {
     carry_out_form_requests(app, drawn->tab, std::move(drawn->forms));
 }
 
-std::uint32_t App::max_texture_side() const { return page_view ? page_view->state().max_texture_side : 0; }
-
 void start_page_view(App& app, int max_texture_side) {
     auto textures = std::make_unique<shell::GlTextureFactory>(max_texture_side, true);
     const std::uint32_t side = textures->max_side();

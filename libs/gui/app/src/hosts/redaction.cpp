@@ -4,6 +4,7 @@
 
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/input/modal.hpp"
 #include "zantorel/gui/pickers/picker.hpp"
@@ -259,7 +260,7 @@ void run_redaction_action(App& app, Dialog kind) {
 
 void pick_word_list(App& app) {
     std::shared_ptr<base::SharedQueue<ReadWordList>> reads = redaction_state(app).word_lists;
-    app.show_file_dialog(pickers::purpose_request(pickers::PickPurpose::WordList), std::nullopt,
+    show_file_dialog(app, pickers::purpose_request(pickers::PickPurpose::WordList), std::nullopt,
                          [reads](App& a, std::vector<std::filesystem::path> paths) {
                              if (paths.empty()) return;
                              std::shared_ptr<Repainter> repainter = repainter_of(a);

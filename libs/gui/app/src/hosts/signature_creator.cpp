@@ -5,6 +5,8 @@
 #include "zantorel/base/regular_file_start.hpp"
 #include "zantorel/engine/signature_scan.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
 namespace zantorel::gui::app {
@@ -96,12 +98,12 @@ void apply_signature_creator_actions(App& app, const fill_sign::CreatorActions& 
 }
 
 void pick_signature_image(App& app) {
-    app.update_dialog_generation();
+    update_dialog_generation(app);
     SignatureCreatorState& state = creator_state(app);
     const bool photo = state.draft.tab() == fill_sign::CreatorTab::Scan;
     const bool initials = state.draft.for_initials;
     const std::uint64_t generation = app.dialog_generation;
-    app.show_file_dialog(photo ? pickers::signature_photo_request() : pickers::signature_image_request(), std::nullopt,
+    show_file_dialog(app, photo ? pickers::signature_photo_request() : pickers::signature_image_request(), std::nullopt,
                          [generation, photo, initials](App& a, std::vector<std::filesystem::path> paths) {
                              if (paths.empty() || !creator_open(a) || a.dialog_generation != generation) return;
                              const fill_sign::FillSignDraft& draft = a.signature_creator->draft;
@@ -132,7 +134,7 @@ bool drop_on_signature_creator(App& app, const std::vector<std::string>& paths) 
     if (!creator_open(app) || paths.empty()) return false;
     const fill_sign::CreatorTab tab = app.signature_creator->draft.tab();
     if (tab != fill_sign::CreatorTab::Image && tab != fill_sign::CreatorTab::Scan) return false;
-    app.update_dialog_generation();
+    update_dialog_generation(app);
     read_for_creator(app, paths.front(), tab == fill_sign::CreatorTab::Scan);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/documents/validating.hpp"
@@ -174,8 +176,7 @@ void sign_unlocked(App& app, zs::SigningIdentity identity,
     auto prepared = std::make_shared<PreparedSigning>(
         PreparedSigning{id, std::make_shared<zs::SigningIdentity>(std::move(identity)), gs::sign_options_of(d, graphic),
                         d.graphic});
-    const bool shown = app.show_file_dialog(
-        pickers::signed_copy_request(doc->name()), id,
+    const bool shown = show_file_dialog(app, pickers::signed_copy_request(doc->name()), id,
         [prepared](App& a, std::vector<std::filesystem::path> paths) { signed_copy_chosen(a, prepared, std::move(paths)); });
     if (!shown) {
         prepared->identity.reset();
@@ -328,9 +329,9 @@ void sign_with_selected_id(App& app) {
 }
 
 void browse_digital_id_file(App& app) {
-    app.update_dialog_generation();
+    update_dialog_generation(app);
     const std::uint64_t generation = app.dialog_generation;
-    app.show_file_dialog(pickers::digital_id_file_request(), std::nullopt,
+    show_file_dialog(app, pickers::digital_id_file_request(), std::nullopt,
                          [generation](App& a, std::vector<std::filesystem::path> paths) {
                              if (paths.empty() || !a.signing->dialog || a.dialog_generation != generation) return;
                              a.signing->dialog->file_path = paths.front().string();
@@ -338,9 +339,9 @@ void browse_digital_id_file(App& app) {
 }
 
 void choose_signature_image(App& app) {
-    app.update_dialog_generation();
+    update_dialog_generation(app);
     const std::uint64_t generation = app.dialog_generation;
-    app.show_file_dialog(pickers::signature_image_request(), std::nullopt,
+    show_file_dialog(app, pickers::signature_image_request(), std::nullopt,
                          [generation](App& a, std::vector<std::filesystem::path> paths) {
                              if (paths.empty() || !a.signing->dialog || a.dialog_generation != generation) return;
                              if (read_signature_picture(a, paths.front(), generation))

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
@@ -51,7 +52,7 @@ void carry_out_image_request(App& app, const content_ui::PageImageRequest& asked
         case Kind::Replace: choose_page_image_replacement(app, asked.page, asked.image); break;
         case Kind::Save: save_page_image(app, asked.page, asked.image); break;
         case Kind::Copy: copy_object_image(app, asked.page, asked.image); break;
-        case Kind::CopyOriginal: app.copy_image_to_clipboard(asked.page, asked.image); break;
+        case Kind::CopyOriginal: copy_image_to_clipboard(app, asked.page, asked.image); break;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/app/documents/document_fields.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/hosts/compare_host.hpp"
@@ -316,11 +317,11 @@ void AppDialogSteps::browse_mark_file() {
     // The answer is for this dialog as it is now: closed, replaced or turned to another
     // page meanwhile, or browsed again, it is dropped without a word.
     const std::uint64_t token = ++app_.marks_dialog.browse_token;
-    app_.update_dialog_generation();
+    update_dialog_generation(app_);
     const std::uint64_t generation = app_.dialog_generation;
-    app_.show_file_dialog(pickers::mark_artwork_request(), std::nullopt,
+    show_file_dialog(app_, pickers::mark_artwork_request(), std::nullopt,
                           [token, generation](App& a, std::vector<std::filesystem::path> paths) {
-                              a.update_dialog_generation();
+                              update_dialog_generation(a);
                               if (paths.empty() || a.dialog_generation != generation) return;
                               read_mark_file_off_frame(a, token, paths.front().string());
                           });
@@ -516,6 +517,24 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::RedactPages, Dialog::RedactSearch, Dialog::RedactProps, Dialog::RedactApply,
                         Dialog::RemoveHidden, Dialog::Sanitize, Dialog::Signature})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
+}
+
+void update_dialog_generation(App& app) {
+    bool changed = false;
+    if (!app.dialog) {
+        changed = app.dialog_seen.has_value();
+    } else if (app.dialog_seen != app.dialog) {
+        changed = true;
+    } else {
+        const bool carries_state = *app.dialog == Dialog::Properties || *app.dialog == Dialog::Marks || *app.dialog == Dialog::Export;
+        changed = carries_state && app.dialog_state != app.dialog_state_seen;
+    }
+    if (!changed) return;
+    app.dialog_seen = app.dialog;
+    app.dialog_state_seen = app.dialog_state;
+    ++app.dialog_generation;
+    // However it was opened (a command, a start option), the dialog looks at the models now.
+    if (app.dialog == Dialog::RecognizeText) open_recognize_text_dialog(app);
 }
 
 }  // namespace zantorel::gui::app

@@ -57,7 +57,7 @@ void offer_update_address(App& app, const std::string& address) {
         app.show_toast("The update's address is not a safe web address, so it was not copied.");
         return;
     }
-    app.copy_to_clipboard(*checked);
+    copy_to_clipboard(*checked);
 }
 
 void show_updates_window(App& app, Context& ctx) {

@@ -5,6 +5,7 @@
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/tool_catalog.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
@@ -58,7 +59,7 @@ void ask_for_file_then_run(App& app, const engine::Command& command) {
     constexpr std::string_view ellipsis = "\u2026";
     if (!title.ends_with(ellipsis)) title += ellipsis;
     request.description.title = std::move(title);
-    app.show_file_dialog(std::move(request), std::nullopt,
+    show_file_dialog(app, std::move(request), std::nullopt,
                          [id = std::string(command.id)](App& a, std::vector<std::filesystem::path> paths) {
                              // The command runs once the document is open.
                              if (!paths.empty()) open_file(a, paths.front().string(), id);

@@ -65,8 +65,8 @@ void copy_image_to_clipboard(App& app, std::uint64_t page, std::size_t image, Fi
     });
 }
 
-void App::copy_image_to_clipboard(std::uint64_t page, std::size_t image) {
-    app::copy_image_to_clipboard(*this, page, image, clipboard::copy_file_list);
+void copy_image_to_clipboard(App& app, std::uint64_t page, std::size_t image) {
+    app::copy_image_to_clipboard(app, page, image, clipboard::copy_file_list);
 }
 
 bool copy_picked_image(App& app, std::size_t tab) {
@@ -85,7 +85,7 @@ bool copy_picked_image(App& app, std::size_t tab) {
         app.show_toast("The page has changed; select the image again");
         return true;
     }
-    if (check_copy_allowed(app, app.tabs[tab].doc_id)) app.copy_image_to_clipboard(picked.page, picked.image);
+    if (check_copy_allowed(app, app.tabs[tab].doc_id)) copy_image_to_clipboard(app, picked.page, picked.image);
     return true;
 }
 

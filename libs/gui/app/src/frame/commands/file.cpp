@@ -7,6 +7,8 @@
 #include "zantorel/gui/app/hosts/folders_bookmarks.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
+#include "zantorel/gui/app/documents/file_dialogs.hpp"
+#include "zantorel/gui/app/documents/printing.hpp"
 
 namespace zantorel::gui::app {
 
@@ -19,7 +21,7 @@ using R = const CommandRun&;
 
 void add_file_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
-        {"file.open", [](App& a, R) { a.show_open_dialog(); }},
+        {"file.open", [](App& a, R) { show_open_dialog(a); }},
         {"file.open_recent",
          [](App& a, R) { a.recent.empty() ? a.show_toast("No recent files") : focus_or_open_file(a, a.recent.front().path); }},
         {"file.clear_recent", [](App& a, R) { a.recent.empty() ? a.show_toast("No recent files") : a.recent.clear(); }},
@@ -30,9 +32,9 @@ void add_file_rows(CommandRows& rows) {
         {"file.close_all", [](App& a, R) { close_all_tabs(a); }},
         {"file.revert", [](App& a, R r) { open_dialog(a, r, Dialog::Revert); }},
         {"file.properties", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, settings::PropertiesPage::Description); }},
-        {"print.dialog", [](App& a, R) { a.open_print_dialog(); }},
+        {"print.dialog", [](App& a, R) { open_print_dialog(a); }},
         {"create.blank", [](App& a, R) { create_blank_document(a); }},
-        {"create.file", [](App& a, R) { a.show_open_dialog(); }},
+        {"create.file", [](App& a, R) { show_open_dialog(a); }},
         {"create.multiple", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateOne); }},
         {"create.multiple_separate", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateSeparate); }},
         {"create.images", [](App& a, R) { choose_images_for_pdf(a); }},

@@ -119,7 +119,7 @@ void add_forms_rows(CommandRows& rows) {
         {"form.tab_order.structure", [](App& a, R) { tab_order(a, forms::TabOrder::Structure); }},
         {"form.import_data", [](App& a, R) { import_data(a); }},
         {"form.export_data", [](App& a, R) { export_form_data(a, false, true); }},
-        {"form.merge_data", [](App& a, R) { a.pick_data_files_to_merge(); }},
+        {"form.merge_data", [](App& a, R) { pick_data_files_to_merge(a); }},
         {"form.prepare", [](App& a, R) { prepare_form(a); }},
         {"form.detect", [](App& a, R) { detect_form_fields(a); }},
         {"form.field.properties", [](App& a, R) { open_selected_field_properties(a); }},

@@ -12,8 +12,11 @@
 //   hosts/
 //   documents/ edits/
 //   jobs/
-// A room's files include their own room, app.hpp, the rooms beside it and the rooms below
-// it, never a room above (tools/include-order/check.py fails on one that climbs). frame/
+// A room's files include and call their own room, app.hpp, the rooms beside it and the
+// rooms below it, never a room above (tools/include-order/check.py fails on an include or
+// a call of an App member that climbs). A room's functions are free functions over the
+// App, declared in the room's headers; the App's own members are the shell's hooks and
+// plain questions and setters of its own fields, defined in app.cpp. frame/
 // (frame.hpp) is the frame's steps, keys and drawing, the step after the drawing, the
 // command rows and the settings record; control/ (control_methods.hpp) the control
 // channel and the start options; hosts/ (page_view_host.hpp) the App's side of each view;
@@ -211,8 +214,6 @@ public:
     // --- tabs, toasts and addresses ------------------------------------------------
     // Moves the tab at `from` to index `to`; the same document stays active.
     void move_tab(std::size_t from, std::size_t to);
-    // Closes a tab without asking; a document with a file path joins the closed-tab list.
-    void close_tab(std::size_t index);
     // The toast, translated into the current language; replaces any toast that is up.
     void show_toast(std::string_view message);
     // The same for a text that is shown as it is.
@@ -225,26 +226,10 @@ public:
     // its action then failed), false when it is unknown or refused. An exception of the
     // command's action is shown as an internal error and counts as handled.
     bool run_command(std::string_view id);
-    // Sends bytes or a file to the open worker as a new request.
-    std::expected<void, std::string> submit_open(std::string name, OpenSource source, std::optional<std::string> password,
-                                                 std::optional<std::string> command,
-                                                 engine::LinkDestination destination = {},
-                                                 bool activate = true);
-    // Shows a password prompt, or keeps it waiting behind the one that is up: prompts
-    // are shown one at a time, in the order they came.
-    void raise_password_prompt(PasswordPrompt prompt);
-    // Brings up the next waiting password prompt when none is shown.
-    void show_next_password_prompt();
     // A password prompt or another prompt is open.
     bool prompt_open() const;
-    // Text is being typed into tab `index`: shortcuts that came meanwhile wait until the
-    // typing settles (`deferred_commands`).
-    bool editing_session_open(std::size_t index) const;
     // Form fields are being edited: the form tools' page or the field tool, not previewing.
     bool form_editing_active() const;
-    void copy_to_clipboard(std::string text);
-    // A picture of the active document's page copied as a file (copying_images.hpp).
-    void copy_image_to_clipboard(std::uint64_t page, std::size_t image);
     // Stores the theme and applies its darkness when the toolkit context exists.
     void set_theme(ThemePreference preference);
     // The dark appearance is wanted for the theme and the system's report.
@@ -431,12 +416,6 @@ public:
     bool quiet_check_started = false;
     std::string edition_version = "0.0.0";      // the build's own version
     PrintState printing;
-    // Printing (printing.cpp): the dialog on the active document with the printers; the
-    // print-ready file made on a job and handed to a printer or, for "Save as PDF", to
-    // the save dialog (true when that dialog started).
-    void open_print_dialog();
-    bool print_active_document();
-    bool save_print_ready_pdf(std::string display_name, base::SharedBytes bytes);
     std::shared_ptr<ExportProgress> export_progress;
     // Text recognition: the "Recognize Text" dialog's settings, the runs on the open
     // document and over files, and the notice of what runs (text_recognition.hpp).
@@ -501,21 +480,6 @@ public:
     // draft and the files read for it off the frame; made when first opened.
     std::shared_ptr<SignatureCreatorState> signature_creator;
 
-    // File dialogs, one at a time, each on a "file-picker" thread. Refused while
-    // another is open or its answer has not been taken; true when its thread started.
-    // With a `document`, the answer is applied only while that document is the active
-    // one and unchanged.
-    bool show_file_dialog(pickers::DialogRequest request, std::optional<engine::DocId> document,
-                          pickers::PickHandler on_picked);
-    // The frame's step that takes the finished dialogs and runs their handlers.
-    void take_picker_results();
-    // Asks for documents to open; each chosen file is opened, in the dialog's order.
-    void show_open_dialog();
-    // "form.merge_data": the data files to merge, then where to save the spreadsheet.
-    void pick_data_files_to_merge();
-    // Reads and merges the files on a job, then asks where to save the spreadsheet.
-    void merge_data_files(std::vector<std::filesystem::path> paths);
-
     // The document of the active tab, if any.
     std::optional<engine::DocId> active_document() const;
     // The engine's revision of a document; none when it is not open.
@@ -523,7 +487,7 @@ public:
 
     // The control channel's interface side, made when the channel starts; the frame's
     // control step serves it.
-    void attach_control(std::shared_ptr<ControlSender> control) { control_ = std::move(control); }
+    void attach_control(std::shared_ptr<ControlSender> sender) { control = std::move(sender); }
 
     // --- the views' own records between frames ---------------------------------------------
     chrome::ChromeState chrome;
@@ -545,8 +509,6 @@ public:
 
     // Shows a page of the tools catalogue in the Tools panel.
     void open_tool_page(std::string page);
-    // The workspace dock, drawn by the central area outside Read mode.
-    void show_workspace_dock(Context& ctx);
     // A view that takes the whole central area in place of the workspace dock, in every
     // mode, for a program that shows one view alone: zt_pageview_host fills it (the page
     // view's end-to-end checks and bench/pageview.sh).
@@ -569,53 +531,8 @@ public:
     // font update.
     void take_early_fonts(std::unique_ptr<EarlyFonts> early);
 
-    // --- per-frame steps (frame_*.cpp) ----------------------------------------------------
-    void begin_frame_logic(Context& ctx);
-    void update_dialog_generation();
-    void select_language() const;
-    void apply_appearance(Context& ctx);
-    void take_open_answers(Context& ctx);
-    void handle_pending_insertion(Context& ctx);
-    void take_dropped_files(Context& ctx);
-    void take_launched_documents();
-    void serve_control_channel(Context& ctx);
-    void handle_close_request(Context& ctx);
-    void take_reload_request();
-    void watch_files(Context& ctx);
-    void take_update_results();
-    void take_printing_results();
-    void handle_keyboard(Context& ctx);
-    void run_settled_commands(Context& ctx, std::vector<DeferredCommand> taken);
-    void take_export_progress(Context& ctx);
-    // The step right after the drawing: what the user asked for in the frame, in order.
-    void apply_frame_actions(Context& ctx, std::size_t bar_actions);
-    bool view_change_waiting() const;
-
-private:
-    void apply_open_answer(const PendingOpen& entry, OpenAnswer answer);
-    void drop_files_on_grid(Context& ctx, std::vector<DroppedEntry> files);
-    void run_shortcuts(Context& ctx);
-    void active_tab_keys(Context& ctx);
-    void draw_full_layout(Context& ctx);
-    void draw_reduced_layout(Context& ctx);
-    void draw_central_view(Context& ctx);
-    void draw_home_view(Context& ctx);
-    void send_title(Context& ctx);
-    void draw_top_layers(Context& ctx);
-    void draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeView& view);
-    void draw_toast(Context& ctx);
-    void draw_job_notice(Context& ctx);
-    void draw_recognition_notice(Context& ctx);
-    void draw_images_dialog(Context& ctx);
-    void draw_print_dialog(Context& ctx);
-    void update_look(Context& ctx);
-    void follow_system_theme(Context& ctx);
-    void update_fonts(Context& ctx);
-    Appearance themed_appearance();
-
-    std::unique_ptr<Look> look_;
-
-    // What the window title was last made from; it is made again when this changes.
+    // What the window title was last made from; it is made again when this changes
+    // (frame/frame.hpp).
     struct TitleSource {
         std::optional<DocId> document;
         const void* state = nullptr;
@@ -624,9 +541,18 @@ private:
         const void* language = nullptr;
         friend bool operator==(const TitleSource&, const TitleSource&) = default;
     };
-    std::optional<TitleSource> title_source_;
+    std::optional<TitleSource> title_source;
 
-    std::shared_ptr<ControlSender> control_;
+    // The control channel's interface side, served by the frame's control step.
+    std::shared_ptr<ControlSender> control;
+
+private:
+    void update_look(Context& ctx);
+    void follow_system_theme(Context& ctx);
+    void update_fonts(Context& ctx);
+    Appearance themed_appearance();
+
+    std::unique_ptr<Look> look_;
 
 public:
     // Documents being made on workers; last, so that they end before the engine goes.

@@ -27,6 +27,8 @@ bool has_copy_event(const FrameInput& in);
 bool has_cut_event(const FrameInput& in);
 // The text of this frame's first paste event.
 std::optional<std::string> paste_text(const FrameInput& in);
+// Puts `text` on the clipboard through the toolkit.
+void copy_to_clipboard(const std::string& text);
 
 // No modifier at all is held now.
 bool no_modifier_held(const FrameInput& in);

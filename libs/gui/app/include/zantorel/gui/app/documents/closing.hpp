@@ -13,6 +13,9 @@ namespace zantorel::gui::app {
 // The save prompt's answers.
 using SaveChoice = SavePromptAnswer;
 
+// Closes a tab without asking; a document with a file path joins the closed-tab list.
+void close_tab(App& app, std::size_t index);
+
 // Closes the tab, or first asks whether to save its unsaved changes.
 void request_close_tab(app::App& app, std::size_t index);
 

@@ -72,4 +72,7 @@ void take_created_documents(App& app);
 // True while a worker is still making a document.
 bool creating_documents(const App& app);
 
+// The "Create PDF from images" dialog's window, centred; closing it by its title bar cancels.
+void draw_images_dialog(App& app, Context& ctx);
+
 }  // namespace zantorel::gui::app

@@ -25,4 +25,10 @@ void import_data(App& app);
 // text too); any other extension means XFDF.
 xfdf::FormDataFormat export_format_of(const std::filesystem::path& path);
 
+
+// "form.merge_data": the data files to merge, then where to save the spreadsheet.
+void pick_data_files_to_merge(App& app);
+// Reads and merges the files on a job, then asks where to save the spreadsheet.
+void merge_data_files(App& app, std::vector<std::filesystem::path> paths);
+
 }  // namespace zantorel::gui::app

@@ -186,5 +186,14 @@ void open_linked_pdf(App& app, const std::string& path, engine::LinkDestination 
 // or a name the document does not know leaves the document's own first view and says so.
 void apply_linked_destination(App& app, const engine::LinkDestination& destination);
 
+// Sends bytes or a file to the open worker as a new request.
+std::expected<void, std::string> submit_open(App& app, std::string name, OpenSource source,
+                                             std::optional<std::string> password, std::optional<std::string> command,
+                                             engine::LinkDestination destination = {}, bool activate = true);
+// Shows a password prompt, or keeps it waiting behind the one that is up: prompts
+// are shown one at a time, in the order they came.
+void raise_password_prompt(App& app, PasswordPrompt prompt);
+// Brings up the next waiting password prompt when none is shown.
+void show_next_password_prompt(App& app);
 
 }  // namespace zantorel::gui::app

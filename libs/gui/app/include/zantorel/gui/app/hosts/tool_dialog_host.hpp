@@ -156,4 +156,9 @@ std::optional<engine::Edit> page_marks_edit(const App& app, const settings::Dial
 // The dialogs this build draws, for `App::drawn_dialogs`.
 void mark_drawn_dialogs(App& app);
 
+// Counts a dialog opened, closed or shown on other records since the last look, so that
+// the dialog reads the models again; the frame looks at its start, a command that opens
+// a dialog at once.
+void update_dialog_generation(App& app);
+
 }  // namespace zantorel::gui::app

@@ -50,6 +50,8 @@ ImageCopies::Outcome copy_picture_file(const engine::PictureSource& picture, con
 // "Couldn't copy the image: {e}" when it can't be taken out or there is no clipboard
 // folder; the rest on a worker through the copier.
 void copy_image_to_clipboard(App& app, std::uint64_t page, std::size_t image, FileListCopier copier);
+// The same through the desktop's clipboard.
+void copy_image_to_clipboard(App& app, std::uint64_t page, std::size_t image);
 
 // The copy key over a picked image: copied when the page still has an image with the
 // picked box at its index; otherwise the pick is dropped and "The page has changed;
