@@ -50,7 +50,7 @@ void relayout_with_form_scripts(cos::Document& document, EditContext& context) {
 // set are named in the document's warnings. An XFA form's own data file becomes the
 // form's data, and the fields take their values from it; a laid-out form with scripts
 // is then laid out again from it.
-DispatchResult import_data(cos::Document& document, const Edit& edit, const edits::ImportData& import,
+DispatchResult import_data(cos::Document& document, const Edit&, const edits::ImportData& import,
                            EditContext& context) {
     const auto acroform = forms::acroform_dictionary(document);
     const bool has_xfa = acroform && acroform->contains_key("XFA");

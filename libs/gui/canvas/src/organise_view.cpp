@@ -429,7 +429,7 @@ void card_check_box(Context& ui, PageViewRecord& record, const GridPass& pass, s
     record.current_page = page;
 }
 
-void card_actions(Context& ui, PageViewRecord& record, const GridPass& pass, std::size_t page, const Rect& rect,
+void card_actions(Context& ui, PageViewRecord&, const GridPass& pass, std::size_t page, const Rect& rect,
                   const std::string& label) {
     const float cx = (rect.min.x + rect.max.x) / 2, cy = rect.max.y - kActionRowAboveBottom;
     ImGui::PushID(static_cast<int>(salted(id_of("org-actions"), page)));

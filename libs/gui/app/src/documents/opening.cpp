@@ -477,7 +477,7 @@ std::expected<void, std::string> open_bytes_now(App& app, const std::string& nam
 std::expected<void, std::string> take_opened_bytes(App& app, const std::string& name,
                                                    const std::optional<std::string>& path,
                                                    const base::SharedBytes& bytes,
-                                                   const std::optional<std::string>& password, bool activate,
+                                                   const std::optional<std::string>& /*password*/, bool activate,
                                                    std::expected<engine::OpenDocument, engine::EngineError> opened,
                                                    std::optional<std::string> command,
                                                    engine::LinkDestination destination,

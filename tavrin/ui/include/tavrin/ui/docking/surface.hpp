@@ -76,17 +76,17 @@ public:
     // Draws the panel's contents into the current child area.
     virtual void show_body(const P& panel) = 0;
     // The text shown in the panel's tab and in panel menu entries.
-    virtual std::string tab_label(const P& panel, std::string_view title) { return std::string(title); }
+    virtual std::string tab_label(const P& /*panel*/, std::string_view title) { return std::string(title); }
     // The text of a tab menu entry.
     virtual std::string menu_label(std::string_view text) { return std::string(text); }
     // Entries put at the top of a tab's menu.
-    virtual void context_menu_extras(const P& panel) {}
+    virtual void context_menu_extras(const P& /*panel*/) {}
     // A click, secondary click or double click on one of the tab menu's own entries
     // ("float", "move-to-group", "close"), with the entry's widget id.
-    virtual void record_dock_event(std::string_view entry, ImGuiID widget, DockClick click) {}
+    virtual void record_dock_event(std::string_view /*entry*/, ImGuiID /*widget*/, DockClick /*click*/) {}
     // Width to reserve at the right end of a tab header, and what to draw there.
-    virtual float header_extra_width(std::span<const P> panels, const P& active, bool floating) { return 0; }
-    virtual void header_extras(std::span<const P> panels, const P& active, bool floating) {}
+    virtual float header_extra_width(std::span<const P> /*panels*/, const P& /*active*/, bool /*floating*/) { return 0; }
+    virtual void header_extras(std::span<const P> /*panels*/, const P& /*active*/, bool /*floating*/) {}
 };
 
 template <class P>

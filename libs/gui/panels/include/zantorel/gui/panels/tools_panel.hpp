@@ -71,7 +71,7 @@ public:
     virtual std::optional<std::string> sign_yourself(Context& ctx) = 0;
     // The "edit" page's editors of the selected added item or of the Add text tool,
     // above its list.
-    virtual void added_item_editors(Context& ctx) {}
+    virtual void added_item_editors(Context& /*ctx*/) {}
 };
 
 // --- the rules, free of the toolkit ------------------------------------------------------
