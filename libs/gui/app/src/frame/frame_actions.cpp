@@ -8,6 +8,7 @@
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/app/edits/pending_edits.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/input/modal.hpp"
 
 namespace zantorel::gui::app {
 
@@ -30,6 +31,7 @@ void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     prompt_cards.apply_answers(*this, ctx);
     apply_tool_dialog_requests(*this);
     apply_signing_step(*this);
+    if (take_closed_by_click_outside(ctx)) show_toast("The dialog was closed: the click was outside it.");
     // A move the actions asked for shows in the next frame: one is asked for, or the
     // window would sleep until the next input. A move that waited before them is not
     // asked again, so a view that is not drawn cannot keep the window busy.
