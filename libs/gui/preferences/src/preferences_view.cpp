@@ -66,12 +66,26 @@ bool checkbox(Context& ctx, std::string_view english, bool& value) {
 }
 
 // One selectable option per value, the current one selected; answers the index clicked.
+// The options follow one another on the row and go on in a line of their own below, at
+// the same start, where the next one would reach past the dialog's edge (in languages
+// with longer words).
 template <class Labels>
 std::optional<std::size_t> options(Context& ctx, std::string_view salt, const Labels& labels, std::size_t current) {
     std::optional<std::size_t> clicked;
     ImGui::PushID(std::string(salt).c_str());
+    const float start = ImGui::GetCursorPosX();
+    const float edge = ImGui::GetContentRegionMax().x;
     for (std::size_t i = 0; i < std::size(labels); ++i) {
-        if (i > 0) ImGui::SameLine();
+        if (i > 0) {
+            const std::string label(labels[i]);
+            const float width = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+                                ImGui::CalcTextSize(label.c_str(), nullptr, true).x;
+            ImGui::SameLine();
+            if (ImGui::GetCursorPosX() + width > edge) {
+                ImGui::NewLine();
+                ImGui::SetCursorPosX(start);
+            }
+        }
         ImGui::PushID(static_cast<int>(i));
         if (radio_button(ctx, labels[i], i == current)) clicked = i;
         ImGui::PopID();
