@@ -700,9 +700,9 @@ ControlState::Handled ControlState::screenshot(app::App& app, Context& ctx, cons
     }
     std::optional<std::uint32_t> series;
     if (const Json* f = member(params, "frames"); f && !f->is_null()) {
-        if (!f->is_number_unsigned() || f->get<std::uint64_t>() < 1 || f->get<std::uint64_t>() > 60)
+        if (!f->is_number_integer() || f->get<std::int64_t>() < 1 || f->get<std::int64_t>() > 60)
             return message("ui.screenshot: frames must be a whole number from 1 to 60");
-        series = static_cast<std::uint32_t>(f->get<std::uint64_t>());
+        series = static_cast<std::uint32_t>(f->get<std::int64_t>());
     }
     if (const Json* run = member(params, "run"); run && !run->is_null()) {
         const Json* method = run->is_object() ? member(*run, "method") : nullptr;
