@@ -19,6 +19,7 @@
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/theme/response.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/logo.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
@@ -150,6 +151,36 @@ TEST(Allocate, APressHeldForFramesIsAClickWhateverMadeTheId) {
         f.h.frame(draw);
         EXPECT_EQ(clicks, 1) << "hashed " << hashed;
     }
+}
+
+// A widget that fits after the last one goes on its row; one that would pass the edge of
+// the window's contents starts a line of its own at the row's start.
+TEST(FollowOnRow, WhatDoesNotFitGoesOnALineOfItsOwnAtTheStart) {
+    Fixture f;
+    ImVec2 first, fitting, wrapped;
+    float start = 0;
+    f.settle([&](Context&) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(320, 200));
+        ImGui::Begin("narrow", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::TextUnformatted("Label");
+        ImGui::SameLine();
+        start = ImGui::GetCursorPosX();
+        first = ImGui::GetCursorPos();
+        ImGui::Dummy(ImVec2(100, 20));
+        follow_on_row(60, start);
+        fitting = ImGui::GetCursorPos();
+        ImGui::Dummy(ImVec2(60, 20));
+        follow_on_row(120, start);
+        wrapped = ImGui::GetCursorPos();
+        ImGui::Dummy(ImVec2(120, 20));
+        ImGui::End();
+    });
+    EXPECT_EQ(fitting.y, first.y);
+    EXPECT_GT(fitting.x, first.x + 100);
+    EXPECT_GT(wrapped.y, first.y);
+    EXPECT_EQ(wrapped.x, start);
+    EXPECT_GT(choice_width("Continuous scrolling"), choice_width("On"));
 }
 
 TEST(OtherButtons, IconButtonsAndLabelButtonsTakeTheirSizes) {
