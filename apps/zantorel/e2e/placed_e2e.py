@@ -19,6 +19,9 @@ whose faces draw nothing), the box ticked with the real pointer shows its tick a
 file saved with Ctrl+S passes qpdf --check and pdftoppm draws the tick.
 edit_bar: with a paragraph of xyguide's first page open for editing (pressed with the real
 pointer), the floating quick tool bar is drawn whole, as before, not under the page.
+retyped_word: a word typed into xyguide's "Several other …" paragraph is saved partly in the
+page's CMR9 subset and partly in Helvetica; in a new start the paragraph opened again with
+the real pointer shows the word whole while edited (tesseract reads it as one word).
 """
 import os
 import random
@@ -436,8 +439,71 @@ def case_edit_bar(program, root):
     s.end()
 
 
+def read_line(picture, box, root):
+    """What tesseract reads in BOX (pixels) of a picture, scaled 4 times, as one line of text."""
+    save = os.path.join(root, "line.png")
+    width, height, rows = picture
+    x0, y0, x1, y1 = (int(round(v)) for v in box)
+    import struct
+    import zlib
+    raw = b"".join(b"\0" + rows[y][4 * x0:4 * x1] for y in range(y0, y1))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+    with open(save, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", x1 - x0, y1 - y0, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+    scaled = os.path.join(root, "line-4x.png")
+    subprocess.run(["convert", save, "-background", "white", "-flatten", "-resize", "400%", scaled], check=True)
+    run = subprocess.run(["tesseract", scaled, "stdout", "--psm", "7"], capture_output=True, text=True)
+    check(run.returncode == 0, f"tesseract: {run.stderr}")
+    return run.stdout.strip()
+
+
+def case_retyped_word(program, root):
+    """A word typed into xyguide's "Several other …" paragraph is written partly in the page's CMR9 subset and partly
+    in Helvetica (letters the subset lacks); started again, the paragraph opened with the real pointer shows the word
+    whole while it is edited: tesseract reads it as one word in the field."""
+    import shutil
+    from edit_text_e2e import commit_save_and_check, open_edit_tool, open_field, single_click, wait_value, word_box
+    path = os.path.join(root, "xyguide.pdf")
+    shutil.copyfile(XYGUIDE, path)
+    first = os.path.join(root, "first")
+    os.makedirs(first)
+    s = Session(program, first, path)
+    page, scale = open_edit_tool(s.c)
+    y = page[1] + 678.7 * scale
+    fields = open_field(s.c, {"x": page[0] + 55 * scale, "y": y}, holding="Several")
+    single_click(s.c, {"x": page[0] + 74.4 * scale, "y": y})
+    s.c.type("ZEBRAWORD ")
+    wait_value(s.c, lambda v: "ZEBRAWORD" in v, "the typed word")
+    commit_save_and_check(s.c, path, "the typed word", fields)
+    s.end()
+    wx0, wy0, wx1, wy1 = word_box(path, "ZEBRAWORD")
+    fonts = subprocess.run(["pdffonts", "-f", "1", "-l", "1", path], capture_output=True, text=True).stdout
+    check("Helvetica" in fonts, f"the typed word's letters the subset lacks are not in Helvetica: {fonts}")
+    second = os.path.join(root, "second")
+    os.makedirs(second)
+    s = Session(program, second, path)
+    page, scale = open_edit_tool(s.c)
+    s.press(page[0] + 55 * scale, page[1] + 678.7 * scale)
+    s.c.wait_until(lambda _: any("ZEBRAWORD" in (w.get("value") or "")
+                                 for w in s.c.request("ui.inspect", {"limit": 3000})["widgets"]), timeout=60)
+    s.c.request("ui.move", {"x": 2, "y": 2})
+    # From inside "Several" to the start of "other": the field's text is read once its faces are in.
+    line = [page[0] + 50 * scale, page[1] + wy0 * scale - 2, page[0] + wx1 * scale + 6, page[1] + wy1 * scale + 2]
+    read = poll(lambda: read_line(picture_of(s.c), line, root), lambda text: "ZEBRA" in text.replace(" ", ""),
+                "the typed word in the field", timeout=30, pause=0.5)
+    save_picture("retyped-word.png", picture_of(s.c))
+    check("ZEBRAWORD" in read.split() or any(w.startswith("ZEBRAWORD") for w in read.split()),
+          f"the typed word is drawn spaced out while edited: tesseract reads {read!r}")
+    print(f"retyped_word: tesseract reads the field's line as {read!r}")
+    s.c.key("Escape")
+    s.end()
+
+
 CASES = {"pdfa": case_pdfa, "sign": case_sign, "palette": case_palette, "checkbox": case_checkbox,
-         "edit_bar": case_edit_bar}
+         "edit_bar": case_edit_bar, "retyped_word": case_retyped_word}
 
 
 def main():
