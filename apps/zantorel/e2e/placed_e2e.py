@@ -36,10 +36,8 @@ from control_e2e import (Client, FrameStats, Failure, RealPointer, check, decode
 SHOTS = None
 
 
-def save_picture(name, picture):
-    """A decoded picture written as a PNG to SHOT_DIR, when one is given."""
-    if not SHOTS:
-        return
+def write_png(path, picture):
+    """A decoded picture (width, height, rows of RGBA bytes) written as a PNG file."""
     import struct
     import zlib
     width, height, rows = picture
@@ -47,10 +45,15 @@ def save_picture(name, picture):
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-           chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
-    with open(os.path.join(SHOTS, name), "wb") as f:
-        f.write(png)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def save_picture(name, picture):
+    """A decoded picture written as a PNG to SHOT_DIR, when one is given."""
+    if SHOTS:
+        write_png(os.path.join(SHOTS, name), picture)
 
 
 def picture_of(c):
@@ -441,19 +444,9 @@ def case_edit_bar(program, root):
 
 def read_line(picture, box, root):
     """What tesseract reads in BOX (pixels) of a picture, scaled 4 times, as one line of text."""
-    save = os.path.join(root, "line.png")
-    width, height, rows = picture
     x0, y0, x1, y1 = (int(round(v)) for v in box)
-    import struct
-    import zlib
-    raw = b"".join(b"\0" + rows[y][4 * x0:4 * x1] for y in range(y0, y1))
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
-    with open(save, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", x1 - x0, y1 - y0, 8, 6, 0, 0, 0)) +
-                chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
-    scaled = os.path.join(root, "line-4x.png")
+    save, scaled = os.path.join(root, "line.png"), os.path.join(root, "line-4x.png")
+    write_png(save, (x1 - x0, y1 - y0, crop(picture, (x0, y0, x1, y1))))
     subprocess.run(["convert", save, "-background", "white", "-flatten", "-resize", "400%", scaled], check=True)
     run = subprocess.run(["tesseract", scaled, "stdout", "--psm", "7"], capture_output=True, text=True)
     check(run.returncode == 0, f"tesseract: {run.stderr}")
