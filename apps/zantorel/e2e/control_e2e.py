@@ -159,6 +159,17 @@ class Client:
         import base64
         return shot, decode_png(base64.b64decode(shot["png_base64"], validate=True))
 
+    def frames_of(self, run, frames=12, region=None):
+        """The pictures (width, height, rows) of FRAMES frames in a row, the first one drawn in
+        the frame that carried out RUN (a call, {"method": ..., "params": ...}): every frame a
+        change showed, its first one too, which a wait for a widget to stand still never sees."""
+        params = {"frames": frames, "run": run}
+        if region:
+            params["region"] = region
+        import base64
+        shots = self.request("ui.screenshot", params)["frames"]
+        return [decode_png(base64.b64decode(shot["png_base64"], validate=True)) for shot in shots]
+
     def wait_until(self, test, timeout=30, watch=None):
         """The first state for which TEST holds, asked for until TIMEOUT seconds have gone by. Each
         "ui.state" asks the window for a frame, so the interface moves on while the check waits;

@@ -2,6 +2,7 @@
 """End-to-end tour of the window in English, German, Arabic and Japanese, under a private Xvfb.
 
     languages_e2e.py PROGRAM CATALOG_DIR SHOT_DIR
+    languages_e2e.py --clipped LANGUAGES PROGRAM SHOT_DIR
 
 A reportlab PDF with a note, a highlight and a text box, three form fields, six bookmarks,
 a title, an author and an attached file (qpdf --add-attachment). One start of PROGRAM per
@@ -22,8 +23,14 @@ typing order from left to right, as a toolkit without shaping draws them) they r
 none of the words. Japanese: no character drawn without a
 glyph after the tour, nor after the menus, palette, panels and Tools pages in Simplified
 and Traditional Chinese, switched to over the control channel in the same start.
+
+With --clipped, every dialog of the command table is opened in each of the languages given
+(codes, comma-separated), one start each: no control of any dialog reaches past the edge of
+the part of its window it can be seen in (the widget records' "clipped"), as a choice cut at
+the dialog's edge would.
 """
 import base64
+import contextlib
 import io
 import json
 import os
@@ -152,6 +159,7 @@ class Tour:
         self.menu_entries = []  # the main menu's group entries, in menu order
         self.titles = {}  # dialog command -> its title widget
         self.dialogs = {}  # dialog command -> the dialog's state word
+        self.dialog_widgets = {}  # dialog command -> the widgets of its window
 
     # --- waiting and looking -----------------------------------------------------------
 
@@ -402,6 +410,7 @@ class Tour:
         except Failure as failure:
             raise Failure(f"{failure}; {self.what_was_drawn(before)}") from None
         image, scale = self.stop(f"dialog-{command}")
+        self.dialog_widgets[command] = contents(self.stops[f"dialog-{command}"]) or []
         labels = [w for w in contents(self.stops[f"dialog-{command}"]) or []
                   if w["role"] == "Label" and w.get("rect") and w.get("label")]
         if labels:
@@ -637,7 +646,60 @@ def chinese_checks(tour):
     tour.language, tour.shots, tour.stops, tour.menu_entries, tour.menu_image = kept
 
 
+@contextlib.contextmanager
+def touring(tour):
+    """A tour's start: the program's log is kept when its body fails, and the program ends with it."""
+    try:
+        yield tour
+    except BaseException:
+        tour.keep_log()
+        raise
+    finally:
+        tour.kill()
+
+
+def clipped_controls(tour):
+    """Each dialog's controls that reach past the left or right edge of the part of its window they can be seen in
+    (a choice cut at the dialog's edge), by dialog command."""
+    faults = {}
+    for command, widgets in tour.dialog_widgets.items():
+        cut = [f"{w['role']} {w.get('label')!r} {w.get('rect')}" for w in widgets if w.get("clipped")]
+        if cut:
+            faults[command] = cut
+    return faults
+
+
+def clipped_main(languages, program, shots):
+    """--clipped: every dialog of the command table in each of LANGUAGES (codes, comma-separated), one start of the
+    program each: no control of any dialog is cut at its edge."""
+    began = time.monotonic()
+    root = tempfile.mkdtemp(prefix="zt_clipped_")
+    os.makedirs(shots, exist_ok=True)
+    faults = {}
+    try:
+        document = os.path.join(root, "Quarterly report.pdf")
+        make_document(document)
+        for language in languages.split(","):
+            tour = Tour(program, language, document, root, shots)
+            with touring(tour):
+                tour.begin()
+                tour.dialogs_tour()
+                tour.finish()
+            check(len(tour.dialog_widgets) >= 20, f"{language}: only {len(tour.dialog_widgets)} dialogs opened")
+            cut = clipped_controls(tour)
+            if cut:
+                faults[language] = cut
+            print(f"clipped: {language}: {len(tour.dialog_widgets)} dialogs, {len(cut)} with controls cut, "
+                  f"after {time.monotonic() - began:.0f} s")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    check(not faults, f"controls cut at their dialog's edge: {json.dumps(faults, ensure_ascii=False)}")
+    print(f"clipped: passed in {time.monotonic() - began:.0f} s")
+
+
 def main():
+    if sys.argv[1] == "--clipped":
+        return clipped_main(*sys.argv[2:5])
     program, catalogs, shots = sys.argv[1:4]
     began = time.monotonic()
     root = tempfile.mkdtemp(prefix="zt_languages_")
@@ -649,7 +711,7 @@ def main():
         for language in LANGUAGES:
             print(f"languages: {language}")
             tour = Tour(program, language, document, root, shots)
-            try:
+            with touring(tour):
                 tour.begin()
                 tour.home()
                 tour.menus()
@@ -669,11 +731,6 @@ def main():
                     check(missing == [], f"ja: characters drawn without a glyph after the tour: {missing}")
                     chinese_checks(tour)
                 tour.finish()
-            except BaseException:
-                tour.keep_log()
-                raise
-            finally:
-                tour.kill()
             tours[language] = tour
             report_fit(tour)
             if language == "de":

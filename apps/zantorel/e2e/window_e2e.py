@@ -22,11 +22,15 @@ page's scale form (its number and text boxes and its two buttons).
 redaction: the "Redact pages…" dialog's OK and Cancel stand at its right edge.
 combine: "All open documents" pressed twice lists each open document once; while a
 combine of two large manuals runs, the Combine button reads "Combining…" and is disabled.
-redact_drag: a drag across words with the Redact text tool marks them.
+redact_drag: a drag across words with the Redact text tool marks them: saved, the mark's
+quadrilaterals (qpdf --json) cover each dragged word where pdftotext -bbox finds it, and no
+word of the line below.
 languages: the language chooser's list, drawn in English, Japanese and Arabic, has a
-glyph for every letter of every language's own name: every name is listed, and once the
+glyph for every letter of every language's own name: every name is listed, once the
 fonts have settled no character drawn is without a glyph (the window reports each
-character it had to draw as the replacement box).
+character it had to draw as the replacement box), and, the list scrolled with the real
+pointer's wheel, the pixels of each name are more like the name drawn by the font files
+directly (PIL, at the same ink height) than like it with any one letter drawn as the box.
 """
 import base64
 import os
@@ -36,8 +40,8 @@ import sys
 import tempfile
 import time
 
-from control_e2e import (Client, Failure, check, program_output_tail, quit_cleanly, run_checks, standing_field, start,
-                         write_pdf)
+from control_e2e import (Client, Failure, RealPointer, check, program_output_tail, quit_cleanly, run_checks,
+                         standing_field, start, write_pdf)
 
 SHOTS = None
 
@@ -123,9 +127,12 @@ def wait_notice(c, text, timeout=20):
     return state
 
 
-def text_pdf(path, lines):
-    """A one-page PDF with one line of Helvetica per entry of `lines`."""
+def text_pdf(path, lines, gray=None):
+    """A one-page PDF with one line of Helvetica per entry of `lines`, on a page filled with the level GRAY when
+    given."""
     content = "BT /F1 14 Tf 72 720 Td 18 TL " + " ".join(f"({line}) '" for line in lines) + " ET"
+    if gray is not None:
+        content = f"{gray} g 0 0 612 792 re f 0 g " + content
     write_pdf(path, [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -450,9 +457,41 @@ def case_redaction(program, root):
     w.close()
 
 
+def word_boxes(path):
+    """The words pdftotext -bbox reads on the first page: (word, x0, y0, x1, y1) in PDF points, y upwards."""
+    import html
+    import re
+    out = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", path, "-"], capture_output=True, text=True).stdout
+    height = float(re.search(r'<page width="[\d.]+" height="([\d.]+)"', out).group(1))
+    words = []
+    for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', out):
+        x0, y0, x1, y1 = (float(v) for v in m.groups()[:4])
+        words.append((html.unescape(m.group(5)), x0, height - y1, x1, height - y0))
+    return words
+
+
+def mark_quads(path):
+    """The boxes (x0, y0, x1, y1) of the QuadPoints of every redaction mark of the file (qpdf --json)."""
+    import json
+    objects = json.loads(subprocess.run(["qpdf", "--json", path], capture_output=True, text=True).stdout)["qpdf"][1]
+    boxes = []
+    for o in objects.values():
+        value = o.get("value") if isinstance(o, dict) else None
+        if not isinstance(value, dict) or value.get("/Subtype") != "/Redact":
+            continue
+        quads = value.get("/QuadPoints") or []
+        for k in range(0, len(quads) - 7, 8):
+            xs, ys = quads[k:k + 8:2], quads[k + 1:k + 8:2]
+            boxes.append((min(xs), min(ys), max(xs), max(ys)))
+    return boxes
+
+
 def case_redact_drag(program, root):
-    """A drag across words with the redaction tool marks them, as a selection drag does."""
+    """A drag across words with the redaction tool marks them, as a selection drag does: saved, the mark's
+    quadrilaterals (qpdf --json) cover each dragged word where pdftotext -bbox finds it, and no word of the
+    line below."""
     w, c = window_on_text(program, root, "words.pdf", ["Secret words here", "and more words"])
+    paper = os.path.join(root, "words.pdf")
     c.request("ui.command", {"id": "redact.mark"})
     # The tool's panel opens beside the page: its place once it stands still.
     page = c.steady_page(lambda s: s["quick_tool"] == "redact")["active"]["pages_on_screen"][0]["rect"]
@@ -462,6 +501,26 @@ def case_redact_drag(program, root):
     c.drag([x0 + (x1 - x0) * 74 / 612, y], [x0 + (x1 - x0) * 190 / 612, y])
     wait_widget(c, "1 mark", drawn=False)
     shot(c, "redact-drag.png")
+    words = word_boxes(paper)
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: (s["notice"] or "").startswith("Saved") and not s["documents"][0]["dirty"], 60)
+    check(subprocess.run(["qpdf", "--check", paper], capture_output=True).returncode == 0, "qpdf --check of the marked file")
+    quads = mark_quads(paper)
+    check(quads, "the saved file holds no redaction mark with QuadPoints")
+
+    def covered(word):
+        _, wx0, wy0, wx1, wy1 = word
+        cx, cy = (wx0 + wx1) / 2, (wy0 + wy1) / 2
+        return any(qx0 - 1 <= wx0 and wx1 <= qx1 + 1 and qy0 <= cy <= qy1 for qx0, qy0, qx1, qy1 in quads) and \
+            any(qx0 <= cx <= qx1 and qy0 <= cy <= qy1 for qx0, qy0, qx1, qy1 in quads)
+    dragged = [wd for wd in words if wd[0] in ("Secret", "words", "here") and wd[2] > 697]
+    check(len(dragged) == 3, f"pdftotext -bbox reads the first line as {words}")
+    for word in dragged:
+        check(covered(word), f"the mark {quads} does not cover {word[0]!r} at {word[1:]}")
+    for word in words:
+        if word[2] < 697:
+            check(not any(qx0 <= (word[1] + word[3]) / 2 <= qx1 and qy0 <= (word[2] + word[4]) / 2 <= qy1
+                          for qx0, qy0, qx1, qy1 in quads), f"the mark {quads} covers {word[0]!r} of the line below")
     w.close()
 
 
@@ -493,9 +552,216 @@ def case_combine(program, root):
     w.close()
 
 
+# The faces the interface draws with besides those it reports taking from the system: the
+# compiled-in Inter, the built-in set's script faces (cmake/ZtEmbedFonts.cmake) and the
+# Japanese, Simplified and Traditional Chinese faces of Noto Sans CJK.
+INTERFACE_FACES = [("/usr/share/fonts/opentype/inter/Inter-Regular.otf", 0),
+                   ("/usr/share/fonts/truetype/bizud-gothic/BIZUDPGothic-Regular.ttf", 0),
+                   ("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", 0),
+                   ("/usr/share/fonts/truetype/noto/NotoSansTelugu-Regular.ttf", 0)] + \
+                  [("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", face) for face in (0, 2, 3)]
+DEJAVU = ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0)
+
+
+def logged_faces(folder):
+    """The system faces the program's log says it took for characters its own faces lack."""
+    import re
+    faces = []
+    logs = os.path.join(folder, "state", "zantorel", "logs")
+    for name in sorted(os.listdir(logs)) if os.path.isdir(logs) else []:
+        for m in re.finditer(r"interface font fallback: (\S+) \(face (\d+)\)", open(os.path.join(logs, name)).read()):
+            if (m.group(1), int(m.group(2))) not in faces:
+                faces.append((m.group(1), int(m.group(2))))
+    return faces
+
+
+def ink(image, threshold=140):
+    """The dark pixels of a grey PIL image as a set of (x, y), and their box."""
+    width, height = image.size
+    data = image.load()
+    dots = {(x, y) for y in range(height) for x in range(width) if data[x, y] < threshold}
+    if not dots:
+        return dots, None
+    xs, ys = [d[0] for d in dots], [d[1] for d in dots]
+    return dots, (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def drawn_by_font(text, faces, size, cells=None):
+    """TEXT drawn by the font files directly, each character with the first face that has it, at the toolkit's size
+    (its pixel height is the face's ascender less its descender), black on white: a grey PIL image, or None when no
+    face has one of its letters. CELLS, a list, gets each character's span (x0, x1) along the image."""
+    from fontTools.ttLib import TTFont
+    from PIL import Image, ImageDraw, ImageFont
+    chosen = []
+    for ch in text:
+        for path, index in faces:
+            cmap = drawn_by_font.cmaps.get((path, index))
+            if cmap is None:
+                font = TTFont(path, fontNumber=index, lazy=True)
+                hhea = font["hhea"]
+                cmap = drawn_by_font.cmaps[(path, index)] = (set(font.getBestCmap()),
+                                                              font["head"].unitsPerEm / (hhea.ascent - hhea.descent))
+            if ord(ch) in cmap[0]:
+                chosen.append(((path, index), cmap[1]))
+                break
+        else:
+            return None
+    image = Image.new("L", (int(size * 3 * len(text)) + 20, int(size * 3)), 255)
+    draw = ImageDraw.Draw(image)
+    x = 4.0
+    # Runs of one face, so that each is laid out as the toolkit lays out a line.
+    k = 0
+    while k < len(text):
+        face, em = chosen[k]
+        end = k
+        while end < len(text) and chosen[end][0] == face:
+            end += 1
+        font = ImageFont.truetype(face[0], max(1, round(size * em)), index=face[1], layout_engine=ImageFont.Layout.BASIC)
+        draw.text((x, size), text[k:end], font=font, fill=0)
+        for j in range(k, end):
+            if cells is not None:
+                cells.append((x + draw.textlength(text[k:j], font=font), x + draw.textlength(text[k:j + 1], font=font)))
+        x += draw.textlength(text[k:end], font=font)
+        k = end
+    return image
+
+
+drawn_by_font.cmaps = {}
+
+
+def size_for_height(text, faces, want):
+    """The size, in tenths of a point from 6 to 40, at which the font files draw TEXT with ink WANT pixels tall;
+    None when no face has one of its letters."""
+    best = None
+    for tenth in range(60, 400, 5):
+        image = drawn_by_font(text, faces, tenth / 10)
+        if image is None:
+            return None
+        _, got = ink(image)
+        if got and (best is None or abs(got[3] - got[1] - want) < best[0]):
+            best = (abs(got[3] - got[1] - want), tenth / 10)
+        if got and got[3] - got[1] > want + 2:
+            break
+    return best[1] if best else None
+
+
+def correlation(a, b, size):
+    """How alike two grey PIL images are, both scaled to SIZE and compared as shades (normalised cross-correlation:
+    1 for the same picture, 0 for none alike), which two rasterisers of one font keep near each other."""
+    from PIL import Image, ImageOps
+    shades = []
+    for image in (a, b):
+        values = list(ImageOps.invert(image.convert("L")).resize(size, Image.BILINEAR).getdata())
+        mean = sum(values) / len(values)
+        centred = [v - mean for v in values]
+        norm = sum(v * v for v in centred) ** 0.5
+        if not norm:
+            return 0.0
+        shades.append([v / norm for v in centred])
+    return sum(p * q for p, q in zip(*shades))
+
+
+def replacement_box(size):
+    """The box a toolkit draws for a character its fonts lack, filling a cell of SIZE (a grey PIL image)."""
+    from PIL import Image, ImageDraw
+    image = Image.new("L", size, 255)
+    ImageDraw.Draw(image).rectangle([1, 0, size[0] - 2, size[1] - 1], outline=0)
+    return image
+
+
+def same_letters(drawn, name, faces):
+    """Whether DRAWN (a grey PIL image) shows every letter of NAME: NAME is drawn by the font files at the same ink
+    height and laid over it, and each letter's cell of DRAWN is more like that of the font files than like the
+    replacement box. Each face is tried first in turn (a script's letters may come from one face or another), and
+    the order whose worst letter is best is taken."""
+    _, box = ink(drawn)
+    if not box:
+        return False, "no ink"
+    best = None
+    for first in faces:
+        order = [first] + [f for f in faces if f != first]
+        size = size_for_height(name, order, box[3] - box[1])
+        if size is None:
+            continue
+        cells = []
+        font = drawn_by_font(name, order, size, cells)
+        _, fbox = ink(font)
+        scale = (box[2] - box[0]) / max(fbox[2] - fbox[0], 1)
+        worst = None
+        for letter, (x0, x1) in zip(name, cells):
+            if letter in " ()" or x1 - x0 < 2:
+                continue
+            fx0, fx1 = max(x0, fbox[0]), min(x1, fbox[2])
+            dx0, dx1 = box[0] + (fx0 - fbox[0]) * scale, box[0] + (fx1 - fbox[0]) * scale
+            if fx1 - fx0 < 1 or dx1 - dx0 < 1:
+                continue
+            cell = (max(4, round(2 * (fx1 - fx0))), 2 * (box[3] - box[1]))
+            wanted = font.crop((round(fx0), fbox[1], round(fx1), fbox[3]))
+            # The two rasterisers may place a letter a pixel or two apart: the best of a few places is taken.
+            alike, boxed = -1.0, 1.0
+            for shift in (-2, -1, 0, 1, 2):
+                shown = drawn.crop((round(dx0) + shift, box[1], round(dx1) + shift, box[3]))
+                here = correlation(shown, wanted, cell)
+                if here > alike:
+                    alike, boxed = here, correlation(shown, replacement_box(cell), cell)
+            margin = alike - boxed
+            if worst is None or margin < worst[0]:
+                worst = (margin, letter, alike, boxed)
+        if worst and (best is None or worst[0] > best[0]):
+            best = worst
+    if best is None:
+        return False, "no font file has every letter"
+    margin, letter, alike, boxed = best
+    return margin > 0.05 and alike >= 0.3, f"its least alike letter {letter!r}: {alike:.2f} alike, {boxed:.2f} to the box"
+
+
+def chooser_letters(c, folder, language, pid, combo):
+    """Every language's own name in the opened chooser, as the window drew it, has the letters the font files
+    draw for it: the list is scrolled with the real pointer's wheel until each name has been on screen."""
+    from PIL import Image
+    import io
+    faces = INTERFACE_FACES + [f for f in logged_faces(folder) if f not in INTERFACE_FACES]
+    seen, faults, automatic = {}, [], None
+    window = subprocess.run(["xdotool", "search", "--pid", str(pid)], capture_output=True, text=True).stdout.split()[-1]
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True).stdout
+    wx, wy = (int(v) for v in geometry.split("Position: ")[1].split()[0].split(","))
+    for _ in range(40):
+        shown = base64.b64decode(c.request("ui.screenshot")["png_base64"])
+        picture = Image.open(io.BytesIO(shown)).convert("L")
+        rows = sorted((x for x in widgets(c) if x["role"] == "Button" and x.get("rect") and x.get("label") and
+                       x["rect"][1] >= combo["rect"][3] and x["rect"][0] >= combo["rect"][0] - 2 and
+                       x["rect"][2] <= combo["rect"][2] + 2), key=lambda x: x["rect"][1])
+        height = rows[0]["rect"][3] - rows[0]["rect"][1] if rows else 0
+        # The list begins with "Auto" in the window's language, which is no language's own name.
+        automatic = automatic or (rows[0]["label"] if rows else None)
+        visible = [x for x in rows if x["rect"][3] <= combo["rect"][3] + 8.6 * height]
+        for row in visible:
+            name = row["label"]
+            if name in seen or name == automatic:
+                continue
+            x0, y0, x1, y1 = (int(round(v)) for v in row["rect"])
+            drawn = picture.crop((x0, y0, x1, y1))
+            good, why = same_letters(drawn, name, faces)
+            seen[name] = why
+            if not good:
+                faults.append(f"{name!r}: {why}")
+                if SHOTS:
+                    drawn.save(os.path.join(SHOTS, f"{language}-name-{len(seen)}-drawn.png"))
+        if len(seen) >= 22:
+            break
+        last = visible[-1]["rect"] if visible else combo["rect"]
+        RealPointer.xdotool("mousemove", "--sync", int(wx + (last[0] + last[2]) / 2), int(wy + (last[1] + last[3]) / 2))
+        RealPointer.xdotool("click", 5)
+        c.drawn()
+        time.sleep(0.2)
+    check(len(seen) >= 22, f"{language}: the chooser showed {len(seen)} of the 22 names: {sorted(seen)}")
+    check(not faults, f"{language}: names drawn otherwise than their font files draw them: {faults}")
+    print(f"{language}: the 22 names are drawn as their font files draw them")
+
+
 def case_languages(program, root):
     """The language chooser in English, Japanese and Arabic: every letter of every language's
-    own name has a glyph."""
+    own name has a glyph, and is drawn as the font files draw it."""
     for language in ("en", "ja", "ar"):
         folder = os.path.join(root, language)
         os.makedirs(folder)
@@ -504,7 +770,7 @@ def case_languages(program, root):
         c.wait_until(lambda s: s["window"]["width"] > 0 and s["language"] == language, 60)
         c.request("ui.command", {"id": "app.preferences"})
         # The dialog is placed in the frame after its first: the chooser is clicked where it stands.
-        click_widget(c, "interface-language")
+        combo = click_widget(c, "interface-language")
         wait_widget(c, "Deutsch", role="Button", drawn=False)
         # The names noted in the list's first frames are baked from the faces that have
         # them; once baked, no character is reported without a glyph for three frames.
@@ -518,6 +784,7 @@ def case_languages(program, root):
         for name in ("English", "\u65e5\u672c\u8a9e", "\u7b80\u4f53\u4e2d\u6587", "\u7e41\u9ad4\u4e2d\u6587", "\u0420\u0443\u0441\u0441\u043a\u0438\u0439", "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"):
             check(name in names, f"{language}: {name} is not listed")
         shot(c, f"languages-{language}.png")
+        chooser_letters(c, folder, language, proc.pid, combo)
         quit_cleanly(c, proc, timeout=60)
 
 

@@ -14,6 +14,7 @@
 #include "zantorel/forms/appearance.hpp"
 #include "zantorel/forms/calculation.hpp"
 #include "zantorel/forms/formats.hpp"
+#include "zantorel/forms/model.hpp"
 #include "zantorel/forms/values.hpp"
 
 namespace zantorel::forms {
@@ -289,10 +290,14 @@ FormResult<void> set_button_state(cos::Document& document, const FormField& fiel
                                        [&](cos::Dictionary& dict) { dict.set("V", state_name(field_state)); });
         !set)
         return set;
+    // A form that asks readers to build its appearances may carry faces that draw nothing
+    // (an empty on state, as some writers leave them): the widgets are given ours at once,
+    // as a save would, so that the page shows the state the field now holds.
+    const bool build_faces = need_appearances(document);
     for (const FieldWidget& widget : field.widgets) {
         // A widget given its faces here takes the name they were built with as its on state.
         std::optional<std::string> on_state = widget.on_state;
-        if (!detail::dictionary_of(document, widget.id).contains_key("AP")) {
+        if (build_faces || !detail::dictionary_of(document, widget.id).contains_key("AP")) {
             const std::string on_name = widget.on_state.value_or(state.value_or("Yes"));
             on_state = on_name;
             FormResult<cos::Dictionary> faces = build_checkable_appearances(document, widget, field.kind, on_name);

@@ -148,6 +148,24 @@ TEST(FieldValues, CheckBoxes) {
     EXPECT_EQ(entry_of(two, 6, "AS"), "/Off");
 }
 
+// A form that asks readers to build its appearances, with a ZapfDingbats check box whose
+// faces draw nothing (as some writers leave them): ticked, the box gets faces that draw its
+// state at once, on as off; without the request the document's own faces are kept.
+TEST(FieldValues, ACheckBoxWithEmptyFacesIsDrawnAsSoonAsItIsSet) {
+    const std::string box = widget("Btn", "Agree", "/DA (/ZaDb 0 Tf 0 g) /MK << /CA (8) >> "
+                                                   "/AP << /N << /Yes 5 0 R /Off 5 0 R >> /D << /Yes 5 0 R /Off 5 0 R >> >> /AS /Off");
+    const std::string empty = "<< /Length 0 >>\nstream\n\nendstream";
+    for (const bool asks : {true, false}) {
+        cos::Document doc = form_of({box}, asks ? "/NeedAppearances true" : "", {empty});
+        ASSERT_EQ(normal_appearance(doc, 4, "Yes"), "");
+        EXPECT_EQ(apply(doc, "Agree", FieldValue::Check{true}), "ok");
+        EXPECT_EQ(entry_of(doc, 4, "AS"), "/Yes");
+        EXPECT_EQ(normal_appearance(doc, 4, "Yes").empty(), !asks) << "NeedAppearances " << asks;
+        EXPECT_EQ(apply(doc, "Agree", FieldValue::Check{false}), "ok");
+        EXPECT_EQ(entry_of(doc, 4, "AS"), "/Off");
+    }
+}
+
 // The radio group Color: widgets with the states 1 and 2, options Red and Blue.
 cos::Document color_group(const std::string& extra) {
     return open_pdf(form_bodies(

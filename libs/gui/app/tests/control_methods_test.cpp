@@ -3,6 +3,8 @@
 // transport hands them over.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <png.h>
 
 #include <imgui.h>
@@ -550,6 +552,44 @@ TEST(ControlScreenshot, TheCaptureOfALaterFrameAnswersItsOwnRequest) {
     ASSERT_TRUE(b && b->is_result());
     EXPECT_EQ(std::get<Json>(a->value)["width"], 3);
     EXPECT_EQ(std::get<Json>(b->value)["width"], 1);
+}
+
+// A series is the pictures of that many frames in a row, the first of the frame that
+// carried out its "run" call: one capture is asked for in each frame, each answered by
+// its own picture, and the reply lists them in order.
+TEST(ControlScreenshot, ASeriesPicturesEachFrameFromTheOneItsCallRanIn) {
+    Host host;
+    auto series = host.call("ui.screenshot", Json{{"frames", 3}, {"run", {{"method", "ui.set"},
+                                                                          {"params", {{"key", "theme"}, {"value", "dark"}}}}}});
+    std::vector<std::uint64_t> asked;
+    for (int frame = 0; frame < 3; ++frame) {
+        host.frames(1);
+        if (frame == 0) {
+            EXPECT_EQ(settings::word(host.app.theme), "Dark") << "the call ran in the first frame";
+        }
+        const auto commands = host.h.ui().take_window_commands();
+        ASSERT_EQ(commands.size(), 1u) << "one capture in frame " << frame;
+        asked.push_back(commands[0].user_data);
+        const int side = frame + 1;
+        host.h.queue(ScreenshotEvent{commands[0].user_data,
+                                     std::make_shared<CapturedImage>(CapturedImage{side, side, std::vector<std::uint8_t>(
+                                                                                                   4 * side * side, 255)})});
+    }
+    host.frames(1);
+    EXPECT_TRUE(host.h.ui().take_window_commands().empty()) << "no capture after the series";
+    auto reply = series.wait_for(10s);
+    ASSERT_TRUE(reply && reply->is_result());
+    const Json& frames = std::get<Json>(reply->value)["frames"];
+    ASSERT_EQ(frames.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(frames[k]["width"], k + 1);
+    EXPECT_EQ(std::set<std::uint64_t>(asked.begin(), asked.end()).size(), 3u);
+
+    for (const Json& wrong : {Json{{"frames", 0}}, Json{{"frames", 61}}, Json{{"run", {{"method", "ui.screenshot"}}}},
+                              Json{{"run", {{"method", "ui.nothing"}}}}}) {
+        auto refused = host.call("ui.screenshot", wrong);
+        const ControlOutcome outcome = host.answer(refused);
+        EXPECT_FALSE(outcome.is_result()) << wrong.dump();
+    }
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ Json widget_record(std::uint64_t id, const AccessNode& node, std::uint64_t depth
 #ifdef ZT_TEST_HOOKS
     r["overflow"] = fit && fit->overflow;
     r["elided"] = fit && fit->elided;
+    r["clipped"] = fit && fit->clipped;
 #else
     (void)fit;
 #endif

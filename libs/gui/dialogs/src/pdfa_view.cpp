@@ -78,18 +78,24 @@ void report_lines(Context& ctx, const ThemePalette& palette, const PdfaReport& r
     }
 }
 
-// The card-coloured box with the report, scrolled past 260 points.
+// The card-coloured box with the report, as tall as the report (at least 120 points) up to
+// 260 points, scrolled past that. The report's height is the one it had in the frame
+// before: a box that took the room left in the card would grow the card frame by frame.
 void report_box(Context& ctx, const ThemePalette& palette, const PdfaReport& report, engine::PdfaLevel level) {
+    constexpr float kPadding = 8;
+    ImGuiStorage* kept = ImGui::GetStateStorage();
+    const ImGuiID report_height = ImGui::GetID("pdfa-report-height");
+    const float height = std::min(kept->GetFloat(report_height, kReportMinHeight) + 2 * kPadding, kReportMaxHeight);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, to_toolkit(colour(palette, Swatch::Surface)));
     ImGui::PushStyleColor(ImGuiCol_Border, to_toolkit(colour(palette, Swatch::Separator)));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 6);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(64, 64), ImVec2(kDialogWidth, kReportMaxHeight));
-    ImGui::BeginChild("pdfa-report", ImVec2(kDialogWidth, 0), true,
-                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPadding, kPadding));
+    ImGui::BeginChild("pdfa-report", ImVec2(kDialogWidth, height), true, ImGuiWindowFlags_AlwaysUseWindowPadding);
     const float top = ImGui::GetCursorPosY();
     report_lines(ctx, palette, report, level);
-    if (ImGui::GetCursorPosY() - top < kReportMinHeight) ImGui::Dummy(ImVec2(1, kReportMinHeight - (ImGui::GetCursorPosY() - top)));
+    const float lines = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y - top;
+    if (lines < kReportMinHeight) ImGui::Dummy(ImVec2(1, kReportMinHeight - lines - ImGui::GetStyle().ItemSpacing.y));
+    kept->SetFloat(report_height, std::max(lines, kReportMinHeight));
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(2);

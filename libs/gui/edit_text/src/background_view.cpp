@@ -154,10 +154,9 @@ bool picture_in_use(const EditorBackground& b, const edits::ParagraphEdit& sessi
     return !session.snapshot || !session.snapshot->paragraph.invisible;
 }
 
-void paint_editor_background(const EditorBackground& b, const canvas::DrawnPage& drawn) {
+void paint_editor_background(const EditorBackground& b, const canvas::DrawnPage& drawn, ImDrawList* painter) {
     if (!b.picture) return;
-    canvas::paint_rotated_texture(drawn, ImGui::GetWindowDrawList(), reinterpret_cast<std::uintptr_t>(b.picture->texture),
-                                  0, 0, 1, 1);
+    canvas::paint_rotated_texture(drawn, painter, reinterpret_cast<std::uintptr_t>(b.picture->texture), 0, 0, 1, 1);
 }
 
 }  // namespace zantorel::gui::edit_text

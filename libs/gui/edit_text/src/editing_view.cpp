@@ -290,6 +290,22 @@ void landing_paragraph(Context& ui, const edits::ParagraphEdit& s, const PageOnS
     ImGui::PopStyleVar(3);
 }
 
+namespace {
+
+// The painter of the pages under the field: that of the window, inside the one being
+// drawn, whose inside is the visible part of the pages; none when there is no such window.
+ImDrawList* pages_painter(const Rect& visible) {
+    const ImRect wanted(to_toolkit(visible.min), to_toolkit(visible.max));
+    for (ImGuiWindow* child : ImGui::GetCurrentWindow()->DC.ChildWindows) {
+        ImRect inside = child->InnerRect;
+        inside.Expand(1);
+        if (child->Active && inside.Contains(wanted)) return child->DrawList;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOnScreen& at, const Rect& visible,
                              std::uint64_t doc, const EditorBackground* background) {
     if (!input.paragraph_edit || input.paragraph_edit->page != at.page) return FieldOutcome::Keep;
@@ -318,6 +334,23 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     const RichTextLayouter layouter = [&](std::string_view text, float wrap) {
         return cached_place_rows(ui, layout_session, text, zoom, wrap, measure);
     };
+    // The page under the field (its picture without the paragraph, or the backdrop that
+    // hides the paragraph's words) is painted with the pages, under the bars that float
+    // over them: the field's own window, which takes the focus, comes before those bars.
+    const auto paint_under = [&](ImDrawList* under) {
+        under->PushClipRect(to_toolkit(visible.min), to_toolkit(visible.max), false);
+        if (picture) {
+            paint_editor_background(*background, at.drawn, under);
+            report_background_picture(ui, screen);
+        } else {
+            // The page's own text stays hidden under the backdrop.
+            const Rect cover = screen.expanded(1);
+            under->AddRectFilled(to_toolkit(cover.min), to_toolkit(cover.max), to_toolkit(backdrop));
+        }
+        under->PopClipRect();
+    };
+    ImDrawList* pages = pages_painter(visible);
+    if (pages) paint_under(pages);
     const std::string area = "edit-text-line##" + std::to_string(doc);
     ImGui::SetNextWindowPos(to_toolkit(screen.min));
     if (s.focus_request) ImGui::SetNextWindowFocus();
@@ -327,17 +360,7 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     ImGui::Begin(area.c_str(), nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize);
-    ImDrawList* under = ImGui::GetWindowDrawList();
-    under->PushClipRect(to_toolkit(visible.min), to_toolkit(visible.max), false);
-    if (picture) {
-        paint_editor_background(*background, at.drawn);
-        report_background_picture(ui, screen);
-    } else {
-        // The page's own text stays hidden under the backdrop.
-        const Rect cover = screen.expanded(1);
-        under->AddRectFilled(to_toolkit(cover.min), to_toolkit(cover.max), to_toolkit(backdrop));
-    }
-    under->PopClipRect();
+    if (!pages) paint_under(ImGui::GetWindowDrawList());
 
     // Each paragraph's field is a widget of its own, so that the editor state of one
     // paragraph never shows in the next.

@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::string_view kDocumentFamily = "pdf-source-";
 
+// The full height (ascender to descender) of the interface faces, in ems.
+constexpr double kFullHeightPerEm = 1.2;
+
 float font_px(double size, float zoom) { return std::clamp(static_cast<float>(size) * zoom, 1.0f, 300.0f); }
 
 bool on_char_boundary(std::string_view text, std::size_t i) {
@@ -167,6 +170,13 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
             job.row_indents.push_back(std::max(static_cast<float>((line.box.x0 - p.bbox.x0) * zoom), 0.0f));
     const std::size_t first_run = p.runs.empty() ? 0 : p.runs.front();
     const bool face = face_changed(s);
+    // Letters drawn with a stand-in face among letters of the page's own faces (those a
+    // rewrite wrote with a standard face where the page's subset lacks them) are sized by
+    // their em, as their neighbours are: an interface face is sized by its full height,
+    // about 1.2 em, and would show small and spread apart to the page's widths.
+    const bool among_own_faces = !face && std::ranges::any_of(p.runs, [&](std::size_t r) {
+        return r < runs.size() && s.document_fonts.contains(runs[r].resource);
+    });
     const float spacing = static_cast<float>(s.character_spacing) * zoom;
     for (const edit::TextRunRange& segment : edit::map_text_to_runs(p.text, p.ranges, first_run, text)) {
         if (!on_char_boundary(text, segment.start) || !on_char_boundary(text, segment.end) ||
@@ -193,6 +203,7 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
         } else {
             section.style.family = interface_family(style);
             section.style.italic = style.italic;
+            if (among_own_faces) section.style.px = font_px(style.size * kFullHeightPerEm, zoom);
         }
         if (!face) {
             const std::u32string source = base::decode_utf8(run.text);

@@ -152,6 +152,30 @@ TEST(InPlaceLayout, SectionsTakeTheirRunsStyleUntilTheUserChangesIt) {
     EXPECT_FLOAT_EQ(layout_job(s, s.text, 2, 180, HalfEm()).sections[0].letter_spacing, 3);
 }
 
+// Letters a rewrite drew with a standard face where the page's subset lacks them sit among
+// letters of the page's own face: they are drawn at the page's em, as their neighbours,
+// not at the interface's full height, which would show them small and spread apart. A
+// paragraph wholly in a stand-in face keeps the interface's sizes.
+TEST(InPlaceLayout, AStandInFaceAmongThePagesOwnFacesIsSizedByItsEm) {
+    ThreeLines three;
+    three.runs[2].resource = "ZTEdHelvetica";
+    three.runs[2].base_font = "Helvetica";
+    edits::ParagraphEdit s = three.session();
+    s.document_fonts = {{"F1", "pdf-source-0"}};
+    const LayoutJob mixed = layout_job(s, s.text, 2, 180, HalfEm());
+    ASSERT_EQ(mixed.sections.size(), 3u);
+    EXPECT_EQ(mixed.sections[0].style.family, "pdf-source-0");
+    EXPECT_FLOAT_EQ(mixed.sections[0].style.px, 20);
+    EXPECT_EQ(mixed.sections[2].style.family, "proportional");
+    EXPECT_FLOAT_EQ(mixed.sections[2].style.px, 24);
+    // "eeee" spans 80 pixels: four letters of 12 leave 32 to their three gaps.
+    EXPECT_NEAR(mixed.sections[2].letter_spacing, 32.0f / 3, 1e-4);
+
+    s.document_fonts.clear();
+    const LayoutJob alone = layout_job(s, s.text, 2, 180, HalfEm());
+    for (const LayoutSection& section : alone.sections) EXPECT_FLOAT_EQ(section.style.px, 20);
+}
+
 // A justified line in the page's own face: its letters keep the face's widths and its
 // word gaps take what the line is wider by, so that every letter stays over the page's.
 TEST(InPlaceLayout, AJustifiedLineInThePagesFaceWidensItsWordGapsNotItsLetters) {

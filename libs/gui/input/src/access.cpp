@@ -152,6 +152,7 @@ void record(Context&, AccessTree& tree, WidgetId id, WidgetDescription descripti
         if (tree.windows.emplace(window->ID, AccessWindow{window->Name, rect_from_toolkit(window->Pos, end)}).second)
             tree.window_order.push_back(window->ID);
         if (g->LastItemData.ID == id) place.bounds = rect_from_toolkit(g->LastItemData.Rect.Min, g->LastItemData.Rect.Max);
+        place.visible = rect_from_toolkit(window->ClipRect.Min, window->ClipRect.Max);
         if (tree.focus_request == id) {
             focus_described_widget(*g, id, description.role);
             tree.focus_request.reset();
@@ -205,7 +206,7 @@ void finish_text_fits(Context& ctx, const AccessTree& tree) {
     std::vector<text_fit_detail::Placed> widgets;
     widgets.reserve(tree.places.size());
     for (const auto& [id, place] : tree.places)
-        if (place.bounds) widgets.push_back({id, place.window, *place.bounds});
+        if (place.bounds) widgets.push_back({id, place.window, *place.bounds, place.visible});
     text_fit_detail::finish_frame(ctx, std::move(widgets));
 }
 

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -30,6 +31,13 @@ struct FrameTexts {
 WidgetId current_window() {
     ImGuiContext* g = ImGui::GetCurrentContext();
     return g && g->CurrentWindow ? g->CurrentWindow->ID : 0;
+}
+
+std::optional<Rect> current_clip() {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g || !g->CurrentWindow) return std::nullopt;
+    return Rect{{g->CurrentWindow->ClipRect.Min.x, g->CurrentWindow->ClipRect.Min.y},
+                {g->CurrentWindow->ClipRect.Max.x, g->CurrentWindow->ClipRect.Max.y}};
 }
 
 struct DrawnWithoutGlyph {
@@ -76,7 +84,7 @@ void note_elided_text(Context& ctx, std::string_view shown) {
 
 void note_widget_rect(Context& ctx, WidgetId id, Rect rect) {
     if (!text_fit_recording(ctx)) return;
-    ctx.memory().get_or_insert_default<FrameTexts>(frame_texts_id()).widgets.push_back({id, current_window(), rect});
+    ctx.memory().get_or_insert_default<FrameTexts>(frame_texts_id()).widgets.push_back({id, current_window(), rect, current_clip()});
 }
 
 const TextFits& last_text_fits(Context& ctx) {
@@ -118,6 +126,13 @@ void finish_frame(Context& ctx, std::vector<Placed> widgets) {
         for (const Placed& w : frame->widgets)
             if (!placed.contains(w.id)) widgets.push_back(w);
     }
+    // A selectable's box reaches half the item spacing past its text on either side, into
+    // the margin its window does not draw: a widget is cut once it reaches further.
+    const float spacing = ImGui::GetCurrentContext() ? ImGui::GetStyle().ItemSpacing.x : 8.0f;
+    const float cut_slack = std::floor(spacing * 0.5f) + edge_slack;
+    for (const Placed& w : widgets)
+        if (w.visible && (w.bounds.max.x > w.visible->max.x + cut_slack || w.bounds.min.x < w.visible->min.x - cut_slack))
+            fits[w.id].clipped = true;
     if (frame)
         for (const PaintedText& text : frame->texts) {
             // The widget the text starts in; the smallest of several.

@@ -244,6 +244,88 @@ TEST(ThemedModal, FrameColoursFromThePaletteOrDefaults) {
     EXPECT_FALSE(ImGui::IsPopupOpen(id_of("save_prompt"), 0));
 }
 
+// Whether the card of the frame just drawn reached the renderer: a card in its measuring
+// pass is laid out, not drawn.
+bool card_drawn(Harness& h) {
+    ImGuiWindow* window = ImGui::FindWindowByName("dialog");
+    (void)h;
+    return window && window->Active && !window->Hidden;
+}
+
+// A card is drawn only at the size and place it keeps: when it appears (its wrapped text
+// first measured at no width), when its contents follow its own size, and when they change
+// while it is shown (a dialog's next page). Each frame that measures asks for the next one
+// at once, and a press while it was not drawn is not one outside it.
+TEST(ThemedModal, DrawnOnlyAtTheSizeItKeeps) {
+    enum class Page { Tall, Short, Wrapped };
+    for (const Page first : {Page::Tall, Page::Short, Page::Wrapped}) {
+        Harness h;
+        Page page = first;
+        ModalResponse r;
+        auto draw = [&](Context& ctx) {
+            r = show_themed_modal(ctx, "dialog", [&](WidgetId) {
+                if (page == Page::Wrapped) {
+                    // Text that wraps at the card's own width, inside a box filling it.
+                    ImGui::PushTextWrapPos(0);
+                    ImGui::TextUnformatted("A line that wraps at the edge of the card it is drawn in, so that its "
+                                           "height follows the card's width, which follows the widest row.");
+                    ImGui::PopTextWrapPos();
+                    ImGui::Dummy(ImVec2(420, 0));
+                    ImGui::BeginChild("box", ImVec2(0, 120), true);
+                    ImGui::TextUnformatted("inside");
+                    ImGui::EndChild();
+                } else {
+                    ImGui::Dummy(ImVec2(400, page == Page::Tall ? 600 : 120));
+                }
+                ImGui::Button("Continue");
+            });
+        };
+        std::vector<Rect> drawn;
+        const auto run = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                const int asked = h.repainter().repaints();
+                h.frame(draw);
+                if (card_drawn(h)) {
+                    drawn.push_back(r.rect);
+                } else {
+                    EXPECT_GT(h.repainter().repaints(), asked) << "a measuring frame asks for the next one";
+                }
+            }
+        };
+        run(6);
+        ASSERT_FALSE(drawn.empty());
+        for (const Rect& rect : drawn) EXPECT_EQ(rect, drawn.back()) << "opened on page " << static_cast<int>(first);
+        EXPECT_LE(6 - drawn.size(), 3u) << "a card settles within a few frames";
+        const Rect opened = drawn.back();
+
+        page = page == Page::Tall ? Page::Short : Page::Tall;
+        drawn.clear();
+        // The pointer pressed where the old card was and the new one is not, in the frame
+        // after the change: that card was never seen there.
+        const Vec2 below{720, page == Page::Tall ? opened.max.y + 100 : opened.max.y - 5};
+        h.frame(draw);
+        EXPECT_FALSE(card_drawn(h)) << "the frame of the change measures";
+        h.button(below, true);
+        h.frame(draw);
+        EXPECT_FALSE(r.backdrop_clicked) << "a press on a card not yet seen where it is";
+        h.button(below, false);
+        run(4);
+        ASSERT_FALSE(drawn.empty());
+        for (const Rect& rect : drawn) EXPECT_EQ(rect, drawn.back());
+        EXPECT_NE(drawn.back(), opened);
+        EXPECT_FALSE(take_closed_by_click_outside(h.ui()));
+
+        // A press outside the drawn card closes it, and that is noted once for the window to say.
+        h.button({5, 5}, true);
+        h.frame(draw);
+        EXPECT_TRUE(r.backdrop_clicked);
+        EXPECT_TRUE(take_closed_by_click_outside(h.ui()));
+        EXPECT_FALSE(take_closed_by_click_outside(h.ui()));
+        h.button({5, 5}, false);
+        h.frame(draw);
+    }
+}
+
 TEST(TextMeasure, WidthsScaleWithTheSizeAndNamedFamiliesFallBack) {
     Harness h;
     h.frame([](Context& ctx) {

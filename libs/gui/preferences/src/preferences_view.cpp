@@ -66,12 +66,14 @@ bool checkbox(Context& ctx, std::string_view english, bool& value) {
 }
 
 // One selectable option per value, the current one selected; answers the index clicked.
+// The options follow one another on the row, going on below it where they do not fit.
 template <class Labels>
 std::optional<std::size_t> options(Context& ctx, std::string_view salt, const Labels& labels, std::size_t current) {
     std::optional<std::size_t> clicked;
     ImGui::PushID(std::string(salt).c_str());
+    const float start = ImGui::GetCursorPosX();
     for (std::size_t i = 0; i < std::size(labels); ++i) {
-        if (i > 0) ImGui::SameLine();
+        if (i > 0) follow_on_row(choice_width(labels[i]), start);
         ImGui::PushID(static_cast<int>(i));
         if (radio_button(ctx, labels[i], i == current)) clicked = i;
         ImGui::PopID();
@@ -141,20 +143,22 @@ void documents_rows(Context& ctx, PreferenceValues& v) {
     hint(ctx, i18n::tr("Used when opening PDFs. An explicit launch or control mode takes precedence for the session."));
 
     row_label(ctx, "Default page display");
+    const float layout_start = ImGui::GetCursorPosX();
     const std::string_view layouts[] = {i18n::tr("Single page"), i18n::tr("Two-page view")};
     if (auto l = options(ctx, "layout", layouts, static_cast<std::size_t>(v.default_view.layout)))
         v.default_view.layout = static_cast<canvas::PageLayout>(*l);
-    ImGui::SameLine();
+    follow_on_row(choice_width(i18n::tr("Continuous scrolling")), layout_start);
     checkbox(ctx, "Continuous scrolling", v.default_view.continuous);
 
     row_label(ctx, "Default zoom");
+    const float zoom_start = ImGui::GetCursorPosX();
     const std::string_view zooms[] = {i18n::tr("Fit to width"), i18n::tr("Zoom to page level"), i18n::tr("Custom")};
     const std::size_t zoom_kind = v.default_view.fit == canvas::FitMode::Width ? 0
                                   : v.default_view.fit == canvas::FitMode::Page ? 1
                                                                                 : 2;
     if (auto z = options(ctx, "zoom", zooms, zoom_kind))
         v.default_view.fit = *z == 0 ? canvas::FitMode::Width : *z == 1 ? canvas::FitMode::Page : canvas::FitMode::None;
-    ImGui::SameLine();
+    follow_on_row(90, zoom_start);
     float percent = std::clamp(v.default_view.zoom * 100.0f, 8.0f, 6400.0f);
     ImGui::SetNextItemWidth(90);
     if (ImGui::DragFloat("##default-zoom", &percent, 1.0f, 8.0f, 6400.0f, "%.0f%%", ImGuiSliderFlags_AlwaysClamp)) {

@@ -27,6 +27,11 @@ Response sense_item(Context& ctx, Rect rect, Sense sense, WidgetId id, bool enab
         r.hovered = visible && ImGui::ItemHoverable(bb, id);
         return r;
     }
+    // The toolkit lets go of a held press whose widget was not kept alive in the frame
+    // before: a widget whose id was made by hand (a hashed index, say) would lose a press
+    // held for longer than a frame, and a click held as long as a person holds it would
+    // do nothing.
+    ImGui::KeepAliveID(id);
     bool hovered = false, held = false;
     r.clicked = visible && ImGui::ButtonBehavior(bb, id, &hovered, &held, 0);
     r.hovered = hovered;

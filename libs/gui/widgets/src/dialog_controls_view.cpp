@@ -119,6 +119,19 @@ bool page_number_drag(Context& ctx, std::string_view id, std::uint64_t& value, s
     return drag_page(ctx, id, value, count, enabled);
 }
 
+float choice_width(std::string_view text) {
+    const std::string label(text);
+    return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+           ImGui::CalcTextSize(label.c_str(), nullptr, true).x;
+}
+
+void follow_on_row(float width, float start) {
+    ImGui::SameLine();
+    if (ImGui::GetCursorPosX() + width <= ImGui::GetContentRegionMax().x) return;
+    ImGui::NewLine();
+    ImGui::SetCursorPosX(start);
+}
+
 bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled) {
     ImGui::BeginDisabled(!enabled);
     const std::string shown(text);

@@ -17,7 +17,9 @@
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/theme/response.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/logo.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
@@ -121,6 +123,64 @@ TEST(ActionButton, ADisabledButtonCannotBeClickedAndSaysSo) {
     EXPECT_EQ(node->role, WidgetRole::Button);
     EXPECT_EQ(node->label, "Export");
     EXPECT_FALSE(node->enabled);
+}
+
+// A press held as long as a person holds it (several frames) is a click once let go, on
+// a widget whose id was made by hand (a hashed row index) as on one named by its label.
+TEST(Allocate, APressHeldForFramesIsAClickWhateverMadeTheId) {
+    Fixture f;
+    for (const bool hashed : {true, false}) {
+        Response r;
+        int clicks = 0;
+        const auto draw = in_window([&](Context& ctx) {
+            const int index = 2;
+            const WidgetId id = hashed ? ImHashData(&index, sizeof index, scoped_id("rows")) : scoped_id("row", "two");
+            r = allocate(ctx, {200, 30}, Sense::Click, id);
+            clicks += r.clicked;
+        });
+        f.settle(draw);
+        const Vec2 at = centre(r.rect);
+        f.h.move_to(at);
+        f.h.frame(draw);
+        f.h.button(at, true);
+        for (int held = 0; held < 6; ++held) {
+            f.h.frame(draw);
+            EXPECT_TRUE(r.held) << "hashed " << hashed << ", frame " << held << " of the hold";
+        }
+        f.h.button(at, false);
+        f.h.frame(draw);
+        EXPECT_EQ(clicks, 1) << "hashed " << hashed;
+    }
+}
+
+// A widget that fits after the last one goes on its row; one that would pass the edge of
+// the window's contents starts a line of its own at the row's start.
+TEST(FollowOnRow, WhatDoesNotFitGoesOnALineOfItsOwnAtTheStart) {
+    Fixture f;
+    ImVec2 first, fitting, wrapped;
+    float start = 0;
+    f.settle([&](Context&) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(320, 200));
+        ImGui::Begin("narrow", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::TextUnformatted("Label");
+        ImGui::SameLine();
+        start = ImGui::GetCursorPosX();
+        first = ImGui::GetCursorPos();
+        ImGui::Dummy(ImVec2(100, 20));
+        follow_on_row(60, start);
+        fitting = ImGui::GetCursorPos();
+        ImGui::Dummy(ImVec2(60, 20));
+        follow_on_row(120, start);
+        wrapped = ImGui::GetCursorPos();
+        ImGui::Dummy(ImVec2(120, 20));
+        ImGui::End();
+    });
+    EXPECT_EQ(fitting.y, first.y);
+    EXPECT_GT(fitting.x, first.x + 100);
+    EXPECT_GT(wrapped.y, first.y);
+    EXPECT_EQ(wrapped.x, start);
+    EXPECT_GT(choice_width("Continuous scrolling"), choice_width("On"));
 }
 
 TEST(OtherButtons, IconButtonsAndLabelButtonsTakeTheirSizes) {

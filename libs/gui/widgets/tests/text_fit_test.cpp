@@ -5,6 +5,7 @@
 #include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "window.hpp"
 #include "zantorel/gui/input/access.hpp"
@@ -68,6 +69,38 @@ TEST(TextFit, TextsPastTheEdgeAndTextsCutWithAnEllipsis) {
     set_access_output(h.ui(), false);
     h.frame(in_window([&](Context& ctx) { boxed_label(ctx, "past", 40, wide); }));
     EXPECT_TRUE(last_text_fits(h.ui()).empty());
+}
+
+// A choice laid out past the edge of the window it is seen in (a row of radio buttons
+// wider than its dialog) is cut; one inside it, or reaching only into the margin a
+// selectable's box takes, is not.
+TEST(TextFit, ControlsReachingPastTheirWindowsEdgeAreCut) {
+    Harness h;
+    set_access_output(h.ui(), true);
+    WidgetId inside = 0, margin = 0, past = 0, beyond = 0;
+    h.frame([&](Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(100, 100));
+        ImGui::SetNextWindowSize(ImVec2(300, 200));
+        ImGui::Begin("narrow", nullptr, ImGuiWindowFlags_NoDecoration);
+        const auto choice = [&](const char* name, float x, float width) {
+            ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y));
+            const Response r = allocate(ctx, {width, 20}, Sense::Click, id_of(name));
+            report_widget(ctx, r, WidgetRole::RadioButton, name, false);
+            return r.id;
+        };
+        const float left = ImGui::GetCurrentWindow()->ClipRect.Min.x, right = ImGui::GetCurrentWindow()->ClipRect.Max.x;
+        inside = choice("inside", left + 10, 100);
+        margin = choice("margin", left - 3, 60);
+        past = choice("past", right - 40, 90);
+        beyond = choice("beyond", right + 20, 90);
+        ImGui::End();
+    });
+    const TextFits& found = last_text_fits(h.ui());
+    auto clipped = [&](WidgetId id) { return found.contains(id) && found.at(id).clipped; };
+    EXPECT_FALSE(clipped(inside));
+    EXPECT_FALSE(clipped(margin));
+    EXPECT_TRUE(clipped(past));
+    EXPECT_TRUE(clipped(beyond));
 }
 
 TEST(TextFit, AReplyDateCutToANarrowRowIsElided) {

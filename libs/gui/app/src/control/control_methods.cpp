@@ -257,12 +257,10 @@ void ControlState::serve(app::App& app, Context& ctx) {
         } else {
             const auto& shot = std::get<Screenshot>(handled);
             ctx.request_repaint();
-            const std::uint64_t number = next_screenshot_++;
-            WindowCommand capture = window_command(WindowCommandKind::Screenshot);
-            capture.user_data = number;
-            ctx.send_window_command(std::move(capture));
-            pending_.push_back(
-                ScreenshotWait{number, shot.region, std::move(call->reply), Progress{current_frame(), Clock::now()}});
+            ScreenshotWait wait{0, shot.region, std::move(call->reply), Progress{current_frame(), Clock::now()},
+                                shot.series, {}};
+            ask_for_capture(ctx, wait);
+            pending_.push_back(std::move(wait));
         }
     }
     if (!pending_.empty()) ctx.request_repaint();
@@ -304,28 +302,53 @@ void ControlState::service_pending(Context& ctx) {
                 shot.reply.send(message(std::string(kScreenshotTimeout)));
             continue;
         }
-        answer_screenshot(capture->second, shot.region, ppp, std::move(shot.reply));
+        shot.taken.push_back(capture->second);
+        if (shot.taken.size() < shot.series.value_or(1)) {
+            ask_for_capture(ctx, shot);
+            kept.push_back(std::move(entry));
+            continue;
+        }
+        answer_screenshot(std::move(shot.taken), shot.series.has_value(), shot.region, ppp, std::move(shot.reply));
     }
     if (input_timed_out) answer_timed_out_inputs(kept);
     pending_ = std::move(kept);
 }
 
-void ControlState::answer_screenshot(std::shared_ptr<const CapturedImage> image, std::optional<Region> region,
-                                     float ppp, ReplySender reply) {
+void ControlState::ask_for_capture(Context& ctx, ScreenshotWait& shot) {
+    shot.number = next_screenshot_++;
+    WindowCommand capture = window_command(WindowCommandKind::Screenshot);
+    capture.user_data = shot.number;
+    ctx.send_window_command(std::move(capture));
+    ctx.request_repaint();
+}
+
+void ControlState::answer_screenshot(std::vector<std::shared_ptr<const CapturedImage>> images, bool series,
+                                     std::optional<Region> region, float ppp, ReplySender reply) {
     std::erase_if(encoding_, [](const std::future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     // On a kept thread: a thread of its own would be joined in a later frame, which then
-    // waits for the thread's end. The capture is let go there too.
+    // waits for the thread's end. The captures are let go there too.
     struct Encoding {
-        std::shared_ptr<const CapturedImage> image;
+        std::vector<std::shared_ptr<const CapturedImage>> images;
         ReplySender reply;
     };
-    auto held = std::make_shared<Encoding>(Encoding{std::move(image), std::move(reply)});
-    encoding_.push_back(base::run_on_kept_thread([held, region, ppp] {
-        auto encoded = screenshot_reply(*held->image, region, ppp);
-        held->image.reset();
-        held->reply.send(encoded ? value(std::move(*encoded)) : message(encoded.error()));
+    auto held = std::make_shared<Encoding>(Encoding{std::move(images), std::move(reply)});
+    encoding_.push_back(base::run_on_kept_thread([held, series, region, ppp] {
+        Json pictures = Json::array();
+        for (std::shared_ptr<const CapturedImage>& image : held->images) {
+            auto encoded = screenshot_reply(*image, region, ppp);
+            image.reset();
+            if (!encoded) {
+                held->reply.send(message(encoded.error()));
+                return;
+            }
+            pictures.push_back(std::move(*encoded));
+        }
+        if (series)
+            held->reply.send(value(Json{{"frames", std::move(pictures)}}));
+        else
+            held->reply.send(value(std::move(pictures[0])));
     }));
 }
 
@@ -377,7 +400,7 @@ ControlState::Handled ControlState::handle(app::App& app, Context& ctx, const st
         if (!path) return message(path.error());
         return control_open(app, *path);
     }
-    if (method == "ui.screenshot") return screenshot(params);
+    if (method == "ui.screenshot") return screenshot(app, ctx, params);
     if (method == "ui.dock" || method == "ui.dock.reset") {
         auto done = app::apply_dock_command(app, method == "ui.dock.reset", params);
         return done ? value(std::move(*done)) : message(done.error());
@@ -668,14 +691,29 @@ ControlState::Handled ControlState::command(app::App& app, const Json& params) {
     return run_catalog_command(app, *id);
 }
 
-ControlState::Handled ControlState::screenshot(const Json& params) {
+ControlState::Handled ControlState::screenshot(app::App& app, Context& ctx, const Json& params) {
     std::optional<Region> region;
     if (const Json* r = member(params, "region"); r && !r->is_null()) {
         auto parsed = parse_region(*r);
         if (!parsed) return message(parsed.error());
         region = *parsed;
     }
-    return Screenshot{region};
+    std::optional<std::uint32_t> series;
+    if (const Json* f = member(params, "frames"); f && !f->is_null()) {
+        if (!f->is_number_integer() || f->get<std::int64_t>() < 1 || f->get<std::int64_t>() > 60)
+            return message("ui.screenshot: frames must be a whole number from 1 to 60");
+        series = static_cast<std::uint32_t>(f->get<std::int64_t>());
+    }
+    if (const Json* run = member(params, "run"); run && !run->is_null()) {
+        const Json* method = run->is_object() ? member(*run, "method") : nullptr;
+        if (!method || !method->is_string() || method->get<std::string>() == "ui.screenshot")
+            return message("ui.screenshot: run must be a call {\"method\": ..., \"params\": ...} other than a screenshot");
+        const Json* inner = member(*run, "params");
+        Handled ran = handle(app, ctx, method->get<std::string>(), inner ? *inner : Json::object());
+        if (auto* outcome = std::get_if<ControlOutcome>(&ran); outcome && std::holds_alternative<std::string>(outcome->value))
+            return std::move(*outcome);
+    }
+    return Screenshot{region, series};
 }
 
 std::expected<ServerStart, std::string> attach_control(app::App& app, Context& ctx, ServerOptions options) {

@@ -9,6 +9,7 @@
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/app/edits/pending_edits.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/input/modal.hpp"
 
 namespace zantorel::gui::app {
 
@@ -31,6 +32,7 @@ void apply_frame_actions(App& app, Context& ctx, std::size_t bar_actions) {
     app.prompt_cards.apply_answers(app, ctx);
     apply_tool_dialog_requests(app);
     apply_signing_step(app);
+    if (take_closed_by_click_outside(ctx)) app.show_toast("The dialog was closed: the click was outside it.");
     // A move the actions asked for shows in the next frame: one is asked for, or the
     // window would sleep until the next input. A move that waited before them is not
     // asked again, so a view that is not drawn cannot keep the window busy.

@@ -31,15 +31,16 @@ bool button(Context& ctx, std::string_view label, bool enabled) {
 }  // namespace
 
 void print_copies_row(Context& ctx, std::uint32_t& copies, bool& collate, bool& grayscale) {
+    const float start = ImGui::GetCursorPosX();
     std::int64_t value = copies;
     const std::int64_t min = kMinCopies, max = kMaxCopies;
     ImGui::SetNextItemWidth(70);
     ImGui::DragScalar("##copies", ImGuiDataType_S64, &value, 0.25f, &min, &max, "%lld", ImGuiSliderFlags_AlwaysClamp);
     copies = clamp_copies(value);
     report_last_item(ctx, WidgetRole::Slider, "copies", true, std::nullopt, static_cast<double>(copies));
-    ImGui::SameLine();
+    follow_on_row(choice_width(i18n::tr("Collate")), start);
     check(ctx, "Collate", collate);
-    ImGui::SameLine();
+    follow_on_row(choice_width(i18n::tr("Print in grayscale")), start);
     check(ctx, "Print in grayscale", grayscale);
 }
 

@@ -19,6 +19,8 @@
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/render/pool.hpp"
 
+struct ImDrawList;
+
 namespace zantorel::gui::edit_text {
 
 // The session the picture is for: the document's revision, the page and the paragraph.
@@ -74,8 +76,8 @@ void update_editor_background(EditorBackground& background, Context& ui, const e
                               std::uint32_t max_texture_side);
 // Whether the picture lies under the session's frame.
 bool picture_in_use(const EditorBackground& background, const edits::ParagraphEdit& session);
-// The picture over the page as drawn, in the window being drawn (the editing frame's,
-// under its text), limited to that window.
-void paint_editor_background(const EditorBackground& background, const canvas::DrawnPage& drawn);
+// The picture over the page as drawn, with PAINTER (the pages' own, under the bars that
+// float over them), limited to its clipping.
+void paint_editor_background(const EditorBackground& background, const canvas::DrawnPage& drawn, ImDrawList* painter);
 
 }  // namespace zantorel::gui::edit_text

@@ -56,6 +56,8 @@ struct AccessWindow {
 struct AccessPlace {
     WidgetId window = 0;
     std::optional<Rect> bounds;
+    // The part of its window it could be seen in: the window's clipping when it was described.
+    std::optional<Rect> visible;
 };
 
 // The recorded tree: the description of each widget id described in this frame.

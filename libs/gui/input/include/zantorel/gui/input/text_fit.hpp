@@ -5,10 +5,13 @@
 // text it cut with "…"; the end of the frame gives every described widget the facts of
 // the texts that start inside it (the smallest such widget takes a text):
 // "overflow" when a one-line text reaches past the widget's left or right edge, "elided"
-// when a text was cut with "…". The glyph record needs no output switch: the fonts'
+// when a text was cut with "…", and "clipped" when the widget itself reaches past the left
+// or right edge of the part of its window it can be seen in (a choice cut at a dialog's
+// edge). The glyph record needs no output switch: the fonts'
 // character check (`Context::note_text`) keeps every character it found without a glyph.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +23,7 @@ namespace zantorel::gui {
 struct TextFit {
     bool overflow = false;
     bool elided = false;
+    bool clipped = false;
 };
 using TextFits = std::unordered_map<WidgetId, TextFit>;
 
@@ -49,6 +53,7 @@ struct Placed {
     WidgetId id = 0;
     WidgetId window = 0;
     Rect bounds;
+    std::optional<Rect> visible;
 };
 void finish_frame(Context& ctx, std::vector<Placed> widgets);
 void begin_frame(Context& ctx);

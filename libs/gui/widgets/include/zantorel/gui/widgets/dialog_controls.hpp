@@ -26,6 +26,12 @@ class Context;
 
 // A radio button, greyed and not clickable while disabled; true when clicked.
 bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled = true);
+// The width of a radio button or check box with the label TEXT.
+float choice_width(std::string_view text);
+// Puts the next widget, WIDTH wide, after the last one on its row, or on a line of its own
+// below at START (a cursor position in the window) where it would reach past the edge of
+// the window's contents, as a longer word of another language may make it.
+void follow_on_row(float width, float start);
 // A check box, greyed and not changeable while disabled; true when the user changed it.
 bool labelled_check(Context& ctx, std::string_view text, bool& value, bool enabled = true);
 // A page number dragged (0.25 a point) or typed, kept between 1 and the page count (1 for

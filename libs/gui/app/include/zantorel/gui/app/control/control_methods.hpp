@@ -98,10 +98,13 @@ private:
         Progress progress;
     };
     struct ScreenshotWait {
-        std::uint64_t number = 0;
+        std::uint64_t number = 0;  // the capture asked for last
         std::optional<Region> region;
         ReplySender reply;
         Progress progress;
+        // A series: the pictures of that many frames in a row, from the one it was asked in.
+        std::optional<std::uint32_t> series;
+        std::vector<std::shared_ptr<const CapturedImage>> taken;
     };
     using Pending = std::variant<WaitingReply, ScreenshotWait>;
 
@@ -112,6 +115,7 @@ private:
     };
     struct Screenshot {
         std::optional<Region> region;
+        std::optional<std::uint32_t> series;
     };
     using Handled = std::variant<ControlOutcome, After, Screenshot>;
 
@@ -129,12 +133,17 @@ private:
     Handled command(app::App& app, const Json& params);
     // A catalogue command by its id, refused when unknown or not enabled now.
     Handled run_catalog_command(app::App& app, const std::string& id);
-    Handled screenshot(const Json& params);
+    // One picture, or with "frames" the pictures of that many frames in a row; "run", a call
+    // carried out in the frame of the first picture, makes the series begin with the frame
+    // that call changed (a dialog opened: each of its frames, its first one too).
+    Handled screenshot(app::App& app, Context& ctx, const Json& params);
+    // Asks the window for the next capture of a screenshot: taken when this frame is drawn.
+    void ask_for_capture(Context& ctx, ScreenshotWait& shot);
     void answer_timed_out_inputs(std::vector<Pending>& kept);
     // Encodes a captured frame and answers its call beside the frame: a full-window PNG
     // takes tens of milliseconds, which the frame it arrived in must not carry.
-    void answer_screenshot(std::shared_ptr<const CapturedImage> image, std::optional<Region> region, float ppp,
-                           ReplySender reply);
+    void answer_screenshot(std::vector<std::shared_ptr<const CapturedImage>> images, bool series,
+                           std::optional<Region> region, float ppp, ReplySender reply);
     // Whether a pending reply may go on waiting: a frame finished since its last look, or
     // less than the limit since then.
     bool still_waiting(Progress& progress, std::uint64_t frame, Clock::time_point now) const;
