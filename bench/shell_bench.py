@@ -99,15 +99,10 @@ class Launch:
             if self.wait_damage(0.05):
                 self.display.damage_subtract(damage)
             drawn_at = time.perf_counter()
-            try:
-                g = self.window.get_geometry()
-                at = self.window.translate_coords(self.root, 0, 0)
-                x, y = -at.x, -at.y
-                box = (max(x, 0), max(y, 0), min(x + g.width, screen.width), min(y + g.height, screen.height))
-                image = self.root.get_image(box[0], box[1], box[2] - box[0], box[3] - box[1],
-                                            Xlib.X.ZPixmap, 0xFFFFFFFF).data
-            except Exception:
+            read = self.read_window(screen)
+            if read is None:
                 continue
+            g, (x, y), box, image = read
             width, height = box[2] - box[0], box[3] - box[1]
             if width <= 0 or height <= 0:
                 continue
@@ -145,15 +140,10 @@ class Launch:
                 if self.wait_damage(0.005):
                     self.display.damage_subtract(damage)
                 read_at = time.perf_counter()
-                try:
-                    g = self.window.get_geometry()
-                    at = self.window.translate_coords(self.root, 0, 0)
-                    x, y = -at.x, -at.y
-                    box = (max(x, 0), max(y, 0), min(x + g.width, screen.width), min(y + g.height, screen.height))
-                    picture = self.root.get_image(box[0], box[1], box[2] - box[0], box[3] - box[1],
-                                                  Xlib.X.ZPixmap, 0xFFFFFFFF).data
-                except Exception:
+                read = self.read_window(screen)
+                if read is None:
                     continue
+                picture = read[3]
                 if previous is None:
                     previous = bytes(len(picture))  # a window not drawn yet is the server's black
                 if picture != previous:
@@ -167,6 +157,21 @@ class Launch:
             raise RuntimeError("the stamped frame never reached the screen")
         finally:
             self.display.damage_destroy(damage)
+
+    def read_window(self, screen):
+        """The window's part of the screen, read from the root window (some programs size
+        their window beyond the screen): its geometry, its origin on the screen, the box
+        read and the pixels; None while it can't be read."""
+        try:
+            g = self.window.get_geometry()
+            at = self.window.translate_coords(self.root, 0, 0)
+            x, y = -at.x, -at.y
+            box = (max(x, 0), max(y, 0), min(x + g.width, screen.width), min(y + g.height, screen.height))
+            image = self.root.get_image(box[0], box[1], box[2] - box[0], box[3] - box[1],
+                                        Xlib.X.ZPixmap, 0xFFFFFFFF).data
+        except Exception:
+            return None
+        return g, (x, y), box, image
 
     def wait_damage(self, timeout):
         """Whether drawing in the window was reported within `timeout` seconds; every
