@@ -33,7 +33,7 @@ import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
-from measured import NotMeasured, run_bench  # noqa: E402
+from measured import NotMeasured, page_count, run_bench  # noqa: E402
 
 RUNS = 3
 ROUNDS = 5
@@ -135,7 +135,7 @@ def window_run(program, big, root, name, autosave_seconds, scroll_seconds=None):
     stats = os.path.join(home, "frames.jsonl")
     pdf = os.path.join(home, "big.pdf")
     shutil.copyfile(big, pdf)
-    pages = int(subprocess.run(["qpdf", "--show-npages", pdf], capture_output=True, text=True).stdout)
+    pages = page_count(pdf)
     proc, details, _ = control_e2e.start(program, home, [pdf], extra_env={
         "ZANTOREL_FRAME_STATS": stats, "ZANTOREL_AUTOSAVE_SECONDS": str(autosave_seconds)})
     try:

@@ -36,7 +36,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
-from measured import NotMeasured, run_bench  # noqa: E402
+from measured import NotMeasured, run_bench, running  # noqa: E402
 from shell_bench import Launch, environment, percentile
 
 RUNS = 5
@@ -90,14 +90,6 @@ def peer_first_ms(pdf, root):
         return launch.wait_shown_after(lambda: 0) * 1000
     finally:
         launch.stop()
-
-
-def running(proc, what):
-    """The process's id while it still runs: an ended one (a zombie has no memory to read)
-    is a figure not measured, never a memory of 0."""
-    if proc.poll() is not None:
-        raise NotMeasured(f"{what} ended (exit {proc.returncode}) before its memory was read")
-    return proc.pid
 
 
 def rss_mib(proc, what):
