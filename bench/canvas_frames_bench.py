@@ -81,9 +81,11 @@ def cpu_figures(seen):
 def scroll_run(program, pdf, query):
     w = Window(program, pdf, "find" if query else "plain")
     try:
-        w.c.request("ui.set", {"key": "page", "value": "1"})
         if query:
+            # The find goes to its first hit once it has searched: the scroll starts from page 1 after that.
             w.c.request("ui.set", {"key": "find", "value": query})
+            w.c.wait_until(lambda s: find_counter_shown(w.c), timeout=120)
+        w.c.request("ui.set", {"key": "page", "value": "1"})
         w.c.wait_until(lambda s: s["active"]["page"] == 1, timeout=60)
         time.sleep(2)
         first = w.active()["page"]
@@ -107,6 +109,12 @@ def scroll_run(program, pdf, query):
         return figures
     finally:
         w.close()
+
+
+def find_counter_shown(c):
+    """Whether the find bar shows its hit counter ("N of M"), as it does once the search ran."""
+    return any(re.fullmatch(r"\d+ of \d+\+?", w.get("label") or "")
+               for w in c.request("ui.inspect", {"limit": 800})["widgets"])
 
 
 def print_scroll(label, f):
