@@ -53,11 +53,14 @@ def monotonic_ns():
 
 
 def frames(path):
+    """The frame records of a ZANTOREL_FRAME_STATS file; read while the program still runs,
+    its last line can be one being written, which is left for the next read."""
     try:
         with open(path) as f:
-            return [json.loads(line) for line in f if line.strip()]
+            whole = f.read().split("\n")[:-1]
     except FileNotFoundError:
         return []
+    return [json.loads(line) for line in whole if line.strip()]
 
 
 def first_page_ms(program, pdf, root):
