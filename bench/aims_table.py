@@ -20,8 +20,9 @@ import re
 import sys
 
 AIM = re.compile(r"\(aim\s+(?P<aim>[^;)]*)")
-# The figure: the last number before the aim, with up to two words of unit after it ("ms CPU").
-NUMBER_BEFORE = re.compile(r"(?P<figure>-?[0-9]+(?:\.[0-9]+)?)(?:\s*[A-Za-z%×]+){0,2}\s*[,;]?\s*$")
+# The figure: the last number before the aim, with up to two words of unit after it ("ms CPU");
+# bc writes a fraction below one without its leading zero (".12").
+NUMBER_BEFORE = re.compile(r"(?P<figure>-?(?:[0-9]+(?:\.[0-9]+)?|\.[0-9]+))(?:\s*[A-Za-z%×]+){0,2}\s*[,;]?\s*$")
 # A note in brackets between a figure and its aim ("= 1.41 (pairs 1.20-1.56) (aim <= 4)").
 TRAILING_NOTE = re.compile(r"\s*\((?!aim\b)[^()]*\)\s*$")
 LIMIT = re.compile(r"(?P<op><=|>=|<|>|≤|≥)?\s*(?P<value>-?[0-9]+(?:\.[0-9]+)?)")

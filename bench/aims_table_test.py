@@ -22,6 +22,7 @@ CASES = [
     ("prepare frames: dragging a widget: 22 frames, interface thread CPU p50 6.63 ms, p99 10.61 ms, longest "
      "10.61 ms (aim < 16.7 ms); longest wall 31.1 ms", "10.61 ms", "met"),
     ("xfa_script: request p50 / long-lived heap = 2.7 (aim < 3) at load 17.69", "2.7", "met"),
+    ("xfdf: 2,000 fields from XFDF 0.07 s, pdftk fill_form 0.58 s, ratio .1206 (aim <= 1)", ".1206", "met"),
     # A failed program timed as no time, or a dead one's memory read as none.
     ("optimize_scan: grey time ours / gs = 0.00 (aim <= 1.5)", "0.00", "ZERO"),
     ("pageview: 100 %: RSS after the scroll ours / peer = 0.00 (0 / 164 MiB) (aim <= 1.5)", "0.00", "ZERO"),
