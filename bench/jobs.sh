@@ -66,7 +66,7 @@ for f in "$tmp"/split-ours/part-1.pdf "$tmp"/split-ours/part-$page.pdf "$tmp"/sp
   [[ "$(qpdf --show-npages "$f")" == 1 ]] || not_measured "jobs: $f does not hold one page"
 done
 
-printf 'jobs: rotate page %d: pgfmanual %.1f ms, xyguide %.1f ms, ratio %.2f (aim <= 3); qpdf --rotate %.3f s, ratio ours/peer %.3f (aim <= 0.1)\n' \
+printf 'jobs: rotate page %d: pgfmanual %.2f ms, xyguide %.2f ms, ratio %.2f (aim <= 3); qpdf --rotate %.3f s, ratio ours/peer %.5f (aim <= 0.1)\n' \
   $page "$(echo "$rot_long * 1000" | bc -l)" "$(echo "$rot_short * 1000" | bc -l)" "$(ratio "$rot_long" "$rot_short")" \
   "$rot_peer" "$(ratio "$rot_long" "$rot_peer")"
 printf 'jobs: save in place after one rotation: ours %.3f s (update), full rewrite %.3f s, qpdf %.3f s, ratio update/peer %.2f, full/peer %.2f (aim <= 1.0)\n' \
