@@ -25,6 +25,7 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
+from measured import run_bench  # noqa: E402
 from ocr_frames_bench import figures  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from window_bench import end_program  # noqa: E402
@@ -104,4 +105,4 @@ def main():
 
 
 if __name__ == "__main__":
-    control_e2e.run_checks(main)
+    run_bench(main)

@@ -20,11 +20,15 @@ import re
 import sys
 
 AIM = re.compile(r"\(aim\s+(?P<aim>[^;)]*)")
-# The figure: the last number before the aim, with up to two words of unit after it ("ms CPU").
-NUMBER_BEFORE = re.compile(r"(?P<figure>-?[0-9]+(?:\.[0-9]+)?)(?:\s*[A-Za-z%×]+){0,2}\s*[,;]?\s*$")
+# The figure: the last number before the aim, with up to two words of unit after it ("ms CPU");
+# bc writes a fraction below one without its leading zero (".12").
+NUMBER_BEFORE = re.compile(r"(?P<figure>-?(?:[0-9]+(?:\.[0-9]+)?|\.[0-9]+))(?:\s*[A-Za-z%×]+){0,2}\s*[,;]?\s*$")
 # A note in brackets between a figure and its aim ("= 1.41 (pairs 1.20-1.56) (aim <= 4)").
 TRAILING_NOTE = re.compile(r"\s*\((?!aim\b)[^()]*\)\s*$")
 LIMIT = re.compile(r"(?P<op><=|>=|<|>|≤|≥)?\s*(?P<value>-?[0-9]+(?:\.[0-9]+)?)")
+# An aim that names the statistic it bounds ("aim p99 < 16.7"): the figure is the one the line
+# gives under that name ("p99 2.81"), not the last number before the aim ("longest 4.27").
+AIM_STATISTIC = re.compile(r"^(?P<stat>p[0-9]+)\s+")
 FAILED_BENCH = re.compile(r"^\(benchmark failed: (?P<script>[^)]*)\)\s*$")
 NOT_MEASURED = re.compile(r"not measured: (?P<why>.*)$")
 # Verdicts that mean the bench did not measure what it names.
@@ -32,7 +36,7 @@ NOT_MEASURED_VERDICTS = ("FAILED", "NOT MEASURED", "ZERO")
 
 
 def verdict(figure, aim):
-    limit = LIMIT.search(aim)
+    limit = LIMIT.search(AIM_STATISTIC.sub("", aim.strip()))
     if figure is None or not limit:
         return ""
     value = float(limit.group("value"))
@@ -67,6 +71,11 @@ def rows(lines):
             while not number and TRAILING_NOTE.search(before):
                 before = TRAILING_NOTE.sub("", before)
                 number = NUMBER_BEFORE.search(before)
+            statistic = AIM_STATISTIC.match(found.group("aim").strip())
+            if statistic:
+                named = list(re.finditer(rf"\b{statistic.group('stat')}\s+(?P<figure>-?[0-9]+(?:\.[0-9]+)?)"
+                                         r"(?:\s*[A-Za-z%×]+)?", before))
+                number = named[-1] if named else number
             figure = float(number.group("figure")) if number else None
             what = before[:number.start()].strip(" =,:;") if number else before
             yield script, what[-90:], number.group(0).strip(" ,;") if number else "?", found.group("aim").split(",")[0].strip(), \

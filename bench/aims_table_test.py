@@ -22,6 +22,16 @@ CASES = [
     ("prepare frames: dragging a widget: 22 frames, interface thread CPU p50 6.63 ms, p99 10.61 ms, longest "
      "10.61 ms (aim < 16.7 ms); longest wall 31.1 ms", "10.61 ms", "met"),
     ("xfa_script: request p50 / long-lived heap = 2.7 (aim < 3) at load 17.69", "2.7", "met"),
+    ("xfdf: 2,000 fields from XFDF 0.07 s, pdftk fill_form 0.58 s, ratio .1206 (aim <= 1)", ".1206", "met"),
+    # An aim on a named statistic is judged on that statistic, not on the last number of the line.
+    ("chrome: 50 tabs: thread CPU per frame over 2000 frames: p50 27.3 us, p99 49.8 us, longest 306.9 us "
+     "(aim p99 < 2000 us)", "p99 49.8 us", "met"),
+    ("comment frames: x.pdf: session (all): 1215 frames, frame CPU ms p50 1.91, p99 4.04, longest 136.66 "
+     "(aim p99 < 16.7); wall p99 80.6", "p99 4.04", "met"),
+    ("measure: snap on the full geometry: p50 0.0163 ms, p99 0.0466 ms, worst 0.3629 ms over 20000 snaps of "
+     "19968 segments (20000 hits) (aim p99 < 1 ms)", "p99 0.0466 ms", "met"),
+    ("comment frames: x.pdf: add and undo a note: 32 frames, frame CPU ms p50 1.97, p99 136.66, longest 136.66 "
+     "(aim p99 < 16.7, OVER); wall p99 374.6", "p99 136.66", "SHORT"),
     # A failed program timed as no time, or a dead one's memory read as none.
     ("optimize_scan: grey time ours / gs = 0.00 (aim <= 1.5)", "0.00", "ZERO"),
     ("pageview: 100 %: RSS after the scroll ours / peer = 0.00 (0 / 164 MiB) (aim <= 1.5)", "0.00", "ZERO"),

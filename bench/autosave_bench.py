@@ -33,7 +33,7 @@ import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
-from measured import NotMeasured, run_bench  # noqa: E402
+from measured import NotMeasured, page_count, run_bench, running  # noqa: E402
 
 RUNS = 3
 ROUNDS = 5
@@ -135,7 +135,7 @@ def window_run(program, big, root, name, autosave_seconds, scroll_seconds=None):
     stats = os.path.join(home, "frames.jsonl")
     pdf = os.path.join(home, "big.pdf")
     shutil.copyfile(big, pdf)
-    pages = int(subprocess.run(["qpdf", "--show-npages", pdf], capture_output=True, text=True).stdout)
+    pages = page_count(pdf)
     proc, details, _ = control_e2e.start(program, home, [pdf], extra_env={
         "ZANTOREL_FRAME_STATS": stats, "ZANTOREL_AUTOSAVE_SECONDS": str(autosave_seconds)})
     try:
@@ -260,7 +260,8 @@ def watcher_idle(program, small, root):
             raise NotMeasured(f"autosave: watcher: no zantorel-watch thread among {sorted(names)}")
         w0, p0 = thread_seconds(pid, "zantorel-watch"), process_ticks(pid)
         time.sleep(IDLE_SECONDS)
-        w1, p1 = thread_seconds(pid, "zantorel-watch"), process_ticks(pid)
+        # An ended process's threads use no more time: read only while it runs.
+        w1, p1 = thread_seconds(running(proc, "zantorel"), "zantorel-watch"), process_ticks(pid)
         print(f"autosave: watcher: {WATCHED} files open, {IDLE_SECONDS} idle seconds: zantorel-watch thread CPU "
               f"{(w1 - w0) * 1000:.1f} ms ({(w1 - w0) / IDLE_SECONDS * 100:.3f} % of a core); the whole process "
               f"{(p1 - p0) / TICKS * 1000:.0f} ms")

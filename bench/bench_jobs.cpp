@@ -59,7 +59,7 @@ int rotate(engine::Engine& eng, engine::DocId id, std::uint64_t page) {
             return fail("edit", edited.error());
         best = std::min(best, ms_since(t0));
     }
-    std::printf("%.2f ms (edit and refresh, %llu pages)\n", best,
+    std::printf("%.3f ms (edit and refresh, %llu pages)\n", best,
                 static_cast<unsigned long long>(eng.document(id)->summary().page_count()));
     return 0;
 }

@@ -8,7 +8,9 @@
 //                                              often the page geometry was collected
 //   bench_pagetools select FRAMES              a page tile's selection input and overlay
 //                                              with 1,000 objects selected and with none;
-//                                              prints p50, p99 and the ratio of the p99s
+//                                              prints p50 and p99 of each and the selected
+//                                              p99's share of a 16.7 ms frame (with none
+//                                              there is next to nothing to do, so no ratio)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -131,9 +133,12 @@ int select_frames(int frames) {
     const std::vector<render::PageGeometry> pages{geometry};
     const Rect rect{{0, 0}, {600, 800}};
     const pagetools::ObjectTile tile{0, canvas::DrawnPage{rect, 600, 800, 0}, pages, rect, rect};
+    std::size_t painted = 0;
     auto run = [&](bool selected) {
         pagetools::ObjectSelection selection;
         if (selected) {
+            // Taken at the source's revision: a selection of another revision is cleared by its sync.
+            selection.revision = source.revision();
             selection.present = true;
             selection.objects = source.objects;
         }
@@ -142,7 +147,7 @@ int select_frames(int frames) {
         std::size_t current = 0;
         std::optional<edits::QueuedEdit> pending;
         FrameInput input;
-        std::size_t painted = 0;
+        painted = 0;
         const Figures f = time_frames(frames, [&](int i) {
             selection.sync(source, true, input);
             const Vec2 at{static_cast<float>(i % 600), static_cast<float>((i * 3) % 800)};
@@ -150,14 +155,19 @@ int select_frames(int frames) {
                                               {selection, {&typed, &image}, current, pending});
             painted += pagetools::selection_overlay(selection, tile).objects.size();
         });
-        if (painted == 42) std::puts("");  // keeps the overlay from being optimised away
         return f;
     };
     const Figures none = run(false);
     const Figures many = run(true);
+    // Every frame of the selected run drew the whole selection: else it timed something else.
+    if (painted != source.objects.size() * static_cast<std::size_t>(frames)) {
+        std::fprintf(stderr, "the selection's overlay drew %zu objects in %d frames, not %zu a frame\n", painted, frames,
+                     source.objects.size());
+        return 1;
+    }
     std::printf("1000 selected p50 %.1f us  p99 %.1f us\n", many.p50, many.p99);
-    std::printf("none selected p50 %.1f us  p99 %.1f us\n", none.p50, none.p99);
-    std::printf("p99 ratio %.2f\n", many.p99 / std::max(none.p99, 1e-3));
+    std::printf("none selected p50 %.2f us  p99 %.2f us\n", none.p50, none.p99);
+    std::printf("1000 selected p99 %.1f us = %.2f %% of a 16.7 ms frame\n", many.p99, many.p99 / 167);
     return 0;
 }
 

@@ -14,8 +14,10 @@ best_of_five() {
 }
 
 # Prints the shortest wall time in seconds of RUNS runs of a command and the peak
-# memory (KiB) of that run, as "seconds kib"; OUT is removed before each run and
-# TMP holds the timing files. A failed run is not measured (under NAME): nothing printed.
+# memory (KiB) of that run, as "seconds kib"; OUT is removed before each run and must be
+# there after it (a file named "none" stands for a command that writes no file), and
+# TMP holds the timing files. A failed run, or one that wrote no OUT (LibreOffice ends
+# with status 0 when it could not convert), is not measured (under NAME): nothing printed.
 #   best_time_and_memory NAME RUNS TMP OUT COMMAND...
 best_time_and_memory() {
   local name=$1 count=$2 tmp=$3 out=$4; shift 4
@@ -24,6 +26,8 @@ best_time_and_memory() {
     rm -f "$out"
     /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/log.txt" 2>&1 ||
       { not_measured "$name: failed: $* $(tail -n 3 "$tmp/log.txt" | tr '\n' ' ')"; return 1; }
+    [[ $(basename "$out") == none || -e $out ]] ||
+      { not_measured "$name: wrote no $out: $* $(tail -n 3 "$tmp/log.txt" | tr '\n' ' ')"; return 1; }
     local wall rss
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time.txt" |
            awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')

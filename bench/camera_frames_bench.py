@@ -24,6 +24,7 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
+from measured import run_bench  # noqa: E402
 from camera_e2e import POINTS, make_photo_pdf, remade  # noqa: E402
 from measure_e2e import camera_corners, labelled  # noqa: E402
 from ocr_frames_bench import figures  # noqa: E402
@@ -93,4 +94,4 @@ def main():
 
 
 if __name__ == "__main__":
-    control_e2e.run_checks(main)
+    run_bench(main)

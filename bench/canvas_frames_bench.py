@@ -32,7 +32,7 @@ import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
-from measured import not_measured  # noqa: E402
+from measured import NotMeasured, run_bench  # noqa: E402
 
 PAGES_SCROLLED = 200
 QUERY = "the"
@@ -81,9 +81,11 @@ def cpu_figures(seen):
 def scroll_run(program, pdf, query):
     w = Window(program, pdf, "find" if query else "plain")
     try:
-        w.c.request("ui.set", {"key": "page", "value": "1"})
         if query:
+            # The find goes to its first hit once it has searched: the scroll starts from page 1 after that.
             w.c.request("ui.set", {"key": "find", "value": query})
+            w.c.wait_until(lambda s: find_counter_shown(w.c), timeout=120)
+        w.c.request("ui.set", {"key": "page", "value": "1"})
         w.c.wait_until(lambda s: s["active"]["page"] == 1, timeout=60)
         time.sleep(2)
         first = w.active()["page"]
@@ -95,13 +97,24 @@ def scroll_run(program, pdf, query):
         time.sleep(0.5)
         end = monotonic_ns()
         last = w.active()
+        if last["page"] < first + PAGES_SCROLLED:
+            raise NotMeasured(f"canvas frames: find: the view reached page {last['page']} of "
+                              f"{first + PAGES_SCROLLED} within 300 s")
         seen = w.frames_between(start, end)
+        if not seen:
+            raise NotMeasured("canvas frames: find: no frames recorded during the scroll")
         figures = cpu_figures(seen)
         figures["pages"] = (first, last["page"])
         figures["find_open"] = last["find_open"]
         return figures
     finally:
         w.close()
+
+
+def find_counter_shown(c):
+    """Whether the find bar shows its hit counter ("N of M"), as it does once the search ran."""
+    return any(re.fullmatch(r"\d+ of \d+\+?", w.get("label") or "")
+               for w in c.request("ui.inspect", {"limit": 800})["widgets"])
 
 
 def print_scroll(label, f):
@@ -216,25 +229,30 @@ def snapshot_bench(program, pdf):
         try:
             for _ in range(RUNS):
                 seconds, notice, seen = snapshot_once(w, start, end)
+                if not notice.startswith(COPIED):
+                    raise NotMeasured(f"canvas frames: snapshot: the window said {notice!r}, not that the area "
+                                      "was copied")
+                if not seen:
+                    raise NotMeasured("canvas frames: snapshot: no frames recorded from the release to the toast")
                 ours.append(seconds)
                 notices.add(notice)
                 frames_seen += len(seen)
-                longest.append(max((f["wall_ns"] / 1e6 for f in seen), default=0.0))
-                longest_cpu = max((f["cpu_ns"] / 1e6 for f in seen), default=0.0)
-                longest[-1] = (longest[-1], longest_cpu)
+                longest.append((max(f["wall_ns"] / 1e6 for f in seen), max(f["cpu_ns"] / 1e6 for f in seen)))
                 peer.append(peer_once(pdf, region, scale, os.path.join(tmp, "peer")))
             size = subprocess.run(["identify", "-format", "%w x %h", os.path.join(tmp, "peer.png")],
                                   capture_output=True, text=True).stdout.strip()
         finally:
             shutil.rmtree(tmp, ignore_errors=True)
-        copied = [n for n in notices if n.startswith(COPIED)]
-        pixels = re.search(r"\((\d+) \u00d7 (\d+) pixels\)", copied[0]) if copied else None
+        pixels = [re.search(r"\((\d+) \u00d7 (\d+) pixels\)", n) for n in notices]
         o, p = min(ours), min(peer)
         wall = max(x[0] for x in longest)
         cpu = max(x[1] for x in longest)
         print(f"canvas frames: snapshot: toast {sorted(notices)}; pdftoppm drew {size} at {72 * scale:.1f} dpi")
-        if not pixels or (int(pixels.group(1)), int(pixels.group(2))) != (SNAPSHOT_PX, SNAPSHOT_PX):
-            not_measured(f"canvas frames: snapshot: the copied area is not {SNAPSHOT_PX} x {SNAPSHOT_PX} pixels")
+        if any(not m or (int(m.group(1)), int(m.group(2))) != (SNAPSHOT_PX, SNAPSHOT_PX) for m in pixels):
+            raise NotMeasured(f"canvas frames: snapshot: the copied area is not {SNAPSHOT_PX} x {SNAPSHOT_PX} pixels")
+        if size != f"{SNAPSHOT_PX} x {SNAPSHOT_PX}":
+            raise NotMeasured(f"canvas frames: snapshot: pdftoppm drew {size!r}, not the region of "
+                              f"{SNAPSHOT_PX} x {SNAPSHOT_PX} pixels")
         print(f"canvas frames: snapshot of {SNAPSHOT_PX} x {SNAPSHOT_PX} px at {SNAPSHOT_ZOOM} %: release to toast "
               f"{o:.3f} s, pdftoppm of the region {p:.3f} s, ratio {o / p:.2f} (aim <= {SNAPSHOT_AIM}"
               f"{'' if o / p <= SNAPSHOT_AIM else ', OVER'}), best of {RUNS}; longest frame meanwhile wall "
@@ -258,4 +276,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

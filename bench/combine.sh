@@ -30,9 +30,9 @@ twenty=("$tmp"/twenty/part{0..19}.pdf)
 echo "input: 20 files of 100 pages ($(du -sh "$tmp/twenty" | cut -f1)), 200 files of 1 to 5 pages; best of $runs"
 
 read -r j_t j_m < <(measure "$tmp/ours.pdf" "$ours" join "$tmp/ours.pdf" "${twenty[@]}")
-"$ours" join "$tmp/ours.pdf" "${twenty[@]}"
+"$ours" join "$tmp/ours.pdf" "${twenty[@]}" || not_measured "combine: our join failed"
 qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || not_measured "combine: qpdf --check failed on the combined file"
-[[ "$(qpdf --show-npages "$tmp/ours.pdf")" == 2000 ]] || echo "combine: the combined file does not have 2000 pages"
+[[ "$(qpdf --show-npages "$tmp/ours.pdf")" == 2000 ]] || not_measured "combine: the combined file does not have 2000 pages"
 read -r q_t q_m < <(measure "$tmp/peer.pdf" qpdf --empty --pages "${twenty[@]}" -- "$tmp/peer.pdf")
 printf 'combine 20 files: ours %.3f s %d KiB   qpdf --empty --pages %.3f s %d KiB   ours/peer: time %.2f (aim <= 1.5)\n' \
   "$j_t" "$j_m" "$q_t" "$q_m" "$(echo "$j_t / $q_t" | bc -l)"

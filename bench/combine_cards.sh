@@ -30,7 +30,7 @@ read -r p_t p_m < <(measure "$tmp/none" bash -c '
     pdftoppm -f "$1" -l "$2" -scale-to 768 "'"$tmp/cards.pdf"'" "'"$tmp/peer"'/p$1" &
   done
   wait')
-[[ "$(ls "$tmp/peer" | wc -l)" == 300 ]] || echo "combine cards: pdftoppm did not draw 300 pages"
+[[ "$(ls "$tmp/peer" | wc -l)" == 300 ]] || not_measured "combine cards: pdftoppm did not draw 300 pages"
 printf 'combine cards of 300 pages: ours %.3f s %d KiB   3 x pdftoppm -scale-to 768 %.3f s %d KiB   ours/peer: time %.2f (aim <= 1.5)\n' \
   "$o_t" "$o_m" "$p_t" "$p_m" "$(echo "$o_t / $p_t" | bc -l)"
 end_bench

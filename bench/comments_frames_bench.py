@@ -27,6 +27,7 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
 import canvas_frames_bench  # noqa: E402
 from canvas_frames_bench import cpu_figures, monotonic_ns  # noqa: E402
+from measured import NotMeasured, run_bench  # noqa: E402
 
 AIM_MS = 16.7
 SEARCH = "Comment 12"
@@ -79,7 +80,7 @@ class Window(canvas_frames_bench.Window):
 
     def wheel(self, at, notches, down):
         if not self.window:
-            return
+            raise NotMeasured("xdotool found no window of the program to turn the wheel over")
         subprocess.run(["xdotool", "mousemove", "--window", self.window, str(int(at["x"])), str(int(at["y"]))],
                        check=True)
         for _ in range(notches):
@@ -87,8 +88,10 @@ class Window(canvas_frames_bench.Window):
             time.sleep(0.03)
 
 
-def figures(seen):
-    return cpu_figures(seen) if seen else None
+def figures(name, label, seen):
+    if not seen:
+        raise NotMeasured(f"comment frames: {name}: {label}: no frames recorded")
+    return cpu_figures(seen)
 
 
 def hover(w):
@@ -160,8 +163,6 @@ STEPS = [("hover", "hover", hover), ("panel", "panel scroll", panel_scroll), ("p
 
 
 def line(name, label, f):
-    if f is None:
-        return f"comment frames: {name}: {label}: no frames"
     over = "" if f["p99"] < AIM_MS else ", OVER"
     return (f"comment frames: {name}: {label}: {f['frames']} frames, frame CPU ms p50 {f['p50']:.2f}, p99 "
             f"{f['p99']:.2f}, longest {f['longest']:.2f} (aim p99 < {AIM_MS}{over}); wall p99 {f['wall_p99']:.1f}")
@@ -176,18 +177,24 @@ def session(program, phase, pdf):
         # The first pages' pictures have arrived once no raster is asked for and the page stands still.
         w.c.steady_page(lambda s: s["active"]["raster_memory"]["pending_requests"] == 0, timeout=120)
         start = monotonic_ns()
+        not_run = []
         for group, label, step in STEPS:
             if phase not in ("all", group):
                 continue
             t0 = monotonic_ns()
             try:
                 step(w)
-            except Exception as e:  # noqa: BLE001 - a step that could not run is reported, the rest go on
-                print(f"comment frames: {name}: {label}: not run ({e})")
+            except Exception as e:  # noqa: BLE001 - a step that could not run is named, the rest go on
+                print(f"not measured: comment frames: {name}: {label}: the step could not run ({e})", flush=True)
+                not_run.append(label)
                 continue
             time.sleep(0.3)
-            print(line(name, label, figures(w.frames_between(t0, monotonic_ns()))), flush=True)
-        print(line(name, f"session ({phase})", figures(w.frames_between(start, monotonic_ns()))), flush=True)
+            print(line(name, label, figures(name, label, w.frames_between(t0, monotonic_ns()))), flush=True)
+        if not_run:
+            raise NotMeasured(f"comment frames: {name}: the session without {', '.join(not_run)} is not the session")
+        session_label = f"session ({phase})"
+        print(line(name, session_label, figures(name, session_label, w.frames_between(start, monotonic_ns()))),
+              flush=True)
     finally:
         w.close()
 
@@ -201,4 +208,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

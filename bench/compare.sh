@@ -42,6 +42,6 @@ pixels() {
 export -f pixels
 read -r v_t v_m < <(measure "$tmp/none" "$ours" visual "$tmp/old.pdf" "$tmp/new.pdf" 72)
 read -r q_t q_m < <(measure "$tmp/none" bash -c 'pixels "$0" "$1" "$2/pixels"; true' "$tmp/old.pdf" "$tmp/new.pdf" "$tmp")
-printf 'compare visual 72 dpi: ours %.3f s %d KiB   pdftoppm + compare -metric AE %.3f s %d KiB   ours/peer: time %.2f (aim <= 1)\n' \
+printf 'compare visual 72 dpi: ours %.3f s %d KiB   pdftoppm + compare -metric AE %.3f s %d KiB   ours/peer: time %.3f (aim <= 1)\n' \
   "$v_t" "$v_m" "$q_t" "$q_m" "$(echo "$v_t / $q_t" | bc -l)"
 end_bench

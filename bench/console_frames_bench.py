@@ -23,6 +23,7 @@ import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
+from measured import NotMeasured, run_bench  # noqa: E402
 
 RUNS = 10
 AIM_MS = 16.7
@@ -76,8 +77,7 @@ def main():
         end = monotonic_ns()
         seen = [f for f in frames(stats) if start <= f["swap_monotonic_ns"] <= end]
         if not seen:
-            print("console frames: no frames recorded")
-            return
+            raise NotMeasured("console frames: no frames recorded during the runs")
         cpu = [f["cpu_ns"] / 1e6 for f in seen]
         print(f"console: {RUNS} loops of 900,000 steps, each setting a field of the 200 sums, in "
               f"{(end - start) / 1e9:.1f} s, {len(seen)} frames, frame CPU p50 {percentile(cpu, 50):.2f} ms, "
@@ -89,4 +89,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

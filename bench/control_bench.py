@@ -19,6 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
+from measured import NotMeasured, run_bench  # noqa: E402
 
 RUNS = 20
 DOCUMENT = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
@@ -48,15 +49,18 @@ def main():
         ours, peer = [], []
         for _ in range(RUNS):
             start = time.perf_counter()
-            client.request("ui.screenshot")
+            shot = client.request("ui.screenshot")
             ours.append(time.perf_counter() - start)
+            if not shot.get("png_base64"):
+                raise NotMeasured(f"control: ui.screenshot answered no picture: {sorted(shot)}")
             start = time.perf_counter()
             subprocess.run(["import", "-window", "root", "png:-"], check=True, stdout=subprocess.DEVNULL)
             peer.append(time.perf_counter() - start)
         state = []
-        if os.path.exists(DOCUMENT):
-            client.request("ui.open", {"path": DOCUMENT})
-            client.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=60)
+        if not os.path.exists(DOCUMENT):
+            raise NotMeasured(f"control: {DOCUMENT} missing (scripts/install-deps installs it)")
+        client.request("ui.open", {"path": DOCUMENT})
+        client.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=60)
         time.sleep(1)
         for _ in range(STATE_RUNS):
             start = time.perf_counter()
@@ -72,10 +76,11 @@ def main():
     print(f"control: screenshot {ms(ours):.1f} ms, import -window root {ms(peer):.1f} ms (median of {RUNS}); "
           f"ratio {statistics.median(ours) / statistics.median(peer):.2f}")
     frames = frame_times(root)
-    frame_note = f"median frame CPU {statistics.median(frames):.2f} ms" if frames else "no frame times logged"
-    with_view = "with a page view" if os.path.exists(DOCUMENT) else "without a document"
-    print(f"control: idle ui.state round trip {with_view} {ms(state):.2f} ms (median of {STATE_RUNS}); {frame_note}")
+    if not frames:
+        raise NotMeasured("control: the program logged no frame times under zantorel::frame")
+    print(f"control: idle ui.state round trip with a page view {ms(state):.2f} ms (median of {STATE_RUNS}); "
+          f"median frame CPU {statistics.median(frames):.2f} ms")
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

@@ -20,6 +20,7 @@ import time
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
+from measured import run_bench  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 
@@ -66,4 +67,4 @@ def main():
 
 
 if __name__ == "__main__":
-    control_e2e.run_checks(main)
+    run_bench(main)

@@ -21,7 +21,7 @@ now() { date +%s.%N; }
 min() { echo "if ($1 < $2) $1 else $2" | bc -l; }
 seconds_of() { echo "${1%% ms*} / 1000" | bc -l; }
 report() {  # name ours peer peer-name
-  printf 'edits: %s: ours %.3f s, %s %.3f s, ratio ours/peer %.2f (aim <= 1.5)\n' \
+  printf 'edits: %s: ours %.3f s, %s %.3f s, ratio ours/peer %.3f (aim <= 1.5)\n' \
     "$1" "$2" "$4" "$3" "$(echo "$2 / $3" | bc -l)"
 }
 check() { qpdf --check "$1" > /dev/null 2>&1 || not_measured "edits: qpdf --check failed on $1"; }

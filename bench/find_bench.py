@@ -119,7 +119,7 @@ def main():
     seconds, opened, peak_open, settled = when_open
     print(f"find: \"{word}\" over {name} searched in the open document ({opened:.0f} MiB before it): ended after "
           f"{seconds:.1f} s, peak RSS {peak_open:.0f} MiB ({settled:.0f} MiB after it)")
-    ratio = (lambda v: v / peer_rss if peer_rss else 0)
+    ratio = (lambda v: v / peer_rss)
     print(f"find: peak RSS during the search in the open document / mupdf-gl after opening = {ratio(peak_open):.2f} "
           f"(aim <= 2); opened and searched at once = {ratio(peak):.2f}")
 

@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from measured import not_measured
+from measured import not_measured, run_bench
 
 PHASES = re.compile(r"open ([0-9.]+) ms, commit ([0-9.]+) ms, save ([0-9.]+) ms")
 
@@ -50,6 +50,16 @@ def timed(command, out, phases, usage, exit_code=0):
     if phases is not None and (found := PHASES.search(stderr)):
         phases.append(tuple(float(found.group(i)) for i in (1, 2, 3)))
     return took
+
+
+def written_whole(name, out):
+    """The last run's file is there and qpdf accepts it (warnings, exit 3, pass): a run that
+    wrote nothing or a broken file did not do the work its time stands for."""
+    if not os.path.exists(out) or os.path.getsize(out) == 0:
+        not_measured(f"commit: {name} wrote no file at {out}")
+    check = subprocess.run(["qpdf", "--check", out], capture_output=True, text=True)
+    if check.returncode not in (0, 3):
+        not_measured(f"commit: qpdf --check failed on {name}'s file: {check.stdout.strip()[-200:]}")
 
 
 def main():
@@ -79,6 +89,9 @@ def main():
             for name in order:
                 command, out, *code = runs[name]
                 times[name].append(timed(command, out, in_program if name == "ours" else None, usage[name], *code))
+        for name, (command, out, *_) in runs.items():
+            if out:
+                written_whole(name, out)
     ours, theirs = statistics.median(times["ours"]), statistics.median(times["mutool"])
     print(f"commit: one value set and saved incrementally, median of {rounds} interleaved: "
           f"ours {ours:.1f} ms (best {min(times['ours']):.1f}), mutool run {theirs:.1f} ms "
@@ -106,4 +119,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

@@ -30,10 +30,10 @@ source "$here/best_time.bash"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-python3 "$here/../tools/ztforms/large_form.py" "$tmp/raw.pdf" 50 --sums
+python3 "$here/../tools/ztforms/large_form.py" "$tmp/raw.pdf" 50 --sums || { echo "form_fill: the form was not made"; exit 1; }
 qpdf --object-streams=generate "$tmp/raw.pdf" "$tmp/form.pdf" || { echo "form_fill: qpdf could not write the form"; exit 1; }
-python3 "$here/../tools/ztforms/large_form.py" "$tmp/filled-raw.pdf" 50 --sums --filled
-qpdf --object-streams=generate "$tmp/filled-raw.pdf" "$tmp/filled.pdf"
+python3 "$here/../tools/ztforms/large_form.py" "$tmp/filled-raw.pdf" 50 --sums --filled &&
+  qpdf --object-streams=generate "$tmp/filled-raw.pdf" "$tmp/filled.pdf" || { echo "form_fill: the filled form was not made"; exit 1; }
 echo "input: generated form ($(stat -c %s "$tmp/form.pdf") bytes, 50 pages, 2,200 text fields)"
 
 cat > "$tmp/fill.js" <<'JS'
@@ -53,7 +53,7 @@ doc.save(scriptArgs[1], "incremental");
 JS
 
 "$filler" library "$tmp/form.pdf" 50 "$tmp/ours.pdf" || { echo "form_fill: our fill failed"; exit 1; }
-mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf"
+mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf" || { echo "form_fill: mutool's fill failed"; exit 1; }
 echo "fill: p0_sum0 ours $("$ztforms" dump "$tmp/ours.pdf" --json | python3 -c 'import json,sys; print([f["value"] for f in json.load(sys.stdin)["fields"] if f["name"]=="p0_sum0"][0])'), qpdf --check $(qpdf --check "$tmp/ours.pdf" >/dev/null 2>&1 && echo passes || echo fails)"
 o=$(best_of_three "$filler" library "$tmp/form.pdf" 50 "$tmp/ours.pdf")
 m=$(best_of_three mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf")
@@ -68,7 +68,11 @@ printf 'fill one edit each: 2,000 fields through the engine %.3f s, mutool run %
   "$a" "$m" "$(echo "$a / $m" | bc -l)"
 
 steps=$("$filler" undo "$tmp/form.pdf" 50 "$tmp/undone.pdf" 2>&1 >/dev/null | grep -o 'undo .*')
-echo "fill one edit each, then 100 undos and 100 redos (a figure, no peer): ${steps:-failed}"
+if [[ -n $steps ]]; then
+  echo "fill one edit each, then 100 undos and 100 redos (a figure, no peer): $steps"
+else
+  not_measured "form_fill: the fill with 100 undos and 100 redos failed"
+fi
 
 o=$(best_of_five "$ztforms" rebuild "$tmp/filled.pdf" "$tmp/rebuilt.pdf")
 q=$(best_of_five qpdf --generate-appearances "$tmp/filled.pdf" "$tmp/generated.pdf")
@@ -89,8 +93,12 @@ for i in $(seq 1 100); do
 done
 start=$(stat -c %s "$tmp/form.pdf")
 grown() { echo "$(( $(stat -c %s "$1") - start ))"; }
-printf 'growth: 100 incremental fills add ours %d bytes (%.0f a fill), mutool %d bytes (%.0f a fill), ratio %.2f; mutool with the calculations %d bytes (%.0f a fill), ratio %.2f (aim 1.5)\n' \
-  "$(grown "$ours")" "$(echo "$(grown "$ours") / 100" | bc -l)" \
-  "$(grown "$theirs")" "$(echo "$(grown "$theirs") / 100" | bc -l)" "$(echo "$(grown "$ours") / $(grown "$theirs")" | bc -l)" \
-  "$(grown "$calculated")" "$(echo "$(grown "$calculated") / 100" | bc -l)" "$(echo "$(grown "$ours") / $(grown "$calculated")" | bc -l)"
+if [[ $ours != "$tmp/grow-ours-100.pdf" ]]; then
+  not_measured "form_fill: growth: one of the 100 fills failed (ztforms set, mutool_set_one.js or mutool_set_one_calculated.js)"
+else
+  printf 'growth: 100 incremental fills add ours %d bytes (%.0f a fill), mutool %d bytes (%.0f a fill), ratio %.2f; mutool with the calculations %d bytes (%.0f a fill), ratio %.2f (aim 1.5)\n' \
+    "$(grown "$ours")" "$(echo "$(grown "$ours") / 100" | bc -l)" \
+    "$(grown "$theirs")" "$(echo "$(grown "$theirs") / 100" | bc -l)" "$(echo "$(grown "$ours") / $(grown "$theirs")" | bc -l)" \
+    "$(grown "$calculated")" "$(echo "$(grown "$calculated") / 100" | bc -l)" "$(echo "$(grown "$ours") / $(grown "$calculated")" | bc -l)"
+fi
 end_bench

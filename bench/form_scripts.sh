@@ -22,22 +22,33 @@ for tool in mutool python3 qpdf; do
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-python3 "$here/../tools/ztforms/large_form.py" "$tmp/form.pdf" 50 --script-sums
+python3 "$here/../tools/ztforms/large_form.py" "$tmp/form.pdf" 50 --script-sums ||
+  { echo "form scripts: the form was not made: not measured"; exit 1; }
 echo "input: generated form ($(stat -c %s "$tmp/form.pdf") bytes, 50 pages, 2,000 inputs, 200 script sums)"
 
 if [[ -x "$filler" ]]; then
   "$filler" one "$tmp/form.pdf" 1 "$tmp/ours.pdf" || { echo "form scripts: our commit failed"; exit 1; }
-  mutool run "$here/mutool_set_one_calculated.js" "$tmp/form.pdf" "$tmp/theirs.pdf" 12.5
+  mutool run "$here/mutool_set_one_calculated.js" "$tmp/form.pdf" "$tmp/theirs.pdf" 12.5 ||
+    { echo "form scripts: mutool's commit failed: not measured"; exit 1; }
   sum() { qpdf --json=2 --json-key=acroform "$1" | python3 -c 'import json,sys; print([f["value"] for f in json.load(sys.stdin)["acroform"]["fields"] if f["fullname"]=="p0_sum0"][0])'; }
-  echo "commit: p0_sum0 ours $(sum "$tmp/ours.pdf"), mutool $(sum "$tmp/theirs.pdf"), qpdf --check $(qpdf --check "$tmp/ours.pdf" >/dev/null 2>&1 && echo passes || echo fails)"
-  python3 "$here/form_commit_bench.py" "$filler" "$tmp/form.pdf" "$here/mutool_set_one_calculated.js" 15
+  ours_sum=$(sum "$tmp/ours.pdf") theirs_sum=$(sum "$tmp/theirs.pdf")
+  echo "commit: p0_sum0 ours $ours_sum, mutool $theirs_sum, qpdf --check $(qpdf --check "$tmp/ours.pdf" >/dev/null 2>&1 && echo passes || echo fails)"
+  # Both sides did the same work only when both ran the script sum the value is part of.
+  if [[ -n $ours_sum && $ours_sum == "$theirs_sum" ]]; then
+    python3 "$here/form_commit_bench.py" "$filler" "$tmp/form.pdf" "$here/mutool_set_one_calculated.js" 15 ||
+      not_measured "form scripts: the commit bench failed"
+  else
+    not_measured "form scripts: the commit: the two sides' script sums differ ($ours_sum, $theirs_sum)"
+  fi
 else
   not_measured "form scripts: $filler not built, so the commit"
 fi
 
 if [[ -x "$program" ]] && command -v Xvfb >/dev/null; then
-  "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/form_typing_bench.py" "$program" "$tmp/form.pdf"
-  "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/console_frames_bench.py" "$program" "$tmp/form.pdf"
+  "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/form_typing_bench.py" "$program" "$tmp/form.pdf" ||
+    not_measured "form scripts: the typing bench failed"
+  "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/console_frames_bench.py" "$program" "$tmp/form.pdf" ||
+    not_measured "form scripts: the console bench failed"
 else
   not_measured "form scripts: $program or Xvfb missing, so typing and the console"
 fi

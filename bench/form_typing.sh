@@ -23,11 +23,13 @@ for tool in Xvfb mutool python3; do
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-python3 "$here/../tools/ztforms/large_form.py" "$tmp/form.pdf" 46 --sums
+python3 "$here/../tools/ztforms/large_form.py" "$tmp/form.pdf" 46 --sums ||
+  { echo "form typing: the form was not made: not measured"; exit 1; }
 echo "input: generated form ($(stat -c %s "$tmp/form.pdf") bytes, 46 pages, 2,024 widgets)"
 
 if [[ -x "$program" ]]; then
-  "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/form_typing_bench.py" "$program" "$tmp/form.pdf"
+  "$here/../scripts/with-xvfb" --screen 1600x1000x24 /usr/bin/python3 "$here/form_typing_bench.py" "$program" "$tmp/form.pdf" ||
+    not_measured "form typing: the window bench failed"
 else
   not_measured "form typing: $program not built, so typing"
 fi

@@ -24,6 +24,7 @@ import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
+from measured import NotMeasured, run_bench  # noqa: E402
 
 FIELDS = 200
 AIM_MS = 16.7
@@ -66,8 +67,7 @@ def main():
         end = monotonic_ns()
         seen = [f for f in frames(stats) if start <= f["swap_monotonic_ns"] <= end]
         if not seen:
-            print("form typing: no frames recorded")
-            return
+            raise NotMeasured("form typing: no frames recorded while the fields were filled in")
         cpu = [f["cpu_ns"] / 1e6 for f in seen]
         print(f"typing: {FIELDS} fields typed and Tabbed through in {(end - start) / 1e9:.1f} s, {len(seen)} frames, "
               f"frame CPU p50 {percentile(cpu, 50):.2f} ms, p95 {percentile(cpu, 95):.2f} ms, "
@@ -79,4 +79,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

@@ -34,14 +34,9 @@ import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
-from measured import NotMeasured, run_bench  # noqa: E402
+from measured import NotMeasured, page_count, run_bench  # noqa: E402
 
 AIM_MS = 50.0
-
-
-def page_count(path):
-    out = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True).stdout.strip()
-    return int(out or 0)
 
 
 def document(state):
@@ -135,7 +130,7 @@ def main():
         shutil.copyfile(source, pdf)
         pages = page_count(pdf)
         target = min(700, pages)
-        inserted_pages = page_count(inserted) if inserted and os.path.exists(inserted) else 0
+        inserted_pages = page_count(inserted) if inserted else 0
         saved_as = os.path.join(root, "saved as.pdf")
         split_folder = os.path.join(root, "split")
         os.makedirs(split_folder)
@@ -230,11 +225,14 @@ def main():
                               capture_output=True, text=True).stdout
         rotated = [line for line in info.splitlines() if "rot:" in line]
         print(f"frames during jobs: pdfinfo of the turned page: {rotated[0].strip() if rotated else 'no page line'}")
-        if os.path.exists(saved_as):
-            qpdf_report("the file saved as", saved_as, pages - 1 + inserted_pages)
-            split_files_report(split_folder, pages - 1 + inserted_pages)
-        if os.path.exists(extracted):
-            qpdf_report("the extract", extracted, 50)
+        if not rotated or rotated[0].split("rot:")[1].strip() == "0":
+            raise NotMeasured(f"frames during jobs: page {target} of the file saved in place is not turned")
+        for what, path in (("the file saved as", saved_as), ("the extract", extracted)):
+            if not os.path.exists(path):
+                raise NotMeasured(f"frames during jobs: {what} was not written: {path}")
+        qpdf_report("the file saved as", saved_as, pages - 1 + inserted_pages)
+        split_files_report(split_folder, pages - 1 + inserted_pages)
+        qpdf_report("the extract", extracted, 50)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -23,6 +23,7 @@ import time
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
+from measured import run_bench  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
@@ -154,4 +155,4 @@ def measure(program, pdf, work):
 
 
 if __name__ == "__main__":
-    control_e2e.run_checks(main)
+    run_bench(main)

@@ -58,15 +58,15 @@ done
 
 check "$tmp/copy.pdf"; check "$tmp/copy.pdf.full.pdf"; check "$tmp/peer-save.pdf"
 rot=$(pdfinfo -f $page -l $page "$tmp/copy.pdf" | awk '/rot:/ {print $NF}')
-[[ "$rot" == "90" ]] || echo "jobs: saved file shows page $page turned by '$rot', not 90"
+[[ "$rot" == "90" ]] || not_measured "jobs: saved file shows page $page turned by '$rot', not 90"
 ours_parts=$(ls "$tmp/split-ours" | wc -l); peer_parts=$(ls "$tmp/split-peer" | wc -l)
 [[ "$ours_parts" == "$peer_parts" ]] || not_measured "jobs: split failed: $ours_parts files, qpdf made $peer_parts"
 for f in "$tmp"/split-ours/part-1.pdf "$tmp"/split-ours/part-$page.pdf "$tmp"/split-ours/part-$ours_parts.pdf; do
   check "$f"
-  [[ "$(qpdf --show-npages "$f")" == 1 ]] || echo "jobs: $f does not hold one page"
+  [[ "$(qpdf --show-npages "$f")" == 1 ]] || not_measured "jobs: $f does not hold one page"
 done
 
-printf 'jobs: rotate page %d: pgfmanual %.1f ms, xyguide %.1f ms, ratio %.2f (aim <= 3); qpdf --rotate %.3f s, ratio ours/peer %.3f (aim <= 0.1)\n' \
+printf 'jobs: rotate page %d: pgfmanual %.2f ms, xyguide %.2f ms, ratio %.2f (aim <= 3); qpdf --rotate %.3f s, ratio ours/peer %.5f (aim <= 0.1)\n' \
   $page "$(echo "$rot_long * 1000" | bc -l)" "$(echo "$rot_short * 1000" | bc -l)" "$(ratio "$rot_long" "$rot_short")" \
   "$rot_peer" "$(ratio "$rot_long" "$rot_peer")"
 printf 'jobs: save in place after one rotation: ours %.3f s (update), full rewrite %.3f s, qpdf %.3f s, ratio update/peer %.2f, full/peer %.2f (aim <= 1.0)\n' \

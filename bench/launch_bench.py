@@ -27,6 +27,7 @@ import time
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 from pageview_bench import RUNS, first_page_ms, peer_first_ms
 from shell_bench import Launch, environment
+from measured import run_bench
 
 NOTICE_BAND = (20, 100)  # rows above the window's bottom edge
 
@@ -84,4 +85,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

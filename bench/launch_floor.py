@@ -23,6 +23,7 @@ import time
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 from pageview_bench import first_page_ms, monotonic_ns, peer_first_ms
 from shell_bench import environment
+from measured import run_bench
 
 STEPS = ("main", "sdl_init", "window", "context", "swap1", "swap2")
 
@@ -83,4 +84,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

@@ -22,7 +22,8 @@ measure() {
   local name=$1; shift
   local best=999999 best_rss=0
   for run in 1 2 3; do
-    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/out.txt" 2>&1
+    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/out.txt" 2>&1 ||
+      { not_measured "load_all: $name failed: $* $(tail -n 3 "$tmp/out.txt" | tr '\n' ' ')"; return 1; }
     local wall rss
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time.txt" |
            awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')

@@ -57,7 +57,7 @@ ratio() {  # name file page peer-runs (the trace of the generated page takes min
   else
     p=$(best_of_five mutool draw -F trace -o /dev/null "$2" "$3")
   fi
-  printf 'measure: %s: page_snap_geometry (with opening) %.3f s, mutool trace %.3f s, ratio %.2f (aim <= 1.5); %s\n' \
+  printf 'measure: %s: page_snap_geometry (with opening) %.3f s, mutool trace %.3f s, ratio %.3f (aim <= 1.5); %s\n' \
     "$1" "$o" "$p" "$(echo "$o / $p" | bc -l)" "$(ran "$ours" geometry "$2" "$3" 2>&1 >/dev/null)"
 }
 ratio "generated 15 MiB page" "$tmp/paths.pdf" 1 1

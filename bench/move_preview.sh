@@ -23,6 +23,6 @@ read -r ours width height < <(ran "$bench" "$pdf")
 read -r q_t q_m < <(best_time_and_memory move_preview "$runs" "$tmp" "$tmp/rewritten.pdf" qpdf "$pdf" "$tmp/rewritten.pdf")
 read -r m_t m_m < <(best_time_and_memory move_preview "$runs" "$tmp" "$tmp/page.png" mutool draw -q -r 96 -o "$tmp/page.png" "$pdf" 1)
 peer=$(echo "$q_t + $m_t" | bc -l)
-printf 'move_preview: press to background (%sx%s) ours %.3f s   qpdf %.3f s + mutool draw -r 96 %.3f s = %.3f s   ours/peer %.2f (aim <= 1.5)\n' \
+printf 'move_preview: press to background (%sx%s) ours %.3f s   qpdf %.3f s + mutool draw -r 96 %.3f s = %.3f s   ours/peer %.3f (aim <= 1.5)\n' \
   "$width" "$height" "$ours" "$q_t" "$m_t" "$peer" "$(echo "$ours / $peer" | bc -l)"
 end_bench

@@ -24,6 +24,7 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
+from measured import run_bench  # noqa: E402
 from ocr_e2e import MAKE_SCANS, PAGES, WORDS, placed_button, progress_label  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
@@ -108,4 +109,4 @@ def main():
 
 
 if __name__ == "__main__":
-    control_e2e.run_checks(main)
+    run_bench(main)

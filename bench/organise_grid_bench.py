@@ -9,7 +9,6 @@ scrolling, frames that rendered inline, and the raster memory after the scroll w
 thumbnail budget.
 """
 import os
-import subprocess
 import sys
 import tempfile
 import time
@@ -17,6 +16,7 @@ import time
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 from pageview_bench import MIB, frames
 from shell_bench import Launch, environment, frame_cpu_text, wheel_down
+from measured import NotMeasured, page_count, run_bench
 
 THUMBNAIL_BUDGET = 24 * MIB
 
@@ -49,8 +49,7 @@ def scroll_run(host, pdf, root, zoom, pages):
     cpu = [f["cpu_ns"] / 1e6 for f in seen]
     inline = sum(f["inline_renders"] for f in seen)
     if not cpu:
-        print(f"organise grid: {label}: no frames recorded")
-        return
+        raise NotMeasured(f"organise grid: {label}: no frames recorded during the scroll")
     print(f"organise grid: {label}: {len(seen)} frames, {frame_cpu_text(cpu)}; inline renders {inline} (aim 0)")
     memory = seen[-1].get("raster_memory") or {}
     thumbs = memory.get("thumbnail_bytes")
@@ -63,11 +62,11 @@ def scroll_run(host, pdf, root, zoom, pages):
 
 def main():
     host, pdf = sys.argv[1], sys.argv[2]
-    pages = int(subprocess.run(["qpdf", "--show-npages", pdf], capture_output=True, text=True).stdout.strip() or 0)
+    pages = page_count(pdf)
     with tempfile.TemporaryDirectory() as root:
         for zoom in (1.0, 0.5):
             scroll_run(host, pdf, root, zoom, pages)
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

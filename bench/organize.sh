@@ -29,7 +29,8 @@ measure() {
   for ((run = 0; run < runs; ++run)); do
     rm -rf "$out"
     [[ "$out" == */ ]] && mkdir -p "$out"
-    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/log.txt" 2>&1 || echo "organize: failed: $* $(tail -n 3 "$tmp/log.txt")" >&2
+    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/log.txt" 2>&1 ||
+      { not_measured "organize: failed: $* $(tail -n 3 "$tmp/log.txt" | tr '\n' ' ')"; return 1; }
     local wall rss
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time.txt" |
            awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')

@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
+from measured import NotMeasured, run_bench  # noqa: E402
 
 
 def sweep(client, stats, box, moves):
@@ -72,8 +73,7 @@ def main():
             proc.wait()
         shutil.rmtree(root, ignore_errors=True)
     if not on or not off:
-        print("pagetools frames: no frames logged")
-        return
+        raise NotMeasured(f"pagetools frames: no frames recorded with snapping {'on' if not on else 'off'}")
     n_on, p50_on, p99_on, max_on = figures(on)
     n_off, p50_off, p99_off, max_off = figures(off)
     print(f"pagetools frames: snapping on  {n_on} frames, CPU p50 {p50_on:.2f}, p99 {p99_on:.2f}, max {max_on:.2f} ms")
@@ -82,4 +82,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

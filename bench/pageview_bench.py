@@ -36,7 +36,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
-from measured import NotMeasured, run_bench  # noqa: E402
+from measured import NotMeasured, run_bench, running  # noqa: E402
 from shell_bench import Launch, environment, percentile
 
 RUNS = 5
@@ -53,11 +53,14 @@ def monotonic_ns():
 
 
 def frames(path):
+    """The frame records of a ZANTOREL_FRAME_STATS file; read while the program still runs,
+    its last line can be one being written, which is left for the next read."""
     try:
         with open(path) as f:
-            return [json.loads(line) for line in f if line.strip()]
+            whole = f.read().split("\n")[:-1]
     except FileNotFoundError:
         return []
+    return [json.loads(line) for line in whole if line.strip()]
 
 
 def first_page_ms(program, pdf, root):
@@ -90,14 +93,6 @@ def peer_first_ms(pdf, root):
         return launch.wait_shown_after(lambda: 0) * 1000
     finally:
         launch.stop()
-
-
-def running(proc, what):
-    """The process's id while it still runs: an ended one (a zombie has no memory to read)
-    is a figure not measured, never a memory of 0."""
-    if proc.poll() is not None:
-        raise NotMeasured(f"{what} ended (exit {proc.returncode}) before its memory was read")
-    return proc.pid
 
 
 def rss_mib(proc, what):

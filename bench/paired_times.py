@@ -14,6 +14,8 @@ import subprocess
 import sys
 import time
 
+from measured import not_measured
+
 
 def run_once(command):
     start = time.monotonic()
@@ -24,7 +26,7 @@ def run_once(command):
     error = child.stderr.read().decode(errors="replace")
     child.stderr.close()
     if child.returncode != 0:
-        sys.exit("paired_times: %s exited with %d: %s" % (" ".join(command), child.returncode, error.strip()[:400]))
+        not_measured("paired_times: %s exited with %d: %s" % (" ".join(command), child.returncode, error.strip()[:400]))
     return wall, usage.ru_maxrss
 
 

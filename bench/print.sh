@@ -34,7 +34,7 @@ measure() {
   local best=999999 best_rss=0
   for run in 1 2 3; do
     /usr/bin/time -f '%e %M' -o "$tmp/time.txt" sh -c '"$@" > "$0"' "$out" "$@" 2> "$tmp/log.txt" ||
-      echo "print: failed: $* $(tail -n 2 "$tmp/log.txt")" >&2
+      { not_measured "print: failed: $* $(tail -n 2 "$tmp/log.txt" | tr '\n' ' ')"; return 1; }
     read -r wall rss < "$tmp/time.txt"
     if (( $(echo "$wall < $best" | bc -l) )); then best=$wall; best_rss=$rss; fi
   done

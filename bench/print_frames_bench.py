@@ -33,7 +33,7 @@ from pageview_bench import frames  # noqa: E402
 from print_e2e import FIXTURE, print_dialog_per_sheet, private_cups  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
-from measured import not_measured  # noqa: E402
+from measured import not_measured, run_bench  # noqa: E402
 
 MOVES = 300
 FRAME_AIM_MS = 16.7
@@ -179,4 +179,4 @@ def main():
 
 
 if __name__ == "__main__":
-    control_e2e.run_checks(main)
+    run_bench(main)

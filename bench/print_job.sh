@@ -35,7 +35,7 @@ t_q=$(best_of_five qpdf --rotate=+90 "$tmp/ready.pdf" "$tmp/qpdf-turned.pdf")
 for f in ours-turned qpdf-turned; do
   qpdf --check "$tmp/$f.pdf" > "$tmp/check.txt" 2>&1 || not_measured "print_job: qpdf --check failed on $f.pdf: $(tail -n 2 "$tmp/check.txt")"
 done
-printf 'print_job: every sheet turned: read_print_ready_pdf + write_job_pdf %s ms (%s sheets, %d bytes), qpdf --rotate=+90 %.1f ms (%d bytes), ratio %.2f (aim <= 1)\n' \
+printf 'print_job: every sheet turned: read_print_ready_pdf + write_job_pdf %s ms (%s sheets, %d bytes), qpdf --rotate=+90 %.1f ms (%d bytes), ratio %.3f (aim <= 1)\n' \
   "$t_med" "$sheets" "$(stat -c %s "$tmp/ours-turned.pdf")" "$(echo "$t_q * 1000" | bc -l)" \
   "$(stat -c %s "$tmp/qpdf-turned.pdf")" "$(echo "$t_med / ($t_q * 1000)" | bc -l)"
 

@@ -78,7 +78,8 @@ declare -A expression=(
 # /dev/null. grep -c exits 1 when it counts nothing, which is not a failure here.
 for pattern in phone email card ssn date; do
   read -r _ o_m < <(measure "$tmp/none" "$ztredact" find "$pattern" "$tmp/text.txt")
-  read -r _ p_m < <(measure "$tmp/none" grep -cP "${expression[$pattern]}" "$tmp/text.txt" 2>/dev/null)
+  # grep -c ends with 1 when it counted no line (pgfmanual holds no e-mail address): a run that worked.
+  read -r _ p_m < <(measure "$tmp/none" sh -c 'grep -cP "$0" "$1"; [ $? -le 1 ]' "${expression[$pattern]}" "$tmp/text.txt")
   hyperfine -i --output=pipe --warmup 3 --runs 20 --export-json "$tmp/$pattern.json" \
     -n ours "$ztredact find $pattern $tmp/text.txt" -n peer "grep -cP '${expression[$pattern]}' $tmp/text.txt" >/dev/null 2>&1 ||
     { not_measured "redact_apply: hyperfine failed for $pattern"; continue; }

@@ -26,6 +26,6 @@ for run in 1 2 3 4 5; do
   best_peer=$(echo "if ($p < $best_peer) $p else $best_peer" | bc -l)
 done
 echo "rotate: $(pdfinfo "$file" 2>/dev/null | awk '/^Pages:/ {print $2}') pages; ours: $line"
-printf 'rotate: page 1 by 90 degrees: ours %.3f s, qpdf --rotate=+90:1 %.3f s, ratio ours/peer %.2f (aim <= 1.0)\n' \
+printf 'rotate: page 1 by 90 degrees: ours %.3f s, qpdf --rotate=+90:1 %.3f s, ratio ours/peer %.3f (aim <= 1.0)\n' \
   "$best_ours" "$best_peer" "$(echo "$best_ours / $best_peer" | bc -l)"
 end_bench

@@ -24,6 +24,7 @@ import control_e2e  # noqa: E402
 from measure_e2e import status_count  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from pagetools_frames_bench import figures, sweep  # noqa: E402
+from measured import NotMeasured, run_bench  # noqa: E402
 
 
 def inspect(client, query):
@@ -69,8 +70,7 @@ def main():
             time.sleep(1)
             count = status_count(c)
         if count is None:
-            print("search panel frames: the search did not finish")
-            return
+            raise NotMeasured("search panel frames: the search did not finish within 600 s")
         searching = frames(stats)[typed_at:]
         time.sleep(1)
         shown = sweep(c, stats, box, moves)
@@ -78,9 +78,9 @@ def main():
     finally:
         stop_program(proc)
         shutil.rmtree(root, ignore_errors=True)
-    if not closed or not shown:
-        print("search panel frames: no frames logged")
-        return
+    if not closed or not shown or not searching:
+        raise NotMeasured("search panel frames: no frames recorded with the panel "
+                          f"{'closed' if not closed else 'open' if not shown else 'searching'}")
     p99 = {}
     for name, during in (("closed", closed), (f"open on \"the\" ({count} instances)", shown)):
         n, p50, p99[name], most = figures(during)
@@ -94,4 +94,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

@@ -33,7 +33,8 @@ for _ in range(runs):
 print(f"{build:.3f} {write:.3f}")
 PY
 )
-cmp -s "$dir/app.json" "$dir/peer.json" || echo "settings: the texts differ"
+# Like for like only when both wrote the same text.
+cmp -s "$dir/app.json" "$dir/peer.json" || not_measured "settings: our text and python's differ"
 printf 'settings: %d bytes: settings_to_json %.1f ms, python json.dumps %.1f ms; atomic write %.1f ms, python write %.1f ms\n' \
     "$size" "$ours_build" "$peer_build" "$ours_write" "$peer_write"
 printf 'settings: text ours / python = %.2f, write ours / python = %.2f\n' \

@@ -23,6 +23,8 @@ import Xlib.X
 import Xlib.display
 import Xlib.ext.damage
 
+from measured import NotMeasured, run_bench, running
+
 RUNS = 5
 IDLE_SECONDS = 10
 SWEEP_MOVES = 300
@@ -296,27 +298,31 @@ def main():
             launch.wait_mapped()
             launch.wait_drawn()
             time.sleep(2)
-            before = cpu_seconds(launch.proc.pid)
+            # A process that has ended uses no more processor time: read only while it runs.
+            before = cpu_seconds(running(launch.proc, name))
             time.sleep(IDLE_SECONDS)
-            idle[name] = cpu_seconds(launch.proc.pid) - before
-            before = cpu_seconds(launch.proc.pid)
+            idle[name] = cpu_seconds(running(launch.proc, name)) - before
+            before = cpu_seconds(running(launch.proc, name))
             sweep(launch)
             time.sleep(0.5)
-            per_move[name] = (cpu_seconds(launch.proc.pid) - before) / SWEEP_MOVES
+            per_move[name] = (cpu_seconds(running(launch.proc, name)) - before) / SWEEP_MOVES
             launch.stop()
             if name == "zantorel":
                 log = os.path.join(log_dir, "zantorel", "logs", "zantorel.log")
+                if not os.path.exists(log):
+                    raise NotMeasured(f"shell: zantorel wrote no log at {log}, so no frame times")
                 with open(log) as f:
                     frames = [int(line.rsplit(" ", 1)[1]) for line in f if "zantorel::frame: frame" in line]
         for name in peers:
             print(f"shell: {name}: CPU while idle for {IDLE_SECONDS} s: {idle[name] * 1000:.0f} ms; "
                   f"CPU per pointer move over a sweep of {SWEEP_MOVES}: {per_move[name] * 1e6:.0f} us")
         sweep_frames = frames[-SWEEP_MOVES:] if len(frames) > SWEEP_MOVES else frames
-        if sweep_frames:
-            print(f"shell: zantorel frame CPU over the sweep ({len(sweep_frames)} frames): "
-                  f"p50 {percentile(sweep_frames, 50)} us, p95 {percentile(sweep_frames, 95)} us, "
-                  f"p99 {percentile(sweep_frames, 99)} us")
+        if not sweep_frames:
+            raise NotMeasured("shell: zantorel logged no frame times over the sweep")
+        print(f"shell: zantorel frame CPU over the sweep ({len(sweep_frames)} frames): "
+              f"p50 {percentile(sweep_frames, 50)} us, p95 {percentile(sweep_frames, 95)} us, "
+              f"p99 {percentile(sweep_frames, 99)} us")
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

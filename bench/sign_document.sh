@@ -46,7 +46,7 @@ read -r p_t p_m < <(best_time_and_memory "sign_document: pdfsig" 3 "$tmp" "$tmp/
   pdfsig -nssdir "sql:$tmp/nss" -add-signature -nick "Bench Signer" "$tmp/large.pdf" "$tmp/pdfsig.pdf")
 for out in ours pdfsig; do
   pdfsig -nssdir "sql:$tmp/nss" "$tmp/$out.pdf" 2>/dev/null | grep -q "Signature is Valid" ||
-    echo "sign_document: the signature of $out.pdf does not validate"
+    not_measured "sign_document: the signature of $out.pdf does not validate"
 done
 time_ratio=$(echo "$o_t / $p_t" | bc -l)
 memory_ratio=$(echo "$o_m / $p_m" | bc -l)

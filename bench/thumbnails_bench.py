@@ -10,7 +10,6 @@ thread's CPU per frame p50/p95/p99/max (aim p99 < 16.7 ms) and the frames that r
 inline (aim 0).
 """
 import os
-import subprocess
 import sys
 import tempfile
 import time
@@ -18,11 +17,12 @@ import time
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 from pageview_bench import frames
 from shell_bench import Launch, environment, frame_cpu_text, wheel_down
+from measured import NotMeasured, page_count, run_bench
 
 
 def main():
     program, pdf = sys.argv[1], sys.argv[2]
-    pages = int(subprocess.run(["qpdf", "--show-npages", pdf], capture_output=True, text=True).stdout.strip() or 0)
+    pages = page_count(pdf)
     with tempfile.TemporaryDirectory() as root:
         stats = os.path.join(root, "thumbnails.jsonl")
         env = environment(root)
@@ -44,11 +44,10 @@ def main():
         seen = frames(stats)[start:]
     cpu = [f["cpu_ns"] / 1e6 for f in seen]
     if not cpu:
-        print("thumbnails: no frames recorded")
-        return
+        raise NotMeasured("thumbnails: no frames recorded during the scroll")
     inline = sum(f.get("inline_renders", 0) for f in seen)
     print(f"thumbnails: {pages} pages, {len(seen)} frames, {frame_cpu_text(cpu)}; inline renders {inline} (aim 0)")
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
+from measured import NotMeasured, run_bench  # noqa: E402
 
 AIM_MS = 50.0
 
@@ -62,8 +63,7 @@ def publish(root, port, work):
 def summary(label, seen):
     walls = sorted(f["wall_ns"] / 1e6 for f in seen)
     if not walls:
-        print(f"update frames: {label}: no frames")
-        return
+        raise NotMeasured(f"update frames: {label}: no frames recorded")
     cpu = sorted(f["cpu_ns"] / 1e6 for f in seen)
     longest = walls[-1]
     print(f"update frames: {label}: {len(walls)} frames, wall p99 {percentile(walls, 99):.1f} ms, "
@@ -147,4 +147,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_bench(main)

@@ -22,9 +22,9 @@ read -r one _ < <(best_time_and_memory one 3 "$tmp" "$tmp/one-out.pdf" "$ours" i
 check "$tmp/one-out.pdf" "comments on one page"
 read -r spread _ < <(best_time_and_memory spread 3 "$tmp" "$tmp/spread-out.pdf" "$ours" import "$tmp/hundred.pdf" "$tmp/hundred.xfdf" "$tmp/spread-out.pdf")
 check "$tmp/spread-out.pdf" "comments over 100 pages"
-echo "xfdf: comments on one page ${one} s, over 100 pages ${spread} s, ratio $(echo "$one / $spread" | bc -l | cut -c1-5) (aim <= 2)"
+printf 'xfdf: comments on one page %s s, over 100 pages %s s, ratio %.2f (aim <= 2)\n' "$one" "$spread" "$(echo "$one / $spread" | bc -l)"
 read -r fill _ < <(best_time_and_memory fill 3 "$tmp" "$tmp/fill-out.pdf" "$ours" import "$tmp/form.pdf" "$tmp/fill.xfdf" "$tmp/fill-out.pdf")
 check "$tmp/fill-out.pdf" "filled form"
 read -r pdftk _ < <(best_time_and_memory pdftk 3 "$tmp" "$tmp/pdftk-out.pdf" pdftk "$tmp/form.pdf" fill_form "$tmp/fill.xfdf" output "$tmp/pdftk-out.pdf")
-echo "xfdf: 2,000 fields from XFDF ${fill} s, pdftk fill_form ${pdftk} s, ratio $(echo "$fill / $pdftk" | bc -l | cut -c1-5) (aim <= 1)"
+printf 'xfdf: 2,000 fields from XFDF %s s, pdftk fill_form %s s, ratio %.2f (aim <= 1)\n' "$fill" "$pdftk" "$(echo "$fill / $pdftk" | bc -l)"
 end_bench

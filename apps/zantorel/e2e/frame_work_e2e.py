@@ -59,7 +59,8 @@ WALL_AIM_MS = 50
 def frames_between(stats, start_ns, end_ns):
     try:
         with open(stats) as f:
-            frames = [json.loads(line) for line in f if line.strip()]
+            # The last line can be one the program is still writing: only whole lines are read.
+            frames = [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
     except FileNotFoundError:
         return []
     return [f for f in frames if start_ns <= f["swap_monotonic_ns"] <= end_ns]
