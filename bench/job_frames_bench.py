@@ -388,7 +388,7 @@ def compare_quit_once(program, root, frames, pages):
         # ZT_JOB_FRAMES_QUIT_LIMIT: the sanitizer build's bound, whose leak check at the process's
         # end scans the heap of both parsed documents for ~10 s after the quit's own ~1 s.
         limit = float(os.environ.get("ZT_JOB_FRAMES_QUIT_LIMIT", "10"))
-        print(f"job frames: quit during the comparison: the process ended {took:.2f} s after the quit "
+        print(f"job frames: quit during the comparison: the process ended after the quit in {took:.2f} s "
               f"(aim < 10 s; limit {limit:g} s), exit status {proc.returncode}")
         check(took < limit, f"the quit waited {took:.1f} s")
         check(proc.returncode == 0, f"the program ended with status {proc.returncode} after the quit: "
