@@ -32,6 +32,8 @@ CASES = [
      "19968 segments (20000 hits) (aim p99 < 1 ms)", "p99 0.0466 ms", "met"),
     ("comment frames: x.pdf: add and undo a note: 32 frames, frame CPU ms p50 1.97, p99 136.66, longest 136.66 "
      "(aim p99 < 16.7, OVER); wall p99 374.6", "p99 136.66", "SHORT"),
+    ("job frames: quit during the comparison: the process ended after the quit in 0.19 s (aim < 10 s; limit 10 s), "
+     "exit status 0", "0.19 s", "met"),
     # A failed program timed as no time, or a dead one's memory read as none.
     ("optimize_scan: grey time ours / gs = 0.00 (aim <= 1.5)", "0.00", "ZERO"),
     ("pageview: 100 %: RSS after the scroll ours / peer = 0.00 (0 / 164 MiB) (aim <= 1.5)", "0.00", "ZERO"),
