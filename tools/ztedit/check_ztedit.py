@@ -177,14 +177,17 @@ def main():
     check(differences and all(p["editable"] for p in paragraphs),
           "btxdoc's paragraphs read their ligatures: " + " | ".join(p["text"] for p in paragraphs))
     if differences:
-        text = differences[0]["text"].replace("the differences between", "the differences, effects and difficulties of")
+        # A word with other ligatures, one letter longer: the row it ends closes its spaces
+        # up a little to keep it, as the row before keeps the break its author made.
+        text = differences[0]["text"].replace("the differences between", "the difficulties between")
         number = str(paragraphs.index(differences[0]) + 1)
         out = os.path.join(root, "ligatures.pdf")
         r = run(ztedit, "rewrite", BTXDOC, "1", number, text, out, "--check")
         check(r.returncode == 0 and "its own font" in r.stdout and "check: ok" in r.stdout,
               f"rewrite of the paragraph with ligatures: {r.stdout}{r.stderr}")
         read = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout
-        check("differences, effects and difficulties of" in " ".join(read.split()), f"pdftotext of it: {read[:600]!r}")
+        check("just them.\nThis document has three parts: Section 2 describes the difficulties between\n" in read,
+              f"pdftotext of it: {read[:600]!r}")
 
     unread = with_words_added(root, "unread", b"(x\\310y) Tj")
     paragraphs = json.loads(run(ztedit, "paragraphs", unread, "1", "--json").stdout)

@@ -822,6 +822,37 @@ TEST_F(ParagraphOutside, AFirstLineBegunMidLineThatBreaksEarlyStillReadsWithTheP
     }
 }
 
+// btxdoc's paragraph that ends "which is meant for just them." after the "BibTE" of
+// another's line, and the indented paragraph the reading joins to it ("This document has
+// three parts: ..."), with a letter added to the second: the first row begins where the
+// logo's letters end, not where a centring would put it, so the rows are not taken as a
+// centred paragraph and the break its author made after "them." stays. pdftotext reads
+// "them." at the end of a line and the second paragraph on the next; no word of the rows
+// runs past the paragraph's right edge into the margin; every letter is drawn.
+TEST_F(ParagraphOutside, AParagraphBegunMidLineKeepsTheBreakItsAuthorMade) {
+    ASSERT_TRUE(std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
+    cos::Document doc = testing::open_bytes(read_file(kBtxdoc));
+    const std::optional<Rewritten> rewritten = rewrite_words(doc, 0, "X Styles", "three parts", "three partsx");
+    ASSERT_TRUE(rewritten);
+    const Paragraph& before = rewritten->before;
+    ASSERT_EQ(before.rows.size(), 2u);
+    const std::string edited = testing::save_to(dir, doc, "joined.pdf");
+    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+    const std::string read = run("pdftotext -f 1 -l 1 '" + edited + "' -").output;
+    EXPECT_NE(read.find("which is meant for just them.\nThis document has three partsx: Section 2"), std::string::npos)
+        << read.substr(0, 1500);
+    const double height = testing::page_height(doc, 0);
+    std::size_t inside = 0;
+    for (const Word& w : poppler_words(edited, 1)) {
+        const geom::Rect& b = before.bbox;
+        if (!(w.box.y0 > height - b.y1 - 1 && w.box.y1 < height - b.y0 + 1)) continue;
+        ++inside;
+        EXPECT_LT(w.box.x1, b.x1 + 0.5) << w.text << " runs past the paragraph's right edge";
+    }
+    EXPECT_GE(inside, 18u);
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, rewritten->text), std::vector<std::string>{});
+}
+
 // The words pdftotext reads on the edited page but not at the same place on the original
 // that overlap another word of the edited page (their boxes meet by more than a tenth
 // of a point both ways), each as "new over other".

@@ -105,6 +105,15 @@ TEST(RowsEndedEarly, AShortRowWithRoomForTheNextWordOutsideACentredParagraph) {
     centred.runs[0].bbox = {107, 697, 127, 710};
     centred.runs[2].bbox = {97, 669, 137, 682};
     EXPECT_TRUE(rows_ended_early(centred.p, centred.runs).empty());
+    // Rows that only look centred: the first begins where another paragraph's text on its
+    // line ends (the "BibTE" before a logo's "X"), so its short end is its author's.
+    centred.runs[1].text = "cc dddddddd";
+    EXPECT_TRUE(rows_ended_early(centred.p, centred.runs).empty());
+    centred.runs[0].baseline = 700;
+    centred.runs.push_back(centred.runs[0]);
+    centred.runs.back().text = "BibTE";
+    centred.runs.back().bbox = {80, 697, 107, 710};
+    EXPECT_EQ(rows_ended_early(centred.p, centred.runs), std::vector<std::size_t>{0});
 }
 
 TEST(KeptRowBreaks, WhereTheTextOnBothSidesOfTheBreakIsUnchanged) {

@@ -70,6 +70,21 @@ EditResult<std::optional<std::string>> write_styled_paragraph_with_rises(
 // The union of the boxes of a row's runs (indices past the runs are skipped).
 geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun> runs);
 
+// Which side of a row other text of the page stands on, inside the paragraph's column.
+enum class RowSide { Left, Right };
+
+// Whether other text of the page stands on the row's baseline on the given side of it,
+// inside the paragraph's column. Left: the paragraph begins in the middle of a line that
+// another one begins. Right: the page's reading ended the paragraph in the middle of a
+// line (at a logo, say) and the rest of the line begins another piece.
+bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row, RowSide side);
+
+// Whether the paragraph's rows stand centred on it: their left edges spread over more
+// than half the text's size `size` while each row's middle lies within `size` of the
+// paragraph's. A first row that begins in the middle of another paragraph's line starts
+// where that text ends, not where a centring put it, so it does not count as centred.
+bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
+
 // The new text with a line feed for the space that stands where the paragraph's raw
 // text breaks after each of the rows `ended` (indices of its rows), when the new text
 // keeps that break and the text on both sides of it unchanged.

@@ -172,6 +172,38 @@ geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun>
     return box.value_or(geom::Rect{});
 }
 
+bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row, RowSide side) {
+    if (row >= paragraph.rows.size()) return false;
+    const std::vector<std::size_t>& own = paragraph.rows[row];
+    if (own.empty() || own.front() >= runs.size()) return false;
+    const TextRun& first = runs[own.front()];
+    const geom::Rect box = row_box(own, runs);
+    const double size = std::max(first.size, 1.0);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& r = runs[i];
+        if (std::ranges::find(paragraph.runs, i) != paragraph.runs.end()) continue;
+        const bool beside = side == RowSide::Left
+                                ? r.bbox.x1 <= box.x0 + 0.5 * size && r.bbox.x1 > paragraph.bbox.x0 - 0.5 * size
+                                : r.bbox.x0 > box.x0 && r.bbox.x0 >= box.x1 - 0.5 * size && r.bbox.x0 < paragraph.bbox.x1;
+        if (std::fabs(r.baseline - first.baseline) < 0.2 * size && beside) return true;
+    }
+    return false;
+}
+
+bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
+    const auto& rows = paragraph.rows;
+    if (rows.size() < 2 || other_text_beside(paragraph, runs, 0, RowSide::Left)) return false;
+    double lo = INFINITY, hi = -INFINITY;
+    const double centre = (paragraph.bbox.x0 + paragraph.bbox.x1) / 2;
+    for (const auto& row : rows) {
+        const geom::Rect b = row_box(row, runs);
+        lo = std::min(lo, b.x0);
+        hi = std::max(hi, b.x0);
+        if (!(std::fabs((b.x0 + b.x1) / 2 - centre) < size)) return false;
+    }
+    return hi - lo > 0.5 * size;
+}
+
 std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
                                  std::span<const std::size_t> ended) {
     std::string out(new_text);
@@ -181,32 +213,13 @@ std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view ne
 
 }  // namespace detail
 
-namespace {
-
-// Rows whose left edges spread over more than half the text's size while each stands
-// centred on the paragraph.
-bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
-    const auto& rows = paragraph.rows;
-    if (rows.size() < 2) return false;
-    double lo = INFINITY, hi = -INFINITY;
-    const double centre = (paragraph.bbox.x0 + paragraph.bbox.x1) / 2;
-    for (const auto& row : rows) {
-        const geom::Rect b = detail::row_box(row, runs);
-        lo = std::min(lo, b.x0);
-        hi = std::max(hi, b.x0);
-        if (!(std::fabs((b.x0 + b.x1) / 2 - centre) < size)) return false;
-    }
-    return hi - lo > 0.5 * size;
-}
-
-}  // namespace
 
 std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<const TextRun> runs) {
     const auto& rows = paragraph.rows;
     std::vector<std::size_t> out;
     if (paragraph.runs.empty() || paragraph.runs.front() >= runs.size()) return out;
     const double size = std::max(runs[paragraph.runs.front()].size, 1.0);
-    if (centred_rows(paragraph, runs, runs[paragraph.runs.front()].size)) return out;
+    if (detail::centred_rows(paragraph, runs, runs[paragraph.runs.front()].size)) return out;
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
         if (rows[i + 1].empty() || rows[i + 1].front() >= runs.size()) continue;
         // The next row's first word, as wide as its share of its run's letters.

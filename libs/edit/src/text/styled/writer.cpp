@@ -136,7 +136,7 @@ private:
     void fit_factors();
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
-    enum class Side { Left, Right };
+    using Side = detail::RowSide;
     bool other_text_beside(std::size_t row, Side side) const;
     void keep_shared_row(std::vector<std::size_t>& ended);
     double break_room(std::size_t line) const;
@@ -700,39 +700,11 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
 
 TextAlign StyledWriter::detected_alignment() const {
     if (style_.alignment) return *style_.alignment == TextAlign::Justify ? TextAlign::Left : *style_.alignment;
-    const auto& rows = paragraph_.rows;
-    if (rows.size() < 2) return TextAlign::Left;
-    double lo = INFINITY, hi = -INFINITY;
-    bool centred = true;
-    const double centre = (paragraph_.bbox.x0 + paragraph_.bbox.x1) / 2;
-    for (const auto& row : rows) {
-        const geom::Rect b = row_box(row, page_runs_);
-        lo = std::min(lo, b.x0);
-        hi = std::max(hi, b.x0);
-        centred = centred && std::fabs((b.x0 + b.x1) / 2 - centre) < reference().size;
-    }
-    return hi - lo > 0.5 * reference().size && centred ? TextAlign::Centre : TextAlign::Left;
+    return detail::centred_rows(paragraph_, page_runs_, reference().size) ? TextAlign::Centre : TextAlign::Left;
 }
 
-// Whether other text of the page stands on the row's baseline on the given side of it,
-// inside the paragraph's column. Left: the paragraph begins in the middle of a line that
-// another one begins. Right: the page's reading ended the paragraph in the middle of a
-// line (at a logo, say) and the rest of the line begins another piece.
 bool StyledWriter::other_text_beside(std::size_t row, Side side) const {
-    const std::vector<std::size_t>& runs = paragraph_.rows[row];
-    if (runs.empty() || runs.front() >= page_runs_.size()) return false;
-    const TextRun& first = page_runs_[runs.front()];
-    const geom::Rect box = row_box(runs, page_runs_);
-    const double size = std::max(first.size, 1.0);
-    for (std::size_t i = 0; i < page_runs_.size(); ++i) {
-        const TextRun& r = page_runs_[i];
-        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end()) continue;
-        const bool beside = side == Side::Left ? r.bbox.x1 <= box.x0 + 0.5 * size && r.bbox.x1 > paragraph_.bbox.x0 - 0.5 * size
-                                               : r.bbox.x0 > box.x0 && r.bbox.x0 >= box.x1 - 0.5 * size &&
-                                                     r.bbox.x0 < paragraph_.bbox.x1;
-        if (std::fabs(r.baseline - first.baseline) < 0.2 * size && beside) return true;
-    }
-    return false;
+    return detail::other_text_beside(paragraph_, page_runs_, row, side);
 }
 
 // The room the whole text has on the first line of a paragraph that begins in the middle
