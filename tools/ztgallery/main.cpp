@@ -4,11 +4,14 @@
 //   ztgallery --out DIR   draws every page in both appearances and writes
 //                         DIR/PAGE-light.png, DIR/PAGE-dark.png and DIR/probes.json
 //   ztgallery             an interactive window; Tab switches pages, D the appearance
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include <SDL.h>
@@ -66,6 +69,15 @@ bool write_png(const std::filesystem::path& path, int width, int height) {
 
 }  // namespace
 
+// Whether a frame asked for the next one at once: a card that measures its contents anew
+// (after the fonts were baked, say) is drawn only in the frame after, and a screenshot
+// waits for a frame that asked for none.
+struct FrameRepaints : gui::Repainter {
+    std::atomic<bool> asked{false};
+    void request_repaint() override { asked = true; }
+    void request_repaint_after(std::chrono::milliseconds) override {}
+};
+
 int main(int argc, char** argv) {
     std::optional<std::filesystem::path> out;
     for (int i = 1; i < argc; ++i)
@@ -96,6 +108,8 @@ int main(int argc, char** argv) {
     SDL_GL_SetSwapInterval(out ? 0 : 1);
 
     gui::Context ctx;
+    const auto repaints = std::make_shared<FrameRepaints>();
+    ctx.set_repainter(repaints);
     w.toolkit = gui::create_toolkit_context(ctx);
     ImGui::GetIO().Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForOpenGL(w.window, w.gl);
@@ -148,9 +162,12 @@ int main(int argc, char** argv) {
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
-        if (out && ++frame_in_shot >= 8 && !ctx.font_atlas_job_pending()) {
-            // Eight frames and no bake on its way: the fonts are baked, the cards laid out
-            // and the icons made.
+        // A frame that asked for none after it has everything in place; a page that keeps
+        // asking is shot all the same after a second's worth of frames.
+        const bool settled = !repaints->asked.exchange(false) || frame_in_shot >= 60;
+        if (out && ++frame_in_shot >= 8 && settled && !ctx.font_atlas_job_pending()) {
+            // Eight frames, none asked for and no bake on its way: the fonts are baked, the
+            // cards laid out and the icons made.
             const std::string name = std::string(gallery::page_name(pages[page])) + (dark ? "-dark" : "-light");
             if (!write_png(*out / (name + ".png"), fb_width, fb_height)) {
                 std::fprintf(stderr, "ztgallery: could not write %s.png\n", name.c_str());
