@@ -28,17 +28,28 @@ export CCACHE_NOHASHDIR ?= 1
 deps:
 	@scripts/install-deps
 
-$(RELEASE_DIR)/build.ninja:
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TESTS=OFF -DZT_BENCH=ON
+# The build users run: no tests, no benches (they live in make bench's tree) and no test
+# hooks, so that its update service and signing key are only the build's own. The options
+# are given again whenever this file changes, so that a tree configured by an older one
+# (with the benches and their hooks) is set up anew.
+RELEASE_OPTIONS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TESTS=OFF -DZT_BENCH=OFF -DZT_TEST_HOOKS=OFF
 
+$(RELEASE_DIR)/build.ninja: Makefile
+	cmake -S . -B $(RELEASE_DIR) -G Ninja $(RELEASE_OPTIONS)
+	@touch $@
+
+# The program and the developer commands.
 build: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-run: build
+# Only the program: it starts no other program of ours but itself (the update's installer).
+run: deps $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zantorel
 	$(RELEASE_DIR)/apps/zantorel/zantorel "$(SAMPLE_PDF)"
 
 # The developer commands over the sample PDF.
-demo: build
+demo: deps $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target ztpdf ztrender
 	$(RELEASE_DIR)/tools/ztpdf/ztpdf info "$(SAMPLE_PDF)"
 	$(RELEASE_DIR)/tools/ztpdf/ztpdf load-all "$(SAMPLE_PDF)"
 	$(RELEASE_DIR)/tools/ztpdf/ztpdf roundtrip "$(SAMPLE_PDF)"

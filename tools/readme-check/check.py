@@ -7,7 +7,9 @@ Fails when the README names a folder or file of the tree (a path in backticks un
 the tree's top folders) that does not exist, when a library folder (libs/*, libs/gui/*,
 tavrin/*, third_party/*, apps/*) has no row of its own in the layout table, or when a folder
 of tools/ is named nowhere. A path with <...> in it is a pattern, not a path. The interval
-the README gives for recovery snapshots is the one the program takes (kAutosaveSeconds).
+the README gives for recovery snapshots is the one the program takes (kAutosaveSeconds). The
+configure line the README gives for `make run`'s build is the Makefile's, and it has the
+test hooks off.
 """
 import pathlib
 import re
@@ -55,6 +57,23 @@ def snapshot_interval_problems(root, text):
             for n in said if n != found.group(1)]
 
 
+def release_build_problems(root, text):
+    """The README's `cmake -S . -B build/release ...` against the Makefile's RELEASE_OPTIONS."""
+    found = re.search(r"^RELEASE_OPTIONS\s*:=(.*)$", (root / "Makefile").read_text(), re.M)
+    if not found:
+        return ["the Makefile no longer gives make run's build its options (RELEASE_OPTIONS)"]
+    options = found.group(1).split()
+    problems = []
+    if "-DZT_TEST_HOOKS=OFF" not in options:
+        problems.append("make run's build does not turn the test hooks off (-DZT_TEST_HOOKS=OFF in the Makefile)")
+    said = re.findall(r"cmake -S \. -B build/release -G Ninja ((?:-D\S+ ?)+)", text)
+    if not said:
+        problems.append("README.md no longer gives the configure line of make run's build (cmake -S . -B build/release)")
+    problems += [f"README.md configures make run's build with {line.strip()}; the Makefile with {' '.join(options)}"
+                 for line in said if line.split() != options]
+    return problems
+
+
 def library_folders(root):
     folders = []
     for parent in ("libs", "libs/gui", "tavrin", "third_party", "apps"):
@@ -82,6 +101,7 @@ def main():
         if name not in text and not re.search(r"\b%s\b" % re.escape(tool.name), text):
             problems.append(f"{name} is named nowhere in README.md")
     problems += snapshot_interval_problems(root, text)
+    problems += release_build_problems(root, text)
     for p in problems:
         print(p)
     if problems:

@@ -597,10 +597,7 @@ std::size_t named_xref_sections(base::ByteView file, std::uint64_t decode_limit,
     auto start = find_startxref(file);
     if (!start) return 0;
     std::unordered_set<std::uint64_t> visited;
-    std::optional<std::uint64_t> next = *start;
-    while (next && visited.size() < kMaxSections && visited.insert(*next).second) {
-        const std::uint64_t m = *next;
-        next.reset();
+    for (std::uint64_t m = *start; visited.size() < kMaxSections && visited.insert(m).second;) {
         XrefEntries section;
         std::vector<std::uint32_t> anomalies;
         auto read = parse_xref_section(file, decode_limit, m, section, anomalies);
@@ -608,8 +605,10 @@ std::size_t named_xref_sections(base::ByteView file, std::uint64_t decode_limit,
             section.clear();
             read = parse_xref_section(file, decode_limit, base::saturating_add(m, header_offset), section, anomalies);
         }
-        if (read)
-            if (auto prev = non_negative_integer(read->trailer, "Prev")) next = std::uint64_t(*prev);
+        if (!read) break;
+        const auto prev = non_negative_integer(read->trailer, "Prev");
+        if (!prev) break;
+        m = std::uint64_t(*prev);
     }
     return visited.size();
 }

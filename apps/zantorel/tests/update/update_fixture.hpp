@@ -87,14 +87,16 @@ private:
     fs::path path_;
 };
 
-// An Ed25519 key made by openssl; it signs with openssl too.
+// An Ed25519 key made by openssl (or a copy of a key kept in a file); it signs with openssl too.
 class SigningKey {
 public:
     explicit SigningKey(const fs::path& folder) : pem_(folder / ("key-" + std::to_string(++made_) + ".pem")) {
-        if (!run("openssl genpkey -algorithm ed25519 -out " + quoted(pem_) + " 2>/dev/null")) return;
-        // The key's text is the last 32 bytes of its SubjectPublicKeyInfo, in base64.
-        const auto der = run("openssl pkey -in " + quoted(pem_) + " -pubout -outform DER 2>/dev/null");
-        if (der && der->size() >= 32) text_ = base::encode_base64(std::string_view(*der).substr(der->size() - 32));
+        if (run("openssl genpkey -algorithm ed25519 -out " + quoted(pem_) + " 2>/dev/null")) read_public_key();
+    }
+    // The key in `pem`, copied into `folder`, where its signing leaves its files.
+    SigningKey(const fs::path& folder, const fs::path& pem) : pem_(folder / ("key-" + std::to_string(++made_) + ".pem")) {
+        std::error_code error;
+        if (fs::copy_file(pem, pem_, error)) read_public_key();
     }
     bool ok() const { return text_.size() == 44; }
     const std::string& text() const { return text_; }
@@ -108,6 +110,12 @@ public:
     }
 
 private:
+    // The key's text is the last 32 bytes of its SubjectPublicKeyInfo, in base64.
+    void read_public_key() {
+        const auto der = run("openssl pkey -in " + quoted(pem_) + " -pubout -outform DER 2>/dev/null");
+        if (der && der->size() >= 32) text_ = base::encode_base64(std::string_view(*der).substr(der->size() - 32));
+    }
+
     static inline int made_ = 0;
     fs::path pem_;
     std::string text_;

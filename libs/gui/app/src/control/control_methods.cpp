@@ -252,15 +252,17 @@ void ControlState::serve(app::App& app, Context& ctx) {
             call->reply.send(std::move(*outcome));
         } else if (auto* after = std::get_if<After>(&handled)) {
             const std::uint64_t frame = current_frame();
-            pending_.push_back(WaitingReply{std::move(after->value), std::move(call->reply), frame + after->frames,
-                                            Progress{frame, Clock::now()}});
+            // Made in place in the list: a variant made first and moved in has GCC's
+            // optimiser see the screenshot alternative's members read unset.
+            pending_.emplace_back(std::in_place_type<WaitingReply>, std::move(after->value), std::move(call->reply),
+                                  frame + after->frames, Progress{frame, Clock::now()});
         } else {
             const auto& shot = std::get<Screenshot>(handled);
             ctx.request_repaint();
             ScreenshotWait wait{0, shot.region, std::move(call->reply), Progress{current_frame(), Clock::now()},
                                 shot.series, {}};
             ask_for_capture(ctx, wait);
-            pending_.push_back(std::move(wait));
+            pending_.emplace_back(std::in_place_type<ScreenshotWait>, std::move(wait));
         }
     }
     if (!pending_.empty()) ctx.request_repaint();
