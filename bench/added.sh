@@ -56,8 +56,10 @@ PY
 measure() { best_time_and_memory added "$runs" "$tmp" "$@"; }
 
 # The aim is given as "<= N", or as a note where another line holds it.
+# A side whose timing failed has no figure: the bench is not measured, and no line of zeros.
 report() {
   local what=$1 o_t=$2 o_m=$3 q_t=$4 q_m=$5 aim=$6
+  [[ -n $o_t && -n $o_m && -n $q_t && -n $q_m ]] || { not_measured "added: $what: a side was not timed"; return; }
   printf 'added: %-8s ours %7.3f s %8d KiB   qpdf %7.3f s %8d KiB   ours/qpdf: time %.2f (%s), memory %.2f\n' \
     "$what" "$o_t" "$o_m" "$q_t" "$q_m" "$(echo "$o_t / $q_t" | bc -l)" "$aim" "$(echo "$o_m / $q_m" | bc -l)"
 }
@@ -90,6 +92,7 @@ print(f"added: {what:<8} processor time, median of {runs} interleaved runs: ours
       f"qpdf {qpdf:.1f} ms, ours/qpdf {ours / qpdf:.2f} (aim <= 1.5; fastest runs {min(cpu['ours']):.1f} "
       f"and {min(cpu['qpdf']):.1f} ms; load {min(load):.1f}-{max(load):.1f})")
 PY
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || not_measured "added: $what: a run of the processor time comparison failed"
 }
 
 read -r o_t o_m < <(measure "$tmp/list.txt" sh -c '"$0" list "$1" > "$2"' "$ztadd" "$tmp/ours.pdf" "$tmp/list.txt")
@@ -98,8 +101,12 @@ report list "$o_t" "$o_m" "$q_t" "$q_m" "its aim is read from the processor time
 echo "added: list     of the stamped file: $(grep -c . "$tmp/list.txt") lines listed"
 cpu_ratio list "$ztadd list $tmp/ours.pdf" "qpdf --json $tmp/ours.pdf"
 read -r all one found < <(ran "$stamp" find "$tmp/ours.pdf")
-printf 'added: find     on the stamped file: collect_added_items %.6f s (%s items), find_added_item on the last page %.6f s: ratio %.4f\n' \
-  "$all" "$found" "$one" "$(echo "$one / $all" | bc -l)"
+if [[ -n $all && -n $one ]]; then
+  printf 'added: find     on the stamped file: collect_added_items %.6f s (%s items), find_added_item on the last page %.6f s: ratio %.4f\n' \
+    "$all" "$found" "$one" "$(echo "$one / $all" | bc -l)"
+else
+  not_measured "added: find: the bench program failed"
+fi
 
 if [[ -f "$pdf" ]]; then
   echo "input: $pdf ($(stat -c %s "$pdf") bytes, $(qpdf --show-npages "$pdf") pages)"

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""The aims table reads the figure each bench line gives before its aim, marks the benches
-that did not measure, and fails `make bench` with them; run-all passes that on."""
+"""The aims table reads every figure each bench line gives before its aim, marks the benches
+that did not measure (a failure, a zero, a negative figure, one it cannot read, nothing
+printed), and fails `make bench` with them; run-all passes that on."""
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -39,14 +41,33 @@ CASES = [
     ("pageview: 100 %: RSS after the scroll ours / peer = 0.00 (0 / 164 MiB) (aim <= 1.5)", "0.00", "ZERO"),
     ("(benchmark failed: arms.sh)", "-", "FAILED"),
     ("pageview: not measured: the program ended before the scroll (exit -11)", "-", "NOT MEASURED"),
+    # A zero against a bound from below is a side that did not run too, not a short figure.
+    ("render: pool throughput / synchronous = 0.00x (aim >= 4)", "0.00x", "ZERO"),
+    # A negative ratio or time is the bench's own fault.
+    ("rotate: ours / qpdf = -0.40 (aim <= 1.5)", "-0.40", "NEGATIVE"),
+    ("measure: drift -3.5 ms (aim >= -5)", "-3.5 ms", "met"),
+    # What is not a number a bench prints: never met, never judged on another figure.
+    ("update: ours / peer = 1e-05 (aim <= 1.5)", "1e-05", "UNREAD"),
+    ("update: ours / peer = nan (aim <= 1.5)", "nan", "UNREAD"),
+    ("update: ours / peer = inf (aim <= 1.5)", "inf", "UNREAD"),
+    ("update: ours / peer = n/a (aim <= 1.5)", "n/a", "UNREAD"),
+    ("export: ours n/a, peer 0.41 s (aim <= 1.0)", "n/a", "UNREAD"),
+    ("jobs: 3 pages in 5.0 ms, ratio 0.00020 (aim <= 1)", "0.00020", "met"),
+]
+# Lines that give several rows: each figure of an aim "each" is judged.
+MANY = [
+    ("sign_document: ours/pdfsig: time 2.50, memory 0.90 (aim <= 1.5 each) ABOVE AIM",
+     [("2.50", "SHORT"), ("0.90", "met")]),
+    ("print: ours/cupsfilter: time 0.80, memory 0.00 (aim <= 1.5 each)", [("0.80", "met"), ("0.00", "ZERO")]),
 ]
 failures = 0
 for line, figure, verdict in CASES:
-    found = list(rows(["== x.sh", line]))
-    got = (found[0][2], found[0][4]) if found else None
-    if got != (figure, verdict):
+    MANY.append((line, [(figure, verdict)]))
+for line, wanted in MANY:
+    got = [(row[2], row[4]) for row in rows(["== x.sh", line])]
+    if got != wanted:
         failures += 1
-        print(f"FAILED: {line!r}: read {got}, wanted {(figure, verdict)}")
+        print(f"FAILED: {line!r}: read {got}, wanted {wanted}")
 
 # Whole logs: the table's exit status is what ends `make bench`.
 LOGS = {
@@ -57,7 +78,30 @@ LOGS = {
         "== b.sh", "b: ratio 0.00 (aim <= 1.5)",
         "== c.sh", "c: not measured: the program ended before its first frame",
         "== d.sh", "d: ratio 2.10 (aim <= 1.5)"], 1, ["FAILED", "ZERO", "NOT MEASURED", "SHORT"]),
+    # A short figure is shown as such and, as before, does not fail the run by itself.
+    "two figures, one short": (["== a.sh", "sign: ours/pdfsig: time 2.50, memory 0.90 (aim <= 1.5 each)"], 0,
+                               ["SHORT", "met"]),
+    "a bench that printed nothing": (["== a.sh", "a: ratio 0.80 (aim <= 1.5)", "== b.sh", "== c.sh", "c: 0.5 (aim <= 1)"],
+                                     1, ["NOT MEASURED"]),
+    "a figure printed before its bench failed": (["== a.sh", "a: ratio 0.80 (aim <= 1.5)", "(benchmark failed: a.sh)"],
+                                                 1, ["FAILED"]),
 }
+# Each log a bench could print that must fail `make bench`, alone; with run-all below too.
+BAD_LOGS = {
+    "a negative ratio": "a: -0.40 (aim <= 1.5)",
+    "a float in exponent form": "a: ratio 1e-05 (aim <= 1.5)",
+    "nan": "a: ratio nan (aim <= 1.5)",
+    "inf": "a: ratio inf (aim <= 1.5)",
+    "n/a": "a: ratio n/a (aim <= 1.5)",
+    "our side n/a": "a: ours n/a, peer 0.41 s (aim <= 1.0)",
+    "a zero from below": "a: throughput 0.00 (aim >= 4)",
+}
+for name, line in BAD_LOGS.items():
+    LOGS[name] = (["== a.sh", line], 1, [])
+for name, (lines, _, _) in list(LOGS.items()):
+    if "a figure printed before" in name:
+        # The figure stays in the table, marked: not met.
+        LOGS[name + ", its row"] = (lines, 1, ["FAILED"])
 with tempfile.TemporaryDirectory() as tmp:
     for name, (lines, status, marks) in LOGS.items():
         log = os.path.join(tmp, "log")
@@ -78,11 +122,17 @@ with tempfile.TemporaryDirectory() as tmp:
     scripts = {
         "good.sh": "echo 'good: ratio 0.90 (aim <= 1.5)'",
         "broken.sh": "echo 'broken: ratio 0.00 (aim <= 1.5)'; exit 3",
+        "silent.sh": "exit 0",
+        "met_then_failed.sh": "echo 'late: ratio 0.90 (aim <= 1.5)'; exit 1",
     }
+    for i, line in enumerate(BAD_LOGS.values()):
+        scripts[f"bad{i}.sh"] = "echo " + shlex.quote(line)
     for script, body in scripts.items():
         with open(os.path.join(bench, script), "w") as f:
             f.write("#!/usr/bin/env bash\n" + body + "\n")
-    for names, status in ((["good.sh"], 0), ([], 1), (["broken.sh"], 1)):
+    runs = [(["good.sh"], 0), ([], 1), (["broken.sh"], 1), (["good.sh", "silent.sh"], 1), (["met_then_failed.sh"], 1)]
+    runs += [(["good.sh", f"bad{i}.sh"], 1) for i in range(len(BAD_LOGS))]
+    for names, status in runs:
         run = subprocess.run(["bash", os.path.join(bench, "run-all"), tmp, *names], capture_output=True, text=True)
         if run.returncode != status:
             failures += 1

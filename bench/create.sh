@@ -8,7 +8,7 @@ set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztcreate/ztcreate"
 [[ -x "$ours" ]] || { echo "create: $ours not built: not measured"; exit 1; }
-for tool in /usr/bin/time img2pdf convert pdfimages; do
+for tool in /usr/bin/time img2pdf convert pdfimages qpdf; do
   command -v "$tool" >/dev/null || { echo "create: $tool missing: not measured"; exit 1; }
 done
 count=${ZT_BENCH_CREATE_COUNT:-50}
@@ -25,7 +25,7 @@ for i in $(seq -w 1 "$count"); do
 done
 
 check() {
-  if command -v qpdf >/dev/null && ! qpdf --check "$1" > "$tmp/check.txt" 2>&1; then
+  if ! qpdf --check "$1" > "$tmp/check.txt" 2>&1; then
     not_measured "create: qpdf --check failed on $2: $(tail -n 2 "$tmp/check.txt")"
   fi
 }

@@ -72,8 +72,8 @@ def main():
             proc.wait()
         shutil.rmtree(root, ignore_errors=True)
     if not shown or not hidden:
-        print("measure page frames: no frames logged")
-        return
+        print("measure page frames: not measured: no frames logged")
+        sys.exit(1)
     print(f"measure page frames: {len(hidden)} edits, Export page shown, costliest frame CPU p50 "
           f"{percentile(hidden, 50):.2f} ms, p95 {percentile(hidden, 95):.2f} ms")
     print(f"measure page frames: {len(shown)} edits, Measure page shown, costliest frame CPU p50 "

@@ -34,11 +34,13 @@ printf 'xref\n0 1\n0000000000 65535 f \n%s 1\n%010d 00000 n \ntrailer\n<< /Size 
   "$root" "$catalog_at" "$size" "$root" "$own" "$own" >> "$damaged"
 
 now() { date +%s.%N; }
-# mutool_clean IN OUT: best wall milliseconds of three runs.
+# mutool_clean IN OUT: best wall milliseconds of three runs; a run that fails is not timed.
 mutool_clean() {
   local best=999999 t0 t1 p
   for run in 1 2 3; do
-    t0=$(now); mutool clean "$1" "$2" >/dev/null 2>&1 || true; t1=$(now)
+    t0=$(now)
+    mutool clean "$1" "$2" >/dev/null 2>&1 || { not_measured "repair: mutool clean failed on $1"; return 1; }
+    t1=$(now)
     p=$(echo "($t1 - $t0) * 1000" | bc -l)
     best=$(echo "if ($p < $best) $p else $best" | bc -l)
   done
@@ -47,8 +49,9 @@ mutool_clean() {
 pages_of() { { qpdf --show-npages "$1" 2>/dev/null || true; } | head -n 1; }
 echo "repair: undamaged file: $(ran "$ours" open "$file")"
 echo "repair: looping copy:   $(ran "$ours" open "$damaged")"
-printf 'repair: mutool clean of the looping copy %.1f ms (pages it kept: %s); of the undamaged file %.1f ms\n' \
-  "$(mutool_clean "$damaged" "$tmp/clean.pdf")" "$(pages_of "$tmp/clean.pdf")" \
-  "$(mutool_clean "$file" "$tmp/clean-undamaged.pdf")"
+if looping_ms=$(mutool_clean "$damaged" "$tmp/clean.pdf") && undamaged_ms=$(mutool_clean "$file" "$tmp/clean-undamaged.pdf"); then
+  printf 'repair: mutool clean of the looping copy %.1f ms (pages it kept: %s); of the undamaged file %.1f ms\n' \
+    "$looping_ms" "$(pages_of "$tmp/clean.pdf")" "$undamaged_ms"
+fi
 echo "repair: $(ran "$ours" full-save "$file")"
 end_bench

@@ -9,6 +9,7 @@ build=${1:?build dir}
 ours="$build/tools/ztpdf/ztpdf"
 [[ -x "$ours" ]] || { echo "save: $ours not built: not measured"; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "save: /usr/bin/time missing (Debian package time): not measured"; exit 1; }
+command -v qpdf >/dev/null || { echo "save: qpdf missing: not measured"; exit 1; }
 pdf=${ZT_BENCH_SAVE_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 if [[ ! -f "$pdf" ]]; then
   pdf=$(find /usr/share/doc/texlive-doc -name '*.pdf' -printf '%s %p\n' 2>/dev/null | sort -n | tail -n 1 | cut -d' ' -f2-)
@@ -26,7 +27,7 @@ measure() {
 }
 
 check() {
-  if command -v qpdf >/dev/null && ! qpdf --check "$1" > "$tmp/check.txt" 2>&1; then
+  if ! qpdf --check "$1" > "$tmp/check.txt" 2>&1; then
     not_measured "save: qpdf --check failed on the output of $2: $(tail -n 2 "$tmp/check.txt")"
   fi
 }

@@ -11,6 +11,7 @@ zttext="$build/tools/zttext/zttext"
 [[ -f "$file" ]] || { echo "text: $file missing: not measured"; exit 1; }
 [[ -x "$zttext" ]] || { echo "text: $zttext missing"; exit 1; }
 command -v mutool >/dev/null || { echo "text: mutool missing: not measured"; exit 1; }
+command -v pdftotext >/dev/null || { echo "text: pdftotext missing: not measured"; exit 1; }
 
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc -l; }
 best() {  # the best of three runs
@@ -24,13 +25,8 @@ best() {  # the best of three runs
 ours=$(best "$zttext" "$file" "$first-$last")
 mu=$(best mutool draw -q -F stext -o /dev/null "$file" "$first-$last")
 pages=$((last - first + 1))
-printf 'text: %d pages: zttext %.2fs, mutool stext %.2fs' "$pages" "$ours" "$mu"
-if command -v pdftotext >/dev/null; then
-  ptt=$(best pdftotext -f "$first" -l "$last" "$file" /dev/null)
-  printf ', pdftotext %.2fs\n' "$ptt"
-  printf 'text: zttext / pdftotext = %.2f\n' "$(echo "$ours / $ptt" | bc -l)"
-else
-  printf '\n'
-fi
+ptt=$(best pdftotext -f "$first" -l "$last" "$file" /dev/null)
+printf 'text: %d pages: zttext %.2fs, mutool stext %.2fs, pdftotext %.2fs\n' "$pages" "$ours" "$mu" "$ptt"
+printf 'text: zttext / pdftotext = %.2f\n' "$(echo "$ours / $ptt" | bc -l)"
 printf 'text: zttext / mutool stext = %.2f (aim <= 1.0)\n' "$(echo "$ours / $mu" | bc -l)"
 end_bench

@@ -77,7 +77,7 @@ const std::vector<CmsCase>& cms_cases() {
 class OpensslCms : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!have_openssl()) return;
+        ASSERT_TRUE(have_openssl()) << "openssl is not installed";
         maker_ = new CertMaker("cms");
         maker_->make("ca", "ec-P-256", "/CN=CMS Test CA", "basicConstraints=critical,CA:TRUE\nkeyUsage=keyCertSign\n");
         std::ofstream(maker_->file("content.bin")) << std::string(3000, 'x') << "the signed bytes\n";

@@ -153,16 +153,15 @@ TEST_F(NewIdentities, WrittenFilesOpenEverywhere) {
     for (const char* part : {"MAC: sha256, Iteration 2048", "PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256",
                              "friendlyName: Alice Example", "BEGIN PRIVATE KEY"})
         EXPECT_NE(info->find(part), std::string::npos) << part << "\n" << *info;
-    if (sh("command -v pk12util")) {
-        const auto db = dir_ / "nssdb";
-        std::filesystem::create_directories(db);
-        ASSERT_TRUE(sh("certutil -N -d sql:" + q(db) + " --empty-password"));
-        const std::string import = "pk12util -i " + q(path) + " -d sql:" + q(db) + " -W 'secret pw'";
-        EXPECT_TRUE(sh(import)) << run(import + " 2>&1").value_or("");
-        const auto listed = run("certutil -L -d sql:" + q(db));
-        ASSERT_TRUE(listed);
-        EXPECT_NE(listed->find("Alice Example"), std::string::npos) << *listed;
-    }
+    ASSERT_TRUE(sh("command -v pk12util")) << "pk12util is missing (scripts/install-deps installs it)";
+    const auto db = dir_ / "nssdb";
+    std::filesystem::create_directories(db);
+    ASSERT_TRUE(sh("certutil -N -d sql:" + q(db) + " --empty-password"));
+    const std::string import = "pk12util -i " + q(path) + " -d sql:" + q(db) + " -W 'secret pw'";
+    EXPECT_TRUE(sh(import)) << run(import + " 2>&1").value_or("");
+    const auto listed = run("certutil -L -d sql:" + q(db));
+    ASSERT_TRUE(listed);
+    EXPECT_NE(listed->find("Alice Example"), std::string::npos) << *listed;
 
     // Fresh salts each time; the empty password works too; no name, one attribute.
     auto again = write_pkcs12(identity, "secret pw");

@@ -18,7 +18,7 @@ std::string error_of(const SignResult<SigningIdentity>& loaded) { return loaded 
 class Pkcs12Files : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!have_openssl()) return;
+        ASSERT_TRUE(have_openssl()) << "openssl is not installed";
         maker_ = new CertMaker("pkcs12");
         maker_->make("ca", "ec-P-384", "/CN=P12 Root", "basicConstraints=critical,CA:TRUE\nkeyUsage=keyCertSign\n");
         maker_->make("rsa", "rsa2048", "/CN=RSA holder", "keyUsage=digitalSignature\n", "", "ca");
@@ -168,28 +168,26 @@ TEST_F(Pkcs12Files, ArmouredBase64AndTrailingWhitespace) {
 TEST_F(Pkcs12Files, OtherToolsAndFileShapes) {
     // certtool writes its own layout.
     const auto certtool_out = maker_->file("certtool.p12");
-    if (sh("command -v certtool")) {
-        ASSERT_TRUE(sh("certtool --load-privkey " + q(maker_->file("ec.key")) + " --load-certificate " +
-                       q(maker_->file("ec.pem")) + " --load-ca-certificate " + q(maker_->file("ca.pem")) +
-                       " --to-p12 --outder --p12-name Holder --password pw --outfile " + q(certtool_out)));
-        auto loaded = load_identity_file(read_bytes(certtool_out), "pw");
-        ASSERT_TRUE(loaded) << error_of(loaded);
-        EXPECT_EQ(loaded->certificate.der, maker_->certificate("ec").der);
-        EXPECT_EQ(loaded->name, "Holder");
-    }
+    ASSERT_TRUE(sh("command -v certtool")) << "certtool is missing (scripts/install-deps installs it)";
+    ASSERT_TRUE(sh("certtool --load-privkey " + q(maker_->file("ec.key")) + " --load-certificate " +
+                   q(maker_->file("ec.pem")) + " --load-ca-certificate " + q(maker_->file("ca.pem")) +
+                   " --to-p12 --outder --p12-name Holder --password pw --outfile " + q(certtool_out)));
+    auto from_certtool = load_identity_file(read_bytes(certtool_out), "pw");
+    ASSERT_TRUE(from_certtool) << error_of(from_certtool);
+    EXPECT_EQ(from_certtool->certificate.der, maker_->certificate("ec").der);
+    EXPECT_EQ(from_certtool->name, "Holder");
     // pk12util exports from an NSS database what openssl made.
-    if (sh("command -v pk12util")) {
-        const auto db = maker_->file("nssdb");
-        std::filesystem::create_directories(db);
-        write_bytes(maker_->file("in.p12"), export_p12("rsa", "-keypbe AES-256-CBC -certpbe AES-256-CBC"));
-        const auto out = maker_->file("nss.p12");
-        ASSERT_TRUE(sh("certutil -N -d sql:" + q(db) + " --empty-password"));
-        ASSERT_TRUE(sh("pk12util -i " + q(maker_->file("in.p12")) + " -d sql:" + q(db) + " -W pw"));
-        ASSERT_TRUE(sh("pk12util -o " + q(out) + " -n Holder -d sql:" + q(db) + " -W pw"));
-        auto loaded = load_identity_file(read_bytes(out), "pw");
-        ASSERT_TRUE(loaded) << error_of(loaded);
-        EXPECT_EQ(loaded->certificate.der, maker_->certificate("rsa").der);
-    }
+    ASSERT_TRUE(sh("command -v pk12util")) << "pk12util is missing (scripts/install-deps installs it)";
+    const auto db = maker_->file("nssdb");
+    std::filesystem::create_directories(db);
+    write_bytes(maker_->file("in.p12"), export_p12("rsa", "-keypbe AES-256-CBC -certpbe AES-256-CBC"));
+    const auto out = maker_->file("nss.p12");
+    ASSERT_TRUE(sh("certutil -N -d sql:" + q(db) + " --empty-password"));
+    ASSERT_TRUE(sh("pk12util -i " + q(maker_->file("in.p12")) + " -d sql:" + q(db) + " -W pw"));
+    ASSERT_TRUE(sh("pk12util -o " + q(out) + " -n Holder -d sql:" + q(db) + " -W pw"));
+    auto from_nss = load_identity_file(read_bytes(out), "pw");
+    ASSERT_TRUE(from_nss) << error_of(from_nss);
+    EXPECT_EQ(from_nss->certificate.der, maker_->certificate("rsa").der);
 
     // Two keys: the first is used, the second key's certificate is in the chain. With
     // local key ids missing the signer is the certificate of the key.

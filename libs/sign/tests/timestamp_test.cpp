@@ -19,7 +19,7 @@ std::string message_of(const SignResult<TimestampInfo>& result) { return result 
 class OpensslTsa : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!have_openssl()) return;
+        ASSERT_TRUE(have_openssl()) << "openssl is not installed";
         maker_ = new CertMaker("tsa");
         maker_->make("ca", "ec-P-256", "/CN=TSA Root", "basicConstraints=critical,CA:TRUE\nkeyUsage=keyCertSign\n");
         maker_->make("tsa", "rsa2048", "/CN=Test TSA",

@@ -71,11 +71,11 @@ TEST(ClipboardUnderX, PixelsArePastedAsAPngPicture) {
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->width, 2u);
     EXPECT_EQ(back->rgba, pixels);
-    if (std::system("command -v identify >/dev/null") == 0) {
-        const fs::path file = folder / "pasted.png";
-        std::system(("xclip -o -selection clipboard -t image/png > '" + file.string() + "'").c_str());
-        EXPECT_EQ(std::system(("identify '" + file.string() + "' | grep -q 'PNG 2x2'").c_str()), 0);
-    }
+    // ImageMagick reads the pasted bytes as the picture that was copied.
+    ASSERT_EQ(std::system("command -v identify >/dev/null"), 0) << "identify is missing (scripts/install-deps installs it)";
+    const fs::path file = folder / "pasted.png";
+    std::system(("xclip -o -selection clipboard -t image/png > '" + file.string() + "'").c_str());
+    EXPECT_EQ(std::system(("identify '" + file.string() + "' | grep -q 'PNG 2x2'").c_str()), 0);
     fs::remove_all(folder.parent_path());
 }
 
