@@ -205,6 +205,21 @@ std::expected<std::unique_ptr<Reading>, OpenFailure> open_reading(const base::Sh
     return std::make_unique<Reading>(ctx, doc);
 }
 
+// The first reading of a parse: of the bytes, or of the object layer's rewrite of them
+// (in `opened`, with the password further readings take).
+std::expected<std::unique_ptr<Reading>, OpenFailure> open_first_reading(const base::SharedBytes& bytes,
+                                                                        const std::string& password,
+                                                                        ReaderOpening& opened) {
+    fz_context* ctx = zt_mu_new_own_context();
+    if (!ctx) throw std::runtime_error("cannot create an interpreter context");
+    opened = open_as_the_object_layer_reads(ctx, bytes, password);
+    if (opened.code != 0) {
+        zt_mu_drop_own_context(ctx);
+        return std::unexpected(open_failure(opened.code));
+    }
+    return std::make_unique<Reading>(ctx, opened.doc);
+}
+
 // The reading's page count; -1 when it cannot be counted.
 int page_count(const Reading& reading) {
     int pages = 0;
@@ -524,28 +539,13 @@ public:
     MupdfInterpreter() { zt_mu_set_font_hook(font_hook); }
 
     std::expected<ParsedDocument, OpenFailure> open(const base::SharedBytes& bytes, std::string_view password) override {
-        std::string pw(password);
-        base::SharedBytes read = bytes;
-        auto first = open_reading(bytes, pw);
-        int pages = first ? page_count(**first) : 0;
-        // A file refused, or read as having no pages, is read as the object layer reads it
-        // when that opens it and shows pages.
-        if (!first || pages <= 0) {
-            if (auto rewrite = object_layer_rewrite(bytes, pw)) {
-                if (auto reread = open_reading(*rewrite, "")) {
-                    const int rewritten_pages = page_count(**reread);
-                    if (!first || rewritten_pages > 0) {
-                        first = std::move(reread);
-                        pages = rewritten_pages;
-                        read = std::move(*rewrite);
-                        pw.clear();
-                    }
-                }
-            }
-        }
+        ReaderOpening opened;
+        auto first = open_first_reading(bytes, std::string(password), opened);
         if (!first) return std::unexpected(first.error());
+        const int pages = page_count(**first);
         if (pages < 0) return std::unexpected(OpenFailure::Unreadable);
-        return std::make_shared<MupdfDocument>(bytes, std::move(read), std::move(pw), std::move(*first), pages);
+        return std::make_shared<MupdfDocument>(bytes, std::move(opened.bytes), std::move(opened.password),
+                                               std::move(*first), pages);
     }
 
     InterpreterSettings default_settings() override {

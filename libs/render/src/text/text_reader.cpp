@@ -20,32 +20,6 @@ struct TextReader::Impl {
     }
 };
 
-namespace {
-
-// Reads the object layer's rewrite of `bytes` instead (into `doc` and `bytes`), when
-// the file was `refused` or the rewrite shows pages; whether it does, with its page
-// count in `count`.
-bool read_rewrite_instead(fz_context* ctx, fz_document*& doc, base::SharedBytes& bytes, const std::string& password,
-                          bool refused, int& count) {
-    auto rewrite = object_layer_rewrite(bytes, password);
-    if (!rewrite) return false;
-    fz_document* reread = nullptr;
-    if (zt_mu_open(ctx, rewrite->data(), rewrite->size(), "", &reread) != 0) return false;
-    int rewritten = 0;
-    zt_mu_error err{};
-    if (zt_mu_count_pages(ctx, reread, &rewritten, &err) != ZT_MU_OK || (!refused && rewritten <= 0)) {
-        zt_mu_drop_document(ctx, reread);
-        return false;
-    }
-    zt_mu_drop_document(ctx, doc);
-    doc = reread;
-    bytes = std::move(*rewrite);
-    count = rewritten;
-    return true;
-}
-
-}  // namespace
-
 TextReader::TextReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 TextReader::TextReader(TextReader&&) noexcept = default;
 TextReader& TextReader::operator=(TextReader&&) noexcept = default;
@@ -56,17 +30,15 @@ std::expected<TextReader, std::string> TextReader::open(base::SharedBytes bytes,
     impl->bytes = std::move(bytes);
     impl->ctx = zt_mu_clone_context();
     if (!impl->ctx) return std::unexpected(std::string("cannot create an interpreter context"));
-    std::string pw(password);
-    int code = zt_mu_open(impl->ctx, impl->bytes.data(), impl->bytes.size(), pw.c_str(), &impl->doc);
+    ReaderOpening opened = open_as_the_object_layer_reads(impl->ctx, impl->bytes, std::string(password));
+    impl->bytes = std::move(opened.bytes);
+    impl->doc = opened.doc;
+    if (opened.code == 1) return std::unexpected(std::string("the document is protected by a password"));
+    if (opened.code != 0) return std::unexpected(std::string("the file is not a readable PDF"));
     int count = 0;
     zt_mu_error err{};
-    if (code == 0 && zt_mu_count_pages(impl->ctx, impl->doc, &count, &err) != ZT_MU_OK)
+    if (zt_mu_count_pages(impl->ctx, impl->doc, &count, &err) != ZT_MU_OK)
         return std::unexpected(std::string("the file is not a readable PDF: ") + err.text);
-    // A file refused, or read as having no pages, is read as the object layer reads it
-    // when that opens it and shows pages (as the renderer does).
-    if ((code != 0 || count <= 0) && read_rewrite_instead(impl->ctx, impl->doc, impl->bytes, pw, code != 0, count)) code = 0;
-    if (code == 1) return std::unexpected(std::string("the document is protected by a password"));
-    if (code != 0) return std::unexpected(std::string("the file is not a readable PDF"));
     impl->pages = count > 0 ? static_cast<std::uint64_t>(count) : 0;
     return TextReader(std::move(impl));
 }
