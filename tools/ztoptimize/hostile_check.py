@@ -9,8 +9,10 @@ for the second file the refusal naming the step budget), audit, export to Word a
 render (the PNG that ImageMagick reads) and redact the whole page: the Form is drawn
 once, so the redacted copy keeps no drawing of itself, and neither qpdf's
 uncompressed copy nor pdftotext holds the word. A run that fails, is killed by a signal
-or outlives its watchdog fails the check. Any failure prints FAILED and exits non-zero;
-a missing tool is a failure too.
+or outlives its watchdog fails the check. The small files of wild_files.py (cut
+cross-reference data, a missing page tree, encryption, a catalog in the trailer, a
+giant image) go through the same tools under the same watchdog. Any failure prints
+FAILED and exits non-zero; a missing tool is a failure too.
 
 usage: hostile_check.py ZTOPTIMIZE ZTEXPORT ZTREDACT ZTRENDER
 """
@@ -24,6 +26,7 @@ import zipfile
 
 sys.dont_write_bytecode = True  # the source folder stays clean
 from outside_check import PdfBuilder  # noqa: E402
+import wild_files  # noqa: E402
 
 FAILURES = []
 # Wall seconds each tool may take over each file.
@@ -111,6 +114,40 @@ def scaled(i):
     return b"1.%04d 0 0 1.%04d 0 0" % (1000 + i, 1000 + i)
 
 
+# ---- files from the wild: damaged cross-reference data and page trees, encryption,
+# a catalog in the trailer, a giant image ----
+
+# The wild files each tool must open (a refusal in its own words is no failure for the others).
+WILD_FILES_RENDERED = ("cut-xref-stream.pdf", "missing-pages.pdf", "r6-empty-user-password.pdf",
+                       "r6-faulty-filter-length.pdf", "giant-jbig2.pdf")
+
+
+def check_wild_files(tmp, ztoptimize, ztexport, ztredact, ztrender):
+    """Every tool over every wild file ends within the watchdog without being killed by a
+    signal; the files with pages are optimised into copies qpdf reads and are drawn."""
+    for name, make in wild_files.MAKERS.items():
+        path = os.path.join(tmp, name)
+        make(path)
+        runs = {
+            "ztoptimize run": [ztoptimize, "run", path, os.path.join(tmp, "wild-optimized.pdf")],
+            "ztexport docx": [ztexport, "docx", path, os.path.join(tmp, "wild.docx")],
+            "ztredact rewrite": [ztredact, "rewrite", path, "1", "0,0,612,792", os.path.join(tmp, "wild-redacted.pdf")],
+            "ztrender": [ztrender, path, "1", "0.5", os.path.join(tmp, "wild.png")],
+        }
+        for what, args in runs.items():
+            done = run(args)
+            check(done is not None, "%s of %s ends within %g s of wall time" % (what, name, WATCHDOG))
+            if done is None:
+                continue
+            check(done.returncode >= 0, "%s of %s is not killed (%s)" % (what, name, how_it_ended(done)))
+            if name not in WILD_FILES_RENDERED:
+                continue
+            if what in ("ztoptimize run", "ztrender") and check_succeeded(done, "%s of %s" % (what, name)):
+                if what == "ztoptimize run":
+                    qpdf = run(["qpdf", "--check", args[3]], timeout=60)
+                    check(qpdf is not None and qpdf.returncode == 0, "qpdf --check reads the optimised %s" % name)
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -180,6 +217,8 @@ def main():
                 identify = run(["identify", "-format", "%w %h", png], timeout=60)
                 check(identify is not None and identify.returncode == 0 and identify.stdout.split() == [b"306", b"396"],
                       "ImageMagick reads the drawn page of %s" % name)
+
+        check_wild_files(tmp, ztoptimize, ztexport, ztredact, ztrender)
 
     if FAILURES:
         print("FAILED: %d checks" % len(FAILURES))

@@ -135,6 +135,9 @@ int run(const std::vector<std::string>& args) {
     const std::uint64_t size_before = bytes->size();
     auto doc = cos::Document::open(base::SharedBytes(std::move(*bytes)), std::nullopt);
     if (!doc) return fail(in_path + ": " + doc.error().message());
+    // What opening repaired is said, so that a copy of a damaged file is no surprise.
+    for (const std::string& warning : doc->warnings())
+        std::fprintf(stderr, "ztoptimize: %s: %s\n", in_path.c_str(), warning.c_str());
     auto report = optimize::optimize_document(*doc, options, [](const optimize::OptimizeProgress&) { return true; });
     if (!report) return fail("couldn't optimize " + in_path + ": " + report.error().message());
     const std::uint64_t merged =

@@ -152,6 +152,9 @@ int run(std::span<const std::string> argv) {
         return 1;
     }
     cos::Document doc = std::move(*opened);
+    // What opening repaired is said, so that a copy of a damaged file is no surprise.
+    for (const std::string& warning : doc.warnings())
+        std::fprintf(stderr, "ztpdf: %s: %s\n", a.in.c_str(), warning.c_str());
 
     for (const auto& [k, v] : a.info) set_info(doc, k, v);
     if (a.remove_security) doc.remove_encryption();

@@ -149,7 +149,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ztrender: %s\n", w.error().c_str());
         return 1;
     }
+    std::string notes;
+    for (const render::RenderWarning w : out.warnings)
+        notes += w == render::RenderWarning::font_problem ? " (font warning)"
+                                                          : " (an image past the pixel budget drawn as a placeholder)";
     std::fprintf(stderr, "%ux%u in %llu ms%s\n", out.width, out.height,
-                 static_cast<unsigned long long>(out.elapsed_ms), out.warnings.empty() ? "" : " (font warning)");
+                 static_cast<unsigned long long>(out.elapsed_ms), notes.c_str());
     return 0;
 }

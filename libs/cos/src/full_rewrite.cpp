@@ -547,10 +547,24 @@ CosResult<void> write_trailer_and_xref(Writer& w, const Document& doc, const Dic
 
 namespace {
 
+// A rewrite writes a reference to an object that does not exist as null: the catalog
+// and its page tree must exist, or the copy would lose the pages.
+CosResult<void> check_catalog_and_pages(const Document& document) {
+    const Object* root = document.trailer().get("Root");
+    const ObjectRef catalog = root ? document.resolve(*root) : nullptr;
+    if (!catalog || catalog->kind() != ObjectKind::Dictionary)
+        return std::unexpected(CosError::syntax("the trailer's /Root names no catalog; the file is not saved", 0));
+    const Object* pages = catalog->as_dictionary()->get("Pages");
+    if (!pages || document.resolve(*pages)->kind() != ObjectKind::Dictionary)
+        return std::unexpected(CosError::syntax("the catalog's /Pages names no page tree; the file is not saved", 0));
+    return {};
+}
+
 // The full rewrite into the writer, whose sink (when it has one) takes the bytes as
 // they are made.
 CosResult<void> rewrite(const Document& document, const SaveOptions& options, Writer& w) {
     if (document.decode_limit() < kMaxDecodeLimit) return std::unexpected(CosError::read_only());
+    if (auto checked = check_catalog_and_pages(document); !checked) return checked;
     const Document work = working_copy(document, options);
     const DocumentSnapshot snapshot = work.snapshot();
     const Document& snap_doc = snapshot.document();

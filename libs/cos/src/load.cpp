@@ -199,6 +199,9 @@ struct ChainResult {
     // A section's /Prev names no offset (not a non-negative integer): the walk ends
     // there, though older sections may hold objects the index lacks.
     bool prev_unusable = false;
+    // A cross-reference stream whose data ends before the rows it lists, described: the
+    // objects of the rows it lacks are listed nowhere.
+    std::optional<std::string> cut_stream;
 };
 
 // Walks the chain from startxref. Warnings go to the document as they arise.
@@ -239,6 +242,9 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
             if (!read) return std::unexpected(read.error());
         }
         out.sections.push_back({m, read->is_stream});
+        if (read->rows_missing > 0 && !out.cut_stream)
+            out.cut_stream = "the cross-reference stream at " + std::to_string(m) + " ends " +
+                             std::to_string(read->rows_missing) + " entries short of those it lists";
         if (auto stm = non_negative_integer(read->trailer, "XRefStm")) {
             XrefEntries hybrid;
             auto sread = parse_xref_section(bytes, limit, std::uint64_t(*stm), hybrid, anomaly_numbers);
@@ -381,6 +387,21 @@ std::vector<std::pair<std::size_t, Dictionary>> trailer_dictionaries(base::ByteV
     return out;
 }
 
+// Why a repair found no catalog: a trailer whose /Root is there but no reference
+// (a catalog written into the trailer itself) is said to be the fault.
+CosError no_catalog_error(const Dictionary& chain_trailer,
+                          const std::vector<std::pair<std::size_t, Dictionary>>& trailers) {
+    auto names_no_reference = [](const Dictionary& trailer) {
+        const Object* root = trailer.get("Root");
+        return root && !root->as_reference();
+    };
+    static constexpr std::string_view kDirectRoot = "the trailer's /Root is not a reference to a catalog";
+    for (const auto& [at, dict] : trailers)
+        if (names_no_reference(dict)) return CosError::syntax(std::string(kDirectRoot), at);
+    if (names_no_reference(chain_trailer)) return CosError::syntax(std::string(kDirectRoot), 0);
+    return CosError::syntax("no document catalog found", 0);
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> detail::find_catalog_number(const Document& doc) {
@@ -474,7 +495,7 @@ static CosResult<void> repair(Document& doc, const std::optional<std::string>& p
     }
     if (!trailer) {
         auto catalog = detail::find_catalog_number(doc);
-        if (!catalog) return std::unexpected(CosError::syntax("no document catalog found", 0));
+        if (!catalog) return std::unexpected(no_catalog_error(doc.trailer(), trailers));
         trailer.emplace();
         trailer->set("Root", Object::reference(*catalog, doc.generation(*catalog)));
     }
@@ -521,6 +542,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
 
     // 2-4. startxref and the chain.
     std::optional<CosError> chain_error;
+    std::optional<std::string> cut_stream;
     std::vector<XrefAnomaly> chain_anomalies;
     bool chain_may_lack_objects = false;
     auto start = find_startxref(bytes);
@@ -538,6 +560,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
             doc.xref_sections_ = std::make_shared<const std::vector<XrefSection>>(std::move(chain->sections));
             chain_anomalies = chain->anomalies;
             chain_may_lack_objects = chain->stopped || chain->prev_unusable;
+            cut_stream = std::move(chain->cut_stream);
             doc.xref_chain_stopped_ = chain->stopped;
             doc.xref_anomalies_ = std::make_shared<const std::vector<XrefAnomaly>>(std::move(chain->anomalies));
         }
@@ -560,12 +583,14 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
     }
 
     // 7. Repair.
-    const bool repairing = chain_error || damaged_entry || !catalog_ok;
+    const bool repairing = chain_error || cut_stream || damaged_entry || !catalog_ok;
     if (repairing) {
         if (chain_error) {
             doc.add_warning("cross-reference data unreadable (" + chain_error->message() +
                             "); rebuilding from object headers");
             chain_anomalies.clear();
+        } else if (cut_stream) {
+            doc.add_warning("cross-reference data cut short (" + *cut_stream + "); rebuilding from object headers");
         } else if (damaged_entry) {
             doc.add_warning("cross-reference data unreadable (" + damaged_entry->message() +
                             "); rebuilding from object headers");
@@ -590,6 +615,9 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
         highest = std::max(highest, s == 0 ? 0 : s - 1);
     }
     doc.next_object_number_ = highest + 1;  // kNoObjectNumberLeft when 4294967295 is taken
+
+    // A catalog without a page tree gets one of the pages the file holds.
+    detail::rebuild_missing_page_tree(doc);
     return doc;
 }
 

@@ -1,6 +1,6 @@
 // Checks of a cross-reference index read from the file: whether the objects the
 // document reaches are where their entries say, and whether the catalog's page
-// tree can be walked.
+// tree can be walked; and the page tree made for a catalog that has none.
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -136,6 +136,65 @@ bool page_tree_readable(const Document& doc, const Dictionary& catalog) {
         }
     }
     return true;
+}
+
+namespace {
+
+// The page objects of the index, by object number.
+std::vector<ObjectId> page_objects(const Document& doc) {
+    std::vector<ObjectId> pages;
+    for (const auto& [number, entry] : doc.xref()) {
+        if (entry.kind == XrefKind::Free) continue;
+        const ObjectRef object = doc.get_object(number);
+        if (object->kind() != ObjectKind::Dictionary) continue;
+        if (object->as_dictionary()->get_name("Type") == std::optional<std::string_view>("Page"))
+            pages.push_back({number, doc.generation(number)});
+    }
+    return pages;
+}
+
+}  // namespace
+
+void rebuild_missing_page_tree(Document& doc) {
+    const auto catalog_id = doc.trailer().get_reference("Root");
+    if (!catalog_id) return;
+    const ObjectRef catalog = doc.get_object(catalog_id->number);
+    if (catalog->kind() != ObjectKind::Dictionary) return;
+    const Object* named = catalog->as_dictionary()->get("Pages");
+    if (named && doc.resolve(*named)->kind() == ObjectKind::Dictionary) return;
+
+    const std::vector<ObjectId> pages = page_objects(doc);
+    Array kids;
+    for (const ObjectId& page : pages) kids.push_back(Object::reference(page.number, page.generation));
+    Dictionary node;
+    node.set("Type", Object::name("Pages"));
+    node.set("Kids", Object::array(std::move(kids)));
+    node.set("Count", Object::from_i64(std::int64_t(pages.size())));
+
+    std::optional<ObjectId> node_id;
+    const auto id = named ? named->as_reference() : std::nullopt;
+    const auto entry = id ? doc.xref_entry(id->number) : std::nullopt;
+    if (id && (!entry || entry->kind == XrefKind::Free)) {
+        doc.set_object(id->number, id->generation, Object::from_dictionary(std::move(node)));
+        node_id = *id;
+    } else {
+        node_id = doc.add_dictionary(std::move(node));
+        if (!node_id) return;
+        const ObjectId tree = *node_id;
+        if (!doc.edit_in_place(*catalog_id, [&](Dictionary& d) {
+                d.set("Pages", Object::reference(tree.number, tree.generation));
+            }))
+            return;
+    }
+    const Object parent = Object::reference(node_id->number, node_id->generation);
+    for (const ObjectId& page : pages) {
+        const ObjectRef object = doc.get_object(page.number);
+        const Object* named_parent = object->as_dictionary()->get("Parent");
+        if (named_parent && *named_parent == parent) continue;
+        (void)doc.edit_in_place(page, [&](Dictionary& d) { d.set("Parent", parent); });
+    }
+    doc.add_warning("the catalog's /Pages names no page tree; a page tree of the " + std::to_string(pages.size()) +
+                    " pages found in the file stands in for it");
 }
 
 }  // namespace zantorel::cos::detail

@@ -28,4 +28,10 @@ std::optional<CosError> find_damaged_entry(const Document& doc);
 // node and kid loads as a dictionary (an empty tree can be walked).
 bool page_tree_readable(const Document& doc, const Dictionary& catalog);
 
+// A catalog whose /Pages leads to no dictionary (an object the file lacks, or null)
+// is given a page tree of the page objects found in the file, an empty one when there
+// are none: the node takes the number /Pages names where nothing holds it, and the
+// pages name it as their parent. Adds the warning that says so; nothing otherwise.
+void rebuild_missing_page_tree(Document& doc);
+
 }  // namespace zantorel::cos::detail

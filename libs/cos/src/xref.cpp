@@ -217,7 +217,7 @@ CosResult<XrefSectionResult> read_stream(const Stream& stream, std::uint64_t dec
             }
         }
     }
-    return XrefSectionResult{dict, true};
+    return XrefSectionResult{dict, true, listed > rows ? listed - rows : 0};
 }
 
 // The table or stream at `offset` (clamped to the file: `start`).

@@ -210,8 +210,9 @@ TEST(Corpus, DamagedCopiesOpenWithWarnings) {
             {"shifted", good.substr(0, header_end) + "%%junk%%\n" + good.substr(header_end), "cross-reference data unreadable (", true},
             {"junk before header", std::string(300, '#') + "\n" + good, "xref at ", true},
             {"no startxref", good.substr(0, startxref), "cross-reference data unreadable (syntax error at byte", true},
-            // A stream whose data decodes to nothing leaves an empty index: only the rebuild is noted.
-            {"broken xref", broken_stream, base_file == streams ? "rebuilt " : "cross-reference data unreadable (", true},
+            // A stream whose data decodes to nothing lists none of its rows: it is cut short.
+            {"broken xref", broken_stream,
+             base_file == streams ? "cross-reference data cut short (" : "cross-reference data unreadable (", true},
         };
         for (const auto& d : damages) {
             SCOPED_TRACE(d.name);

@@ -385,3 +385,83 @@ TEST(UpdateChain, NamesEverySectionItLeadsTo) {
 }
 
 }  // namespace
+
+// A cross-reference stream whose data ends before the rows it lists (it lists five, its
+// data holds the first two) leaves the page tree listed nowhere: the file is damaged,
+// and the index is rebuilt from the object headers.
+TEST(LoadCutIndex, AStreamThatEndsBeforeItsRowsIsRebuilt) {
+    PdfBuilder b("%PDF-1.5\n");
+    add_one_page(b);
+    fixture::XrefRows rows;
+    rows.row(0, 0, 65535);
+    rows.row(1, b.offsets[1].first, 0);
+    const std::uint64_t xref_at = b.out.size();
+    b.stream(4, "/Type /XRef /W [1 4 2] /Size 5 /Root 1 0 R", rows.data);
+    b.startxref(xref_at);
+    auto doc = fixture::open(b.out);
+    ASSERT_TRUE(doc) << doc.error().message();
+    ASSERT_FALSE(doc->warnings().empty());
+    EXPECT_EQ(doc->warnings()[0], "cross-reference data cut short (the cross-reference stream at " +
+                                      std::to_string(xref_at) + " ends 3 entries short of those it lists" +
+                                      kRebuildEnd);
+    EXPECT_TRUE(doc->xref_sections().empty());
+    EXPECT_EQ(doc->get_object(3)->as_dictionary()->get_name("Type"), "Page");
+    // A full rewrite keeps the page, as qpdf reads it.
+    auto written = write_full(*doc, SaveOptions{});
+    ASSERT_TRUE(written) << written.error().message();
+    save_test::TempDir dir;
+    const auto path = dir.write("rewritten.pdf", *written);
+    EXPECT_TRUE(save_test::qpdf_check(path).ok()) << save_test::qpdf_check(path).output;
+    EXPECT_EQ(save_test::run("qpdf --show-npages '" + path.string() + "'").output, "1\n");
+}
+
+// A catalog whose /Pages names an object the file lacks is given a page tree of the
+// pages the file holds (none at all: an empty tree), so that no save writes the tree
+// as null; a rewrite of a document edited into that state is refused instead.
+TEST(LoadMissingPageTree, TheTreeIsRebuiltFromThePagesFound) {
+    struct Case {
+        std::string name;
+        bool with_page;
+    };
+    for (const Case& c : {Case{"a page naming the missing node", true}, Case{"no page at all", false}}) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder b;
+        b.obj(1, "<< /Type /Catalog /Pages 9 0 R >>");
+        if (c.with_page) b.obj(3, "<< /Type /Page /Parent 9 0 R /MediaBox [0 0 200 100] >>");
+        auto doc = fixture::open(b.finish("/Root 1 0 R"));
+        ASSERT_TRUE(doc) << doc.error().message();
+        ASSERT_EQ(doc->warnings().size(), 1u);
+        EXPECT_EQ(doc->warnings()[0], std::string("the catalog's /Pages names no page tree; a page tree of the ") +
+                                          (c.with_page ? "1" : "0") + " pages found in the file stands in for it");
+        // The node takes the number the catalog names, so the page's /Parent holds.
+        const ObjectRef tree = doc->get_object(9);
+        ASSERT_EQ(tree->kind(), ObjectKind::Dictionary);
+        EXPECT_EQ(tree->as_dictionary()->get_integer("Count"), c.with_page ? 1 : 0);
+        auto written = write_full(*doc, SaveOptions{});
+        ASSERT_TRUE(written) << written.error().message();
+        save_test::TempDir dir;
+        const auto path = dir.write("rewritten.pdf", *written);
+        EXPECT_TRUE(save_test::qpdf_check(path).ok()) << save_test::qpdf_check(path).output;
+        EXPECT_EQ(save_test::run("qpdf --show-npages '" + path.string() + "'").output, c.with_page ? "1\n" : "0\n");
+        EXPECT_EQ(save_test::text_of(*written).find("/Pages null"), std::string::npos);
+
+        Document edited = *doc;
+        ASSERT_TRUE(edited.edit_in_place({1, 0}, [](Dictionary& d) { d.set("Pages", Object::reference(40, 0)); }));
+        auto refused = write_full(edited, SaveOptions{});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message(),
+                  "syntax error at byte 0: the catalog's /Pages names no page tree; the file is not saved");
+    }
+}
+
+// A catalog written into the trailer itself is no reference: opening says so.
+TEST(LoadMissingPageTree, ATrailerWhoseRootIsNoReferenceSaysSo) {
+    PdfBuilder b;
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+    const std::string text = b.finish("/Root << /Type /Catalog /Pages 2 0 R >>");
+    auto doc = fixture::open(text);
+    ASSERT_FALSE(doc);
+    EXPECT_EQ(doc.error().message(), "syntax error at byte " + std::to_string(text.rfind("trailer")) +
+                                         ": the trailer's /Root is not a reference to a catalog");
+}

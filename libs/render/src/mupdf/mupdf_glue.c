@@ -717,6 +717,102 @@ void zt_mu_apply_layers(fz_context *ctx, fz_document *doc, const int *nums, cons
     }
 }
 
+/* ---- the image budget ----
+   The draw device asks for an image at the resolution it is drawn at, and the codecs
+   that can (JPEG) decode it at that size; the others go through every sample, and
+   JBIG2 and JPEG 2000 hold the whole image while they decode. An image that would cost
+   more than the budget, or that the library refuses for its size, is drawn as a
+   grey placeholder instead: the drawing is given that in place of the image, through
+   the store where the library looks for an image before it loads one. */
+
+static const double ZT_IMAGE_PIXEL_BUDGET = 1073741824.0;  /* samples gone through, 2^30 */
+static const double ZT_IMAGE_MEMORY_BUDGET = 1073741824.0; /* bytes a decoder holds, 1 GiB */
+static const int ZT_IMAGE_SIDE_LIMIT = 1 << 16;            /* the library refuses wider images */
+enum { ZT_FORM_DEPTH = 8, ZT_RESOURCE_VISITS = 4096 };
+
+/* The image's last filter: the codec that makes its samples. */
+static pdf_obj *image_codec(fz_context *ctx, pdf_obj *image) {
+    pdf_obj *filter = pdf_dict_get(ctx, image, PDF_NAME(Filter));
+    if (pdf_is_array(ctx, filter)) return pdf_array_get(ctx, filter, pdf_array_len(ctx, filter) - 1);
+    return filter;
+}
+
+int zt_mu_image_past_budget(double width, double height, int codec) {
+    double pixels = width * height, held = 0;
+    if (width > ZT_IMAGE_SIDE_LIMIT || height > ZT_IMAGE_SIDE_LIMIT) return 1;
+    switch (codec) {
+    case ZT_CODEC_JPEG: pixels /= 64; break; /* decoded at down to an eighth a side */
+    case ZT_CODEC_JBIG2: held = pixels / 8; break;
+    case ZT_CODEC_JPX: held = pixels * 4 * 5; break; /* up to four components, decoder and result */
+    default: break;
+    }
+    return pixels > ZT_IMAGE_PIXEL_BUDGET || held > ZT_IMAGE_MEMORY_BUDGET;
+}
+
+static int codec_of(fz_context *ctx, pdf_obj *image) {
+    pdf_obj *codec = image_codec(ctx, image);
+    if (pdf_name_eq(ctx, codec, PDF_NAME(DCTDecode)) || pdf_name_eq(ctx, codec, PDF_NAME(DCT))) return ZT_CODEC_JPEG;
+    if (pdf_name_eq(ctx, codec, PDF_NAME(JBIG2Decode))) return ZT_CODEC_JBIG2;
+    if (pdf_name_eq(ctx, codec, PDF_NAME(JPXDecode))) return ZT_CODEC_JPX;
+    return ZT_CODEC_OTHER;
+}
+
+/* Stores the placeholder for `ref` (an image reference) unless the store holds an image
+   for it already; returns 1 when the image is past the budget. */
+static int stand_in_if_past_budget(fz_context *ctx, pdf_obj *ref) {
+    fz_image *held;
+    fz_pixmap *grey = NULL;
+    fz_image *placeholder = NULL;
+    if (!pdf_is_indirect(ctx, ref)) return 0;
+    if (!zt_mu_image_past_budget(pdf_dict_get_int(ctx, ref, PDF_NAME(Width)),
+                                 pdf_dict_get_int(ctx, ref, PDF_NAME(Height)), codec_of(ctx, ref)))
+        return 0;
+    held = pdf_find_item(ctx, fz_drop_image_imp, ref);
+    if (held) {
+        fz_drop_image(ctx, held);
+        return 1;
+    }
+    fz_var(grey);
+    fz_var(placeholder);
+    fz_try(ctx) {
+        grey = fz_new_pixmap(ctx, fz_device_gray(ctx), 1, 1, NULL, 0);
+        fz_clear_pixmap_with_value(ctx, grey, 0xC8);
+        placeholder = fz_new_image_from_pixmap(ctx, grey, NULL);
+        pdf_store_item(ctx, ref, placeholder, fz_image_size(ctx, placeholder));
+    }
+    fz_always(ctx) {
+        fz_drop_image(ctx, placeholder);
+        fz_drop_pixmap(ctx, grey);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return 1;
+}
+
+/* The images past the budget among the XObjects of `resources` and of the forms it
+   names, to a bounded depth; the count of them. */
+static int stand_in_for_images(fz_context *ctx, pdf_obj *resources, int depth, int *visits) {
+    pdf_obj *xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    int i, n = pdf_dict_len(ctx, xobjects), found = 0;
+    for (i = 0; i < n && *visits < ZT_RESOURCE_VISITS; ++i) {
+        pdf_obj *ref = pdf_dict_get_val(ctx, xobjects, i);
+        pdf_obj *subtype = pdf_dict_get(ctx, ref, PDF_NAME(Subtype));
+        ++*visits;
+        if (pdf_name_eq(ctx, subtype, PDF_NAME(Image)))
+            found += stand_in_if_past_budget(ctx, ref);
+        else if (pdf_name_eq(ctx, subtype, PDF_NAME(Form)) && depth < ZT_FORM_DEPTH)
+            found += stand_in_for_images(ctx, pdf_dict_get(ctx, ref, PDF_NAME(Resources)), depth + 1, visits);
+    }
+    return found;
+}
+
+static void budget_page_images(fz_context *ctx, fz_page *page, const zt_mu_filter *filter) {
+    pdf_page *ppage = pdf_page_from_fz_page(ctx, page);
+    int visits = 0;
+    if (!ppage) return;
+    if (stand_in_for_images(ctx, pdf_page_resources(ctx, ppage), 0, &visits) > 0 && filter && filter->warning)
+        filter->warning(filter->user, ZT_IMAGE_BUDGET_WARNING);
+}
+
 int zt_mu_record(fz_context *ctx, fz_document *doc, fz_page *page, int hide_comments, const int *layer_nums,
                  const int *layer_visible, int nlayers, const zt_mu_filter *filter, fz_display_list **out,
                  fz_rect *bounds, zt_mu_error *err) {
@@ -737,6 +833,7 @@ int zt_mu_record(fz_context *ctx, fz_document *doc, fz_page *page, int hide_comm
     fz_try(ctx) {
         zt_mu_apply_layers(ctx, doc, layer_nums, layer_visible, nlayers);
         *bounds = fz_bound_page(ctx, page);
+        budget_page_images(ctx, page, filter);
         list = fz_new_display_list(ctx, *bounds);
         ldev = fz_new_list_device(ctx, list);
         fdev = new_filter_device(ctx, ldev, filter, &cookie);

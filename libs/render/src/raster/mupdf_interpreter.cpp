@@ -18,6 +18,7 @@
 
 #include "mupdf/mupdf_glue.h"
 #include "mupdf/text_mupdf_glue.h"
+#include "raster/object_layer_rewrite.hpp"
 #include "text/text_mupdf.hpp"
 #include "zantorel/fonts/substitution.hpp"
 #include "zantorel/render/interpreter.hpp"
@@ -95,9 +96,11 @@ void filter_warning(void* user, const char* message) noexcept {
     auto* s = static_cast<FilterState*>(user);
     if (!s->warn || !*s->warn) return;
     std::string_view m = message ? message : "";
-    std::uint8_t kind = (m.find("font") != std::string_view::npos || m.find("glyph") != std::string_view::npos)
-                            ? kWarningKindFont
-                            : 0;
+    std::uint8_t kind = 0;
+    if (m == ZT_IMAGE_BUDGET_WARNING)
+        kind = kWarningKindImageBudget;
+    else if (m.find("font") != std::string_view::npos || m.find("glyph") != std::string_view::npos)
+        kind = kWarningKindFont;
     try {
         (*s->warn)(kind);
     } catch (...) {
@@ -202,14 +205,42 @@ std::expected<std::unique_ptr<Reading>, OpenFailure> open_reading(const base::Sh
     return std::make_unique<Reading>(ctx, doc);
 }
 
+// The first reading of a parse: of the bytes, or of the object layer's rewrite of them
+// (in `opened`, with the password further readings take).
+std::expected<std::unique_ptr<Reading>, OpenFailure> open_first_reading(const base::SharedBytes& bytes,
+                                                                        const std::string& password,
+                                                                        ReaderOpening& opened) {
+    fz_context* ctx = zt_mu_new_own_context();
+    if (!ctx) throw std::runtime_error("cannot create an interpreter context");
+    opened = open_as_the_object_layer_reads(ctx, bytes, password);
+    if (opened.code != 0) {
+        zt_mu_drop_own_context(ctx);
+        return std::unexpected(open_failure(opened.code));
+    }
+    return std::make_unique<Reading>(ctx, opened.doc);
+}
+
+// The reading's page count; -1 when it cannot be counted.
+int page_count(const Reading& reading) {
+    int pages = 0;
+    zt_mu_error err{};
+    if (zt_mu_count_pages(reading.ctx, reading.doc, &pages, &err) != ZT_MU_OK) return -1;
+    return pages;
+}
+
 // One parse of the document as the drawing code sees it. Underneath it holds one MuPDF
 // reading, and one more for each thread that draws while all the others are in use (up
 // to a few): several threads draw from one parse at once, none waiting for another's
 // page to be read. The extra readings are closed again once they stand unused.
 class MupdfDocument final : public InterpretedDocument {
 public:
-    MupdfDocument(base::SharedBytes bytes, std::string password, std::unique_ptr<Reading> first, int pages)
-        : bytes_(std::move(bytes)), password_(std::move(password)), pages_(pages > 0 ? pages : 0) {
+    // `read` is what the readings read: `bytes` itself, or the object layer's rewrite of it.
+    MupdfDocument(base::SharedBytes bytes, base::SharedBytes read, std::string password, std::unique_ptr<Reading> first,
+                  int pages)
+        : bytes_(std::move(bytes)),
+          read_(std::move(read)),
+          password_(std::move(password)),
+          pages_(pages > 0 ? pages : 0) {
         readings_.push_back(std::move(first));
         std::lock_guard lock(live_parses().mutex);
         live_parses().parses.push_back(this);
@@ -429,7 +460,7 @@ private:
             lock.unlock();
             std::unique_ptr<Reading> fresh;
             try {
-                if (auto opened = open_reading(bytes_, password_)) fresh = std::move(*opened);
+                if (auto opened = open_reading(read_, password_)) fresh = std::move(*opened);
             } catch (const std::runtime_error&) {
             }
             lock.lock();
@@ -489,7 +520,8 @@ private:
         state_cv_.notify_one();
     }
 
-    base::SharedBytes bytes_;  // the document stream reads these bytes in place
+    base::SharedBytes bytes_;  // the caller's bytes, which name the parse
+    base::SharedBytes read_;   // the document streams read these bytes in place
     std::string password_;     // opens the extra readings
     std::uint64_t pages_;
     std::mutex state_mutex_;
@@ -507,14 +539,13 @@ public:
     MupdfInterpreter() { zt_mu_set_font_hook(font_hook); }
 
     std::expected<ParsedDocument, OpenFailure> open(const base::SharedBytes& bytes, std::string_view password) override {
-        std::string pw(password);
-        auto first = open_reading(bytes, pw);
+        ReaderOpening opened;
+        auto first = open_first_reading(bytes, std::string(password), opened);
         if (!first) return std::unexpected(first.error());
-        int pages = 0;
-        zt_mu_error err{};
-        if (zt_mu_count_pages((*first)->ctx, (*first)->doc, &pages, &err) != ZT_MU_OK)
-            return std::unexpected(OpenFailure::Unreadable);
-        return std::make_shared<MupdfDocument>(bytes, std::move(pw), std::move(*first), pages);
+        const int pages = page_count(**first);
+        if (pages < 0) return std::unexpected(OpenFailure::Unreadable);
+        return std::make_shared<MupdfDocument>(bytes, std::move(opened.bytes), std::move(opened.password),
+                                               std::move(*first), pages);
     }
 
     InterpreterSettings default_settings() override {

@@ -118,7 +118,9 @@ InterpreterSettings interpreter_settings(PageInterpreter& interpreter, const Ren
 InterpreterSettings with_warning_record(const InterpreterSettings& settings, const SharedWarnings& list) {
     InterpreterSettings s = settings;
     s.warning_callback = [list](std::uint8_t kind) {
-        if (kind == kWarningKindFont && list) list->record(RenderWarning::font_problem);
+        if (!list) return;
+        if (kind == kWarningKindFont) list->record(RenderWarning::font_problem);
+        if (kind == kWarningKindImageBudget) list->record(RenderWarning::image_placeholder);
     };
     return s;
 }

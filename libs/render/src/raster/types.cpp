@@ -2,6 +2,7 @@
 
 #include "zantorel/render/interpreter.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace zantorel::render {
@@ -46,7 +47,7 @@ std::string RenderError::message() const {
 
 void WarningList::record(RenderWarning w) {
     std::lock_guard lock(mutex_);
-    if (entries_.empty()) entries_.push_back(w);
+    if (std::ranges::find(entries_, w) == entries_.end()) entries_.push_back(w);
 }
 
 std::vector<RenderWarning> WarningList::take() {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "mupdf/mupdf_glue.h"
+#include "raster/object_layer_rewrite.hpp"
 #include "text/text_mupdf.hpp"
 
 namespace zantorel::render {
@@ -29,10 +30,11 @@ std::expected<TextReader, std::string> TextReader::open(base::SharedBytes bytes,
     impl->bytes = std::move(bytes);
     impl->ctx = zt_mu_clone_context();
     if (!impl->ctx) return std::unexpected(std::string("cannot create an interpreter context"));
-    std::string pw(password);
-    int code = zt_mu_open(impl->ctx, impl->bytes.data(), impl->bytes.size(), pw.c_str(), &impl->doc);
-    if (code == 1) return std::unexpected(std::string("the document is protected by a password"));
-    if (code != 0) return std::unexpected(std::string("the file is not a readable PDF"));
+    ReaderOpening opened = open_as_the_object_layer_reads(impl->ctx, impl->bytes, std::string(password));
+    impl->bytes = std::move(opened.bytes);
+    impl->doc = opened.doc;
+    if (opened.code == 1) return std::unexpected(std::string("the document is protected by a password"));
+    if (opened.code != 0) return std::unexpected(std::string("the file is not a readable PDF"));
     int count = 0;
     zt_mu_error err{};
     if (zt_mu_count_pages(impl->ctx, impl->doc, &count, &err) != ZT_MU_OK)

@@ -21,6 +21,9 @@ using XrefEntries = std::vector<XrefTable::value_type>;
 struct XrefSectionResult {
     Dictionary trailer;
     bool is_stream = false;
+    // Rows a cross-reference stream lists (its /Index or /Size) that its data ends
+    // before: the objects they stand for are listed nowhere.
+    std::uint64_t rows_missing = 0;
 };
 
 // Reads the section at `offset` of `file` into `section` (which should be empty),

@@ -38,8 +38,9 @@ enum class OpenFailure : std::uint8_t {
 // The failure of a glue code; codes it does not know read as Unreadable.
 OpenFailure open_failure(int code) noexcept;
 
-// Warning kind that is recorded in a drawing's warning list.
+// Warning kinds that are recorded in a drawing's warning list.
 inline constexpr std::uint8_t kWarningKindFont = 2;
+inline constexpr std::uint8_t kWarningKindImageBudget = 3;
 
 // The interpreter's query for a font that the document does not provide.
 struct FontQuery {

@@ -94,12 +94,13 @@ struct RenderConfig {
     }
 };
 
-// The single kind of entry of a drawing's warning list: the page used fonts the
-// interpreter had to replace or could not load.
-enum class RenderWarning : std::uint8_t { font_problem };
+// The entries of a drawing's warning list: the page used fonts the interpreter had to
+// replace or could not load; an image cost more to decode than a drawing may spend on
+// one and is drawn as a placeholder.
+enum class RenderWarning : std::uint8_t { font_problem, image_placeholder };
 
-// A drawing's warning list: at most one entry, guarded by a lock because the
-// interpreter may report from other threads.
+// A drawing's warning list: at most one entry of each kind, guarded by a lock because
+// the interpreter may report from other threads.
 class WarningList {
 public:
     void record(RenderWarning w);

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Files of kinds met in the wild, read by every tool alike and judged by outside tools.
+
+For each file of wild_files.py the table says whether the object layer opens it, how
+many pages it has and what opening must say; then every reading agrees: `ztpdf pages`,
+zttext (the page's words) and ztrender (the page drawn). A file that opens is saved
+by `ztpdf save --full` and `ztoptimize run`, and each copy passes `qpdf --check`, holds
+the pages qpdf counts, reads in pdftotext and names no page tree as null. What each
+file is for is checked against qpdf, mutool or pdftotext too (the outside column). Every
+run is bounded by a generous timeout, a guard against a hang, not a measure of speed.
+Any failure prints FAILED and exits non-zero; a missing tool is a failure too.
+
+usage: wild_files_check.py ZTPDF ZTTEXT ZTRENDER ZTOPTIMIZE
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # the source folder stays clean
+import wild_files  # noqa: E402
+
+FAILURES = []
+HANG_GUARD = 120  # seconds
+
+
+def check(condition, what):
+    print(("ok      " if condition else "FAILED  ") + what)
+    if not condition:
+        FAILURES.append(what)
+
+
+def run(args):
+    try:
+        done = subprocess.run(args, capture_output=True, check=False, timeout=HANG_GUARD)
+    except subprocess.TimeoutExpired:
+        return None
+    return done
+
+
+def said(done):
+    return "" if done is None else (done.stdout + done.stderr).decode(errors="replace")
+
+
+def one_line(text, last=200):
+    return " / ".join(line for line in text.strip().splitlines() if line)[-last:]
+
+
+def reads_text(done):
+    return done is not None and done.returncode == 0 and wild_files.PAGE_TEXT in done.stdout
+
+
+def pixel(png, x, y):
+    done = run(["convert", png, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"])
+    return one_line(said(done))
+
+
+# What the outside tools make of each original: the fault it stands for.
+def mutool_reads_page(path, tmp):
+    return reads_text(run(["mutool", "draw", "-F", "txt", "-o", "-", path]))
+
+
+def qpdf_warns(path, tmp):
+    done = run(["qpdf", "--check", path])
+    return done is not None and b"WARNING" in done.stdout + done.stderr
+
+
+def qpdf_opens_without_password(path, tmp):
+    done = run(["qpdf", "--show-npages", path])
+    return done is not None and done.returncode == 0 and done.stdout.strip() == b"1" and reads_text(
+        run(["pdftotext", path, "-"]))
+
+
+def mutool_refuses_qpdf_reads(path, tmp):
+    refused = run(["mutool", "draw", "-F", "txt", "-o", "-", path])
+    return refused is not None and refused.returncode != 0 and qpdf_opens_without_password(path, tmp)
+
+
+def qpdf_and_mutool_see_one_page(path, tmp):
+    done = run(["qpdf", "--show-npages", path])
+    return done is not None and done.stdout.strip() == b"1" and mutool_reads_page(path, tmp)
+
+
+def mutool_fails_on_the_image_pdftotext_reads(path, tmp):
+    drawn = run(["mutool", "draw", "-o", os.path.join(tmp, "mutool.png"), path])
+    return drawn is not None and drawn.returncode != 0 and reads_text(run(["pdftotext", path, "-"]))
+
+
+# name, pages (None: the object layer refuses the file), what opening must say (nothing:
+# it opens without a warning), the outside tools' reading of the original.
+CASES = [
+    ("cut-xref-stream.pdf", 1, "cross-reference data cut short", mutool_reads_page),
+    ("missing-pages.pdf", 1, "a page tree of the 1 pages found in the file", qpdf_warns),
+    ("missing-pages-no-page.pdf", 0, "a page tree of the 0 pages found in the file", qpdf_warns),
+    ("r6-empty-user-password.pdf", 1, "", qpdf_opens_without_password),
+    ("r6-faulty-filter-length.pdf", 1, "", mutool_refuses_qpdf_reads),
+    ("direct-root.pdf", None, "the trailer's /Root is not a reference to a catalog", qpdf_and_mutool_see_one_page),
+    ("giant-jbig2.pdf", 1, "", mutool_fails_on_the_image_pdftotext_reads),
+]
+
+
+def check_copy(copy, pages, what):
+    """A saved copy: sound to qpdf, with the pages, the words and no null page tree."""
+    checked = run(["qpdf", "--check", copy])
+    check(checked is not None and checked.returncode == 0 and b"WARNING" not in checked.stdout + checked.stderr,
+          "qpdf --check finds no fault in %s (%s)" % (what, one_line(said(checked))))
+    counted = run(["qpdf", "--show-npages", copy])
+    check(counted is not None and counted.stdout.strip() == str(pages).encode(),
+          "qpdf counts %d pages in %s (%s)" % (pages, what, one_line(said(counted))))
+    if pages:
+        check(reads_text(run(["pdftotext", copy, "-"])), "pdftotext reads the page of %s" % what)
+    plain = copy + ".qdf.pdf"
+    expanded = run(["qpdf", "--qdf", "--object-streams=disable", copy, plain])
+    if expanded is not None and expanded.returncode == 0:
+        with open(plain, "rb") as f:
+            check(b"/Pages null" not in f.read(), "%s names no page tree as null" % what)
+    else:
+        check(False, "qpdf --qdf expands %s" % what)
+
+
+def check_case(tools, tmp, name, pages, opening_says, outside):
+    ztpdf, zttext, ztrender, ztoptimize = tools
+    path = os.path.join(tmp, name)
+    wild_files.MAKERS[name](path)
+    check(outside(path, tmp), "%s: the outside tools read the original as %s" % (name, outside.__name__))
+
+    listed = run([ztpdf, "pages", path])
+    info = run([ztpdf, "info", path])
+    text = run([zttext, path, "1"])
+    png = os.path.join(tmp, name + ".png")
+    drawn = run([ztrender, path, "1", "1", png])
+    if pages is None:
+        check(info is not None and info.returncode != 0 and opening_says in said(info),
+              "%s: ztpdf refuses it, saying %r (%s)" % (name, opening_says, one_line(said(info))))
+        return
+    check(listed is not None and listed.returncode == 0 and said(listed).count("page ") == pages,
+          "%s: ztpdf lists %d pages (%s)" % (name, pages, one_line(said(listed))))
+    if opening_says:
+        check(opening_says in said(info), "%s: ztpdf info says %r" % (name, opening_says))
+    else:
+        check(info is not None and info.returncode == 0 and "warning:" not in said(info),
+              "%s: ztpdf info opens it with no warning (%s)" % (name, one_line(said(info))))
+    # The text reading and the renderer agree with the object layer.
+    check(reads_text(text) == (pages > 0), "%s: zttext reads %d pages alike (%s)" % (name, pages, one_line(said(text))))
+    check(drawn is not None and (drawn.returncode == 0) == (pages > 0),
+          "%s: ztrender draws %d pages alike (%s)" % (name, pages, one_line(said(drawn))))
+
+    saved = os.path.join(tmp, "saved-" + name)
+    done = run([ztpdf, "save", path, saved, "--full"])
+    check(done is not None and done.returncode == 0 and opening_says in done.stderr.decode(errors="replace"),
+          "%s: ztpdf save --full succeeds and says %r on stderr (%s)" % (name, opening_says, one_line(said(done))))
+    if done is not None and done.returncode == 0:
+        check_copy(saved, pages, "the full save of " + name)
+    optimized = os.path.join(tmp, "optimized-" + name)
+    done = run([ztoptimize, "run", path, optimized])
+    check(done is not None and done.returncode == 0 and opening_says in done.stderr.decode(errors="replace"),
+          "%s: ztoptimize run succeeds and says %r on stderr (%s)" % (name, opening_says, one_line(said(done))))
+    if done is not None and done.returncode == 0:
+        check_copy(optimized, pages, "the optimised copy of " + name)
+
+
+def check_giant_image(tools, tmp):
+    """The giant image is drawn as a placeholder, grey where the image lies, with the
+    warning; the words beside it are drawn and read."""
+    ztrender = tools[2]
+    path = os.path.join(tmp, "giant-jbig2.pdf")
+    png = os.path.join(tmp, "giant.png")
+    drawn = run([ztrender, path, "1", "1", png])
+    check(drawn is not None and drawn.returncode == 0 and b"placeholder" in drawn.stderr,
+          "the giant image is drawn as a placeholder, with the warning (%s)" % one_line(said(drawn)))
+    if drawn is not None and drawn.returncode == 0:
+        # The image covers x 72-144, y 648-720 of the drawn page.
+        check(pixel(png, 108, 684) in ("srgb(200,200,200)", "gray(200)", "rgb(200,200,200)"),
+              "ImageMagick finds the placeholder's grey where the image lies (%s)" % pixel(png, 108, 684))
+        check(pixel(png, 300, 400) in ("srgb(255,255,255)", "white", "rgb(255,255,255)"),
+              "ImageMagick finds the page white beside it (%s)" % pixel(png, 300, 400))
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__)
+        return 2
+    tools = sys.argv[1:]
+    with tempfile.TemporaryDirectory() as tmp:
+        for case in CASES:
+            check_case(tools, tmp, *case)
+        check_giant_image(tools, tmp)
+    if FAILURES:
+        print("FAILED: %d checks" % len(FAILURES))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
