@@ -6,7 +6,8 @@ fonts-urw-base35.
 Rows 0-11 are placed by WinAnsiEncoding (code page 1252 characters looked up by
 their glyph names); 0xA0 takes the width of the space and 0xAD that of the hyphen;
 the oblique Helvetica and Courier faces reuse their upright widths. The Symbol and
-ZapfDingbats rows take the codes of the fonts' built-in encodings.
+ZapfDingbats rows take the codes of the fonts' built-in encodings, whose glyph
+names by code follow in a table of their own.
 
 Usage: gen-standard-widths.py [AFM_DIR] > libs/fonts/src/standard_widths.cpp
 """
@@ -39,7 +40,7 @@ ROWS = [
 
 
 def read_afm(name):
-    by_name, by_code = {}, {}
+    by_name, by_code, names = {}, {}, [""] * 256
     with open(os.path.join(AFM_DIR, name + ".afm"), encoding="latin-1") as f:
         for line in f:
             if not line.startswith("C "):
@@ -54,7 +55,8 @@ def read_afm(name):
                 by_name[glyph] = width
             if 0 <= code < 256 and glyph not in EXTRA_GLYPHS:
                 by_code[code] = width
-    return by_name, by_code
+                names[code] = glyph or ""
+    return by_name, by_code, names
 
 
 def win_ansi_char(code):
@@ -96,12 +98,24 @@ def main():
     out.write("// fonts-urw-base35; do not edit by hand.\n")
     out.write('#include "standard_widths.hpp"\n\nnamespace zantorel::fonts::detail {\n\n')
     out.write("const std::array<std::array<std::uint16_t, 256>, 14> kStandardWidths = {{\n")
+    symbolic = []
     for index, (pdf_name, afm) in enumerate(ROWS):
-        by_name, by_code = read_afm(afm)
+        by_name, by_code, names = read_afm(afm)
+        if index >= 12:
+            symbolic.append((pdf_name, names))
         row = win_ansi_row(by_name) if index < 12 else [by_code.get(c, 0) for c in range(256)]
         out.write(f"    // {pdf_name}\n    {{{{\n")
         for start in range(0, 256, 16):
             out.write("        " + ", ".join(str(w) for w in row[start:start + 16]) + ",\n")
+        out.write("    }},\n")
+    out.write("}};\n\n")
+    out.write("// The glyph names of the Symbol and ZapfDingbats built-in encodings, by code; empty where\n")
+    out.write("// the encoding has no glyph.\n")
+    out.write("const std::array<std::array<std::string_view, 256>, 2> kSymbolicGlyphNames = {{\n")
+    for pdf_name, names in symbolic:
+        out.write(f"    // {pdf_name}\n    {{{{\n")
+        for start in range(0, 256, 8):
+            out.write("        " + ", ".join(f'"{n}"' for n in names[start:start + 8]) + ",\n")
         out.write("    }},\n")
     out.write("}};\n\n}  // namespace zantorel::fonts::detail\n")
 

@@ -4,9 +4,11 @@
 // redaction marks; scans, removes and sanitises hidden information; finds the
 // built-in search patterns in text. Pages count from 1; PAGE is a number, a range FIRST-LAST, or
 // "all"; each AREA is x0,y0,x1,y1 in page space.
+#include <algorithm>
 #include <cstdio>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/redact/apply.hpp"
 #include "zantorel/redact/interp.hpp"
 #include "zantorel/redact/rewrite.hpp"
+#include "zantorel/redact/tags.hpp"
 #include "args.hpp"
 #include "common.hpp"
 
@@ -46,7 +50,8 @@ int usage() {
         "       ztredact remove-hidden IN CATEGORY... OUT [--json]\n"
         "       ztredact sanitize IN OUT [--json]\n"
         "       ztredact find phone|email|card|ssn|date [FILE]\n"
-        "PAGE: a number from 1, FIRST-LAST, or all\n",
+        "PAGE: a number from 1, FIRST-LAST, or all\n"
+        "rewrite takes off the pages, as apply does, the annotations and the form fields over the areas\n",
         stderr);
     return kUsage;
 }
@@ -114,6 +119,35 @@ base::Json rewrite_json(const redact::RedactionSummary& s, std::uint64_t pages_c
     return out;
 }
 
+// Takes the annotations over the areas off a rewritten page, and collects the
+// fields whose widgets lie there; the ids of the annotations taken off join `removed`.
+std::optional<std::string> clear_page_annotations(cos::Document& document, std::uint64_t page,
+                                                  std::span<const geom::Rect> areas, const redact::WidgetMap& widgets,
+                                                  std::vector<std::string>& fields, redact::RedactionSummary& summary,
+                                                  std::vector<cos::ObjectId>& removed) {
+    const auto ref = zantorel::content::page_at(document, page);
+    if (!ref) return "no such page: " + std::to_string(page + 1);
+    if (auto cleaned = redact::clean_page_annotations(document, ref->id, areas, {}, widgets, fields, summary, &removed);
+        !cleaned)
+        return cleaned.error().message();
+    return std::nullopt;
+}
+
+// Deletes the collected fields whole, and drops the structure tree's references to
+// every annotation taken off, the widgets of those fields included.
+std::optional<std::string> remove_collected_fields(cos::Document& document, const redact::WidgetMap& widgets,
+                                                   std::span<const std::string> fields,
+                                                   redact::RedactionSummary& summary,
+                                                   std::vector<cos::ObjectId> removed) {
+    if (auto deleted = redact::delete_collected_fields(document, fields, summary); !deleted)
+        return deleted.error().message();
+    for (const auto& [widget, name] : widgets)
+        if (std::find(fields.begin(), fields.end(), name) != fields.end()) removed.push_back(widget);
+    if (auto dropped = redact::drop_annotation_references(document, removed); !dropped)
+        return dropped.error().message();
+    return std::nullopt;
+}
+
 int run_rewrite(const std::vector<std::string>& args) {
     std::size_t next = 0;
     auto request = read_request(args, next);
@@ -125,12 +159,21 @@ int run_rewrite(const std::vector<std::string>& args) {
     std::vector<cos::ObjectId> released;
     std::uint64_t changed = 0;
     redact::StructureIndex structure;
+    const redact::WidgetMap widgets = redact::build_widget_map(request->document);
+    std::vector<std::string> fields;
+    std::vector<cos::ObjectId> removed;
     for (const std::uint64_t page : request->pages) {
         auto rewritten = redact::rewrite_marked_page(request->document, page, request->areas, summary, &structure);
         if (!rewritten) return fail(rewritten.error().message());
         released.insert(released.end(), rewritten->released_objects.begin(), rewritten->released_objects.end());
-        changed += rewritten->page_changed;
+        const std::size_t annotations_before = removed.size();
+        if (auto failed = clear_page_annotations(request->document, page, request->areas, widgets, fields, summary,
+                                                 removed))
+            return fail(*failed);
+        changed += rewritten->page_changed || removed.size() != annotations_before;
     }
+    if (auto failed = remove_collected_fields(request->document, widgets, fields, summary, std::move(removed)))
+        return fail(*failed);
     if (auto pruned = redact::prune_inherited_xobject_names(request->document, released); !pruned)
         return fail(pruned.error().message());
     if (const int saved = ztredact::save_full(request->document, out_path)) return saved;
@@ -140,7 +183,7 @@ int run_rewrite(const std::vector<std::string>& args) {
     }
     std::printf("%llu page(s) changed: %llu glyph(s) removed, %llu image(s) removed, %llu image(s) redacted, "
                 "%llu path(s) removed, %llu path(s) clipped, %llu form(s) rewritten, %llu form(s) removed, "
-                "%llu structure element(s) changed\n",
+                "%llu structure element(s) changed, %llu annotation(s) removed, %llu field(s) removed\n",
                 static_cast<unsigned long long>(changed), static_cast<unsigned long long>(summary.glyphs_removed),
                 static_cast<unsigned long long>(summary.images_removed),
                 static_cast<unsigned long long>(summary.images_redacted),
@@ -148,7 +191,9 @@ int run_rewrite(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(summary.paths_clipped),
                 static_cast<unsigned long long>(summary.forms_rewritten),
                 static_cast<unsigned long long>(summary.forms_removed),
-                static_cast<unsigned long long>(summary.structure_elements_changed));
+                static_cast<unsigned long long>(summary.structure_elements_changed),
+                static_cast<unsigned long long>(summary.annotations_removed),
+                static_cast<unsigned long long>(summary.fields_removed));
     return 0;
 }
 

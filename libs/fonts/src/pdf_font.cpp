@@ -210,7 +210,28 @@ void read_numbered_glyph_names(std::span<const DifferencesElement> elements, Uni
     }
 }
 
-void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_view base_font, UnicodeMap& map) {
+// A standard font shown without Widths: the codes a Differences array renames take
+// the widths of the glyphs they name, not those of the glyphs the font's own
+// encoding puts at those codes ("degree" at code 1 of Symbol).
+void read_named_widths(std::span<const DifferencesElement> elements, StandardFont standard, PdfFont& font) {
+    std::uint32_t code = 0;
+    for (const auto& element : elements) {
+        if (const auto* value = std::get_if<std::int64_t>(&element)) {
+            code = *value < 0 || *value > 255 ? 256 : std::uint32_t(*value);
+        } else if (const auto* name = std::get_if<std::string_view>(&element)) {
+            if (code < 256) {
+                if (const std::uint16_t width = standard_font_glyph_width(standard, *name); width != 0)
+                    font.named_widths.insert_or_assign(code, width / 1000.0);
+                else
+                    font.named_widths.erase(code);
+            }
+            ++code;
+        }
+    }
+}
+
+void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_view base_font, PdfFont& font) {
+    UnicodeMap& map = font.unicode;
     const EncodingTable* table = &standard_encoding_table();
     if (auto index = standard_font_index(base_font);
         index && (index->font == StandardFont::Symbol || index->font == StandardFont::ZapfDingbats))
@@ -247,6 +268,7 @@ void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_v
     }
     apply_differences(map, elements);
     if (r.name(dict, "Subtype") == "Type3") read_numbered_glyph_names(elements, map);
+    if (font.standard_font) read_named_widths(elements, *font.standard_font, font);
 }
 
 bool is_indic_char(char32_t ch) { return ch >= 0x0900 && ch <= 0x0D7F; }
@@ -313,9 +335,10 @@ PdfFont PdfFont::load(const Document& document, const Dictionary& dict) {
                 auto bbox = r.number_array(dict, "FontBBox");
                 const double d = matrix[3];
                 if (bbox.size() == 4 && d != 0) {
-                    double ascent = bbox[3] * d;
+                    // A matrix that turns glyph space upside down puts the top of the box below the baseline.
+                    double ascent = std::max(bbox[1] * d, bbox[3] * d);
                     font.ascent = ascent > 0.5 ? ascent : 0.5;
-                    double descent = bbox[1] * d;
+                    double descent = std::min(bbox[1] * d, bbox[3] * d);
                     font.descent = descent < -0.1 ? descent : -0.1;
                 }
             }
@@ -377,7 +400,8 @@ PdfFont PdfFont::load(const Document& document, const Dictionary& dict) {
 
     // The Unicode map and the character-to-code map.
     font.unicode = UnicodeMap{};
-    if (!font.is_cid) read_simple_encoding(r, dict, base_font.value_or(""), font.unicode);
+    font.named_widths.clear();
+    if (!font.is_cid) read_simple_encoding(r, dict, base_font.value_or(""), font);
     if (auto to_unicode = r.get(dict, "ToUnicode"); to_unicode && to_unicode->as_stream()) {
         if (auto data = to_unicode->as_stream()->decoded_data()) read_to_unicode_cmap(*data, font.unicode);
     }
@@ -446,6 +470,7 @@ double PdfFont::code_width(std::uint32_t code) const {
         return default_width * scale;
     }
     if (code >= first_char && std::uint64_t(code) - first_char < widths.size()) return widths[code - first_char] * scale;
+    if (const auto named = named_widths.find(code); named != named_widths.end()) return named->second;
     if (standard_font && code < 256) {
         if (std::uint16_t w = standard_font_code_width(*standard_font, std::uint8_t(code)); w != 0) return w / 1000.0;
     }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "standard_widths.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 #include "utf8_text.hpp"
 
 namespace zantorel::fonts {
@@ -133,6 +134,20 @@ std::string standard_font_char_error(std::string_view font_name, char32_t c) {
 }
 
 std::uint16_t standard_font_code_width(StandardFont font, std::uint8_t code) { return width_of(font, code); }
+
+std::uint16_t standard_font_glyph_width(StandardFont font, std::string_view glyph) {
+    if (glyph.empty()) return 0;
+    if (font == StandardFont::Symbol || font == StandardFont::ZapfDingbats) {
+        const auto& names = detail::kSymbolicGlyphNames[font == StandardFont::Symbol ? 0 : 1];
+        for (std::size_t code = 0; code < names.size(); ++code)
+            if (names[code] == glyph) return width_of(font, static_cast<std::uint8_t>(code));
+        return 0;
+    }
+    const std::optional<std::u32string> text = glyph_name_to_unicode(glyph);
+    if (!text || text->size() != 1) return 0;
+    const std::optional<std::uint8_t> code = win_ansi_code((*text)[0]);
+    return code ? width_of(font, *code) : 0;
+}
 
 double helvetica_text_width(std::string_view text, double size) {
     return width_sum(StandardFont::Helvetica, text, size);

@@ -101,6 +101,29 @@ TEST_F(PageFont, StandardWidthsServeFontsWithoutWidths) {
     EXPECT_FALSE(type3.standard_font.has_value());
 }
 
+// Codes that Differences rename take the width of the glyph they name, not that of the
+// glyph the font's own encoding has at the code.
+TEST_F(PageFont, StandardWidthsOfRenamedCodesComeFromTheGlyphNames) {
+    auto symbol = load("<< /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [1 /degree /mu /plusminus "
+                       "/Omega /nosuchglyph] >> >>");
+    EXPECT_DOUBLE_EQ(symbol.code_width(1), 0.4);
+    EXPECT_DOUBLE_EQ(symbol.code_width(2), 0.576);
+    EXPECT_DOUBLE_EQ(symbol.code_width(3), 0.549);
+    EXPECT_DOUBLE_EQ(symbol.code_width(4), 0.768);
+    EXPECT_DOUBLE_EQ(symbol.code_width(5), 0.0);
+    EXPECT_DOUBLE_EQ(symbol.code_width(0x61), 0.631);  // alpha, by the built-in encoding
+    auto helvetica = load("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [1 /bullet 65 /B] >> >>");
+    EXPECT_DOUBLE_EQ(helvetica.code_width(1), 0.35);
+    EXPECT_DOUBLE_EQ(helvetica.code_width(65), 0.667);
+    EXPECT_DOUBLE_EQ(helvetica.code_width(66), 0.667);
+    auto dingbats = load("<< /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding << /Differences [1 /a1] >> >>");
+    EXPECT_DOUBLE_EQ(dingbats.code_width(1), 0.974);
+    // Widths of its own win.
+    auto own = load("<< /Subtype /Type1 /BaseFont /Symbol /FirstChar 1 /Widths [250] "
+                    "/Encoding << /Differences [1 /degree] >> >>");
+    EXPECT_DOUBLE_EQ(own.code_width(1), 0.25);
+}
+
 TEST_F(PageFont, Type3Metrics) {
     auto f = load("<< /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FirstChar 0 /Widths [50] "
                   "/FontBBox [0 -20 80 90] >>");
@@ -111,6 +134,10 @@ TEST_F(PageFont, Type3Metrics) {
     auto small = load("<< /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 -20 80 90] >>");
     EXPECT_DOUBLE_EQ(small.ascent, 0.5);
     EXPECT_DOUBLE_EQ(small.descent, -0.1);
+    // A matrix that turns glyph space upside down puts the box below the baseline.
+    auto flipped = load("<< /Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] /FontBBox [0 -5 75 75] >>");
+    EXPECT_DOUBLE_EQ(flipped.ascent, 5.0);
+    EXPECT_DOUBLE_EQ(flipped.descent, -75.0);
     auto bad = load("<< /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0] /FontBBox [0 -20 80 90] >>");
     EXPECT_DOUBLE_EQ(bad.scale, 0.001);
     EXPECT_DOUBLE_EQ(bad.ascent, 0.9);

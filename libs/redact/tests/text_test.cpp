@@ -101,6 +101,42 @@ TEST(GlyphRemoval, ADegenerateGlyphGoesWhenItsOriginLiesInAnArea) {
     EXPECT_EQ(r.summary.glyphs_removed, 1u);
 }
 
+// Glyphs whose boxes came out empty or misplaced go when the area lies over where they
+// draw: a Type 3 font whose matrix turns glyph space upside down, shown through a
+// text matrix that turns it back (the glyphs draw 0.75 .. 9.75 above the baseline); a
+// non-embedded Symbol font whose Differences put degree (400) and mu (576) at codes 1
+// and 2; a mark without advance (B of this Courier) after the last letter, just past an
+// area drawn to the letters' ink. (A Type 3 font's widths are in text space units here,
+// and one whose glyphs all went is shown as a copy without their procedures.)
+TEST(GlyphRemoval, GlyphsWithOddBoxesGoWhereTheyDraw) {
+    cos::Document doc = font_doc(
+        "/T3 5 0 R /S1 8 0 R /Z 9 0 R",
+        {{"<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] /FontBBox [0 0 75 75] /CharProcs 6 0 R "
+          "/Encoding << /Differences [65 /A] >> /FirstChar 65 /LastChar 65 /Widths [80] /Resources << >> >>"},
+         {"<< /A 7 0 R >>"},
+         {"<< >>", "80 0 0 0 75 75 d1 5 5 65 65 re f"},
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [1 /degree /mu] >> >>"},
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 65 /LastChar 67 /Widths [600 0 600] >>"}});
+    const std::vector<TextCase> cases = {
+        {"flipped Type 3 glyphs", "BT /T3 1 Tf 0.15 0 0 -0.15 100 600 Tm (AA) Tj ET", {{101, 602, 123, 608}},
+         normal("BT /ZTRedacted1 1 Tf 0.15 0 0 -0.15 100 600 Tm [-160000] TJ ET"), 2},
+        {"the right half of a flipped glyph", "BT /T3 1 Tf 0.15 0 0 -0.15 100 600 Tm (AA) Tj ET",
+         {{113, 602, 123, 608}}, normal("BT /T3 1 Tf 0.15 0 0 -0.15 100 600 Tm [(A) -80000] TJ ET"), 1},
+        {"Symbol codes renamed by Differences", "BT /S1 20 Tf 100 600 Td (\\001\\002) Tj ET", {{109, 595, 119, 615}},
+         normal("BT /S1 20 Tf 100 600 Td [(\\001) -576] TJ ET"), 1},
+        {"a mark after the last letter", "BT /Z 20 Tf 100 600 Td (ACB) Tj ET", {{99, 595, 123, 615}},
+         normal("BT /Z 20 Tf 100 600 Td [-1200] TJ ET"), 3},
+    };
+    const cos::Dictionary resources = first_page_resources(doc);
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rewritten r = rewrite_content(doc, {c.content}, c.areas, resources);
+        EXPECT_EQ(r.text(), c.expected);
+        EXPECT_EQ(r.summary.glyphs_removed, c.removed);
+        EXPECT_EQ(rewrite_content(doc, {c.content}, c.areas, resources, true).result.hits, c.removed);
+    }
+}
+
 TEST(GlyphRemoval, VerticalWritingIsFlaggedWhileAreasArePending) {
     cos::Document doc = font_doc("/V1 5 0 R /V2 6 0 R",
                                  {{"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-V >>"},

@@ -182,13 +182,13 @@ TEST(TextPdf, MarkedContentAndRenderModes) {
     b.page("BT /F1 12 Tf 20 150 Td (Xa) Tj /Span <</ActualText <FEFF0051>>> BDC (fi) Tj EMC ET "
            "BT /F1 12 Tf 20 150 Td (Xa) Tj (fi) Tj ET "
            "BT /F1 12 Tf 20 100 Td /Span <</ActualText ()>> BDC (hidden) Tj EMC (shown) Tj ET");
-    // Invisible text is read, clip-only text is not, fill and stroke gives one copy.
+    // Invisible and clip-only text are read, fill and stroke gives one copy.
     b.page("BT /F1 12 Tf 3 Tr 20 150 Td (invisible) Tj 7 Tr 0 -20 Td (cliponly) Tj 2 Tr 0 -20 Td (both) Tj ET");
     auto texts = page_texts(b.bytes());
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "XaZZ Yb\nnext line");
     EXPECT_EQ(texts[1], "XaQ\nshown");
-    EXPECT_EQ(texts[2], "invisible\nboth");
+    EXPECT_EQ(texts[2], "invisible\ncliponly\nboth");
 }
 
 TEST(TextPdf, FormsAndAnnotationAppearances) {
@@ -264,6 +264,69 @@ TEST(TextPdf, LayoutsAgreeWithOutsideTools) {
         }
     }
     std::filesystem::remove_all(path.parent_path());
+}
+
+// Text that other readers read and that used to be dropped or glued: filled with a
+// tiling or a shading pattern, shown in the clipping render modes, beside a TJ array
+// with a stray operator in it, set with gaps of 0.9 em inside one TJ, and small words
+// placed one by one beside a large one. mutool reads each page as we do, and so does
+// pdftotext, which also keeps the strings of the broken TJ array.
+TEST(TextPdf, TextOthersReadIsRead) {
+    // A title at 24 pt and after it, on its baseline, words at 10 pt placed one by one
+    // 0.2 em apart (digits are all 556/1000 em wide in Helvetica); the title's height
+    // must not hide their gaps.
+    std::string apart = "BT /F1 24 Tf 20 100 Td (Title) Tj ET ";
+    double x = 20 + 24 * 1.889 + 4.8;
+    for (std::string_view word : {"12", "345", "6", "7890", "12", "3", "45"}) {
+        apart += "BT /F1 10 Tf " + std::to_string(x) + " 100 Td (" + std::string(word) + ") Tj ET ";
+        x += 5.56 * static_cast<double>(word.size()) + 2;
+    }
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* expected;
+        std::size_t pdftotext_reads_more = 0;  // words pdftotext reads before ours
+    } cases[] = {
+        {"tiling pattern", "/Pattern cs /P0 scn BT /F1 12 Tf 20 150 Td (Look at this text!) Tj ET",
+         "Look at this text!"},
+        {"shading pattern", "/Pattern cs /P1 scn BT /F1 12 Tf 20 150 Td (Shaded words too) Tj ET", "Shaded words too"},
+        {"clip modes",
+         "q BT 4 Tr /F1 12 Tf 20 150 Td (fillclip) Tj ET 0 0 300 200 re f Q "
+         "q BT 5 Tr /F1 12 Tf 20 130 Td (strokeclip) Tj ET 0 0 300 200 re f Q "
+         "q BT 6 Tr /F1 12 Tf 20 110 Td (bothclip) Tj ET 0 0 300 200 re f Q "
+         "q BT 7 Tr /F1 12 Tf 20 90 Td (onlyclip) Tj ET 0 0 300 200 re f Q",
+         "fillclip\nstrokeclip\nbothclip\nonlyclip"},
+        {"stray operator in TJ",
+         "BT /F1 12 Tf 20 150 Td [(Stray) -250 (operator) w (inside)] TJ ET "
+         "BT /F1 12 Tf 20 120 Td (The rest of the page) Tj ET",
+         "The rest of the page", 2},
+        {"gaps of 0.9 em", "BT /F1 12 Tf 20 150 Td [(O)6(A)-918(O)6(B)-918(O)6(C)-918(u)] TJ ET", "OA OB OC u"},
+        {"words placed apart", apart, "Title 12 345 6 7890 12 3 45"},
+    };
+    ASSERT_TRUE(have("pdftotext") && have("mutool")) << "pdftotext and mutool are needed (scripts/install-deps)";
+    for (const Case& c : cases) {
+        PdfBuilder b;
+        const int tiling = b.add(PdfBuilder::stream("0 0 1 rg 0 0 2 2 re f",
+                                                    "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 "
+                                                    "/BBox [0 0 4 4] /XStep 4 /YStep 4 /Resources << >>"));
+        const int shading = b.add("<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+                                  "/Coords [0 0 300 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] "
+                                  "/C1 [0 0 1] /N 1 >> >> >>");
+        b.page(c.content, "",
+               "/Pattern << /P0 " + PdfBuilder::ref(tiling) + " /P1 " + PdfBuilder::ref(shading) + " >>");
+        const std::string pdf = b.bytes();
+        const auto texts = page_texts(pdf);
+        ASSERT_EQ(texts.size(), 1u) << c.name;
+        EXPECT_EQ(texts[0], c.expected) << c.name;
+        const auto path = write_temp("others.pdf", pdf);
+        const auto ours = words(texts[0]);
+        auto pdftotext = words(run("pdftotext " + path.string() + " - 2>/dev/null"));
+        ASSERT_GE(pdftotext.size(), c.pdftotext_reads_more) << c.name;
+        pdftotext.erase(pdftotext.begin(), pdftotext.begin() + static_cast<std::ptrdiff_t>(c.pdftotext_reads_more));
+        EXPECT_EQ(ours, pdftotext) << c.name << ", pdftotext";
+        EXPECT_EQ(ours, words(run("mutool draw -F text -o - " + path.string() + " 2>/dev/null"))) << c.name << ", mutool";
+        std::filesystem::remove_all(path.parent_path());
+    }
 }
 
 TEST(TextPdf, ManualsAgreeWithPdftotext) {

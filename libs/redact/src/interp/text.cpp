@@ -46,6 +46,15 @@ struct Glyph {
     geom::Matrix text_matrix;  // where the glyph starts
 };
 
+// Where a glyph draws in text space for a font size of 1: its advance across and the
+// font's height up. A glyph that does not advance (a combining mark) draws over its
+// neighbours, so its cell reaches half the font's height to each side of its origin.
+geom::Rect glyph_cell(const fonts::PdfFont& font, double advance) {
+    if (advance != 0) return {0, font.descent, advance, font.ascent};
+    const double half = (font.ascent - font.descent) / 2;
+    return {-half, font.descent, half, font.ascent};
+}
+
 Operation set_text_matrix(const geom::Matrix& m) {
     return Operation("Tm", {content::number_object(m.a), content::number_object(m.b), content::number_object(m.c),
                             content::number_object(m.d), content::number_object(m.e), content::number_object(m.f)});
@@ -195,7 +204,7 @@ void ContentRun::show_text(const Operation& op) {
             const double w0 = font.code_width(code.code);
             const bool spaced = fonts::PdfFont::applies_word_spacing(code.code, code.length);
             const geom::Matrix trm = geom::Matrix::multiply(geom::Matrix::multiply(size_matrix, text_matrix_), state_.ctm);
-            const geom::Rect box = geom::Rect{0, font.descent, w0, font.ascent}.transform(trm);
+            const geom::Rect box = glyph_cell(font, w0).transform(trm);
             const geom::Point origin = trm.transform_point(0, 0);
             Glyph g;
             g.code = code.code;

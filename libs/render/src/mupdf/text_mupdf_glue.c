@@ -15,6 +15,9 @@ typedef struct {
     fz_device super;
     const zt_text_sink *sink;
     fz_cookie *cookie;
+    /* The text last passed on, held so that its address is not reused: text that is
+       filled or stroked and then also clips (render modes 4 to 6) comes once. */
+    fz_text *last;
 } text_device;
 
 /* A glyph's advance, 0 when the font cannot give it. The MuPDF error guard
@@ -30,7 +33,10 @@ static float advance_of(fz_context *ctx, fz_font *font, int gid, int wmode) {
 static void pass_text(fz_context *ctx, text_device *d, const fz_text *text, fz_matrix ctm) {
     const fz_text_span *span;
     int ucs[64];
-    (void)ctx;
+    if (text != d->last) {
+        fz_drop_text(ctx, d->last);
+        d->last = fz_keep_text(ctx, text);
+    }
     if (d->sink->cancelled && d->sink->cancelled(d->sink->user)) {
         d->cookie->abort = 1;
         return;
@@ -90,6 +96,26 @@ static void t_stroke_text(fz_context *ctx, fz_device *dev, const fz_text *text, 
 
 static void t_ignore_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm) {
     pass_text(ctx, (text_device *)dev, text, ctm);
+}
+
+/* Text that clips is read too: a pattern fill draws through the text as a clip,
+   and render mode 7 shows the text only as a clip. */
+static void t_clip_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_rect scissor) {
+    text_device *d = (text_device *)dev;
+    (void)scissor;
+    if (text != d->last) pass_text(ctx, d, text, ctm);
+}
+
+static void t_clip_stroke_text(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *st,
+                               fz_matrix ctm, fz_rect scissor) {
+    (void)st;
+    t_clip_text(ctx, dev, text, ctm, scissor);
+}
+
+static void t_drop_device(fz_context *ctx, fz_device *dev) {
+    text_device *d = (text_device *)dev;
+    fz_drop_text(ctx, d->last);
+    d->last = NULL;
 }
 
 int zt_mu_glyph_outline_box(fz_context *ctx, fz_font *font, int gid, fz_rect *box) {
@@ -208,6 +234,9 @@ int zt_mu_run_text(fz_context *ctx, fz_document *doc, int number, int hide_comme
         dev->super.fill_text = t_fill_text;
         dev->super.stroke_text = t_stroke_text;
         dev->super.ignore_text = t_ignore_text;
+        dev->super.clip_text = t_clip_text;
+        dev->super.clip_stroke_text = t_clip_stroke_text;
+        dev->super.drop_device = t_drop_device;
         dev->sink = sink;
         dev->cookie = &cookie;
         if (!ppage) {

@@ -57,6 +57,9 @@ public:
     std::string name;  // UTF-8
     CodeSpace code_space;
     std::unordered_map<std::uint32_t, double> cid_widths;
+    // Standard fonts without Widths: codes a Differences array renames -> the width of the
+    // glyph named (text space for a font size of 1).
+    std::unordered_map<std::uint32_t, double> named_widths;
     std::unordered_map<char32_t, std::uint32_t> reverse;  // character -> lowest code that draws it
     // The letters of a ligature glyph ("ffi") -> the lowest code that draws it.
     std::map<std::u32string, std::uint32_t> ligatures;

@@ -35,6 +35,8 @@ std::string escaped_char(char32_t c);
 
 // The advance width of one code of a standard font, in thousandths of the size.
 std::uint16_t standard_font_code_width(StandardFont font, std::uint8_t code);
+// The advance width of the glyph of that name, 0 when the font has no such glyph.
+std::uint16_t standard_font_glyph_width(StandardFont font, std::string_view glyph);
 double helvetica_text_width(std::string_view text, double size);
 double standard_font_text_width(StandardFont font, std::string_view text, double size);
 // Full width for East Asian wide characters, half for half-width forms, the
