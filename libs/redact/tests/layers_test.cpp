@@ -80,7 +80,7 @@ TEST(LayersUnderRedaction, ADamagedSoftMaskGroupIsRefusedByName) {
 }
 
 // A Type 3 glyph's procedure that shows text of its own leaves with the glyph: the page
-// selects a copy of the font without the procedures no kept code draws.
+// selects a copy of the font with only the procedures its kept codes draw.
 TEST(LayersUnderRedaction, AType3GlyphTakesTheTextItsProcedureShows) {
     cos::Document doc = open_pdf(pages_pdf(
         {"/Resources << /Font << /T3 4 0 R >> >> /Contents 5 0 R"},
@@ -100,7 +100,7 @@ TEST(LayersUnderRedaction, AType3GlyphTakesTheTextItsProcedureShows) {
     EXPECT_NE(content.find("/ZTRedacted1 12 Tf"), std::string::npos) << content;
     const auto font = doc.resolved_dictionary(*doc.resolved_dictionary(*resources.get("Font"))->get("ZTRedacted1"));
     ASSERT_TRUE(font);
-    EXPECT_EQ(names_of(doc, *font, "CharProcs"), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(names_of(doc, *font, "CharProcs"), std::vector<std::string>{"b"});
     EXPECT_FALSE(doc.is_object_changed(4));
 }
 
