@@ -10,8 +10,14 @@ through a soft-mask group, forms three deep, a tiling cell that draws a form, a 
 glyph whose procedure shows text, a pattern beside a damaged form (a stray ")", a cut Flate
 stream), a damaged form and a damaged tiling cell under the mark, a damaged form on another
 page sharing the resources, a form that paints with a pattern colour on a page marked
-whole, and an older revision of the page's content; a soft mask whose group is damaged is
-refused by name. The mark is added with
+whole, an older revision of the page's content, a form and a soft-mask group (set by the
+page or by a form) whose boxes miss the mark while their text lies under it, forms 12, 13
+and 20 deep sharing the page's resources beside a pattern wholly under the mark, a Type 3
+font shared with a second page or a form on it (that page drawn pixel for pixel as
+before, read by pdftoppm), and a Type 3 code that only the base encoding names. A soft
+mask whose group is damaged, forms 64 deep and an annotation whose appearance shows a
+word outside its box under the mark are refused by name, no file written. The mark is
+added with
 ztredact mark and applied with ztredact apply, which saves the whole file. Then, for
 every case:
 - no marked word is in the raw bytes of the file, in any stream found in them decoded
@@ -256,7 +262,7 @@ def shared_resource_chain(depth):
     """A pattern wholly under the mark beside `depth` forms, each drawing the next, that
     resolve their names in the page's resources; the last shows a word away from the mark."""
     names = " ".join("/Fm%d %d 0 R" % (i + 1, 7 + i) for i in range(depth))
-    forms = [stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792]",
+    forms = [stream("/Type /XObject /Subtype /Form /BBox [0 0 612 400]",
                     "/Fm%d Do" % (i + 2) if i + 1 < depth else text(100, 200, "Deepest keeper"))
              for i in range(depth)]
     return one_page("q /Pattern cs /P1 scn 100 620 200 80 re f Q\n/Fm1 Do\n" + KEEP,
