@@ -10,8 +10,14 @@ through a soft-mask group, forms three deep, a tiling cell that draws a form, a 
 glyph whose procedure shows text, a pattern beside a damaged form (a stray ")", a cut Flate
 stream), a damaged form and a damaged tiling cell under the mark, a damaged form on another
 page sharing the resources, a form that paints with a pattern colour on a page marked
-whole, and an older revision of the page's content; a soft mask whose group is damaged is
-refused by name. The mark is added with
+whole, an older revision of the page's content, a form and a soft-mask group (set by the
+page or by a form) whose boxes miss the mark while their text lies under it, forms 12, 13
+and 20 deep sharing the page's resources beside a pattern wholly under the mark, a Type 3
+font shared with a second page or a form on it (that page drawn pixel for pixel as
+before, read by pdftoppm), and a Type 3 code that only the base encoding names. A soft
+mask whose group is damaged, forms 64 deep and an annotation whose appearance shows a
+word outside its box under the mark are refused by name, no file written. The mark is
+added with
 ztredact mark and applied with ztredact apply, which saves the whole file. Then, for
 every case:
 - no marked word is in the raw bytes of the file, in any stream found in them decoded
@@ -230,6 +236,92 @@ def older_revision():
     return with_update(first, {5: stream("", text(100, 650, "REVSECRET") + KEEP + text(100, 400, "Added later"))})
 
 
+def outside_box_form():
+    """A form whose box lies away from the mark (a cropped page placed as a form) and whose
+    content shows a word outside that box, under the mark, and one inside it."""
+    return one_page("q /Fm1 Do Q\n" + KEEP, "/XObject << /Fm1 6 0 R >>", extra=[
+        stream("/Type /XObject /Subtype /Form /BBox [400 100 520 150] /Resources << /Font << /F1 4 0 R >> >>",
+               text(100, 650, "OUTBOXSECRET") + text(410, 120, "Inbox words"))])
+
+
+def outside_box_mask(inside_form=False):
+    """A soft mask whose group's box misses the mark and whose content shows a word outside
+    it, under the mark; set by the page, or inside a form whose box misses the mark too."""
+    group = stream("/Type /XObject /Subtype /Form /BBox [400 100 520 150] /Group << /S /Transparency /CS /DeviceGray >> "
+                   "/Resources << /Font << /F1 4 0 R >> >>",
+                   "1 g 400 100 120 50 re f 0 g " + text(100, 650, "MASKOUTSECRET"))
+    state = "/ExtGState << /GS1 << /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >> >>"
+    if not inside_form:
+        return one_page("q /GS1 gs 0 0 1 rg 380 80 200 100 re f Q\n" + KEEP, state, extra=[group])
+    form_body = stream("/Type /XObject /Subtype /Form /BBox [380 80 580 180] /Resources << %s >>" % state,
+                       "q /GS1 gs 0 0 1 rg 380 80 200 100 re f Q")
+    return one_page("/Fm1 Do\n" + KEEP, "/XObject << /Fm1 7 0 R >>", extra=[group, form_body])
+
+
+def shared_resource_chain(depth):
+    """A pattern wholly under the mark beside `depth` forms, each drawing the next, that
+    resolve their names in the page's resources; the last shows a word away from the mark."""
+    names = " ".join("/Fm%d %d 0 R" % (i + 1, 7 + i) for i in range(depth))
+    forms = [stream("/Type /XObject /Subtype /Form /BBox [0 0 612 400]",
+                    "/Fm%d Do" % (i + 2) if i + 1 < depth else text(100, 200, "Deepest keeper"))
+             for i in range(depth)]
+    return one_page("q /Pattern cs /P1 scn 100 620 200 80 re f Q\n/Fm1 Do\n" + KEEP,
+                    "/Pattern << /P1 6 0 R >> /XObject << %s >>" % names, extra=[tiling("CHAINSECRET")] + forms)
+
+
+def type3_font(procs, encoding):
+    return ("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << %s >> /Encoding << /Type /Encoding %s >> /FirstChar 97 /LastChar 99 "
+            "/Widths [1000 1000 1000] /Resources << /Font << /F1 4 0 R >> >> >>" % (procs, encoding))
+
+
+def shared_type3(through_form):
+    """A Type 3 font shown by the marked page, glyph a under the mark (its procedure shows
+    SHAREDT3SECRET) and b away from it, and by the second page (or a form the second page
+    draws), glyphs b and c."""
+    second = "BT /T3 24 Tf 100 500 Td (bc) Tj ET\n" + KEEP
+    bodies = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+        "/Resources << /Font << /F1 4 0 R /T3 8 0 R >> >> >>",
+        FONT,
+        stream("", "BT /T3 12 Tf 100 650 Td (a) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n" + KEEP),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R "
+        "/Resources << /Font << /F1 4 0 R >> /XObject << /Fm 12 0 R >> >> >>",
+        stream("", "/Fm Do" if through_form else second),
+        type3_font("/a 9 0 R /b 10 0 R /c 11 0 R", "/Differences [97 /a /b /c]"),
+        stream("", "1000 0 d0 BT /F1 100 Tf 0 0 Td (SHAREDT3SECRET) Tj ET"),
+        stream("", "1000 0 d0 0 0 800 800 re f"),
+        stream("", "1000 0 d0 100 100 400 900 re f"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 4 0 R /T3 8 0 R >> >>",
+               second),
+    ]
+    if not through_form:
+        bodies[5] = bodies[5].replace("/Font << /F1 4 0 R >>", "/Font << /F1 4 0 R /T3 8 0 R >>")
+    return bodies
+
+
+def base_encoding_type3():
+    """A Type 3 font whose Differences name only code 97 (a, its procedure showing BASET3SECRET,
+    under the mark); code 98, shown away from the mark, draws b through the standard encoding."""
+    bodies = one_page("BT /T3 12 Tf 100 650 Td (a) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n" + KEEP, extra=[
+        type3_font("/a 7 0 R /b 8 0 R", "/Differences [97 /a]"),
+        stream("", "1000 0 d0 BT /F1 100 Tf 0 0 Td (BASET3SECRET) Tj ET"),
+        stream("", "1000 0 d0 0 0 800 800 re f")])
+    bodies[2] = bodies[2].replace("/Font << /F1 4 0 R >>", "/Font << /F1 4 0 R /T3 6 0 R >>")
+    return bodies
+
+
+def appearance_outside_box():
+    """An annotation beside the mark whose appearance shows a word outside its box, which its
+    placement puts under the mark: no rewrite touches it, so the apply's check refuses."""
+    return one_page(KEEP, annots="/Annots [6 0 R]", extra=[
+        "<< /Type /Annot /Subtype /Square /Rect [400 100 500 150] /AP << /N 7 0 R >> >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 100 50] /Resources << /Font << /F1 4 0 R >> >>",
+               "0 0 100 50 re S " + text(-300, 550, "APOUTSECRET"))])
+
+
 LAYERED = [
     ("soft-mask group", soft_mask_group(), 1, MARK, ["MASKSECRET"]),
     ("form at depth 3", deep_forms(), 1, MARK, ["DEEPSECRET"]),
@@ -246,6 +338,16 @@ LAYERED = [
     ("whole page with a later Do", whole_page_later_do(), 1, (0, 0, 612, 792), ["CELLWORD", "FORMWORD", "PAGEWORD"]),
     ("damaged form on another page", damaged_form_on_another_page(), 1, MARK, ["INHERITSECRET"]),
     ("older revision", older_revision(), 1, MARK, ["REVSECRET"]),
+    ("form with text outside its box", outside_box_form(), 1, MARK, ["OUTBOXSECRET"]),
+    ("soft-mask group with text outside its box", outside_box_mask(), 1, MARK, ["MASKOUTSECRET"]),
+    ("soft mask set in a form away from the mark", outside_box_mask(inside_form=True), 1, MARK, ["MASKOUTSECRET"]),
+    ("forms 12 deep sharing the page's resources", shared_resource_chain(12), 1, MARK, ["CHAINSECRET"]),
+    ("forms 13 deep sharing the page's resources", shared_resource_chain(13), 1, MARK, ["CHAINSECRET"]),
+    ("forms 20 deep sharing the page's resources", shared_resource_chain(20), 1, MARK, ["CHAINSECRET"]),
+    # The other page draws the shared font as before, pixel for pixel.
+    ("type 3 font shared by two pages", shared_type3(False), 1, MARK, ["SHAREDT3SECRET"], [2]),
+    ("type 3 font shared with a form of another page", shared_type3(True), 1, MARK, ["SHAREDT3SECRET"], [2]),
+    ("type 3 code named by the base encoding", base_encoding_type3(), 1, MARK, ["BASET3SECRET"]),
 ]
 
 
@@ -293,7 +395,14 @@ def outside_marks(word, mark, height=792):
     return x1 <= mx0 or x0 >= mx1 or height - y0 <= my0 or height - y1 >= my1
 
 
-def check_case(work, name, bodies, page, mark, secrets):
+def rendered(pdf, page, root):
+    """The page drawn by pdftoppm, as the bytes of its PPM file."""
+    run(["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-singlefile", pdf, root])
+    with open(root + ".ppm", "rb") as f:
+        return f.read()
+
+
+def check_case(work, name, bodies, page, mark, secrets, same_pages=()):
     slug = re.sub(r"\W+", "-", name)
     src = os.path.join(work, slug + ".pdf")
     with open(src, "wb") as f:
@@ -328,6 +437,11 @@ def check_case(work, name, bodies, page, mark, secrets):
         check(word not in shown, "%s: %s is in an object mutool shows" % (name, secret))
         check(secret not in read, "%s: pdftotext reads %s" % (name, secret))
 
+    for other in same_pages:
+        drawn = rendered(src, other, os.path.join(work, slug + "-before-%d" % other))
+        check(len(drawn) > 100 and drawn == rendered(out, other, os.path.join(work, slug + "-after-%d" % other)),
+              "%s: page %d is not drawn as it was" % (name, other))
+
     before = [w for w in pdftotext_words(src) if w[1] not in secrets and (w[0] != page or outside_marks(w, mark))]
     after = pdftotext_words(out)
     check(before, "%s: the case has words away from the mark" % name)
@@ -360,7 +474,7 @@ def check_refused(work, name, bodies, page, mark, message):
 
 
 def main():
-    for tool in ("qpdf", "pdftotext", "mutool"):
+    for tool in ("qpdf", "pdftotext", "pdftoppm", "mutool"):
         check(shutil.which(tool) is not None, "%s is not installed" % tool)
     work = tempfile.mkdtemp(prefix="ztredact-leftover-")
     try:
@@ -368,6 +482,11 @@ def main():
             check_case(work, *case)
         check_refused(work, "damaged soft-mask group", damaged_soft_mask(), 1, MARK,
                       "the soft mask group of graphics state /GS1 (object 6) can't be read (its content is damaged)")
+        # Forms 33 deep and more are not read: the one too deep is named.
+        check_refused(work, "forms 64 deep sharing the page's resources", shared_resource_chain(64), 1, MARK,
+                      "page 1: form /Fm33 (object 39) is nested 33 forms deep, too deep to be read")
+        check_refused(work, "appearance with text outside its box", appearance_outside_box(), 1, MARK,
+                      "were still found under the marks (page 1, object ")
     finally:
         if os.environ.get("ZT_KEEP") is None:
             shutil.rmtree(work, ignore_errors=True)

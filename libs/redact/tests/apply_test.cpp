@@ -286,5 +286,68 @@ TEST(ApplyRedactions, ASecondRunRemovesTheFirstOverlayUnderItsMark) {
     EXPECT_NE(text.find("(YY) Tj"), std::string::npos);
 }
 
+// The closing check reads each layer a rewrite could skip. Each document is what a
+// rewrite that skipped one layer leaves: the page's own content holds nothing under
+// the mark, the layer still shows "Secret" there. The check refuses, naming the page
+// and the layer's object; the apply itself then removes the word from the layer, or,
+// for an appearance no rewrite touches, refuses with the same verdict.
+TEST(ApplyRedactions, TheClosingCheckReadsEveryLayerARewriteSkips) {
+    struct Case {
+        std::string name;
+        std::string page;  // the page's entries besides Annots
+        std::vector<Body> objects;  // from object 5 on; object 4 is the mark
+        std::uint32_t layer;
+        bool rewrite_removes = true;
+    };
+    const std::string font = "/Font << /F1 20 0 R >>";
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [400 100 500 150] /Resources << " + font + " >>";
+    const std::vector<Case> cases{
+        {"a form whose box misses the mark", "/Resources << /XObject << /Fm 6 0 R >> >> /Contents 5 0 R",
+         {{"<< >>", "/Fm Do"}, {"<< " + form + " >>", kSecret}}, 6},
+        {"a soft-mask group whose box misses the mark",
+         "/Resources << /ExtGState << /GS1 << /SMask << /S /Luminosity /G 6 0 R >> >> >> >> /Contents 5 0 R",
+         {{"<< >>", "q /GS1 gs 0 0 612 792 re f Q"}, {"<< " + form + " >>", kSecret}}, 6},
+        {"a pattern cell under part of the painting", "/Resources << /Pattern << /P1 6 0 R >> >> /Contents 5 0 R",
+         {{"<< >>", "/Pattern cs /P1 scn 50 600 400 110 re f"},
+          {"<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 40] /XStep 100 /YStep 40 "
+           "/Resources << " + font + " >> >>",
+           "BT /F1 12 Tf 5 15 Td (Secret) Tj ET"}},
+         6},
+        {"an annotation appearance showing text outside its box", "/Contents 5 0 R",
+         {{"<< >>", ""},
+          {"<< /Type /Annot /Subtype /Square /Rect [400 100 500 150] /AP << /N 7 0 R >> >>"},
+          {"<< /Type /XObject /Subtype /Form /BBox [0 0 100 50] /Resources << " + font + " >> >>",
+           "BT /F1 12 Tf -300 600 Td (Secret data) Tj ET"}},
+         7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Body> objects = pages_pdf({"/MediaBox [0 0 612 792] /Annots [4 0 R" +
+                                               std::string(c.rewrite_removes ? "" : " 6 0 R") + "] " + c.page},
+                                              {{"<< /Type /Annot /Subtype /Redact /Rect [99 695 200 712] >>"}});
+        objects.insert(objects.end(), c.objects.begin(), c.objects.end());
+        while (objects.size() < 19) objects.push_back({"null"});
+        objects.push_back({kHelvetica});
+        cos::Document doc = open_pdf(objects);
+        const std::vector<RedactionMark> marks = chosen_marks(doc, std::nullopt);
+        ASSERT_EQ(marks.size(), 1u);
+        const auto verdict = verify_marks_cleared(doc, marks, {});
+        ASSERT_FALSE(verdict);
+        EXPECT_EQ(verdict.error().kind(), RedactError::Kind::Unverified);
+        const std::string where = "(page 1, object " + std::to_string(c.layer) + ")";
+        EXPECT_NE(verdict.error().message().find(where), std::string::npos) << verdict.error().message();
+
+        const auto applied = apply_redactions(doc, std::nullopt);
+        if (!c.rewrite_removes) {
+            ASSERT_FALSE(applied);
+            EXPECT_NE(applied.error().message().find(where), std::string::npos) << applied.error().message();
+            continue;
+        }
+        ASSERT_TRUE(applied) << applied.error().message();
+        EXPECT_EQ(saved(doc).find("Secret"), std::string::npos);
+        EXPECT_TRUE(verify_marks_cleared(doc, marks, {}));
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::redact

@@ -148,13 +148,25 @@ cos::Document nested_forms(int levels, int fan) {
                               std::move(objects)));
 }
 
-TEST(FormsUnderRedaction, TwelveLevelsAreRewrittenAndTheThirteenthIsRemoved) {
-    cos::Document doc = nested_forms(13, 1);
+// Forms as deep as they are read are rewritten; one deeper is refused by name, as its
+// drawing could neither be kept (it may draw under the area) nor dropped (it may draw
+// anywhere else too).
+TEST(FormsUnderRedaction, FormsAsDeepAsTheyAreReadAreRewrittenAndADeeperOneIsRefused) {
+    cos::Document doc = nested_forms(kMaxFormDepth, 1);
     RedactionSummary summary;
     ASSERT_TRUE(rewrite_marked_page(doc, 0, std::vector<Rect>{{0, 0, 100, 100}}, summary));
-    EXPECT_EQ(summary.forms_rewritten, 12u);
-    EXPECT_EQ(summary.forms_removed, 1u);
-    EXPECT_EQ(summary.paths_removed, 0u);
+    EXPECT_EQ(summary.forms_rewritten, kMaxFormDepth);
+    EXPECT_EQ(summary.forms_removed, 0u);
+    EXPECT_EQ(summary.paths_removed, 1u);
+
+    cos::Document deeper = nested_forms(kMaxFormDepth + 1, 1);
+    const auto refused = rewrite_marked_page(deeper, 0, std::vector<Rect>{{500, 500, 600, 600}}, summary);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "page 1: form /N (object " + std::to_string(4 + kMaxFormDepth) + ") is nested " +
+                  std::to_string(kMaxFormDepth + 1) +
+                  " forms deep, too deep to be read, so what it draws under the marks can't be removed; nothing was "
+                  "redacted");
 }
 
 TEST(FormsUnderRedaction, AFanOutBeyondTheRunsBudgetIsUnreadable) {
@@ -186,7 +198,7 @@ TEST(FormsUnderRedaction, AFormThatDrawsItselfIsDrawnOnce) {
         bool through_another;
         std::uint64_t rewritten, removed, glyphs;
     };
-    for (const Case& c : {Case{false, 1, 2, 6}, Case{true, 2, 2, 12}}) {
+    for (const Case& c : {Case{false, 1, 2, 6}, Case{true, 3, 4, 12}}) {
         SCOPED_TRACE(c.through_another);
         cos::Document doc = self_drawing(c.through_another);
         const std::vector<Rect> area{{0, 0, 200, 100}};
@@ -195,7 +207,8 @@ TEST(FormsUnderRedaction, AFormThatDrawsItselfIsDrawnOnce) {
         ASSERT_TRUE(page) << page.error().message();
         EXPECT_EQ(summary.forms_rewritten, c.rewritten);
         // Each drawing that would enter a form already open goes, wherever it lands;
-        // form 4 still draws form 5 far outside the area, where it shows the word.
+        // form 4 still draws a copy of form 5 far outside the area, where it shows the
+        // word but no longer draws form 4.
         EXPECT_EQ(summary.forms_removed, c.removed);
         EXPECT_EQ(summary.glyphs_removed, c.glyphs);
         EXPECT_EQ(page_content(doc, 0), normal("/ZTRedacted" + std::to_string(c.rewritten) + " Do"));

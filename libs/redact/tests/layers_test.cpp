@@ -2,6 +2,7 @@
 // procedures, forms that paint with the caller's pattern colour, and damaged forms
 // beside the marks, which keep only the resources their bytes can name.
 #include "redact_fixture.hpp"
+#include "zantorel/redact/apply.hpp"
 #include "zantorel/redact/rewrite.hpp"
 
 namespace zantorel::redact {
@@ -80,7 +81,7 @@ TEST(LayersUnderRedaction, ADamagedSoftMaskGroupIsRefusedByName) {
 }
 
 // A Type 3 glyph's procedure that shows text of its own leaves with the glyph: the page
-// selects a copy of the font without the procedures no kept code draws.
+// selects a copy of the font with only the procedures its kept codes draw.
 TEST(LayersUnderRedaction, AType3GlyphTakesTheTextItsProcedureShows) {
     cos::Document doc = open_pdf(pages_pdf(
         {"/Resources << /Font << /T3 4 0 R >> >> /Contents 5 0 R"},
@@ -100,8 +101,49 @@ TEST(LayersUnderRedaction, AType3GlyphTakesTheTextItsProcedureShows) {
     EXPECT_NE(content.find("/ZTRedacted1 12 Tf"), std::string::npos) << content;
     const auto font = doc.resolved_dictionary(*doc.resolved_dictionary(*resources.get("Font"))->get("ZTRedacted1"));
     ASSERT_TRUE(font);
-    EXPECT_EQ(names_of(doc, *font, "CharProcs"), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(names_of(doc, *font, "CharProcs"), std::vector<std::string>{"b"});
     EXPECT_FALSE(doc.is_object_changed(4));
+}
+
+// A Type 3 font shared with a second page: the marked page draws a copy, and the font
+// loses the procedure of the glyph removed unless the second page, directly or through
+// a form, still shows that glyph. The second page draws the font it drew.
+TEST(LayersUnderRedaction, ASharedType3FontKeepsARemovedProcedureOnlyWhereStillShown) {
+    struct Case {
+        std::string second;  // the second page's content; /Fm shows (a) through the font
+        std::vector<std::string> procedures;
+    };
+    for (const Case& c : {Case{"BT /T3 12 Tf 100 100 Td (b) Tj ET", {"b"}},
+                          Case{"BT /T3 12 Tf 100 100 Td (ba) Tj ET", {"a", "b"}},
+                          Case{"/Fm Do", {"a", "b"}}}) {
+        SCOPED_TRACE(c.second);
+        cos::Document doc = open_pdf(pages_pdf(
+            {"/Resources << /Font << /T3 6 0 R >> >> /Contents 5 0 R /Annots [11 0 R]",
+             "/Resources << /Font << /T3 6 0 R >> /XObject << /Fm 12 0 R >> >> /Contents 7 0 R"},
+            {{"<< >>", "BT /T3 12 Tf 100 700 Td (ab) Tj ET"},
+             {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+              "/CharProcs << /a 8 0 R /b 9 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 "
+              "/LastChar 98 /Widths [1000 1000] /Resources << /Font << /F1 10 0 R >> >> >>"},
+             {"<< >>", c.second},
+             {"<< >>", "1000 0 d0 BT /F1 100 Tf (GlyphSecret) Tj ET"},
+             {"<< >>", "1000 0 d0 0 0 1000 1000 re f"},
+             {kHelvetica},
+             {"<< /Type /Annot /Subtype /Redact /Rect [99 695 111 712] >>"},
+             {"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /T3 6 0 R >> >> >>",
+              "BT /T3 12 Tf 100 100 Td (a) Tj ET"}}));
+        const std::string second_before = contents_text(doc, 1);
+        const auto applied = apply_redactions(doc, std::nullopt);
+        ASSERT_TRUE(applied) << applied.error().message();
+        EXPECT_EQ(applied->glyphs_removed, 1u);
+        const auto own = doc.resolved_dictionary(*first_page_resources(doc).get("Font"));
+        ASSERT_TRUE(own);
+        ASSERT_FALSE(own->contains_key("T3"));
+        const auto copy = doc.resolved_dictionary(own->begin()->second);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(names_of(doc, *copy, "CharProcs"), std::vector<std::string>{"b"});
+        EXPECT_EQ(names_of(doc, object_dict(doc, 6), "CharProcs"), c.procedures);
+        EXPECT_EQ(contents_text(doc, 1), second_before);
+    }
 }
 
 // A form drawn after a path that painted with a pattern paints with that pattern too;

@@ -5,7 +5,7 @@
 // group's copy under a fresh name that only this gs sets.
 #include "run.hpp"
 
-namespace zantorel::redact::detail {
+namespace zantorel::redact {
 
 using content::Operation;
 using cos::Object;
@@ -32,6 +32,8 @@ std::optional<geom::Rect> stream_box(const cos::Document& document, const cos::D
     if (numbers.size() != 4) return std::nullopt;
     return geom::Rect::from_corners(numbers[0], numbers[1], numbers[2], numbers[3]);
 }
+
+namespace detail {
 
 void ContentRun::drop_form(const Operation& op, cos::ObjectId id) {
     if (interp_.count_only) return emit(op);
@@ -109,18 +111,29 @@ void ContentRun::form_xobject(const Operation& op, cos::ObjectId id, const cos::
     // A form that draws itself is drawn once, wherever its inner drawings would land.
     if (interp_.is_open(id)) return drop_form(op, id);
     const geom::Matrix ctm = geom::Matrix::multiply(stream_matrix(document_, form.dict), state_.ctm);
-    if (!interp_.page_area && interp_.hidden_groups.empty()) {
-        if (const auto box = stream_box(document_, form.dict);
-            box && !any_area_overlaps(interp_.areas, box->transform(ctm))) {
-            pattern_used(true, true);
-            return emit(op);
-        }
+    // Every form is read whatever its box: text it shows outside the box is clipped
+    // from view but is still text of the page, there for any reader to take.
+    if (interp_.depth >= kMaxFormDepth) {
+        interp_.refusal = "form /" + std::string(*op.name_operand(0)) + " (object " + std::to_string(id.number) +
+                          ") is nested " + std::to_string(interp_.depth + 1) +
+                          " forms deep, too deep to be read, so what it draws under the marks can't be removed";
+        interp_.failed = true;
+        return;
     }
     const FormCopy copy = copy_form(id, form, ctm);
     switch (copy.kind) {
         case FormCopy::Kind::Failed: return;
-        // A form that can't be read goes with the areas it may draw under.
-        case FormCopy::Kind::Unreadable: return drop_form(op, id);
+        // A form that can't be read goes with the areas its box may draw under; one
+        // whose box misses them stays as it is.
+        case FormCopy::Kind::Unreadable:
+            if (!interp_.page_area && interp_.hidden_groups.empty()) {
+                if (const auto box = stream_box(document_, form.dict);
+                    box && !any_area_overlaps(interp_.areas, box->transform(ctm))) {
+                    pattern_used(true, true);
+                    return emit(op);
+                }
+            }
+            return drop_form(op, id);
         case FormCopy::Kind::Unchanged:
             if (!interp_.count_only) pattern_used(copy.paints_inherited_fill, copy.paints_inherited_stroke);
             return emit(op);
@@ -150,12 +163,8 @@ void ContentRun::graphics_state(const Operation& op) {
     const cos::Stream* group = object->as_stream();
     if (!group) return emit(op);
     // The group is drawn in the user space in force when the state is set.
+    // Like a form, the group is read whatever its box.
     const geom::Matrix ctm = geom::Matrix::multiply(stream_matrix(document_, group->dict), state_.ctm);
-    if (!interp_.page_area && interp_.hidden_groups.empty()) {
-        if (const auto box = stream_box(document_, group->dict);
-            box && !any_area_overlaps(interp_.areas, box->transform(ctm)))
-            return emit(op);
-    }
     // A state set again under the same CTM draws the same mask: its copy is made once.
     for (const MaskCopy& made : mask_copies_) {
         if (made.name != *name || !(made.ctm == ctm)) continue;
@@ -204,4 +213,6 @@ void ContentRun::graphics_state(const Operation& op) {
     emit(Operation("gs", {Object::name(fresh)}));
 }
 
-}  // namespace zantorel::redact::detail
+}  // namespace detail
+
+}  // namespace zantorel::redact

@@ -179,6 +179,12 @@ std::vector<bool> ContentRun::optional_content_filter(std::span<const Operation>
     return keep;
 }
 
+void ContentRun::count_hits(std::uint64_t count) {
+    result_.hits += count;
+    if (interp_.first_hit || count == 0) return;
+    interp_.first_hit = interp_.open_streams.empty() ? cos::ObjectId{} : interp_.open_streams.back();
+}
+
 void ContentRun::emit(Operation op) { outputs_[piece_].push_back(std::move(op)); }
 
 void ContentRun::emit_held() {
@@ -279,9 +285,11 @@ void ContentRun::path_construction(const Operation& op) {
 
 void ContentRun::painting(const Operation& op) {
     const std::vector<geom::Rect>& areas = interp_.areas;
-    const bool untouched =
-        interp_.count_only || op.is("n") || !held_box_ || !any_area_overlaps(areas, *held_box_);
+    const bool under = !op.is("n") && held_box_ && any_area_overlaps(areas, *held_box_);
     std::vector<Operation> colours;
+    // Counting reads the cells of the patterns the painting fills under the areas too.
+    if (interp_.count_only && under) repaint_patterns(op, colours);
+    const bool untouched = interp_.count_only || !under;
     if (untouched) {
         pattern_used(painting_uses(op, false), painting_uses(op, true));
         emit_held();
@@ -320,7 +328,7 @@ void ContentRun::inline_image(const Operation& op) {
     const geom::Rect rect = geom::Rect{0, 0, 1, 1}.transform(state_.ctm);
     if (!any_area_overlaps(interp_.areas, rect)) return emit(op);
     if (interp_.count_only) {
-        ++result_.hits;
+        count_hits(1);
         return emit(op);
     }
     ++interp_.summary->images_removed;

@@ -88,10 +88,6 @@ struct MaskCopy {
 // Whether the painting operator fills (or strokes) its path.
 bool painting_uses(const content::Operation& paint, bool stroke);
 
-// A stream's /Matrix (six numbers, else identity) and /BBox (four numbers, normalised).
-geom::Matrix stream_matrix(const cos::Document& document, const cos::Dictionary& dict);
-std::optional<geom::Rect> stream_box(const cos::Document& document, const cos::Dictionary& dict);
-
 // A marked-content sequence open in the output.
 struct OpenSection {
     std::size_t piece = 0;
@@ -110,6 +106,8 @@ private:
     // run.cpp
     std::vector<bool> optional_content_filter(std::span<const content::Operation> operations);
     void process(const content::Operation& op);
+    // Count-only mode: glyphs or images that would still be removed.
+    void count_hits(std::uint64_t count);
     void emit(content::Operation op);
     void emit_held();
     void mark_changed() { changed_[piece_] = true; }

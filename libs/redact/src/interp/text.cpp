@@ -252,7 +252,7 @@ void ContentRun::show_text(const Operation& op) {
     if (shown.empty() || !output.empty()) shown.emplace_back("TJ", std::vector<Object>{Object::array(std::move(output))});
     if (removed_count == 0) return emit(op);
     if (interp_.count_only) {
-        result_.hits += removed_count;
+        count_hits(removed_count);
         return emit(op);
     }
     interp_.summary->glyphs_removed += removed_count;

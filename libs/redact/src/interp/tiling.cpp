@@ -77,7 +77,6 @@ void add_tile_areas(std::vector<geom::Rect>& out, const geom::Rect& covered, con
 
 void ContentRun::pattern_colour(const Operation& op) {
     emit(op);
-    if (interp_.count_only) return;
     const bool stroke = std::isupper(static_cast<unsigned char>(op.op.front())) != 0;
     std::optional<std::size_t>& slot = stroke ? state_.stroke_pattern : state_.fill_pattern;
     slot.reset();
@@ -157,6 +156,7 @@ PatternRewrite ContentRun::rewrite_pattern(const PatternColour& colour, const ge
     interp_.areas = std::move(set_aside_areas);
     if (interp_.failed || nested.unreadable) return {Kind::Refused, {}};
 
+    result_.hits += nested.hits;
     result_.vertical_text = result_.vertical_text || nested.vertical_text;
     result_.released_objects.insert(result_.released_objects.end(), nested.released_objects.begin(),
                                     nested.released_objects.end());

@@ -1,14 +1,16 @@
 // Type 3 fonts under redaction. A glyph of such a font is drawn by a content stream of
 // its own, which may show text of its own: removing the glyph from the page leaves
 // that procedure, and what it shows, in the font. A content that lost glyphs of a
-// Type 3 font gets a copy of the font without the procedures that no code it still
-// shows draws, under a fresh name that its Tf operations use; the font itself is
-// never changed in place, as other contents may still show those glyphs.
+// Type 3 font gets a copy of the font with only the procedures of the codes it still
+// shows, under a fresh name that its Tf operations use; the font itself is never
+// changed here, as other contents may still show those glyphs.
 #include <unordered_set>
 
 #include "run.hpp"
+#include "zantorel/fonts/encoding.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
-namespace zantorel::redact::detail {
+namespace zantorel::redact {
 
 namespace {
 
@@ -38,25 +40,42 @@ std::unordered_map<std::uint32_t, std::string> differences_names(const cos::Docu
     return out;
 }
 
-// The glyph names of the removed codes that no kept code draws too. Empty when a kept
-// code has no name in the Differences: which procedure it draws is not known.
-std::unordered_set<std::string> unshown_glyphs(const std::unordered_map<std::uint32_t, std::string>& names,
-                                               const std::unordered_set<std::uint32_t>& kept,
-                                               const std::unordered_set<std::uint32_t>& removed) {
-    std::unordered_set<std::string> shown;
-    for (const std::uint32_t code : kept) {
-        const auto found = names.find(code);
-        if (found == names.end()) return {};
-        shown.insert(found->second);
-    }
-    std::unordered_set<std::string> out;
-    for (const std::uint32_t code : removed)
-        if (const auto found = names.find(code); found != names.end() && !shown.contains(found->second))
-            out.insert(found->second);
-    return out;
+// The base table of the font's encoding: its Encoding's BaseEncoding, or the name it
+// is; the standard table when it names none. Null for a name with no table known.
+const fonts::EncodingTable* base_table(const cos::Document& document, const Dictionary& font) {
+    const Object* value = font.get("Encoding");
+    const cos::ObjectRef resolved = value ? document.resolve(*value) : cos::ObjectRef();
+    std::optional<std::string_view> name = value ? resolved->as_name() : std::nullopt;
+    if (const Dictionary* encoding = value ? resolved->as_dictionary() : nullptr) name = encoding->get_name("BaseEncoding");
+    if (!name) return &fonts::standard_encoding_table();
+    return fonts::base_encoding_table(*name);
 }
 
 }  // namespace
+
+std::optional<std::unordered_set<std::string>> type3_glyphs_of_codes(const cos::Document& document,
+                                                                    const Dictionary& font, const Dictionary& procs,
+                                                                    const std::unordered_set<std::uint32_t>& codes) {
+    const std::unordered_map<std::uint32_t, std::string> names = differences_names(document, font);
+    const fonts::EncodingTable* table = nullptr;
+    bool table_read = false;
+    std::unordered_set<std::string> out;
+    for (const std::uint32_t code : codes) {
+        if (const auto found = names.find(code); found != names.end()) {
+            out.insert(found->second);
+            continue;
+        }
+        if (!table_read) table = base_table(document, font), table_read = true;
+        if (!table) return std::nullopt;
+        const char32_t c = code < table->size() ? (*table)[code] : 0;
+        if (c == 0) continue;
+        for (const auto& [glyph, value] : procs)
+            if (fonts::glyph_name_to_unicode(glyph) == std::u32string(1, c)) out.insert(glyph);
+    }
+    return out;
+}
+
+namespace detail {
 
 void ContentRun::strip_type3_procedures() {
     if (interp_.count_only) return;
@@ -64,15 +83,26 @@ void ContentRun::strip_type3_procedures() {
         const Object* entry = fonts_.get(name);
         const auto font = entry ? document_.resolved_dictionary(*entry) : std::nullopt;
         const Object* procs_value = font ? font->get("CharProcs") : nullptr;
-        auto procs = procs_value ? document_.resolved_dictionary(*procs_value) : std::nullopt;
-        if (!procs) continue;
+        const auto font_procs = procs_value ? document_.resolved_dictionary(*procs_value) : std::nullopt;
+        if (!font_procs) continue;
+        auto procs = font_procs;
         const auto kept = type3_kept_.find(name);
-        const std::unordered_set<std::string> gone =
-            unshown_glyphs(differences_names(document_, *font),
-                           kept == type3_kept_.end() ? std::unordered_set<std::uint32_t>() : kept->second, removed);
+        const auto shown = type3_glyphs_of_codes(
+            document_, *font, *procs, kept == type3_kept_.end() ? std::unordered_set<std::uint32_t>() : kept->second);
+        if (!shown) continue;
+        std::vector<std::string> gone;
+        for (const auto& [glyph, value] : *procs)
+            if (!shown->contains(glyph)) gone.push_back(glyph);
         bool stripped = false;
         for (const std::string& glyph : gone) stripped = procs->remove(glyph).has_value() || stripped;
         if (!stripped) continue;
+        if (const auto font_id = entry->as_reference())
+            if (const auto drawn = type3_glyphs_of_codes(document_, *font, *font_procs, removed)) {
+                Type3Removal removal{*font_id, {}};
+                for (const std::string& glyph : *drawn)
+                    if (!shown->contains(glyph)) removal.glyphs.push_back(glyph);
+                if (!removal.glyphs.empty()) interp_.type3_removals.push_back(std::move(removal));
+            }
         Dictionary copy = *font;
         copy.set("CharProcs", Object::from_dictionary(std::move(*procs)));
         const auto id = document_.add_dictionary(std::move(copy));
@@ -92,4 +122,6 @@ void ContentRun::strip_type3_procedures() {
     }
 }
 
-}  // namespace zantorel::redact::detail
+}  // namespace detail
+
+}  // namespace zantorel::redact

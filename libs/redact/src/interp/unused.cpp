@@ -54,9 +54,17 @@ namespace {
 
 constexpr std::size_t kFont = 0, kXObject = 1, kPattern = 2, kShading = 3, kExtGState = 4, kProperties = 5;
 
+// The names found used so far, and those whose own content is still to be read. A
+// worklist rather than recursion: forms nested at any depth are read to the end, each
+// name once.
 struct UsedNames {
     ResourceNames names;
     std::unordered_set<cos::ObjectId> visited;
+    std::vector<std::pair<std::size_t, std::string>> pending;
+
+    void note(std::size_t kind, std::string_view name) {
+        if (names[kind].emplace(name).second) pending.emplace_back(kind, std::string(name));
+    }
 };
 
 struct ResourceLookup {
@@ -64,73 +72,60 @@ struct ResourceLookup {
     std::array<Dictionary, kNamedResourceKinds.size()> dicts;
 };
 
-bool collect_name(const ResourceLookup& lookup, std::size_t kind, std::string_view name, std::uint64_t depth,
-                  UsedNames& used);
-
 // A content that can't be read whole still draws, for a reader that reads past the
 // damage, with any name its bytes hold: each resource whose name appears in them
 // counts as used (its bytes decoded as far as they go, and as they stand). Names
 // nowhere in its bytes it can't give, so one damaged content doesn't keep every other
 // resource of the page.
-bool collect_damaged(const ResourceLookup& lookup, const cos::Stream& stream, std::uint64_t depth, UsedNames& used) {
+void note_damaged(const ResourceLookup& lookup, const cos::Stream& stream, UsedNames& used) {
     std::unordered_set<std::string> names = name_tokens(stream.raw_data());
     if (const auto decoded = stream.decoded_data_limited(lookup.document.decode_limit()))
         names.merge(name_tokens(base::ByteView(*decoded)));
     for (const std::string& name : names)
         for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k)
-            if (lookup.dicts[k].contains_key(name) && !collect_name(lookup, k, name, depth + 1, used)) return false;
-    return true;
+            if (lookup.dicts[k].contains_key(name)) used.note(k, name);
 }
 
-// Reads a content that resolves its names in the same dictionary; false when it is
-// nested too deeply to be read.
-bool collect_nested(const ResourceLookup& lookup, cos::ObjectId id, const cos::Stream& stream, std::uint64_t depth,
-                    UsedNames& used) {
-    if (!used.visited.insert(id).second) return true;
-    if (depth >= kMaxFormDepth) return false;
+// Notes the names of a content that resolves its names in the same dictionary.
+void note_nested(const ResourceLookup& lookup, cos::ObjectId id, const cos::Stream& stream, UsedNames& used) {
+    if (!used.visited.insert(id).second) return;
     auto data = stream.decoded_data_strict_limited(lookup.document.decode_limit());
-    if (!data) return collect_damaged(lookup, stream, depth, used);
+    if (!data) return note_damaged(lookup, stream, used);
     const content::ParsedContent parsed = content::parse_content_from_vec(*data);
-    if (parsed.skipped != 0 || parsed.limit_message) return collect_damaged(lookup, stream, depth, used);
+    if (parsed.skipped != 0 || parsed.limit_message) return note_damaged(lookup, stream, used);
     for (const Operation& op : parsed.operations)
-        if (const auto named = named_resource(op); named && !collect_name(lookup, named->first, named->second, depth + 1, used))
-            return false;
-    return true;
+        if (const auto named = named_resource(op)) used.note(named->first, named->second);
 }
 
 // The glyph procedures of a Type 3 font without resources of its own.
-bool collect_type3(const ResourceLookup& lookup, const Object& entry, std::uint64_t depth, UsedNames& used) {
+void note_type3(const ResourceLookup& lookup, const Object& entry, UsedNames& used) {
     const auto font = lookup.document.resolved_dictionary(entry);
-    if (!font || font->get_name("Subtype") != "Type3" || font->contains_key("Resources")) return true;
+    if (!font || font->get_name("Subtype") != "Type3" || font->contains_key("Resources")) return;
     const Object* procs_value = font->get("CharProcs");
     const auto procs = procs_value ? lookup.document.resolved_dictionary(*procs_value) : std::nullopt;
-    if (!procs) return true;
+    if (!procs) return;
     for (const auto& [glyph, value] : *procs) {
         const auto id = value.as_reference();
         if (!id) continue;
         const cos::ObjectRef object = lookup.document.get_object(id->number);
-        if (const cos::Stream* stream = object->as_stream(); stream && !collect_nested(lookup, *id, *stream, depth, used))
-            return false;
+        if (const cos::Stream* stream = object->as_stream()) note_nested(lookup, *id, *stream, used);
     }
-    return true;
 }
 
-// Notes the name as used, and what a form, tiling pattern or Type 3 font of that name
-// without resources of its own names in turn.
-bool collect_name(const ResourceLookup& lookup, std::size_t kind, std::string_view name, std::uint64_t depth,
-                  UsedNames& used) {
-    if (!used.names[kind].emplace(name).second) return true;
+// Notes what a form, tiling pattern or Type 3 font of a used name without resources
+// of its own names in turn.
+void note_names_within(const ResourceLookup& lookup, std::size_t kind, std::string_view name, UsedNames& used) {
     const Object* entry = lookup.dicts[kind].get(name);
-    if (!entry) return true;
-    if (kind == kFont) return collect_type3(lookup, *entry, depth, used);
-    if (kind != kXObject && kind != kPattern) return true;
+    if (!entry) return;
+    if (kind == kFont) return note_type3(lookup, *entry, used);
+    if (kind != kXObject && kind != kPattern) return;
     const auto id = entry->as_reference();
-    if (!id) return true;
+    if (!id) return;
     const cos::ObjectRef object = lookup.document.get_object(id->number);
     const cos::Stream* stream = object->as_stream();
-    if (!stream || stream->dict.contains_key("Resources")) return true;
-    if (kind == kXObject && stream->dict.get_name("Subtype") != "Form") return true;
-    return collect_nested(lookup, *id, *stream, depth, used);
+    if (!stream || stream->dict.contains_key("Resources")) return;
+    if (kind == kXObject && stream->dict.get_name("Subtype") != "Form") return;
+    note_nested(lookup, *id, *stream, used);
 }
 
 // Whether a graphics state parameter dictionary brings content of its own: a soft mask
@@ -173,8 +168,12 @@ cos::Dictionary without_unused_resources(const cos::Document& document, cos::Dic
         lookup.dicts[k] = resource_subdictionary(document, resources, kNamedResourceKinds[k]);
     UsedNames used;
     for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k)
-        for (const std::string& name : direct[k])
-            if (!collect_name(lookup, k, name, 0, used)) return resources;
+        for (const std::string& name : direct[k]) used.note(k, name);
+    while (!used.pending.empty()) {
+        auto [kind, name] = std::move(used.pending.back());
+        used.pending.pop_back();
+        note_names_within(lookup, kind, name, used);
+    }
     for (std::size_t k = 0; k < kNamedResourceKinds.size(); ++k) {
         if (!resources.contains_key(kNamedResourceKinds[k])) continue;
         Dictionary& dict = lookup.dicts[k];

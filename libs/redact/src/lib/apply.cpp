@@ -150,13 +150,15 @@ std::vector<ObjectId> with_replies(const cos::Document& document, const cos::Arr
 RedactResult<void> rewrite_pages(cos::Document& document, std::span<const RedactionMark> marks,
                                  std::span<const std::uint64_t> marked, const WidgetMap& widgets,
                                  std::vector<std::string>& fields, std::vector<ObjectId>& released,
-                                 std::vector<ObjectId>& removed, RedactionSummary& summary) {
+                                 std::vector<ObjectId>& removed, std::vector<Type3Removal>& type3,
+                                 RedactionSummary& summary) {
     StructureIndex structure;
     for (const std::uint64_t index : marked) {
         const std::vector<geom::Rect> areas = areas_of_page(document, marks, index);
         auto page = rewrite_marked_page(document, index, areas, summary, &structure);
         if (!page) return std::unexpected(page.error());
         released.insert(released.end(), page->released_objects.begin(), page->released_objects.end());
+        type3.insert(type3.end(), page->type3_removals.begin(), page->type3_removals.end());
         const auto ref = content::page_at(document, index);
         if (!ref) return std::unexpected(RedactError(edit::EditError::page_missing(index)));
         if (auto stored = update_dictionary(document, ref->id, change::RemovePageRemnants{}); !stored)
@@ -189,23 +191,33 @@ RedactResult<std::unordered_map<std::uint64_t, std::vector<ObjectId>>> paint_ove
     return painted;
 }
 
-RedactResult<void> verify(const cos::Document& document, std::span<const RedactionMark> marks,
-                          std::span<const std::uint64_t> marked,
-                          const std::unordered_map<std::uint64_t, std::vector<ObjectId>>& overlays) {
+}  // namespace
+
+RedactResult<void> verify_marks_cleared(const cos::Document& document, std::span<const RedactionMark> marks,
+                                        const std::unordered_map<std::uint64_t, std::vector<ObjectId>>& overlays) {
     std::uint64_t hits = 0;
-    for (const std::uint64_t index : marked) {
+    std::string where;
+    const auto note = [&](std::uint64_t index, const PageHits& found) {
+        if (found.count > 0 && where.empty())
+            where = "page " + std::to_string(index + 1) +
+                    (found.object ? ", object " + std::to_string(found.object->number) : std::string(", its content"));
+        hits += found.count;
+    };
+    for (const std::uint64_t index : marked_page_indices(marks)) {
+        const std::vector<geom::Rect> areas = areas_of_page(document, marks, index);
         const auto found = overlays.find(index);
         const std::span<const ObjectId> own =
             found == overlays.end() ? std::span<const ObjectId>() : std::span<const ObjectId>(found->second);
-        auto counted = count_page_hits_without(document, index, areas_of_page(document, marks, index), own);
-        if (!counted) return std::unexpected(counted.error());
-        hits += *counted;
+        auto shown = find_page_hits_without(document, index, areas, own);
+        if (!shown) return std::unexpected(shown.error());
+        note(index, *shown);
+        auto appearances = find_appearance_hits(document, index, areas);
+        if (!appearances) return std::unexpected(appearances.error());
+        note(index, *appearances);
     }
-    if (hits > 0) return std::unexpected(RedactError::unverified(hits));
+    if (hits > 0) return std::unexpected(RedactError::unverified(hits, where));
     return {};
 }
-
-}  // namespace
 
 std::optional<std::string> overlay_text_refusal(std::span<const RedactionMark> marks) {
     for (const RedactionMark& mark : marks) {
@@ -397,7 +409,8 @@ RedactResult<RedactionSummary> apply_redactions(cos::Document& document,
     std::vector<std::string> fields;
     std::vector<ObjectId> released;
     std::vector<ObjectId> removed;
-    if (auto rewritten = rewrite_pages(document, marks, marked, widgets, fields, released, removed, summary);
+    std::vector<Type3Removal> type3;
+    if (auto rewritten = rewrite_pages(document, marks, marked, widgets, fields, released, removed, type3, summary);
         !rewritten)
         return std::unexpected(rewritten.error());
     if (auto deleted = delete_collected_fields(document, fields, summary); !deleted)
@@ -412,7 +425,9 @@ RedactResult<RedactionSummary> apply_redactions(cos::Document& document,
     if (!overlays) return std::unexpected(overlays.error());
     if (auto pruned = prune_inherited_xobject_names(document, released); !pruned)
         return std::unexpected(pruned.error());
-    if (auto verified = verify(document, marks, marked, *overlays); !verified)
+    if (auto stripped = strip_undrawn_type3_procedures(document, type3); !stripped)
+        return std::unexpected(stripped.error());
+    if (auto verified = verify_marks_cleared(document, marks, *overlays); !verified)
         return std::unexpected(verified.error());
     document.require_full_rewrite();
     return summary;

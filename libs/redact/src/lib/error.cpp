@@ -17,8 +17,8 @@ std::string RedactError::message() const {
         case Kind::UnreadableContent:
             return "page " + n + " has content that can't be read, so it can't be redacted safely";
         case Kind::Unverified:
-            return "redaction could not be verified: " + n +
-                   " item(s) were still found under the marks, so nothing was changed";
+            return "redaction could not be verified: " + n + " item(s) were still found under the marks" +
+                   (where_.empty() ? std::string() : " (" + where_ + ")") + ", so nothing was changed";
         case Kind::Message:
             return std::get<std::string>(value_);
         case Kind::VerticalText:

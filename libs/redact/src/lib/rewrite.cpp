@@ -6,6 +6,7 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/redact/interp.hpp"
+#include "zantorel/redact/marks.hpp"
 #include "zantorel/redact/objects.hpp"
 #include "zantorel/redact/pages.hpp"
 #include "zantorel/redact/tags.hpp"
@@ -67,6 +68,7 @@ RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std
     MarkedPageRewrite out;
     out.released_objects = rewrite.released_objects;
     out.hidden_sections = interpreter.hidden_sections;
+    out.type3_removals = std::move(interpreter.type3_removals);
     cos::Array items;
     std::vector<base::ByteVec> after = before;
     bool any_piece = false;
@@ -112,9 +114,28 @@ RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std
 
 namespace {
 
+// The count-only reading of one content (a page's shown pieces, or an appearance
+// stream) under the areas from the CTM.
+RedactResult<PageHits> count_content_hits(const cos::Document& document, std::uint64_t index,
+                                          std::span<const geom::Rect> areas, std::span<const base::ByteVec> pieces,
+                                          const Dictionary& resources, const geom::Matrix& ctm,
+                                          std::optional<cos::ObjectId> owner) {
+    RedactionSummary scratch;
+    Interpreter interpreter(std::vector<geom::Rect>(areas.begin(), areas.end()), true, scratch);
+    if (owner) interpreter.open(*owner);
+    // Count-only runs add nothing to the document; the copy only lends the run its
+    // mutable access.
+    cos::Document reading = document;
+    const ContentRewrite counted = interpreter.rewrite(reading, pieces, resources, ctm);
+    if (counted.unreadable) return std::unexpected(unreadable(interpreter, index));
+    PageHits out{counted.hits, std::nullopt};
+    if (interpreter.first_hit && interpreter.first_hit->number != 0) out.object = interpreter.first_hit;
+    return out;
+}
+
 template <class Shown>
-RedactResult<std::uint64_t> count_hits(const cos::Document& document, std::uint64_t index,
-                                       std::span<const geom::Rect> areas, Shown shown_piece) {
+RedactResult<PageHits> count_hits(const cos::Document& document, std::uint64_t index,
+                                  std::span<const geom::Rect> areas, Shown shown_piece) {
     const auto page = content::page_at(document, index);
     if (!page) return std::unexpected(RedactError(edit::EditError::page_missing(index)));
     auto pieces = read_page_contents(document, page->dict, index);
@@ -122,32 +143,91 @@ RedactResult<std::uint64_t> count_hits(const cos::Document& document, std::uint6
     std::vector<base::ByteVec> shown;
     for (const ContentPiece& piece : *pieces)
         if (shown_piece(piece.item)) shown.push_back(piece.bytes);
-    RedactionSummary scratch;
-    Interpreter interpreter(std::vector<geom::Rect>(areas.begin(), areas.end()), true, scratch);
-    // Count-only runs add nothing to the document; the copy only lends the run its
-    // mutable access.
-    cos::Document reading = document;
-    const ContentRewrite counted =
-        interpreter.rewrite(reading, shown, page_resources(document, page->dict), geom::Matrix::identity());
-    if (counted.unreadable) return std::unexpected(unreadable(interpreter, index));
-    return counted.hits;
+    return count_content_hits(document, index, areas, shown, page_resources(document, page->dict),
+                              geom::Matrix::identity(), std::nullopt);
+}
+
+// Where an annotation's normal appearance lands on the page: its Matrix, then its box
+// so placed fitted to the annotation's Rect.
+std::optional<geom::Matrix> appearance_matrix(const cos::Document& document, const Dictionary& annotation,
+                                              const cos::Stream& appearance) {
+    const auto rect = annotation_rect(document, annotation);
+    const auto box = stream_box(document, appearance.dict);
+    if (!rect || !box) return std::nullopt;
+    const geom::Matrix matrix = stream_matrix(document, appearance.dict);
+    const geom::Rect placed = box->transform(matrix);
+    if (!(placed.width() > 0 && placed.height() > 0)) return std::nullopt;
+    const geom::Matrix fit = geom::Matrix::multiply(
+        geom::Matrix::translate(-placed.x0, -placed.y0),
+        geom::Matrix::multiply(geom::Matrix::scale(rect->width() / placed.width(), rect->height() / placed.height()),
+                               geom::Matrix::translate(rect->x0, rect->y0)));
+    return geom::Matrix::multiply(matrix, fit);
+}
+
+// The normal appearance stream of an annotation: the stream, or the one its state picks.
+std::optional<cos::ObjectId> normal_appearance(const cos::Document& document, const Dictionary& annotation) {
+    const Object* value = annotation.get("AP");
+    const auto appearances = value ? document.resolved_dictionary(*value) : std::nullopt;
+    const Object* normal = appearances ? appearances->get("N") : nullptr;
+    if (!normal) return std::nullopt;
+    if (const auto id = normal->as_reference(); id && document.get_object(id->number)->as_stream()) return id;
+    const auto states = document.resolved_dictionary(*normal);
+    const auto state = annotation.get_name("AS");
+    const Object* chosen = states && state ? states->get(*state) : nullptr;
+    return chosen ? chosen->as_reference() : std::nullopt;
 }
 
 }  // namespace
 
 RedactResult<std::uint64_t> count_page_hits(const cos::Document& document, std::uint64_t index,
                                             std::span<const geom::Rect> areas) {
-    return count_hits(document, index, areas,
-                      [&](const Object& item) { return is_not_redaction_overlay(document, item); });
+    auto hits = count_hits(document, index, areas,
+                           [&](const Object& item) { return is_not_redaction_overlay(document, item); });
+    if (!hits) return std::unexpected(hits.error());
+    return hits->count;
 }
 
 RedactResult<std::uint64_t> count_page_hits_without(const cos::Document& document, std::uint64_t index,
                                                     std::span<const geom::Rect> areas,
                                                     std::span<const cos::ObjectId> overlays) {
+    auto hits = find_page_hits_without(document, index, areas, overlays);
+    if (!hits) return std::unexpected(hits.error());
+    return hits->count;
+}
+
+RedactResult<PageHits> find_page_hits_without(const cos::Document& document, std::uint64_t index,
+                                              std::span<const geom::Rect> areas,
+                                              std::span<const cos::ObjectId> overlays) {
     return count_hits(document, index, areas, [&](const Object& item) {
         const auto id = item.as_reference();
         return !id || std::find(overlays.begin(), overlays.end(), *id) == overlays.end();
     });
+}
+
+RedactResult<PageHits> find_appearance_hits(const cos::Document& document, std::uint64_t index,
+                                            std::span<const geom::Rect> areas) {
+    const auto page = content::page_at(document, index);
+    if (!page) return std::unexpected(RedactError(edit::EditError::page_missing(index)));
+    PageHits out;
+    for (const Object& item : page_annotation_items(document, page->dict)) {
+        const auto annotation = document.resolved_dictionary(item);
+        const auto id = annotation ? normal_appearance(document, *annotation) : std::nullopt;
+        if (!id) continue;
+        const cos::ObjectRef object = document.get_object(id->number);
+        const cos::Stream* appearance = object->as_stream();
+        const auto ctm = appearance ? appearance_matrix(document, *annotation, *appearance) : std::nullopt;
+        if (!ctm) continue;
+        auto data = appearance->decoded_data_strict_limited(document.decode_limit());
+        if (!data) continue;
+        const Object* resources_value = appearance->dict.get("Resources");
+        const Dictionary resources =
+            resources_value ? document.resolved_dictionary(*resources_value).value_or(Dictionary()) : Dictionary();
+        auto hits = count_content_hits(document, index, areas, std::span(&*data, 1), resources, *ctm, *id);
+        if (!hits) return std::unexpected(hits.error());
+        if (hits->count > 0 && out.count == 0) out.object = hits->object;
+        out.count += hits->count;
+    }
+    return out;
 }
 
 }  // namespace zantorel::redact

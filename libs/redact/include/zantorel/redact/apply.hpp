@@ -15,6 +15,7 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/redact/error.hpp"
+#include "zantorel/redact/interp.hpp"
 #include "zantorel/redact/marks.hpp"
 
 namespace zantorel::redact {
@@ -25,6 +26,16 @@ namespace zantorel::redact {
 // rewrite.
 RedactResult<RedactionSummary> apply_redactions(cos::Document& document,
                                                 std::optional<std::span<const std::uint64_t>> pages);
+
+// The check that ends an application: every marked page read once more through every
+// layer (its content, forms at any depth whatever their box, soft-mask groups, the
+// cells of the patterns it paints under the marks, and its annotations' appearances),
+// failing with Unverified, naming the page and the object, where a glyph or image is
+// still drawn under its marks. `overlays`: the streams the application painted, by
+// page index, which are not read.
+RedactResult<void> verify_marks_cleared(
+    const cos::Document& document, std::span<const RedactionMark> marks,
+    const std::unordered_map<std::uint64_t, std::vector<cos::ObjectId>>& overlays);
 
 // The message that refuses an overlay text the standard fonts can't draw, for the
 // first chosen mark that has one; none when every text can be drawn.
@@ -52,6 +63,15 @@ ResourcesOwner inherited_resources_owner(const cos::Document& document, std::uin
 cos::CosResult<void> give_marked_pages_own_resources(cos::Document& document,
                                                      std::span<const content::PageRef> pages,
                                                      std::span<const std::uint64_t> marked);
+
+// --- Type 3 procedures of removed glyphs -------------------------------------------
+
+// After every page: takes out of each font of the removals the procedures of its
+// removed glyphs that no content of the document still draws (pages, the forms,
+// tiling cells, soft-mask groups and glyph procedures they draw, and annotation
+// appearances), so that what those procedures show is kept nowhere. A font whose uses
+// can't all be read keeps its procedures.
+RedactResult<void> strip_undrawn_type3_procedures(cos::Document& document, std::span<const Type3Removal> removals);
 
 // --- annotations, fields and the XFA form under the marks --------------------------
 

@@ -43,7 +43,12 @@ public:
     static RedactError unreadable_content(std::uint64_t page_number) {
         return RedactError(Kind::UnreadableContent, page_number);
     }
-    static RedactError unverified(std::uint64_t items) { return RedactError(Kind::Unverified, items); }
+    // `where` names the page and the object that still draws the first item.
+    static RedactError unverified(std::uint64_t items, std::string where = {}) {
+        RedactError out(Kind::Unverified, items);
+        out.where_ = std::move(where);
+        return out;
+    }
     static RedactError message_text(std::string text) { return RedactError(std::move(text)); }
     static RedactError vertical_text(std::uint64_t page_number) { return RedactError(Kind::VerticalText, page_number); }
     RedactError(edit::EditError error) : kind_(Kind::Edit), value_(std::move(error)) {}    // NOLINT: wraps
@@ -67,6 +72,7 @@ private:
     explicit RedactError(std::string text) : kind_(Kind::Message), value_(std::move(text)) {}
 
     Kind kind_;
+    std::string where_;
     std::variant<std::uint64_t, std::string, edit::EditError, forms::FormError, cos::CosError> value_;
 };
 

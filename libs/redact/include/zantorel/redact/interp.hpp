@@ -41,7 +41,7 @@
 namespace zantorel::redact {
 
 // Form XObjects are entered while fewer than this many are open.
-inline constexpr std::uint64_t kMaxFormDepth = 12;
+inline constexpr std::uint64_t kMaxFormDepth = 32;
 // The budget of one page run, nested forms included: a content that draws the same
 // form many times at many levels would otherwise be read over and over.
 inline constexpr std::uint64_t kMaxFormsPerRun = 4096;
@@ -112,6 +112,13 @@ struct ContentRewrite {
     }
 };
 
+// A Type 3 font whose copy left out the procedures of glyphs removed under the areas:
+// the font object, and the names of those procedures.
+struct Type3Removal {
+    cos::ObjectId font;
+    std::vector<std::string> glyphs;
+};
+
 // A loaded font of the content being interpreted, and whether it writes vertically.
 struct CachedFont {
     std::shared_ptr<const fonts::PdfFont> font;
@@ -154,6 +161,12 @@ public:
     // Why the run failed, when something it met can't be redacted safely: names the
     // object and what is wrong with it.
     std::optional<std::string> refusal;
+    // Count-only mode: where the first glyph or image counted is drawn, the innermost
+    // form, soft-mask group or pattern cell holding it (object number 0: the caller's
+    // own content).
+    std::optional<cos::ObjectId> first_hit;
+    // The Type 3 fonts copied without glyphs removed, in the page and its forms.
+    std::vector<Type3Removal> type3_removals;
 
     bool is_open(cos::ObjectId id) const noexcept;
     // Enters a form or pattern cell, and leaves the innermost one.
@@ -165,6 +178,10 @@ public:
     ContentRewrite rewrite(cos::Document& document, std::span<const base::ByteVec> pieces,
                            const cos::Dictionary& resources, const geom::Matrix& ctm);
 };
+
+// A stream's /Matrix (six numbers, else identity) and /BBox (four numbers, normalised).
+geom::Matrix stream_matrix(const cos::Document& document, const cos::Dictionary& dict);
+std::optional<geom::Rect> stream_box(const cos::Document& document, const cos::Dictionary& dict);
 
 bool any_area_overlaps(std::span<const geom::Rect> areas, const geom::Rect& rect);
 bool any_area_contains(std::span<const geom::Rect> areas, const geom::Rect& rect);
@@ -210,11 +227,20 @@ cos::Dictionary resources_after_rewrite(const cos::Document& document, cos::Dict
 // operations give it (`used`), or a form, tiling pattern or Type 3 font it uses that has
 // no resources of its own (its names resolve in the same dictionary) names it. When
 // such a content is damaged, every name its bytes hold counts as used (a reader that
-// reads past the damage can give no other); nested too deeply, nothing is removed.
+// reads past the damage can give no other). Forms are followed at any depth.
 // An unused graphics state that only sets numbers and modes stays: it draws nothing,
 // and readers judge from it whether the page blends.
 cos::Dictionary without_unused_resources(const cos::Document& document, cos::Dictionary resources,
                                          const ResourceNames& used);
+
+// The glyph procedures of a Type 3 font that the codes draw: a code's name in the
+// Differences, else each procedure whose name reads as the character the base encoding
+// (the standard one when the font names none) gives the code. None when a code's
+// procedure can't be told: a base encoding with no table known.
+std::optional<std::unordered_set<std::string>> type3_glyphs_of_codes(const cos::Document& document,
+                                                                    const cos::Dictionary& font,
+                                                                    const cos::Dictionary& procs,
+                                                                    const std::unordered_set<std::uint32_t>& codes);
 
 // Every name token of the bytes (#xx escapes decoded), wherever it stands: in an
 // operand, a string or a damaged stretch alike. What a damaged content could still

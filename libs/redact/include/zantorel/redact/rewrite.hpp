@@ -12,6 +12,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/geom/matrix.hpp"
 #include "zantorel/redact/error.hpp"
+#include "zantorel/redact/interp.hpp"
 #include "zantorel/redact/tags.hpp"
 
 namespace zantorel::redact {
@@ -24,6 +25,9 @@ struct MarkedPageRewrite {
     bool page_changed = false;
     // Optional-content sections and XObjects removed as hidden.
     std::uint64_t hidden_sections = 0;
+    // Type 3 fonts the page and its forms now draw through copies without the
+    // procedures of removed glyphs; for strip_undrawn_type3_procedures.
+    std::vector<Type3Removal> type3_removals;
 };
 
 // What else a rewrite removes besides what lies under the areas: text outside the
@@ -47,6 +51,14 @@ RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std
                                                     StructureIndex* structure = nullptr,
                                                     const PageRewriteOptions& options = {});
 
+// What a page still shows under a set of areas: the glyphs and inline images, and
+// the object that draws the first of them (a form, soft-mask group, pattern cell or
+// appearance stream), none when the page's own content does.
+struct PageHits {
+    std::uint64_t count = 0;
+    std::optional<cos::ObjectId> object;
+};
+
 // The glyphs and inline images that a rewrite of the page would still remove under
 // the areas, redaction overlays left out. The document is not changed.
 RedactResult<std::uint64_t> count_page_hits(const cos::Document& document, std::uint64_t index,
@@ -57,5 +69,15 @@ RedactResult<std::uint64_t> count_page_hits(const cos::Document& document, std::
 RedactResult<std::uint64_t> count_page_hits_without(const cos::Document& document, std::uint64_t index,
                                                     std::span<const geom::Rect> areas,
                                                     std::span<const cos::ObjectId> overlays);
+
+// The same with where the first is drawn.
+RedactResult<PageHits> find_page_hits_without(const cos::Document& document, std::uint64_t index,
+                                              std::span<const geom::Rect> areas,
+                                              std::span<const cos::ObjectId> overlays);
+
+// What the normal appearances of the page's annotations show under the areas, each
+// placed on the page as readers place it: the stream object holding the first.
+RedactResult<PageHits> find_appearance_hits(const cos::Document& document, std::uint64_t index,
+                                            std::span<const geom::Rect> areas);
 
 }  // namespace zantorel::redact
