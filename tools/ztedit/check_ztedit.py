@@ -24,6 +24,13 @@
   scanning programs write it), and over one drawn directly, rewritten without --cover:
   the old words are covered in the colour measured around them, so that at most 5 % of
   the picture's ink in the old box is left beside the new, shorter text.
+- `check` passes untouched pages of a dozen TeX documents, each with its longest line
+  as pdftotext reads it (grey text with a thin en dash among them), and fails the page
+  of rotating.pdf whose LaTeX logo lost its raised A.
+- Rewrites of one word of a paragraph of TeX pages with logos, superscripts and
+  footnote marks pass `rewrite --check`, which reads the rest of the page before and
+  after; pdftotext reads every word outside the paragraph's box where it was, and the
+  new words.
 """
 import json
 import os
@@ -37,6 +44,17 @@ from reportlab.pdfgen import canvas
 BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 PGFMANUAL = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
+TEXDOC = "/usr/share/doc/texlive-doc/"
+ROTATING = TEXDOC + "latex/graphics/rotating.pdf"
+UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotating.pdf", 2),
+             ("etex/base/etex_man.pdf", 1), ("latex/graphics/lscape.pdf", 1), ("latex/tools/multicol.pdf", 4),
+             ("bibtex/base/btxdoc.pdf", 1), ("generic/xypic/xyguide.pdf", 1), ("generic/pgf/pgfmanual.pdf", 32),
+             ("latex/tools/array.pdf", 1), ("latex/base/usrguide.pdf", 2), ("latex/tools/longtable.pdf", 1),
+             ("latex/amsmath/amsldoc.pdf", 3))
+# Pages and the paragraph rewritten on each (the one holding the words): the LaTeX logo
+# (rotating, usrguide), footnote marks (array, longtable).
+REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
+             ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -90,6 +108,99 @@ def rewrite_checks(ztedit, root):
             check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {new!r}: {r.stdout}{r.stderr}")
         else:
             check(r.returncode != 0 and " over " in r.stderr, f"rewrite --check of {new!r} passed: {r.stdout}{r.stderr}")
+
+
+def longest_line(pdf, page):
+    read = run("pdftotext", "-f", str(page), "-l", str(page), pdf, "-").stdout
+    return max(read.split("\n"), key=len)
+
+
+def without_logo_a(root):
+    """rotating.pdf with the raised A of page 2's "through LATEX)" no longer drawn, as a
+    rewrite that took it for a copy drawn over its line left it."""
+    qdf = os.path.join(root, "rotating_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", ROTATING, qdf], check=True)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    logo = b"(through)-319(L)]TJ/F19 6.9738 Tf 40.161 2.042 Td [(A)]TJ"
+    check(data.count(logo) == 1, "rotating.pdf draws its LaTeX logo as expected")
+    edited = os.path.join(root, "lost_a_qdf.pdf")
+    with open(edited, "wb") as f:
+        f.write(data.replace(logo, logo.replace(b"[(A)]TJ", b"[()]TJ")))
+    out = os.path.join(root, "lost_a.pdf")
+    with open(out, "wb") as f:
+        subprocess.run(["fix-qdf", edited], stdout=f, check=True)
+    return out
+
+
+def untouched_checks(ztedit, root):
+    for name, page in UNTOUCHED:
+        pdf = TEXDOC + name
+        line = longest_line(pdf, page)
+        r = run(ztedit, "check", pdf, str(page), line)
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"check of {name} p. {page} {line!r}: {r.stdout}{r.stderr}")
+    r = run(ztedit, "check", ROTATING, "2", "passes through LATEX)")
+    check(r.returncode == 0, f"check of rotating's LaTeX logo: {r.stdout}{r.stderr}")
+    r = run(ztedit, "check", without_logo_a(root), "2", "passes through LATEX)")
+    check(r.returncode != 0 and "pdftotext does not read" in r.stderr, f"check of the lost A: {r.stdout}{r.stderr}")
+
+
+def page_words(pdf, page):
+    """pdftotext's words of the page: (text, x0, y0, x1, y1) from its top left."""
+    html = run("pdftotext", "-f", str(page), "-l", str(page), "-bbox", pdf, "-").stdout
+    return [(html_text(t), float(a), float(b), float(c), float(d)) for a, b, c, d, t in
+            re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', html)]
+
+
+def html_text(text):
+    return text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"').replace("&apos;", "'").replace("&amp;", "&")
+
+
+def page_top(pdf, page):
+    """The top of the page's crop box, in points."""
+    info = run("pdfinfo", "-f", str(page), "-l", str(page), "-box", pdf).stdout
+    found = re.search(r"Page +%d CropBox: +[-\d.]+ +[-\d.]+ +[-\d.]+ +([-\d.]+)" % page, info)
+    return float(found.group(1)) if found else 792.0
+
+
+def turned_word(text):
+    """One word of the text of six letters or more and a shorter one for it, its first
+    four letters turned end to end: letters the page's subset holds, in less room than
+    the word took, so that the rows keep their breaks or close up."""
+    for word in text.split():
+        if len(word) >= 6 and word.isalpha() and word.isascii() and word[:4][::-1] != word[:4]:
+            return word, word[:4][::-1]
+    return None
+
+
+def rewrite_table_checks(ztedit, root):
+    for name, page, words in REWRITTEN:
+        pdf = TEXDOC + name
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        found = [p for p in listed if words in p["text"] and len(p["rows"]) >= 2 and p["editable"]
+                 and turned_word(p["text"])]
+        check(found, f"{name} p. {page} has a paragraph holding {words!r}")
+        if not found:
+            continue
+        paragraph = found[0]
+        old, new = turned_word(paragraph["text"])
+        print(f"{name} p. {page}: {old} -> {new} in {paragraph['text'][:60]!r}")
+        text = paragraph["text"].replace(old, new, 1)
+        out = os.path.join(root, "table.pdf")
+        r = run(ztedit, "rewrite", pdf, str(page), str(paragraph["paragraph"]), text, out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name} p. {page}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        top = page_top(pdf, page)
+        x0, y0, x1, y1 = paragraph["box"]
+        inside = lambda w: x0 <= (w[1] + w[3]) / 2 <= x1 and top - y1 <= (w[2] + w[4]) / 2 <= top - y0
+        after = page_words(out, page)
+        kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
+        lost = [w[0] for w in page_words(pdf, page)
+                if not inside(w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+        check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
 
 
 def scanned_page(path, picture, through_form):
@@ -212,6 +323,8 @@ def main():
     check(" 30    20 " in listed or "30 20" in " ".join(listed.split()), f"pdfimages -list: {listed}")
     rewrite_checks(ztedit, root)
     cover_checks(ztedit, root)
+    untouched_checks(ztedit, root)
+    rewrite_table_checks(ztedit, root)
     sys.exit(1 if failures else 0)
 
 

@@ -7,7 +7,8 @@
 // OUT only when it succeeded; --check then reads OUT back and confirms the new text
 // (and the font the note names) is there, read by pdftotext and every letter drawn by
 // pdftoppm where mutool places it; after a rewrite, also that the rest of the page's text
-// was not written over (pdftotext's word boxes and pdftoppm's pixels against FILE's).
+// was not written over (pdftotext's word boxes and pdftoppm's pixels against FILE's) and
+// that pdftotext reads each of its words as before, where it was.
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
@@ -453,23 +454,32 @@ void measure_cover(const std::string& path, const cos::Document& doc, std::uint6
         style = std::move(*completed);
 }
 
+// A box of the page's user space as pdftotext places words: from the top left of the
+// page as it is shown, turned by its /Rotate.
+zantorel::tools::PageBox shown_box(const zantorel::geom::Rect& b, const zantorel::geom::Rect& crop, int rotation) {
+    const double w = crop.x1 - crop.x0, h = crop.y1 - crop.y0;
+    const double u0 = b.x0 - crop.x0, u1 = b.x1 - crop.x0, v0 = b.y0 - crop.y0, v1 = b.y1 - crop.y0;
+    switch (((rotation % 360) + 360) % 360) {
+        case 90: return {v0, u0, v1, u1};
+        case 180: return {w - u1, v0, w - u0, v1};
+        case 270: return {h - v1, w - u1, h - v0, w - u0};
+        default: return {u0, h - v1, u1, h - v0};
+    }
+}
+
 // The boxes of the paragraph's lines, from the page's top left as pdftotext places
-// words; none on a turned page.
+// words.
 std::vector<zantorel::tools::PageBox> paragraph_line_boxes(const cos::Document& doc, std::uint64_t page,
                                                            std::uint64_t para) {
     const auto entry = zantorel::content::page_at(doc, page);
     auto runs = edit::read_text_runs(doc, page);
     auto paragraphs = edit::page_paragraphs(doc, page);
-    if (!entry || !runs || !paragraphs || para >= paragraphs->size() ||
-        zantorel::content::page_rotation(entry->dict, doc) != 0)
-        return {};
+    if (!entry || !runs || !paragraphs || para >= paragraphs->size()) return {};
     const zantorel::geom::Rect crop = zantorel::content::page_crop_box(entry->dict, doc);
+    const int rotation = zantorel::content::page_rotation(entry->dict, doc);
     std::vector<zantorel::tools::PageBox> out;
     for (std::size_t index : (*paragraphs)[para].runs)
-        if (index < runs->size()) {
-            const zantorel::geom::Rect& b = (*runs)[index].bbox;
-            out.push_back({b.x0 - crop.x0, crop.y1 - b.y1, b.x1 - crop.x0, crop.y1 - b.y0});
-        }
+        if (index < runs->size()) out.push_back(shown_box((*runs)[index].bbox, crop, rotation));
     return out;
 }
 
@@ -510,6 +520,8 @@ int run_rewrite(const std::vector<std::string>& args) {
     if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text))
         return fail("check: " + *problem);
     if (auto problem = zantorel::tools::overprint_problem(args[1], args[5], *page + 1, lines))
+        return fail("check: " + *problem);
+    if (auto problem = zantorel::tools::outside_change_problem(args[1], args[5], *page + 1, lines, text))
         return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;

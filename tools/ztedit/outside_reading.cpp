@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/fonts/unicode_map.hpp"
 
@@ -71,7 +72,17 @@ std::u32string letters_of(std::u32string_view text) {
 struct PlacedLetter {
     char32_t c = 0;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int grey = 0;  // the brightness of its colour, 0 black to 255 white
 };
+
+// The brightness of mutool's colour "#rrggbb"; black when it gives none.
+int colour_brightness(const std::string& colour) {
+    if (colour.size() != 7 || colour[0] != '#') return 0;
+    const unsigned long rgb = std::strtoul(colour.c_str() + 1, nullptr, 16);
+    const double r = static_cast<double>((rgb >> 16) & 0xFF), g = static_cast<double>((rgb >> 8) & 0xFF),
+                 b = static_cast<double>(rgb & 0xFF);
+    return static_cast<int>(std::lround(0.299 * r + 0.587 * g + 0.114 * b));
+}
 
 std::string xml_unescaped(std::string_view xml) {
     std::string out;
@@ -120,6 +131,7 @@ std::vector<PlacedLetter> mutool_letters(std::string_view xml) {
         box.x1 = std::max({q[0], q[2], q[4], q[6]});
         box.y0 = std::min({q[1], q[3], q[5], q[7]});
         box.y1 = std::max({q[1], q[3], q[5], q[7]});
+        box.grey = colour_brightness(attribute_text(tag, "color"));
         for (char32_t c : letters_of(base::decode_utf8(attribute_text(tag, "c")))) {
             if (c == 0xFFFD) continue;
             box.c = c;
@@ -171,8 +183,9 @@ std::optional<Grey> grey_image(const std::string& pgm, double dpi) {
 
 // Whether something is drawn in the letter's box: the middle of its width (so that
 // the neighbours' ink, which kerning may bring into it, is not counted), its whole
-// height, holds pixels well apart in brightness. A letter without a glyph leaves its
-// box one colour.
+// height, holds pixels apart in brightness by a quarter of what lies between the
+// letter's colour and the page around it (a thin dash in grey covers its pixels only in
+// part). A letter without a glyph leaves its box one colour.
 bool drawn(const Grey& g, const PlacedLetter& letter) {
     const double k = g.dpi / 72;
     const double w = letter.x1 - letter.x0;
@@ -186,7 +199,8 @@ bool drawn(const Grey& g, const PlacedLetter& letter) {
             darkest = std::min(darkest, g.at(x, y));
             brightest = std::max(brightest, g.at(x, y));
         }
-    return brightest - darkest >= 64;
+    const int contrast = std::max(std::abs(brightest - letter.grey), std::abs(darkest - letter.grey));
+    return brightest - darkest >= std::max(16, contrast / 4);
 }
 
 std::string shown_letter(char32_t c) {
@@ -368,17 +382,40 @@ std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& af
     return std::nullopt;
 }
 
+// Why the text's words are not drawn where pdftotext reads them in a row: the first of
+// them with its box one colour; none when they all are drawn, empty when pdftotext does
+// not read them in a row.
+std::optional<std::string> undrawn_word(const std::vector<BoxedWord>& words, std::string_view text, const Grey& image) {
+    std::vector<std::u32string> wanted;
+    for (std::string_view word : base::split_at_any(text, " \t\r\n"))
+        if (!word.empty()) wanted.push_back(letters_of(base::decode_utf8(word)));
+    if (wanted.empty()) return std::nullopt;
+    for (std::size_t at = 0; at + wanted.size() <= words.size(); ++at) {
+        bool in_row = true;
+        for (std::size_t i = 0; i < wanted.size() && in_row; ++i)
+            in_row = letters_of(base::decode_utf8(words[at + i].text)) == wanted[i];
+        if (!in_row) continue;
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            const BoxedWord& w = words[at + i];
+            if (!drawn(image, PlacedLetter{0, w.x0, w.y0, w.x1, w.y1, 0}))
+                return "pdftoppm draws no " + quoted(w.text);
+        }
+        return std::nullopt;
+    }
+    return std::optional<std::string>();
+}
+
 }  // namespace
 
 std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text) {
     const std::u32string wanted = letters_of(base::decode_utf8(text));
     if (wanted.empty()) return std::nullopt;
     const std::string number = std::to_string(page);
-    // In its layout order, or in the order the page draws its text: the layout puts
-    // words of a font with other line metrics (a fallback face's) on lines of their own,
-    // and the drawing order is the visual one for right-to-left words.
+    // In its reading order, its layout order, or in the order the page draws its text:
+    // the layout puts words of a font with other line metrics (a fallback face's) on
+    // lines of their own, and the drawing order is the visual one for right-to-left words.
     bool read_somehow = false;
-    for (const char* order : {"-layout", "-raw"}) {
+    for (const char* order : {"-layout", "-raw", "-nopgbrk"}) {
         const std::optional<std::string> read = tool_output({"pdftotext", order, "-f", number, "-l", number, pdf, "-"});
         if (!read) return "pdftotext could not read the page";
         read_somehow = read_somehow || letters_of(base::decode_utf8(*read)).find(wanted) != std::u32string::npos;
@@ -398,7 +435,74 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
         const std::u32string drawn_order(wanted.rbegin(), wanted.rend());
         if (std::optional<std::string> reversed = undrawn_letter(placed, drawn_order, *image); !reversed) return reversed;
     }
+    if (problem && problem->starts_with("mutool")) {
+        // mutool reads the lines of a text in another order (a line of one column
+        // beside one of the next): its words as pdftotext places them, each drawn.
+        const std::optional<std::string> html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", pdf, "-"});
+        const std::optional<std::string> word = html ? undrawn_word(boxed_words(*html), text, *image) : problem;
+        if (!word || !word->empty()) return word;
+    }
     return problem;
+}
+
+namespace {
+
+bool centred_in(const BoxedWord& w, std::span<const PageBox> boxes) {
+    const double cx = (w.x0 + w.x1) / 2, cy = (w.y0 + w.y1) / 2;
+    return std::ranges::any_of(boxes, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; });
+}
+
+// Whether `part` is read at its place within `whole`, pdftotext having joined it to a
+// word beside it: on the same line, from the same left end or to the same right end.
+bool read_within(const BoxedWord& part, const BoxedWord& whole) {
+    constexpr double kSame = 0.1;
+    const auto same = [](double a, double b) { return std::fabs(a - b) <= kSame; };
+    if (!same(part.y0, whole.y0) || !same(part.y1, whole.y1) || part.text.size() > whole.text.size()) return false;
+    return (same(part.x0, whole.x0) && whole.text.starts_with(part.text)) ||
+           (same(part.x1, whole.x1) && whole.text.ends_with(part.text));
+}
+
+bool kept_at_place(const BoxedWord& was, const BoxedWord& is) {
+    constexpr double kSame = 0.1;
+    return was.text == is.text && std::fabs(was.x0 - is.x0) <= kSame && std::fabs(was.y0 - is.y0) <= kSame &&
+           std::fabs(was.x1 - is.x1) <= kSame && std::fabs(was.y1 - is.y1) <= kSame;
+}
+
+std::string placed(const BoxedWord& w) {
+    char at[64];
+    std::snprintf(at, sizeof at, " at %.1f, %.1f", w.x0, w.y0);
+    return quoted(w.text) + at;
+}
+
+}  // namespace
+
+std::optional<std::string> outside_change_problem(const std::string& before, const std::string& after,
+                                                  std::uint64_t page, std::span<const PageBox> edited,
+                                                  std::string_view text) {
+    const std::string number = std::to_string(page);
+    const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
+    const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
+    if (!old_html || !new_html) return "pdftotext could not read the page";
+    const std::vector<BoxedWord> was = boxed_words(*old_html), is = boxed_words(*new_html);
+    const auto accounted = [](const BoxedWord& a, const BoxedWord& b) {
+        return kept_at_place(a, b) || read_within(a, b) || read_within(b, a);
+    };
+    for (const BoxedWord& w : was) {
+        if (centred_in(w, edited)) continue;
+        if (std::ranges::none_of(is, [&](const BoxedWord& v) { return accounted(w, v); }))
+            return "pdftotext no longer reads " + placed(w) + " outside the rewritten text";
+    }
+    // A word read anew outside the old lines is one of the new text's, which may grow
+    // past them.
+    const std::u32string written = letters_of(base::decode_utf8(text));
+    for (const BoxedWord& v : is) {
+        if (centred_in(v, edited) || std::ranges::any_of(was, [&](const BoxedWord& w) { return accounted(w, v); }))
+            continue;
+        const std::u32string letters = letters_of(base::decode_utf8(v.text));
+        if (letters.empty() || written.find(letters) == std::u32string::npos)
+            return "pdftotext reads " + placed(v) + " that was not on the page";
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> overprint_problem(const std::string& before, const std::string& after, std::uint64_t page,

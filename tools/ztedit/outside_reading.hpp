@@ -22,6 +22,15 @@ struct PageBox {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// What a rewrite changed of the page's other text: a word pdftotext reads on the page
+// (1-based) of the file it was made from, away from the `edited` boxes (the old lines of
+// what it rewrote), that it no longer reads with those letters at that place on the
+// edited page; or a word it reads there now that was neither on the page nor is one of
+// the new `text`'s. None when the rest of the page reads as before.
+std::optional<std::string> outside_change_problem(const std::string& before, const std::string& after,
+                                                  std::uint64_t page, std::span<const PageBox> edited,
+                                                  std::string_view text);
+
 // What an edit wrote over on the page (1-based) of the edited file, against the page of
 // the file it was made from: a word pdftotext reads on the edited page but not at the
 // same place on the old one whose box meets another word's where no two words of the

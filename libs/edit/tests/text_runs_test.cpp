@@ -122,6 +122,14 @@ TEST(TextRuns, TextDrawnOverARun) {
     EXPECT_EQ(over, (std::unordered_set<std::size_t>{3, 8}));
 }
 
+TEST(TextRuns, ASmallerPieceKernedIntoARunIsNotDrawnOverIt) {
+    // The LaTeX logo's raised A, smaller, kerned under the end of "L": its own text.
+    const auto page = runs("BT /F1 10 Tf 100 700 Td (through L) Tj ET BT /F1 7 Tf 137 702 Td (A) Tj ET");
+    ASSERT_EQ(page.size(), 2u);
+    ASSERT_GT(page[1].bbox.x1, page[0].bbox.x0);
+    EXPECT_EQ(overlapping_run_operations(page, std::span(page).first(1)), (std::unordered_set<std::size_t>{3}));
+}
+
 TEST(ContentPieces, ReadAndRebuilt) {
     std::vector<Body> bodies = text_page({"BT ET", "0 g", "1 g"});
     bodies[6] = {"<< /Filter /ASCIIHexDecode /DecodeParms << >> /Foo 1 >>", "302067>"};  // "0 g"

@@ -55,7 +55,24 @@ double intersection_area(const geom::Rect& a, const geom::Rect& b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
+// Whether one run's text is a copy of some of the other's, white space aside: a copy
+// drawn over a run repeats its letters.
+bool repeats_text(std::string_view a, std::string_view b) {
+    const auto letters = [](std::string_view text) {
+        std::string out;
+        base::for_each_utf8(text, [&](char32_t c) {
+            if (!base::is_white_space(c)) base::append_utf8(out, c);
+        });
+        return out;
+    };
+    const std::string x = letters(a), y = letters(b);
+    return !x.empty() && !y.empty() && (x.find(y) != std::string::npos || y.find(x) != std::string::npos);
+}
+
+// Whether r is a copy of t drawn over it (or t of r): at its size, with its letters, on
+// its baseline. A smaller piece kerned into a run (a logo's raised letter) is not.
 bool drawn_over(const TextRun& r, const TextRun& t) {
+    if (!(std::fabs(r.size - t.size) <= 0.02 * std::max(r.size, t.size)) || !repeats_text(r.text, t.text)) return false;
     const double m = std::min(area(r.bbox), area(t.bbox));
     if (!(m > 0) || !(intersection_area(r.bbox, t.bbox) / m > 0.5)) return false;
     const geom::Matrix tm = geom::Matrix::multiply(t.text_matrix, t.ctm);
