@@ -107,19 +107,20 @@ TEST(LayersUnderRedaction, AType3GlyphTakesTheTextItsProcedureShows) {
 
 // A Type 3 font shared with a second page: the marked page draws a copy, and the font
 // loses the procedure of the glyph removed unless the second page, directly or through
-// a form, still shows that glyph. The second page draws the font it drew.
+// a form, still shows that glyph. The second page draws the font it drew; the image it
+// draws is no content to read.
 TEST(LayersUnderRedaction, ASharedType3FontKeepsARemovedProcedureOnlyWhereStillShown) {
     struct Case {
         std::string second;  // the second page's content; /Fm shows (a) through the font
         std::vector<std::string> procedures;
     };
-    for (const Case& c : {Case{"BT /T3 12 Tf 100 100 Td (b) Tj ET", {"b"}},
+    for (const Case& c : {Case{"BT /T3 12 Tf 100 100 Td (b) Tj ET /Im Do", {"b"}},
                           Case{"BT /T3 12 Tf 100 100 Td (ba) Tj ET", {"a", "b"}},
                           Case{"/Fm Do", {"a", "b"}}}) {
         SCOPED_TRACE(c.second);
         cos::Document doc = open_pdf(pages_pdf(
             {"/Resources << /Font << /T3 6 0 R >> >> /Contents 5 0 R /Annots [11 0 R]",
-             "/Resources << /Font << /T3 6 0 R >> /XObject << /Fm 12 0 R >> >> /Contents 7 0 R"},
+             "/Resources << /Font << /T3 6 0 R >> /XObject << /Fm 12 0 R /Im 13 0 R >> >> /Contents 7 0 R"},
             {{"<< >>", "BT /T3 12 Tf 100 700 Td (ab) Tj ET"},
              {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
               "/CharProcs << /a 8 0 R /b 9 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 "
@@ -130,7 +131,9 @@ TEST(LayersUnderRedaction, ASharedType3FontKeepsARemovedProcedureOnlyWhereStillS
              {kHelvetica},
              {"<< /Type /Annot /Subtype /Redact /Rect [99 695 111 712] >>"},
              {"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /T3 6 0 R >> >> >>",
-              "BT /T3 12 Tf 100 100 Td (a) Tj ET"}}));
+              "BT /T3 12 Tf 100 100 Td (a) Tj ET"},
+             {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+              ")"}}));
         const std::string second_before = contents_text(doc, 1);
         const auto applied = apply_redactions(doc, std::nullopt);
         ASSERT_TRUE(applied) << applied.error().message();

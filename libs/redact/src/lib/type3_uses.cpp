@@ -121,6 +121,12 @@ private:
             for (const Object& item : *items) add(item);
     }
 
+    bool is_form(const Object& entry) const {
+        const cos::ObjectRef object = document_.resolve(entry);
+        const cos::Stream* stream = object->as_stream();
+        return stream && stream->dict.get_name("Subtype") == "Form";
+    }
+
     void read(base::ByteView bytes, const Dictionary& resources, ObjectId owner, std::uint64_t depth) {
         const content::ParsedContent parsed = content::parse_content(bytes);
         if (parsed.skipped != 0 || parsed.limit_message) {
@@ -146,7 +152,8 @@ private:
                 selected = entry && entry->as_reference() == font_;
                 if (entry && !selected) read_type3_procedures(*entry, resources, owner, depth);
             } else if (op.is("Do")) {
-                if (const Object* entry = xobjects.get(name)) read_stream(*entry, resources, owner, depth);
+                if (const Object* entry = xobjects.get(name); entry && is_form(*entry))
+                    read_stream(*entry, resources, owner, depth);
             } else if (op.is("scn") || op.is("SCN")) {
                 if (const Object* entry = patterns.get(name)) read_stream(*entry, resources, owner, depth);
             } else if (op.is("gs")) {
