@@ -15,9 +15,16 @@
   with the cap's error or within the host's own bounds, and the process's peak resident
   memory (the kernel's high-water mark, VmHWM, as wait4 reports it) rises at most a fifth
   above the cap over that of a run of "1"; a script under the cap runs to its end.
+- Scripts that fill the engine's own heap (many small objects, `s += p` in a loop, a
+  large array of objects, deep recursion), as document scripts and as XFA scripts, under
+  caps of 64 and 256 MiB: each ends with the cap's error, and the process's peak rises at
+  most a fifth above the cap over that of a run of "1" of the same kind. The allocator's
+  cost of each block is what is counted, under the address sanitizer too (its quarantine
+  off, as the program has none).
 
 usage: check_ztjs.py ZTJS
 """
+import concurrent.futures
 import json
 import os
 import random
@@ -292,13 +299,62 @@ def peak_run(script, *args):
     return json.loads(out), usage.ru_maxrss * 1024
 
 
+# Scripts that fill the engine's heap, each in a function of its own (an XFA script's
+# globals are looked up through the form). {piece} is a 64th of the cap, in characters.
+HEAP_FILLERS = [
+    ("many small objects", "var o = null; for (;;) o = {next: o, v: 1};"),
+    ("s += p in a loop", "var s = '', p = 'x'.repeat({piece}); for (;;) s += p;"),
+    ("a large array of objects", "var a = []; for (var i = 0; ; i++) a.push({i: i, s: 'x' + i});"),
+    ("deep recursion", "function f(n) { var o = {n: n, pad: 'p'.repeat(4096) + n}; return f(n + 1) + o.n; } f(0);"),
+]
+UNBOUNDED = ["--loops", "1000000000", "--depth", "1000000000", "--time", "600"]
+
+
+def peak_of(kind, script, *args):
+    """The outcome of one run of ztjs run or ztjs xfa and the peak resident memory of its process."""
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0").lstrip(":")
+    proc = subprocess.Popen([ZTJS, kind, *args, "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=env)
+    proc.stdin.write(script.encode())
+    proc.stdin.close()
+    out, err = proc.stdout.read(), proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode not in (0, 1):
+        raise SystemExit("ztjs %s ended with %d: %s" % (kind, proc.returncode, err.decode()[-400:]))
+    return json.loads(out), usage.ru_maxrss * 1024
+
+
+def check_script_cap():
+    baselines = {kind: peak_of(kind, "1")[1] for kind in ("run", "xfa")}
+    runs = [(kind, what, script, cap) for kind in ("run", "xfa") for what, script in HEAP_FILLERS for cap in (64, 256)]
+
+    def one(case):
+        kind, what, script, cap = case
+        text = "(function () { " + script.replace("{piece}", str(cap << 14)) + " })(); 'the end'"
+        return case, peak_of(kind, text, *UNBOUNDED, "--memory", str(cap))
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        for (kind, what, _, cap), (outcome, peak) in pool.map(one, runs):
+            rise = peak - baselines[kind]
+            name = "%s %s, cap %d MiB" % ("document script" if kind == "run" else "XFA script", what, cap)
+            print("%s: %s, the peak %d MiB over the baseline" % (name, outcome["error"] or "to the end", rise >> 20))
+            if rise > (cap << 20) * 6 // 5:
+                fail("%s: the peak rose %d MiB" % (name, rise >> 20))
+            if outcome["error"] != "RangeError: alloc failed" or outcome["result"] is not None:
+                fail("%s: %s, result %s" % (name, outcome["error"], outcome["result"]))
+
+
 def check_memory_cap():
     fields = "/tmp/ztjs-hoard-fields-%d.json" % os.getpid()
     with open(fields, "w") as f:
         json.dump([{"name": "f%d" % i} for i in range(100)], f)
     _, baseline = peak_run("1", "--fields", fields)
     for what, script, cap, ends_at_cap in HOARDS:
-        args = ["--fields", fields] + (["--memory", str(cap)] if cap else [])
+        # A time limit well past the runs' own (8 s under the address sanitizer for 70 resets),
+        # so that a loaded machine does not end a run at its deadline before its cap.
+        args = ["--fields", fields, "--time", "120"] + (["--memory", str(cap)] if cap else [])
         outcome, peak = peak_run(script + " 'the end'", *args)
         cap_bytes = (cap or DEFAULT_CAP_MIB) << 20
         rise = peak - baseline
@@ -326,6 +382,7 @@ def check_memory_cap():
 
 check_against_node()
 check_memory_cap()
+check_script_cap()
 check_xfa_writes()
 check_printf()
 check_case_mapping()

@@ -7,7 +7,7 @@
 //            [--file-name NAME] [--pages N] [--page N] [--info KEY=VALUE]...
 //   ztjs xfa (SCRIPT-FILE | -e TEXT) [--form FORM.json] [--formcalc] [--event N] [--path SOM]
 //            [--new-text T] [--previous-text T] [--loops N] [--depth N] [--time SECONDS]
-//            [--title T] [--page N] [--pages N]
+//            [--title T] [--page N] [--pages N] [--memory MIB]
 //
 // Without --event and --target the script runs as a console entry ("Console", a
 // document event). With --target it is a field event of that field ("Mouse Up" unless
@@ -51,7 +51,7 @@ int usage() {
                  "                [--file-name NAME] [--pages N] [--page N] [--info KEY=VALUE]...\n"
                  "       ztjs xfa (SCRIPT-FILE | -e TEXT) [--form FORM.json] [--formcalc] [--event N] [--path SOM]\n"
                  "                [--new-text T] [--previous-text T] [--loops N] [--depth N] [--time SECONDS]\n"
-                 "                [--title T] [--page N] [--pages N]\n");
+                 "                [--title T] [--page N] [--pages N] [--memory MIB]\n");
     return 2;
 }
 
@@ -168,12 +168,18 @@ std::size_t mebibytes(const std::string& option, const std::string& text) {
 
 // ztjs xfa: one request through a session on the program's host.
 int run_xfa(int argc, char** argv) {
-    auto line = testing::read_xfa_command_line(argc, argv, 2);
+    XfaSessionOptions options;
+    const auto memory = [&](const std::string& arg, const std::function<std::string()>& next) {
+        if (arg != "--memory") return false;
+        options.memory_limit = mebibytes(arg, next());
+        return true;
+    };
+    auto line = testing::read_xfa_command_line(argc, argv, 2, memory);
     if (!line) {
         std::fprintf(stderr, "ztjs: %s\n", line.error().c_str());
         return usage();
     }
-    XfaSession session(line->info);
+    XfaSession session(line->info, std::move(options));
     const XfaReply reply = run_xfa_session(session, std::move(line->request));
     std::cout << testing::xfa_reply_json(reply) << "\n";
     return reply.error ? 1 : 0;

@@ -68,9 +68,9 @@ XfaSession::XfaSession(XfaDocumentInfo info, XfaSessionOptions options)
     : info_(std::move(info)), options_(std::move(options)) {
     if (!options_.starter) options_.starter = start_xfa_session_thread;
     if (!options_.handler) {
-        options_.handler = [factory = options_.host_factory](XfaRequest request, const XfaDocumentInfo& info,
-                                                             const std::function<void()>& notify_started) {
-            return handle_xfa_request(std::move(request), info, notify_started, factory);
+        options_.handler = [factory = options_.host_factory, memory = options_.memory_limit](
+                               XfaRequest request, const XfaDocumentInfo& info, const std::function<void()>& notify_started) {
+            return handle_xfa_request(std::move(request), info, notify_started, factory, memory);
         };
     }
 }
@@ -198,7 +198,8 @@ std::expected<void, std::string> start_xfa_session_thread(XfaSessionThread threa
 }
 
 XfaReply handle_xfa_request(XfaRequest request, const XfaDocumentInfo& info,
-                            const std::function<void()>& notify_started, const XfaHostFactory& host_factory) {
+                            const std::function<void()>& notify_started, const XfaHostFactory& host_factory,
+                            std::size_t memory_limit) {
     if (!request.formcalc) {
         if (auto refused = check_script_text(request.script)) {
             notify_started();
@@ -206,6 +207,7 @@ XfaReply handle_xfa_request(XfaRequest request, const XfaDocumentInfo& info,
         }
         XfaJavaScriptOptions options;
         options.host_factory = host_factory;
+        options.memory_limit = memory_limit;
         return run_xfa_javascript(request, info, notify_started, options);
     }
     // The deadline counts from the instant the caller hears that the script starts.

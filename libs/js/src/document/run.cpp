@@ -159,7 +159,7 @@ ScriptOutcome run_in_engine(const RunRequest& request) {
         outcome.error = std::move(ran.error());
     // A run that went past its cap ends there, also when the script caught the error,
     // and asks nothing of the document.
-    if (duk::past_cap(ctx)) {
+    if (duk::past_cap(ctx, outcome.error)) {
         outcome.error = std::string(duk::kPastTheCap);
         outcome.result.reset();
     }

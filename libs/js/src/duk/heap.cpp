@@ -1,8 +1,13 @@
 #include "duk/heap.hpp"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -18,11 +23,11 @@ HeapState& state_of(void* udata) { return *static_cast<HeapState*>(udata); }
 MemoryBlock* block_of(void* payload) { return static_cast<MemoryBlock*>(payload) - 1; }
 void* payload_of(MemoryBlock* block) { return block + 1; }
 
-void link_block(HeapState& state, MemoryBlock* block) {
-    block->previous = &state.blocks;
-    block->next = state.blocks.next;
+void link_block(MemoryBlock& head, MemoryBlock* block) {
+    block->previous = &head;
+    block->next = head.next;
     if (block->next) block->next->previous = block;
-    state.blocks.next = block;
+    head.next = block;
 }
 
 void unlink_block(MemoryBlock* block) {
@@ -35,18 +40,89 @@ bool fits(const HeapState& state, std::size_t released, std::size_t wanted) {
     return wanted <= state.memory_limit && after <= state.memory_limit - wanted;
 }
 
-// The engine's allocator: plain malloc blocks with a header that keeps them in a list
-// (so that a heap left by a fatal error can still be released) and their size (so
-// that the heap never holds more than its limit). A refusal is a null pointer; the
-// engine then collects garbage, tries again and raises a RangeError.
+// Blocks this large are mapped from the system on their own: freed, they go back at once,
+// and the allocator's heap is not left with holes that a growing string never fits again.
+// The address sanitizer's allocator maps large blocks on their own itself.
+constexpr std::size_t kMappedBlockBytes = std::size_t{128} << 10;
+constexpr std::size_t kPageBytes = 4096;
+
+std::size_t round_up(std::size_t bytes, std::size_t step) { return (bytes + step - 1) / step * step; }
+
+#if defined(__SANITIZE_ADDRESS__)
+bool is_mapped(std::size_t) { return false; }
+#else
+bool is_mapped(std::size_t total) { return total >= kMappedBlockBytes; }
+#endif
+
+std::size_t mapped_cost(std::size_t total) { return round_up(total, kPageBytes); }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer a block takes its redzones, the rounding to the sanitizer's
+// size classes (16 bytes up to 256, then four classes a power of two; pages and a page of
+// its own above 128 KiB) and an eighth of that again in shadow memory.
+std::size_t allocator_cost(void*, std::size_t total) {
+    const std::size_t redzone = total <= 48      ? 16
+                                : total <= 96    ? 32
+                                : total <= 448   ? 64
+                                : total <= 3968  ? 128
+                                : total <= 16128 ? 256
+                                : total <= 32256 ? 512
+                                : total <= 64512 ? 1024
+                                                 : 2048;
+    const std::size_t needed = round_up(total, 8) + redzone;
+    std::size_t step = 16;
+    if (needed > 256) step = std::bit_floor(needed) / 4;
+    const std::size_t sized = needed > kMappedBlockBytes ? round_up(needed, kPageBytes) + kPageBytes : round_up(needed, step);
+    return sized + sized / 8;
+}
+#else
+// What the allocator holds for a block: its usable size and the word of its own in front.
+std::size_t allocator_cost(void* block, std::size_t total) {
+    return block ? malloc_usable_size(block) + sizeof(std::size_t) : round_up(total + sizeof(std::size_t), 16);
+}
+#endif
+
+bool total_of(duk_size_t size, std::size_t& total) {
+    if (size > std::numeric_limits<std::size_t>::max() - sizeof(MemoryBlock) - kPageBytes) return false;
+    total = sizeof(MemoryBlock) + size;
+    return true;
+}
+
+// Refused for the cap: the heap notes it (see past_cap).
+void* refuse(HeapState& state) {
+    state.refused = true;
+    return nullptr;
+}
+
+MemoryBlock* map_block(std::size_t cost) {
+    void* mapped = mmap(nullptr, cost, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mapped == MAP_FAILED ? nullptr : static_cast<MemoryBlock*>(mapped);
+}
+
+void free_block(MemoryBlock* block) {
+    if (is_mapped(sizeof(MemoryBlock) + block->size))
+        munmap(block, block->cost);
+    else
+        std::free(block);
+}
+
+// The engine's allocator: blocks with a header that keeps them in a list (so that a heap
+// left by a fatal error can still be released), their size and their cost (so that the
+// heap never holds more than its limit of the process's memory). A refusal is a null
+// pointer; the engine then collects garbage, tries again and raises a RangeError.
 void* allocate(void* udata, duk_size_t size) {
     HeapState& state = state_of(udata);
-    if (!fits(state, 0, size) || size > std::numeric_limits<std::size_t>::max() - sizeof(MemoryBlock)) return nullptr;
-    auto* block = static_cast<MemoryBlock*>(std::malloc(sizeof(MemoryBlock) + size));
+    std::size_t total = 0;
+    if (!total_of(size, total)) return nullptr;
+    const bool mapped = is_mapped(total);
+    const std::size_t expected = mapped ? mapped_cost(total) : allocator_cost(nullptr, total);
+    if (!fits(state, 0, expected)) return refuse(state);
+    auto* block = mapped ? map_block(expected) : static_cast<MemoryBlock*>(std::malloc(total));
     if (!block) return nullptr;
     block->size = size;
-    link_block(state, block);
-    state.memory_used += size;
+    block->cost = mapped ? expected : allocator_cost(block, total);
+    link_block(mapped ? state.mapped_blocks : state.blocks, block);
+    state.memory_used += block->cost;
     return payload_of(block);
 }
 
@@ -55,8 +131,18 @@ void release(void* udata, void* payload) {
     HeapState& state = state_of(udata);
     MemoryBlock* block = block_of(payload);
     unlink_block(block);
-    state.memory_used -= block->size;
-    std::free(block);
+    state.memory_used -= block->cost;
+    free_block(block);
+}
+
+// A block moved between the allocator and its own mapping: a new one, the payload
+// copied, the old one released.
+void* move_block(void* udata, void* payload, duk_size_t size) {
+    void* moved = allocate(udata, size);
+    if (!moved) return nullptr;
+    std::memcpy(moved, payload, std::min<std::size_t>(size, block_of(payload)->size));
+    release(udata, payload);
+    return moved;
 }
 
 void* reallocate(void* udata, void* payload, duk_size_t size) {
@@ -67,24 +153,38 @@ void* reallocate(void* udata, void* payload, duk_size_t size) {
     }
     HeapState& state = state_of(udata);
     MemoryBlock* block = block_of(payload);
-    if (!fits(state, block->size, size) || size > std::numeric_limits<std::size_t>::max() - sizeof(MemoryBlock))
-        return nullptr;
+    std::size_t total = 0;
+    if (!total_of(size, total)) return nullptr;
+    const bool mapped = is_mapped(total);
+    if (mapped != is_mapped(sizeof(MemoryBlock) + block->size)) return move_block(udata, payload, size);
+    const std::size_t expected = mapped ? mapped_cost(total) : allocator_cost(nullptr, total);
+    if (!fits(state, block->cost, expected)) return refuse(state);
     unlink_block(block);
-    auto* moved = static_cast<MemoryBlock*>(std::realloc(block, sizeof(MemoryBlock) + size));
+    MemoryBlock* moved = nullptr;
+    if (mapped) {
+        void* remapped = mremap(block, block->cost, expected, MREMAP_MAYMOVE);
+        moved = remapped == MAP_FAILED ? nullptr : static_cast<MemoryBlock*>(remapped);
+    } else {
+        moved = static_cast<MemoryBlock*>(std::realloc(block, total));
+    }
     if (!moved) {
-        link_block(state, block);
+        link_block(mapped ? state.mapped_blocks : state.blocks, block);
         return nullptr;
     }
-    state.memory_used = state.memory_used - moved->size + size;
+    const std::size_t cost = mapped ? expected : allocator_cost(moved, total);
+    state.memory_used = state.memory_used - moved->cost + cost;
     moved->size = size;
-    link_block(state, moved);
+    moved->cost = cost;
+    link_block(mapped ? state.mapped_blocks : state.blocks, moved);
     return payload_of(moved);
 }
 
 void release_every_block(HeapState& state) {
-    while (MemoryBlock* block = state.blocks.next) {
-        unlink_block(block);
-        std::free(block);
+    for (MemoryBlock* head : {&state.blocks, &state.mapped_blocks}) {
+        while (MemoryBlock* block = head->next) {
+            unlink_block(block);
+            free_block(block);
+        }
     }
     state.memory_used = 0;
 }
@@ -151,6 +251,7 @@ void release_host_records(HeapState& state) {
     state.memory_used -= std::min(state.host_records, state.memory_used);
     state.host_records = 0;
     state.past_cap = false;
+    state.refused = false;
 }
 
 void set_run_limits(HeapState& state, const HeapLimits& limits) {
@@ -409,6 +510,11 @@ void refuse_past_cap(duk_context* ctx) {
 }
 
 bool past_cap(duk_context* ctx) { return heap_state(ctx).past_cap; }
+
+bool past_cap(duk_context* ctx, const std::optional<std::string>& error) {
+    const HeapState& state = heap_state(ctx);
+    return state.past_cap || (state.refused && error && error->starts_with("DoubleError"));
+}
 
 }  // namespace zantorel::js::duk
 

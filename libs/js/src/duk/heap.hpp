@@ -15,6 +15,7 @@
 #include <expected>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -33,11 +34,13 @@ struct HeapLimits {
     std::size_t memory_limit = std::size_t{256} << 20;
 };
 
-// One block of the heap's allocator; the payload follows.
+// One block of the heap's allocator; the payload follows. `cost` is what the block takes
+// of the process's memory: its header, the payload and what the allocator adds around it.
 struct alignas(16) MemoryBlock {
     MemoryBlock* previous = nullptr;
     MemoryBlock* next = nullptr;
     std::size_t size = 0;
+    std::size_t cost = 0;
 };
 
 // What a heap keeps beside the engine; the engine's user data.
@@ -47,12 +50,16 @@ struct HeapState {
     Clock::time_point deadline = Clock::time_point::max();
 
     std::size_t memory_limit = 0;
-    std::size_t memory_used = 0;  // the engine's blocks, the natives' copies and the host's records
+    std::size_t memory_used = 0;  // what the engine's blocks cost, the natives' copies and the host's records
     std::size_t host_records = 0;  // what the host keeps of the run for after it, counted in memory_used
     // A native's copies or the host's records went past the cap: the run ends with the
     // cap's error, also when the script caught it.
     bool past_cap = false;
-    MemoryBlock blocks;  // the head of the list of live blocks
+    // The engine asked for more than the cap left it (after its collections, the error it
+    // then makes may find no room either).
+    bool refused = false;
+    MemoryBlock blocks;         // the head of the list of live blocks from the allocator
+    MemoryBlock mapped_blocks;  // and of those mapped from the system on their own (large ones)
 
     bool fatal = false;  // the engine must not be entered again (its message travels with the exception)
 
@@ -188,8 +195,11 @@ void count_host_records(duk_context* ctx, std::size_t bytes);
 // Once the run went past its cap in a native, no native records anything more:
 // RangeError "alloc failed" before it does.
 void refuse_past_cap(duk_context* ctx);
-// Whether the run went past its cap in a native (see HeapState::past_cap).
+// Whether the run went past its cap in a native (see HeapState::past_cap), or ended with
+// the engine's double error after it was refused memory at the cap: with no room to make
+// the cap's error, the engine can only report that it failed to report one.
 bool past_cap(duk_context* ctx);
+bool past_cap(duk_context* ctx, const std::optional<std::string>& error);
 
 // What a copied text holds: its characters and its own record.
 inline std::size_t held_bytes(std::string_view text) { return text.size() + sizeof(std::string); }

@@ -315,7 +315,7 @@ XfaReply run_xfa_javascript(const XfaRequest& request, const XfaDocumentInfo& in
     }
     // A run that went past its cap ends there, also when the script caught the error,
     // and leaves nothing to apply: only its messages stay.
-    if (duk::past_cap(ctx)) {
+    if (duk::past_cap(ctx, reply.error)) {
         reply.error = std::string(duk::kPastTheCap);
         reply.result.reset();
         reply.result_flag.reset();
