@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "mupdf/layout_load_glue.h"
-#include "raster/object_layer_rewrite.hpp"
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/cos/document.hpp"
 #include "inspect/plain_pages.hpp"
@@ -64,12 +63,14 @@ public:
                                                              std::string_view password) override {
         fz_context* ctx = zt_mu_clone_context();
         if (!ctx) throw std::runtime_error("cannot create an interpreter context");
-        ReaderOpening opened = open_as_the_object_layer_reads(ctx, bytes, std::string(password));
-        if (opened.code != 0) {
+        std::string pw(password);
+        fz_document* doc = nullptr;
+        const int code = zt_mu_open(ctx, bytes.data(), bytes.size(), pw.c_str(), &doc);
+        if (code != 0) {
             zt_mu_drop_context(ctx);
-            return std::unexpected(open_failure(opened.code));
+            return std::unexpected(open_failure(code));
         }
-        return std::make_unique<MupdfLayoutDocument>(std::move(opened.bytes), ctx, opened.doc);
+        return std::make_unique<MupdfLayoutDocument>(bytes, ctx, doc);
     }
 };
 

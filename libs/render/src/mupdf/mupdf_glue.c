@@ -737,7 +737,11 @@ static pdf_obj *image_codec(fz_context *ctx, pdf_obj *image) {
     return filter;
 }
 
-int zt_mu_image_past_budget(double width, double height, int codec) {
+/* The codecs the budget tells apart. */
+enum { ZT_CODEC_OTHER, ZT_CODEC_JPEG, ZT_CODEC_JBIG2, ZT_CODEC_JPX };
+
+/* Whether an image of this size and codec costs more than the budget. */
+static int past_budget(double width, double height, int codec) {
     double pixels = width * height, held = 0;
     if (width > ZT_IMAGE_SIDE_LIMIT || height > ZT_IMAGE_SIDE_LIMIT) return 1;
     switch (codec) {
@@ -764,8 +768,8 @@ static int stand_in_if_past_budget(fz_context *ctx, pdf_obj *ref) {
     fz_pixmap *grey = NULL;
     fz_image *placeholder = NULL;
     if (!pdf_is_indirect(ctx, ref)) return 0;
-    if (!zt_mu_image_past_budget(pdf_dict_get_int(ctx, ref, PDF_NAME(Width)),
-                                 pdf_dict_get_int(ctx, ref, PDF_NAME(Height)), codec_of(ctx, ref)))
+    if (!past_budget(pdf_dict_get_int(ctx, ref, PDF_NAME(Width)), pdf_dict_get_int(ctx, ref, PDF_NAME(Height)),
+                     codec_of(ctx, ref)))
         return 0;
     held = pdf_find_item(ctx, fz_drop_image_imp, ref);
     if (held) {

@@ -28,12 +28,8 @@ typedef struct zt_mu_filter {
     void *user;
 } zt_mu_filter;
 
-/* The codecs the image budget tells apart. */
-enum { ZT_CODEC_OTHER = 0, ZT_CODEC_JPEG = 1, ZT_CODEC_JBIG2 = 2, ZT_CODEC_JPX = 3 };
-/* Non-zero when an image of this size and codec costs more to decode than a drawing
-   may spend on one image; such images are drawn as placeholders. */
-int zt_mu_image_past_budget(double width, double height, int codec);
-/* The warning a recording passes on when it drew an image as a placeholder. */
+/* The warning a recording passes on when it drew an image as a placeholder: one that
+   costs more to decode than a drawing may spend on one image. */
 #define ZT_IMAGE_BUDGET_WARNING "an image past the pixel budget is drawn as a placeholder"
 
 /* Font query hook: returns non-zero and the font file bytes when a face should
