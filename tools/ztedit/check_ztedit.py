@@ -4,7 +4,9 @@
     check_ztedit.py ZTEDIT
 
 - A paragraph of btxdoc.pdf rewritten with letters its Type 1 subset has widths but no
-  glyphs for (Q, Z) passes `rewrite --check`, and pdftotext reads the new words.
+  glyphs for (Q, Z) passes `rewrite --check`, and pdftotext reads the new words; one
+  whose first letter is the X of a BibTeX logo whose other letters stay fails it, as
+  pdftotext no longer reads the logo's word.
 - `check` fails on pages that show the words to one reader only: the same words written
   in that subset by hand (pdftotext reads "uixotic ebras", pdftoppm draws no Q) and words
   drawn in white (pdftotext reads them, pdftoppm draws nothing).
@@ -15,11 +17,12 @@
 - An image replaced with `image ... replace --check` is checked in the saved file, whose
   objects are numbered afresh.
 - `rewrite --check` judges by what the outside readers see of the rest of the page: it
-  passes TeX paragraphs rewritten where they stand (xyguide's abstract, whose last row the
-  LaTeX logo's next piece goes on from, with a letter changed; btxdoc's first list item
+  passes TeX paragraphs rewritten where they stand (xyguide's abstract, its logos' raised
+  and lowered letters kept in it, with a letter changed; btxdoc's first list item
   with two Greek words added; a paragraph of pgfmanual, whose font's boxes are taller
-  than its line pitch, with a word changed) and fails the abstract grown by two words,
-  whose new line is written over the next piece ("over" in its message).
+  than its line pitch, with a word changed) and fails the abstract grown by two rows,
+  whose last runs into the diagram under it (written over it, or pdftotext no longer
+  reads its first letter alone).
 - Invisible text over a picture of its words that a Form XObject draws (as ReportLab and
   scanning programs write it), and over one drawn directly, rewritten without --cover:
   the old words are covered in the colour measured around them, so that at most 5 % of
@@ -95,11 +98,15 @@ def paragraph_text(ztedit, pdf, page, start):
     return (found[0]["paragraph"], found[0]["text"]) if found else (0, "")
 
 
+# The abstract grown by two rows, the last of which runs into the diagram under it.
+GROWN = "diagrams and pictures of every kind, and of many other shapes and sizes, drawn with arrows"
+
+
 def rewrite_checks(ztedit, root):
     cases = ((XYGUIDE, 1, "Abstract XY-pic", "diagrams", "diagrums", True),
              (BTXDOC, 2, "1. With the single", "single command", "single command " + GREEK, True),
              (PGFMANUAL, 32, "Admittedly, not quite", "Admittedly", "Certainly", True),
-             (XYGUIDE, 1, "Abstract XY-pic", "diagrams", "diagrams and pictures", False))
+             (XYGUIDE, 1, "Abstract XY-pic", "diagrams", GROWN, False))
     for pdf, page, start, old, new, correct in cases:
         number, text = paragraph_text(ztedit, pdf, page, start)
         out = os.path.join(root, "in_place.pdf")
@@ -107,7 +114,8 @@ def rewrite_checks(ztedit, root):
         if correct:
             check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {new!r}: {r.stdout}{r.stderr}")
         else:
-            check(r.returncode != 0 and " over " in r.stderr, f"rewrite --check of {new!r} passed: {r.stdout}{r.stderr}")
+            check(r.returncode != 0 and (" over " in r.stderr or "no longer reads" in r.stderr),
+                  f"rewrite --check of {new!r} passed: {r.stdout}{r.stderr}")
 
 
 def longest_line(pdf, page):
@@ -164,10 +172,10 @@ def page_top(pdf, page):
 
 
 def turned_word(text):
-    """One word of the text of six letters or more and a shorter one for it, its first
-    four letters turned end to end: letters the page's subset holds, in less room than
-    the word took, so that the rows keep their breaks or close up."""
-    for word in text.split():
+    """The last word of the text of six letters or more and a shorter one for it, its
+    first four letters turned end to end: letters the page's subset holds, in less room
+    than the word took, so that the rows keep their breaks or close up."""
+    for word in reversed(text.split()):
         if len(word) >= 6 and word.isalpha() and word.isascii() and word[:4][::-1] != word[:4]:
             return word, word[:4][::-1]
     return None
@@ -269,10 +277,17 @@ def main():
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
     text = "Quixotic Zebras jumped over lazy wolves"
     out = os.path.join(root, "rewritten.pdf")
-    r = run(ztedit, "rewrite", BTXDOC, "1", "4", text, out, "--check")
+    # The first item of page 2's list: the paragraphs of page 1 begin or end in a piece of
+    # a BibTeX logo, whose word pdftotext reads whole outside them.
+    number, _ = paragraph_text(ztedit, BTXDOC, 2, "1. With the single")
+    r = run(ztedit, "rewrite", BTXDOC, "2", str(number), text, out, "--check")
     check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check: {r.stdout}{r.stderr}")
-    read = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout
+    read = run("pdftotext", "-f", "2", "-l", "2", out, "-").stdout
     check(text in " ".join(read.split()), f"pdftotext of the rewrite: {read[:400]!r}")
+
+    number, _ = paragraph_text(ztedit, BTXDOC, 1, "X version 1.00")
+    r = run(ztedit, "rewrite", BTXDOC, "1", str(number), text, out, "--check")
+    check(r.returncode != 0 and 'no longer reads "BibTEX"' in r.stderr, f"rewrite of a logo's X: {r.stdout}{r.stderr}")
 
     for name, words, problem in (("subset", b"(Quixotic Zebras) Tj", "pdftotext does not read the text"),
                                  ("white", b"1 g (white words) Tj", 'pdftoppm draws no "w"')):

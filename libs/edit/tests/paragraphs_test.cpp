@@ -71,6 +71,46 @@ TEST(DetectParagraphs, RowsAndTheirJoints) {
     }
 }
 
+TEST(DetectParagraphs, SmallerPiecesOffTheBaselineBelongToTheirLine) {
+    struct Case {
+        const char* name;
+        std::vector<TextRun> runs;
+        std::string raw;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        // The LaTeX logo: a raised, smaller A kerned under the L and the T beside it.
+        {"raised letter kerned in",
+         {run("through L", 0, 40, 100), run("A", 36.4, 41.3, 102.15, 7), run("TEX). Then", 39.8, 90, 100)},
+         "through LATEX). Then", 1},
+        // A footnote mark set before its text, and a superscript within a line.
+        {"mark first", {run("1", 0, 4, 103.6, 7), run("A footnote", 4.2, 50, 100)}, "1A footnote", 1},
+        {"superscript", {run("x", 0, 5, 100), run("2", 5.2, 9, 103.6, 7), run("is", 12, 20, 100)}, "x2 is", 1},
+        {"subscript", {run("a", 0, 5, 100), run("i", 5.2, 7, 97.5, 7), run("b", 10, 15, 100)}, "ai b", 1},
+        // Further off the baseline than half the size, of the same size, or far along:
+        // text of its own.
+        {"too high", {run("x", 0, 5, 100), run("2", 5.2, 9, 105.1, 7)}, "x", 2},
+        {"same size raised", {run("x", 0, 5, 100), run("two", 5.2, 19, 102.5)}, "x", 2},
+        {"far along", {run("x", 0, 5, 100), run("2", 21, 25, 103.6, 7)}, "x", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Paragraph> paragraphs = detect_paragraphs(c.runs, true);
+        ASSERT_FALSE(paragraphs.empty());
+        EXPECT_EQ(paragraphs.front().raw_text, c.raw);
+        std::size_t rows = 0;
+        for (const Paragraph& p : paragraphs) rows += p.rows.size();
+        EXPECT_EQ(rows, c.rows);
+    }
+    // The paragraph takes the style of its line, not of the mark before it, and the row
+    // under it stacks on the line's baseline.
+    const std::vector<Paragraph> footnote = detect_paragraphs(
+        std::vector<TextRun>{run("1", 0, 4, 103.6, 7), run("A footnote", 4.2, 50, 100), run("goes on", 0, 40, 88)}, true);
+    ASSERT_EQ(footnote.size(), 1u);
+    EXPECT_EQ(footnote[0].size, 10);
+    EXPECT_EQ(footnote[0].text, "1A footnote goes on");
+}
+
 TEST(DetectParagraphs, AHyphenAtTheEndOfARowJoinsTheWord) {
     const std::vector<TextRun> runs{run("one para-", 0, 50, 100), run("graph here", 0, 55, 88)};
     const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
