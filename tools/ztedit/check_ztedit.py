@@ -33,7 +33,8 @@
 - Rewrites of one word of a paragraph of TeX pages with logos, superscripts and
   footnote marks pass `rewrite --check`, which reads the rest of the page before and
   after; pdftotext reads every word outside the paragraph's box where it was, and the
-  new words.
+  new words. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
+  the logo's A as small, as high and as far from its L as before.
 """
 import json
 import os
@@ -179,6 +180,32 @@ def turned_word(text):
         if len(word) >= 6 and word.isalpha() and word.isascii() and word[:4][::-1] != word[:4]:
             return word, word[:4][::-1]
     return None
+
+
+def logo_letters(pdf, page):
+    """Each L that mutool reads with a smaller A after it, as (A's size over L's, how far
+    A's baseline stands above L's, how far along from L it starts), in points."""
+    xml = run("mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, str(page)).stdout
+    chars = []
+    for size, body in re.findall(r'<font name="[^"]*" size="([\d.]+)">(.*?)</font>', xml, re.S):
+        for x, y, c in re.findall(r'<char quad="[^"]*" x="([-\d.]+)" y="([-\d.]+)"[^>]*c="([^"]*)"', body):
+            chars.append((c, float(size), float(x), float(y)))
+    return [(round(a[1] / l[1], 2), round(l[3] - a[3], 1), round(a[2] - l[2], 1))
+            for l, a in zip(chars, chars[1:]) if l[0] == "L" and a[0] == "A" and a[1] < l[1]]
+
+
+def logo_checks(ztedit, root):
+    """rotating.pdf's paragraph with "through LATEX)" rewritten with a word of its first row
+    changed: mutool reads each LaTeX logo's A as small, as high and as far along from its
+    L as on the original page."""
+    number, text = paragraph_text(ztedit, ROTATING, 2, "Option")
+    out = os.path.join(root, "logo.pdf")
+    r = run(ztedit, "rewrite", ROTATING, "2", str(number), text.replace("document class", "document type"), out)
+    check(r.returncode == 0, f"rewrite of rotating's logo paragraph: {r.stdout}{r.stderr}")
+    before, after = logo_letters(ROTATING, 2), logo_letters(out, 2)
+    check(len(before) == 2 and before == after, f"rotating's LaTeX logos: {before} before, {after} after")
+    read = run("pdftotext", "-f", "2", "-l", "2", out, "-").stdout
+    check("through LATEX)" in read, f"pdftotext of the rewritten logo: {read[:800]!r}")
 
 
 def rewrite_table_checks(ztedit, root):
@@ -340,6 +367,7 @@ def main():
     cover_checks(ztedit, root)
     untouched_checks(ztedit, root)
     rewrite_table_checks(ztedit, root)
+    logo_checks(ztedit, root)
     sys.exit(1 if failures else 0)
 
 
