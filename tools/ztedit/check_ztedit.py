@@ -4,7 +4,9 @@
     check_ztedit.py ZTEDIT
 
 - A paragraph of btxdoc.pdf rewritten with letters its Type 1 subset has widths but no
-  glyphs for (Q, Z) passes `rewrite --check`, and pdftotext reads the new words.
+  glyphs for (Q, Z) passes `rewrite --check`, and pdftotext reads the new words; one
+  whose first letter is the X of a BibTeX logo whose other letters stay fails it, as
+  pdftotext no longer reads the logo's word.
 - `check` fails on pages that show the words to one reader only: the same words written
   in that subset by hand (pdftotext reads "uixotic ebras", pdftoppm draws no Q) and words
   drawn in white (pdftotext reads them, pdftoppm draws nothing).
@@ -15,11 +17,12 @@
 - An image replaced with `image ... replace --check` is checked in the saved file, whose
   objects are numbered afresh.
 - `rewrite --check` judges by what the outside readers see of the rest of the page: it
-  passes TeX paragraphs rewritten where they stand (xyguide's abstract, whose last row the
-  LaTeX logo's next piece goes on from, with a letter changed; btxdoc's first list item
+  passes TeX paragraphs rewritten where they stand (xyguide's abstract, its logos' raised
+  and lowered letters kept in it, with a letter changed; btxdoc's first list item
   with two Greek words added; a paragraph of pgfmanual, whose font's boxes are taller
-  than its line pitch, with a word changed) and fails the abstract grown by two words,
-  whose new line is written over the next piece ("over" in its message).
+  than its line pitch, with a word changed) and fails the abstract grown by two rows,
+  whose last runs into the diagram under it (written over it, or pdftotext no longer
+  reads its first letter alone).
 - Invisible text over a picture of its words that a Form XObject draws (as ReportLab and
   scanning programs write it), and over one drawn directly, rewritten without --cover:
   the old words are covered in the colour measured around them, so that at most 5 % of
@@ -30,7 +33,8 @@
 - Rewrites of one word of a paragraph of TeX pages with logos, superscripts and
   footnote marks pass `rewrite --check`, which reads the rest of the page before and
   after; pdftotext reads every word outside the paragraph's box where it was, and the
-  new words.
+  new words. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
+  the logo's A as small, as high and as far from its L as before.
 """
 import json
 import os
@@ -95,11 +99,15 @@ def paragraph_text(ztedit, pdf, page, start):
     return (found[0]["paragraph"], found[0]["text"]) if found else (0, "")
 
 
+# The abstract grown by two rows, the last of which runs into the diagram under it.
+GROWN = "diagrams and pictures of every kind, and of many other shapes and sizes, drawn with arrows"
+
+
 def rewrite_checks(ztedit, root):
     cases = ((XYGUIDE, 1, "Abstract XY-pic", "diagrams", "diagrums", True),
              (BTXDOC, 2, "1. With the single", "single command", "single command " + GREEK, True),
              (PGFMANUAL, 32, "Admittedly, not quite", "Admittedly", "Certainly", True),
-             (XYGUIDE, 1, "Abstract XY-pic", "diagrams", "diagrams and pictures", False))
+             (XYGUIDE, 1, "Abstract XY-pic", "diagrams", GROWN, False))
     for pdf, page, start, old, new, correct in cases:
         number, text = paragraph_text(ztedit, pdf, page, start)
         out = os.path.join(root, "in_place.pdf")
@@ -107,7 +115,8 @@ def rewrite_checks(ztedit, root):
         if correct:
             check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {new!r}: {r.stdout}{r.stderr}")
         else:
-            check(r.returncode != 0 and " over " in r.stderr, f"rewrite --check of {new!r} passed: {r.stdout}{r.stderr}")
+            check(r.returncode != 0 and (" over " in r.stderr or "no longer reads" in r.stderr),
+                  f"rewrite --check of {new!r} passed: {r.stdout}{r.stderr}")
 
 
 def longest_line(pdf, page):
@@ -164,13 +173,39 @@ def page_top(pdf, page):
 
 
 def turned_word(text):
-    """One word of the text of six letters or more and a shorter one for it, its first
-    four letters turned end to end: letters the page's subset holds, in less room than
-    the word took, so that the rows keep their breaks or close up."""
-    for word in text.split():
+    """The last word of the text of six letters or more and a shorter one for it, its
+    first four letters turned end to end: letters the page's subset holds, in less room
+    than the word took, so that the rows keep their breaks or close up."""
+    for word in reversed(text.split()):
         if len(word) >= 6 and word.isalpha() and word.isascii() and word[:4][::-1] != word[:4]:
             return word, word[:4][::-1]
     return None
+
+
+def logo_letters(pdf, page):
+    """Each L that mutool reads with a smaller A after it, as (A's size over L's, how far
+    A's baseline stands above L's, how far along from L it starts), in points."""
+    xml = run("mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, str(page)).stdout
+    chars = []
+    for size, body in re.findall(r'<font name="[^"]*" size="([\d.]+)">(.*?)</font>', xml, re.S):
+        for x, y, c in re.findall(r'<char quad="[^"]*" x="([-\d.]+)" y="([-\d.]+)"[^>]*c="([^"]*)"', body):
+            chars.append((c, float(size), float(x), float(y)))
+    return [(round(a[1] / l[1], 2), round(l[3] - a[3], 1), round(a[2] - l[2], 1))
+            for l, a in zip(chars, chars[1:]) if l[0] == "L" and a[0] == "A" and a[1] < l[1]]
+
+
+def logo_checks(ztedit, root):
+    """rotating.pdf's paragraph with "through LATEX)" rewritten with a word of its first row
+    changed: mutool reads each LaTeX logo's A as small, as high and as far along from its
+    L as on the original page."""
+    number, text = paragraph_text(ztedit, ROTATING, 2, "Option")
+    out = os.path.join(root, "logo.pdf")
+    r = run(ztedit, "rewrite", ROTATING, "2", str(number), text.replace("document class", "document type"), out)
+    check(r.returncode == 0, f"rewrite of rotating's logo paragraph: {r.stdout}{r.stderr}")
+    before, after = logo_letters(ROTATING, 2), logo_letters(out, 2)
+    check(len(before) == 2 and before == after, f"rotating's LaTeX logos: {before} before, {after} after")
+    read = run("pdftotext", "-f", "2", "-l", "2", out, "-").stdout
+    check("through LATEX)" in read, f"pdftotext of the rewritten logo: {read[:800]!r}")
 
 
 def rewrite_table_checks(ztedit, root):
@@ -269,10 +304,17 @@ def main():
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
     text = "Quixotic Zebras jumped over lazy wolves"
     out = os.path.join(root, "rewritten.pdf")
-    r = run(ztedit, "rewrite", BTXDOC, "1", "4", text, out, "--check")
+    # The first item of page 2's list: the paragraphs of page 1 begin or end in a piece of
+    # a BibTeX logo, whose word pdftotext reads whole outside them.
+    number, _ = paragraph_text(ztedit, BTXDOC, 2, "1. With the single")
+    r = run(ztedit, "rewrite", BTXDOC, "2", str(number), text, out, "--check")
     check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check: {r.stdout}{r.stderr}")
-    read = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout
+    read = run("pdftotext", "-f", "2", "-l", "2", out, "-").stdout
     check(text in " ".join(read.split()), f"pdftotext of the rewrite: {read[:400]!r}")
+
+    number, _ = paragraph_text(ztedit, BTXDOC, 1, "X version 1.00")
+    r = run(ztedit, "rewrite", BTXDOC, "1", str(number), text, out, "--check")
+    check(r.returncode != 0 and 'no longer reads "BibTEX"' in r.stderr, f"rewrite of a logo's X: {r.stdout}{r.stderr}")
 
     for name, words, problem in (("subset", b"(Quixotic Zebras) Tj", "pdftotext does not read the text"),
                                  ("white", b"1 g (white words) Tj", 'pdftoppm draws no "w"')):
@@ -325,6 +367,7 @@ def main():
     cover_checks(ztedit, root)
     untouched_checks(ztedit, root)
     rewrite_table_checks(ztedit, root)
+    logo_checks(ztedit, root)
     sys.exit(1 if failures else 0)
 
 

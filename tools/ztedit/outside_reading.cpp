@@ -316,6 +316,21 @@ bool met_before(const Meeting& m, std::span<const Meeting> old, std::span<const 
     return false;
 }
 
+// Whether two words of one line meet as the same two words met on the old page, as far
+// along and as high, wherever the edit set them: the letters of a logo kerned under each
+// other, moved with the line they are in.
+bool met_elsewhere(const Meeting& m, const BoxedWord& a, const BoxedWord& b, std::span<const Meeting> old,
+                   std::span<const BoxedWord> was) {
+    constexpr double kSlack = 0.5;
+    if (!m.one_line) return false;
+    return std::ranges::any_of(old, [&](const Meeting& o) {
+        const bool same_words = (was[o.first].text == a.text && was[o.second].text == b.text) ||
+                                (was[o.first].text == b.text && was[o.second].text == a.text);
+        return o.one_line && same_words && std::fabs((o.box.x1 - o.box.x0) - (m.box.x1 - m.box.x0)) <= kSlack &&
+               std::fabs((o.box.y1 - o.box.y0) - (m.box.y1 - m.box.y0)) <= kSlack;
+    });
+}
+
 // The same word at the same place: an edit that kept it drew it where it was.
 bool same_place(const BoxedWord& a, const BoxedWord& b) {
     constexpr double kSame = 0.01;
@@ -452,16 +467,6 @@ bool centred_in(const BoxedWord& w, std::span<const PageBox> boxes) {
     return std::ranges::any_of(boxes, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; });
 }
 
-// Whether `part` is read at its place within `whole`, pdftotext having joined it to a
-// word beside it: on the same line, from the same left end or to the same right end.
-bool read_within(const BoxedWord& part, const BoxedWord& whole) {
-    constexpr double kSame = 0.1;
-    const auto same = [](double a, double b) { return std::fabs(a - b) <= kSame; };
-    if (!same(part.y0, whole.y0) || !same(part.y1, whole.y1) || part.text.size() > whole.text.size()) return false;
-    return (same(part.x0, whole.x0) && whole.text.starts_with(part.text)) ||
-           (same(part.x1, whole.x1) && whole.text.ends_with(part.text));
-}
-
 bool kept_at_place(const BoxedWord& was, const BoxedWord& is) {
     constexpr double kSame = 0.1;
     return was.text == is.text && std::fabs(was.x0 - is.x0) <= kSame && std::fabs(was.y0 - is.y0) <= kSame &&
@@ -484,9 +489,8 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
     const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
     if (!old_html || !new_html) return "pdftotext could not read the page";
     const std::vector<BoxedWord> was = boxed_words(*old_html), is = boxed_words(*new_html);
-    const auto accounted = [](const BoxedWord& a, const BoxedWord& b) {
-        return kept_at_place(a, b) || read_within(a, b) || read_within(b, a);
-    };
+    // A word the new text runs into (pdftotext reads the two as one) is not read as before.
+    const auto accounted = [](const BoxedWord& a, const BoxedWord& b) { return kept_at_place(a, b); };
     for (const BoxedWord& w : was) {
         if (centred_in(w, edited)) continue;
         if (std::ranges::none_of(is, [&](const BoxedWord& v) { return accounted(w, v); }))
@@ -537,7 +541,7 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
             std::vector<std::size_t> kept_of_two;
             for (const std::optional<std::size_t>& place : {old_place[i], old_place[j]})
                 if (place) kept_of_two.push_back(*place);
-            if (!m || met_before(*m, met, kept_of_two)) continue;
+            if (!m || met_before(*m, met, kept_of_two) || met_elsewhere(*m, is[i], is[j], met, was)) continue;
             return "pdftotext reads " + quoted(is[i].text) + " over " + quoted(is[j].text);
         }
     if (old_page->image.width != new_page->image.width || old_page->image.height != new_page->image.height)

@@ -533,10 +533,6 @@ std::optional<double> drop_before(std::span<const Word> words, std::string_view 
     return std::nullopt;
 }
 
-// The abstract of xyguide, with its heading, as the page's paragraph reads it.
-constexpr std::string_view kAbstract =
-    "Abstract XY-pic is a package for typesetting graphs and diagrams using Knuth\u2019s TEX typesetting system. "
-    "XY-pic works with most of the many formats available; e.g., plain TEX, L";
 
 // The TeX logos of xyguide's abstract draw a letter lower than the line (the Y of
 // XY-pic, the E of TeX); a rewrite of the paragraph keeps them so, whether its lines
@@ -562,7 +558,7 @@ TEST_F(ParagraphOutside, LoweredLettersOfTeXLogosStayLowered) {
         SCOPED_TRACE(std::string(c.to));
         cos::Document doc = testing::open_bytes(read_file(kXyguide));
         const std::uint64_t index = paragraph_starting(doc, 0, "Abstract XY-pic");
-        std::string text(kAbstract);
+        std::string text = paragraphs_of(doc, 0).at(index).text;
         text.replace(text.find(c.from), c.from.size(), c.to);
         auto note = rewrite_paragraph(doc, 0, index, text, {});
         ASSERT_TRUE(note) << note.error().message();
@@ -853,32 +849,43 @@ TEST_F(ParagraphOutside, AParagraphBegunMidLineKeepsTheBreakItsAuthorMade) {
     EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, rewritten->text), std::vector<std::string>{});
 }
 
+// Whether two words' boxes meet by more than a tenth of a point both ways.
+bool boxes_meet(const Word& word, const Word& other) {
+    const geom::Rect& a = word.box;
+    const geom::Rect& b = other.box;
+    return &other != &word && std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.1 &&
+           std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.1;
+}
+
 // The words pdftotext reads on the edited page but not at the same place on the original
 // that overlap another word of the edited page (their boxes meet by more than a tenth
-// of a point both ways), each as "new over other".
+// of a point both ways), each as "new over other". Two words that met on the original
+// page already (a logo's lowered letter reaching into the row below, a raised one into
+// its own row's next word) are not new.
 std::vector<std::string> new_overlaps(const std::vector<Word>& before, const std::vector<Word>& after) {
     const auto same = [](const Word& a, const Word& b) {
         return a.text == b.text && std::fabs(a.box.x0 - b.box.x0) <= 0.01 && std::fabs(a.box.y0 - b.box.y0) <= 0.01 &&
                std::fabs(a.box.x1 - b.box.x1) <= 0.01 && std::fabs(a.box.y1 - b.box.y1) <= 0.01;
     };
+    const auto met_before = [&](const Word& a, const Word& b) {
+        for (const Word& w : before)
+            for (const Word& v : before)
+                if (w.text == a.text && v.text == b.text && boxes_meet(w, v)) return true;
+        return false;
+    };
     std::vector<std::string> out;
     for (const Word& word : after) {
         if (std::ranges::any_of(before, [&](const Word& w) { return same(word, w); })) continue;
-        for (const Word& other : after) {
-            const geom::Rect& a = word.box;
-            const geom::Rect& b = other.box;
-            if (&other != &word && std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.1 &&
-                std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.1)
-                out.push_back(word.text + " over " + other.text);
-        }
+        for (const Word& other : after)
+            if (boxes_meet(word, other) && !met_before(word, other)) out.push_back(word.text + " over " + other.text);
     }
     return out;
 }
 
 // TeX paragraphs rewritten where they stand write over none of the page's other text:
-// xyguide's abstract, which the page's reading ends at the L of the LaTeX logo (the rest
-// of that row begins the next piece), with a letter of its first row changed, the row
-// then a little wider than TeX set it; the first item of btxdoc's list on page 2 (a
+// xyguide's abstract, whose logos (the LaTeX logo's raised A among them) the page's
+// reading keeps in it, with a letter of its first row changed, the row then a little
+// wider than TeX set it; the first item of btxdoc's list on page 2 (a
 // hanging indent, item 2 close below) with two Greek words added, which fit its rows
 // once their spaces close up as TeX's may; the first row of item 2, which the reading
 // keeps apart from the item's next rows, a little wider, closed up as well; and a line of

@@ -59,6 +59,19 @@ TEST(DetectParagraphs, RowsAndTheirJoints) {
         // 1.5 × size is the widest gap of a row.
         {"too far apart", {run("left", 0, 20, 100), run("right", 35.5, 60, 100)}, "left", 2},
         {"another baseline", {run("up", 0, 20, 100), run("down", 21, 40, 97.9)}, "up", 2},
+        // The LaTeX logo: a raised, smaller A kerned under the L and the T beside it.
+        {"raised letter kerned in",
+         {run("through L", 0, 40, 100), run("A", 36.4, 41.3, 102.15, 7), run("TEX). Then", 39.8, 90, 100)},
+         "through LATEX). Then", 1},
+        // A footnote mark set before its text, and a superscript within a line.
+        {"mark first", {run("1", 0, 4, 103.6, 7), run("A footnote", 4.2, 50, 100)}, "1A footnote", 1},
+        {"superscript", {run("x", 0, 5, 100), run("2", 5.2, 9, 103.6, 7), run("is", 12, 20, 100)}, "x2 is", 1},
+        {"subscript", {run("a", 0, 5, 100), run("i", 5.2, 7, 97.5, 7), run("b", 10, 15, 100)}, "ai b", 1},
+        // Further off the baseline than half the size, of the same size, or far along:
+        // text of its own.
+        {"too high", {run("x", 0, 5, 100), run("2", 5.2, 9, 105.1, 7)}, "x", 2},
+        {"same size raised", {run("x", 0, 5, 100), run("two", 5.2, 19, 102.5)}, "x", 2},
+        {"far along", {run("x", 0, 5, 100), run("2", 21, 25, 103.6, 7)}, "x", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,6 +81,28 @@ TEST(DetectParagraphs, RowsAndTheirJoints) {
         std::size_t rows = 0;
         for (const Paragraph& p : paragraphs) rows += p.rows.size();
         EXPECT_EQ(rows, c.rows);
+    }
+}
+
+// A smaller piece set off the baseline belongs to its line: the paragraph takes the
+// style of the line, not of the mark before it, and the row under it stacks on the
+// line's baseline.
+TEST(DetectParagraphs, AFootnoteMarkBelongsToItsLine) {
+    const std::vector<Paragraph> footnote = detect_paragraphs(
+        std::vector<TextRun>{run("1", 0, 4, 103.6, 7), run("A footnote", 4.2, 50, 100), run("goes on", 0, 40, 88)}, true);
+    ASSERT_EQ(footnote.size(), 1u);
+    EXPECT_EQ(footnote[0].size, 10);
+    EXPECT_EQ(footnote[0].text, "1A footnote goes on");
+}
+
+TEST(DetectParagraphs, ARowFarBelowTheParagraphsPitchStandsApart) {
+    // Rows 12 points apart, then one 22 below (a diagram's label under the paragraph,
+    // within 2.5 sizes): apart; 20 below: the paragraph's.
+    for (const auto& [below, paragraphs] : {std::pair{22.0, 2u}, std::pair{20.0, 1u}}) {
+        SCOPED_TRACE(below);
+        const std::vector<TextRun> runs{run("first line", 0, 50, 100), run("second line", 0, 50, 88),
+                                        run("U", 20, 26, 88 - below)};
+        EXPECT_EQ(detect_paragraphs(runs, true).size(), paragraphs);
     }
 }
 

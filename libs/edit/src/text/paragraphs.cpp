@@ -114,8 +114,20 @@ std::vector<std::size_t> reading_order(std::span<const TextRun> runs) {
     return order;
 }
 
-// Whether run p continues the row whose last run is m.
-bool joins_row(const TextRun& m, const TextRun& p, bool styled) {
+bool on_baseline(const TextRun& a, const TextRun& b) {
+    return std::fabs(a.baseline - b.baseline) < 0.2 * smaller(a.size, b.size);
+}
+
+// Whether two runs are set in one line off each other's baseline, within half the larger
+// size: the smaller one raised or lowered (a logo's letter, a superscript, a footnote
+// mark).
+bool off_baseline(const TextRun& a, const TextRun& b) {
+    return !on_baseline(a, b) && detail::set_off_line(a.size >= b.size ? a : b, a.size >= b.size ? b : a);
+}
+
+// Whether run p continues the row whose last run is m and whose baseline `main` sets.
+// A piece off that baseline may be kerned into its neighbours, as a logo's letters are.
+bool joins_row(const TextRun& main, const TextRun& m, const TextRun& p, bool styled) {
     const double s_min = smaller(m.size, p.size), s_max = larger(m.size, p.size);
     const double gap = p.bbox.x0 - m.bbox.x1;
     if (styled) {
@@ -125,8 +137,11 @@ bool joins_row(const TextRun& m, const TextRun& p, bool styled) {
         return false;
     }
     if (!runs_aligned(m, p)) return false;
-    if (!(std::fabs(m.baseline - p.baseline) < 0.2 * s_min)) return false;
-    if (!(gap >= -0.2 * s_min) || !(gap < 1.5 * s_max)) return false;
+    const bool pieces_off = styled && (off_baseline(main, p) || off_baseline(main, m));
+    const bool in_line = on_baseline(m, p) || (pieces_off && (on_baseline(main, p) || off_baseline(main, p)));
+    if (!in_line) return false;
+    const double overlap = pieces_off ? 0.5 * s_max : 0.2 * s_min;
+    if (!(gap >= -overlap) || !(gap < 1.5 * s_max)) return false;
     // Two text objects that touch without white space and look alike stay apart.
     const bool touching = gap <= 0.01 * s_min && m.text_object != p.text_object && same_run_style(m, p) &&
                           !ends_with_white_space(m.text) && !begins_with_white_space(p.text);
@@ -136,26 +151,32 @@ bool joins_row(const TextRun& m, const TextRun& p, bool styled) {
 struct Row {
     std::vector<std::size_t> runs;
     geom::Rect box;
+    std::size_t main = 0;  // the run whose baseline the row takes
 };
 
 std::vector<Row> rows_of(std::span<const TextRun> runs, std::span<const std::size_t> order, bool styled) {
     std::vector<Row> rows;
     for (std::size_t index : order) {
         const TextRun& p = runs[index];
-        if (!rows.empty() && joins_row(runs[rows.back().runs.back()], p, styled)) {
-            rows.back().runs.push_back(index);
-            rows.back().box = united(rows.back().box, p.bbox);
+        if (!rows.empty() && joins_row(runs[rows.back().main], runs[rows.back().runs.back()], p, styled)) {
+            Row& row = rows.back();
+            row.runs.push_back(index);
+            row.box = united(row.box, p.bbox);
+            if (p.size > runs[row.main].size) row.main = index;
         } else {
-            rows.push_back({{index}, p.bbox});
+            rows.push_back({{index}, p.bbox, index});
         }
     }
     return rows;
 }
 
-// Whether a row continues the paragraph whose last row is `last`.
-bool joins_paragraph(std::span<const TextRun> runs, const Row& last, const Row& row, bool styled) {
-    const TextRun& l = runs[last.runs.front()];
-    const TextRun& v = runs[row.runs.front()];
+// Whether a row continues the paragraph whose last row is `last`, `pitch` below the row
+// before it once it has two: a row further below than 1.8 times that is text set apart
+// from it (a display, a diagram under the paragraph).
+bool joins_paragraph(std::span<const TextRun> runs, const Row& last, const Row& row, bool styled,
+                     std::optional<double> pitch) {
+    const TextRun& l = runs[last.main];
+    const TextRun& v = runs[row.main];
     const double o = std::max(larger(l.size, v.size), 1.0);
     const geom::Rect& a = last.box;
     const geom::Rect& b = row.box;
@@ -166,6 +187,7 @@ bool joins_paragraph(std::span<const TextRun> runs, const Row& last, const Row& 
     if (!runs_aligned(l, v)) return false;
     const double d = l.baseline - v.baseline;
     const double s_min = smaller(l.size, v.size), s_max = larger(l.size, v.size);
+    if (pitch && *pitch > 0 && !(d < 1.8 * *pitch)) return false;
     return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
 }
 
@@ -173,11 +195,12 @@ bool joins_paragraph(std::span<const TextRun> runs, const Row& last, const Row& 
 struct Building {
     Paragraph paragraph;
     Row last;
+    std::optional<double> pitch;  // how far its last two rows' baselines are apart
     std::vector<std::size_t> starts;  // in `text`, one a run, in run order
 };
 
 Building start_paragraph(std::span<const TextRun> runs, const Row& row) {
-    const TextRun& v = runs[row.runs.front()];
+    const TextRun& v = runs[row.main];
     Building b;
     Paragraph& p = b.paragraph;
     p.frame = v.frame;
@@ -229,6 +252,7 @@ void add_row(std::span<const TextRun> runs, Building& b, const Row& row) {
     for (std::size_t start : starts_in_row)
         b.starts.push_back(base + std::min(start > lead ? start - lead : 0, kept.size()));
     p.bbox = united(p.bbox, row.box);
+    if (!p.rows.empty()) b.pitch = runs[b.last.main].baseline - runs[row.main].baseline;
     p.rows.push_back(row.runs);
     b.last = row;
 }
@@ -245,6 +269,18 @@ Paragraph finished(Building b) {
 }
 
 }  // namespace
+
+bool detail::set_off_line(const TextRun& line, const TextRun& piece) {
+    return piece.size < 0.9 * line.size && std::isfinite(piece.baseline - line.baseline) &&
+           std::fabs(piece.baseline - line.baseline) < 0.5 * std::max(line.size, piece.size);
+}
+
+std::size_t detail::row_main_run(std::span<const std::size_t> row, std::span<const TextRun> runs) {
+    std::optional<std::size_t> main;
+    for (std::size_t index : row)
+        if (index < runs.size() && (!main || runs[index].size > runs[*main].size)) main = index;
+    return main.value_or(row.empty() ? 0 : row.front());
+}
 
 double run_angle_degrees(const TextRun& run) {
     const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
@@ -269,7 +305,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     std::vector<Paragraph> out;
     std::optional<Building> building;
     for (const Row& row : rows_of(runs, order, styled)) {
-        if (!building || !joins_paragraph(runs, building->last, row, styled)) {
+        if (!building || !joins_paragraph(runs, building->last, row, styled, building->pitch)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(runs, row);
         }

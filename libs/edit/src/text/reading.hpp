@@ -69,6 +69,12 @@ EditResult<std::optional<std::string>> write_styled_paragraph_with_rises(
 
 // The union of the boxes of a row's runs (indices past the runs are skipped).
 geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun> runs);
+// The run of a paragraph's row whose baseline the row takes: its largest, the first of
+// those; a smaller piece beside it may be raised or lowered off that baseline.
+std::size_t row_main_run(std::span<const std::size_t> row, std::span<const TextRun> runs);
+// Whether `piece` may stand raised or lowered in the line `line` sets: smaller than it,
+// within half the larger size of its baseline.
+bool set_off_line(const TextRun& line, const TextRun& piece);
 
 // Which side of a row other text of the page stands on, inside the paragraph's column.
 enum class RowSide { Left, Right };

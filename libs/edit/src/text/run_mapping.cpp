@@ -68,8 +68,8 @@ struct Correspondence {
     }
 };
 
-Correspondence correspond(std::string_view old_text, std::string_view new_text, RowBreaks breaks) {
-    Correspondence c{chars_of(old_text), chars_of(new_text)};
+Correspondence matched(std::vector<Char> old_chars, std::vector<Char> new_chars, RowBreaks breaks) {
+    Correspondence c{std::move(old_chars), std::move(new_chars)};
     const std::size_t n = std::min(c.old_chars.size(), c.new_chars.size());
     while (c.prefix < n && same_char(c.old_chars[c.prefix].c, c.new_chars[c.prefix].c, breaks)) ++c.prefix;
     if (c.prefix < n)
@@ -77,6 +77,34 @@ Correspondence correspond(std::string_view old_text, std::string_view new_text, 
                                                     c.new_chars[c.new_chars.size() - 1 - c.suffix].c, breaks))
             ++c.suffix;
     return c;
+}
+
+// The characters without the hyphens that end a row (a hyphen, then a line feed), which
+// the paragraph's text leaves out to join the word they break.
+std::vector<Char> without_row_hyphens(std::span<const Char> chars) {
+    std::vector<Char> out;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (chars[i].c == U'-' && i + 1 < chars.size() && chars[i + 1].c == U'\n') {
+            ++i;
+            continue;
+        }
+        out.push_back(chars[i]);
+    }
+    return out;
+}
+
+Correspondence correspond(std::string_view old_text, std::string_view new_text, RowBreaks breaks) {
+    return matched(chars_of(old_text), chars_of(new_text), breaks);
+}
+
+// correspond, the old text's row hyphens left out when that matches more of a new text
+// written from the paragraph's joined words.
+Correspondence correspond_over_row_hyphens(std::string_view old_text, std::string_view new_text, RowBreaks breaks) {
+    Correspondence whole = correspond(old_text, new_text, breaks);
+    std::vector<Char> joined = without_row_hyphens(whole.old_chars);
+    if (joined.size() == whole.old_chars.size()) return whole;
+    Correspondence other = matched(std::move(joined), whole.new_chars, breaks);
+    return other.prefix + other.suffix > whole.prefix + whole.suffix ? other : whole;
 }
 
 std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const TextRunRange> old_ranges) {
@@ -137,7 +165,7 @@ std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<con
         return span.run < rises.size() && !rises[span.run].empty();
     });
     if (!any || new_text.size() > kMaxMappedTextBytes || paragraph.raw_text.size() > kMaxMappedTextBytes) return {};
-    const Correspondence c = correspond(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
+    const Correspondence c = correspond_over_row_hyphens(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
     std::vector<RunRise> out;
     std::size_t span = 0;
     for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
@@ -176,7 +204,7 @@ bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs
     if (row >= paragraph.rows.size()) return false;
     const std::vector<std::size_t>& own = paragraph.rows[row];
     if (own.empty() || own.front() >= runs.size()) return false;
-    const TextRun& first = runs[own.front()];
+    const TextRun& first = runs[row_main_run(own, runs)];
     const geom::Rect box = row_box(own, runs);
     const double size = std::max(first.size, 1.0);
     for (std::size_t i = 0; i < runs.size(); ++i) {

@@ -31,6 +31,7 @@ struct GlyphItem {
     std::size_t run = 0;
     char32_t c = 0;
     std::string resource;
+    double kern = 0;  // moved along the line from where the item before it ends, as its run was
     friend bool operator==(const GlyphItem&, const GlyphItem&) = default;
 };
 

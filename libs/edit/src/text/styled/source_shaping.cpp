@@ -125,6 +125,8 @@ EditResult<double> measure_glyph_items(const AdvanceContext& context, SourceShap
         } else {
             for (std::size_t k = i; k < j; ++k) total += char_advance(context, items[k]);
         }
+        // A kern before the first item is the measure's before these.
+        if (i > 0) total += items[i].kern;
         i = j;
     }
     return total;

@@ -125,11 +125,13 @@ public:
     EditResult<std::optional<std::string>> run(std::optional<std::string_view> text);
 
 private:
+    void keep_pieces_off_baseline();
     EditResult<void> make_pieces();
     EditResult<void> read_fonts();
     void load_into_map(const std::string& resource);
     EditResult<std::string> font_for(const Piece& piece, char32_t c, std::vector<std::size_t>& fallback_items,
                                      std::size_t item);
+    double kern_before(std::size_t piece) const;
     EditResult<void> assign_fonts();
     void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
     EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
@@ -229,6 +231,25 @@ private:
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::shared_ptr<const ShapedText>, std::string>> shaped_;
 };
 
+// The pieces a row sets above or below its baseline (a logo's raised or lowered letter,
+// a superscript, a footnote mark) keep their height over the line they are written on.
+// Only for text drawn upright: the rise is a height on the page.
+void StyledWriter::keep_pieces_off_baseline() {
+    for (const std::vector<std::size_t>& row : paragraph_.rows) {
+        const std::size_t main = detail::row_main_run(row, page_runs_);
+        if (main >= page_runs_.size()) continue;
+        const TextRun& line = page_runs_[main];
+        const geom::Matrix m = geom::Matrix::multiply(line.text_matrix, line.ctm);
+        if (!(std::fabs(m.b) <= 1e-9 * std::fabs(m.a) && m.a > 0 && m.d > 0)) continue;
+        for (std::size_t index : row) {
+            if (index >= page_runs_.size()) continue;
+            const TextRun& piece = page_runs_[index];
+            const double rise = piece.baseline - line.baseline;
+            if (index != main && detail::set_off_line(line, piece) && std::fabs(rise) > 1e-3) rises_[index] = rise;
+        }
+    }
+}
+
 AdvanceContext StyledWriter::advance_context() const {
     AdvanceContext c;
     c.runs = runs_;
@@ -296,7 +317,7 @@ EditResult<void> StyledWriter::make_pieces() {
                 restyled.state.horizontal_scaling = std::clamp(*range->horizontal_scaling / 100, 0.1, 10.0);
             const std::size_t index = runs_.size();
             runs_.push_back(std::move(restyled));
-            if (rise != 0) rises_[index] = rise;
+            if (rise + rise_of(segment.run) != 0) rises_[index] = rise + rise_of(segment.run);
             if (range) {
                 ranges_by_run_[index] = *range;
                 if (range->underline) underline_by_run_[index] = *range->underline;
@@ -415,22 +436,47 @@ EditResult<void> StyledWriter::make_fallback_glyphs(std::span<const std::size_t>
     return {};
 }
 
+// How far along its row the source set the piece from where the one before it ends, when
+// the two follow each other there without white space between (the kerns of a logo's
+// letters, of a superscript); 0 otherwise.
+double StyledWriter::kern_before(std::size_t piece) const {
+    if (piece == 0 || piece >= pieces_.size()) return 0;
+    const Piece& a = pieces_[piece - 1];
+    const Piece& b = pieces_[piece];
+    if (a.end != b.start || a.run == b.run || a.run >= page_runs_.size() || b.run >= page_runs_.size() ||
+        a.end == 0 || b.start >= text_.size() || base::is_white_space(static_cast<unsigned char>(text_[a.end - 1])) ||
+        base::is_white_space(static_cast<unsigned char>(text_[b.start])))
+        return 0;
+    for (const std::vector<std::size_t>& row : paragraph_.rows)
+        for (std::size_t i = 0; i + 1 < row.size(); ++i)
+            if (row[i] == a.run && row[i + 1] == b.run) {
+                const TextRun& first = page_runs_[a.run];
+                const TextRun& second = page_runs_[b.run];
+                const double kern = second.bbox.x0 - first.bbox.x1;
+                return std::isfinite(kern) && std::fabs(kern) < 0.5 * std::max(first.size, second.size) ? kern : 0;
+            }
+    return 0;
+}
+
 EditResult<void> StyledWriter::assign_fonts() {
     std::vector<std::size_t> fallback_items;
-    for (const Piece& piece : pieces_) {
+    for (std::size_t p = 0; p < pieces_.size(); ++p) {
+        const Piece& piece = pieces_[p];
+        const std::size_t first_item = items_.size();
         const std::string_view part = std::string_view(text_).substr(piece.start, piece.end - piece.start);
         std::optional<EditError> failure;
         base::for_each_utf8(part, [&](char32_t c) {
             if (failure) return;
             if (c == U'\n') {
-                items_.push_back({piece.run, c, run_at(piece.run).resource});
+                items_.push_back({piece.run, c, run_at(piece.run).resource, 0});
                 return;
             }
             auto resource = font_for(piece, c, fallback_items, items_.size());
             if (!resource) failure = resource.error();
-            else items_.push_back({piece.run, c, std::move(*resource)});
+            else items_.push_back({piece.run, c, std::move(*resource), 0});
         });
         if (failure) return std::unexpected(*failure);
+        if (items_.size() > first_item) items_[first_item].kern = kern_before(p);
     }
     set_shaped_lines_in_one_face(fallback_items);
     if (!fallback_items.empty()) return make_fallback_glyphs(fallback_items);
@@ -965,7 +1011,8 @@ EditResult<OperationList> StyledWriter::block() {
         const auto& a = rows[i - 1];
         const auto& b = rows[i];
         if (a.empty() || b.empty() || a.front() >= page_runs_.size() || b.front() >= page_runs_.size()) continue;
-        const double gap = page_runs_[a.front()].baseline - page_runs_[b.front()].baseline;
+        const double gap = page_runs_[detail::row_main_run(a, page_runs_)].baseline -
+                           page_runs_[detail::row_main_run(b, page_runs_)].baseline;
         if (gap != 0) {
             pitch = std::fabs(gap);
             break;
@@ -987,9 +1034,8 @@ EditResult<OperationList> StyledWriter::block() {
     double y = ref.baseline;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const std::optional<std::size_t> row = source_row(i);
-        const TextRun* source = row && !rows[*row].empty() && rows[*row].front() < page_runs_.size()
-                                    ? &page_runs_[rows[*row].front()]
-                                    : nullptr;
+        const std::size_t main = row && !rows[*row].empty() ? detail::row_main_run(rows[*row], page_runs_) : page_runs_.size();
+        const TextRun* source = main < page_runs_.size() ? &page_runs_[main] : nullptr;
         if (!sized && source) y = source->baseline;
         const geom::Rect box = line_box(i);
         const double start = keep_positions ? box.x0 : paragraph_.bbox.x0;
@@ -999,8 +1045,10 @@ EditResult<OperationList> StyledWriter::block() {
         else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
         word_extra_ = line_extra(i, line_widths[i], x);
         LineWriting line{out, false, {}};
-        for (const auto& [k, l] : chunks_of(lines_[i]))
+        for (const auto& [k, l] : chunks_of(lines_[i])) {
+            if (k > 0) x += lines_[i][k].kern;
             if (auto written = write_chunk(line, i, k, l, x, y); !written) return std::unexpected(written.error());
+        }
         line.close_text();
         if (!style_.line_spacing) y -= leading;
         else y -= (style_.font_size ? *style_.font_size : source ? source->size : ref.size) * spacing;
@@ -1070,6 +1118,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (paragraph_.runs.empty() || paragraph_.runs.front() >= page_runs_.size())
         return edit_failure("the paragraph has no source runs");
     runs_.assign(page_runs_.begin(), page_runs_.end());
+    keep_pieces_off_baseline();
     text_ = !text || *text == paragraph_.text ? paragraph_.raw_text : std::string(*text);
     if (text_.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     if (text_ == paragraph_.raw_text && style_.empty()) return std::optional<std::string>();
