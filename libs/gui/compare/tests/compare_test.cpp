@@ -75,39 +75,48 @@ TEST(CompareMarks, TextMarksThenVisualAreasClearOfThem) {
 }
 
 // A result follows the pages of the new document by their objects: a change moves with
-// its page, goes with a deleted one, and the list's choice stays on its change.
-TEST(CompareFollow, ChangesAndAreasMoveWithTheirPagesAndGoWithDeletedOnes) {
+// its page and the list's choice stays on its change. A page that held a change or a
+// visual area can't go quietly: the result is left as it was, for the window to clear.
+TEST(CompareFollow, ChangesAndAreasMoveWithTheirPagesAndADeletedOneStopsThem) {
     using cos::ObjectId;
-    const std::vector<ObjectId> pages{{10, 0}, {11, 0}, {12, 0}, {13, 0}};
+    const std::vector<ObjectId> pages{{10, 0}, {11, 0}, {12, 0}, {13, 0}, {14, 0}};
     CompareResult result;
     result.comparison.changes = {change(ChangeKind::Replaced, "a", "b", 0, {{1, 1, 2, 2}}),
                                  change(ChangeKind::Inserted, "", "c", 2, {{3, 3, 4, 4}}),
                                  change(ChangeKind::Deleted, "d", "", 3, {}, Box{5, 5, 6, 6})};
-    result.visual = {{2, 7, 7, 8, 8}, {0, 9, 9, 10, 10}};
+    result.visual = {{2, 7, 7, 8, 8}, {4, 9, 9, 10, 10}};
     result.selected = 1;
     result.new_pages = pages;
     result.new_revision = 4;
 
-    // Page 1 deleted, and the last page moved to the front.
-    follow_new_pages(result, {{13, 0}, {11, 0}, {12, 0}}, 7);
-    ASSERT_EQ(result.comparison.changes.size(), 2u);
-    EXPECT_EQ(result.comparison.changes[0].new_side.text, "c");
-    EXPECT_EQ(result.comparison.changes[0].new_side.page, 2u);
-    EXPECT_EQ(result.comparison.changes[1].new_side.text, "");
-    EXPECT_EQ(result.comparison.changes[1].new_side.page, 0u);
-    EXPECT_EQ(result.selected, std::optional<std::size_t>(0)) << "the choice stays on its change";
-    EXPECT_EQ(result.visual, (std::vector<VisualArea>{{2, 7, 7, 8, 8}}));
+    // Page 2 (no difference on it) deleted, and the fourth page moved to the front.
+    ASSERT_TRUE(follow_new_pages(result, {{13, 0}, {10, 0}, {12, 0}, {14, 0}}, 7));
+    std::vector<std::uint32_t> moved;
+    for (const Change& c : result.comparison.changes) moved.push_back(c.new_side.page);
+    EXPECT_EQ(moved, (std::vector<std::uint32_t>{1, 2, 0}));
+    EXPECT_EQ(result.selected, std::optional<std::size_t>(1)) << "the choice stays on its change";
+    EXPECT_EQ(result.visual, (std::vector<VisualArea>{{2, 7, 7, 8, 8}, {3, 9, 9, 10, 10}}));
     EXPECT_EQ(result.new_revision, 7u);
-    EXPECT_EQ(result.new_pages, (std::vector<ObjectId>{{13, 0}, {11, 0}, {12, 0}}));
+    EXPECT_EQ(result.new_pages, (std::vector<ObjectId>{{13, 0}, {10, 0}, {12, 0}, {14, 0}}));
 
-    // The chosen change's page deleted: no choice is left, and the marks follow what stays.
-    follow_new_pages(result, {{13, 0}, {11, 0}}, 8);
-    ASSERT_EQ(result.comparison.changes.size(), 1u);
-    EXPECT_EQ(result.comparison.changes[0].new_side.page, 0u);
-    EXPECT_FALSE(result.selected);
-    EXPECT_TRUE(result.visual.empty());
-    const std::vector<canvas::PageMark> marks = compare_marks(result.comparison, result.visual);
-    EXPECT_TRUE(marks.empty()) << "a change without areas has no mark";
+    struct Case {
+        std::vector<ObjectId> now;
+        const char* gone;
+    };
+    const Case cases[] = {
+        {{{13, 0}, {12, 0}, {14, 0}}, "the page of a replaced word"},
+        {{{10, 0}, {12, 0}, {14, 0}}, "the page of a deleted word, marked by its anchor only"},
+        {{{13, 0}, {10, 0}, {12, 0}}, "the page of a visual area only"},
+        {{}, "every page"},
+    };
+    for (const Case& c : cases) {
+        CompareResult kept = result;
+        EXPECT_FALSE(follow_new_pages(kept, c.now, 8)) << c.gone;
+        EXPECT_EQ(kept.comparison.changes.size(), 3u) << c.gone;
+        EXPECT_EQ(kept.visual, result.visual) << c.gone;
+        EXPECT_EQ(kept.new_pages, result.new_pages) << c.gone;
+        EXPECT_EQ(kept.new_revision, 7u) << c.gone;
+    }
 }
 
 TEST(CompareTexts, MessagesListTextsAndReveals) {

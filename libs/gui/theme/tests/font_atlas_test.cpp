@@ -5,8 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -371,6 +375,68 @@ TEST(FontAtlas, TheLanguageCatalogueCharactersAreBaked) {
     EXPECT_EQ(f.fonts.builds_requested(), builds + 1);
     body = f.h.ui().font_for({13, "proportional"});
     for (char32_t c : f.fonts.wanted().glyphs) EXPECT_NE(body->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr);
+}
+
+// The system's Japanese face, read once the test lets the reader go (or after a minute):
+// whether it has been read by then tells whether a frame waited for it.
+class HeldFaceReader {
+public:
+    ~HeldFaceReader() { release(); }
+    std::function<FontSet()> make() const {
+        return [released = released_, read = read_] {
+            released.wait_for(std::chrono::minutes(1));
+            std::optional<FontData> japanese = read_font_file(cjk_file, 0x3042, chinese_fallback_limit, 0);
+            read->store(true);
+            return add_system_fallback_fonts(SystemFaces{std::nullopt, std::nullopt, japanese});
+        };
+    }
+    bool read() const { return read_->load(); }
+    void release() {
+        if (!std::exchange(let_go_, true)) gate_.set_value();
+    }
+
+private:
+    std::promise<void> gate_;
+    std::shared_future<void> released_ = gate_.get_future().share();
+    std::shared_ptr<std::atomic<bool>> read_ = std::make_shared<std::atomic<bool>>(false);
+    bool let_go_ = false;
+};
+
+// A new machine, whose font files are slow to read (the reader held back): the first switch
+// to Japanese draws its frames with the atlas in use while the Japanese face is read, and no
+// frame waits for it;
+// once it is read, its atlas is baked and the kana are drawn.
+TEST(FontAtlas, NoFrameOfTheFirstSwitchToJapaneseWaitsForItsFace) {
+    ASSERT_TRUE(std::filesystem::exists(cjk_file)) << "fonts-noto-cjk is needed";
+    const auto draw = [](Context& ctx) { ctx.note_text("\xE3\x81\x82\xE6\x97\xA5"); };  // あ日
+    const auto has_kana = [](Fixture& f) {
+        const ImFont* body = f.h.ui().font_for({13, "proportional"});
+        return body && body->FindGlyphNoFallback(0x3042) != nullptr;
+    };
+    Fixture f;
+    HeldFaceReader reader;  // let go before the fonts end, which wait for their lookup
+    f.h.atlas_wait = AtlasWait::WhenAsked;
+    f.start(std::make_unique<EarlyFonts>(InterfaceFontKind::General, first_font_bake("en"), f.make));
+    f.frames();
+    f.kind = InterfaceFontKind::Japanese;
+    f.language = "ja";
+    f.make = reader.make();
+    ASSERT_NE(f.h.ui().font_for({13, "proportional"}), nullptr);
+    f.frames(draw, 5);
+    EXPECT_FALSE(reader.read()) << "a frame waited for the Japanese face";
+    EXPECT_TRUE(f.fonts.set_coming());
+    EXPECT_NE(f.h.ui().font_for({13, "proportional"}), nullptr) << "the frames lost the atlas in use";
+    EXPECT_FALSE(has_kana(f));
+
+    reader.release();
+    for (int i = 0; i < 3000 && f.fonts.set_coming(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        f.frames(draw, 1);
+    }
+    ASSERT_FALSE(f.fonts.set_coming());
+    f.h.atlas_wait = AtlasWait::Always;  // the harness follows the bake asked for
+    f.frames(draw);
+    EXPECT_TRUE(has_kana(f));
 }
 
 TEST(FontAtlas, ExtraCharactersThatDoNotFitTheLargestTextureAreLeftOut) {

@@ -18,6 +18,7 @@ namespace {
 
 using gui::compare::Candidate;
 using gui::compare::CompareResult;
+using gui::compare::PastResults;
 
 canvas::DocumentTab* active_tab_of(App& app) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return nullptr;
@@ -50,17 +51,41 @@ bool compared_changed_documents(const App& app, const CompareJob& job) {
     return old_doc && new_doc && (old_doc->revision() != job.old_revision || new_doc->revision() != job.new_revision);
 }
 
+// The document's object tree as it is now; none without an editable one.
+std::optional<cos::Document> state_of(const engine::OpenDocument& doc) {
+    if (!doc.editor()) return std::nullopt;
+    return doc.editor()->document;
+}
+
+void show_result(App& app, std::size_t tab, CompareResult result) {
+    app.tabs[tab].page_marks = gui::compare::compare_marks(result.comparison, result.visual);
+    app.compare = std::move(result);
+    app.compare_past.old_revision = app.compare->old_revision;
+    app.compare_past.new_revision = app.compare->new_revision;
+    set_side_panel(app, RightPanel::Compare);
+}
+
 void take_run(App& app, const CompareJob& job, CompareOutcome outcome) {
     const std::optional<std::size_t> tab = tab_of(app, job.new_doc);
-    if (!tab || !app.engine.document(job.old_doc) || !app.engine.document(job.new_doc)) return;
+    const engine::OpenDocument* old_doc = app.engine.document(job.old_doc);
+    const engine::OpenDocument* new_doc = app.engine.document(job.new_doc);
+    if (!tab || !old_doc || !new_doc) return;
     if (!outcome.comparison) return show_error(app, outcome.comparison.error());
-    app.tabs[*tab].page_marks = gui::compare::compare_marks(*outcome.comparison, outcome.visual);
     const std::size_t changes = outcome.comparison->changes.size();
-    const engine::OpenDocument* compared = app.engine.document(job.new_doc);
-    app.compare = CompareResult{std::nullopt,         std::move(*outcome.comparison), std::move(outcome.visual),
-                                job.old_doc,          job.new_doc,                    std::move(outcome.unread),
-                                compared->page_object_ids(), compared->revision()};
-    set_side_panel(app, RightPanel::Compare);
+    CompareResult result;
+    result.comparison = std::move(*outcome.comparison);
+    result.visual = std::move(outcome.visual);
+    result.old_doc = job.old_doc;
+    result.new_doc = job.new_doc;
+    result.unread = std::move(outcome.unread);
+    result.old_pages = old_doc->page_object_ids();
+    result.new_pages = new_doc->page_object_ids();
+    result.new_revision = new_doc->revision();
+    result.old_revision = old_doc->revision();
+    result.old_state = state_of(*old_doc);
+    result.new_state = state_of(*new_doc);
+    app.compare_past.results.clear();
+    show_result(app, *tab, std::move(result));
     app.show_toast_text(gui::compare::differences_message(changes));
 }
 
@@ -81,26 +106,65 @@ void take_report(App& app, CompareOutcome outcome) {
     if (!opened) app.show_toast_text(opened.error());
 }
 
-// After a change of the new document, its marks and rows are brought to where their
-// pages are now; a document whose pages can't be told apart has its result dropped
-// instead, with a notice, so that nothing is shown at a wrong place.
-void follow_compared_document(App& app) {
+void clear_changed_result(App& app) {
+    const std::optional<std::size_t> tab = tab_of(app, app.compare->new_doc);
+    const bool shown = app.dock.settings.docking_right == RightPanel::Compare;
+    app.compare.reset();
+    if (tab) app.tabs[*tab].page_marks.clear();
+    if (shown) set_side_panel(app, std::nullopt);
+    app.show_toast("The document changed, so the comparison was cleared.");
+}
+
+// The result brought along with a change of the documents: kept where only comments
+// changed, moved with the new document's pages where they were only moved or others
+// were inserted or deleted; false where a page draws otherwise or a page that held a
+// difference is gone, and wherever the states can't be told apart.
+bool follow_changed_documents(CompareResult& result, const engine::OpenDocument& old_doc,
+                              const engine::OpenDocument& new_doc, const cos::Document& old_now,
+                              const cos::Document& new_now) {
+    if (!result.old_state || !result.new_state || result.new_pages.empty()) return false;
+    if (gui::compare::page_drawing_changed(*result.old_state, old_now) ||
+        gui::compare::page_drawing_changed(*result.new_state, new_now))
+        return false;
+    if (old_doc.page_object_ids() != result.old_pages) return false;
+    if (!gui::compare::follow_new_pages(result, new_doc.page_object_ids(), new_doc.revision())) return false;
+    result.old_revision = old_doc.revision();
+    result.old_state = old_now;
+    result.new_state = new_now;
+    return true;
+}
+
+// After a change of either compared document, what the panel and the marks show is of
+// the documents as they are now: the result followed along where that can be told,
+// the result an undo or redo returned to brought back, or else nothing, with a notice,
+// so that nothing is shown at a place that no longer matches.
+void follow_compared_documents(App& app) {
+    if (!app.compare && app.compare_past.results.empty()) return;
+    const CompareResult& latest = app.compare ? *app.compare : app.compare_past.results.back();
+    const engine::DocId old_id = latest.old_doc, new_id = latest.new_doc;
+    const engine::OpenDocument* old_doc = app.engine.document(old_id);
+    const engine::OpenDocument* new_doc = app.engine.document(new_id);
+    if (!old_doc || !new_doc) return;
+    PastResults& past = app.compare_past;
+    if (old_doc->revision() == past.old_revision && new_doc->revision() == past.new_revision) return;
+    past.old_revision = old_doc->revision();
+    past.new_revision = new_doc->revision();
+    const std::optional<cos::Document> old_now = state_of(*old_doc), new_now = state_of(*new_doc);
+    if (app.compare) gui::compare::remember_result(past, *app.compare);
+    const std::optional<std::size_t> tab = tab_of(app, new_id);
+    if (old_now && new_now && tab)
+        if (const CompareResult* returned = gui::compare::result_of_states(past, *old_now, *new_now)) {
+            CompareResult shown = *returned;
+            shown.old_revision = old_doc->revision();
+            shown.new_revision = new_doc->revision();
+            return show_result(app, *tab, std::move(shown));
+        }
     if (!app.compare) return;
-    CompareResult& result = *app.compare;
-    const engine::OpenDocument* doc = app.engine.document(result.new_doc);
-    if (!doc || doc->revision() == result.new_revision) return;
-    const std::optional<std::size_t> tab = tab_of(app, result.new_doc);
-    std::vector<cos::ObjectId> pages = doc->page_object_ids();
-    if (pages.empty() || result.new_pages.empty()) {
-        const bool shown = app.dock.settings.docking_right == RightPanel::Compare;
-        app.compare.reset();
-        if (tab) app.tabs[*tab].page_marks.clear();
-        if (shown) set_side_panel(app, std::nullopt);
-        app.show_toast("The document changed, so the comparison was cleared.");
+    if (old_now && new_now && follow_changed_documents(*app.compare, *old_doc, *new_doc, *old_now, *new_now)) {
+        if (tab) app.tabs[*tab].page_marks = gui::compare::compare_marks(app.compare->comparison, app.compare->visual);
         return;
     }
-    gui::compare::follow_new_pages(result, pages, doc->revision());
-    if (tab) app.tabs[*tab].page_marks = gui::compare::compare_marks(result.comparison, result.visual);
+    clear_changed_result(app);
 }
 
 void show_compare_notice(App& app, CompareJob& job) {
@@ -139,7 +203,7 @@ void run_compare(App& app) {
 }
 
 void take_compare_jobs(App& app) {
-    follow_compared_document(app);
+    follow_compared_documents(app);
     for (std::size_t i = 0; i < app.compare_jobs.size();) {
         CompareJob& job = app.compare_jobs[i];
         if (!compare_job_done(job)) {
@@ -189,6 +253,7 @@ void compare_action(App& app, std::size_t tab, const dialogs::CompareAction& act
         case Kind::Report: return start_job(app, CompareWork::Report, result.old_doc, result.new_doc);
         case Kind::Clear:
             app.compare.reset();
+            app.compare_past.results.clear();
             app.tabs[tab].page_marks.clear();
             set_side_panel(app, std::nullopt);
             return;

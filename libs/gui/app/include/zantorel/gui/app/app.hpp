@@ -445,9 +445,11 @@ public:
     BatchActions batch_actions;
     // Comparing documents (hosts/compare_host.hpp): the old document the "Compare Files"
     // dialog chose (kept while the program runs), the last run's result for the Compare
-    // page, and the comparisons running off the frame.
+    // page, the results of the documents' earlier states for undo and redo to bring back,
+    // and the comparisons running off the frame.
     std::optional<engine::DocId> compare_old;
     std::optional<gui::compare::CompareResult> compare;
+    gui::compare::PastResults compare_past;
     std::vector<CompareJob> compare_jobs;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;

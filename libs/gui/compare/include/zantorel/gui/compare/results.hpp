@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zantorel/compare/compare.hpp"
+#include "zantorel/cos/document.hpp"
 #include "zantorel/engine/comparing.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
@@ -35,13 +36,50 @@ struct CompareResult {
     // page order, at this revision. Empty when its pages can't be told apart.
     std::vector<cos::ObjectId> new_pages;
     std::uint64_t new_revision = 0;
+    // The old document's pages and revision as they were compared.
+    std::vector<cos::ObjectId> old_pages;
+    std::uint64_t old_revision = 0;
+    // The object trees of the two documents as they were compared; none for a document
+    // without an editable one. A later state of a document is told from these.
+    std::optional<cos::Document> old_state;
+    std::optional<cos::Document> new_state;
 };
 
 // The result brought along with page edits of the new document, which now has the pages
 // `now` (their objects, in page order) at `revision`: a change or visual area moves to
-// its page's new place, and goes with a page that is gone; the choice in the list follows
-// its change. The page marks are compare_marks of what stays.
-void follow_new_pages(CompareResult& result, const std::vector<cos::ObjectId>& now, std::uint64_t revision);
+// its page's new place, and the choice in the list follows its change. False, and the
+// result left as it was, when a page holding a change or a visual area is gone: the
+// result would no longer tell that the new version lacks it.
+bool follow_new_pages(CompareResult& result, const std::vector<cos::ObjectId>& now, std::uint64_t revision);
+
+// Whether `now` is the very state `then` was in: no object differs.
+bool same_state(const cos::Document& then, const cos::Document& now);
+
+// Whether the pages of `now` may draw otherwise than they did in the earlier state
+// `then`: an object changed, or was replaced, that is neither a node of the page tree,
+// the catalog, a comment, nor a page of which only its comments or its place in the
+// tree changed. Also true when `now` is no later state of `then` (another file).
+// Comments added and pages moved, inserted or deleted leave the drawing of every page
+// as it was.
+bool page_drawing_changed(const cos::Document& then, const cos::Document& now);
+
+// The results of earlier states of the compared documents, so that an undo or redo that
+// returns both documents to one of those states shows its result again, and the
+// revisions the documents were last looked at.
+struct PastResults {
+    std::vector<CompareResult> results;  // oldest first
+    std::uint64_t old_revision = 0;
+    std::uint64_t new_revision = 0;
+};
+inline constexpr std::size_t kRememberedResults = 100;
+
+// The newest remembered result found with the documents in the states `old_now` and
+// `new_now`; null when there is none.
+const CompareResult* result_of_states(const PastResults& past, const cos::Document& old_now,
+                                      const cos::Document& new_now);
+// Keeps the result (once for its states; the oldest goes beyond kRememberedResults). A
+// result without both object trees is not kept: its states can't be told again.
+void remember_result(PastResults& past, const CompareResult& result);
 
 // A document the dialog offers as the old version.
 struct Candidate {
