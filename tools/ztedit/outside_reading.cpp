@@ -61,10 +61,18 @@ bool bidi_control(char32_t c) {
 
 // The characters of a text without white space, Latin ligatures written out as their
 // letters (extractors differ in whether they do).
+// The letters of a text, ligatures as their letters and a letter with a combining
+// accent (as pdftotext writes an accent set over a letter) as the accented letter.
 std::u32string letters_of(std::u32string_view text) {
     std::u32string out;
-    for (char32_t c : fonts::ligatures_as_letters(std::u32string(text)))
-        if (!base::is_white_space(c) && !bidi_control(c)) out.push_back(c);
+    for (char32_t c : fonts::ligatures_as_letters(std::u32string(text))) {
+        if (base::is_white_space(c) || bidi_control(c)) continue;
+        if (auto accented = out.empty() ? std::nullopt : fonts::accented_letter(out.back(), c);
+            accented && c >= U'\u0300' && c <= U'\u036F')
+            out.back() = *accented;
+        else
+            out.push_back(c);
+    }
     return out;
 }
 
@@ -114,8 +122,24 @@ std::string attribute_text(std::string_view tag, std::string_view name) {
     return xml_unescaped(tag.substr(start, tag.find('"', start) - start));
 }
 
+// Whether the letter just read and the one before are an accent set as a glyph of
+// its own and the letter under it (in either order, their boxes over each other by
+// half the narrower one's width, as TeX sets accents): then the one before becomes
+// the accented letter, over both boxes.
+bool accent_over(PlacedLetter& before, const PlacedLetter& next) {
+    const auto accented = fonts::accented_letter(before.c, next.c).or_else([&] {
+        return fonts::accented_letter(next.c, before.c);
+    });
+    const double overlap = std::min(before.x1, next.x1) - std::max(before.x0, next.x0);
+    if (!accented || !(overlap > 0) || overlap < 0.5 * std::min(before.x1 - before.x0, next.x1 - next.x0)) return false;
+    before = PlacedLetter{*accented, std::min(before.x0, next.x0), std::min(before.y0, next.y0),
+                          std::max(before.x1, next.x1), std::max(before.y1, next.y1)};
+    return true;
+}
+
 // The letters of mutool's structured text of the page, in its reading order, white
-// space left out and ligatures split into letters sharing the ligature's box. A code
+// space left out, ligatures split into letters sharing the ligature's box and accents
+// set over their letters read with them. A code
 // mutool has no character for (it reads U+FFFD, as for the space of a TeX font that
 // has no space glyph) is left out as well.
 std::vector<PlacedLetter> mutool_letters(std::string_view xml) {
@@ -135,6 +159,7 @@ std::vector<PlacedLetter> mutool_letters(std::string_view xml) {
         for (char32_t c : letters_of(base::decode_utf8(attribute_text(tag, "c")))) {
             if (c == 0xFFFD) continue;
             box.c = c;
+            if (!out.empty() && accent_over(out.back(), box)) continue;
             out.push_back(box);
         }
     }

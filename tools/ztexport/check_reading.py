@@ -7,8 +7,10 @@ of text, a three-column index) and its index page alone, tugboat-babelbib whole 
 diagonal "draft" watermark over every page, two columns), btxdoc whole (one column,
 lists), an A5 title page, one column with formal tables, a page of figures, and two
 files LibreOffice made from TeX Live's and Debian's HTML manuals (bordered option
-tables and plain prose). Each is exported by ztexport to DOCX, RTF, PPTX and HTML,
-and the Office files converted back to PDF by LibreOffice. Against the original
+tables and plain prose), lscape whole (a landscape page, its body turned a quarter),
+multicol's page in three columns, and a scan on a page turned by /Rotate 270. Each
+is exported by ztexport to DOCX, RTF, PPTX and HTML, and the Office files converted
+back to PDF by LibreOffice. Against the original
 (pdftotext, pdfinfo, pdfimages):
 - the words in order (pdftotext -raw: the order the file draws them, its writer's
   reading order): the longest common subsequence of the words, at least 95 % of the
@@ -21,7 +23,11 @@ and the Office files converted back to PDF by LibreOffice. Against the original
 - HTML: every image of the pages referenced.
 The figures of every document and format are printed as a table before the verdicts.
 
-Usage: check_reading.py ZTEXPORT [--figures] [--keep DIR]
+The scan is made here: a page drawn by pdftoppm, its picture turned a quarter
+clockwise and set on a page that /Rotate 270 shows upright again, and the text
+recognised by ztocr; its own text layer is the original the exports are held to.
+
+Usage: check_reading.py ZTEXPORT --ztocr ZTOCR [--figures] [--keep DIR]
   --figures: print the table only; --keep: leave the files in DIR
 """
 import html.parser
@@ -33,10 +39,12 @@ import tempfile
 import unicodedata
 import zipfile
 
+from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
 from checks import check, libreoffice, run, summary  # noqa: E402
 
 ZTEXPORT = sys.argv[1]
+ZTOCR = sys.argv[sys.argv.index("--ztocr") + 1] if "--ztocr" in sys.argv[2:-1] else None
 FIGURES_ONLY = "--figures" in sys.argv[2:]
 KEEP = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv[2:-1] else None
 TEXLIVE = "/usr/share/doc/texlive-doc"
@@ -52,6 +60,9 @@ DOCUMENTS = [
     ("hvfloat", "pdf", TEXLIVE + "/latex/hvfloat/multi-default1s1c.pdf", "6-7"),  # a page of figures
     ("hyperref-doc", "writer", TEXLIVE + "/latex/hyperref/hyperref-doc.html", "11-12"),  # bordered tables
     ("python-policy", "writer", "/usr/share/doc/python3/python-policy.html", "2-3"),  # prose
+    ("lscape", "pdf", TEXLIVE + "/latex/graphics/lscape.pdf", "1-z"),  # a landscape page: its body turned
+    ("multicol", "pdf", TEXLIVE + "/latex/tools/multicol.pdf", "4"),  # three columns
+    ("scan", "scan", TEXLIVE + "/bibtex/base/btxdoc.pdf", "1"),  # our OCR of a scan shown by /Rotate 270
 ]
 OFFICE = ["docx", "rtf", "pptx"]
 KEPT = 0.95
@@ -188,9 +199,33 @@ class HtmlText(html.parser.HTMLParser):
             self.parts.append(data)
 
 
+def scanned_pdf(folder, name, source, pages):
+    """A scan of the page on a page turned by /Rotate 270, its text read by ztocr."""
+    picture = os.path.join(folder, name + "-page")
+    drawn = run(["pdftoppm", "-gray", "-r", "200", "-f", pages, "-l", pages, "-singlefile", "-png", source, picture])
+    check(drawn.returncode == 0, "%s: pdftoppm draws page %s" % (name, pages))
+    turned = os.path.join(folder, name + "-turned.pdf")
+    with Image.open(picture + ".png") as image:
+        image.rotate(-90, expand=True).save(turned, resolution=200)
+    scan = os.path.join(folder, name + "-scan.pdf")
+    rotated = run(["qpdf", turned, "--rotate=+270:1", scan])
+    check(rotated.returncode == 0, "%s: qpdf sets /Rotate 270" % name)
+    check(ZTOCR is not None, "%s: check_reading.py is given --ztocr" % name)
+    out = os.path.join(folder, name + "-original.pdf")
+    if ZTOCR:
+        read = run([ZTOCR, "recognize", scan, out, "--dpi", "200"])
+        check(read.returncode == 0 and os.path.exists(out),
+              "%s: ztocr reads the scan: %s" % (name, read.stderr.decode(errors="replace")[-800:]))
+    shown = run(["pdfinfo", out]).stdout.decode(errors="replace")
+    check(re.search(r"^Page rot:\s+270", shown, re.M), "%s: the scan's page is turned by /Rotate 270" % name)
+    return out
+
+
 def original_pdf(folder, name, kind, source, pages):
-    """The document's pages as a PDF: cut from the TeX Live file, or from the PDF
-    LibreOffice Writer makes of the HTML manual."""
+    """The document's pages as a PDF: cut from the TeX Live file, made from the PDF
+    LibreOffice Writer makes of the HTML manual, or a scan of a page read by ztocr."""
+    if kind == "scan":
+        return scanned_pdf(folder, name, source, pages)
     whole = source
     if kind == "writer":
         base = os.path.splitext(os.path.basename(source))[0]

@@ -160,7 +160,7 @@ int dump_items(const std::vector<std::string>& args) {
         for (const auto& t : pages[p].texts) {
             // Turned text shows its angle, coloured text its colour.
             std::string marks = std::string(t.bold ? "b" : "") + (t.italic ? "i" : "");
-            if (std::abs(t.rotation) > 0.1) marks += (marks.empty() ? "r" : " r") + std::to_string(std::lround(t.rotation));
+            if (zantorel::exports::is_turned(t.rotation)) marks += (marks.empty() ? "r" : " r") + std::to_string(std::lround(t.rotation));
             if (const auto hex = zantorel::exports::hex_color(t.color)) marks += (marks.empty() ? "#" : " #") + *hex;
             std::printf("  [%6.1f %6.1f %6.1f %6.1f] %4.1f %s| %s\n", t.x0, t.y0, t.x1, t.y1, t.size,
                         marks.empty() ? "" : (marks + " ").c_str(), t.text.c_str());

@@ -14,6 +14,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/text_runs.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 #include "zantorel/geom/matrix.hpp"
 
 namespace zantorel::edit::testing {
@@ -114,6 +115,22 @@ inline std::string squeezed(std::string_view text) {
         space = false;
         out += c;
     }
+    return out;
+}
+
+// pdftotext's reading of an accent set over a letter (the letter, then the combining
+// accent) as the accented letter.
+inline std::string composed(std::string_view text) {
+    std::u32string letters;
+    base::for_each_utf8(text, [&](char32_t c) {
+        const auto accented = letters.empty() || c < U'\u0300' || c > U'\u036F'
+                                  ? std::nullopt
+                                  : fonts::accented_letter(letters.back(), c);
+        if (accented) letters.back() = *accented;
+        else letters.push_back(c);
+    });
+    std::string out;
+    for (char32_t c : letters) base::append_utf8(out, c);
     return out;
 }
 

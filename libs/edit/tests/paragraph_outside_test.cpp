@@ -26,6 +26,7 @@ namespace {
 
 using testing::read_file;
 using testing::run;
+using testing::composed;
 using testing::squeezed;
 using testing::TempDir;
 
@@ -35,6 +36,7 @@ const std::string kWriter = kData + "/writer.pdf";
 constexpr const char* kXyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
 constexpr const char* kPgfManual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
 constexpr const char* kBtxdoc = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
+const std::string kEtexMan = "/usr/share/doc/texlive-doc/etex/base/etex_man.pdf";
 
 // The page's paragraphs, failing the test when they can't be read.
 std::vector<Paragraph> paragraphs_of(const cos::Document& doc, std::uint64_t page) {
@@ -129,7 +131,8 @@ TEST_F(ParagraphOutside, RowsAreTheLinesBothExtractorsFind) {
 TEST_F(ParagraphOutside, DeepParagraphsOfTeXPagesReadAsTheExtractorsDo) {
     // The word spaces of justified lines, narrower than a fifth of the size; text
     // objects (even a TJ's operands) that go on from one content stream into the
-    // next; and Hebrew, drawn last letter first, in reading order.
+    // next; Hebrew, drawn last letter first, in reading order; and accents TeX sets
+    // as glyphs of their own over letters, read as the accented letters.
     struct Case {
         std::string file;
         int page;
@@ -140,7 +143,8 @@ TEST_F(ParagraphOutside, DeepParagraphsOfTeXPagesReadAsTheExtractorsDo) {
                           Case{tex + "hyperref/paper.pdf", 1, "information and navigation through paper-less on-line"},
                           Case{tex + "float/float.pdf", 1, "governs appearance of"},
                           Case{tex + "float/float.pdf", 1, "This style option also"},
-                          Case{tex + "polyglossia/examples.pdf", 1, "והעיקרית של מדינת ישראל"}}) {
+                          Case{tex + "polyglossia/examples.pdf", 1, "והעיקרית של מדינת ישראל"},
+                          Case{kEtexMan, 1, "Max-Planck-Institut f\u00FCr Physik, M\u00FCnchen"}}) {
         SCOPED_TRACE(c.file + " page " + std::to_string(c.page));
         const cos::Document doc = testing::open_bytes(read_file(c.file));
         auto deep = deep_page_paragraphs(doc, static_cast<std::uint64_t>(c.page - 1));
@@ -153,9 +157,25 @@ TEST_F(ParagraphOutside, DeepParagraphsOfTeXPagesReadAsTheExtractorsDo) {
             EXPECT_GT(p.bbox.y0, 20) << p.text;
         }
         const std::string page = std::to_string(c.page);
-        EXPECT_NE(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + c.file + "' -").output).find(c.words),
+        EXPECT_NE(composed(squeezed(run("pdftotext -f " + page + " -l " + page + " '" + c.file + "' -").output)).find(c.words),
                   std::string::npos);
         EXPECT_NE(squeezed(text).find(c.words), std::string::npos) << text;
+    }
+}
+
+TEST_F(ParagraphOutside, AccentsOverLettersAndTheGlyphsOfDvipdfmsBitmapFontsReadAsTheExtractorsDo) {
+    // etex_man sets "für" and "München" with accents over their letters, and TeX--XeT
+    // with a bitmap font whose glyphs dvipdfm names after their codes in hexadecimal.
+    const cos::Document doc = testing::open_bytes(read_file(kEtexMan));
+    const std::string read = composed(squeezed(run("pdftotext -f 1 -l 1 '" + kEtexMan + "' -").output));
+    for (const std::string_view words : {"Max-Planck-Institut f\u00FCr Physik, M\u00FCnchen", "typesetting (TEX--XET) with"}) {
+        SCOPED_TRACE(words);
+        EXPECT_NE(read.find(words), std::string::npos) << read;
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, 0);
+        const auto found =
+            std::ranges::find_if(paragraphs, [&](const Paragraph& p) { return p.text.find(words) != std::string::npos; });
+        ASSERT_NE(found, paragraphs.end());
+        EXPECT_TRUE(found->editable);  // and the paragraph can be rewritten
     }
 }
 
@@ -893,6 +913,39 @@ std::vector<std::string> new_overlaps(const std::vector<Word>& before, const std
 // column's edge. No word pdftotext reads anew overlaps another word, pdftoppm draws the
 // page as before outside the paragraph's old and new boxes, the page's reading finds the
 // new text as one paragraph, and pdftotext reads it in one.
+// lscape's landscape page: its text runs up the page. A rewrite of its long quoted
+// paragraph wraps at the paragraph's width along its lines, not at its box's width
+// across the page (a few words a line running over the footnote beside it).
+TEST_F(ParagraphOutside, ATurnedParagraphWrapsAlongItsLines) {
+    const std::string file = "/usr/share/doc/texlive-doc/latex/graphics/lscape.pdf";
+    cos::Document doc = testing::open_bytes(read_file(file));
+    const std::uint64_t index = paragraph_starting(doc, 0, "I\u2019ve made a minor");
+    const Paragraph paragraph = paragraphs_of(doc, 0).at(index);
+    std::string text = paragraph.text;
+    text.replace(text.find("minor"), 5, "small");
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, index, text, {}));
+    const geom::Rect before = paragraph.bbox;  // lines along y, following each other along x
+    const std::string edited = testing::save_to(dir, doc, "turned.pdf");
+    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+    std::vector<testing::Line> lines;
+    for (const testing::Line& line : testing::poppler_lines(edited, 1, testing::page_height(doc, 0))) {
+        const double cx = (line.box.x0 + line.box.x1) / 2, cy = (line.box.y0 + line.box.y1) / 2;
+        if (cx > before.x0 && cx < before.x1 && cy > before.y0 && cy < before.y1) lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_LE(lines.size(), 5u);
+    // Each line lies inside the paragraph's own place, and all but the last run most
+    // of its length.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_LE(lines[i].box.x1, before.x1 + 1) << lines[i].text;
+        if (i + 1 < lines.size()) {
+            EXPECT_GE(lines[i].box.y1 - lines[i].box.y0, 0.8 * (before.y1 - before.y0)) << lines[i].text;
+        }
+    }
+    EXPECT_NE(squeezed(run("pdftotext -f 1 -l 1 '" + edited + "' -").output).find("I\u2019ve made a small improvement"),
+              std::string::npos);
+}
+
 TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
     ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kBtxdoc) &&
                 std::filesystem::exists(kPgfManual))

@@ -73,6 +73,39 @@ TEST(SourceFont, ShowOperationsWithAndWithoutASpace) {
     EXPECT_NEAR(text_width(subset, "ab xyz", 10, 0.3, 0, 0), 5 + 6 + 3, 1e-9);
 }
 
+TEST(SourceFont, AccentedLettersItLacksDrawnAsTeXDrawsThem) {
+    // A font as TeX's older ones: accents (the diaeresis at A, the acute at B, 333
+    // units), the dotless i (C, 278) and letters, no accented letters.
+    std::string widths;
+    for (int code = 65; code <= 117; ++code)
+        widths += code == 65 || code == 66 || code == 102 || code == 114 ? "333 " : code == 67 ? "278 " : "500 ";
+    const cos::Document doc = open_pdf(
+        {{"<< /Type /Catalog >>"},
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /FirstChar 65 /LastChar 117 /Widths [" + widths +
+          "] /Encoding << /Differences [65 /dieresis /acute /dotlessi 102 /f 110 /n 114 /r 117 /u] >> >>"}});
+    const fonts::PdfFont font = font_of(doc, 2);
+    // The accent centred over u (500): 83.5 units in, then back to the letter's start;
+    // over the narrower dotless i it begins 27.5 units before it.
+    EXPECT_EQ(written(*encode_in_source_font(font, "f\u00FCr", 10, 0.25, 0, 0)), "[(f) -83.5 (A) 416.5 (ur)] TJ\n");
+    EXPECT_EQ(written(*encode_in_source_font(font, "\u00ED", 10, 0.25, 0, 0)), "[27.5 (B) 305.5 (C)] TJ\n");
+    EXPECT_EQ(written(*encode_in_source_font(font, "f\u00FCr \u0144", 10, 0.25, 0, 0)),
+              "[(f) -83.5 (A) 416.5 (ur)] TJ\n[-250] TJ\n[-83.5 (B) 416.5 (n)] TJ\n");
+    EXPECT_TRUE(source_font_can_show(font, "f\u00FCr \u0144"));
+    // The letter's advance alone, Tc once for each glyph drawn.
+    EXPECT_NEAR(text_width(font, "f\u00FCr", 10, 0.25, 0, 0), 3.33 + 5 + 3.33, 1e-9);
+    EXPECT_NEAR(text_width(font, "f\u00FCr", 10, 0.25, 1, 0), 3.33 + 5 + 3.33 + 3, 1e-9);
+    // Capitals need their accent raised: not written so.
+    EXPECT_FALSE(source_font_can_show(font, "\u00DC"));
+    // The reading of what is written gives the accented letters back.
+    const auto w = testing::walk("BT /F3 10 Tf 100 700 Td [(f) -83.5 (A) 416.5 (ur)] TJ [27.5 (B) 305.5 (C)] TJ ET",
+                                 "/F3 7 0 R", {{"<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /FirstChar 65 /LastChar 117 "
+                                                "/Widths [" + widths + "] /Encoding << /Differences [65 /dieresis /acute "
+                                                "/dotlessi 102 /f 110 /n 114 /r 117 /u] >> >>"}});
+    ASSERT_EQ(w.text.size(), 2u);
+    EXPECT_EQ(w.text[0].text, "f\u00FCr");
+    EXPECT_EQ(w.text[1].text, "\u00ED");
+}
+
 TEST(SourceFont, SizesFamiliesAndTheFallbackTests) {
     const auto ops = content::parse_content(std::string_view("/F1 12 Tf q /F1 9 Tf Q (x) Tj /F2 /x Tf (y) Tj")).operations;
     EXPECT_EQ(last_font_size_before(ops, 5), 9);

@@ -44,6 +44,31 @@ TEST(TextWalk, ShownTextSpacingAndAdvance) {
     EXPECT_TRUE(a.all_codes_mapped);
 }
 
+TEST(TextWalk, AccentsSetOverLettersReadAsAccentedLetters) {
+    // Times-Roman in the standard encoding has the accents but no accented letters,
+    // as TeX's older fonts: f 333 units wide, the diaeresis (0xC8), acute (0xC2) and
+    // cedilla (0xCB) 333, u 500, c and a 444, the dotless i (0xF5) 278.
+    struct Case {
+        const char* shown;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"[(f) -83 <c8> 416 (ur)]", "f\u00FCr"},  // the accent first, over the letter after it
+        {"[(c) 388 <cb>]", "\u00E7"},             // the accent after its letter, moved back over it
+        {"[<c2> 361 <f5>]", "\u00ED"},            // over the dotless i
+        {"[(a) <c8> (u)]", "a\u00A8u"},           // beside the letters, over neither
+        {"[<c8> 361 (q)]", "\u00A8q"},            // over a letter that takes no diaeresis
+        {"[<c8> 361 <c8> 361 (u)]", "\u00A8\u00FC"},  // one accent a letter
+    };
+    std::string content = "BT /F3 10 Tf 100 700 Td ";
+    for (const Case& c : cases) content += std::string(c.shown) + " TJ 0 -20 Td ";
+    const auto w = walk(content + "ET", "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /StandardEncoding >>");
+    ASSERT_EQ(w.text.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(w.text[i].text, cases[i].read) << cases[i].shown;
+    // The accented letter keeps the glyphs it is drawn with.
+    EXPECT_EQ(w.text[0].glyph_count, 4u);
+}
+
 TEST(TextWalk, StateOperatorsAndTheirDefaults) {
     auto w = walk("(lost) Tj BT (lost too) Tj /F9 12 Tf 2 0 0 2 0 0 cm 5 Tc 3 Tw 1 Ts /x Tz 1.5 Tr 14 TL (a) Tj "
                   "0 -10 TD 7 8 (b) \" Q Q (c) ' ET");

@@ -84,7 +84,7 @@ double row_height(const exports::TextItem& t, std::size_t rows) {
     return (t.y1 - t.y0) / static_cast<double>(std::max<std::size_t>(rows, 1));
 }
 
-bool upright(const exports::TextItem& t) { return std::abs(t.rotation) <= 0.1; }
+bool upright(const exports::TextItem& t) { return !exports::is_turned(t.rotation); }
 
 bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> starts) {
     for (std::string_view s : starts)
@@ -217,7 +217,7 @@ std::vector<exports::TextItem> page_texts(const cos::Document& tree, std::uint64
         const auto spaced = [](char c) { return c == ' ' || c == '\t'; };
         pieces.push_back({exports::TextItem{p.text, box.x0, box.y0, box.x1, box.y1, p.size * scale,
                                             exports::Colour{p.color[0], p.color[1], p.color[2]},
-                                            p.angle - page.rotation, font_name_is_bold(p.base_font),
+                                            exports::turn_degrees(p.angle - page.rotation), font_name_is_bold(p.base_font),
                                             font_name_is_italic(p.base_font)},
                           p.rows.size(), !p.raw_text.empty() && spaced(p.raw_text.front()),
                           !p.raw_text.empty() && spaced(p.raw_text.back())});
@@ -289,7 +289,7 @@ bool font_name_is_italic(std::string_view font) { return contains_any(base::asci
 
 PlacedSize placed_image_size(double a, double b, double c, double d, double scale, std::int32_t page_rotation) {
     return PlacedSize{std::hypot(a, b) * scale, std::hypot(c, d) * scale,
-                      std::atan2(b, a) * kDegreesPerRadian - page_rotation};
+                      exports::turn_degrees(std::atan2(b, a) * kDegreesPerRadian - page_rotation)};
 }
 
 std::string_view export_image_extension(std::string_view decoded_extension) {
@@ -299,9 +299,20 @@ std::string_view export_image_extension(std::string_view decoded_extension) {
 std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece> pieces) {
     std::vector<exports::TextItem> out;
     std::optional<Joining> joining;
+    // Turned pieces join along their own lines: in the frame they stand upright in,
+    // turned back onto the page once joined.
+    double turn = 0, rotation = 0;  // of the paragraph being joined
+    const auto finish = [&] {
+        exports::TextItem item = finished(std::move(*joining));
+        if (turn != 0) item = exports::on_page(item, turn), item.rotation = rotation;
+        out.push_back(std::move(item));
+    };
     for (ParagraphPiece& piece : pieces) {
+        const double piece_rotation = piece.item.rotation;
+        const double piece_turn = static_cast<double>(std::lround(exports::turn_degrees(piece_rotation)));
+        if (piece_turn != 0) piece.item = exports::in_own_frame(piece.item, piece_turn);
         exports::TextItem& n = piece.item;
-        if (joining && upright(joining->last) && upright(n)) {
+        if (joining && piece_turn == turn && upright(joining->last) && upright(n)) {
             bool touching = false;
             const bool same_row = continues_row(*joining, n, piece.rows, touching);
             const bool below = !same_row && continues_below(*joining, n, piece.rows);
@@ -320,7 +331,9 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
                 continue;
             }
         }
-        if (joining) out.push_back(finished(std::move(*joining)));
+        if (joining) finish();
+        turn = piece_turn;
+        rotation = piece_rotation;
         joining.emplace();
         joining->labels = is_label(n, piece.rows);
         joining->space_after = piece.space_after;
@@ -330,7 +343,7 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
         joining->last = std::move(n);
         joining->last_rows = piece.rows;
     }
-    if (joining) out.push_back(finished(std::move(*joining)));
+    if (joining) finish();
     return out;
 }
 

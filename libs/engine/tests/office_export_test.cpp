@@ -78,7 +78,7 @@ TEST(OfficeExportTest, PiecesOfOneParagraphJoinAndOthersStayApart) {
     }
 
     // The joined paragraph's box covers its pieces, and its style is that of most of
-    // its text; turned text is left as it is.
+    // its text; text turned otherwise stays apart.
     std::vector<ParagraphPiece> styled = {piece("Bold lead:", 50, 100, 700), piece("then a long plain sentence follows", 104, 280, 700)};
     styled[0].item.bold = true;
     const auto joined = join_paragraph_pieces(styled);
@@ -107,6 +107,30 @@ TEST(OfficeExportTest, PiecesOfOneParagraphJoinAndOthersStayApart) {
     std::vector<ParagraphPiece> turned = {piece("turned", 50, 100, 700), piece("text", 104, 150, 700)};
     turned[1].item.rotation = 90;
     EXPECT_EQ(join_paragraph_pieces(turned).size(), 2u);
+    // A whole turn is none (a /Rotate 270 page whose content is turned to match).
+    turned[1].item.rotation = -360;
+    EXPECT_EQ(join_paragraph_pieces(turned).size(), 1u);
+
+    // Pieces turned alike join along their own line: a line of lscape's landscape
+    // page, running up the page, in three pieces.
+    const auto up = [](std::string text, double x0, double y0, double x1, double y1) {
+        ParagraphPiece p = piece(std::move(text), x0, x1, y1);
+        p.item.y0 = y0;
+        p.item.rotation = 90;
+        return p;
+    };
+    const auto line = join_paragraph_pieces({up("All text, within the", 338.8, 135.3, 347.7, 221.1),
+                                             up("landscape", 339.6, 224.7, 347.9, 271.8),
+                                             up("environment is rotated", 338.8, 275.5, 347.7, 716.1),
+                                             up("with, and", 350.8, 120.3, 359.6, 317.8)});
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line[0].text, "All text, within the landscape environment is rotated");
+    EXPECT_DOUBLE_EQ(line[0].rotation, 90);
+    EXPECT_NEAR(line[0].x0, 338.8, 1e-9);
+    EXPECT_NEAR(line[0].x1, 347.9, 1e-9);
+    EXPECT_NEAR(line[0].y0, 135.3, 1e-9);
+    EXPECT_NEAR(line[0].y1, 716.1, 1e-9);
+    EXPECT_EQ(line[1].text, "with, and");
 }
 
 TEST(OfficeExportTest, ScaleAndPlacedImages) {

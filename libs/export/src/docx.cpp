@@ -67,13 +67,31 @@ Box box_of(const ImageItem& i) { return {i.x0, i.y0, i.x1, i.y1}; }
 
 bool is_large(const TextItem& item, double body) { return item.size >= 2 * std::max(body, 1.0); }
 
-// Rotated text, a picture over text or large text over other text: the page keeps
-// its look only with positioned shapes. Watermarks do not count: they go behind
-// the text either way. The pairs tested are bounded; a page whose budget runs out
-// is written as flow.
+// Whether the page's body is set turned (a landscape page in a portrait document):
+// most of its text, and more than a few words, turned by one angle or another. Such
+// a page reads as flow; turned text beside upright text (a label along an axis, a
+// word in a margin) or alone in a few words keeps its place.
+constexpr double kTurnedBodyBytes = 200;
+
+bool turned_body(const ExportPage& page, const std::vector<bool>& marks) {
+    double turned = 0, all = 0;
+    for (std::size_t i = 0; i < page.texts.size(); ++i) {
+        if (marks[i]) continue;
+        const auto bytes = static_cast<double>(page.texts[i].text.size());
+        all += bytes;
+        if (is_turned(page.texts[i].rotation)) turned += bytes;
+    }
+    return turned >= kTurnedBodyBytes && turned >= 0.5 * all;
+}
+
+// Rotated text but a turned body, a picture over text or large text over other
+// text: the page keeps its look only with positioned shapes. Watermarks do not
+// count: they go behind the text either way. The pairs tested are bounded; a page
+// whose budget runs out is written as flow.
 bool needs_positions(const ExportPage& page, const std::vector<bool>& marks, double body) {
+    const bool body_turned = turned_body(page, marks);
     for (std::size_t i = 0; i < page.texts.size(); ++i)
-        if (!marks[i] && std::abs(page.texts[i].rotation) > 0.1) return true;
+        if (!marks[i] && !body_turned && is_turned(page.texts[i].rotation)) return true;
     std::uint64_t pairs = 0;
     for (const auto& image : page.images)
         for (std::size_t i = 0; i < page.texts.size(); ++i) {
@@ -404,7 +422,7 @@ void write_text_box(DocxState& s, const TextItem& item, double page_height, doub
     const double r = clockwise(item.rotation);
     const double X = as_size(item.x1 - item.x0), Y = as_size(item.y1 - item.y0);
     double w = X, h = Y;
-    if (std::abs(item.rotation) > 0.1) {
+    if (is_turned(item.rotation)) {
         h = as_size(item.size);
         w = unturned_width(X, Y, h, r);
     }

@@ -266,6 +266,43 @@ TableDetection detect_tables(const std::vector<TextItem>& texts) {
     return result;
 }
 
+namespace {
+
+// The item with its box turned by `degrees` counter-clockwise about the origin: the
+// box that takes the turned box.
+TextItem turned_box(const TextItem& item, double degrees, double rotation) {
+    const double radians = degrees * M_PI / 180.0, c = std::cos(radians), s = std::sin(radians);
+    TextItem out = item;
+    out.rotation = rotation;
+    bool first = true;
+    for (const double x : {item.x0, item.x1})
+        for (const double y : {item.y0, item.y1}) {
+            const double u = x * c - y * s, v = x * s + y * c;
+            out.x0 = first ? u : std::min(out.x0, u);
+            out.x1 = first ? u : std::max(out.x1, u);
+            out.y0 = first ? v : std::min(out.y0, v);
+            out.y1 = first ? v : std::max(out.y1, v);
+            first = false;
+        }
+    return out;
+}
+
+}  // namespace
+
+TextItem in_own_frame(const TextItem& item, double turn) { return turned_box(item, -turn, 0); }
+
+TextItem on_page(const TextItem& item, double turn) { return turned_box(item, turn, turn); }
+
+double turn_degrees(double degrees) {
+    if (!std::isfinite(degrees)) return 0;
+    double r = std::fmod(degrees, 360.0);
+    if (r > 180) r -= 360;
+    else if (r <= -180) r += 360;
+    return r + 0.0;
+}
+
+bool is_turned(double degrees) { return std::abs(turn_degrees(degrees)) > 0.1; }
+
 std::vector<StyledText> styled_text(const TextItem& item) {
     const std::string_view text = item.text;
     bool covers = !item.runs.empty();
@@ -337,10 +374,16 @@ Side side_of(double x0, double x1, double gutter) {
     return Side::Across;
 }
 
+// A table's cells of one row begin and end on its lines; paragraphs of columns set on
+// one grid of lines (as balanced columns are) often begin on the same line and end on
+// others.
 bool lined_up(const std::vector<const TextItem*>& few, const std::vector<const TextItem*>& many) {
     std::size_t met = 0;
     for (const auto* a : few)
-        if (std::any_of(many.begin(), many.end(), [&](const TextItem* b) { return std::abs(a->y1 - b->y1) <= 1.5; })) ++met;
+        if (std::any_of(many.begin(), many.end(), [&](const TextItem* b) {
+                return std::abs(a->y1 - b->y1) <= 1.5 && std::abs(a->y0 - b->y0) <= 1.5;
+            }))
+            ++met;
     return static_cast<double>(met) > kLinedUp * static_cast<double>(few.size());
 }
 
@@ -460,7 +503,7 @@ std::vector<bool> watermarks(const ExportPage& page) {
         const bool one_word = !word.empty() && std::none_of(word.begin(), word.end(), [](char c) {
             return c == ' ' || c == '\t' || c == '\n' || c == '\r';
         });
-        if (!(std::abs(t.rotation) > 0.1) || !one_word || !(t.size >= 2 * std::max(body, 1.0))) continue;
+        if (!is_turned(t.rotation) || !one_word || !(t.size >= 2 * std::max(body, 1.0))) continue;
         for (std::size_t j = 0; j < page.texts.size() && !marks[i]; ++j) {
             const auto& o = page.texts[j];
             const double w = std::min(t.x1, o.x1) - std::max(t.x0, o.x0), h = std::min(t.y1, o.y1) - std::max(t.y0, o.y0);
@@ -507,9 +550,11 @@ void find_tables_among(const ExportPage& page, const std::vector<std::size_t>& m
 
 }  // namespace
 
-PageOrder order_page(const ExportPage& page) {
+namespace {
+
+// The page's upright items in reading order, its watermarks (`marks`) apart.
+PageOrder order_upright(const ExportPage& page, const std::vector<bool>& marks) {
     PageOrder order;
-    const auto marks = watermarks(page);
     std::vector<TextItem> read;  // the page's text but its watermarks
     std::vector<std::size_t> read_index;
     for (std::size_t i = 0; i < page.texts.size(); ++i) {
@@ -582,6 +627,88 @@ PageOrder order_page(const ExportPage& page) {
         }
     }
     flush();
+    return order;
+}
+
+// The items of a page turned by one angle (whole degrees), read in their own frame,
+// and the box they take on the page.
+struct TurnedGroup {
+    std::vector<std::size_t> members;  // into the page's texts
+    PageOrder order;                   // over the group's own page
+    TextItem place;                    // its box on the page, standing for it among the upright text
+};
+
+TurnedGroup read_turned(const ExportPage& page, long turn, std::vector<std::size_t> members) {
+    TurnedGroup group{std::move(members), {}, {}};
+    ExportPage own{{}, {}, page.width, page.height};
+    bool first = true;
+    for (const auto i : group.members) {
+        const TextItem& t = page.texts[i];
+        own.texts.push_back(in_own_frame(t, static_cast<double>(turn)));
+        TextItem& p = group.place;
+        p.x0 = first ? t.x0 : std::min(p.x0, t.x0);
+        p.y0 = first ? t.y0 : std::min(p.y0, t.y0);
+        p.x1 = first ? t.x1 : std::max(p.x1, t.x1);
+        p.y1 = first ? t.y1 : std::max(p.y1, t.y1);
+        first = false;
+    }
+    // A block of no size of text: no table's cell, no heading, no weight in the
+    // column search beyond its box.
+    group.place.text = "*";
+    group.place.size = 0;
+    group.order = order_upright(own, std::vector<bool>(own.texts.size(), false));
+    return group;
+}
+
+// Adds a group's reading to the page's, its indices made the page's. Its columns
+// are its own, across the page's: its blocks flow one by one.
+void append_turned(PageOrder& out, TurnedGroup& group) {
+    const std::size_t tables = out.tables.tables.size();
+    for (auto& table : group.order.tables.tables) out.tables.tables.push_back(std::move(table));
+    for (std::size_t k = 0; k < group.members.size(); ++k)
+        if (group.order.tables.used[k]) out.tables.used[group.members[k]] = true;
+    for (PagePart part : group.order.parts) {
+        if (part.kind == PagePartKind::Paragraph) part.index = group.members[part.index];
+        else if (part.kind == PagePartKind::Table) part.index += tables;
+        part.column = std::nullopt;
+        out.parts.push_back(part);
+    }
+}
+
+}  // namespace
+
+PageOrder order_page(const ExportPage& page) {
+    const auto marks = watermarks(page);
+    std::vector<std::size_t> upright;
+    std::map<long, std::vector<std::size_t>> turned;  // by whole degrees
+    for (std::size_t i = 0; i < page.texts.size(); ++i) {
+        if (marks[i]) continue;
+        const long turn = std::lround(turn_degrees(page.texts[i].rotation));
+        if (turn == 0) upright.push_back(i);
+        else turned[turn].push_back(i);
+    }
+    if (turned.empty()) return order_upright(page, marks);
+    // Text turned on the page reads along its own lines: each angle's text is read in
+    // its own frame, and read where its box stands among the upright text.
+    std::vector<TurnedGroup> groups;
+    for (auto& [turn, members] : turned) groups.push_back(read_turned(page, turn, std::move(members)));
+    ExportPage shown{{}, page.images, page.width, page.height};
+    for (const auto i : upright) shown.texts.push_back(page.texts[i]);
+    for (const auto& group : groups) shown.texts.push_back(group.place);
+    PageOrder read = order_upright(shown, std::vector<bool>(shown.texts.size(), false));
+    PageOrder order;
+    order.tables.used.assign(page.texts.size(), false);
+    for (std::size_t i = 0; i < page.texts.size(); ++i)
+        if (marks[i]) order.watermarks.push_back(i);
+    order.tables.tables = std::move(read.tables.tables);
+    for (std::size_t k = 0; k < upright.size(); ++k)
+        if (read.tables.used[k]) order.tables.used[upright[k]] = true;
+    order.gutters = std::move(read.gutters);
+    for (const PagePart& part : read.parts) {
+        if (part.kind != PagePartKind::Paragraph) order.parts.push_back(part);
+        else if (part.index < upright.size()) order.parts.push_back({part.kind, upright[part.index], part.column});
+        else append_turned(order, groups[part.index - upright.size()]);
+    }
     return order;
 }
 

@@ -82,8 +82,10 @@ std::string text_shape(std::int64_t id, std::string_view name, const Geometry& g
            paragraphs + "</p:txBody></p:sp>";
 }
 
+// A cell's borders, and side insets of 0.05 inch rather than a reader's 0.1, so that a
+// narrow column (the line numbers beside a listing) keeps its numbers on one line.
 std::string cell_borders() {
-    std::string p = "<a:tcPr>";
+    std::string p = "<a:tcPr marL=\"45720\" marR=\"45720\">";
     for (const char* side : {"lnL", "lnR", "lnT", "lnB"})
         p += std::string("<a:") + side + " w=\"12700\" cmpd=\"s\"><a:solidFill><a:srgbClr val=\"999999\"/></a:solidFill></a:" +
              side + ">";

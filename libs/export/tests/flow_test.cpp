@@ -227,6 +227,39 @@ TEST(ExportFlow, ColumnsOfAnyNumberAndColumnsOfFigures) {
                                              {"Inde", 0}, {"c0e0", 0}, {"c0e1", 0}, {"c0e2", 0}, {"c1e0", 1}, {"c1e1", 1},
                                              {"c1e2", 1}, {"15", 1}, {"c2e0", 2}, {"c2e1", 2}, {"c2e2", 2}}));
 
+    // Three balanced columns on one grid of lines (multicol's manual, page 4): the
+    // middle one's few paragraphs begin on lines where paragraphs of the left one
+    // begin too, and end on others, which a table's cells of one row do not.
+    struct Box {
+        double x0, y0, x1, y1;
+        std::size_t bytes;
+    };
+    const Box boxes[] = {
+        {72, 744, 215.5, 764.8, 62},      {72, 720.1, 215.5, 740.9, 61},    {72, 696.2, 215.5, 717, 64},
+        {72, 576.2, 215.5, 692.6, 317},   {72, 480.5, 215.5, 573.1, 240},   {72, 408.3, 215.5, 476.9, 179},
+        {72, 360.5, 215.5, 405.2, 103},   {72, 144.8, 215.5, 356.9, 577},   {82, 132.3, 215.5, 141.2, 28},
+        {72, 120.4, 215.5, 129.2, 34},    {233.4, 756, 376.9, 764.8, 25},   {233.4, 576.3, 376.9, 753.5, 466},
+        {233.4, 144.7, 376.9, 573.2, 1094}, {233.4, 120.4, 376.9, 141.2, 62}, {394.8, 419.8, 538.3, 764.8, 900},
+        {394.8, 407.5, 538.2, 416.7, 28}, {394.8, 168.2, 538.3, 404.7, 611}, {394.8, 120.4, 538.3, 165.1, 113},
+        {302.6, 90.5, 307.6, 99.3, 1},
+    };
+    std::vector<TextItem> balanced;
+    for (const Box& b : boxes) {
+        TextItem t = line(std::to_string(balanced.size()) + " " + std::string(b.bytes, 'w'), b.x0, b.y1, b.x1 - b.x0);
+        t.y0 = b.y0;
+        balanced.push_back(t);
+    }
+    const auto balanced_gutters = column_gutters(balanced);
+    ASSERT_EQ(balanced_gutters.size(), 2u);
+    EXPECT_TRUE(balanced_gutters[0] > 215.5 && balanced_gutters[0] < 233.4) << balanced_gutters[0];
+    EXPECT_TRUE(balanced_gutters[1] > 376.9 && balanced_gutters[1] < 394.8) << balanced_gutters[1];
+    // Column by column; the page number stands in the middle one's span.
+    const std::size_t order[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 14, 15, 16, 17};
+    const auto balanced_read = read_page(page_of(balanced));
+    ASSERT_EQ(balanced_read.size(), balanced.size());
+    for (std::size_t i = 0; i < balanced.size(); ++i)
+        EXPECT_EQ(balanced_read[i].first, balanced[order[i]].text.substr(0, 4)) << i;
+
     // Two columns, the right one mostly figures: its text is a few paragraphs and
     // many short labels, less than a fifth of the page's, yet it runs down the page.
     std::vector<TextItem> figures;
@@ -246,6 +279,61 @@ TEST(ExportFlow, ColumnsOfAnyNumberAndColumnsOfFigures) {
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(read[i], Read("left", 0)) << i;
     EXPECT_EQ(read[8], Read("righ", 1));
     EXPECT_EQ(read[9], Read("A0", 1));
+}
+
+TEST(ExportFlow, AnglesComparedModuloWholeTurns) {
+    struct Case {
+        double degrees, turn;
+        bool turned;
+    };
+    // A page shown by /Rotate 270 whose content is turned to match gives -360.
+    const Case cases[] = {{0, 0, false},      {-360, 0, false},  {720, 0, false},   {359.95, -0.05, false},
+                          {270, -90, true},   {-270, 90, true},  {180, 180, true},  {-180, 180, true},
+                          {90.5, 90.5, true}, {std::numeric_limits<double>::quiet_NaN(), 0, false}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(turn_degrees(c.degrees), c.turn, 1e-9) << c.degrees;
+        EXPECT_EQ(is_turned(c.degrees), c.turned) << c.degrees;
+    }
+}
+
+// A landscape page in a portrait document: its body turned a quarter counter-clockwise
+// (lines run up the page and follow each other to the right), set in two columns of
+// its own, under an upright page number.
+std::vector<TextItem> turned_body(double turn) {
+    std::vector<TextItem> texts;
+    const int lines[2][3] = {{5, 3, 6}, {4, 6, 3}};
+    for (int c = 0; c < 2; ++c) {
+        double left = 60;
+        for (int i = 0; i < 3; ++i) {
+            TextItem t = paragraph("c" + std::to_string(c) + "p" + std::to_string(i) + " " + std::string(200, 'w'), 0, 0,
+                                   lines[c][i]);
+            t.rotation = turn;
+            t.x0 = left;
+            t.x1 = left + 12.0 * lines[c][i];
+            t.y0 = 80 + 330.0 * c;
+            t.y1 = t.y0 + 310;
+            left = t.x1 + 6;
+            texts.push_back(t);
+        }
+    }
+    texts.push_back(line("7", 300, 40, 6));
+    return texts;
+}
+
+TEST(ExportFlow, TurnedTextReadsAlongItsOwnLines) {
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"c0p0", -1}, {"c0p1", -1}, {"c0p2", -1}, {"c1p0", -1}, {"c1p1", -1}, {"c1p2", -1}, {"7", -1}};
+    // Any turn standing for a quarter counter-clockwise reads the same.
+    for (const double turn : {90.0, -270.0, 450.0}) EXPECT_EQ(read_page(page_of(turned_body(turn))), expected) << turn;
+    // Upright text around it reads where the turned text's box stands among it.
+    auto mixed = turned_body(90);
+    mixed.push_back(line("Heading", 300, 760, 80, 14));
+    const auto read = read_page(page_of(mixed));
+    ASSERT_EQ(read.size(), mixed.size());
+    EXPECT_EQ(read.front().first, "Head");
+    EXPECT_EQ(read[1].first, "c0p0");
+    EXPECT_EQ(read[6].first, "c1p2");
+    EXPECT_EQ(read.back().first, "7");
 }
 
 TEST(ExportFlow, AWatermarkStandsApartFromTheReading) {

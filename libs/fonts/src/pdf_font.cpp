@@ -183,15 +183,19 @@ void apply_implicit_base(const Reader& r, const Dictionary& dict, const Encoding
     for (auto& [code, text] : own) map.by_encoding[code] = std::move(text);
 }
 
-// The character of a Type 3 glyph named after its code as dvips names the glyphs of
-// its bitmap fonts ("a97" for code 97), for a code whose name has no text: the code
-// read as printable ASCII, as other readers read such fonts; none for other codes.
+// The character of a Type 3 glyph named after its code as the DVI drivers name the
+// glyphs of their bitmap fonts (dvips "a97", decimal, and dvipdfm "x61", hexadecimal,
+// for code 97), for a code whose name has no text: the code read as printable ASCII,
+// as other readers read such fonts; none for other codes.
 std::optional<char32_t> numbered_glyph_char(std::string_view name, std::uint32_t code) {
-    if (name.size() < 3 || name.size() > 4 || name[0] != 'a') return std::nullopt;
+    if (name.size() < 2 || name.size() > 4) return std::nullopt;
+    const std::uint32_t base = name[0] == 'a' ? 10 : name[0] == 'x' ? 16 : 0;
+    if (base == 0 || (base == 10 && name.size() < 3)) return std::nullopt;
     std::uint32_t number = 0;
     for (char c : name.substr(1)) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + std::uint32_t(c - '0');
+        const int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        number = number * base + std::uint32_t(digit);
     }
     if (number != code || code < 33 || code > 126) return std::nullopt;
     return char32_t(code);

@@ -290,6 +290,48 @@ std::optional<std::u32string> UnicodeMap::lookup(std::uint32_t code) const {
     return std::nullopt;
 }
 
+namespace {
+
+// The spacing accents, the combining marks that stand for them, and the name the
+// glyph list gives letters with them.
+struct Accent {
+    char32_t spacing = 0, combining = 0;
+    std::string_view name;
+};
+constexpr Accent kAccents[] = {
+    {U'\u00B4', U'\u0301', "acute"},    {U'`', U'\u0300', "grave"},         {U'\u02C6', U'\u0302', "circumflex"},
+    {U'\u02DC', U'\u0303', "tilde"},    {U'\u00A8', U'\u0308', "dieresis"}, {U'\u02DA', U'\u030A', "ring"},
+    {U'\u02C7', U'\u030C', "caron"},    {U'\u02D8', U'\u0306', "breve"},    {U'\u00AF', U'\u0304', "macron"},
+    {U'\u02C9', U'\u0304', "macron"},   {U'\u02D9', U'\u0307', "dotaccent"}, {U'\u02DD', U'\u030B', "hungarumlaut"},
+    {U'\u00B8', U'\u0327', "cedilla"},  {U'\u02DB', U'\u0328', "ogonek"},
+};
+
+}  // namespace
+
+std::optional<char32_t> accented_letter(char32_t letter, char32_t accent) {
+    const auto mark = std::ranges::find_if(kAccents, [&](const Accent& a) { return a.spacing == accent || a.combining == accent; });
+    if (mark == std::end(kAccents)) return std::nullopt;
+    if (letter == U'\u0131') letter = U'i';
+    else if (letter == U'\u0237') letter = U'j';
+    if (!((letter >= U'a' && letter <= U'z') || (letter >= U'A' && letter <= U'Z'))) return std::nullopt;
+    // The glyph list names the accented letters after their letter and accent.
+    std::string name(1, static_cast<char>(letter));
+    name += mark->name;
+    const auto text = component_text(name);
+    if (!text || text->size() != 1) return std::nullopt;
+    return (*text)[0];
+}
+
+std::optional<LetterAndAccent> letter_and_accent(char32_t accented) {
+    // The accented small letters of Latin-1 and Latin Extended-A, and a few beyond.
+    if (accented < 0xC0 || accented > 0x24F) return std::nullopt;
+    for (char32_t letter = U'a'; letter <= U'z'; ++letter)
+        for (const auto& mark : kAccents)
+            if (mark.spacing != U'\u02C9' && accented_letter(letter, mark.spacing) == accented)
+                return LetterAndAccent{letter, mark.spacing};
+    return std::nullopt;
+}
+
 std::optional<std::u32string> glyph_name_to_unicode(std::string_view name) {
     name = name.substr(0, name.find('.'));
     if (name.empty()) return std::nullopt;

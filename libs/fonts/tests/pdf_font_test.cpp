@@ -274,6 +274,11 @@ TEST_F(PageFont, SimpleEncodings) {
     auto bitmap = load("<< /Subtype /Type3" + numbered);
     EXPECT_EQ(bitmap.decode_text(bytes({97, 45, 98, 46, 99, 100, 11})), "a-b.");
     EXPECT_EQ(load("<< /Subtype /Type1" + numbered).decode_text(bytes({97, 45})), "");
+    // dvipdfm writes the code in hexadecimal ("x58" for 88): a name whose number is not
+    // the code (x45 at 89, x41 at 41 as if decimal) stays without text.
+    const std::string hex = " /Encoding << /Differences [41 /x41 45 /x2d /x2e 88 /x58 /x45 /x5a 120 /x] >> >>";
+    EXPECT_EQ(load("<< /Subtype /Type3" + hex).decode_text(bytes({88, 45, 41, 89, 90, 46, 120})), "X-Z.x");
+    EXPECT_EQ(load("<< /Subtype /Type1" + hex).decode_text(bytes({88, 45})), "");
     // A Type0 font has no encoding entries.
     auto cid = load("<< /Subtype /Type0 /Encoding /WinAnsiEncoding >>");
     EXPECT_TRUE(cid.unicode.by_encoding.empty());

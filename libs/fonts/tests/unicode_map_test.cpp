@@ -80,6 +80,42 @@ TEST(GlyphNames, LigaturesAsLetters) {
     EXPECT_FALSE(is_ligature_letters(U"fff"));
 }
 
+// TeX sets an accent as a glyph of its own over the letter; read together they are
+// the accented letter, whichever form of the accent a reader gives.
+TEST(GlyphNames, AccentsOverLetters) {
+    struct Case {
+        char32_t letter, accent;
+        std::optional<char32_t> accented;
+    };
+    const Case cases[] = {
+        {U'u', U'\u00A8', U'\u00FC'},   // diaeresis: ü
+        {U'u', U'\u0308', U'\u00FC'},   // its combining mark, as pdftotext writes it
+        {U'e', U'\u00B4', U'\u00E9'},   // é
+        {U'n', U'\u00B4', U'\u0144'},   // ń
+        {U'c', U'\u02C7', U'\u010D'},   // č
+        {U'a', U'\u02DA', U'\u00E5'},   // å
+        {U'A', U'\u02DA', U'\u00C5'},   // Å
+        {U'\u0131', U'\u00B4', U'\u00ED'},  // the dotless i takes the accent as i
+        {U'c', U'\u00B8', U'\u00E7'},   // ç
+        {U'o', U'\u02DD', U'\u0151'},   // ő
+        {U'q', U'\u00A8', std::nullopt}, // no such letter
+        {U'u', U'"', std::nullopt},       // not an accent
+        {U'1', U'\u00B4', std::nullopt}, // not a letter
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(accented_letter(c.letter, c.accent), c.accented) << std::uint32_t(c.letter) << " " << std::uint32_t(c.accent);
+    // And back, for the writer of a font that has the letter and the accent only.
+    for (const Case& c : cases) {
+        if (!c.accented || c.letter < U'a' || c.letter > U'z' || c.accent >= U'\u0300') continue;
+        const auto parts = letter_and_accent(*c.accented);
+        ASSERT_TRUE(parts) << std::uint32_t(*c.accented);
+        EXPECT_EQ(parts->letter, c.letter);
+        EXPECT_EQ(parts->accent, c.accent);
+    }
+    EXPECT_FALSE(letter_and_accent(U'\u00C5'));  // capitals are not written so
+    EXPECT_FALSE(letter_and_accent(U'u'));
+}
+
 TEST(BaseEncodings, TellingRows) {
     const auto& std_enc = standard_encoding_table();
     const auto& win = win_ansi_encoding_table();

@@ -5,6 +5,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::edit {
 
@@ -47,12 +48,91 @@ std::optional<base::ByteVec> encode_whole(const fonts::PdfFont& font, std::strin
     return font.encode_text(text);
 }
 
+// The codes of a small letter the font lacks with an accent over it: the letter (its
+// dotless form where the font has one, as TeX sets an accented i) and the accent.
+struct LetterCodes {
+    base::ByteVec letter, accent;
+};
+
+std::optional<LetterCodes> letter_codes(const fonts::PdfFont& font, char32_t accented) {
+    const auto parts = fonts::letter_and_accent(accented);
+    if (!parts) return std::nullopt;
+    const auto codes = [&](char32_t c) {
+        std::string one;
+        base::append_utf8(one, c);
+        return font.encode_text(one);
+    };
+    auto accent = codes(parts->accent);
+    std::optional<base::ByteVec> letter;
+    if (parts->letter == U'i') letter = codes(U'\u0131');
+    else if (parts->letter == U'j') letter = codes(U'\u0237');
+    if (!letter) letter = codes(parts->letter);
+    if (!accent || !letter) return std::nullopt;
+    return LetterCodes{std::move(*letter), std::move(*accent)};
+}
+
+// A text shown in a font of its own (not a standard face) that lacks some of its
+// accented small letters but has their letters and accents: each such letter drawn
+// as TeX draws it, the accent centred over the letter, which keeps the letter's
+// advance. The items of a TJ array and their advance at the size; none when the text
+// holds a character the font cannot show so.
+struct AccentedShow {
+    std::vector<cos::Object> items;
+    double width = 0;
+};
+
+std::optional<AccentedShow> show_with_accents(const fonts::PdfFont& font, std::string_view text, double size,
+                                              double char_spacing, double word_spacing) {
+    // The standard faces have their accented letters in a reader's own face; a font
+    // of its own lacking them is set so by its writer.
+    if (!(size > 0) || font.standard_font) return std::nullopt;
+    AccentedShow out;
+    std::string plain;  // codes not yet added to the items
+    const auto flush = [&] {
+        if (!plain.empty()) out.items.push_back(content::literal_string(plain));
+        plain.clear();
+    };
+    bool shown = true;
+    base::for_each_utf8(text, [&](char32_t c) {
+        if (!shown) return;
+        std::string one;
+        base::append_utf8(one, c);
+        if (auto bytes = font.encode_text(one)) {
+            plain += base::as_chars(*bytes);
+            out.width += codes_width(font, *bytes, size, char_spacing, word_spacing);
+            return;
+        }
+        const auto codes = letter_codes(font, c);
+        if (!codes) {
+            shown = false;
+            return;
+        }
+        const double letter = codes_width(font, codes->letter, size, char_spacing, 0);
+        const double accent = codes_width(font, codes->accent, size, char_spacing, 0);
+        const double before = (letter - accent) / 2;  // from the letter's start to the accent's
+        flush();
+        out.items.push_back(content::number_object(-before * 1000 / size));
+        out.items.push_back(content::literal_string(base::as_chars(codes->accent)));
+        out.items.push_back(content::number_object((before + accent) * 1000 / size));
+        plain = base::as_chars(codes->letter);
+        out.width += letter;
+    });
+    if (!shown) return std::nullopt;
+    flush();
+    return out;
+}
+
+Operation show_items(std::vector<cos::Object> items) { return Operation("TJ", {cos::Object::array(std::move(items))}); }
+
 }  // namespace
 
 EditResult<std::vector<Operation>> encode_in_source_font(const fonts::PdfFont& font, std::string_view text, double size,
                                                          double space_advance, double char_spacing,
                                                          double word_spacing) {
     if (auto bytes = encode_whole(font, text)) return std::vector<Operation>{show(*bytes)};
+    if (text.find(' ') == std::string_view::npos || space_width(font))
+        if (auto accented = show_with_accents(font, text, size, char_spacing, word_spacing))
+            return std::vector<Operation>{show_items(std::move(accented->items))};
     const double adjustment = -((char_spacing + word_spacing) / size + space_advance) * 1000;
     if (!std::isfinite(adjustment)) return edit_failure("the source font's space advance is invalid");
     std::vector<Operation> out;
@@ -61,16 +141,18 @@ EditResult<std::vector<Operation>> encode_in_source_font(const fonts::PdfFont& f
         if (!first) out.emplace_back("TJ", std::vector{cos::Object::array({content::number_object(adjustment)})});
         first = false;
         if (piece.empty()) continue;
-        auto bytes = font.encode_text(piece);
-        if (!bytes) return edit_failure("the source font cannot show the replacement text");
-        out.push_back(show(*bytes));
+        if (auto bytes = font.encode_text(piece)) out.push_back(show(*bytes));
+        else if (auto accented = show_with_accents(font, piece, size, char_spacing, 0))
+            out.push_back(show_items(std::move(accented->items)));
+        else
+            return edit_failure("the source font cannot show the replacement text");
     }
     return out;
 }
 
 bool source_font_can_show(const fonts::PdfFont& font, std::string_view text) {
     for (std::string_view piece : base::split_at_any(text, " "))
-        if (!font.encode_text(piece)) return false;
+        if (!font.encode_text(piece) && !show_with_accents(font, piece, 1, 0, 0)) return false;
     return true;
 }
 
@@ -101,12 +183,15 @@ double space_advance(const cos::Document& document, const cos::Dictionary& font_
 double text_width(const fonts::PdfFont& font, std::string_view text, double size, double space_advance,
                   double char_spacing, double word_spacing) {
     if (auto bytes = encode_whole(font, text)) return codes_width(font, *bytes, size, char_spacing, word_spacing);
+    if (text.find(' ') == std::string_view::npos || space_width(font))
+        if (auto accented = show_with_accents(font, text, size, char_spacing, word_spacing)) return accented->width;
     double width = 0;
     bool first = true;
     for (std::string_view piece : base::split_at_any(text, " ")) {
         if (!first) width += space_advance * size + char_spacing + word_spacing;
         first = false;
         if (auto bytes = font.encode_text(piece)) width += codes_width(font, *bytes, size, char_spacing, 0);
+        else if (auto accented = show_with_accents(font, piece, size, char_spacing, 0)) width += accented->width;
     }
     return width;
 }

@@ -82,17 +82,43 @@ LineMeasure line_measure(const SingleStyleInput& in) {
     return m;
 }
 
+namespace {
+
+// How far the paragraph's lines reach along their baseline, user space: its box's
+// width for upright text, and for turned text the side of the box its lines run
+// along, less the share the height of a line takes of it.
+double width_along_baseline(const SingleStyleInput& in) {
+    const double w = in.box.x1 - in.box.x0, h = in.box.y1 - in.box.y0;
+    const TextRun& first = *in.source_runs.front();
+    const geom::Matrix m = geom::Matrix::multiply(first.text_matrix, first.ctm);
+    const double length = std::hypot(m.a, m.b);
+    if (!(length > 0)) return w;
+    const double c = std::fabs(m.a) / length, s = std::fabs(m.b) / length;
+    if (s < 0.001) return w;
+    const double line = in.size * in.scale;
+    return c >= s ? (w - line * s) / c : (h - line * c) / s;
+}
+
+bool turned(const SingleStyleInput& in) {
+    const TextRun& first = *in.source_runs.front();
+    const geom::Matrix m = geom::Matrix::multiply(first.text_matrix, first.ctm);
+    return std::fabs(m.b) > 0.001 * std::hypot(m.a, m.b);
+}
+
+}  // namespace
+
 EditResult<double> paragraph_line_width(const SingleStyleInput& in, bool rtl_single_run) {
     const double least = in.size * in.scale;
-    const double own = in.box.x1 - in.box.x0;
+    const double own = in.source_runs.empty() ? in.box.x1 - in.box.x0 : width_along_baseline(in);
+    const bool along_x = in.source_runs.empty() || !turned(in);
     double width = 0;
     if (in.params.width) {
         if (!std::isfinite(*in.params.width)) return edit_failure("the paragraph's width must be a number");
         if (!(least <= kMaxFrameSize)) return edit_failure("the paragraph's font size is too large for its line");
         width = std::clamp(*in.params.width, least, kMaxFrameSize);
-    } else if (rtl_single_run) {
+    } else if (rtl_single_run && along_x) {
         width = larger(larger(own, least), (in.box.x1 + in.move.x) - (in.crop.x0 + 36));
-    } else if (in.source_runs.size() == 1) {
+    } else if (in.source_runs.size() == 1 && along_x) {
         width = larger(larger(own, least), (in.crop.x1 - 36) - (in.box.x0 + in.move.x));
     } else {
         width = larger(own, least);

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/text_walk.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::edit {
 
@@ -34,6 +36,50 @@ bool has_rtl_char(std::string_view text) {
 geom::Rect union_of(const geom::Rect& a, const geom::Rect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
+
+// The glyphs of one text-showing operation appended to its text, where an accent set
+// as a glyph of its own over the letter before or after it (as TeX sets accents in
+// fonts without accented letters) is read as the accented letter. Positions go along
+// the baseline, in text space.
+class GlyphText {
+public:
+    explicit GlyphText(std::string& text) : text_(text) {}
+
+    void append(std::u32string_view unicode, double x0, double x1) {
+        const Glyph glyph{text_.size(), x0, x1, unicode.size() == 1 ? unicode[0] : U'\0'};
+        if (glyph.ch != U'\0' && last_ && last_->end() == text_.size() && covers(*last_, glyph)) {
+            if (auto letter = fonts::accented_letter(glyph.ch, last_->ch).or_else([&] {
+                    return fonts::accented_letter(last_->ch, glyph.ch);
+                })) {
+                text_.resize(last_->at);
+                base::append_utf8(text_, *letter);
+                last_.reset();  // one accent a letter
+                return;
+            }
+        }
+        for (char32_t c : unicode) base::append_utf8(text_, c);
+        last_ = glyph;
+        last_->bytes = text_.size() - glyph.at;
+    }
+
+private:
+    struct Glyph {
+        std::size_t at = 0;
+        double x0 = 0, x1 = 0;
+        char32_t ch = U'\0';  // its text when that is one character
+        std::size_t bytes = 0;
+        std::size_t end() const { return at + bytes; }
+    };
+
+    // An accent over a letter takes at least half the narrower one's width.
+    static bool covers(const Glyph& a, const Glyph& b) {
+        const double overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+        return overlap > 0 && overlap >= 0.5 * std::min(a.x1 - a.x0, b.x1 - b.x0);
+    }
+
+    std::string& text_;
+    std::optional<Glyph> last_;
+};
 
 std::size_t saturating_sum(std::size_t a, std::size_t b) {
     return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max() : a + b;
@@ -231,12 +277,14 @@ private:
         double advance = 0;
         std::size_t glyphs = 0;
         bool any_string = false, mapped = true;
+        GlyphText glyph_text(text);
         const auto show_string = [&](const cos::PdfString& string) {
             if (!string.bytes.empty()) any_string = true;
             for (const fonts::CharCode& code : font.split_codes(string.view())) {
                 ++glyphs;
+                const double drawn = font.code_width(code.code) * size * th;
                 if (auto unicode = font.code_text(code.code))
-                    for (char32_t c : *unicode) base::append_utf8(text, c);
+                    glyph_text.append(*unicode, advance, advance + drawn);
                 else
                     mapped = false;
                 double w = font.code_width(code.code) * size + s.char_spacing;

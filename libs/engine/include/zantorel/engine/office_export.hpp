@@ -50,8 +50,8 @@ struct ParagraphPiece {
 // piece in another style that goes on along the row where the paragraph's last
 // piece ends (no further away than a space), or a piece that starts the next row at
 // the paragraph's left edge with a small letter after a paragraph not ended by a
-// full stop. A paragraph takes the style of most of its text. Turned text is left
-// as it is.
+// full stop. A paragraph takes the style of most of its text. Pieces turned alike
+// join the same way along their own lines.
 std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece> pieces);
 
 // One page record a page: its paragraphs (read as for export, through the forms it

@@ -31,6 +31,13 @@ struct TextRun {
     bool italic = false;
 };
 
+// An angle in degrees as the same turn in (-180, 180]: -360 and 720 are 0, 270 is
+// -90. Not finite: 0.
+double turn_degrees(double degrees);
+// Whether an angle in degrees turns text off the upright, by more than a tenth of a
+// degree either way, whole turns counting as none.
+bool is_turned(double degrees);
+
 // One paragraph of a page; its trimmed text is never empty. The style is that of
 // most of its text; `runs`, when there are any, give every stretch its own (a word
 // set in colour or in bold), covering the text from its start to its end in order.
@@ -44,6 +51,13 @@ struct TextItem {
     bool italic = false;
     std::vector<TextRun> runs = {};
 };
+
+// Text turned by `turn` degrees counter-clockwise in its own frame, the page turned
+// back by that much: upright, its box the one its box takes there, so that its lines
+// run along x and follow each other down y. `on_page` turns such an item back onto
+// the page, with the rotation given.
+TextItem in_own_frame(const TextItem& item, double turn);
+TextItem on_page(const TextItem& item, double turn);
 
 // A paragraph's text in stretches of one style each: its runs, or the whole text in
 // the paragraph's style when it has none (or runs that do not cover it in order).

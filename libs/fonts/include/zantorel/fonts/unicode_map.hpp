@@ -97,6 +97,20 @@ public:
 // ligature character ("fi" U+FB01).
 std::optional<std::u32string> glyph_name_to_unicode(std::string_view name);
 
+// The letter an accent set as a glyph of its own over a Latin letter makes with it,
+// as text readers compose them: 'u' and the spacing diaeresis U+00A8 give U+00FC; the
+// dotless i and j take the accent as i and j do. None when the accent is not one of
+// the spacing accents (acute, grave, circumflex, tilde, diaeresis, ring, caron,
+// breve, macron, dot above, double acute, cedilla, ogonek) or the combining mark of
+// one (U+0308 for the diaeresis), or no such letter exists.
+std::optional<char32_t> accented_letter(char32_t letter, char32_t accent);
+// The other way: the small Latin letter and the spacing accent an accented small
+// letter is made of ('\u00FC' gives 'u' and U+00A8); none for any other character.
+struct LetterAndAccent {
+    char32_t letter = 0, accent = 0;
+};
+std::optional<LetterAndAccent> letter_and_accent(char32_t accented);
+
 // The letters a Latin ligature character (U+FB00 to U+FB06) stands for, or none for
 // any other character.
 std::optional<std::u32string_view> ligature_letters(char32_t ch);
