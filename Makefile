@@ -8,6 +8,10 @@
 #   make clang-check  compile every source, test and header with clang-19 (syntax only); fails on a warning
 
 JOBS        ?= $(shell nproc)
+# The optimised compilers (the release and bench builds) hold up to 2-3 GB each (half of them over
+# 1.3 GB): no more of them at once than one per 2 GiB of the machine's memory.
+RELEASE_JOBS ?= $(shell m=$$(awk '/^MemTotal:/ { print int($$2 / 2097152) }' /proc/meminfo); \
+	j=$(JOBS); [ $$m -lt 1 ] && m=1; [ $$m -lt $$j ] && j=$$m; echo $$j)
 FUZZ_SECONDS ?= 60
 RELEASE_DIR := build/release
 # The benches' own optimised tree: the release build plus the test hooks several benches
@@ -40,16 +44,16 @@ $(RELEASE_DIR)/build.ninja: Makefile
 
 # The program and the developer commands.
 build: deps $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	cmake --build $(RELEASE_DIR) -j $(RELEASE_JOBS)
 
 # Only the program: it starts no other program of ours but itself (the update's installer).
 run: deps $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zantorel
+	cmake --build $(RELEASE_DIR) -j $(RELEASE_JOBS) --target zantorel
 	$(RELEASE_DIR)/apps/zantorel/zantorel "$(SAMPLE_PDF)"
 
 # The developer commands over the sample PDF.
 demo: deps $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target ztpdf ztrender
+	cmake --build $(RELEASE_DIR) -j $(RELEASE_JOBS) --target ztpdf ztrender
 	$(RELEASE_DIR)/tools/ztpdf/ztpdf info "$(SAMPLE_PDF)"
 	$(RELEASE_DIR)/tools/ztpdf/ztpdf load-all "$(SAMPLE_PDF)"
 	$(RELEASE_DIR)/tools/ztpdf/ztpdf roundtrip "$(SAMPLE_PDF)"
@@ -80,7 +84,7 @@ test: deps $(TEST_DIR)/build.ninja
 bench:
 	@scripts/install-deps --bench
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TESTS=OFF -DZT_BENCH=ON -DZT_TEST_HOOKS=ON
-	cmake --build $(BENCH_DIR) -j $(JOBS)
+	cmake --build $(BENCH_DIR) -j $(RELEASE_JOBS)
 	bench/run-all $(BENCH_DIR) $(BENCHES)
 
 fuzz:
