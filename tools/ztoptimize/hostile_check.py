@@ -206,17 +206,8 @@ def ink_in(pdf, area, tmp):
     if drawn is None or drawn.returncode != 0 or not os.path.exists(base + ".pgm"):
         return None
     with open(base + ".pgm", "rb") as f:
-        data = f.read()
-    # P5, width, height, maxval, then the samples.
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
-    samples = data[at + 1:]
+        # pdftoppm writes "P5", the size and the largest value on a line each, then the samples.
+        samples = f.read().split(b"\n", 3)[3]
     return len(samples) > 0 and min(samples) < 128
 
 
