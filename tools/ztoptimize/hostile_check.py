@@ -15,6 +15,7 @@ giant image) go through the same tools under the same watchdog. Any failure prin
 FAILED and exits non-zero; a missing tool is a failure too.
 
 usage: hostile_check.py ZTOPTIMIZE ZTEXPORT ZTREDACT ZTRENDER
+(the variable ZTTEXT names zttext, which the block on glyph boxes and readings runs)
 """
 import json
 import os
@@ -148,6 +149,224 @@ def check_wild_files(tmp, ztoptimize, ztexport, ztredact, ztrender):
                     check(qpdf is not None and qpdf.returncode == 0, "qpdf --check reads the optimised %s" % name)
 
 
+# ---- Glyphs with odd boxes under redaction, and text other readers read -------------
+#
+# Each fixture is one page made here. The redaction fixtures draw their glyphs where
+# their boxes used to miss them: a Type 3 font whose matrix turns glyph space upside
+# down shown through a text matrix that turns it back, a non-embedded Symbol font whose
+# Differences rename codes 1-8, a mark without advance, a FreeText annotation and a
+# filled-in text field. `ztredact count` finds the glyphs drawn in the area, `rewrite`
+# leaves no ink there (pdftoppm), pdftotext still reads the rest and qpdf checks the
+# copy. The reading fixtures are read by zttext as pdftotext and mutool read them.
+
+HELVETICA = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+KEPT_LINE = b"BT /F1 12 Tf 100 400 Td (Keep me) Tj ET\n"
+
+
+def one_page_pdf(path, content, fonts=b"", more=b"", annots=None):
+    """A page of 612 x 792 points showing CONTENT, with Helvetica as F1 beside FONTS, the resources
+    MORE(pdf) gives and the annotations ANNOTS(pdf) adds (their ids)."""
+    pdf = PdfBuilder()
+    catalog, tree = pdf.reserve(), pdf.reserve()
+    resources = more(pdf) if callable(more) else more
+    font_entries = fonts(pdf) if callable(fonts) else fonts
+    contents = pdf.add(pdf.stream(b"", content, flate=False))
+    extra = b""
+    if annots:
+        extra = b" /Annots [%s]" % b" ".join(b"%d 0 R" % a for a in annots(pdf, tree))
+    page = pdf.add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                   b"/Resources << /Font << /F1 %s %s >> %s >>%s >>"
+                   % (tree, contents, HELVETICA, font_entries, resources, extra))
+    pdf.set(tree, b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    pdf.set(catalog, b"<< /Type /Catalog /Pages %d 0 R%s >>"
+            % (tree, pdf.acroform if hasattr(pdf, "acroform") else b""))
+    pdf.write(path, catalog)
+
+
+def flipped_type3_pdf(path):
+    """SECRET in a Type 3 font with /FontMatrix [1 0 0 -1 0 0] under a negative text matrix: the
+    glyphs draw 100.75 .. 171.75 across and 600.75 .. 609.75 up."""
+    letters = b"SECRT"
+
+    def fonts(pdf):
+        procs = b" ".join(b"/%c %d 0 R" % (c, pdf.add(pdf.stream(b"", b"80 0 0 0 75 75 d1 5 5 65 65 re f",
+                                                                   flate=False))) for c in letters)
+        return (b"/T3 << /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] /FontBBox [0 0 75 75] "
+                b"/CharProcs << %s >> /Encoding << /Type /Encoding /Differences [%s] >> /FirstChar 67 "
+                b"/LastChar 84 /Widths [%s] /Resources << >> >>"
+                % (procs, b" ".join(b"%d /%c" % (c, c) for c in letters), b" ".join([b"80"] * 18)))
+    one_page_pdf(path, b"BT /T3 1 Tf 0.15 0 0 -0.15 100 600 Tm (SECRET) Tj ET\n" + KEPT_LINE, fonts)
+
+
+def symbol_differences_pdf(path):
+    """Codes 1-8 of a non-embedded Symbol font renamed to degree, mu, plusminus, Omega, alpha, beta,
+    gamma and delta at 24 pt: Omega starts 36.6 after the origin at 100."""
+    one_page_pdf(path, b"BT /S1 24 Tf 100 600 Td (\\001\\002\\003\\004\\005\\006\\007\\010) Tj ET\n" + KEPT_LINE,
+                 b"/S1 << /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Type /Encoding "
+                 b"/Differences [1 /degree /mu /plusminus /Omega /alpha /beta /gamma /delta] >> >>")
+
+
+def zero_advance_pdf(path):
+    """ABC^DEF in Courier at 24 pt whose Widths give the circumflex no advance: it draws about
+    146 .. 155 across and 610 .. 614 up, away from its origin at 143.2."""
+    widths = b" ".join(b"0" if c == 0x5E else b"600" for c in range(65, 0x7B))
+    one_page_pdf(path, b"BT /Z 24 Tf 100 600 Td (ABC^DEF) Tj ET\n" + KEPT_LINE,
+                 b"/Z << /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 65 /LastChar 122 "
+                 b"/Widths [%s] >>" % widths)
+
+
+def annotated_pdf(path):
+    """A FreeText annotation of eight words and a filled-in text field in 100 .. 400 x 520 .. 620."""
+    def annots(pdf, tree):
+        def appearance(text):
+            return pdf.add(pdf.stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 40] "
+                                      b"/Resources << /Font << /F1 %s >> >>" % HELVETICA,
+                                      b"BT /F1 12 Tf 5 15 Td (%s) Tj ET" % text, flate=False))
+        comment = pdf.add(b"<< /Type /Annot /Subtype /FreeText /Rect [100 580 400 620] "
+                          b"/Contents (Eight words of a comment stay put here) /DA (/Helv 12 Tf 0 g) "
+                          b"/AP << /N %d 0 R >> >>" % appearance(b"Eight words of a comment stay put here"))
+        field = pdf.add(b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (account) /V (Filled in number) "
+                        b"/Rect [100 520 400 560] /DA (/Helv 12 Tf 0 g) /AP << /N %d 0 R >> >>"
+                        % appearance(b"Filled in number"))
+        pdf.acroform = b" /AcroForm << /Fields [%d 0 R] /DA (/Helv 12 Tf 0 g) >>" % field
+        return [comment, field]
+    one_page_pdf(path, KEPT_LINE, annots=annots)
+
+
+def ink_in(pdf, area, tmp):
+    """Whether pdftoppm draws anything darker than mid grey inside AREA (x0, y0, x1, y1 in page
+    space) of the first page; None when it fails."""
+    x0, y0, x1, y1 = area
+    base = os.path.join(tmp, "ink")
+    drawn = run(["pdftoppm", "-gray", "-r", "72", "-x", str(int(x0)), "-y", str(int(792 - y1)),
+                 "-W", str(int(x1 - x0)), "-H", str(int(y1 - y0)), "-singlefile", pdf, base], timeout=60)
+    if drawn is None or drawn.returncode != 0 or not os.path.exists(base + ".pgm"):
+        return None
+    with open(base + ".pgm", "rb") as f:
+        # pdftoppm writes "P5", the size and the largest value on a line each, then the samples.
+        samples = f.read().split(b"\n", 3)[3]
+    return len(samples) > 0 and min(samples) < 128
+
+
+def read_words(args, any_exit=False):
+    """The words a reader prints; None when it fails (with ANY_EXIT, only when a signal ends it: mutool
+    exits 1 after a page with a syntax error, whose text it has printed)."""
+    done = run(args, timeout=60)
+    if done is None or done.returncode < 0 or (done.returncode != 0 and not any_exit):
+        return None
+    return done.stdout.decode(errors="replace").split()
+
+
+def hits(ztredact, pdf, area):
+    done = run([ztredact, "count", pdf, "1", "%g,%g,%g,%g" % area])
+    if done is None or done.returncode != 0:
+        return None
+    return int(done.stdout.split()[0])
+
+
+def check_odd_glyph_redaction(ztredact, tmp):
+    cases = (
+        ("the flipped Type 3 font", flipped_type3_pdf, (100, 600, 172, 611), 6, ["Keep", "me"]),
+        ("the Symbol Differences font", symbol_differences_pdf, (137, 590, 210, 620), 5,
+         ["\u00b0\u00b5\u00b1", "Keep", "me"]),
+        ("the zero-advance mark", zero_advance_pdf, (145, 607, 156, 616), 2, ["ABC", "EF", "Keep", "me"]),
+    )
+    for name, make, area, expected, left in cases:
+        source = os.path.join(tmp, "odd.pdf")
+        redacted = os.path.join(tmp, "odd-redacted.pdf")
+        make(source)
+        check(ink_in(source, area, tmp) is True, "pdftoppm draws %s inside its area" % name)
+        counted = hits(ztredact, source, area)
+        check(counted == expected, "ztredact count finds the %d glyphs of %s drawn in the area (%s)"
+              % (expected, name, counted))
+        rewrite = run([ztredact, "rewrite", source, "1", "%g,%g,%g,%g" % area, redacted])
+        if not check_succeeded(rewrite, "the redaction of %s" % name):
+            continue
+        qpdf = run(["qpdf", "--check", redacted], timeout=60)
+        check(qpdf is not None and qpdf.returncode == 0, "qpdf --check reads the redaction of %s" % name)
+        check(ink_in(redacted, area, tmp) is False, "pdftoppm draws nothing of %s inside the area" % name)
+        words = read_words(["pdftotext", redacted, "-"])
+        check(words == left, "pdftotext reads %s of the redaction of %s (%s)" % (left, name, words))
+        check(hits(ztredact, redacted, area) == 0, "ztredact count finds nothing left of %s" % name)
+
+    source = os.path.join(tmp, "annotated.pdf")
+    redacted = os.path.join(tmp, "annotated-redacted.pdf")
+    annotated_pdf(source)
+    words = read_words(["pdftotext", source, "-"]) or []
+    check("comment" in words and "Filled" in words, "pdftotext reads the annotation and the field (%s)" % words)
+    rewrite = run([ztredact, "rewrite", source, "1", "90,510,410,630", redacted])
+    if check_succeeded(rewrite, "the redaction of the annotated page"):
+        said = rewrite.stdout.decode(errors="replace")
+        check("1 annotation(s) removed, 1 field(s) removed" in said,
+              "the rewrite's summary tells the annotation and the field it removed (%s)" % said.strip())
+        qpdf = run(["qpdf", "--check", redacted], timeout=60)
+        check(qpdf is not None and qpdf.returncode == 0, "qpdf --check reads the redaction of the annotated page")
+        for reader in (["pdftotext", redacted, "-"], ["mutool", "draw", "-F", "txt", "-o", "-", redacted]):
+            check(read_words(reader) == ["Keep", "me"],
+                  "%s reads only the page's own line after the rewrite (%s)" % (reader[0], read_words(reader)))
+        with open(redacted, "rb") as f:
+            check(b"account" not in f.read(), "no field named account is left in the rewrite")
+
+
+def reading_fixtures(tmp):
+    """(name, path, words pdftotext reads before ours) of each reading fixture."""
+    def patterns(pdf):
+        tiling = pdf.add(pdf.stream(b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] "
+                                    b"/XStep 4 /YStep 4 /Resources << >>", b"0 0 1 rg 0 0 2 2 re f", flate=False))
+        shading = pdf.add(b"<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 600 0] "
+                          b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>")
+        return b"/Pattern << /P0 %d 0 R /P1 %d 0 R >>" % (tiling, shading)
+    # Words of Helvetica 20, Times 9 and Courier 14 in turn on one baseline, each placed a quarter
+    # of its own size after the last (by the fonts' widths in thousandths of an em).
+    faces = ((b"F1", 20, {b"one": 1668, b"four": 1723, b"seven": 2668}),
+             (b"T1", 9, {b"two": 1500, b"five": 1555, b"eight": 2000}),
+             (b"C1", 14, {b"three": 3000, b"six": 1800, b"nine": 2400}))
+    apart, x = b"", 40.0
+    for index, word in enumerate(b"one two three four five six seven eight nine".split()):
+        font, size, widths = faces[index % 3]
+        apart += b"BT /%s %d Tf %.3f 500 Td (%s) Tj ET\n" % (font, size, x, word)
+        x += (widths[word] / 1000.0 + 0.25) * size
+    fixtures = (
+        ("pattern-coloured text", b"/Pattern cs /P0 scn BT /F1 24 Tf 72 600 Td (Look at this text!) Tj ET\n"
+         b"/Pattern cs /P1 scn BT /F1 24 Tf 72 500 Td (Shaded words too) Tj ET\n", 0),
+        ("clip-mode text", b"".join(b"q BT %d Tr /F1 24 Tf 72 %d Td (Clipped mode%d) Tj ET 0 0 612 792 re f Q\n"
+                                    % (m, 700 - 60 * m, m) for m in (4, 5, 6, 7)), 0),
+        ("a stray operator in a TJ array", b"BT /F1 24 Tf 72 600 Td [(Stray) -250 (operator) w (inside)] TJ ET\n"
+         b"BT /F1 24 Tf 72 500 Td (The rest of the page) Tj ET\n", 2),
+        ("gaps of 0.9 em", b"BT /F1 24 Tf 72 600 Td [(O)6(A)-918(O)6(B)-918(O)6(C)-918(u)] TJ ET\n", 0),
+        ("words of three sizes placed one by one", apart, 0),
+    )
+    out = []
+    for index, (name, content, more) in enumerate(fixtures):
+        path = os.path.join(tmp, "reading-%d.pdf" % index)
+        one_page_pdf(path, content, b"/T1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+                     b"/C1 << /Type /Font /Subtype /Type1 /BaseFont /Courier >>", more=patterns)
+        out.append((name, path, more))
+    return out
+
+
+def check_readings(zttext, tmp):
+    for name, path, pdftotext_reads_more in reading_fixtures(tmp):
+        ours = read_words([zttext, path, "1"])
+        check(ours is not None and len(ours) > 0, "zttext reads %s (%s)" % (name, ours))
+        theirs = read_words(["pdftotext", path, "-"])
+        check(theirs is not None and theirs[pdftotext_reads_more:] == ours,
+              "zttext reads %s as pdftotext does (%s)" % (name, theirs))
+        mutool = read_words(["mutool", "draw", "-F", "txt", "-o", "-", path], any_exit=True)
+        check(mutool == ours, "zttext reads %s as mutool does (%s)" % (name, mutool))
+
+
+def check_glyph_boxes_and_readings(ztredact, tmp):
+    """The odd-glyph redactions and the readings; zttext is named by the ZTTEXT variable."""
+    zttext = os.environ.get("ZTTEXT", "")
+    check(os.access(zttext, os.X_OK), "zttext is given by ZTTEXT (%r)" % zttext)
+    check_odd_glyph_redaction(ztredact, tmp)
+    if os.access(zttext, os.X_OK):
+        check_readings(zttext, tmp)
+
+# ---- end of the glyph boxes and readings block -----------------------------------------
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -219,6 +438,7 @@ def main():
                       "ImageMagick reads the drawn page of %s" % name)
 
         check_wild_files(tmp, ztoptimize, ztexport, ztredact, ztrender)
+        check_glyph_boxes_and_readings(ztredact, tmp)
 
     if FAILURES:
         print("FAILED: %d checks" % len(FAILURES))

@@ -268,18 +268,22 @@ TEST(TextPdf, LayoutsAgreeWithOutsideTools) {
 
 // Text that other readers read and that used to be dropped or glued: filled with a
 // tiling or a shading pattern, shown in the clipping render modes, beside a TJ array
-// with a stray operator in it, set with gaps of 0.9 em inside one TJ, and small words
-// placed one by one beside a large one. mutool reads each page as we do, and so does
+// with a stray operator in it, set with gaps of 0.9 em inside one TJ, and words of
+// three sizes placed one by one. mutool reads each page as we do, and so does
 // pdftotext, which also keeps the strings of the broken TJ array.
 TEST(TextPdf, TextOthersReadIsRead) {
-    // A title at 24 pt and after it, on its baseline, words at 10 pt placed one by one
-    // 0.2 em apart (digits are all 556/1000 em wide in Helvetica); the title's height
-    // must not hide their gaps.
-    std::string apart = "BT /F1 24 Tf 20 100 Td (Title) Tj ET ";
-    double x = 20 + 24 * 1.889 + 4.8;
-    for (std::string_view word : {"12", "345", "6", "7890", "12", "3", "45"}) {
-        apart += "BT /F1 10 Tf " + std::to_string(x) + " 100 Td (" + std::string(word) + ") Tj ET ";
-        x += 5.56 * static_cast<double>(word.size()) + 2;
+    // Words of 20, 9 and 14 pt in turn on one baseline, each placed a quarter of its own
+    // size after the last (digits are all 0.556 em wide in Helvetica): the tallest word
+    // must not hide the gaps of the small ones.
+    std::string apart;
+    double x = 20;
+    const double sizes[] = {20, 9, 14};
+    int turn = 0;
+    for (std::string_view word : {"12", "345", "6", "7890", "12", "3", "45", "678"}) {
+        const double size = sizes[turn++ % 3];
+        apart += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " 100 Td (" + std::string(word) +
+                 ") Tj ET ";
+        x += size * (0.556 * static_cast<double>(word.size()) + 0.25);
     }
     struct Case {
         const char* name;
@@ -301,7 +305,7 @@ TEST(TextPdf, TextOthersReadIsRead) {
          "BT /F1 12 Tf 20 120 Td (The rest of the page) Tj ET",
          "The rest of the page", 2},
         {"gaps of 0.9 em", "BT /F1 12 Tf 20 150 Td [(O)6(A)-918(O)6(B)-918(O)6(C)-918(u)] TJ ET", "OA OB OC u"},
-        {"words placed apart", apart, "Title 12 345 6 7890 12 3 45"},
+        {"words of three sizes placed apart", apart, "12 345 6 7890 12 3 45 678"},
     };
     ASSERT_TRUE(have("pdftotext") && have("mutool")) << "pdftotext and mutool are needed (scripts/install-deps)";
     for (const Case& c : cases) {

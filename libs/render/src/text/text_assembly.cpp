@@ -345,15 +345,12 @@ bool is_single_punctuation(std::string_view text) {
     return pos == text.size();
 }
 
-// A gap between two glyphs wider than this share of their height (about half the
-// width of a space) separates two words however wide the line's other gaps are:
-// words placed one by one, letter-spaced runs, smaller words beside a tall glyph.
-constexpr float kWordBreakGap = 0.12f;
-
-bool wider_than_a_space_share(const Kept& k, std::size_t prev, std::size_t next, float gap, float line_height) {
-    float h = std::min(k.h(prev), k.h(next));
-    if (!(h > 0.0f)) h = line_height;
-    return gap > kWordBreakGap * h;
+// The gap past which two neighbours of a line are two words: the line's threshold,
+// lowered to the lower-third gap plus 0.15 of the smaller neighbour's height, so that a
+// tall glyph on the line does not hide the gaps between the small words beside it.
+float word_gap_threshold(const Kept& k, std::size_t prev, std::size_t next, float base, float line_threshold) {
+    const float h = std::min(k.h(prev), k.h(next));
+    return h > 0.0f ? std::min(line_threshold, base + 0.15f * h) : line_threshold;
 }
 
 // The base of a line's space threshold: the gap at index floor(count / 3) of
@@ -635,7 +632,7 @@ TextOrder order_text_lines(std::span<const TextItem> items, const std::vector<st
                 std::string_view tp = k.text(prev), tn = k.text(next);
                 if (gap < 0.5f * H && textu::has_cjk(tp) && textu::has_cjk(tn)) continue;
                 if (gap < 0.6f * H && (textu::has_no_space(tp) || textu::has_no_space(tn))) continue;
-                if (!forced[next] && !(gap > threshold) && !wider_than_a_space_share(k, prev, next, gap, H)) continue;
+                if (!forced[next] && !(gap > word_gap_threshold(k, prev, next, base, threshold))) continue;
                 flags[j] = !textu::is_blank(tp) && !textu::is_blank(tn);
             }
 
