@@ -548,14 +548,14 @@ CosResult<void> write_trailer_and_xref(Writer& w, const Document& doc, const Dic
 namespace {
 
 // A rewrite writes a reference to an object that does not exist as null: the catalog
-// and its page tree must exist, or the copy would lose the pages.
+// must exist, and a page tree its /Pages names, or the copy would lose the pages.
 CosResult<void> check_catalog_and_pages(const Document& document) {
     const Object* root = document.trailer().get("Root");
     const ObjectRef catalog = root ? document.resolve(*root) : nullptr;
     if (!catalog || catalog->kind() != ObjectKind::Dictionary)
         return std::unexpected(CosError::syntax("the trailer's /Root names no catalog; the file is not saved", 0));
     const Object* pages = catalog->as_dictionary()->get("Pages");
-    if (!pages || document.resolve(*pages)->kind() != ObjectKind::Dictionary)
+    if (pages && document.resolve(*pages)->kind() != ObjectKind::Dictionary)
         return std::unexpected(CosError::syntax("the catalog's /Pages names no page tree; the file is not saved", 0));
     return {};
 }

@@ -616,7 +616,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
     }
     doc.next_object_number_ = highest + 1;  // kNoObjectNumberLeft when 4294967295 is taken
 
-    // A catalog without a page tree gets one of the pages the file holds.
+    // A catalog whose /Pages names no page tree gets one of the pages the file holds.
     detail::rebuild_missing_page_tree(doc);
     return doc;
 }

@@ -160,8 +160,10 @@ void rebuild_missing_page_tree(Document& doc) {
     if (!catalog_id) return;
     const ObjectRef catalog = doc.get_object(catalog_id->number);
     if (catalog->kind() != ObjectKind::Dictionary) return;
+    // A catalog with no /Pages at all is left as it is (a save writes no null for it);
+    // one whose /Pages names no page tree would be written with /Pages null.
     const Object* named = catalog->as_dictionary()->get("Pages");
-    if (named && doc.resolve(*named)->kind() == ObjectKind::Dictionary) return;
+    if (!named || doc.resolve(*named)->kind() == ObjectKind::Dictionary) return;
 
     const std::vector<ObjectId> pages = page_objects(doc);
     Array kids;
