@@ -40,8 +40,8 @@ In a start of its own, a word of the first line of xyguide's abstract retyped ke
 paragraph's TeX logos as they were: pdftotext -bbox finds the lowered Y of
 XY-pic and the lowered E of TeX reaching as far below their line as before, and reads
 the new word. Then a letter of that line's last word changed ("diagrums"), which makes
-the line a little wider than TeX set it, writes over none of the page: the abstract's
-last row, which the page's reading ends at the L of the LaTeX logo, stays where it was;
+the line a little wider than TeX set it, writes over none of the page: the abstract, read
+whole with its logos, keeps its rows and ends where it did;
 no word pdftotext reads anew overlaps another, pdftoppm draws the page as before away
 from the words that changed, and pdftotext reads the abstract in one paragraph.
 
@@ -599,15 +599,22 @@ def same_word(a, b):
     return a[0] == b[0] and all(abs(a[i] - b[i]) <= 0.01 for i in range(1, 5))
 
 
+def boxes_meet(w, o):
+    return min(w[3], o[3]) - max(w[1], o[1]) > 0.1 and min(w[4], o[4]) - max(w[2], o[2]) > 0.1
+
+
 def new_overlaps(before, after):
     """The words read on the edited page but not at the same place before whose boxes meet
-    another word's by more than a tenth of a point both ways, as "new over other"."""
+    another word's by more than a tenth of a point both ways, as "new over other". Two words
+    whose boxes already met on the original page (a logo's letters kerned over each other, a
+    tall logo reaching into the row below) are no new overlap when they move with their row."""
+    met_before = {(w[0], o[0]) for w in before for o in before if o is not w and boxes_meet(w, o)}
     out = []
     for w in after:
         if any(same_word(w, o) for o in before):
             continue
         for o in after:
-            if o is not w and min(w[3], o[3]) - max(w[1], o[1]) > 0.1 and min(w[4], o[4]) - max(w[2], o[2]) > 0.1:
+            if o is not w and boxes_meet(w, o) and (w[0], o[0]) not in met_before:
                 out.append(f"{w[0]} over {o[0]}")
     return out
 
@@ -694,7 +701,8 @@ def logo_checks(program, root):
                         "the abstract's changed letter")
         in_place_checks(XYGUIDE, path, 1, folder,
                         "XY-pic is a toolkit for typesetting graphs and diagrums using Knuth’s TEX typesetting "
-                        "system. XY-pic works with most of the many formats available; e.g., plain TEX, LATEX, and")
+                        "system. XY-pic works with most of the many formats available; e.g., plain TEX, LATEX, and "
+                        "AMS-TEX. Several styles of input for various diagram types are supported;")
         quit_cleanly(c, proc)
 
 
