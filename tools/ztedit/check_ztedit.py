@@ -23,6 +23,9 @@
   than its line pitch, with a word changed) and fails the abstract grown by two rows,
   whose last runs into the diagram under it (written over it, or pdftotext no longer
   reads its first letter alone).
+- btxdoc p. 1's paragraph ending in "the relevant sections of the LaTeX book", grown by
+  a row, would run over the next paragraph: `rewrite` refuses it, naming the letters,
+  and writes no file; the same paragraph with one word changed passes --check.
 - Invisible text over a picture of its words that a Form XObject draws (as ReportLab and
   scanning programs write it), and over one drawn directly, rewritten without --cover:
   the old words are covered in the colour measured around them, so that at most 5 % of
@@ -117,6 +120,20 @@ def rewrite_checks(ztedit, root):
         else:
             check(r.returncode != 0 and (" over " in r.stderr or "no longer reads" in r.stderr),
                   f"rewrite --check of {new!r} passed: {r.stdout}{r.stderr}")
+
+
+def growth_checks(ztedit, root):
+    number, text = paragraph_text(ztedit, BTXDOC, 1, "X and between the corresponding")
+    out = os.path.join(root, "grown.pdf")
+    grown = text + " These are more words typed into the paragraph until it grows by one line at its end."
+    r = run(ztedit, "rewrite", BTXDOC, "1", str(number), grown, out, "--check")
+    check(r.returncode != 0 and "the paragraph would run over the text below it: " in r.stderr and
+          not os.path.exists(out), f"rewrite of the grown paragraph: {r.stdout}{r.stderr}")
+    r = run(ztedit, "rewrite", BTXDOC, "1", str(number), text.replace("general", "broad"), out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of the paragraph with a word changed: {r.stdout}{r.stderr}")
+    read = " ".join(run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout.split())
+    check("gives some broad and specific tips" in read and "the relevant sections of the LATEX book. This documentation" in read,
+          f"pdftotext of it: {read[:900]!r}")
 
 
 def longest_line(pdf, page):
@@ -364,6 +381,7 @@ def main():
     listed = run("pdfimages", "-list", replaced).stdout
     check(" 30    20 " in listed or "30 20" in " ".join(listed.split()), f"pdfimages -list: {listed}")
     rewrite_checks(ztedit, root)
+    growth_checks(ztedit, root)
     cover_checks(ztedit, root)
     untouched_checks(ztedit, root)
     rewrite_table_checks(ztedit, root)

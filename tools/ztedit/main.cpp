@@ -8,7 +8,9 @@
 // (and the font the note names) is there, read by pdftotext and every letter drawn by
 // pdftoppm where mutool places it; after a rewrite, also that the rest of the page's text
 // was not written over (pdftotext's word boxes and pdftoppm's pixels against FILE's) and
-// that pdftotext reads each of its words as before, where it was.
+// that pdftotext reads each of its words as before, where it was. A rewrite is refused,
+// as the window refuses it, when by the program's own reading of the page it would lose,
+// move, add or cover a glyph of other text.
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
@@ -30,6 +32,7 @@
 #include "zantorel/edit/flatten.hpp"
 #include "zantorel/edit/images.hpp"
 #include "zantorel/edit/marked.hpp"
+#include "zantorel/edit/kept_glyphs.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/paragraphs.hpp"
 #include "zantorel/edit/text_runs.hpp"
@@ -507,16 +510,19 @@ int run_rewrite(const std::vector<std::string>& args) {
     }
     measure_cover(args[1], *doc, *page, *para, *style);
     const std::vector<zantorel::tools::PageBox> lines = paragraph_line_boxes(*doc, *page, *para);
-    auto note = edit::rewrite_paragraph(*doc, *page, *para, text_arg(args[4]), *style);
-    if (!note) return fail(note.error().message());
+    // Refused as the window refuses it: a glyph of other text lost, moved, added or covered.
+    auto checked = edit::rewrite_paragraph_checked(*doc, *page, *para, text_arg(args[4]), *style);
+    if (!checked) return fail(checked.error().message());
+    if (checked->covered) return fail(edit::covered_glyph_reason(*checked->covered));
+    const std::optional<std::string>& note = checked->note;
     if (int saved = save_to(*doc, args[5]); saved != 0) return saved;
-    const std::string font = *note ? "font " + **note : style->standard_face ? "the chosen face" : "its own font";
+    const std::string font = note ? "font " + *note : style->standard_face ? "the chosen face" : "its own font";
     std::printf("page %llu paragraph %llu rewritten, %s\n", static_cast<unsigned long long>(*page + 1),
                 static_cast<unsigned long long>(*para + 1), font.c_str());
     if (!check) return 0;
     auto reread = open_pdf(args[5]);
     if (!reread) return kFailed;
-    if (auto problem = confirm_paragraph_font(*reread, *page, *note, *style)) return fail("check: " + *problem);
+    if (auto problem = confirm_paragraph_font(*reread, *page, note, *style)) return fail("check: " + *problem);
     if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text))
         return fail("check: " + *problem);
     if (auto problem = zantorel::tools::overprint_problem(args[1], args[5], *page + 1, lines))

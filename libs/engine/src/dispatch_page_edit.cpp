@@ -15,6 +15,7 @@
 #include "zantorel/edit/flatten.hpp"
 #include "zantorel/edit/group_move.hpp"
 #include "zantorel/edit/images.hpp"
+#include "zantorel/edit/kept_glyphs.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/text_runs.hpp"
@@ -160,6 +161,17 @@ DispatchResult edit_page_image(cos::Document& document, const edits::EditImage& 
     return edited(edit::edit_image(document, e.page, e.image, edit::ImageEdit::transform_by(t)));
 }
 
+// A paragraph rewritten only when the rest of its page stays as it was: every glyph of
+// other text drawn where it was, once, and none of it covered by the new paragraph.
+template <class ParagraphEdit>
+DispatchResult rewrite_paragraph(cos::Document& document, const ParagraphEdit& e) {
+    auto checked = edit::rewrite_paragraph_checked(document, e.page, e.paragraph, e.text, e.style);
+    if (!checked) return std::unexpected(page_edit_error(checked.error()));
+    if (checked->covered)
+        return std::unexpected(EngineError(EngineError::Kind::PageEdit, edit::covered_glyph_reason(*checked->covered)));
+    return {};
+}
+
 DispatchResult flatten_pages(cos::Document& document, const edits::Flatten& e) {
     if (e.fields) edit::build_missing_field_appearances(document);
     return edited(edit::flatten_document(document, edit::all_page_indices(document), e.comments, e.fields));
@@ -202,10 +214,8 @@ DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, Edi
     if (const auto* e = edit.get_if<RemovePageDecoration>()) return remove_decorations(document, e->which);
     if (const auto* e = edit.get_if<ReplaceRunText>()) return edited(edit::replace_run_text(document, e->page, e->run, e->text));
     if (const auto* e = edit.get_if<MoveObjects>()) return move_objects(document, *e);
-    if (const auto* e = edit.get_if<EditParagraph>())
-        return edited(edit::rewrite_paragraph(document, e->page, e->paragraph, e->text, e->style));
-    if (const auto* e = edit.get_if<EditStyledText>())
-        return edited(edit::rewrite_paragraph(document, e->page, e->paragraph, e->text, e->style));
+    if (const auto* e = edit.get_if<EditParagraph>()) return rewrite_paragraph(document, *e);
+    if (const auto* e = edit.get_if<EditStyledText>()) return rewrite_paragraph(document, *e);
     if (const auto* e = edit.get_if<LoadDocumentFont>())
         return edited(edit::load_document_font(document, e->page, e->font.view()));
     if (const auto* e = edit.get_if<RecognizeText>()) return add_text_layer(document, *e);

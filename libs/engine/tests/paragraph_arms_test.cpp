@@ -312,5 +312,151 @@ TEST(ParagraphArms, PreviewsReadASnapshot) {
     EXPECT_EQ(o.doc().preview_paragraph_edit(0, 9, "x", {}).error(), "page 1 has no paragraph 10");
 }
 
+// Two paragraphs, each a marked block of its own, on one line: the second's "world"
+// is drawn over the end of the first's "Hello world", a run that repeats its letters.
+base::SharedBytes word_over_another_paragraph() {
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+                     "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                     stream_body("/P << /MCID 0 >> BDC BT /F1 12 Tf 72 700 Td (Hello world) Tj ET EMC "
+                                 "/P << /MCID 1 >> BDC BT 1 0 0 rg /F1 12 Tf 110 700 Td (world) Tj ET EMC "
+                                 "BT /F1 12 Tf 72 400 Td (Far below) Tj ET")});
+}
+
+// A paragraph of two rows, and another right under it, each a marked block.
+base::SharedBytes paragraph_over_another() {
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+                     "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                     stream_body("/P << >> BDC BT /F1 12 Tf 14 TL 72 700 Td (One two three) Tj T* (four five) Tj ET EMC "
+                                 "/P << >> BDC BT /F1 12 Tf 72 666 Td (Next paragraph) Tj ET EMC")});
+}
+
+// A word as pdftotext -bbox reads it: its text and box, y from the top of the page.
+struct BoxedWord {
+    std::string text;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+std::vector<BoxedWord> bbox_words(const TempDir& dir, const base::SharedBytes& bytes, int page) {
+    const auto path = dir.file("bbox.pdf");
+    write_file(path, bytes);
+    const std::string n = std::to_string(page);
+    const CommandResult read = run_command("pdftotext -bbox -f " + n + " -l " + n + " '" + path.string() + "' -");
+    EXPECT_EQ(read.status, 0) << read.output;
+    std::vector<BoxedWord> out;
+    const std::string& text = read.output;
+    const auto number_after = [&](std::size_t from, std::string_view key) {
+        const std::size_t at = text.find(key, from);
+        return at == std::string::npos ? 0.0 : std::stod(text.substr(at + key.size()));
+    };
+    for (std::size_t at = text.find("<word "); at != std::string::npos; at = text.find("<word ", at + 1)) {
+        const std::size_t open = text.find('>', at), close = text.find("</word>", at);
+        if (open == std::string::npos || close == std::string::npos) break;
+        out.push_back({text.substr(open + 1, close - open - 1), number_after(at, "xMin=\""), number_after(at, "yMin=\""),
+                       number_after(at, "xMax=\""), number_after(at, "yMax=\"")});
+    }
+    return out;
+}
+
+// The words outside the band of pdftotext's y from `top` to `bottom`, each with its
+// place to a tenth of a point.
+std::vector<std::string> words_outside(const std::vector<BoxedWord>& words, double top, double bottom) {
+    std::vector<std::string> out;
+    char place[64];
+    for (const BoxedWord& w : words) {
+        if (w.y1 > top && w.y0 < bottom) continue;
+        std::snprintf(place, sizeof place, " %.1f %.1f", w.x0, w.y0);
+        out.push_back(w.text + place);
+    }
+    return out;
+}
+
+std::string joined_words(const std::vector<BoxedWord>& words) {
+    std::string out;
+    for (const BoxedWord& w : words) out += (out.empty() ? "" : " ") + w.text;
+    return out;
+}
+
+std::optional<std::size_t> paragraph_holding(const OpenDocument& doc, std::uint64_t page, const std::string& words) {
+    const std::vector<edit::Paragraph> paragraphs = doc.page_paragraphs(page);
+    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+        if (paragraphs[i].text.find(words) != std::string::npos) return i;
+    return std::nullopt;
+}
+
+TEST(ParagraphArms, ARewriteThatWouldLoseOrCoverOtherTextIsRefusedAndLeavesThePage) {
+    struct Case {
+        const char* name;
+        base::SharedBytes pdf;
+        std::size_t paragraphs;
+        std::uint64_t paragraph;
+        const char* text;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"a word of another paragraph drawn over this one's", word_over_another_paragraph(), 3, 0, "Hello there",
+         "the rewrite would remove \u201Cw\u201D of other text at (110.0, 700.0) on page 1"},
+        {"a paragraph grown by a row over the next", paragraph_over_another(), 2, 0,
+         "One two three four five six seven eight nine ten eleven twelve",
+         "the paragraph would run over the text below it: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Opened o(c.pdf);
+        ASSERT_EQ(o.texts().size(), c.paragraphs);
+        const std::vector<std::string> texts = o.texts();
+        const std::size_t steps = o.doc().editor()->undo.size();
+        auto refused = o.engine.apply_edit(o.id, edits::EditStyledText{0, c.paragraph, c.text, {}});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind(), EngineError::Kind::PageEdit);
+        EXPECT_TRUE(refused.error().message().starts_with(c.reason)) << refused.error().message();
+        refused = o.engine.apply_edit(o.id, edits::EditParagraph{0, c.paragraph, c.text, {}});
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().message().starts_with(c.reason)) << refused.error().message();
+        EXPECT_EQ(o.doc().editor()->undo.size(), steps);
+        EXPECT_EQ(o.texts(), texts);
+        auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+        ASSERT_TRUE(saved);
+        const std::vector<BoxedWord> before = bbox_words(dir, c.pdf, 1);
+        // An empty band: every word of the page where it was.
+        EXPECT_EQ(words_outside(bbox_words(dir, *saved, 1), 0, 0), words_outside(before, 0, 0));
+    }
+}
+
+TEST(ParagraphArms, ASoundRewriteOfARealPageKeepsEveryOtherWordWhereItWas) {
+    const std::string rotating = "/usr/share/doc/texlive-doc/latex/graphics/rotating.pdf";
+    TempDir dir;
+    const base::SharedBytes original = read_bytes(rotating);
+    ASSERT_FALSE(original.empty()) << rotating;
+    Opened o(original);
+    const auto number = paragraph_holding(o.doc(), 1, "two passes through");
+    ASSERT_TRUE(number);
+    const edit::Paragraph paragraph = o.doc().page_paragraphs(1)[*number];
+    std::string text = paragraph.text;
+    const std::size_t at = text.find("class");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 5, "type");
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::EditStyledText{1, *number, text, {}}));
+    auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+    ASSERT_TRUE(saved);
+
+    // pdftotext reads every word above and below the paragraph where it was, and the
+    // paragraph with its new word and its logo whole.
+    const double height = o.doc().summary().pages[1].height;
+    const double top = height - paragraph.bbox.y1, bottom = height - paragraph.bbox.y0;
+    const std::vector<BoxedWord> before = bbox_words(dir, original, 2), after = bbox_words(dir, *saved, 2);
+    const std::vector<std::string> kept = words_outside(after, top, bottom);
+    EXPECT_EQ(kept, words_outside(before, top, bottom));
+    EXPECT_GT(kept.size(), 100u);
+    const std::string read = joined_words(after);
+    // pdftotext gives the logo's raised A as a word of its own, as in the original.
+    EXPECT_NE(read.find("through L A TEX). If you want"), std::string::npos) << read;
+    EXPECT_NE(read.find("type"), std::string::npos) << read;
+}
+
 }  // namespace
 }  // namespace zantorel::engine

@@ -267,6 +267,18 @@ private:
 
     void next_line() { move_line(0, -state().leading); }
 
+    // A glyph `at` along the baseline of text drawn with matrix `m` (text space to user space).
+    PlacedGlyph place_glyph(const geom::Matrix& m, std::uint32_t code, const std::optional<std::u32string>& unicode,
+                            double at, double drawn) {
+        const double rise = state().rise;
+        const geom::Point origin = m.transform_point(at, rise);
+        const geom::Point end = m.transform_point(at + drawn, rise);
+        const double size = std::hypot(m.c, m.d) * state().font_size;
+        const bool shown = state().render_mode != 3 && state().render_mode != 7;
+        return PlacedGlyph{code, unicode.value_or(std::u32string()), origin,
+                           std::hypot(end.x - origin.x, end.y - origin.y), size, shown};
+    }
+
     void show(const Operation& op) {
         const TextWalkState& s = state();
         if (!s.font_resource || !s.font || op.operands.empty()) return;
@@ -278,15 +290,18 @@ private:
         std::size_t glyphs = 0;
         bool any_string = false, mapped = true;
         GlyphText glyph_text(text);
+        std::vector<PlacedGlyph> placed;
         const auto show_string = [&](const cos::PdfString& string) {
             if (!string.bytes.empty()) any_string = true;
             for (const fonts::CharCode& code : font.split_codes(string.view())) {
                 ++glyphs;
                 const double drawn = font.code_width(code.code) * size * th;
-                if (auto unicode = font.code_text(code.code))
+                const std::optional<std::u32string> unicode = font.code_text(code.code);
+                if (unicode)
                     glyph_text.append(*unicode, advance, advance + drawn);
                 else
                     mapped = false;
+                if (record_.place_glyphs) placed.push_back(place_glyph(m, code.code, unicode, advance, drawn));
                 double w = font.code_width(code.code) * size + s.char_spacing;
                 if (fonts::PdfFont::applies_word_spacing(code.code, code.length)) w += s.word_spacing;
                 advance += w * th;
@@ -339,6 +354,7 @@ private:
         record.italic = font.italic;
         record.visual_indic = font.legacy_indic;
         record.all_codes_mapped = mapped;
+        record.glyphs = std::move(placed);
         out_.push_back(std::move(record));
     }
 
@@ -375,6 +391,7 @@ private:
             merged.extra_operations.insert(merged.extra_operations.end(), other.extra_operations.begin(),
                                            other.extra_operations.end());
             merged.glyph_count = saturating_sum(merged.glyph_count, other.glyph_count);
+            merged.glyphs.insert(merged.glyphs.end(), other.glyphs.begin(), other.glyphs.end());
             merged.box = union_of(merged.box, other.box);
             merged.actual_text_markers.insert(merged.actual_text_markers.end(), other.actual_text_markers.begin(),
                                               other.actual_text_markers.end());

@@ -91,6 +91,21 @@ struct TextWalkRecord {
     std::vector<TextWalkState> saved;  // at most kMaxSavedTextStates
     std::uint64_t saves_beyond_limit = 0;  // deeper q operations, only counted
     std::vector<MarkedSequence> marked;    // at most kMaxMarkedContentDepth
+    bool place_glyphs = false;             // each operation lists where its glyphs go
+};
+
+// One glyph drawn, as a walk that places glyphs lists it: its code, its text (empty
+// when the font gives none), its origin on the baseline with the rise, and its width
+// along the baseline and its size, in user space; whether it paints (render modes 3
+// and 7 paint nothing).
+struct PlacedGlyph {
+    std::uint32_t code = 0;
+    std::u32string text;
+    geom::Point origin;
+    double width = 0;
+    double size = 0;
+    bool shown = true;
+    friend bool operator==(const PlacedGlyph&, const PlacedGlyph&) = default;
 };
 
 // One text-showing operation, or one ActualText span merged from several.
@@ -122,6 +137,7 @@ struct TextOperation {
     bool from_actual_text = false;
     // The BDC operations whose ActualText this record shows, outermost first.
     std::vector<std::size_t> actual_text_markers;
+    std::vector<PlacedGlyph> glyphs;  // in drawing order, when the walk places glyphs
 };
 
 // Whether a gap between two pieces of text on one line (in the units of the font

@@ -1,0 +1,209 @@
+// The rest of a page before and after a paragraph rewrite, compared glyph by glyph.
+#include "zantorel/edit/kept_glyphs.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+
+#include "reading.hpp"
+#include "zantorel/base/utf8.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+// How far a glyph may stand from its old place and still be where it was: the
+// numbers of rewritten content keep four decimals.
+constexpr double kSamePlace = 0.05;  // points
+
+// The page's text operations with their glyphs placed, walked as the run reading walks them.
+std::vector<TextOperation> placed_operations(const cos::Document& document, const detail::PageReading& reading) {
+    FontCache cache;
+    TextWalkRecord record;
+    record.place_glyphs = true;
+    return walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
+}
+
+EditResult<std::vector<PlacedGlyph>> page_glyphs(const cos::Document& document, std::uint64_t page) {
+    auto reading = detail::read_page(document, page);
+    if (!reading) return std::unexpected(reading.error());
+    std::vector<PlacedGlyph> out;
+    for (TextOperation& op : placed_operations(document, *reading))
+        out.insert(out.end(), std::make_move_iterator(op.glyphs.begin()), std::make_move_iterator(op.glyphs.end()));
+    return out;
+}
+
+bool same_glyph(const PlacedGlyph& a, const PlacedGlyph& b) {
+    return a.code == b.code && a.text == b.text && std::fabs(a.size - b.size) <= 0.01 * std::max(a.size, b.size);
+}
+
+bool same_place(const PlacedGlyph& a, const PlacedGlyph& b) {
+    return std::fabs(a.origin.x - b.origin.x) <= kSamePlace && std::fabs(a.origin.y - b.origin.y) <= kSamePlace;
+}
+
+// A copy drawn over a glyph: the same letter, standing off it by less than a fifth of its size.
+bool drawn_over(const PlacedGlyph& copy, const PlacedGlyph& glyph) {
+    const double near = 0.2 * std::max(glyph.size, 1e-3);
+    return copy.text == glyph.text && !copy.text.empty() && std::fabs(copy.origin.x - glyph.origin.x) <= near &&
+           std::fabs(copy.origin.y - glyph.origin.y) <= near;
+}
+
+bool is_blank(const PlacedGlyph& glyph) {
+    return std::ranges::all_of(glyph.text, [](char32_t c) { return base::is_white_space(c); });
+}
+
+// The glyph's ink, roughly: its width along the baseline, from a fifth of its size
+// below the baseline to seven tenths above, as an upright box around it.
+geom::Rect ink_box(const PlacedGlyph& glyph) {
+    const double w = std::max(glyph.width, 0.0), s = glyph.size;
+    return geom::Rect{glyph.origin.x, glyph.origin.y - 0.2 * s, glyph.origin.x + w, glyph.origin.y + 0.7 * s};
+}
+
+// Whether the boxes share more than a sliver: a tenth of a point each way.
+bool inks_meet(const geom::Rect& a, const geom::Rect& b) {
+    constexpr double kSliver = 0.1;
+    return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > kSliver && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > kSliver;
+}
+
+std::string glyph_name(const PlacedGlyph& glyph) {
+    if (glyph.text.empty()) return "the glyph of code " + std::to_string(glyph.code);
+    std::string text;
+    for (char32_t c : glyph.text) base::append_utf8(text, c);
+    return "\u201C" + text + "\u201D";
+}
+
+std::string place_text(const PlacedGlyph& glyph) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "(%.1f, %.1f)", glyph.origin.x, glyph.origin.y);
+    return buffer;
+}
+
+// The glyphs after the rewrite, ordered by x, with the ones already taken marked.
+class GlyphsAfter {
+public:
+    explicit GlyphsAfter(std::vector<PlacedGlyph> glyphs) : glyphs_(std::move(glyphs)), taken_(glyphs_.size(), false) {
+        std::ranges::sort(glyphs_, {}, [](const PlacedGlyph& g) { return g.origin.x; });
+    }
+
+    // Takes a glyph not yet taken that `wanted` accepts among those standing within
+    // `reach` of x; its index.
+    template <class Wanted>
+    std::optional<std::size_t> take(double x, double reach, Wanted wanted) {
+        auto from = std::ranges::lower_bound(glyphs_, x - reach, {}, [](const PlacedGlyph& g) { return g.origin.x; });
+        for (auto it = from; it != glyphs_.end() && it->origin.x <= x + reach; ++it) {
+            const std::size_t i = static_cast<std::size_t>(it - glyphs_.begin());
+            if (taken_[i] || !wanted(*it)) continue;
+            taken_[i] = true;
+            return i;
+        }
+        return std::nullopt;
+    }
+
+    const std::vector<PlacedGlyph>& glyphs() const { return glyphs_; }
+    bool taken(std::size_t i) const { return taken_[i]; }
+
+private:
+    std::vector<PlacedGlyph> glyphs_;
+    std::vector<bool> taken_;
+};
+
+// A glyph missing from its place that is found this many of its sizes away, each way,
+// was moved; farther, it is taken for lost.
+constexpr double kNearby = 2;
+
+}  // namespace
+
+EditResult<ParagraphGlyphs> paragraph_glyphs(const cos::Document& document, std::uint64_t page,
+                                             std::uint64_t paragraph_index) {
+    auto reading = detail::read_page(document, page);
+    if (!reading) return std::unexpected(reading.error());
+    const std::vector<TextRun> runs = detail::runs_of(document, *reading);
+    const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
+    if (paragraph_index >= paragraphs.size())
+        return edit_failure("page " + std::to_string(page + 1) + " has no paragraph " + std::to_string(paragraph_index + 1));
+    std::unordered_set<std::size_t> own_operations;
+    for (std::size_t run : paragraphs[static_cast<std::size_t>(paragraph_index)].runs)
+        if (run < runs.size()) own_operations.insert(runs[run].ops.begin(), runs[run].ops.end());
+
+    ParagraphGlyphs out;
+    out.page = page;
+    for (TextOperation& op : placed_operations(document, *reading)) {
+        std::vector<PlacedGlyph>& into = own_operations.contains(op.operation) ? out.own : out.others;
+        into.insert(into.end(), std::make_move_iterator(op.glyphs.begin()), std::make_move_iterator(op.glyphs.end()));
+    }
+    // A copy drawn over the paragraph's own letters goes with them.
+    const auto over_own = [&](const PlacedGlyph& g) {
+        return std::ranges::any_of(out.own, [&](const PlacedGlyph& own) { return drawn_over(g, own); });
+    };
+    std::vector<PlacedGlyph> copies;
+    std::erase_if(out.others, [&](const PlacedGlyph& g) {
+        if (!over_own(g)) return false;
+        copies.push_back(g);
+        return true;
+    });
+    out.own.insert(out.own.end(), copies.begin(), copies.end());
+    return out;
+}
+
+EditResult<std::optional<CoveredGlyph>> check_other_glyphs(const ParagraphGlyphs& before, const cos::Document& after) {
+    auto read = page_glyphs(after, before.page);
+    if (!read) return std::unexpected(read.error());
+    GlyphsAfter now(std::move(*read));
+    const auto where_it_was = [](const PlacedGlyph& g) {
+        return [&g](const PlacedGlyph& h) { return same_glyph(g, h) && same_place(g, h); };
+    };
+    const std::string on_page = " on page " + std::to_string(before.page + 1);
+
+    // Every glyph of other text where it was.
+    for (const PlacedGlyph& g : before.others) {
+        if (now.take(g.origin.x, kSamePlace, where_it_was(g))) continue;
+        const double near = kNearby * g.size;
+        const bool nearby = now.take(g.origin.x, near, [&](const PlacedGlyph& h) {
+                                   return same_glyph(g, h) && std::fabs(h.origin.y - g.origin.y) <= near;
+                               }).has_value();
+        return edit_failure("the rewrite would " + std::string(nearby ? "move " : "remove ") + glyph_name(g) +
+                            " of other text at " + place_text(g) + on_page);
+    }
+    // None drawn a second time over itself.
+    for (const PlacedGlyph& g : before.others)
+        if (now.take(g.origin.x, kSamePlace, where_it_was(g)))
+            return edit_failure("the rewrite would draw " + glyph_name(g) + " of other text at " + place_text(g) +
+                                " twice" + on_page);
+    const std::vector<PlacedGlyph>& glyphs = now.glyphs();
+    // The glyphs left are the new paragraph's: the first of them over other text it did not cover before.
+    const auto inked = [](const PlacedGlyph& g) { return g.shown && !is_blank(g); };
+    std::vector<geom::Rect> old_inks;
+    for (const PlacedGlyph& g : before.own)
+        if (inked(g)) old_inks.push_back(ink_box(g));
+    std::vector<std::size_t> written;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (!now.taken(i) && inked(glyphs[i])) written.push_back(i);
+    for (const PlacedGlyph& g : before.others) {
+        if (!inked(g)) continue;
+        const geom::Rect ink = ink_box(g);
+        if (std::ranges::any_of(old_inks, [&](const geom::Rect& old) { return inks_meet(ink, old); })) continue;
+        for (std::size_t i : written)
+            if (inks_meet(ink, ink_box(glyphs[i]))) return CoveredGlyph{g, glyphs[i]};
+    }
+    return std::optional<CoveredGlyph>{};
+}
+
+std::string covered_glyph_reason(const CoveredGlyph& covered) {
+    return "the paragraph would run over the text below it: " + glyph_name(covered.by) + " would cover " +
+           glyph_name(covered.covered) + " at " + place_text(covered.covered);
+}
+
+EditResult<CheckedRewrite> rewrite_paragraph_checked(cos::Document& document, std::uint64_t page,
+                                                     std::uint64_t paragraph, std::optional<std::string_view> text,
+                                                     const ParagraphStyle& style) {
+    auto before = paragraph_glyphs(document, page, paragraph);
+    if (!before) return std::unexpected(before.error());
+    auto note = rewrite_paragraph(document, page, paragraph, text, style);
+    if (!note) return std::unexpected(note.error());
+    auto covered = check_other_glyphs(*before, document);
+    if (!covered) return std::unexpected(covered.error());
+    return CheckedRewrite{std::move(*note), std::move(*covered)};
+}
+
+}  // namespace zantorel::edit
