@@ -9,10 +9,9 @@
 namespace zantorel::js {
 
 bool is_run_limit_message(std::string_view message) {
-    constexpr std::array<std::string_view, 7> kLimits = {kListTooLong,        kStringTooLong,
-                                                         kRanTooLong,         kNestedTooDeeply,
-                                                         kFunctionsNestedTooDeeply, kLoopedTooManyTimes,
-                                                         kHoldsTooMuchMemory};
+    constexpr std::array<std::string_view, 7> kLimits = {
+        kListTooLong,        kStringTooLong, kRanTooLong, kNestedTooDeeply, kFunctionsNestedTooDeeply,
+        kLoopedTooManyTimes, kHoldsTooMuchMemory};
     return std::find(kLimits.begin(), kLimits.end(), message) != kLimits.end();
 }
 
@@ -37,8 +36,7 @@ ScriptResult<void> FormCalcContext::charge_steps_slowly(std::uint64_t n) {
     // The clock is read only when the counter passes a multiple of 256.
     if ((before >> 8) != (steps >> 8) && deadline && clock() > *deadline) return script_error(std::string(kRanTooLong));
     if (steps >= next_weighing) {
-        const std::size_t coming = n > memory_limit / 256 ? memory_limit : static_cast<std::size_t>(n) * 256;
-        const std::size_t held = base::saturating_add(held_bytes(), coming);
+        const std::size_t held = held_bytes();
         if (held > memory_limit) return script_error(std::string(kHoldsTooMuchMemory));
         next_weighing = steps + std::max<std::uint64_t>(256, (memory_limit - held) / 1024);
     }

@@ -72,10 +72,9 @@ public:
     std::vector<const FormCalcExpr::Binary*> chain_scratch;
 
     // Fails once the steps pass 5,000,000, or, read at every multiple of 256 steps,
-    // the deadline, or once what the run holds and what the charged steps may make
-    // (256 bytes a step) pass the memory limit. Every text a run makes or reads costs a
-    // step per 256 bytes, so the run is weighed again only after steps that could fill
-    // a quarter of the room left.
+    // the deadline, or once what the run holds passes the memory limit. Every text a
+    // run makes or reads costs a step per 256 bytes, so the run is weighed again only
+    // after steps that could fill a quarter of the room left.
     ScriptResult<void> charge_steps(std::uint64_t n) {
         const std::uint64_t before = steps;
         if (n < kMaxFormCalcSteps && before + n <= kMaxFormCalcSteps && ((before + n) >> 8) == (before >> 8)) {
