@@ -21,6 +21,9 @@
   most a fifth above the cap over that of a run of "1" of the same kind. The allocator's
   cost of each block is what is counted, under the address sanitizer too (its quarantine
   off, as the program has none).
+- FormCalc scripts that hold many values, texts grown by concatenation and deep
+  recursion, under the same caps: each ends with the cap's error ("the script holds more
+  memory than its limit") within the same fifth over a FormCalc run of "1".
 
 usage: check_ztjs.py ZTJS
 """
@@ -309,6 +312,20 @@ HEAP_FILLERS = [
 ]
 UNBOUNDED = ["--loops", "1000000000", "--depth", "1000000000", "--time", "600"]
 
+# The same for FormCalc, whose texts stop at 1 MiB and whose calls nest at most 128 deep:
+# many values held in variables made by Eval, strings grown by concatenation held in
+# each frame of a recursion, and a recursion whose frames hold many texts each.
+FORMCALC_FILLERS = [
+    ("many values of a kilobyte",
+     'var s = Space(1000) var i = 0 while (1) do i = i + 1 Eval(Concat("var v", i, " = s")) endwhile'),
+    ("texts grown by concatenation",
+     "var p = Space(250000) func f(n) do var a = Concat(p, p) var b = Concat(a, p) var c = Concat(b, p) "
+     "var d = Concat(a, a) var e = Concat(p, a) f(n + 1) endfunc f(0)"),
+    ("deep recursion", "func f(n) do " + " ".join("var a%d = Concat(Space(100000), n)" % k for k in range(40)) +
+     " f(n + 1) endfunc f(0)"),
+]
+FORMCALC_CAP_ERROR = "the script holds more memory than its limit"
+
 
 def peak_of(kind, script, *args):
     """The outcome of one run of ztjs run or ztjs xfa and the peak resident memory of its process."""
@@ -343,6 +360,25 @@ def check_script_cap():
             if rise > (cap << 20) * 6 // 5:
                 fail("%s: the peak rose %d MiB" % (name, rise >> 20))
             if outcome["error"] != "RangeError: alloc failed" or outcome["result"] is not None:
+                fail("%s: %s, result %s" % (name, outcome["error"], outcome["result"]))
+
+
+def check_formcalc_cap():
+    baseline = peak_of("xfa", "1", "--formcalc")[1]
+    runs = [(what, script, cap) for what, script in FORMCALC_FILLERS for cap in (64, 256)]
+
+    def one(case):
+        what, script, cap = case
+        return case, peak_of("xfa", script, "--formcalc", *UNBOUNDED, "--memory", str(cap))
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        for (what, _, cap), (outcome, peak) in pool.map(one, runs):
+            rise = peak - baseline
+            name = "FormCalc script %s, cap %d MiB" % (what, cap)
+            print("%s: %s, the peak %d MiB over the baseline" % (name, outcome["error"] or "to the end", rise >> 20))
+            if rise > (cap << 20) * 6 // 5:
+                fail("%s: the peak rose %d MiB" % (name, rise >> 20))
+            if outcome["error"] != FORMCALC_CAP_ERROR or outcome["result"] is not None:
                 fail("%s: %s, result %s" % (name, outcome["error"], outcome["result"]))
 
 
@@ -383,6 +419,7 @@ def check_memory_cap():
 check_against_node()
 check_memory_cap()
 check_script_cap()
+check_formcalc_cap()
 check_xfa_writes()
 check_printf()
 check_case_mapping()

@@ -216,6 +216,7 @@ XfaReply handle_xfa_request(XfaRequest request, const XfaDocumentInfo& info,
     FormCalcRunOptions options;
     options.host_factory = host_factory;
     options.started = started;
+    options.memory_limit = memory_limit;
     const FormCalcEventTexts event{std::move(request.event_name), std::move(request.node_path),
                                    std::move(request.new_text), std::move(request.previous_text)};
     return formcalc_run(request.script, request.form_tree, event, info, request.limits, request.time_limit,

@@ -169,6 +169,32 @@ TEST(FormCalcEval, DepthLimitFollowsTheRequest) {
     }
 }
 
+TEST(FormCalcEval, MemoryLimitCountsWhatTheVariablesHold) {
+    // A limit of 8 MiB: four texts of a megabyte fit, eight do not, in the global scope,
+    // in variables Eval makes, or in the frames of a recursion.
+    const auto texts = [](int n) {
+        std::string script;
+        for (int i = 0; i < n; ++i) script += "var t" + std::to_string(i) + " = Space(1000000) ";
+        return script + "Len(t0)";
+    };
+    const auto made = [](int n) {
+        return "var i = 0 while i < " + std::to_string(n) +
+               " do i = i + 1 Eval(Concat(\"var v\", i, \" = Space(1000)\")) endwhile i";
+    };
+    const auto frames = [](int n) {
+        return "func f(n) do var t = Space(1000000) if n > 1 then f(n - 1) else Len(t) endif endfunc f(" +
+               std::to_string(n) + ")";
+    };
+    const std::string refused = "! the script holds more memory than its limit";
+    const RunCase cases[] = {
+        {texts(4), "= 1000000"}, {texts(8), refused},     {made(4000), "= 4000"},
+        {made(8000), refused},    {frames(4), "= 1000000"}, {frames(8), refused},
+    };
+    test::RunSetup setup;
+    setup.options.memory_limit = std::size_t{8} << 20;
+    expect_outcomes(cases, setup);
+}
+
 TEST(FormCalcEval, StepBudgetAtItsEdge) {
     // Each statement costs a step and each expression node one more: the while loop
     // 9 an iteration and 4 for its last test, the statement itself 1; the two

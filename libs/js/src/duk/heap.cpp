@@ -88,6 +88,10 @@ bool total_of(duk_size_t size, std::size_t& total) {
     return true;
 }
 
+std::size_t cost_of_total(std::size_t total) {
+    return is_mapped(total) ? mapped_cost(total) : allocator_cost(nullptr, total);
+}
+
 // Refused for the cap: the heap notes it (see past_cap).
 void* refuse(HeapState& state) {
     state.refused = true;
@@ -115,7 +119,7 @@ void* allocate(void* udata, duk_size_t size) {
     std::size_t total = 0;
     if (!total_of(size, total)) return nullptr;
     const bool mapped = is_mapped(total);
-    const std::size_t expected = mapped ? mapped_cost(total) : allocator_cost(nullptr, total);
+    const std::size_t expected = cost_of_total(total);
     if (!fits(state, 0, expected)) return refuse(state);
     auto* block = mapped ? map_block(expected) : static_cast<MemoryBlock*>(std::malloc(total));
     if (!block) return nullptr;
@@ -157,7 +161,7 @@ void* reallocate(void* udata, void* payload, duk_size_t size) {
     if (!total_of(size, total)) return nullptr;
     const bool mapped = is_mapped(total);
     if (mapped != is_mapped(sizeof(MemoryBlock) + block->size)) return move_block(udata, payload, size);
-    const std::size_t expected = mapped ? mapped_cost(total) : allocator_cost(nullptr, total);
+    const std::size_t expected = cost_of_total(total);
     if (!fits(state, block->cost, expected)) return refuse(state);
     unlink_block(block);
     MemoryBlock* moved = nullptr;
@@ -205,6 +209,8 @@ void remove_engine_objects(duk_context* ctx) {
 }
 
 }  // namespace
+
+std::size_t allocation_cost(std::size_t bytes) { return bytes == 0 ? 0 : cost_of_total(bytes); }
 
 std::expected<Heap, std::string> Heap::make(const HeapLimits& limits) {
     auto state = std::make_unique<HeapState>();

@@ -201,6 +201,11 @@ void refuse_past_cap(duk_context* ctx);
 bool past_cap(duk_context* ctx);
 bool past_cap(duk_context* ctx, const std::optional<std::string>& error);
 
+// What a block of `bytes` from the C++ allocator takes of the process's memory, by the
+// same counting as the engine's own blocks (the allocator's rounding and header, a
+// mapping of its own for a large block).
+std::size_t allocation_cost(std::size_t bytes);
+
 // What a copied text holds: its characters and its own record.
 inline std::size_t held_bytes(std::string_view text) { return text.size() + sizeof(std::string); }
 

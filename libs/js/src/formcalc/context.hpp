@@ -18,7 +18,7 @@
 
 namespace zantorel::js {
 
-// The messages of the run limits. The six of `is_run_limit_message` are never
+// The messages of the run limits. The seven of `is_run_limit_message` are never
 // swallowed by a built-in that otherwise ignores failures.
 inline constexpr std::string_view kRanTooLong = "the script ran too long";
 inline constexpr std::string_view kNestedTooDeeply = "the script is nested too deeply";
@@ -26,6 +26,7 @@ inline constexpr std::string_view kLoopedTooManyTimes = "the script looped too m
 inline constexpr std::string_view kListTooLong = "a list is too long";
 inline constexpr std::string_view kStringTooLong = "a string is too long";
 inline constexpr std::string_view kFunctionsNestedTooDeeply = "functions are nested too deeply";
+inline constexpr std::string_view kHoldsTooMuchMemory = "the script holds more memory than its limit";
 bool is_run_limit_message(std::string_view message);
 
 inline constexpr std::uint64_t kMaxFormCalcSteps = 5'000'000;
@@ -50,7 +51,8 @@ public:
     };
 
     FormCalcContext(XfaHost& host, FormCalcEventTexts event, const ScriptLimits& limits,
-                    std::optional<std::chrono::steady_clock::time_point> deadline, MonotonicClock clock);
+                    std::optional<std::chrono::steady_clock::time_point> deadline, MonotonicClock clock,
+                    std::size_t memory_limit = kDefaultFormCalcMemoryLimit);
 
     std::vector<FormCalcScope> scopes;  // the first is the global scope, the last the innermost
     FormCalcEventTexts event;
@@ -63,12 +65,16 @@ public:
     std::uint64_t loop_budget = 0;
     std::uint64_t depth = 0;
     std::uint64_t depth_limit = 8;
+    std::size_t memory_limit = kDefaultFormCalcMemoryLimit;
+    std::uint64_t next_weighing = 0;  // the step at which what the run holds is weighed next
     bool exit_flag = false;  // a user function ended with exit
     // Operators of the binary chains being evaluated, reused between expressions.
     std::vector<const FormCalcExpr::Binary*> chain_scratch;
 
     // Fails once the steps pass 5,000,000, or, read at every multiple of 256 steps,
-    // the deadline.
+    // the deadline, or once what the run holds passes the memory limit. Every text a
+    // run makes or reads costs a step per 256 bytes, so the run is weighed again only
+    // after steps that could fill a quarter of the room left.
     ScriptResult<void> charge_steps(std::uint64_t n) {
         const std::uint64_t before = steps;
         if (n < kMaxFormCalcSteps && before + n <= kMaxFormCalcSteps && ((before + n) >> 8) == (before >> 8)) {
@@ -84,6 +90,10 @@ public:
 
     // The live node at the index, or nullptr for a missing or removed one.
     const XfaNodeRecord* live_node(XfaNodeIndex index) const;
+
+    // What the run holds of the process's memory: its variables in every scope and what
+    // the host keeps of the run.
+    std::size_t held_bytes() const;
 };
 
 // A requested nesting limit raised to at least 8 and lowered to at most 128.

@@ -22,7 +22,7 @@ XfaReply formcalc_run(std::string_view script, XfaFormTree form_tree, const Form
     MonotonicClock clock = options.clock ? options.clock : MonotonicClock(&std::chrono::steady_clock::now);
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (time_limit) deadline = deadline_after(options.started ? *options.started : clock(), *time_limit);
-    FormCalcContext ctx(*host, event, limits, deadline, std::move(clock));
+    FormCalcContext ctx(*host, event, limits, deadline, std::move(clock), options.memory_limit);
     if (options.wall_clock) ctx.wall_clock = options.wall_clock;
 
     XfaReply reply;

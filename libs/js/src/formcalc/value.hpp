@@ -46,6 +46,7 @@ public:
 
     bool empty() const;
     std::size_t size() const;
+    std::size_t capacity() const;  // the items there is room for, 0 without storage
     const FormCalcValue& front() const;
     FormCalcValue* begin();
     FormCalcValue* end();
@@ -130,6 +131,7 @@ inline FormCalcItems& FormCalcItems::operator=(const FormCalcItems& other) {
 }
 inline bool FormCalcItems::empty() const { return !items_ || items_->empty(); }
 inline std::size_t FormCalcItems::size() const { return items_ ? items_->size() : 0; }
+inline std::size_t FormCalcItems::capacity() const { return items_ ? items_->capacity() : 0; }
 inline const FormCalcValue& FormCalcItems::front() const { return items_->front(); }
 inline FormCalcValue* FormCalcItems::begin() { return items_ ? items_->data() : nullptr; }
 inline FormCalcValue* FormCalcItems::end() { return items_ ? items_->data() + items_->size() : nullptr; }

@@ -82,7 +82,7 @@ struct XfaSessionOptions {
     XfaThreadStarter starter;     // empty: start_xfa_session_thread
     XfaRequestHandler handler;    // empty: handle_xfa_request with `host_factory`
     XfaHostFactory host_factory;  // empty: the program's host
-    std::size_t memory_limit = std::size_t{256} << 20;  // of a JavaScript request's heap
+    std::size_t memory_limit = std::size_t{256} << 20;  // of a request's run (JavaScript or FormCalc)
 };
 
 class XfaSession {
@@ -122,7 +122,8 @@ std::expected<void, std::string> start_xfa_session_thread(XfaSessionThread threa
 // One request on the session thread. FormCalc runs with its deadline counted from
 // the instant it tells the caller that it starts; JavaScript passes the text check of
 // document scripts first (a refusal still tells the caller that it started) and then
-// runs with a deadline of its own behind the session's, its heap within `memory_limit`.
+// runs with a deadline of its own behind the session's. Either holds at most
+// `memory_limit`.
 XfaReply handle_xfa_request(XfaRequest request, const XfaDocumentInfo& info,
                             const std::function<void()>& notify_started, const XfaHostFactory& host_factory = {},
                             std::size_t memory_limit = std::size_t{256} << 20);

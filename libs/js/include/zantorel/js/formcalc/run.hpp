@@ -27,6 +27,9 @@ using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 // The wall clock that the date and time functions read, in UTC.
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
+// The default cap of what a run holds, as for the heap of a JavaScript run.
+inline constexpr std::size_t kDefaultFormCalcMemoryLimit = std::size_t{256} << 20;
+
 struct FormCalcRunOptions {
     XfaHostFactory host_factory;  // empty: the program's host
     MonotonicClock clock;         // empty: the steady clock
@@ -35,6 +38,9 @@ struct FormCalcRunOptions {
     // state. The session gives the instant it told its caller that the script starts,
     // so that both sides count the same time.
     std::optional<std::chrono::steady_clock::time_point> started;
+    // What the run may hold (its variables and what the host keeps of it); past it the
+    // run ends with "the script holds more memory than its limit".
+    std::size_t memory_limit = kDefaultFormCalcMemoryLimit;
 };
 
 // Scripts longer than this are not run.
