@@ -283,23 +283,47 @@ HOARDS = [
 DEFAULT_CAP_MIB = 256
 
 
-def peak_run(script, *args):
-    """The outcome of one run and the peak resident memory of its process in bytes."""
+# A child's ru_maxrss starts at its parent's high-water mark (the address space it was
+# forked from), so a check that has read a gigabyte of console lines would see every later
+# run's peak as its own. Each run is measured from a small launcher of its own: its child
+# is forked from a fresh interpreter, and the launcher hands back that child's peak.
+LAUNCHER = r"""
+import os, sys
+pid = os.fork()
+if pid == 0:
+    os.execv(sys.argv[2], sys.argv[2:])
+_, status, usage = os.wait4(pid, 0)
+with open(sys.argv[1], "w") as f:
+    f.write(str(usage.ru_maxrss * 1024))
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
+
+
+def measured_run(argv, stdin=None):
+    """The exit code, stdout and stderr of one run and the peak resident memory of its own process in bytes."""
     env = dict(os.environ)
     # The address sanitizer keeps freed blocks resident in its quarantine; the program's
     # own memory is what is measured.
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0").lstrip(":")
-    with open("/tmp/ztjs-hoard-%d.js" % os.getpid(), "w") as f:
+    peak_file = "/tmp/ztjs-peak-%d-%d" % (os.getpid(), random.getrandbits(48))
+    proc = subprocess.run([sys.executable, "-c", LAUNCHER, peak_file, *argv], input=stdin, capture_output=True,
+                          env=env)
+    with open(peak_file) as f:
+        peak = int(f.read())
+    os.unlink(peak_file)
+    return proc.returncode, proc.stdout, proc.stderr, peak
+
+
+def peak_run(script, *args):
+    """The outcome of one run and the peak resident memory of its process in bytes."""
+    path = "/tmp/ztjs-hoard-%d-%d.js" % (os.getpid(), random.getrandbits(48))
+    with open(path, "w") as f:
         f.write(script)
-    proc = subprocess.Popen([ZTJS, "run", f.name, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-    out = proc.stdout.read()
-    proc.stderr.read()
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    os.unlink(f.name)
-    if proc.returncode not in (0, 1):
-        raise SystemExit("ztjs ended with %d" % proc.returncode)
-    return json.loads(out), usage.ru_maxrss * 1024
+    rc, out, _, peak = measured_run([ZTJS, "run", path, *args])
+    os.unlink(path)
+    if rc not in (0, 1):
+        raise SystemExit("ztjs ended with %d" % rc)
+    return json.loads(out), peak
 
 
 # Scripts that fill the engine's heap, each in a function of its own (an XFA script's
@@ -329,18 +353,10 @@ FORMCALC_CAP_ERROR = "the script holds more memory than its limit"
 
 def peak_of(kind, script, *args):
     """The outcome of one run of ztjs run or ztjs xfa and the peak resident memory of its process."""
-    env = dict(os.environ)
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0").lstrip(":")
-    proc = subprocess.Popen([ZTJS, kind, *args, "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, env=env)
-    proc.stdin.write(script.encode())
-    proc.stdin.close()
-    out, err = proc.stdout.read(), proc.stderr.read()
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode not in (0, 1):
-        raise SystemExit("ztjs %s ended with %d: %s" % (kind, proc.returncode, err.decode()[-400:]))
-    return json.loads(out), usage.ru_maxrss * 1024
+    rc, out, err, peak = measured_run([ZTJS, kind, *args, "-"], stdin=script.encode())
+    if rc not in (0, 1):
+        raise SystemExit("ztjs %s ended with %d: %s" % (kind, rc, err.decode()[-400:]))
+    return json.loads(out), peak
 
 
 def check_script_cap():
