@@ -11,6 +11,7 @@ run is bounded by a generous timeout, a guard against a hang, not a measure of s
 Any failure prints FAILED and exits non-zero; a missing tool is a failure too.
 
 usage: wild_files_check.py ZTPDF ZTTEXT ZTRENDER ZTOPTIMIZE
+(the variable ZTEXPORT names ztexport, whose office export reads the files' pages too)
 """
 import os
 import subprocess
@@ -176,6 +177,29 @@ def check_giant_image(tools, tmp):
               "ImageMagick finds the page white beside it (%s)" % pixel(png, 300, 400))
 
 
+def check_page_layout_reading(tmp):
+    """The page-layout reading (the office export) opens every file with pages as the
+    other readings do: the Word copy's text, unpacked by unzip and read by xmllint,
+    holds the page's words."""
+    ztexport = os.environ["ZTEXPORT"]
+    for name, pages, _, _ in CASES:
+        if not pages:
+            continue
+        path = os.path.join(tmp, name)
+        docx = os.path.join(tmp, name + ".docx")
+        done = run([ztexport, "docx", path, docx])
+        check(done is not None and done.returncode == 0,
+              "%s: ztexport docx exports it (%s)" % (name, one_line(said(done))))
+        if done is None or done.returncode != 0:
+            continue
+        unpacked = run(["unzip", "-o", "-q", "-d", tmp + "/" + name + ".unzipped", docx, "word/document.xml"])
+        check(unpacked is not None and unpacked.returncode == 0, "%s: unzip unpacks the Word copy" % name)
+        body = os.path.join(tmp, name + ".unzipped", "word", "document.xml")
+        words = run(["xmllint", "--xpath", "string(//*[local-name()='body'])", body])
+        check(words is not None and words.returncode == 0 and wild_files.PAGE_TEXT in words.stdout,
+              "%s: xmllint reads the page's words in the Word copy (%s)" % (name, one_line(said(words))))
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -185,6 +209,7 @@ def main():
         for case in CASES:
             check_case(tools, tmp, *case)
         check_giant_image(tools, tmp)
+        check_page_layout_reading(tmp)
     if FAILURES:
         print("FAILED: %d checks" % len(FAILURES))
         return 1

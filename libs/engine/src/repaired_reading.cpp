@@ -13,9 +13,12 @@ namespace {
 
 // The page reader is given a flat page tree (every page a kid of the root, with the
 // attributes it inherited written on it): it cannot read trees as deep as some
-// files have, though nothing is wrong with them.
+// files have, though nothing is wrong with them. The copy is written unencrypted
+// (the tree is already open with its password), so an encryption dictionary the
+// reader finds faulty does not refuse it again.
 std::expected<base::SharedBytes, EngineError> write_for_reader(const cos::Document& tree) {
     cos::Document flat = tree;
+    if (flat.security_handler()) flat.remove_encryption();
     if (auto pages = organize::walk_page_tree(flat); pages && !pages->empty())
         if (auto rebuilt = organize::rebuild_page_tree(flat, *pages); !rebuilt) flat = tree;
     auto written = services::write_full_document(flat, cos::SaveOptions{});
