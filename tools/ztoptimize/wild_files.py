@@ -4,6 +4,8 @@ Each maker writes one file to PATH. The hostile-file check runs every tool over 
 under its watchdog; wild_files_check.py holds what each tool must make of them.
 """
 import base64
+import json
+import os
 import re
 import subprocess
 
@@ -145,6 +147,61 @@ def giant_jbig2_image(path, side=100000):
         f.write(_objects_file(objects, lambda offsets: b"<< /Size 7 /Root 1 0 R >>"))
 
 
+ATTACHMENT_NAME = b"note.txt"
+ATTACHMENT_TEXT = b"Only the attachment is locked.\n"
+ATTACHMENT_PASSWORD = "attach-secret"
+
+
+def _r6_security(password):
+    """The /O /U /OE /UE /Perms entries and the file key of an AES-256 file that qpdf
+    encrypts with PASSWORD as its user password."""
+    plain = "/tmp/wild-files-r6-%d.pdf" % os.getpid()
+    locked = plain + ".locked.pdf"
+    plain_page(plain)
+    try:
+        subprocess.run(["qpdf", "--encrypt", password, "owner-" + password, "256", "--", plain, locked], check=True)
+        shown = subprocess.run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + password, locked],
+                               check=True, capture_output=True).stdout
+        read = subprocess.run(["qpdf", "--password=" + password, "--json=2", "--json-key=qpdf", locked],
+                              check=True, capture_output=True).stdout
+    finally:
+        for name in (plain, locked):
+            if os.path.exists(name):
+                os.remove(name)
+    key = re.search(rb"Encryption key = ([0-9a-f]+)", shown).group(1).decode()
+    objects = json.loads(read)["qpdf"][1]
+    encrypt = objects["obj:" + objects["trailer"]["value"]["/Encrypt"]]["value"]
+    entries = b"".join(b"/%s <%s> " % (name.encode(), encrypt["/" + name][2:].encode())
+                       for name in ("O", "U", "OE", "UE", "Perms"))
+    return entries, key
+
+
+def _aes256_cbc(key_hex, data, iv=bytes(range(16))):
+    """DATA encrypted with AES-256-CBC by OpenSSL, its IV in front, as PDF streams hold it."""
+    done = subprocess.run(["openssl", "enc", "-aes-256-cbc", "-K", key_hex, "-iv", iv.hex()], input=data,
+                          check=True, capture_output=True)
+    return iv + done.stdout
+
+
+def attachment_only_encryption(path):
+    """AES-256 that locks only the embedded file: the strings and streams are in the
+    clear (/StmF and /StrF /Identity) and the embedded file's crypt filter, named by
+    /EFF, asks for the password when the attachment is opened (/AuthEvent /EFOpen)."""
+    entries, key = _r6_security(ATTACHMENT_PASSWORD)
+    objects = _one_page(catalog_extra=b"/Names << /EmbeddedFiles << /Names [(" + ATTACHMENT_NAME + b") 6 0 R] >> >> ")
+    objects[6] = (b"<< /Type /Filespec /F (" + ATTACHMENT_NAME + b") /UF (" + ATTACHMENT_NAME +
+                  b") /EF << /F 7 0 R >> >>")
+    objects[7] = _stream(b"/Type /EmbeddedFile /Params << /Size %d >>" % len(ATTACHMENT_TEXT),
+                         _aes256_cbc(key, ATTACHMENT_TEXT))
+    objects[8] = (b"<< /Filter /Standard /V 5 /R 6 /Length 256 /P -4 " + entries +
+                  b"/CF << /AttachCF << /Type /CryptFilter /CFM /AESV3 /Length 32 /AuthEvent /EFOpen >> >> "
+                  b"/StmF /Identity /StrF /Identity /EFF /AttachCF >>")
+    file_id = b"<0123456789abcdef0123456789abcdef>"
+    with open(path, "wb") as f:
+        f.write(_objects_file(objects, lambda offsets:
+                              b"<< /Size 9 /Root 1 0 R /Encrypt 8 0 R /ID [" + file_id + file_id + b"] >>"))
+
+
 # name -> maker, in the order the checks run them.
 MAKERS = {
     "cut-xref-stream.pdf": cut_xref_stream,
@@ -154,4 +211,5 @@ MAKERS = {
     "r6-faulty-filter-length.pdf": r6_faulty_filter_length,
     "direct-root.pdf": direct_root,
     "giant-jbig2.pdf": giant_jbig2_image,
+    "attachment-only-encryption.pdf": attachment_only_encryption,
 }

@@ -11,9 +11,11 @@ run is bounded by a generous timeout, a guard against a hang, not a measure of s
 Any failure prints FAILED and exits non-zero; a missing tool is a failure too.
 
 usage: wild_files_check.py ZTPDF ZTTEXT ZTRENDER ZTOPTIMIZE
-(the variable ZTEXPORT names ztexport, whose office export reads the files' pages too)
+(the variable ZTEXPORT names ztexport, whose office export reads the files' pages too, and
+ZTINSPECT ztinspect, which saves an attachment as the window does)
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -31,9 +33,9 @@ def check(condition, what):
         FAILURES.append(what)
 
 
-def run(args):
+def run(args, input=None):
     try:
-        done = subprocess.run(args, capture_output=True, check=False, timeout=HANG_GUARD)
+        done = subprocess.run(args, capture_output=True, check=False, timeout=HANG_GUARD, input=input)
     except subprocess.TimeoutExpired:
         return None
     return done
@@ -200,6 +202,106 @@ def check_page_layout_reading(tmp):
               "%s: xmllint reads the page's words in the Word copy (%s)" % (name, one_line(said(words))))
 
 
+def read_file(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def stored_attachment(path, tmp):
+    """The attachment's data as the file stores it, detached by pdfdetach (which opens the
+    file without the password and hands the data out as stored); none when it cannot."""
+    out = os.path.join(tmp, "detached.bin")
+    if os.path.exists(out):
+        os.remove(out)
+    done = run(["pdfdetach", "-save", "1", "-o", out, path])
+    return read_file(out) if done is not None and done.returncode == 0 else None
+
+
+def opened_attachment(path, stored):
+    """STORED decrypted with the file key qpdf finds with the attachment's password, by
+    OpenSSL's AES-256 (the first 16 bytes the IV); none when either fails."""
+    shown = run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + wild_files.ATTACHMENT_PASSWORD,
+                 path])
+    key = re.search(rb"Encryption key = ([0-9a-f]+)", shown.stdout) if shown is not None else None
+    if key is None or stored is None or len(stored) < 32:
+        return None
+    done = run(["openssl", "enc", "-d", "-aes-256-cbc", "-K", key.group(1).decode(), "-iv", stored[:16].hex()],
+               input=stored[16:])
+    return done.stdout if done is not None and done.returncode == 0 else None
+
+
+def check_attachment_only_encryption(tools, tmp):
+    """A file whose password guards only its embedded file opens without it; the
+    attachment needs it; every save copies the attachment byte for byte, still
+    encrypted and opened by the password, with the page readable by all."""
+    ztpdf, zttext, ztrender, ztoptimize = tools
+    ztinspect = os.environ["ZTINSPECT"]
+    name = "attachment-only-encryption.pdf"
+    path = os.path.join(tmp, name)
+    wild_files.MAKERS[name](path)
+    encryption = said(run(["qpdf", "--show-encryption", "--password=" + wild_files.ATTACHMENT_PASSWORD, path]))
+    check("stream encryption method: none" in encryption and "string encryption method: none" in encryption and
+          "file encryption method: AESv3" in encryption,
+          "qpdf reads only the embedded files as encrypted (%s)" % one_line(encryption))
+    stored = stored_attachment(path, tmp)
+    check(opened_attachment(path, stored) == wild_files.ATTACHMENT_TEXT,
+          "pdfdetach, qpdf and OpenSSL open the original's attachment with the password")
+
+    info = run([ztpdf, "info", path])
+    check(info is not None and info.returncode == 0 and "they need the password" in said(info),
+          "ztpdf info opens it without the password, the embedded files locked (%s)" % one_line(said(info)))
+    check(reads_text(run([zttext, path, "1"])), "zttext reads the page without the password")
+    drawn = run([ztrender, path, "1", "1", os.path.join(tmp, "locked.png")])
+    check(drawn is not None and drawn.returncode == 0, "ztrender draws the page without the password")
+    saved_as = os.path.join(tmp, "attachment.txt")
+    locked = run([ztinspect, path, "--attachment", wild_files.ATTACHMENT_NAME.decode(), saved_as])
+    check(locked is not None and locked.returncode != 0 and b"protected by a password" in locked.stderr and
+          not os.path.exists(saved_as), "the attachment is not given out without the password (%s)" % one_line(said(locked)))
+    wrong = run([ztinspect, path, "--password", "wrong", "--attachment", wild_files.ATTACHMENT_NAME.decode(), saved_as])
+    check(wrong is not None and wrong.returncode != 0 and not os.path.exists(saved_as),
+          "nor with a wrong password (%s)" % one_line(said(wrong)))
+    opened = run([ztinspect, path, "--password", wild_files.ATTACHMENT_PASSWORD, "--attachment",
+                  wild_files.ATTACHMENT_NAME.decode(), saved_as])
+    check(opened is not None and opened.returncode == 0 and read_file(saved_as) == wild_files.ATTACHMENT_TEXT,
+          "the attachment saved with the password is the file embedded (%s)" % one_line(said(opened)))
+
+    # The embedded file is object 7 of the original.
+    shown = run([ztpdf, "show", path, "7", "--decode"])
+    check(shown is not None and shown.returncode != 0 and b"needs the password" in shown.stderr,
+          "ztpdf show --decode refuses the locked attachment (%s)" % one_line(said(shown)))
+    shown = run([ztpdf, "show", path, "7", "--decode", "--password", wild_files.ATTACHMENT_PASSWORD])
+    check(shown is not None and shown.returncode == 0 and shown.stdout == wild_files.ATTACHMENT_TEXT,
+          "ztpdf show --decode --password reads the attachment (%s)" % one_line(said(shown)))
+
+    copies = {"ztpdf save --full": [ztpdf, "save", path, None, "--full"],
+              "ztpdf save --incremental": [ztpdf, "save", path, None, "--incremental"],
+              "ztoptimize run": [ztoptimize, "run", path, None]}
+    for what, args in copies.items():
+        copy = os.path.join(tmp, what.replace(" ", "-") + ".pdf")
+        args[3] = copy
+        done = run(args)
+        check(done is not None and done.returncode == 0, "%s copies it without the password (%s)" % (what, one_line(said(done))))
+        if done is None or done.returncode != 0:
+            continue
+        checked = run(["qpdf", "--check", "--password=" + wild_files.ATTACHMENT_PASSWORD, copy])
+        check(checked is not None and checked.returncode == 0 and b"WARNING" not in checked.stdout + checked.stderr,
+              "qpdf --check finds no fault in the copy of %s (%s)" % (what, one_line(said(checked))))
+        check(reads_text(run(["pdftotext", copy, "-"])), "pdftotext reads the page of the copy of %s" % what)
+        check(reads_text(run(["mutool", "draw", "-p", wild_files.ATTACHMENT_PASSWORD, "-F", "txt", "-o", "-", copy])),
+              "mutool reads the page of the copy of %s with the password" % what)
+        kept = stored_attachment(copy, tmp)
+        check(stored is not None and kept == stored, "the copy of %s stores the attachment byte for byte" % what)
+        check(opened_attachment(copy, kept) == wild_files.ATTACHMENT_TEXT,
+              "the password opens the attachment of the copy of %s" % what)
+        os.remove(saved_as)
+        opened = run([ztinspect, copy, "--password", wild_files.ATTACHMENT_PASSWORD, "--attachment",
+                      wild_files.ATTACHMENT_NAME.decode(), saved_as])
+        check(opened is not None and opened.returncode == 0 and read_file(saved_as) == wild_files.ATTACHMENT_TEXT,
+              "ztinspect saves the attachment of the copy of %s with the password (%s)" % (what, one_line(said(opened))))
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -210,6 +312,7 @@ def main():
             check_case(tools, tmp, *case)
         check_giant_image(tools, tmp)
         check_page_layout_reading(tmp)
+        check_attachment_only_encryption(tools, tmp)
     if FAILURES:
         print("FAILED: %d checks" % len(FAILURES))
         return 1
