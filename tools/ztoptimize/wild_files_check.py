@@ -219,87 +219,110 @@ def stored_attachment(path, tmp):
     return read_file(out) if done is not None and done.returncode == 0 else None
 
 
-def opened_attachment(path, stored):
-    """STORED decrypted with the file key qpdf finds with the attachment's password, by
-    OpenSSL's AES-256 (the first 16 bytes the IV); none when either fails."""
+def opened_attachment(path, stored, bits, number=7):
+    """STORED decrypted with the key of object NUMBER made from the file key that qpdf
+    finds with the attachment's password, by OpenSSL's AES (the first 16 bytes the IV);
+    none when either fails."""
     shown = run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + wild_files.ATTACHMENT_PASSWORD,
                  path])
     key = re.search(rb"Encryption key = ([0-9a-f]+)", shown.stdout) if shown is not None else None
     if key is None or stored is None or len(stored) < 32:
         return None
-    done = run(["openssl", "enc", "-d", "-aes-256-cbc", "-K", key.group(1).decode(), "-iv", stored[:16].hex()],
+    object_key = wild_files.attachment_object_key(key.group(1).decode(), number, bits)
+    done = run(["openssl", "enc", "-d", "-aes-%d-cbc" % bits, "-K", object_key, "-iv", stored[:16].hex()],
                input=stored[16:])
     return done.stdout if done is not None and done.returncode == 0 else None
 
 
-def check_attachment_only_encryption(tools, tmp):
+def saved_attachment(ztinspect, path, tmp, password=None):
+    """The attachment as ztinspect saves it, the window's way, and what it said."""
+    out = os.path.join(tmp, "attachment.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    given = ["--password", password] if password else []
+    done = run([ztinspect, path] + given + ["--attachment", wild_files.ATTACHMENT_NAME.decode(), out])
+    return (read_file(out) if done is not None and done.returncode == 0 else None), one_line(said(done))
+
+
+# name, AES key bits, whether a full rewrite without the password keeps the attachment
+# (AES-256 keys every object alike; AES-128 keys each by its number, which a rewrite changes).
+ATTACHMENT_CASES = [
+    ("attachment-only-encryption.pdf", 256, True),
+    ("attachment-only-encryption-aes128.pdf", 128, False),
+]
+
+
+def check_attachment_only_encryption(tools, tmp, name, bits, rewrite_keeps):
     """A file whose password guards only its embedded file opens without it; the
-    attachment needs it; every save copies the attachment byte for byte, still
-    encrypted and opened by the password, with the page readable by all."""
+    attachment needs it; a save copies the attachment byte for byte, still encrypted and
+    opened by the password, with the page readable by all, or refuses saying why."""
     ztpdf, zttext, ztrender, ztoptimize = tools
     ztinspect = os.environ["ZTINSPECT"]
-    name = "attachment-only-encryption.pdf"
     path = os.path.join(tmp, name)
     wild_files.MAKERS[name](path)
     encryption = said(run(["qpdf", "--show-encryption", "--password=" + wild_files.ATTACHMENT_PASSWORD, path]))
     check("stream encryption method: none" in encryption and "string encryption method: none" in encryption and
-          "file encryption method: AESv3" in encryption,
-          "qpdf reads only the embedded files as encrypted (%s)" % one_line(encryption))
+          "file encryption method: AESv%d" % (3 if bits == 256 else 2) in encryption,
+          "%s: qpdf reads only the embedded files as encrypted (%s)" % (name, one_line(encryption)))
     stored = stored_attachment(path, tmp)
-    check(opened_attachment(path, stored) == wild_files.ATTACHMENT_TEXT,
-          "pdfdetach, qpdf and OpenSSL open the original's attachment with the password")
+    check(opened_attachment(path, stored, bits) == wild_files.ATTACHMENT_TEXT,
+          "%s: pdfdetach, qpdf and OpenSSL open the original's attachment with the password" % name)
 
     info = run([ztpdf, "info", path])
     check(info is not None and info.returncode == 0 and "they need the password" in said(info),
-          "ztpdf info opens it without the password, the embedded files locked (%s)" % one_line(said(info)))
-    check(reads_text(run([zttext, path, "1"])), "zttext reads the page without the password")
+          "%s: ztpdf info opens it without the password, the embedded files locked (%s)" % (name, one_line(said(info))))
+    check(reads_text(run([zttext, path, "1"])), "%s: zttext reads the page without the password" % name)
     drawn = run([ztrender, path, "1", "1", os.path.join(tmp, "locked.png")])
-    check(drawn is not None and drawn.returncode == 0, "ztrender draws the page without the password")
-    saved_as = os.path.join(tmp, "attachment.txt")
-    locked = run([ztinspect, path, "--attachment", wild_files.ATTACHMENT_NAME.decode(), saved_as])
-    check(locked is not None and locked.returncode != 0 and b"protected by a password" in locked.stderr and
-          not os.path.exists(saved_as), "the attachment is not given out without the password (%s)" % one_line(said(locked)))
-    wrong = run([ztinspect, path, "--password", "wrong", "--attachment", wild_files.ATTACHMENT_NAME.decode(), saved_as])
-    check(wrong is not None and wrong.returncode != 0 and not os.path.exists(saved_as),
-          "nor with a wrong password (%s)" % one_line(said(wrong)))
-    opened = run([ztinspect, path, "--password", wild_files.ATTACHMENT_PASSWORD, "--attachment",
-                  wild_files.ATTACHMENT_NAME.decode(), saved_as])
-    check(opened is not None and opened.returncode == 0 and read_file(saved_as) == wild_files.ATTACHMENT_TEXT,
-          "the attachment saved with the password is the file embedded (%s)" % one_line(said(opened)))
-
-    # The embedded file is object 7 of the original.
+    check(drawn is not None and drawn.returncode == 0, "%s: ztrender draws the page without the password" % name)
+    content, what_it_said = saved_attachment(ztinspect, path, tmp)
+    check(content is None and "protected by a password" in what_it_said,
+          "%s: the attachment is not given out without the password (%s)" % (name, what_it_said))
+    content, what_it_said = saved_attachment(ztinspect, path, tmp, "wrong")
+    check(content is None and "password is incorrect" in what_it_said,
+          "%s: nor with a wrong password (%s)" % (name, what_it_said))
+    content, what_it_said = saved_attachment(ztinspect, path, tmp, wild_files.ATTACHMENT_PASSWORD)
+    check(content == wild_files.ATTACHMENT_TEXT,
+          "%s: the attachment saved with the password is the file embedded (%s)" % (name, what_it_said))
     shown = run([ztpdf, "show", path, "7", "--decode"])
     check(shown is not None and shown.returncode != 0 and b"needs the password" in shown.stderr,
-          "ztpdf show --decode refuses the locked attachment (%s)" % one_line(said(shown)))
+          "%s: ztpdf show --decode refuses the locked attachment (%s)" % (name, one_line(said(shown))))
     shown = run([ztpdf, "show", path, "7", "--decode", "--password", wild_files.ATTACHMENT_PASSWORD])
     check(shown is not None and shown.returncode == 0 and shown.stdout == wild_files.ATTACHMENT_TEXT,
-          "ztpdf show --decode --password reads the attachment (%s)" % one_line(said(shown)))
+          "%s: ztpdf show --decode --password reads the attachment (%s)" % (name, one_line(said(shown))))
 
-    copies = {"ztpdf save --full": [ztpdf, "save", path, None, "--full"],
-              "ztpdf save --incremental": [ztpdf, "save", path, None, "--incremental"],
-              "ztoptimize run": [ztoptimize, "run", path, None]}
-    for what, args in copies.items():
-        copy = os.path.join(tmp, what.replace(" ", "-") + ".pdf")
+    # Each copy: made without the password, and whether it keeps the object numbers.
+    copies = {"ztpdf save --incremental": ([ztpdf, "save", path, None, "--incremental"], True, True),
+              "ztpdf save --full": ([ztpdf, "save", path, None, "--full"], rewrite_keeps, False),
+              "ztoptimize run": ([ztoptimize, "run", path, None], rewrite_keeps, False),
+              "ztpdf save --full --password": ([ztpdf, "save", path, None, "--full", "--password",
+                                                wild_files.ATTACHMENT_PASSWORD], True, False)}
+    for what, (args, copies_it, same_numbers) in copies.items():
+        copy = os.path.join(tmp, what.replace(" ", "") + "-" + name)
         args[3] = copy
         done = run(args)
-        check(done is not None and done.returncode == 0, "%s copies it without the password (%s)" % (what, one_line(said(done))))
+        if not copies_it:
+            check(done is not None and done.returncode != 0 and b"save it incrementally" in done.stderr and
+                  not os.path.exists(copy), "%s: %s refuses, saying why (%s)" % (name, what, one_line(said(done))))
+            continue
+        check(done is not None and done.returncode == 0, "%s: %s copies it (%s)" % (name, what, one_line(said(done))))
         if done is None or done.returncode != 0:
             continue
         checked = run(["qpdf", "--check", "--password=" + wild_files.ATTACHMENT_PASSWORD, copy])
         check(checked is not None and checked.returncode == 0 and b"WARNING" not in checked.stdout + checked.stderr,
-              "qpdf --check finds no fault in the copy of %s (%s)" % (what, one_line(said(checked))))
-        check(reads_text(run(["pdftotext", copy, "-"])), "pdftotext reads the page of the copy of %s" % what)
+              "%s: qpdf --check finds no fault in the copy of %s (%s)" % (name, what, one_line(said(checked))))
+        check(reads_text(run(["pdftotext", copy, "-"])), "%s: pdftotext reads the page of the copy of %s" % (name, what))
         check(reads_text(run(["mutool", "draw", "-p", wild_files.ATTACHMENT_PASSWORD, "-F", "txt", "-o", "-", copy])),
-              "mutool reads the page of the copy of %s with the password" % what)
+              "%s: mutool reads the page of the copy of %s with the password" % (name, what))
         kept = stored_attachment(copy, tmp)
-        check(stored is not None and kept == stored, "the copy of %s stores the attachment byte for byte" % what)
-        check(opened_attachment(copy, kept) == wild_files.ATTACHMENT_TEXT,
-              "the password opens the attachment of the copy of %s" % what)
-        os.remove(saved_as)
-        opened = run([ztinspect, copy, "--password", wild_files.ATTACHMENT_PASSWORD, "--attachment",
-                      wild_files.ATTACHMENT_NAME.decode(), saved_as])
-        check(opened is not None and opened.returncode == 0 and read_file(saved_as) == wild_files.ATTACHMENT_TEXT,
-              "ztinspect saves the attachment of the copy of %s with the password (%s)" % (what, one_line(said(opened))))
+        if "--password" not in args:
+            check(stored is not None and kept == stored,
+                  "%s: the copy of %s stores the attachment byte for byte" % (name, what))
+        if same_numbers or bits == 256:
+            check(opened_attachment(copy, kept, bits) == wild_files.ATTACHMENT_TEXT,
+                  "%s: qpdf and OpenSSL open the attachment of the copy of %s with the password" % (name, what))
+        content, what_it_said = saved_attachment(ztinspect, copy, tmp, wild_files.ATTACHMENT_PASSWORD)
+        check(content == wild_files.ATTACHMENT_TEXT, "%s: ztinspect saves the attachment of the copy of %s with the "
+              "password (%s)" % (name, what, what_it_said))
 
 
 def main():
@@ -312,7 +335,8 @@ def main():
             check_case(tools, tmp, *case)
         check_giant_image(tools, tmp)
         check_page_layout_reading(tmp)
-        check_attachment_only_encryption(tools, tmp)
+        for case in ATTACHMENT_CASES:
+            check_attachment_only_encryption(tools, tmp, *case)
     if FAILURES:
         print("FAILED: %d checks" % len(FAILURES))
         return 1
