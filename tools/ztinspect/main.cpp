@@ -1,4 +1,5 @@
-// ztinspect FILE [--password P]: prints the document summary as JSON. The file opens as
+// ztinspect FILE [--password P] [--attachment NAME OUT]: prints the document summary as
+// JSON, or writes one attachment to OUT as the window saves it. The file opens as
 // the program opens it: what the engine reads through a repair of its object tree is
 // summarised from that repair, with the tree's warnings.
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "zantorel/base/util.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/render/attachments.hpp"
 #include "zantorel/render/layout_load.hpp"
 
 using namespace zantorel;
@@ -197,8 +199,32 @@ json summary_json(const DocumentSummary& s) {
 }
 
 int usage() {
-    std::cerr << "usage: ztinspect FILE [--password P]\n";
+    std::cerr << "usage: ztinspect FILE [--password P] [--attachment NAME OUT]\n";
     return 2;
+}
+
+// Writes the attachment NAME (the first of that name) to OUT as the window's
+// attachment list reads it.
+int save_attachment(const engine::OpenDocument& doc, const render::DocumentSummary& summary,
+                    const std::pair<std::string, std::string>& attachment, const std::optional<std::string>& password) {
+    const auto& [name, out] = attachment;
+    const auto found = std::ranges::find(summary.attachments, name, &render::AttachmentInfo::name);
+    if (found == summary.attachments.end()) {
+        std::cerr << "ztinspect: no attachment named " << name << "\n";
+        return 1;
+    }
+    const auto own = doc.reads_rewrite() ? std::optional(doc.bytes()) : std::nullopt;
+    auto content = render::extract_shown_attachment(doc.render_bytes(), own, password, *found);
+    if (!content) {
+        std::cerr << "ztinspect: " << name << ": " << content.error() << "\n";
+        return 1;
+    }
+    auto written = base::write_file_atomic(out, *content);
+    if (!written) {
+        std::cerr << "ztinspect: " << written.error() << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -206,11 +232,16 @@ int usage() {
 int main(int argc, char** argv) {
     std::optional<std::string> file;
     std::optional<std::string> password;
+    std::optional<std::pair<std::string, std::string>> attachment;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--password") {
             if (++i >= argc) return usage();
             password = argv[i];
+        } else if (arg == "--attachment") {
+            if (i + 2 >= argc) return usage();
+            attachment.emplace(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (!file) {
             file = arg;
         } else {
@@ -237,6 +268,7 @@ int main(int argc, char** argv) {
         std::cerr << "ztinspect: " << summary.error().message() << "\n";
         return 1;
     }
+    if (attachment) return save_attachment(*opened, *summary, *attachment, password);
     if (repaired)
         for (std::string& warning : opened->warnings())
             if (std::ranges::find(summary->warnings, warning) == summary->warnings.end())

@@ -11,7 +11,8 @@ once, so the redacted copy keeps no drawing of itself, and neither qpdf's
 uncompressed copy nor pdftotext holds the word. A run that fails, is killed by a signal
 or outlives its watchdog fails the check. The small files of wild_files.py (cut
 cross-reference data, a missing page tree, encryption, a catalog in the trailer, a
-giant image) go through the same tools under the same watchdog. Any failure prints
+giant image, a password for the attachments only) go through the same tools under the
+same watchdog; those the page reader refuses are exported and drawn. Any failure prints
 FAILED and exits non-zero; a missing tool is a failure too.
 
 usage: hostile_check.py ZTOPTIMIZE ZTEXPORT ZTREDACT ZTRENDER
@@ -147,6 +148,32 @@ def check_wild_files(tmp, ztoptimize, ztexport, ztredact, ztrender):
                 if what == "ztoptimize run":
                     qpdf = run(["qpdf", "--check", args[3]], timeout=60)
                     check(qpdf is not None and qpdf.returncode == 0, "qpdf --check reads the optimised %s" % name)
+
+
+# The wild files the page reader refuses as they are, which the object layer opens:
+# every reading, the office export's too, opens them.
+WILD_FILES_THE_READER_REFUSES = ("r6-faulty-filter-length.pdf", "attachment-only-encryption.pdf")
+
+
+def check_wild_files_the_reader_refuses(tmp, ztexport, ztrender):
+    """The Word export and the drawing of the files the page reader refuses succeed
+    within the watchdog, and the Word file is a sound archive that xmllint reads."""
+    for name in WILD_FILES_THE_READER_REFUSES:
+        path = os.path.join(tmp, name)
+        wild_files.MAKERS[name](path)
+        docx = os.path.join(tmp, "refused.docx")
+        exported = run([ztexport, "docx", path, docx])
+        check(exported is not None, "ztexport docx of %s ends within %g s of wall time" % (name, WATCHDOG))
+        if check_succeeded(exported, "ztexport docx of %s" % name):
+            body = os.path.join(tmp, "refused.xml")
+            with zipfile.ZipFile(docx) as z, open(body, "wb") as f:
+                f.write(z.read("word/document.xml"))
+            lint = run(["xmllint", "--xpath", "string(//*[local-name()='body'])", body], timeout=60)
+            check(lint is not None and wild_files.PAGE_TEXT in lint.stdout,
+                  "xmllint reads the page's words in the Word file of %s" % name)
+        drawn = run([ztrender, path, "1", "0.5", os.path.join(tmp, "refused.png")])
+        check(drawn is not None, "ztrender of %s ends within %g s of wall time" % (name, WATCHDOG))
+        check_succeeded(drawn, "ztrender of %s" % name)
 
 
 # ---- Glyphs with odd boxes under redaction, and text other readers read -------------
@@ -439,6 +466,7 @@ def main():
 
         check_wild_files(tmp, ztoptimize, ztexport, ztredact, ztrender)
         check_glyph_boxes_and_readings(ztredact, tmp)
+        check_wild_files_the_reader_refuses(tmp, ztexport, ztrender)
 
     if FAILURES:
         print("FAILED: %d checks" % len(FAILURES))

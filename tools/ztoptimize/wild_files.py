@@ -4,6 +4,9 @@ Each maker writes one file to PATH. The hostile-file check runs every tool over 
 under its watchdog; wild_files_check.py holds what each tool must make of them.
 """
 import base64
+import hashlib
+import json
+import os
 import re
 import subprocess
 
@@ -145,6 +148,78 @@ def giant_jbig2_image(path, side=100000):
         f.write(_objects_file(objects, lambda offsets: b"<< /Size 7 /Root 1 0 R >>"))
 
 
+ATTACHMENT_NAME = b"note.txt"
+ATTACHMENT_TEXT = b"Only the attachment is locked.\n"
+ATTACHMENT_PASSWORD = "attach-secret"
+
+
+def _qpdf_security(password, bits):
+    """The /O /U /OE /UE /Perms /P entries, the file key and the /ID of a file that qpdf
+    encrypts with PASSWORD as its user password: AES-256 for 256 BITS, else AES-128."""
+    plain = "/tmp/wild-files-%d-%d.pdf" % (os.getpid(), bits)
+    locked = plain + ".locked.pdf"
+    plain_page(plain)
+    aes = [] if bits == 256 else ["--use-aes=y"]
+    try:
+        subprocess.run(["qpdf", "--encrypt", password, "owner-" + password, str(bits)] + aes + ["--", plain, locked],
+                       check=True)
+        shown = subprocess.run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + password, locked],
+                               check=True, capture_output=True).stdout
+        read = subprocess.run(["qpdf", "--password=" + password, "--json=2", "--json-key=qpdf", locked],
+                              check=True, capture_output=True).stdout
+    finally:
+        for name in (plain, locked):
+            if os.path.exists(name):
+                os.remove(name)
+    key = re.search(rb"Encryption key = ([0-9a-f]+)", shown).group(1).decode()
+    objects = json.loads(read)["qpdf"][1]
+    trailer = objects["trailer"]["value"]
+    encrypt = objects["obj:" + trailer["/Encrypt"]]["value"]
+    entries = b"".join(b"/%s <%s> " % (name.encode(), encrypt["/" + name][2:].encode())
+                       for name in ("O", "U", "OE", "UE", "Perms") if "/" + name in encrypt)
+    entries += b"/P %d " % encrypt["/P"]
+    file_id = b"<" + trailer["/ID"][0][2:].encode() + b">"
+    return entries, key, file_id
+
+
+def _aes_cbc(key_hex, data, iv=bytes(range(16))):
+    """DATA encrypted with AES-CBC (256 or 128 bits by the key's length) by OpenSSL, its
+    IV in front, as PDF streams hold it."""
+    cipher = "-aes-256-cbc" if len(key_hex) == 64 else "-aes-128-cbc"
+    done = subprocess.run(["openssl", "enc", cipher, "-K", key_hex, "-iv", iv.hex()], input=data,
+                          check=True, capture_output=True)
+    return iv + done.stdout
+
+
+def attachment_object_key(file_key_hex, number, bits):
+    """The key an object's data is encrypted with: the file key for AES-256, else MD5
+    of the file key, the object number and generation and "sAlT", cut to 16 bytes."""
+    if bits == 256:
+        return file_key_hex
+    salted = bytes.fromhex(file_key_hex) + number.to_bytes(3, "little") + bytes(2) + b"sAlT"
+    return hashlib.md5(salted).hexdigest()
+
+
+def attachment_only_encryption(path, bits=256):
+    """AES (256 bits, or 128) that locks only the embedded file, object 7: the strings and
+    streams are in the clear (/StmF and /StrF /Identity) and the embedded file's crypt
+    filter, named by /EFF, asks for the password when the attachment is opened
+    (/AuthEvent /EFOpen)."""
+    entries, key, file_id = _qpdf_security(ATTACHMENT_PASSWORD, bits)
+    objects = _one_page(catalog_extra=b"/Names << /EmbeddedFiles << /Names [(" + ATTACHMENT_NAME + b") 6 0 R] >> >> ")
+    objects[6] = (b"<< /Type /Filespec /F (" + ATTACHMENT_NAME + b") /UF (" + ATTACHMENT_NAME +
+                  b") /EF << /F 7 0 R >> >>")
+    objects[7] = _stream(b"/Type /EmbeddedFile /Params << /Size %d >>" % len(ATTACHMENT_TEXT),
+                         _aes_cbc(attachment_object_key(key, 7, bits), ATTACHMENT_TEXT))
+    method = b"/V 5 /R 6 /Length 256 /CF << /AttachCF << /Type /CryptFilter /CFM /AESV3 /Length 32 " if bits == 256 else \
+        b"/V 4 /R 4 /Length 128 /CF << /AttachCF << /Type /CryptFilter /CFM /AESV2 /Length 16 "
+    objects[8] = (b"<< /Filter /Standard " + entries + method +
+                  b"/AuthEvent /EFOpen >> >> /StmF /Identity /StrF /Identity /EFF /AttachCF >>")
+    with open(path, "wb") as f:
+        f.write(_objects_file(objects, lambda offsets:
+                              b"<< /Size 9 /Root 1 0 R /Encrypt 8 0 R /ID [" + file_id + file_id + b"] >>"))
+
+
 # name -> maker, in the order the checks run them.
 MAKERS = {
     "cut-xref-stream.pdf": cut_xref_stream,
@@ -154,4 +229,6 @@ MAKERS = {
     "r6-faulty-filter-length.pdf": r6_faulty_filter_length,
     "direct-root.pdf": direct_root,
     "giant-jbig2.pdf": giant_jbig2_image,
+    "attachment-only-encryption.pdf": attachment_only_encryption,
+    "attachment-only-encryption-aes128.pdf": lambda path: attachment_only_encryption(path, bits=128),
 }

@@ -11,8 +11,11 @@ run is bounded by a generous timeout, a guard against a hang, not a measure of s
 Any failure prints FAILED and exits non-zero; a missing tool is a failure too.
 
 usage: wild_files_check.py ZTPDF ZTTEXT ZTRENDER ZTOPTIMIZE
+(the variable ZTEXPORT names ztexport, whose office export reads the files' pages too, and
+ZTINSPECT ztinspect, which saves an attachment as the window does)
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -30,9 +33,9 @@ def check(condition, what):
         FAILURES.append(what)
 
 
-def run(args):
+def run(args, input=None):
     try:
-        done = subprocess.run(args, capture_output=True, check=False, timeout=HANG_GUARD)
+        done = subprocess.run(args, capture_output=True, check=False, timeout=HANG_GUARD, input=input)
     except subprocess.TimeoutExpired:
         return None
     return done
@@ -176,6 +179,152 @@ def check_giant_image(tools, tmp):
               "ImageMagick finds the page white beside it (%s)" % pixel(png, 300, 400))
 
 
+def check_page_layout_reading(tmp):
+    """The page-layout reading (the office export) opens every file with pages as the
+    other readings do: the Word copy's text, unpacked by unzip and read by xmllint,
+    holds the page's words."""
+    ztexport = os.environ["ZTEXPORT"]
+    for name, pages, _, _ in CASES:
+        if not pages:
+            continue
+        path = os.path.join(tmp, name)
+        docx = os.path.join(tmp, name + ".docx")
+        done = run([ztexport, "docx", path, docx])
+        check(done is not None and done.returncode == 0,
+              "%s: ztexport docx exports it (%s)" % (name, one_line(said(done))))
+        if done is None or done.returncode != 0:
+            continue
+        unpacked = run(["unzip", "-o", "-q", "-d", tmp + "/" + name + ".unzipped", docx, "word/document.xml"])
+        check(unpacked is not None and unpacked.returncode == 0, "%s: unzip unpacks the Word copy" % name)
+        body = os.path.join(tmp, name + ".unzipped", "word", "document.xml")
+        words = run(["xmllint", "--xpath", "string(//*[local-name()='body'])", body])
+        check(words is not None and words.returncode == 0 and wild_files.PAGE_TEXT in words.stdout,
+              "%s: xmllint reads the page's words in the Word copy (%s)" % (name, one_line(said(words))))
+
+
+def read_file(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def stored_attachment(path, tmp):
+    """The attachment's data as the file stores it, detached by pdfdetach (which opens the
+    file without the password and hands the data out as stored); none when it cannot."""
+    out = os.path.join(tmp, "detached.bin")
+    if os.path.exists(out):
+        os.remove(out)
+    done = run(["pdfdetach", "-save", "1", "-o", out, path])
+    return read_file(out) if done is not None and done.returncode == 0 else None
+
+
+def opened_attachment(path, stored, bits, number=7):
+    """STORED decrypted with the key of object NUMBER made from the file key that qpdf
+    finds with the attachment's password, by OpenSSL's AES (the first 16 bytes the IV);
+    none when either fails."""
+    shown = run(["qpdf", "--show-encryption-key", "--show-encryption", "--password=" + wild_files.ATTACHMENT_PASSWORD,
+                 path])
+    key = re.search(rb"Encryption key = ([0-9a-f]+)", shown.stdout) if shown is not None else None
+    if key is None or stored is None or len(stored) < 32:
+        return None
+    object_key = wild_files.attachment_object_key(key.group(1).decode(), number, bits)
+    done = run(["openssl", "enc", "-d", "-aes-%d-cbc" % bits, "-K", object_key, "-iv", stored[:16].hex()],
+               input=stored[16:])
+    return done.stdout if done is not None and done.returncode == 0 else None
+
+
+def saved_attachment(ztinspect, path, tmp, password=None):
+    """The attachment as ztinspect saves it, the window's way, and what it said."""
+    out = os.path.join(tmp, "attachment.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    given = ["--password", password] if password else []
+    done = run([ztinspect, path] + given + ["--attachment", wild_files.ATTACHMENT_NAME.decode(), out])
+    return (read_file(out) if done is not None and done.returncode == 0 else None), one_line(said(done))
+
+
+# name, AES key bits, whether a full rewrite without the password keeps the attachment
+# (AES-256 keys every object alike; AES-128 keys each by its number, which a rewrite changes).
+ATTACHMENT_CASES = [
+    ("attachment-only-encryption.pdf", 256, True),
+    ("attachment-only-encryption-aes128.pdf", 128, False),
+]
+
+
+def check_attachment_only_encryption(tools, tmp, name, bits, rewrite_keeps):
+    """A file whose password guards only its embedded file opens without it; the
+    attachment needs it; a save copies the attachment byte for byte, still encrypted and
+    opened by the password, with the page readable by all, or refuses saying why."""
+    ztpdf, zttext, ztrender, ztoptimize = tools
+    ztinspect = os.environ["ZTINSPECT"]
+    path = os.path.join(tmp, name)
+    wild_files.MAKERS[name](path)
+    encryption = said(run(["qpdf", "--show-encryption", "--password=" + wild_files.ATTACHMENT_PASSWORD, path]))
+    check("stream encryption method: none" in encryption and "string encryption method: none" in encryption and
+          "file encryption method: AESv%d" % (3 if bits == 256 else 2) in encryption,
+          "%s: qpdf reads only the embedded files as encrypted (%s)" % (name, one_line(encryption)))
+    stored = stored_attachment(path, tmp)
+    check(opened_attachment(path, stored, bits) == wild_files.ATTACHMENT_TEXT,
+          "%s: pdfdetach, qpdf and OpenSSL open the original's attachment with the password" % name)
+
+    info = run([ztpdf, "info", path])
+    check(info is not None and info.returncode == 0 and "they need the password" in said(info),
+          "%s: ztpdf info opens it without the password, the embedded files locked (%s)" % (name, one_line(said(info))))
+    check(reads_text(run([zttext, path, "1"])), "%s: zttext reads the page without the password" % name)
+    drawn = run([ztrender, path, "1", "1", os.path.join(tmp, "locked.png")])
+    check(drawn is not None and drawn.returncode == 0, "%s: ztrender draws the page without the password" % name)
+    content, what_it_said = saved_attachment(ztinspect, path, tmp)
+    check(content is None and "protected by a password" in what_it_said,
+          "%s: the attachment is not given out without the password (%s)" % (name, what_it_said))
+    content, what_it_said = saved_attachment(ztinspect, path, tmp, "wrong")
+    check(content is None and "password is incorrect" in what_it_said,
+          "%s: nor with a wrong password (%s)" % (name, what_it_said))
+    content, what_it_said = saved_attachment(ztinspect, path, tmp, wild_files.ATTACHMENT_PASSWORD)
+    check(content == wild_files.ATTACHMENT_TEXT,
+          "%s: the attachment saved with the password is the file embedded (%s)" % (name, what_it_said))
+    shown = run([ztpdf, "show", path, "7", "--decode"])
+    check(shown is not None and shown.returncode != 0 and b"needs the password" in shown.stderr,
+          "%s: ztpdf show --decode refuses the locked attachment (%s)" % (name, one_line(said(shown))))
+    shown = run([ztpdf, "show", path, "7", "--decode", "--password", wild_files.ATTACHMENT_PASSWORD])
+    check(shown is not None and shown.returncode == 0 and shown.stdout == wild_files.ATTACHMENT_TEXT,
+          "%s: ztpdf show --decode --password reads the attachment (%s)" % (name, one_line(said(shown))))
+
+    # Each copy: made without the password, and whether it keeps the object numbers.
+    copies = {"ztpdf save --incremental": ([ztpdf, "save", path, None, "--incremental"], True, True),
+              "ztpdf save --full": ([ztpdf, "save", path, None, "--full"], rewrite_keeps, False),
+              "ztoptimize run": ([ztoptimize, "run", path, None], rewrite_keeps, False),
+              "ztpdf save --full --password": ([ztpdf, "save", path, None, "--full", "--password",
+                                                wild_files.ATTACHMENT_PASSWORD], True, False)}
+    for what, (args, copies_it, same_numbers) in copies.items():
+        copy = os.path.join(tmp, what.replace(" ", "") + "-" + name)
+        args[3] = copy
+        done = run(args)
+        if not copies_it:
+            check(done is not None and done.returncode != 0 and b"save it incrementally" in done.stderr and
+                  not os.path.exists(copy), "%s: %s refuses, saying why (%s)" % (name, what, one_line(said(done))))
+            continue
+        check(done is not None and done.returncode == 0, "%s: %s copies it (%s)" % (name, what, one_line(said(done))))
+        if done is None or done.returncode != 0:
+            continue
+        checked = run(["qpdf", "--check", "--password=" + wild_files.ATTACHMENT_PASSWORD, copy])
+        check(checked is not None and checked.returncode == 0 and b"WARNING" not in checked.stdout + checked.stderr,
+              "%s: qpdf --check finds no fault in the copy of %s (%s)" % (name, what, one_line(said(checked))))
+        check(reads_text(run(["pdftotext", copy, "-"])), "%s: pdftotext reads the page of the copy of %s" % (name, what))
+        check(reads_text(run(["mutool", "draw", "-p", wild_files.ATTACHMENT_PASSWORD, "-F", "txt", "-o", "-", copy])),
+              "%s: mutool reads the page of the copy of %s with the password" % (name, what))
+        kept = stored_attachment(copy, tmp)
+        if "--password" not in args:
+            check(stored is not None and kept == stored,
+                  "%s: the copy of %s stores the attachment byte for byte" % (name, what))
+        if same_numbers or bits == 256:
+            check(opened_attachment(copy, kept, bits) == wild_files.ATTACHMENT_TEXT,
+                  "%s: qpdf and OpenSSL open the attachment of the copy of %s with the password" % (name, what))
+        content, what_it_said = saved_attachment(ztinspect, copy, tmp, wild_files.ATTACHMENT_PASSWORD)
+        check(content == wild_files.ATTACHMENT_TEXT, "%s: ztinspect saves the attachment of the copy of %s with the "
+              "password (%s)" % (name, what, what_it_said))
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -185,6 +334,9 @@ def main():
         for case in CASES:
             check_case(tools, tmp, *case)
         check_giant_image(tools, tmp)
+        check_page_layout_reading(tmp)
+        for case in ATTACHMENT_CASES:
+            check_attachment_only_encryption(tools, tmp, *case)
     if FAILURES:
         print("FAILED: %d checks" % len(FAILURES))
         return 1

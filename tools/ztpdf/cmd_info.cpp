@@ -35,6 +35,9 @@ int run(std::span<const std::string> args) {
         const auto& p = h.params();
         std::printf("encryption: /V %lld /R %lld, %lld-bit key, opened as %s\n", (long long)p.v, (long long)p.r,
                     (long long)p.length, h.is_user_access() ? "user" : "owner");
+        if (zantorel::crypt::only_attachments_encrypted(p))
+            std::printf("only the embedded files are encrypted%s\n",
+                        h.attachments_locked() ? "; they need the password (--password)" : "");
         const auto perm = h.permissions();
         auto yn = [](bool b) { return b ? "yes" : "no"; };
         std::printf("permissions: print %s, modify %s, copy %s, annotate %s, fill forms %s, accessibility %s, "

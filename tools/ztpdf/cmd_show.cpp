@@ -5,9 +5,20 @@
 #include "args.hpp"
 #include "cmd_common_open.hpp"
 #include "command.hpp"
+#include "zantorel/cos/security.hpp"
 #include "zantorel/cos/writer.hpp"
+#include "zantorel/crypt/handler.hpp"
 
 namespace {
+
+// An embedded file of a document opened without the password that only its
+// embedded files need: its data is still encrypted.
+bool locked_attachment(const zantorel::cos::Document& doc, const zantorel::cos::Stream& stream) {
+    if (!doc.security_handler() || !doc.security_handler()->attachments_locked()) return false;
+    const zantorel::cos::CryptTarget target = zantorel::cos::stream_crypt_target(stream.dict);
+    return target.kind == zantorel::cos::CryptTarget::Kind::EmbeddedFile ||
+           (target.kind == zantorel::cos::CryptTarget::Kind::Named && target.name != "Identity");
+}
 
 int run(std::span<const std::string> args) {
     auto a = ztpdf::parse_open_args(args);
@@ -39,6 +50,10 @@ int run(std::span<const std::string> args) {
         const auto* s = (*obj)->as_stream();
         if (!s) {
             std::fprintf(stderr, "ztpdf: object %u is not a stream\n", number);
+            return 1;
+        }
+        if (locked_attachment(*doc, *s)) {
+            std::fprintf(stderr, "ztpdf: object %u is an embedded file that needs the password (--password)\n", number);
             return 1;
         }
         auto data = s->decoded_data_limited(doc->decode_limit());

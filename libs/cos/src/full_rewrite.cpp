@@ -14,6 +14,7 @@
 #include "zantorel/cos/parser.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/cos/save_stream.hpp"
+#include "zantorel/cos/security.hpp"
 #include "zantorel/cos/writer.hpp"
 
 namespace zantorel::cos {
@@ -437,6 +438,23 @@ std::unordered_set<std::uint32_t> clear_object_numbers(const Document& doc, cons
     return clear;
 }
 
+// Whether `object` is an embedded file of a document opened without the password
+// that only its embedded files need, encrypted with a key made from its object
+// number (every cipher but AES-256): copied as stored, it would not open under
+// another number.
+bool locked_to_its_number(const SecurityHandler& handler, const Object& object) {
+    const Stream* stream = object.as_stream();
+    if (!handler.attachments_locked() || !stream) return false;
+    const CryptTarget target = stream_crypt_target(stream->dict);
+    const crypt::EncryptParams& params = handler.params();
+    const std::string_view name = target.kind == CryptTarget::Kind::EmbeddedFile ? std::string_view(params.eff)
+                                  : target.kind == CryptTarget::Kind::Named    ? std::string_view(target.name)
+                                                                               : std::string_view();
+    const auto filter = std::ranges::find(params.crypt_filters, name, &crypt::CryptFilterEntry::name);
+    return filter != params.crypt_filters.end() && filter->method != CryptMethod::None &&
+           filter->method != CryptMethod::AESV3;
+}
+
 // Writes every object that is not packed; returns the indices of those to pack.
 template <class Lookup>
 CosResult<std::vector<std::size_t>> write_unpacked_objects(Writer& w, Reachable& reachable, RewriteReader& reader,
@@ -457,6 +475,11 @@ CosResult<std::vector<std::size_t>> write_unpacked_objects(Writer& w, Reachable&
         reachable.held[i].reset();
         auto loaded = checked_for_writing(reader.load(rec.number), rec.number, rec.is_stream);
         if (!loaded) return std::unexpected(loaded.error());
+        if (encrypts && (n != rec.number || rec.generation != 0) && locked_to_its_number(*w.handler, **loaded))
+            return std::unexpected(CosError::unsupported_security(
+                "object " + std::to_string(rec.number) +
+                " is an embedded file encrypted under its object number, and a full rewrite renumbers it; open the "
+                "file with its password or save it incrementally"));
         Object object = renumber_with(**loaded, lookup);
         if (encrypts && !clear) {
             auto enc = save_detail::encrypt_for_writing(object, *w.handler, n, 0);

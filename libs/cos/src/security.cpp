@@ -49,6 +49,12 @@ CryptMethod method_of(const Dictionary& filter) {
     return CryptMethod::None;
 }
 
+crypt::AuthEvent auth_event_of(const Dictionary& filter) {
+    const Object* event = direct(filter, "AuthEvent");
+    const auto name = event ? event->as_name() : std::nullopt;
+    return name && *name == "EFOpen" ? crypt::AuthEvent::EFOpen : crypt::AuthEvent::DocOpen;
+}
+
 std::int64_t key_length_bits(const Dictionary& dict, std::int64_t v, const ObjectResolver& resolve) {
     if (v >= 5) return 256;
     if (v == 4) {
@@ -83,7 +89,7 @@ EncryptParams read_encrypt_dictionary(const Dictionary& dict, const ObjectResolv
                                                        : std::make_shared<const Object>(value);
                 const Dictionary* filter = entry ? entry->as_dictionary() : nullptr;
                 if (!filter) continue;
-                p.crypt_filters.push_back({name, method_of(*filter)});
+                p.crypt_filters.push_back({name, method_of(*filter), auth_event_of(*filter)});
             }
         }
     }

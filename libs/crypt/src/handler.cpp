@@ -222,8 +222,10 @@ CryptResult<R56Result> check_password_r56(const EncryptParams& params, ByteView 
 // ---------------------------------------------------------------------------
 // Opening
 
-CryptResult<SecurityHandlerRef> open_security_handler(const EncryptParams& params, ByteView first_id,
-                                                      std::string_view password) {
+namespace {
+
+CryptResult<SecurityHandlerRef> open_with_password(const EncryptParams& params, ByteView first_id,
+                                                   std::string_view password) {
     if (!params.filter.empty() && params.filter != "Standard")
         return std::unexpected(CryptError::unsupported_handler("/Filter /" + base::utf8_lossy(params.filter)));
     if (params.r >= 2 && params.r <= 4) return open_r2_4(params, first_id, password);
@@ -237,10 +239,46 @@ CryptResult<SecurityHandlerRef> open_security_handler(const EncryptParams& param
     return std::unexpected(CryptError::unsupported_handler("revision " + std::to_string(params.r)));
 }
 
+const CryptFilterEntry* crypt_filter_named(const EncryptParams& params, std::string_view name) {
+    for (const CryptFilterEntry& entry : params.crypt_filters)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+bool only_attachments_encrypted(const EncryptParams& params) {
+    if (params.v < 4) return false;
+    const auto in_clear = [&](std::string_view name) {
+        const CryptFilterEntry* entry = crypt_filter_named(params, name);
+        return name == "Identity" || (entry && entry->method == CryptMethod::None);
+    };
+    const CryptFilterEntry* eff = crypt_filter_named(params, params.eff);
+    return in_clear(params.stm_f) && in_clear(params.str_f) && eff && eff->method != CryptMethod::None &&
+           eff->auth_event == AuthEvent::EFOpen;
+}
+
+// A file whose password guards only its embedded files opens without it: its
+// pages are read as they are stored, and the embedded files stay locked.
+CryptResult<SecurityHandlerRef> open_security_handler(const EncryptParams& params, ByteView first_id,
+                                                      std::string_view password) {
+    auto opened = open_with_password(params, first_id, password);
+    if (!opened && opened.error().kind == CryptError::Kind::WrongPassword && password.empty() &&
+        only_attachments_encrypted(params))
+        return SecurityHandler::attachments_locked(params);
+    return opened;
+}
+
 SecurityHandler::SecurityHandler(EncryptParams params, ByteVec file_key, std::optional<ByteVec> password,
                                  bool user_only)
     : params_(std::move(params)), file_key_(std::move(file_key)), password_(std::move(password)),
       user_only_(user_only) {}
+
+SecurityHandlerRef SecurityHandler::attachments_locked(EncryptParams params) {
+    auto handler = std::make_shared<SecurityHandler>(std::move(params), ByteVec{}, std::nullopt, true);
+    handler->attachments_locked_ = true;
+    return handler;
+}
 
 CryptResult<SecurityHandlerRef> SecurityHandler::reopen_as_owner(ByteView first_id, std::string_view password) const {
     auto reopened = open_security_handler(params_, first_id, password);
@@ -254,6 +292,7 @@ CryptResult<SecurityHandlerRef> SecurityHandler::reopen_as_owner(ByteView first_
 // Crypting object data
 
 CryptMethod SecurityHandler::crypt_method(const CryptTarget& target) const {
+    if (attachments_locked_) return CryptMethod::None;
     if (params_.v < 4) return CryptMethod::V2;
     std::string_view name;
     switch (target.kind) {

@@ -90,6 +90,63 @@ TEST(CryptOpenHandler, UserAndOwnerPasswordsForEveryMethod) {
     }
 }
 
+// Parameters of a document whose password guards only its embedded files, made
+// from those of an AES file: strings and streams in the clear, /EFF naming the
+// filter that asks for the password when an attachment is opened.
+EncryptParams attachments_only(EncryptionMethod method) {
+    EncryptParams p = build_security_handler(options(method, "user", "owner"), kId)->params();
+    p.crypt_filters = {{"AttachCF", method == EncryptionMethod::Aes256 ? CryptMethod::AESV3 : CryptMethod::AESV2,
+                        AuthEvent::EFOpen}};
+    p.stm_f = "Identity";
+    p.str_f = "Identity";
+    p.eff = "AttachCF";
+    return p;
+}
+
+TEST(CryptOpenHandler, APasswordForTheAttachmentsOnlyIsAskedWhenOneIsOpened) {
+    struct Case {
+        const char* what;
+        void (*change)(EncryptParams&);
+        bool opens_locked;
+    };
+    const Case cases[] = {
+        {"only the embedded files encrypted", [](EncryptParams&) {}, true},
+        {"their filter asks on opening the document",
+         [](EncryptParams& p) { p.crypt_filters[0].auth_event = AuthEvent::DocOpen; }, false},
+        {"streams encrypted too", [](EncryptParams& p) { p.stm_f = "AttachCF"; }, false},
+        {"strings encrypted too", [](EncryptParams& p) { p.str_f = "AttachCF"; }, false},
+        {"no /EFF", [](EncryptParams& p) { p.eff.clear(); }, false},
+        {"an /EFF naming no filter", [](EncryptParams& p) { p.eff = "Missing"; }, false},
+    };
+    for (EncryptionMethod method : {EncryptionMethod::Aes128, EncryptionMethod::Aes256})
+        for (const Case& c : cases) {
+            EncryptParams params = attachments_only(method);
+            c.change(params);
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(only_attachments_encrypted(params), c.opens_locked);
+            auto opened = open_security_handler(params, kId, "");
+            ASSERT_EQ(opened.has_value(), c.opens_locked);
+            if (!c.opens_locked) {
+                EXPECT_EQ(opened.error(), CryptError::wrong_password());
+                continue;
+            }
+            // Nothing is crypted either way, so the embedded file stays as stored.
+            const SecurityHandler& locked = **opened;
+            EXPECT_TRUE(locked.attachments_locked());
+            EXPECT_TRUE(locked.is_user_access());
+            const ByteVec stored = bytes_of("0123456789abcdef stored ciphertext");
+            EXPECT_EQ(locked.decrypt(7, 0, stored, CryptTarget::embedded_file()), stored);
+            EXPECT_EQ(locked.encrypt(7, 0, stored, CryptTarget::embedded_file()), stored);
+            // A wrong password is refused, and the password opens the key.
+            EXPECT_EQ(open_security_handler(params, kId, "wrong").error(), CryptError::wrong_password());
+            auto keyed = open_security_handler(params, kId, "user");
+            ASSERT_TRUE(keyed);
+            EXPECT_FALSE((*keyed)->attachments_locked());
+            EXPECT_NE((*keyed)->crypt_method(CryptTarget::embedded_file()), CryptMethod::None);
+            EXPECT_EQ((*keyed)->crypt_method(CryptTarget::stream()), CryptMethod::None);
+        }
+}
+
 TEST(CryptOpenHandler, EmptyPasswords) {
     for (EncryptionMethod m : kAllMethods) {
         // Empty owner password: the user password gives owner access.

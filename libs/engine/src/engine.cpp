@@ -475,7 +475,7 @@ std::expected<SettledLayout, EngineError> settle_layout(std::expected<PageLayout
         tree->add_warning(std::string(kPageTreeRepaired));
     if (tree)
         if (auto rewrite = read_through_rewrite(*tree, layout.error(), password)) {
-            tree->add_warning(std::string(kShownFromRewrite));
+            if (!attachments_locked(*tree)) tree->add_warning(std::string(kShownFromRewrite));
             return SettledLayout{std::move(rewrite->layout), std::move(rewrite->bytes)};
         }
     return std::unexpected(from_layout_error(layout.error()));

@@ -5,6 +5,7 @@
 #include "services.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/crypt/handler.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
@@ -13,9 +14,12 @@ namespace {
 
 // The page reader is given a flat page tree (every page a kid of the root, with the
 // attributes it inherited written on it): it cannot read trees as deep as some
-// files have, though nothing is wrong with them.
+// files have, though nothing is wrong with them. The copy is written unencrypted
+// (the tree is already open with its password), so an encryption dictionary the
+// reader finds faulty does not refuse it again.
 std::expected<base::SharedBytes, EngineError> write_for_reader(const cos::Document& tree) {
     cos::Document flat = tree;
+    if (flat.security_handler()) flat.remove_encryption();
     if (auto pages = organize::walk_page_tree(flat); pages && !pages->empty())
         if (auto rebuilt = organize::rebuild_page_tree(flat, *pages); !rebuilt) flat = tree;
     auto written = services::write_full_document(flat, cos::SaveOptions{});
@@ -69,6 +73,10 @@ bool page_tree_has_cycle(const cos::Document& tree) {
 
 }  // namespace
 
+bool attachments_locked(const cos::Document& tree) {
+    return tree.security_handler() && tree.security_handler()->attachments_locked();
+}
+
 bool repair_looping_page_tree(cos::Document& tree) {
     if (!page_tree_has_cycle(tree)) return false;
     auto pages = organize::find_pages_of_damaged_tree(tree);
@@ -81,8 +89,11 @@ bool repair_looping_page_tree(cos::Document& tree) {
 
 std::optional<RewriteReading> read_through_rewrite(const cos::Document& tree, const render::RenderError& failure,
                                                    const std::optional<std::string>& password) {
-    // Password and encryption failures are the reader's answer to the file as it is.
-    if (failure.kind != render::RenderError::Kind::Unreadable) return std::nullopt;
+    // Password and encryption failures are the reader's answer to the file as it is,
+    // but for a file whose password guards only its embedded files: its pages need none.
+    if (failure.kind != render::RenderError::Kind::Unreadable &&
+        !(failure.kind == render::RenderError::Kind::PasswordRequired && attachments_locked(tree)))
+        return std::nullopt;
     if (content::list_pages(tree).empty()) return std::nullopt;
     // A page tree that truly loops is refused as the page reader refuses it.
     if (page_tree_has_cycle(tree)) return std::nullopt;

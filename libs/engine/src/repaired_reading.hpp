@@ -29,6 +29,10 @@ inline constexpr std::string_view kPageTreeRepaired =
 // did. A tree without a loop, or one in which no page is found, stays as it is.
 bool repair_looping_page_tree(cos::Document& tree);
 
+// Whether the tree was opened without the password that only its embedded files
+// need: its pages are read without one, its embedded files stay locked.
+bool attachments_locked(const cos::Document& tree);
+
 struct RewriteReading {
     base::SharedBytes bytes;  // the rewrite the page reader reads
     PageLayout layout;
@@ -36,7 +40,7 @@ struct RewriteReading {
 
 // The page layout of a full rewrite of `tree` with a flat page tree, when the
 // reader's failure is one a rewrite can mend (the file is unreadable or shows no
-// pages) and the tree has pages that the rewrite shows and no page-tree node among
+// pages, or asks for a password only its embedded files need) and the tree has pages that the rewrite shows and no page-tree node among
 // its own ancestors; none otherwise.
 std::optional<RewriteReading> read_through_rewrite(const cos::Document& tree, const render::RenderError& failure,
                                                    const std::optional<std::string>& password);

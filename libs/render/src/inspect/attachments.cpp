@@ -1,7 +1,9 @@
 // Attachment extraction and the text-keyed name-tree walk.
 #include "zantorel/render/attachments.hpp"
 
+#include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
+#include "zantorel/crypt/handler.hpp"
 #include "inspect/inspect.hpp"
 #include "zantorel/render/raster.hpp"
 #include "inspect/structure_source.hpp"
@@ -52,11 +54,38 @@ Found find_in_annotation(const InspectContext& ctx, std::size_t page, std::size_
     return fs;
 }
 
+// The object layer's reading of a file whose password guards only its embedded
+// files; none for other files. The page reader hands such embedded files out as
+// stored, still encrypted, and without the password refuses the whole file.
+std::optional<cos::Document> attachment_only_encryption(const base::SharedBytes& bytes,
+                                                        const std::optional<std::string>& password) {
+    auto document = cos::Document::open(bytes, password);
+    if (!document || !document->security_handler() ||
+        !crypt::only_attachments_encrypted(document->security_handler()->params()))
+        return std::nullopt;
+    return std::move(*document);
+}
+
+std::expected<base::ByteVec, std::string> decrypted_attachment(const cos::Document& document, ObjectId id,
+                                                               std::uint64_t limit) {
+    if (document.security_handler()->attachments_locked()) return std::unexpected(std::string(kAttachmentLocked));
+    const cos::ObjectRef object = document.get_object(id.number);
+    const cos::Stream* stream = object ? object->as_stream() : nullptr;
+    if (!stream) return std::unexpected(std::string("the embedded file is not a stream"));
+    auto data = stream->decoded_data_limited(limit);
+    if (!data) return std::unexpected(data.error().message());
+    return std::move(*data);
+}
+
 std::expected<base::ByteVec, std::string> extract(const base::SharedBytes& bytes,
                                                   const std::optional<std::string>& password,
                                                   const AttachmentInfo& info, std::uint64_t limit) {
     auto reader = ReaderSource::load(bytes, password, kStructureLoadLimit);
-    if (!reader) return std::unexpected(reader.error());
+    if (!reader) {
+        if (password.value_or(std::string()).empty() && attachment_only_encryption(bytes, password))
+            return std::unexpected(std::string(kAttachmentLocked));
+        return std::unexpected(reader.error());
+    }
     InspectContext ctx(**reader);
     StructureSource& source = **reader;
     Found filespec = std::visit(
@@ -83,6 +112,9 @@ std::expected<base::ByteVec, std::string> extract(const base::SharedBytes& bytes
     if (!stream) return std::unexpected(stream.error().message());
     if (!stream->object->as_stream() || !stream->id)
         return std::unexpected(std::string("the embedded file is not a stream"));
+    if ((*reader)->is_encrypted())
+        if (auto document = attachment_only_encryption(bytes, password))
+            return decrypted_attachment(*document, *stream->id, limit);
     // Stored data is still decrypted by the reader; filtered data is decoded.
     const bool filtered = stream->object->as_stream()->dict.has("Filter");
     return (*reader)->stream_data(*stream->id, filtered, limit);
@@ -129,6 +161,16 @@ std::expected<base::ByteVec, std::string> extract_attachment(const base::SharedB
                                                              const std::optional<std::string>& password,
                                                              const AttachmentInfo& info) {
     return extract_attachment(bytes, password, info, kMaxAttachmentBytes);
+}
+
+std::expected<base::ByteVec, std::string> extract_shown_attachment(const base::SharedBytes& shown,
+                                                                   const std::optional<base::SharedBytes>& own,
+                                                                   const std::optional<std::string>& password,
+                                                                   const AttachmentInfo& info) {
+    if (!own) return extract_attachment(shown, password, info);
+    auto content = extract_attachment(*own, password, info);
+    if (content || content.error() == kAttachmentLocked) return content;
+    return extract_attachment(shown, password, info);
 }
 
 std::expected<base::ByteVec, std::string> extract_attachment(const base::SharedBytes& bytes,

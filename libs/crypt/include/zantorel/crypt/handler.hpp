@@ -22,6 +22,10 @@ using SecurityHandlerRef = std::shared_ptr<const SecurityHandler>;
 class SecurityHandler {
 public:
     SecurityHandler(EncryptParams params, ByteVec file_key, std::optional<ByteVec> password, bool user_only);
+    // The handler of a file opened without its password whose only encrypted part is
+    // its embedded files: it holds no key, and crypts nothing, so the embedded files
+    // stay as the file stores them (encrypted) when read and when written back.
+    static SecurityHandlerRef attachments_locked(EncryptParams params);
 
     const EncryptParams& params() const noexcept { return params_; }
     ByteView file_key() const noexcept { return file_key_; }
@@ -32,6 +36,9 @@ public:
     // handlers made for new security of revisions 2 to 4; otherwise none.
     const std::optional<ByteVec>& password() const noexcept { return password_; }
     bool encrypt_metadata() const noexcept { return params_.encrypt_metadata; }
+    // Whether the embedded files are still locked: the file was opened without the
+    // password they need.
+    bool attachments_locked() const noexcept { return attachments_locked_; }
 
     // The cipher for the given data: RC4 for everything below /V 4, else the
     // crypt filter the target names (None for Identity, empty or unknown names).
@@ -52,7 +59,13 @@ private:
     ByteVec file_key_;
     std::optional<ByteVec> password_;
     bool user_only_ = false;
+    bool attachments_locked_ = false;
 };
+
+// Whether the password guards only the embedded files: strings and streams are not
+// encrypted (/StmF and /StrF Identity) and /EFF names a crypt filter that asks for
+// the password when an embedded file is opened.
+bool only_attachments_encrypted(const EncryptParams& params);
 
 // Opens the standard security handler. first_id is the first element of the
 // trailer's /ID (empty when there is none); password is UTF-8 text, empty when the

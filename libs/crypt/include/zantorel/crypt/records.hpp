@@ -75,10 +75,15 @@ private:
     bool bit(int n) const noexcept { return (static_cast<std::uint32_t>(p) >> (n - 1)) & 1U; }
 };
 
+// When a crypt filter asks for the password (/AuthEvent): on opening the document,
+// or only when an embedded file it encrypts is opened.
+enum class AuthEvent { DocOpen, EFOpen };
+
 // One entry of /CF.
 struct CryptFilterEntry {
     std::string name;
     CryptMethod method = CryptMethod::None;
+    AuthEvent auth_event = AuthEvent::DocOpen;
     friend bool operator==(const CryptFilterEntry&, const CryptFilterEntry&) = default;
 };
 

@@ -238,9 +238,10 @@ void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::
     const std::string name = open::attachment_file_name(info.name);
     engine::JobOrder order{doc_id, doc->revision(), engine::JobKind::Read,
                            i18n::fill_placeholders(i18n::tr("Reading \u201c{name}\u201d\u2026"), {{"name", name}}), true, {}};
-    order.work = [bytes = doc->render_bytes(), password = doc->password(), info,
-                  name](engine::JobControl& control) -> std::expected<engine::JobOutput, engine::EngineError> {
-        auto content = render::extract_attachment(bytes, password, info);
+    order.work = [bytes = doc->render_bytes(),
+                  own = doc->reads_rewrite() ? std::optional(doc->bytes()) : std::nullopt, password = doc->password(),
+                  info, name](engine::JobControl& control) -> std::expected<engine::JobOutput, engine::EngineError> {
+        auto content = render::extract_shown_attachment(bytes, own, password, info);
         if (!control.enter_final_step()) return std::unexpected(engine::EngineError(engine::EngineError::Kind::Cancelled));
         engine::ReadFile file{name, {}, {}, {}};
         if (content) file.bytes = base::SharedBytes(std::move(*content));
