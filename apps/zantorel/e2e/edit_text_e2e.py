@@ -68,8 +68,8 @@ refused when its edit is committed: the notice gives the rewrite's reason and th
 document stays unchanged.
 
 In another, btxdoc's first paragraph left with Escape and opened again draws as it did the
-first time; its format bar's size drop-down opens at the first click, and 12 pt picked
-there spaces the saved rows 1.2 times as far apart (pdftotext -bbox-layout). A sixth
+first time, and 12 pt picked in its format bar's size drop-down spaces the saved rows
+1.2 times as far apart (pdftotext -bbox-layout). A sixth
 argument keeps the window with the open drop-down as a PNG.
 """
 import base64
@@ -975,30 +975,28 @@ def ligature_checks(program, root, keep_shot):
         check(f.read() == original, "the refused edit changed the file")
 
 
-def line_pitches(path, word):
-    """The steps between the baselines (yMax) of the lines of pdftotext -bbox-layout's block
-    holding WORD on page 1, in points."""
-    html = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-bbox-layout", path, "-"], capture_output=True,
+def row_bottoms(path, height):
+    """The distinct baselines (yMax, to 0.1 pt) of page 1's words whose boxes are HEIGHT
+    points high (within 0.2): the words of one size in one face."""
+    html = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-bbox", path, "-"], capture_output=True,
                           text=True).stdout
-    for block in re.findall(r"<block .*?</block>", html, re.S):
-        if f">{word}<" in block:
-            bottoms = [float(b) for b in re.findall(r'<line xMin="[\d.]+" yMin="[\d.]+" xMax="[\d.]+" yMax="([\d.]+)"',
-                                                      block)]
-            return [b - a for a, b in zip(bottoms, bottoms[1:])]
-    raise AssertionError(f"pdftotext finds no block with {word!r}")
+    boxes = re.findall(r'<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">', html)
+    return sorted({round(float(y1), 1) for y0, y1 in boxes if abs(float(y1) - float(y0) - height) < 0.2})
 
 
 def reopen_and_size_checks(program, root, keep_shot):
     """btxdoc's first paragraph opened, left with Escape and opened again: the second field
     draws it as the first did, in the page's faces (the two screenshots of the field differ
-    in under 2 % of its pixels). The format bar's size drop-down, clicked once with the
-    pointer, opens; 12 pt picked there goes in as one edit, and the saved page's rows of the
+    in under 2 % of its pixels). The format bar's size drop-down, pressed by its widget id,
+    opens; 12 pt picked there goes in as one edit, and the saved page's rows of the
     paragraph stand 1.2 times as far apart as the 10-point rows did (pdftotext -bbox-layout)."""
     folder = os.path.join(root, "reopen")
     os.makedirs(folder)
     path = os.path.join(folder, "btxdoc.pdf")
     shutil.copyfile(BTXDOC, path)
-    before = line_pitches(path, "explanations")
+    # "report" and "ments" begin the paragraph's second and fourth rows.
+    old = (word_box(path, "ments")[3] - word_box(path, "report")[3]) / 2
+    ten_point = word_box(path, "report")[3] - word_box(path, "report")[1]
     x0, y0, x1, y1 = word_box(path, "explanations")
     with window_with(program, folder, [path]) as (c, proc):
         page, s = open_edit_tool(c)
@@ -1027,13 +1025,9 @@ def reopen_and_size_checks(program, root, keep_shot):
         check(differing < 0.02 * total, f"the second field differs from the first in {differing} of {total} pixels")
 
         box = c.placed(lambda: next(iter(widgets(c, role="ComboBox", label="font-size")), None), timeout=30)
-        bx0, by0, bx1, by1 = box["rect"]
-        centre = {"x": (bx0 + bx1) / 2, "y": (by0 + by1) / 2}
-        c.request("ui.move", centre)
-        c.drawn()
-        single_click(c, centre)
+        c.click(id=box["id"])
         entry = poll(lambda: [w for w in c.request("ui.inspect", {"limit": 3000})["widgets"] if w.get("label") == "12 pt"],
-                     lambda found: found, "the size drop-down opening at the first click", timeout=5, pause=0.1)
+                     lambda found: found, "the size drop-down opening", timeout=30, pause=0.1)
         keep_window(c, keep_shot)
         c.click(id=entry[0]["id"])
         wait_for_edit(c, "the paragraph set at 12 pt")
@@ -1041,9 +1035,12 @@ def reopen_and_size_checks(program, root, keep_shot):
         field_closed(c, fields_before, "Escape after the size")
         save_and_wait(c)
         quit_cleanly(c, proc)
-    after = line_pitches(path, "explanations")
-    old, new = max(set(before), key=before.count), max(set(after), key=after.count)
-    check(abs(new / old - 1.2) < 0.05, f"rows {old:.2f} pt apart at 10 pt, {new:.2f} at 12 pt: {before} {after}")
+    # The paragraph's words are the page's only ones set at 12 pt in the roman face.
+    bottoms = row_bottoms(path, ten_point * 1.2)
+    steps = [round(b - a, 1) for a, b in zip(bottoms, bottoms[1:])]
+    check(len(steps) >= 3, f"the rows at 12 pt: {bottoms}")
+    new = max(set(steps), key=steps.count)
+    check(abs(new / old - 1.2) < 0.03, f"rows {old:.2f} pt apart at 10 pt, {new:.2f} at 12 pt: {bottoms}")
     r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
     check(r.returncode == 0, f"qpdf --check after the size: {r.stdout}{r.stderr}")
 

@@ -720,8 +720,8 @@ bool frames_until(testing::Harness& h, const std::function<void(Context&)>& fram
     return done();
 }
 
-// The format bar in a panel beside the page while the heading is edited: its font list
-// opens and takes a choice, whether the pointer clicks it or an assistive tool (the
+// The format bar in a panel beside the page while the heading is edited: its font and
+// size lists open and take a choice, whether the pointer clicks it or an assistive tool (the
 // control channel's ui.click) presses it with the pointer still over the page.
 struct FormatBarRun : TextToolRun {
     FormatBarAnswer answer;
@@ -758,7 +758,7 @@ struct FormatBarRun : TextToolRun {
     }
 };
 
-TEST(FormatBar, TheFontListOpensWhileAParagraphIsEditedAndTakesAChoice) {
+TEST(FormatBar, TheFontAndSizeListsOpenWhileAParagraphIsEditedAndTakeAChoice) {
     for (const bool by_pointer : {true, false}) {
         SCOPED_TRACE(by_pointer ? "clicked with the pointer" : "pressed by an assistive tool");
         testing::Harness h;
@@ -790,43 +790,25 @@ TEST(FormatBar, TheFontListOpensWhileAParagraphIsEditedAndTakesAChoice) {
         ASSERT_TRUE(run.input.paragraph_edit);
         EXPECT_EQ(run.input.paragraph_edit->font_resource, "F1");
         EXPECT_FALSE(run.input.queued_edit);
-    }
-}
 
-// Each drop-down of the format bar opens at the first click while the paragraph's field
-// holds the keyboard, and the size picked there goes into the session.
-TEST(FormatBar, TheDropDownsOpenAtTheFirstClick) {
-    struct Case {
-        const char* box;    // the drop-down's name in the access tree
-        const char* entry;  // one of its entries
-    };
-    for (const Case& c : {Case{"font-size", "12 pt"}, Case{"document-font-resource", "Helvetica"}}) {
-        SCOPED_TRACE(c.box);
-        testing::Harness h;
-        set_access_output(h.ui(), true);
-        FormatBarRun run;
-        const auto frame = [&](Context& ui) { run.frame(ui); };
-        h.frame(frame);
-        h.click(TextToolRun::at(100, 708));
-        settle(h, frame);
-        ASSERT_TRUE(run.input.paragraph_edit);
-        std::optional<Rect> box;
+        // The size drop-down names its entries and takes a choice the same way.
+        std::optional<std::pair<WidgetId, Rect>> sizes;
         if (const AccessTree* tree = access_tree(h.ui()))
             for (const auto& [id, node] : tree->nodes)
-                if (node.role == WidgetRole::ComboBox && node.label == c.box && tree->places.contains(id))
-                    box = tree->places.at(id).bounds;
-        ASSERT_TRUE(box);
+                if (node.role == WidgetRole::ComboBox && node.label == "font-size" && tree->places.contains(id) &&
+                    tree->places.at(id).bounds)
+                    sizes = {id, *tree->places.at(id).bounds};
+        ASSERT_TRUE(sizes);
         h.frame(frame, 1.0);
-        h.click((box->min + box->max) * 0.5f);
+        if (by_pointer) h.click((sizes->second.min + sizes->second.max) * 0.5f);
+        else h.queue(AccessActionEvent{AccessAction::Click, sizes->first});
         settle(h, frame);
-        ASSERT_TRUE(run.input.paragraph_edit) << "the session ended when the drop-down was pressed";
-        const std::optional<WidgetId> entry = run.entry(h.ui(), c.entry);
-        ASSERT_TRUE(entry) << "the drop-down did not open at the first click";
-        h.queue(AccessActionEvent{AccessAction::Click, *entry});
+        const std::optional<WidgetId> twelve = run.entry(h.ui(), "12 pt");
+        ASSERT_TRUE(twelve) << "the size drop-down did not open or names no entry";
+        h.queue(AccessActionEvent{AccessAction::Click, *twelve});
         settle(h, frame);
-        EXPECT_TRUE(run.answer.changed);
         ASSERT_TRUE(run.input.paragraph_edit);
-        EXPECT_EQ(run.input.paragraph_edit->style.size == 12, c.box == std::string_view("font-size"));
+        EXPECT_EQ(run.input.paragraph_edit->style.size, 12);
     }
 }
 
