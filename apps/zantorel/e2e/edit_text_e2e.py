@@ -66,6 +66,11 @@ reads "differences" and the new word; a fifth argument keeps the window with the
 word as a PNG. A line added to the page in a code its font has no glyph name for is
 refused when its edit is committed: the notice gives the rewrite's reason and the
 document stays unchanged.
+
+In another, btxdoc's first paragraph left with Escape and opened again draws as it did the
+first time, and 12 pt picked in its format bar's size drop-down spaces the saved rows
+1.2 times as far apart (pdftotext -bbox-layout). A sixth
+argument keeps the window with the open drop-down as a PNG.
 """
 import base64
 import json
@@ -970,12 +975,83 @@ def ligature_checks(program, root, keep_shot):
         check(f.read() == original, "the refused edit changed the file")
 
 
+def row_bottoms(path, height):
+    """The distinct baselines (yMax, to 0.1 pt) of page 1's words whose boxes are HEIGHT
+    points high (within 0.2): the words of one size in one face."""
+    html = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-bbox", path, "-"], capture_output=True,
+                          text=True).stdout
+    boxes = re.findall(r'<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">', html)
+    return sorted({round(float(y1), 1) for y0, y1 in boxes if abs(float(y1) - float(y0) - height) < 0.2})
+
+
+def reopen_and_size_checks(program, root, keep_shot):
+    """btxdoc's first paragraph opened, left with Escape and opened again: the second field
+    draws it as the first did, in the page's faces (the two screenshots of the field differ
+    in under 2 % of its pixels). The format bar's size drop-down, pressed by its widget id,
+    opens; 12 pt picked there goes in as one edit, and the saved page's rows of the
+    paragraph stand 1.2 times as far apart as the 10-point rows did (pdftotext -bbox-layout)."""
+    folder = os.path.join(root, "reopen")
+    os.makedirs(folder)
+    path = os.path.join(folder, "btxdoc.pdf")
+    shutil.copyfile(BTXDOC, path)
+    # "report" and "ments" begin the paragraph's second and fourth rows.
+    old = (word_box(path, "ments")[3] - word_box(path, "report")[3]) / 2
+    ten_point = word_box(path, "report")[3] - word_box(path, "report")[1]
+    x0, y0, x1, y1 = word_box(path, "explanations")
+    with window_with(program, folder, [path]) as (c, proc):
+        page, s = open_edit_tool(c)
+        inside = {"x": page[0] + (x1 + 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
+
+        def field_picture():
+            field = c.placed(lambda: next(iter(widgets(c, role="TextInput")), None))
+            time.sleep(3)  # the page's faces bake beside the frames
+            shot, (w, _, rows) = c.screenshot()
+            ppp = shot["pixels_per_point"]
+            fx0, fy0, fx1, fy1 = (int(v * ppp) for v in field["rect"])
+            return [bytes(rows[y][4 * fx0:4 * fx1]) for y in range(fy0, fy1)]
+
+        fields_before = open_field(c, inside, holding="explanations")
+        first = field_picture()
+        c.key("Escape")
+        field_closed(c, fields_before, "Escape")
+        time.sleep(DOUBLE_CLICK_S)
+        open_field(c, inside, holding="explanations")
+        second = field_picture()
+        check(len(first) == len(second) and len(first[0]) == len(second[0]),
+              "the second field is not the size of the first")
+        differing = sum(1 for a, b in zip(first, second) for i in range(0, len(a), 4)
+                        if max(abs(a[i + k] - b[i + k]) for k in range(3)) > 64)
+        total = len(first) * len(first[0]) // 4
+        check(differing < 0.02 * total, f"the second field differs from the first in {differing} of {total} pixels")
+
+        box = c.placed(lambda: next(iter(widgets(c, role="ComboBox", label="font-size")), None), timeout=30)
+        c.click(id=box["id"])
+        entry = poll(lambda: [w for w in c.request("ui.inspect", {"limit": 3000})["widgets"] if w.get("label") == "12 pt"],
+                     lambda found: found, "the size drop-down opening", timeout=30, pause=0.1)
+        keep_window(c, keep_shot)
+        c.click(id=entry[0]["id"])
+        wait_for_edit(c, "the paragraph set at 12 pt")
+        c.key("Escape")
+        field_closed(c, fields_before, "Escape after the size")
+        save_and_wait(c)
+        quit_cleanly(c, proc)
+    # The paragraph's words are the page's only ones set at 12 pt in the roman face.
+    bottoms = row_bottoms(path, ten_point * 1.2)
+    steps = [round(b - a, 1) for a, b in zip(bottoms, bottoms[1:])]
+    check(len(steps) >= 3, f"the rows at 12 pt: {bottoms}")
+    new = max(set(steps), key=steps.count)
+    check(abs(new / old - 1.2) < 0.03, f"rows {old:.2f} pt apart at 10 pt, {new:.2f} at 12 pt: {bottoms}")
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check after the size: {r.stdout}{r.stderr}")
+
+
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
     keep_drop_down = sys.argv[3] if len(sys.argv) > 3 else None
     keep_address = sys.argv[4] if len(sys.argv) > 4 else None
     keep_ligatures = sys.argv[5] if len(sys.argv) > 5 else None
+    keep_size = sys.argv[6] if len(sys.argv) > 6 else None
     root = tempfile.mkdtemp(prefix="zt_edit_text_")
     path = os.path.join(root, "report.pdf")
     make_pdf(path, root)
@@ -1036,6 +1112,7 @@ def main():
     ligature_checks(program, root, keep_ligatures)
     list_item_checks(program, root)
     scan_cover_checks(program, root)
+    reopen_and_size_checks(program, root, keep_size)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/labels.hpp"
 #include "zantorel/gui/widgets/rich_text_field.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::content_ui {
 
@@ -128,8 +129,11 @@ void font_choice_row(Context& ui, engine::AddedText& text, std::string_view sour
     ImGui::SetNextItemWidth(70);
     const std::string shown = size_label(text.size);
     if (ImGui::BeginCombo("##font-size", shown.c_str())) {
-        for (const double size : kFontSizes)
-            if (ImGui::Selectable(size_label(size).c_str(), size == text.size)) text.size = size;
+        for (const double size : kFontSizes) {
+            const std::string entry = size_label(size);
+            if (ImGui::Selectable(entry.c_str(), size == text.size)) text.size = size;
+            report_widget(ui, last_item_response(), WidgetRole::SelectableLabel, entry, size == text.size);
+        }
         ImGui::EndCombo();
     }
     describe_widget(ui, static_cast<WidgetId>(ImGui::GetItemID()), [&] {

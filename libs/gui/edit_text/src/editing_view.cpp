@@ -258,6 +258,30 @@ bool paragraph_frames(Context& ui, TextTool& tool, edits::TypedInput& input, con
     return finish(true);
 }
 
+namespace {
+
+// What the laid-out rows cover on screen, from the frame's corner.
+Rect laid_rows(const Rect& screen, const RichTextLayout& placed) {
+    return {{screen.min.x + std::min(placed.bounds.min.x, 0.0f), screen.min.y + std::min(placed.bounds.min.y, 0.0f)},
+            screen.min + Vec2{std::max(placed.bounds.max.x, 1.0f), std::max(placed.bounds.max.y, 1.0f)}};
+}
+
+}  // namespace
+
+std::vector<Rect> parts_outside(const Rect& outer, const Rect& inner) {
+    std::vector<Rect> parts;
+    const auto add = [&](Rect r) {
+        if (r.max.x > r.min.x && r.max.y > r.min.y) parts.push_back(r);
+    };
+    const float top = std::clamp(inner.min.y, outer.min.y, outer.max.y);
+    const float bottom = std::clamp(inner.max.y, outer.min.y, outer.max.y);
+    add({outer.min, {outer.max.x, top}});
+    add({{outer.min.x, bottom}, outer.max});
+    add({{outer.min.x, top}, {std::min(inner.min.x, outer.max.x), bottom}});
+    add({{std::max(inner.max.x, outer.min.x), top}, {outer.max.x, bottom}});
+    return parts;
+}
+
 void landing_paragraph(Context& ui, const edits::ParagraphEdit& s, const PageOnScreen& at, const Rect& visible) {
     const Rect screen = at.to_screen(s.moved ? s.frame : s.pdf_rect);
     const float zoom = at.zoom();
@@ -337,6 +361,9 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     // The page under the field (its picture without the paragraph, or the backdrop that
     // hides the paragraph's words) is painted with the pages, under the bars that float
     // over them: the field's own window, which takes the focus, comes before those bars.
+    // Rows that reach past the paragraph's frame cover what lies there, so that the text
+    // grown over the next lines reads on its own.
+    const Rect grown = laid_rows(screen, cached_place_rows(ui, s, s.text, zoom, width, measure));
     const auto paint_under = [&](ImDrawList* under) {
         under->PushClipRect(to_toolkit(visible.min), to_toolkit(visible.max), false);
         if (picture) {
@@ -347,6 +374,9 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
             const Rect cover = screen.expanded(1);
             under->AddRectFilled(to_toolkit(cover.min), to_toolkit(cover.max), to_toolkit(backdrop));
         }
+        for (const Rect& part : parts_outside(grown.expanded(1), screen.expanded(1)))
+            under->AddRectFilled(to_toolkit(part.min), to_toolkit(part.max),
+                                 to_toolkit(contrast_text_colour(text_colour)));
         under->PopClipRect();
     };
     ImDrawList* pages = pages_painter(visible);
@@ -382,9 +412,7 @@ FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOn
     // as when the pointer leaves the page for it, wherever the pointer rests.
     const bool lost_focus = field.lost_focus && !field.lost_to_action;
     // The frame holds what the rows cover, from the frame's corner.
-    const RichTextLayout placed = cached_place_rows(ui, s, s.text, zoom, width, measure);
-    const Rect laid{{screen.min.x + std::min(placed.bounds.min.x, 0.0f), screen.min.y + std::min(placed.bounds.min.y, 0.0f)},
-                    screen.min + Vec2{std::max(placed.bounds.max.x, 1.0f), std::max(placed.bounds.max.y, 1.0f)}};
+    const Rect laid = laid_rows(screen, cached_place_rows(ui, s, s.text, zoom, width, measure));
     ImGui::PopID();
     // The frame and its handles go over the field's window, and under what opens over it.
     ImDrawList* painter = page_layer_painter("text-editor-layer");

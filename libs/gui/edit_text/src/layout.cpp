@@ -365,14 +365,20 @@ RichTextLayout place_rows(const edits::ParagraphEdit& s, std::string_view text, 
         const edit::Paragraph& p = s.snapshot->paragraph;
         const std::vector<SourceLine> lines = source_lines(p, s.snapshot->runs);
         if (!lines.empty()) {
-            const double d = line_pitch(s, text, lines);
             const double ratio = s.style.size == s.initial_style.size ? 1.0 : s.style.size / std::max(p.size, 0.01);
+            // A new size or a line spacing set stacks every row from the first line's
+            // baseline, as the rewrite writes them: the spacing set, or the rows' own
+            // spacing scaled with the size.
+            const bool restacked = s.line_spacing > 0 || ratio != 1.0;
+            const double d = line_pitch(s, text, lines) * (s.line_spacing > 0 ? 1.0 : ratio);
             const std::size_t n = lines.size();
             for (std::size_t i = 0; i < out.rows.size(); ++i) {
                 RichTextRow& row = out.rows[i];
                 const SourceLine& line = i < n ? lines[i] : lines.back();
                 const double k = line.reference;
-                const double h = i < n ? k : k - static_cast<double>(i + 1 - n) * d;
+                const double h = restacked ? lines.front().reference - static_cast<double>(i) * d
+                                 : i < n   ? k
+                                           : k - static_cast<double>(i + 1 - n) * d;
                 const float a = static_cast<float>((line.box.y1 - k) * zoom * ratio);
                 row.top = static_cast<float>((p.bbox.y1 - h) * zoom) - a;
                 row.baseline = a;
@@ -452,6 +458,20 @@ void refresh_session_fonts(Context& ui, edits::ParagraphEdit& session, const eng
         for (const edit::TextRun& run : *text.runs) shown += base::decode_utf8(run.text);
     shown += base::decode_utf8(session.text);
     session.document_fonts = font_family_choices(ui, document, session.page, shown);
+}
+
+void keep_session_fonts(Context& ui, TextTool& tool, edits::TypedInput& input, const engine::OpenDocument& document) {
+    if (!input.paragraph_edit) {
+        tool.fonts_registered.reset();
+        return;
+    }
+    edits::ParagraphEdit& s = *input.paragraph_edit;
+    const std::array<std::uint64_t, 3> key{document.revision(), s.page, s.paragraph};
+    if (tool.fonts_registered == key) return;
+    const PageText& text = tool.page_text(document, s.page);
+    if (text.waiting) return;
+    refresh_session_fonts(ui, s, document, text);
+    tool.fonts_registered = key;
 }
 
 }  // namespace zantorel::gui::edit_text

@@ -241,6 +241,79 @@ TEST(TextTool, EscapeCancelsAndAnotherParagraphCommitsTheFirst) {
     EXPECT_EQ(run.input.queued_edit->committing_paragraph->text, "Second paragraph?");
 }
 
+TEST(EditingFrame, TheGrowthOutsideTheFrameIsCutIntoBands) {
+    const Rect inner{{10, 10}, {20, 20}};
+    struct Case {
+        const char* name;
+        Rect outer;
+        std::vector<Rect> parts;
+    };
+    const Case cases[] = {
+        {"inside", {{12, 12}, {18, 18}}, {}},
+        {"grown down", {{10, 10}, {20, 35}}, {{{10, 20}, {20, 35}}}},
+        {"grown right and down", {{10, 10}, {30, 25}}, {{{10, 20}, {30, 25}}, {{20, 10}, {30, 20}}}},
+        {"grown up and left", {{5, 4}, {20, 20}}, {{{5, 4}, {20, 10}}, {{5, 10}, {10, 20}}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parts_outside(c.outer, inner), c.parts) << c.name;
+}
+
+// Two lines and, a little below them, a paragraph of its own.
+base::SharedBytes paragraph_over_paragraph_pdf() {
+    const std::string content = "BT /F1 12 Tf 14 TL 72 700 Td (First line of the page) Tj T* (second line of it) Tj ET "
+                                "BT /F1 12 Tf 72 655 Td (Next paragraph below) Tj ET";
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
+// A paragraph typed longer than its frame grows over the paragraph below: the field
+// covers that paragraph's words where its new rows stand, so that they read on their own.
+TEST(TextTool, RowsGrownOverTheParagraphBelowCoverItsWords) {
+    testing::Harness h;
+    TextToolRun run(paragraph_over_paragraph_pdf());
+    const auto frame = [&](Context& ui) { run.frame(ui); };
+    const std::vector<edit::Paragraph> paragraphs = run.doc().page_paragraphs(0);
+    ASSERT_EQ(paragraphs.size(), 2u);
+    const geom::Rect below = paragraphs[1].bbox;
+    h.frame(frame);
+    h.click(TextToolRun::at(100, 703));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    ASSERT_EQ(run.input.paragraph_edit->paragraph, 0u);
+    h.type(" and a good deal more text that runs on for rows and rows, well past the next paragraph");
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    ASSERT_TRUE(run.input.paragraph_edit->text_extent);
+    const PdfBox laid = *run.input.paragraph_edit->text_extent;
+    ASSERT_LT(laid[1], below.y0) << "the rows do not reach over the paragraph below";
+    // The field's opaque quads in the backdrop's white.
+    const ImGuiWindow* field = ImGui::FindWindowByName(("edit-text-line##" + std::to_string(run.id.value)).c_str());
+    ASSERT_NE(field, nullptr);
+    std::vector<Rect> white;
+    const ImDrawList& list = *field->DrawList;
+    for (int i = 0; i + 3 < list.VtxBuffer.Size; i += 4) {
+        const ImDrawVert* v = &list.VtxBuffer[i];
+        if (v[0].col != IM_COL32_WHITE || v[1].col != IM_COL32_WHITE || v[2].col != IM_COL32_WHITE ||
+            v[3].col != IM_COL32_WHITE)
+            continue;
+        white.push_back({{std::min(v[0].pos.x, v[2].pos.x), std::min(v[0].pos.y, v[2].pos.y)},
+                         {std::max(v[0].pos.x, v[2].pos.x), std::max(v[0].pos.y, v[2].pos.y)}});
+    }
+    // Every point of the lower paragraph's words inside the grown rows is covered.
+    int tested = 0;
+    for (double x = below.x0; x <= below.x1; x += 4)
+        for (double y = below.y0; y <= below.y1; y += 2) {
+            if (x > laid[2] || y < laid[1]) continue;
+            const Vec2 p = TextToolRun::at(static_cast<float>(x), static_cast<float>(y));
+            ++tested;
+            EXPECT_TRUE(std::ranges::any_of(white, [&](const Rect& r) { return r.contains(p); }))
+                << "the word below shows through at " << x << "," << y;
+        }
+    EXPECT_GT(tested, 20);
+}
+
 TEST(TextTool, TheFieldBreaksLinesUndoesAndKeepsItsSelectionInBytes) {
     testing::Harness h;
     TextToolRun run;
@@ -647,8 +720,8 @@ bool frames_until(testing::Harness& h, const std::function<void(Context&)>& fram
     return done();
 }
 
-// The format bar in a panel beside the page while the heading is edited: its font list
-// opens and takes a choice, whether the pointer clicks it or an assistive tool (the
+// The format bar in a panel beside the page while the heading is edited: its font and
+// size lists open and take a choice, whether the pointer clicks it or an assistive tool (the
 // control channel's ui.click) presses it with the pointer still over the page.
 struct FormatBarRun : TextToolRun {
     FormatBarAnswer answer;
@@ -685,7 +758,7 @@ struct FormatBarRun : TextToolRun {
     }
 };
 
-TEST(FormatBar, TheFontListOpensWhileAParagraphIsEditedAndTakesAChoice) {
+TEST(FormatBar, TheFontAndSizeListsOpenWhileAParagraphIsEditedAndTakeAChoice) {
     for (const bool by_pointer : {true, false}) {
         SCOPED_TRACE(by_pointer ? "clicked with the pointer" : "pressed by an assistive tool");
         testing::Harness h;
@@ -717,6 +790,25 @@ TEST(FormatBar, TheFontListOpensWhileAParagraphIsEditedAndTakesAChoice) {
         ASSERT_TRUE(run.input.paragraph_edit);
         EXPECT_EQ(run.input.paragraph_edit->font_resource, "F1");
         EXPECT_FALSE(run.input.queued_edit);
+
+        // The size drop-down names its entries and takes a choice the same way.
+        std::optional<std::pair<WidgetId, Rect>> sizes;
+        if (const AccessTree* tree = access_tree(h.ui()))
+            for (const auto& [id, node] : tree->nodes)
+                if (node.role == WidgetRole::ComboBox && node.label == "font-size" && tree->places.contains(id) &&
+                    tree->places.at(id).bounds)
+                    sizes = {id, *tree->places.at(id).bounds};
+        ASSERT_TRUE(sizes);
+        h.frame(frame, 1.0);
+        if (by_pointer) h.click((sizes->second.min + sizes->second.max) * 0.5f);
+        else h.queue(AccessActionEvent{AccessAction::Click, sizes->first});
+        settle(h, frame);
+        const std::optional<WidgetId> twelve = run.entry(h.ui(), "12 pt");
+        ASSERT_TRUE(twelve) << "the size drop-down did not open or names no entry";
+        h.queue(AccessActionEvent{AccessAction::Click, *twelve});
+        settle(h, frame);
+        ASSERT_TRUE(run.input.paragraph_edit);
+        EXPECT_EQ(run.input.paragraph_edit->style.size, 12);
     }
 }
 
@@ -892,6 +984,58 @@ TEST(TextTool, AClickPutsTheCaretAtTheNearestGapBetweenTheLettersThePageShows) {
         ASSERT_EQ(run.input.paragraph_edit->text, text);
     }
     EXPECT_FALSE(run.input.queued_edit);
+}
+
+// After Escape a click into the same paragraph opens it again in the page's own faces,
+// as the first click did: the session registers them though the document's revision is
+// the one the first session had, and the caret stands where it stood the first time.
+TEST(TextTool, ASecondSessionOfAParagraphAfterEscapeDrawsInThePagesFaces) {
+    const std::string btxdoc = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
+    const std::vector<PageLine> lines = mutool_letters(btxdoc, 1);
+    const auto [row, report] = find_word(lines, "report typos");
+    testing::Harness h;
+    TextToolRun run(engine::testing::read_bytes(btxdoc));
+    constexpr float zoom = 2;
+    run.drawn = {{{0, 0}, {612 * zoom, 792 * zoom}}, 612, 792, 0};
+    InterfaceFonts interface_fonts;
+    const auto frame = [&](Context& ui) {
+        interface_fonts.update(ui, InterfaceFontKind::General, "en");
+        run.frame(ui);
+        keep_session_fonts(ui, run.tool, run.input, run.doc());
+    };
+    const Vec2 at{report[3].x1 * zoom, (report[3].top + report[3].bottom) / 2 * zoom};
+    // Opens the paragraph, lets its faces bake, and puts the caret after "repo": where
+    // the field's letters put it.
+    const auto open_and_place_caret = [&] {
+        h.frame(frame, 1.0);
+        h.click(at);
+        settle(h, frame);
+        EXPECT_TRUE(run.input.paragraph_edit);
+        for (int i = 0; i < 30; ++i) h.frame(frame);
+        h.frame(frame, 1.0);
+        h.click(at);
+        settle(h, frame);
+        return ImGui::GetCurrentContext()->PlatformImePos;
+    };
+    h.frame(frame);
+    const ImVec2 first = open_and_place_caret();
+    ASSERT_TRUE(run.input.paragraph_edit);
+    ASSERT_FALSE(run.input.paragraph_edit->document_fonts.empty()) << "the first session has no page faces";
+    const std::uint64_t revision = run.doc().revision();
+    h.press(Key::Escape);
+    settle(h, frame);
+    ASSERT_FALSE(run.input.paragraph_edit);
+
+    const ImVec2 second = open_and_place_caret();
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(run.doc().revision(), revision);
+    EXPECT_FALSE(run.input.paragraph_edit->document_fonts.empty()) << "the second session draws in a stand-in face";
+    EXPECT_NEAR(second.x, first.x, 0.5f);
+    EXPECT_NEAR(second.y, first.y, 0.5f);
+    h.type("Q");
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_NE(run.input.paragraph_edit->text.find("repoQrt typos"), std::string::npos) << run.input.paragraph_edit->text;
 }
 
 TEST(EditorBackground, ThePageWithoutTheParagraphAndTheExtentFollowTheSession) {

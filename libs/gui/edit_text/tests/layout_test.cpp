@@ -87,11 +87,41 @@ TEST(InPlaceLayout, RowsPastTheLastLineGoOnAtTheParagraphsLinePitch) {
     EXPECT_FLOAT_EQ(laid.rows[3].top, (710 - 658) * 2 - 20);
     EXPECT_FLOAT_EQ(laid.rows[4].top, (710 - 644) * 2 - 20);
     for (const RichTextRow& row : laid.rows) EXPECT_LE(row_width(row), 180.5f);
-    // Line spacing, when set, is the pitch: 2 x the size.
-    s.line_spacing = 2;
-    const RichTextLayout spaced = place_rows(s, s.text, 2, 180, HalfEm());
-    ASSERT_GE(spaced.rows.size(), 4u);
-    EXPECT_FLOAT_EQ(spaced.rows[3].top, (710 - (672 - 20.0f)) * 2 - 20);
+}
+
+// A new size or a line spacing set stacks the rows from the first line's baseline (700),
+// as the rewrite writes them: at the spacing set, or at the rows' own 14 points scaled
+// with the size, so that bigger letters never crowd each other.
+TEST(InPlaceLayout, ANewSizeOrALineSpacingStacksTheRowsInProportion) {
+    const ThreeLines three;
+    struct Case {
+        const char* name;
+        double size;
+        double line_spacing;
+        float pitch;   // points between baselines
+        float ascent;  // pixels above the baseline
+    };
+    const Case cases[] = {
+        {"10 to 12 points", 12, 0, 14 * 1.2f, 24},
+        {"10 to 15 points", 15, 0, 14 * 1.5f, 30},
+        {"10 to 8 points", 8, 0, 14 * 0.8f, 16},
+        {"line spacing 2", 10, 2, 20, 20},
+        {"line spacing 1.5 at 12 points", 12, 1.5, 18, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edits::ParagraphEdit s = three.session();
+        s.text = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii";
+        s.style.size = c.size;
+        s.line_spacing = c.line_spacing;
+        const RichTextLayout laid = place_rows(s, s.text, 2, 180, HalfEm());
+        ASSERT_GE(laid.rows.size(), 3u);
+        for (std::size_t i = 0; i < laid.rows.size(); ++i) {
+            EXPECT_NEAR(laid.rows[i].top + laid.rows[i].baseline, (710 - (700 - c.pitch * static_cast<float>(i))) * 2, 0.01)
+                << i;
+            EXPECT_NEAR(laid.rows[i].baseline, c.ascent, 0.01) << i;
+        }
+    }
 }
 
 // A paragraph that begins in the middle of another's line (its first row 60 points in):

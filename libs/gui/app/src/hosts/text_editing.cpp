@@ -140,6 +140,7 @@ void edit_paragraphs_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, c
         tool.background.clear();
         // Leaving the tool finishes the paragraph being edited.
         edit_text::end_session(input, edit_text::FieldOutcome::Finish);
+        edit_text::keep_session_fonts(ui, tool, input, doc);
         return;
     }
     edit_text::follow_document(tool, input, doc);
@@ -171,19 +172,8 @@ void edit_paragraphs_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, c
         content_ui::image_handles(ui, images, image, free && (corner || !claimed), tab.pending_edit, image_request);
     }
     if (image_request) carry_out_image_request(app, *image_request);
-    // A new session, and every change of the document under one (a format change, a
-    // font loaded), registers the page's fonts again.
-    if (input.paragraph_edit) {
-        edits::ParagraphEdit& s = *input.paragraph_edit;
-        const std::array<std::uint64_t, 3> key{doc.revision(), s.page, s.paragraph};
-        if (tool.fonts_registered != key && s.page < pages.size()) {
-            // A page whose reading is on its way registers them once it is in.
-            if (const edit_text::PageText& text = tool.page_text(doc, s.page); !text.waiting) {
-                edit_text::refresh_session_fonts(ui, s, doc, text);
-                tool.fonts_registered = key;
-            }
-        }
-    }
+    if (!input.paragraph_edit || input.paragraph_edit->page < pages.size())
+        edit_text::keep_session_fonts(ui, tool, input, doc);
     read_waiting_pages(app, tab.doc_id, doc);
     const edits::ParagraphEdit* session = input.paragraph_edit ? &*input.paragraph_edit : nullptr;
     edit_text::update_editor_background(tool.background, ui, doc, session, view_scale(tab), app.max_texture_side());
@@ -196,6 +186,8 @@ void edit_paragraphs_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, c
         edit_text::end_session(input, outcome);
         break;
     }
+    // A session that ended leaves the next one on the paragraph to register the fonts anew.
+    if (!input.paragraph_edit) edit_text::keep_session_fonts(ui, tool, input, doc);
 }
 
 }  // namespace zantorel::gui::app

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/gui/edit_text/session.hpp"
@@ -21,6 +22,11 @@ struct FramesCall {
 // The page's fonts registered for the session's text, and its map of them renewed.
 void refresh_session_fonts(Context& ui, edits::ParagraphEdit& session, const engine::OpenDocument& document,
                            const PageText& text);
+// The same once for each session and revision of the document: for a new session (one
+// opened again on the paragraph after Escape too) and for every change of the document
+// under one (a format change, a font loaded). A page whose reading is on its way
+// registers them once it is in; with no session open the next one registers them anew.
+void keep_session_fonts(Context& ui, TextTool& tool, edits::TypedInput& input, const engine::OpenDocument& document);
 
 // Draws every paragraph's frame and runs hover, press, drag and click: a click starts
 // a session, a finished drag leaves its edit in `pending`. True when the pointer was
@@ -34,6 +40,10 @@ bool paragraph_frames(Context& ui, TextTool& tool, edits::TypedInput& input, con
 // text, and the engine's extent of the edited paragraph widens the frame.
 FieldOutcome editing_overlay(Context& ui, edits::TypedInput& input, const PageOnScreen& at, const Rect& visible,
                              std::uint64_t doc, const EditorBackground* background = nullptr);
+
+// The parts of `outer` that lie outside `inner`: a band above and below, and one at
+// each side between them; none where `inner` holds it.
+std::vector<Rect> parts_outside(const Rect& outer, const Rect& inner);
 
 // A paragraph whose editing ended, drawn as it was typed over its old words while its
 // rewrite is being applied: the text on its backdrop, taking no input.
