@@ -34,7 +34,7 @@
   footnote marks, justified rows, three columns and text turned on its page, and of a
   scan on a page turned by /Rotate 270 that ztocr read, pass `rewrite --check`, which
   reads the rest of the page before and after; pdftotext reads every word outside the
-  paragraph's box where it was, and the new words. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
+  paragraph's box where it was, and the new words; qpdf --check passes the file. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
   the logo's A as small, as high and as far from its L as before.
 """
 import json
@@ -242,6 +242,8 @@ def rewrite_table_checks(ztedit, ztocr, root):
         check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name} p. {page}: {r.stdout}{r.stderr}")
         if r.returncode != 0:
             continue
+        sound = run("qpdf", "--check", out)
+        check(sound.returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}: {sound.stdout[-300:]}")
         x0, y0, x1, y1 = viewed_box(pdf, page, paragraph["box"])
         inside = lambda w: x0 <= (w[1] + w[3]) / 2 <= x1 and y0 <= (w[2] + w[4]) / 2 <= y1
         after = page_words(out, page)
