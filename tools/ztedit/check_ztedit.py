@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """ztedit's --check against outside readers.
 
-    check_ztedit.py ZTEDIT
+    check_ztedit.py ZTEDIT --ztocr ZTOCR
 
 - A paragraph of btxdoc.pdf rewritten with letters its Type 1 subset has widths but no
   glyphs for (Q, Z) passes `rewrite --check`, and pdftotext reads the new words; one
@@ -34,9 +34,10 @@
   as pdftotext reads it (grey text with a thin en dash among them), and fails the page
   of rotating.pdf whose LaTeX logo lost its raised A.
 - Rewrites of one word of a paragraph of TeX pages with logos, superscripts and
-  footnote marks pass `rewrite --check`, which reads the rest of the page before and
-  after; pdftotext reads every word outside the paragraph's box where it was, and the
-  new words. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
+  footnote marks, justified rows, three columns and text turned on its page, and of a
+  scan on a page turned by /Rotate 270 that ztocr read, pass `rewrite --check`, which
+  reads the rest of the page before and after; pdftotext reads every word outside the
+  paragraph's box where it was, and the new words; qpdf --check passes the file. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
   the logo's A as small, as high and as far from its L as before.
 """
 import json
@@ -47,6 +48,10 @@ import sys
 import tempfile
 
 from reportlab.pdfgen import canvas
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
+import checks  # noqa: E402
+from checks import scan_turned_270  # noqa: E402
 
 BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
@@ -59,9 +64,14 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
              ("latex/tools/array.pdf", 1), ("latex/base/usrguide.pdf", 2), ("latex/tools/longtable.pdf", 1),
              ("latex/amsmath/amsldoc.pdf", 3))
 # Pages and the paragraph rewritten on each (the one holding the words): the LaTeX logo
-# (rotating, usrguide), footnote marks (array, longtable).
+# (rotating, usrguide), footnote marks (array, longtable), justified rows with the TeX
+# logo's lowered E (etex_man), a column of three (multicol), text turned on its page
+# (lscape); and a scan on a page turned by /Rotate 270, read by ztocr.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
-             ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"))
+             ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
+             ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
+             ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
+             ("latex/graphics/lscape.pdf", 1, "minor improvement"))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -182,11 +192,17 @@ def html_text(text):
     return text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"').replace("&apos;", "'").replace("&amp;", "&")
 
 
-def page_top(pdf, page):
-    """The top of the page's crop box, in points."""
+def viewed_box(pdf, page, box):
+    """A box of the page's user space (x0, y0, x1, y1) as pdftotext -bbox places it: from
+    the top left of the crop box as the page's /Rotate shows it."""
     info = run("pdfinfo", "-f", str(page), "-l", str(page), "-box", pdf).stdout
-    found = re.search(r"Page +%d CropBox: +[-\d.]+ +[-\d.]+ +[-\d.]+ +([-\d.]+)" % page, info)
-    return float(found.group(1)) if found else 792.0
+    crop = re.search(r"Page +%d CropBox: +([-\d.]+) +([-\d.]+) +([-\d.]+) +([-\d.]+)" % page, info)
+    turn = re.search(r"Page +%d rot: +(\d+)" % page, info)
+    cx0, cy0, cx1, cy1 = (float(v) for v in crop.groups()) if crop else (0.0, 0.0, 612.0, 792.0)
+    view = {0: lambda x, y: (x - cx0, cy1 - y), 90: lambda x, y: (y - cy0, x - cx0),
+            180: lambda x, y: (cx1 - x, y - cy0), 270: lambda x, y: (cy1 - y, cx1 - x)}[int(turn.group(1)) % 360 if turn else 0]
+    corners = [view(x, y) for x in (box[0], box[2]) for y in (box[1], box[3])]
+    return (min(c[0] for c in corners), min(c[1] for c in corners), max(c[0] for c in corners), max(c[1] for c in corners))
 
 
 def turned_word(text):
@@ -225,12 +241,12 @@ def logo_checks(ztedit, root):
     check("through LATEX)" in read, f"pdftotext of the rewritten logo: {read[:800]!r}")
 
 
-def rewrite_table_checks(ztedit, root):
-    for name, page, words in REWRITTEN:
-        pdf = TEXDOC + name
+def rewrite_table_checks(ztedit, ztocr, root):
+    scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
+    for name, page, words in REWRITTEN + ((scan, 1, "document"),):
+        pdf = name if name == scan else TEXDOC + name
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        found = [p for p in listed if words in p["text"] and len(p["rows"]) >= 2 and p["editable"]
-                 and turned_word(p["text"])]
+        found = [p for p in listed if words in p["text"] and p["editable"] and turned_word(p["text"])]
         check(found, f"{name} p. {page} has a paragraph holding {words!r}")
         if not found:
             continue
@@ -243,9 +259,10 @@ def rewrite_table_checks(ztedit, root):
         check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name} p. {page}: {r.stdout}{r.stderr}")
         if r.returncode != 0:
             continue
-        top = page_top(pdf, page)
-        x0, y0, x1, y1 = paragraph["box"]
-        inside = lambda w: x0 <= (w[1] + w[3]) / 2 <= x1 and top - y1 <= (w[2] + w[4]) / 2 <= top - y0
+        sound = run("qpdf", "--check", out)
+        check(sound.returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}: {sound.stdout[-300:]}")
+        x0, y0, x1, y1 = viewed_box(pdf, page, paragraph["box"])
+        inside = lambda w: x0 <= (w[1] + w[3]) / 2 <= x1 and y0 <= (w[2] + w[4]) / 2 <= y1
         after = page_words(out, page)
         kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
         lost = [w[0] for w in page_words(pdf, page)
@@ -384,9 +401,9 @@ def main():
     growth_checks(ztedit, root)
     cover_checks(ztedit, root)
     untouched_checks(ztedit, root)
-    rewrite_table_checks(ztedit, root)
+    rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     logo_checks(ztedit, root)
-    sys.exit(1 if failures else 0)
+    sys.exit(1 if failures or checks.failures else 0)
 
 
 if __name__ == "__main__":

@@ -39,9 +39,8 @@ import tempfile
 import unicodedata
 import zipfile
 
-from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
-from checks import check, libreoffice, run, summary  # noqa: E402
+from checks import check, libreoffice, run, scan_turned_270, summary  # noqa: E402
 
 ZTEXPORT = sys.argv[1]
 ZTOCR = sys.argv[sys.argv.index("--ztocr") + 1] if "--ztocr" in sys.argv[2:-1] else None
@@ -201,24 +200,8 @@ class HtmlText(html.parser.HTMLParser):
 
 def scanned_pdf(folder, name, source, pages):
     """A scan of the page on a page turned by /Rotate 270, its text read by ztocr."""
-    picture = os.path.join(folder, name + "-page")
-    drawn = run(["pdftoppm", "-gray", "-r", "200", "-f", pages, "-l", pages, "-singlefile", "-png", source, picture])
-    check(drawn.returncode == 0, "%s: pdftoppm draws page %s" % (name, pages))
-    turned = os.path.join(folder, name + "-turned.pdf")
-    with Image.open(picture + ".png") as image:
-        image.rotate(-90, expand=True).save(turned, resolution=200)
-    scan = os.path.join(folder, name + "-scan.pdf")
-    rotated = run(["qpdf", turned, "--rotate=+270:1", scan])
-    check(rotated.returncode == 0, "%s: qpdf sets /Rotate 270" % name)
     check(ZTOCR is not None, "%s: check_reading.py is given --ztocr" % name)
-    out = os.path.join(folder, name + "-original.pdf")
-    if ZTOCR:
-        read = run([ZTOCR, "recognize", scan, out, "--dpi", "200"])
-        check(read.returncode == 0 and os.path.exists(out),
-              "%s: ztocr reads the scan: %s" % (name, read.stderr.decode(errors="replace")[-800:]))
-    shown = run(["pdfinfo", out]).stdout.decode(errors="replace")
-    check(re.search(r"^Page rot:\s+270", shown, re.M), "%s: the scan's page is turned by /Rotate 270" % name)
-    return out
+    return scan_turned_270(folder, name, source, pages, ZTOCR)
 
 
 def original_pdf(folder, name, kind, source, pages):

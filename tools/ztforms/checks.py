@@ -49,3 +49,26 @@ def without_dates(pdf_text):
     """The file's text with its date strings emptied: a file made at 17:47:11 is dated
     D:...174711, which holds the digits of a redacted number without any of the page's text."""
     return re.sub(rb"\(D:[0-9]{4,14}[^)]*\)", b"()", pdf_text)
+
+
+def scan_turned_270(folder, name, source, page, ztocr):
+    """A scan of the page (pdftoppm at 200 dpi) turned a quarter clockwise on a page that
+    /Rotate 270 shows upright again, its text read by ztocr; the path of ztocr's PDF."""
+    from PIL import Image
+    picture = os.path.join(folder, name + "-page")
+    drawn = run(["pdftoppm", "-gray", "-r", "200", "-f", page, "-l", page, "-singlefile", "-png", source, picture])
+    check(drawn.returncode == 0, "%s: pdftoppm draws page %s" % (name, page))
+    turned = os.path.join(folder, name + "-turned.pdf")
+    with Image.open(picture + ".png") as image:
+        image.rotate(-90, expand=True).save(turned, resolution=200)
+    scan = os.path.join(folder, name + "-scan.pdf")
+    rotated = run(["qpdf", turned, "--rotate=+270:1", scan])
+    check(rotated.returncode == 0, "%s: qpdf sets /Rotate 270" % name)
+    out = os.path.join(folder, name + "-original.pdf")
+    if ztocr:
+        read = run([ztocr, "recognize", scan, out, "--dpi", "200"])
+        check(read.returncode == 0 and os.path.exists(out),
+              "%s: ztocr reads the scan: %s" % (name, read.stderr.decode(errors="replace")[-800:]))
+    shown = run(["pdfinfo", out]).stdout.decode(errors="replace")
+    check(re.search(r"^Page rot:\s+270", shown, re.M), "%s: the scan's page is turned by /Rotate 270" % name)
+    return out

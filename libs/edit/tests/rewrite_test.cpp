@@ -62,8 +62,8 @@ TEST(RewriteParagraph, InTheParagraphsOwnFont) {
 }
 
 TEST(RewriteParagraph, TextKeptBeforeItInItsTextObject) {
-    // "Kept" stays, so the paragraph closes the text object and opens it again at its
-    // own line matrix.
+    // "Kept" stays, so the paragraph closes the text object and opens it again with the
+    // line moves that took the source there, which a reader sums as it did before.
     cos::Document doc = one_line("BT /F1 12 Tf 72 700 Td (Kept) Tj 200 0 Td (Rewritten) Tj ET");
     ASSERT_TRUE(rewrite_paragraph(doc, 0, 1, "Other", {}));
     const std::vector<Operation> ops = stream_operations(doc);
@@ -73,7 +73,7 @@ TEST(RewriteParagraph, TextKeptBeforeItInItsTextObject) {
     EXPECT_EQ(ops[kept + 3].op, "q");
     const std::size_t reopened = find_op(ops, "BT", find_op(ops, "BT", kept) + 1);
     ASSERT_LT(reopened + 1, ops.size());
-    EXPECT_EQ(written(std::span(ops).subspan(reopened, 2)), "BT\n1 0 0 1 272 700 Tm\n");
+    EXPECT_EQ(written(std::span(ops).subspan(reopened, 3)), "BT\n72 700 Td\n200 0 Td\n");
     EXPECT_EQ(testing::run_texts(testing::runs_of(doc)), (std::vector<std::string>{"Kept", "Other"}));
 }
 

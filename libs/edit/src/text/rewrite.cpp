@@ -134,11 +134,9 @@ EditResult<std::map<std::size_t, OperationList>> placement(std::span<const Opera
     inserted.insert(inserted.end(), restoring.begin(), restoring.end());
     if (kept) {
         inserted.emplace_back("BT");
-        const geom::Matrix& m = first.line_matrix;
-        std::vector<Object> operands;
-        for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) operands.push_back(content::number_object(v));
-        inserted.emplace_back("Tm", std::move(operands));
-        // The Tm puts the text object where the first operation's own line move took it.
+        const OperationList moves = detail::line_moves_of(operations.subspan(bt, at - bt));
+        inserted.insert(inserted.end(), moves.begin(), moves.end());
+        // The moves put the text object where the first operation's own line move took it.
         edits[at] = std::move(inserted);
     } else {
         Operation begin = operations[bt];

@@ -139,6 +139,7 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
     run.scale = std::hypot(m.c, m.d);
     run.baseline = op.start_y;
     run.origin_x = op.start_x;
+    run.gaps = op.gaps;
     run.text_object = op.bt_operation;
     run.bbox = op.box;
     run.size = op.font_size;
@@ -174,6 +175,8 @@ bool continues_run(const TextRun& run, const TextOperation& prev, const TextOper
 
 void join_operation(TextRun& run, TextOperation& op, double gap) {
     if (is_word_gap(gap, run.size) && !ends_with_space(run.text) && !starts_with_space(op.text)) run.text += ' ';
+    if (is_word_gap(gap, run.size)) run.gaps += gap;
+    run.gaps += op.gaps;
     run.text += op.text;
     run.bbox = union_keeping_numbers(run.bbox, op.box);
     run.ops.push_back(op.operation);

@@ -25,6 +25,24 @@ OperationList line_move_of(const Operation& op) {
     return {};
 }
 
+OperationList line_moves_of(std::span<const Operation> operations) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < operations.size(); ++i)
+        if (operations[i].is("Tm")) from = i;
+    OperationList out;
+    for (const Operation& op : operations.subspan(from)) {
+        if (op.is("Tm") || op.is("Td") || op.is("TD") || op.is("T*") || op.is("TL")) {
+            Operation move = op;
+            move.range = {};
+            out.push_back(std::move(move));
+        } else {
+            const OperationList moved = line_move_of(op);
+            out.insert(out.end(), moved.begin(), moved.end());
+        }
+    }
+    return out;
+}
+
 fonts::PdfFont load_writing_font(const cos::Document& document, const cos::Dictionary& font_dictionary) {
     fonts::PdfFont font = fonts::PdfFont::load(document, font_dictionary);
     fonts::limit_to_embedded_glyphs(document, font_dictionary, font);

@@ -16,6 +16,12 @@ namespace zantorel::edit::detail {
 // for the other operators.
 OperationList line_move_of(const content::Operation& op);
 
+// The line moves of a text object's operations from its BT (or its last Tm) on: replayed
+// in a new text object, they take a reader to the same place by the same sums as the
+// source did, where one Tm of their total, rounded, may set the text after a fraction of
+// a pixel apart.
+OperationList line_moves_of(std::span<const content::Operation> operations);
+
 // The BDC operation with its ActualText set to the text, or taken out when none.
 content::Operation with_actual_text(const content::Operation& bdc, const std::optional<std::string>& text);
 

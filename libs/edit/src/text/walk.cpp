@@ -286,7 +286,7 @@ private:
         const geom::Matrix m = geom::Matrix::multiply(text_matrix_, s.ctm);
         const double size = s.font_size, th = s.horizontal_scaling;
         std::string text;
-        double advance = 0;
+        double advance = 0, gaps = 0;
         std::size_t glyphs = 0;
         bool any_string = false, mapped = true;
         GlyphText glyph_text(text);
@@ -304,12 +304,14 @@ private:
                 if (record_.place_glyphs) placed.push_back(place_glyph(m, code.code, unicode, advance, drawn));
                 double w = font.code_width(code.code) * size + s.char_spacing;
                 if (fonts::PdfFont::applies_word_spacing(code.code, code.length)) w += s.word_spacing;
+                if (unicode && *unicode == U" ") gaps += w * th;
                 advance += w * th;
             }
         };
         const auto show_number = [&](double n) {
             const double gap = -n / 1000 * size * th;
             if (is_word_gap(gap, size) && !text.empty() && text.back() != ' ') text += ' ';
+            if (is_word_gap(gap, size)) gaps += gap;
             advance += gap;
         };
         if (op.is("TJ")) {
@@ -342,6 +344,7 @@ private:
         record.operation = index_;
         record.glyph_count = glyphs;
         record.advance = advance;
+        record.gaps = gaps * std::hypot(m.a, m.b);
         record.text_matrix = before;
         record.line_matrix = line_matrix_;
         record.bt_operation = bt_operation_;
@@ -401,6 +404,7 @@ private:
         merged.start_x = merged.box.x0;
         merged.end_x = merged.box.x1;
         merged.advance = (merged.box.x1 - merged.box.x0) / std::max(std::fabs(m.a), 1e-6);
+        merged.gaps = 0;
         merged.from_actual_text = true;
         merged.actual_text_rtl = has_rtl_char(actual_text);
         merged.text = std::move(actual_text);

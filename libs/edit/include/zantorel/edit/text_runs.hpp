@@ -103,6 +103,9 @@ struct TextRun {
     double scale = 0;       // length of the second axis of text matrix × CTM
     double baseline = 0;    // user-space origin, rise applied
     double origin_x = 0;
+    // User space, along the baseline: what its spaces take on the page (the gaps and
+    // space glyphs of its operations, the gaps between them); 0 when not known.
+    double gaps = 0;
     std::uint64_t text_object = 0;  // the BT operation's index
     geom::Rect bbox;
     double size = 0;        // in user space

@@ -121,6 +121,7 @@ struct TextOperation {
     std::size_t operation = 0;
     std::size_t glyph_count = 0;
     double advance = 0;  // text space, horizontal
+    double gaps = 0;     // user space: the width of the gaps and space glyphs read as spaces
     geom::Matrix text_matrix;  // a b c d, and e f before the operation
     geom::Matrix line_matrix;
     std::size_t bt_operation = 0;

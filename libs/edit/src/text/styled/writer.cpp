@@ -533,10 +533,16 @@ void StyledWriter::fit_factors() {
         const auto font = font_map_.find(run.resource);
         if (font == font_map_.end()) continue;
         const double size = run.state.font ? run.state.font_size : 1.0;
-        const double w = text_width(font->second, run.text, size, cached_space_advance(advance_context(), font->first, font->second),
+        // Where the page tells what the run's spaces take, its glyphs are measured
+        // against the rest of its width: the spaces of a justified row are stretched or
+        // shrunk to fill it, its glyphs keep their widths.
+        const bool gaps_known = run.gaps > 0 && run.text.find(' ') != std::string::npos;
+        std::string glyphs = run.text;
+        if (gaps_known) std::erase(glyphs, ' ');
+        const double w = text_width(font->second, glyphs, size, cached_space_advance(advance_context(), font->first, font->second),
                                     run.state.char_spacing, run.state.word_spacing);
         const double p = run_horizontal_scale(run) * run.state.horizontal_scaling * w;
-        const double fit = (run.bbox.x1 - run.bbox.x0) / p;
+        const double fit = (run.bbox.x1 - run.bbox.x0 - (gaps_known ? run.gaps : 0)) / p;
         // A box or width that is no number leaves the run unscaled.
         if (p > 0 && std::isfinite(fit)) fits_[i] = std::clamp(fit, 0.5, 2.0);
     }
@@ -954,14 +960,14 @@ bool StyledWriter::first_line_stands_apart() const {
 
 // What each space of line `line`, `measured` wide from `start`, takes beyond its own
 // width. A flush paragraph's lines but its last reach its right edge, where the gaps grow
-// by less than half the text's size. A first line that stands apart from the next (see
+// by less than half the size the text is written at. A first line that stands apart from the next (see
 // first_line_stands_apart) and cannot reach the edge that way still comes within 0.8 of
 // the size of it, where the gaps grow by less than 0.6 of the size: left shorter, the page
 // reads it as a paragraph of its own. A line of a flush paragraph that holds more than its
 // room (the breaking allows half a point, and shrink_ more) closes its spaces up until it
 // ends at its edge instead.
 double StyledWriter::line_extra(std::size_t line, double measured, double start) const {
-    const double size = std::max(reference().size, 1.0);
+    const double size = std::max(style_.font_size.value_or(reference().size), 1.0);
     const double missing = right_edge(line) - start - measured;
     if ((flush_ || shrink_) && missing < 0 && !(line == 0 && first_line_room_))
         return -space_extra(line, -missing, 0.5 * size);
@@ -1092,7 +1098,8 @@ EditResult<std::optional<std::string>> StyledWriter::place(OperationList written
         const std::size_t target = kept ? at : bt;
         if (kept) {
             inserted.emplace_back("BT");
-            inserted.push_back(matrix_operation("Tm", ref.line_matrix));
+            const OperationList moves = detail::line_moves_of(operations.subspan(bt, at - bt));
+            inserted.insert(inserted.end(), moves.begin(), moves.end());
             // The target is the paragraph's first show, removed: its line move stays.
             OperationList& moved = edits[target];
             inserted.insert(inserted.end(), moved.begin(), moved.end());
