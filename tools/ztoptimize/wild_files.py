@@ -127,6 +127,25 @@ def direct_root(path):
                               b"<< /Size 6 /Root << /Type /Catalog /Pages 2 0 R >> >>"))
 
 
+def count_zero_tree(path):
+    """A page tree whose /Count says 0 over /Kids that hold the page."""
+    objects = _one_page()
+    objects[2] = b"<< /Type /Pages /Kids [3 0 R] /Count 0 >>"
+    with open(path, "wb") as f:
+        f.write(_objects_file(objects, lambda offsets: b"<< /Size 6 /Root 1 0 R >>"))
+
+
+def short_table(path):
+    """A classic table whose rows stop after the page (objects 0-3) under a trailer /Size
+    of 6: the page's content and font stand in the file, listed nowhere."""
+    data = _objects_file(_one_page(), lambda offsets: b"<< /Size 6 /Root 1 0 R >>")
+    start = data.rindex(b"\nxref\n") + 1
+    rows = data[start:data.index(b"trailer", start)].split(b"\n")[2:6]
+    out = data[:start] + b"xref\n0 4\n" + b"\n".join(rows) + b"\n" + data[data.index(b"trailer", start):]
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def _jbig2_segment(number, kind, data, page=1):
     return number.to_bytes(4, "big") + bytes([kind, 0, page]) + len(data).to_bytes(4, "big") + data
 
@@ -228,6 +247,8 @@ MAKERS = {
     "r6-empty-user-password.pdf": r6_empty_user_password,
     "r6-faulty-filter-length.pdf": r6_faulty_filter_length,
     "direct-root.pdf": direct_root,
+    "count-zero-tree.pdf": count_zero_tree,
+    "short-table.pdf": short_table,
     "giant-jbig2.pdf": giant_jbig2_image,
     "attachment-only-encryption.pdf": attachment_only_encryption,
     "attachment-only-encryption-aes128.pdf": lambda path: attachment_only_encryption(path, bits=128),

@@ -89,6 +89,17 @@ def mutool_fails_on_the_image_pdftotext_reads(path, tmp):
     return drawn is not None and drawn.returncode != 0 and reads_text(run(["pdftotext", path, "-"]))
 
 
+def qpdf_walk_finds_the_page_others_count_none(path, tmp):
+    walked = run(["qpdf", "--json", "--json-key=pages", path])
+    poppler = run(["pdfinfo", path])
+    return (walked is not None and b'"object": "3 0 R"' in walked.stdout and not mutool_reads_page(path, tmp)
+            and poppler is not None and b"Pages:" not in poppler.stdout)
+
+
+def qpdf_warns_pdftotext_reads(path, tmp):
+    return qpdf_warns(path, tmp) and reads_text(run(["pdftotext", path, "-"]))
+
+
 # name, pages (None: the object layer refuses the file), what opening must say (nothing:
 # it opens without a warning), the outside tools' reading of the original.
 CASES = [
@@ -99,6 +110,10 @@ CASES = [
     ("r6-faulty-filter-length.pdf", 1, "", mutool_refuses_qpdf_reads),
     ("direct-root.pdf", None, "the trailer's /Root is not a reference to a catalog", qpdf_and_mutool_see_one_page),
     ("giant-jbig2.pdf", 1, "", mutool_fails_on_the_image_pdftotext_reads),
+    ("count-zero-tree.pdf", 1, "the page tree's /Count of object 2 says 0 where its kids hold 1 pages",
+     qpdf_walk_finds_the_page_others_count_none),
+    ("short-table.pdf", 1, "cross-reference data cut short (the table lists 4 of the 6 objects",
+     qpdf_warns_pdftotext_reads),
 ]
 
 

@@ -580,6 +580,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
         }
         catalog_ok = catalog_check(doc, chain_may_lack_objects);
         if (catalog_ok) damaged_entry = detail::find_damaged_entry(doc);
+        if (catalog_ok && !damaged_entry && !cut_stream) cut_stream = detail::find_unlisted_reference(doc);
     }
 
     // 7. Repair.
@@ -618,6 +619,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
 
     // A catalog whose /Pages names no page tree gets one of the pages the file holds.
     detail::rebuild_missing_page_tree(doc);
+    detail::recount_page_tree(doc);
     return doc;
 }
 

@@ -2,12 +2,15 @@
 // document reaches are where their entries say, and whether the catalog's page
 // tree can be walked; and the page tree made for a catalog that has none.
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "document_internal.hpp"
 #include "load_internal.hpp"
+#include "zantorel/base/bytes.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/parser.hpp"
 
@@ -106,6 +109,51 @@ std::optional<CosError> find_damaged_entry(const Document& doc) {
     return std::nullopt;
 }
 
+namespace {
+
+// Whether the file's bytes hold an "N G obj" header for the object anywhere.
+bool file_holds_header(const Document& doc, ObjectId id) {
+    const auto bytes = doc.file_bytes().view();
+    const std::string_view text = base::as_chars(bytes);
+    const std::string header = std::to_string(id.number) + " " + std::to_string(id.generation) + " obj";
+    for (std::size_t at = text.find(header); at != std::string_view::npos; at = text.find(header, at + 1)) {
+        if (at > 0 && std::string_view("\0\t\n\f\r ", 6).find(text[at - 1]) == std::string_view::npos) continue;
+        auto parsed = parse_object_header(bytes, at);
+        if (parsed && parsed->id.number == id.number) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> find_unlisted_reference(const Document& doc) {
+    const auto size = doc.trailer().get_integer("Size");
+    const std::uint64_t listed = std::uint64_t(doc.xref().highest_number()) + 1;
+    if (!size || *size <= 0 || std::uint64_t(*size) <= listed) return std::nullopt;
+    std::vector<ObjectId> pending;
+    for (auto key : {"Encrypt", "Info", "Root"})
+        if (auto id = doc.trailer().get_reference(key)) pending.push_back(*id);
+    std::unordered_set<std::uint32_t> visited;
+    while (!pending.empty()) {
+        const ObjectId id = pending.back();
+        pending.pop_back();
+        if (!visited.insert(id.number).second) continue;
+        if (!doc.xref_entry(id.number)) {
+            if (id.number < std::uint64_t(*size) && file_holds_header(doc, id))
+                return "the table lists " + std::to_string(listed) + " of the " + std::to_string(*size) +
+                       " objects its trailer counts, and object " + std::to_string(id.number) +
+                       " that the document reaches is not listed";
+            continue;
+        }
+        const ObjectRef object = doc.get_object(id.number);
+        if (!object) continue;
+        std::vector<ObjectId> kids;
+        for_each_reference(*object, [&](ObjectId kid) { kids.push_back(kid); });
+        pending.insert(pending.end(), kids.rbegin(), kids.rend());
+    }
+    return std::nullopt;
+}
+
 bool page_tree_readable(const Document& doc, const Dictionary& catalog) {
     auto root = catalog.get_reference("Pages");
     if (!root) return false;
@@ -197,6 +245,91 @@ void rebuild_missing_page_tree(Document& doc) {
     }
     doc.add_warning("the catalog's /Pages names no page tree; a page tree of the " + std::to_string(pages.size()) +
                     " pages found in the file stands in for it");
+}
+
+namespace {
+
+// An inner node of the page tree on the way down: its kids and the pages found so far.
+struct CountedNode {
+    ObjectId id;
+    std::optional<std::int64_t> stated;
+    std::vector<ObjectId> kids;
+    std::size_t next = 0;
+    std::int64_t pages = 0;
+};
+
+bool is_inner_node(const Dictionary& node) {
+    const auto type = node.get_name("Type");
+    return type == std::optional<std::string_view>("Pages") ||
+           (node.contains_key("Kids") && type != std::optional<std::string_view>("Page"));
+}
+
+CountedNode counted_node(const Document& doc, ObjectId id, const Dictionary& node) {
+    CountedNode out{id, node.get_integer("Count"), {}, 0, 0};
+    const Object* kids_value = node.get("Kids");
+    if (!kids_value) return out;
+    const ObjectRef kids = doc.resolve(*kids_value);
+    if (const Array* array = kids->as_array())
+        for (const Object& kid : *array)
+            if (auto kid_id = kid.as_reference()) out.kids.push_back(*kid_id);
+    return out;
+}
+
+// Whether a node's /Count hides the pages it holds from a reader that goes by the
+// number: an integer of 0 or less. Other counts that differ from the pages found (or
+// none given) are left as the file has them.
+bool hides_its_pages(const CountedNode& node) { return node.pages > 0 && node.stated && *node.stated <= 0; }
+
+// Every inner node whose /Count hides the pages its kids hold, with the pages they
+// hold (each page counted where the walk in document order first meets it).
+std::vector<std::pair<CountedNode, std::int64_t>> miscounted_nodes(const Document& doc, ObjectId root) {
+    std::vector<std::pair<CountedNode, std::int64_t>> out;
+    const ObjectRef root_object = doc.get_object(root.number);
+    const Dictionary* root_node = root_object->as_dictionary();
+    if (!root_node || !is_inner_node(*root_node)) return out;
+    std::unordered_set<std::uint32_t> visited{root.number};
+    std::vector<CountedNode> stack{counted_node(doc, root, *root_node)};
+    while (!stack.empty()) {
+        CountedNode& top = stack.back();
+        if (top.next == top.kids.size()) {
+            CountedNode done = std::move(top);
+            stack.pop_back();
+            if (!stack.empty()) stack.back().pages += done.pages;
+            if (hides_its_pages(done)) out.emplace_back(done, done.pages);
+            continue;
+        }
+        const ObjectId kid = top.kids[top.next++];
+        if (!visited.insert(kid.number).second || visited.size() > kMaxPageTreeNodes) continue;
+        const ObjectRef object = doc.get_object(kid.number);
+        const Dictionary* node = object->as_dictionary();
+        if (!node) continue;
+        if (!is_inner_node(*node)) {
+            ++top.pages;
+            continue;
+        }
+        stack.push_back(counted_node(doc, kid, *node));
+    }
+    return out;
+}
+
+}  // namespace
+
+void recount_page_tree(Document& doc) {
+    const auto catalog_id = doc.trailer().get_reference("Root");
+    if (!catalog_id) return;
+    const ObjectRef catalog = doc.get_object(catalog_id->number);
+    const Dictionary* catalog_dict = catalog->as_dictionary();
+    const auto root = catalog_dict ? catalog_dict->get_reference("Pages") : std::nullopt;
+    if (!root) return;
+    const auto miscounted = miscounted_nodes(doc, *root);
+    if (miscounted.empty()) return;
+    for (const auto& [node, pages] : miscounted)
+        (void)doc.edit_in_place(node.id, [&](Dictionary& d) { d.set("Count", Object::from_i64(pages)); });
+    // The first node met on the way up is the deepest: the root, if wrong, is named last.
+    const auto& [named, pages] = miscounted.back();
+    doc.add_warning("the page tree's /Count of object " + std::to_string(named.id.number) + " says " +
+                    std::to_string(named.stated.value_or(0)) + " where its kids hold " +
+                    std::to_string(pages) + " pages; each node's count is set to the pages it holds");
 }
 
 }  // namespace zantorel::cos::detail

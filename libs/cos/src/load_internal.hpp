@@ -34,4 +34,15 @@ bool page_tree_readable(const Document& doc, const Dictionary& catalog);
 // pages name it as their parent. Adds the warning that says so; nothing otherwise.
 void rebuild_missing_page_tree(Document& doc);
 
+// A classic table whose trailer's /Size runs past its rows, where the document reaches
+// an object no row lists while the file holds its header: the rows read fewer objects
+// than the file needs. Its description; nothing for a table that lists what is reached
+// (however large its /Size) or a reference to an object the file does not hold.
+std::optional<std::string> find_unlisted_reference(const Document& doc);
+
+// Sets every page-tree node's /Count that hides the pages its kids hold (0 or less over
+// kids that hold pages) to that number, and adds the warning that says so; other
+// counts, right or wrong, and nodes without one are left as they are.
+void recount_page_tree(Document& doc);
+
 }  // namespace zantorel::cos::detail

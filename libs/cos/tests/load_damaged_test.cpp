@@ -465,3 +465,143 @@ TEST(LoadMissingPageTree, ATrailerWhoseRootIsNoReferenceSaysSo) {
     EXPECT_EQ(doc.error().message(), "syntax error at byte " + std::to_string(text.rfind("trailer")) +
                                          ": the trailer's /Root is not a reference to a catalog");
 }
+
+namespace {
+
+// A one-page file drawing "Kept" whose classic table holds rows for the first `rows`
+// objects (catalog, tree, page; then the content and the font) under a trailer /Size
+// of `size`; the content and the font stand in the file unless `dangling`.
+std::string short_table_file(std::uint32_t rows, std::uint32_t size, bool dangling = false) {
+    const std::string content = "BT /F1 24 Tf 20 40 Td (Kept) Tj ET";
+    PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+             "/Resources << /Font << /F1 5 0 R >> >> >>");
+    if (!dangling) {
+        b.stream(4, "", content);
+        b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    }
+    const std::uint64_t at = b.out.size();
+    b.out += "xref\n0 " + std::to_string(rows) + "\n0000000000 65535 f \n";
+    for (std::uint32_t n = 1; n < rows; ++n) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(b.offsets[n].first));
+        b.out += line;
+    }
+    b.out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\n";
+    b.startxref(at);
+    return b.out;
+}
+
+}  // namespace
+
+// A classic table whose rows stop before objects the document reaches, while the file
+// holds them, lists fewer objects than the file needs: the index is rebuilt from the
+// object headers and the page keeps its words. A table with a merely large /Size, or
+// a reference to an object the file does not hold, opens as before.
+TEST(LoadCutIndex, ATableWhoseRowsStopBeforeReachedObjectsIsRebuilt) {
+    struct Case {
+        std::string name;
+        std::string file;
+        std::string warning;  // empty: opens from its own table, with no warning
+    };
+    const std::vector<Case> cases = {
+        {"rows 0-3 of /Size 6", short_table_file(4, 6),
+         "cross-reference data cut short (the table lists 4 of the 6 objects its trailer counts, and object 4 that "
+         "the document reaches is not listed" + kRebuildEnd},
+        {"every row, /Size 40", short_table_file(6, 40), ""},
+        {"rows 0-3 of /Size 6, the content and font nowhere", short_table_file(4, 6, true), ""},
+    };
+    save_test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto original = dir.write("original.pdf", base::ByteVec(c.file.begin(), c.file.end()));
+        auto doc = fixture::open(c.file);
+        ASSERT_TRUE(doc) << doc.error().message();
+        // The object layer finds the page's content where Poppler does.
+        EXPECT_EQ(save_test::run("pdftotext '" + original.string() + "' -").output.find("Kept") != std::string::npos,
+                  doc->get_object(4)->kind() == ObjectKind::Stream);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(doc->warnings().empty()) << doc->warnings()[0];
+            EXPECT_FALSE(doc->xref_sections().empty());
+            continue;
+        }
+        ASSERT_EQ(doc->warnings().size(), 2u);
+        EXPECT_EQ(doc->warnings()[0], c.warning);
+        EXPECT_EQ(doc->warnings()[1], "rebuilt cross-reference index from 5 object headers");
+        EXPECT_TRUE(doc->xref_sections().empty());
+        auto written = write_full(*doc, SaveOptions{});
+        ASSERT_TRUE(written) << written.error().message();
+        const auto path = dir.write("rewritten.pdf", *written);
+        EXPECT_TRUE(save_test::qpdf_check(path).ok()) << save_test::qpdf_check(path).output;
+        EXPECT_NE(save_test::run("pdftotext '" + path.string() + "' -").output.find("Kept"), std::string::npos);
+    }
+}
+
+// A page tree whose /Count says 0 (at its root, or at an inner node) over kids that hold
+// a page: qpdf's walk finds the page where MuPDF and Poppler count by the number. The
+// counts are set to the pages found, so every reader and every save keep the page.
+TEST(LoadMiscountedPageTree, CountsAreSetToThePagesTheKidsHold) {
+    struct Case {
+        std::string name;
+        std::string root_count;
+        bool inner_node;
+        std::string warning;
+    };
+    const std::vector<Case> cases = {
+        {"/Count 0 at the root", "0", false,
+         "the page tree's /Count of object 2 says 0 where its kids hold 1 pages; each node's count is set to the "
+         "pages it holds"},
+        {"/Count 0 at an inner node", "1", true,
+         "the page tree's /Count of object 6 says 0 where its kids hold 1 pages; each node's count is set to the "
+         "pages it holds"},
+        {"/Count -1 at the root", "-1", false,
+         "the page tree's /Count of object 2 says -1 where its kids hold 1 pages; each node's count is set to the "
+         "pages it holds"},
+    };
+    save_test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string count = " /Count " + c.root_count;
+        PdfBuilder b;
+        b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.obj(2, "<< /Type /Pages /Kids [" + std::string(c.inner_node ? "6" : "3") + " 0 R]" + count + " >>");
+        b.obj(3, "<< /Type /Page /Parent " + std::string(c.inner_node ? "6" : "2") +
+                     " 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+        b.stream(4, "", "BT /F1 24 Tf 20 40 Td (Kept) Tj ET");
+        b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        if (c.inner_node) b.obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 0 >>");
+        const std::string text = b.finish();
+        const auto original = dir.write("original.pdf", base::ByteVec(text.begin(), text.end()));
+        EXPECT_NE(save_test::run("qpdf --json --json-key=pages '" + original.string() + "'").output.find("\"3 0 R\""),
+                  std::string::npos);
+
+        auto doc = fixture::open(text);
+        ASSERT_TRUE(doc) << doc.error().message();
+        ASSERT_EQ(doc->warnings().size(), 1u);
+        EXPECT_EQ(doc->warnings()[0], c.warning);
+        EXPECT_EQ(doc->get_object(2)->as_dictionary()->get_integer("Count"), 1);
+        if (c.inner_node) {
+            EXPECT_EQ(doc->get_object(6)->as_dictionary()->get_integer("Count"), 1);
+        }
+        auto written = write_full(*doc, SaveOptions{});
+        ASSERT_TRUE(written) << written.error().message();
+        const auto path = dir.write("rewritten.pdf", *written);
+        EXPECT_TRUE(save_test::qpdf_check(path).ok()) << save_test::qpdf_check(path).output;
+        EXPECT_EQ(save_test::run("qpdf --show-npages '" + path.string() + "'").output, "1\n");
+        EXPECT_NE(save_test::run("pdftotext '" + path.string() + "' -").output.find("Kept"), std::string::npos);
+        EXPECT_NE(save_test::run("mutool draw -F txt -o - '" + path.string() + "'").output.find("Kept"), std::string::npos);
+    }
+    // A sound tree, and counts that are wrong but hide no page, are left as they are.
+    for (const std::string tree : {"/Kids [3 0 R] /Count 1", "/Kids [3 0 R]", "/Kids [3 0 R] /Count 4"}) {
+        SCOPED_TRACE(tree);
+        PdfBuilder b;
+        b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.obj(2, "<< /Type /Pages " + tree + " >>");
+        b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+        auto doc = fixture::open(b.finish());
+        ASSERT_TRUE(doc) << doc.error().message();
+        EXPECT_TRUE(doc->warnings().empty());
+    }
+}

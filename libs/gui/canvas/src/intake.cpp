@@ -142,6 +142,7 @@ std::uint64_t take_result(DocumentTab& tab, RenderResult& result, const RasterSe
         return 0;
     }
     if (result.render_ms > kSlowRenderMs) tab.slow_pages.insert(r.page);
+    if (result.image_placeholder) tab.image_placeholder_pages.insert(r.page);
     const std::uint64_t size = raster_bytes(result.width, result.height);
     if (result.pixels.size() != size) return 0;
     // The page's old texture is freed only once its new one is made: a texture made after

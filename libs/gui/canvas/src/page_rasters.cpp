@@ -214,6 +214,7 @@ PagePaint plan_page_rasters(const DocumentTab& tab, PageViewRecord& view, const 
         out.error = error->second;
         return out;
     }
+    if (tab.image_placeholder_pages.contains(in.page)) out.notice = kImagePlaceholderText;
     const double longest = std::max(in.drawn.width, in.drawn.height);
     out.tiled = drawn_in_tiles(in.scale, longest, in.max_texture_side);
 

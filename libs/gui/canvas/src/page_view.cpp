@@ -203,6 +203,23 @@ void paint_error_tile(Context& ui, ImDrawList* painter, const Rect& rect, const 
                      text.c_str(), nullptr, wrap);
 }
 
+// A notice over the top of a drawn page: the error tile's colours, icon and font.
+void paint_page_notice(Context& ui, ImDrawList* painter, const Rect& rect, std::string_view english) {
+    const std::string_view text = tr(english);
+    ImFont* font = font_of(ui, {kErrorFontSize, "proportional"});
+    const float wrap = std::max(80.0f, rect.width() - 56);
+    const ImVec2 size =
+        font->CalcTextSizeA(kErrorFontSize, FLT_MAX, wrap, text.data(), text.data() + text.size());
+    if (size.y <= 0) return;
+    const Vec2 band_max{rect.max.x, std::min(rect.max.y, rect.min.y + size.y + 16)};
+    painter->AddRectFilled(to_toolkit(rect.min), to_toolkit(band_max), to_toolkit(kErrorFill));
+    const Vec2 icon_centre{rect.min.x + 20, rect.min.y + 8 + kErrorFontSize / 2};
+    paint_icon(ui, painter, {icon_centre - Vec2{9, 9}, icon_centre + Vec2{9, 9}}, "triangle-alert", 16,
+               kErrorIconTint);
+    painter->AddText(font, kErrorFontSize, ImVec2(rect.min.x + 36, rect.min.y + 8), to_toolkit(kErrorText),
+                     text.data(), text.data() + text.size(), wrap);
+}
+
 void paint_placeholder(Context& ui, ImDrawList* painter, const Rect& rect, std::string_view english,
                        const ThemePalette& palette) {
     const std::string_view text = tr(english);
@@ -224,6 +241,7 @@ void show_page_rasters(Context& ui, ImDrawList* painter, const DocumentTab& tab,
         paint_rotated_texture(t.target, painter, t.texture, t.fractions[0], t.fractions[1], t.fractions[2],
                               t.fractions[3]);
     if (paint.placeholder) paint_placeholder(ui, painter, in.drawn.rect, *paint.placeholder, palette);
+    if (paint.notice) paint_page_notice(ui, painter, in.drawn.rect, *paint.notice);
     if (in.page == 0 && paint.exact_page_raster) frame_counters().first_page_exact = true;
 }
 

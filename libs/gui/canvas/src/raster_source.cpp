@@ -1,5 +1,6 @@
 #include "zantorel/gui/canvas/raster_source.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "zantorel/base/log.hpp"
@@ -63,6 +64,8 @@ std::optional<RenderResult> PoolRasterSource::poll() {
     r.error = std::move(out->error);
     r.text = std::move(out->text);
     r.render_ms = out->elapsed_ms > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(out->elapsed_ms);
+    r.image_placeholder = std::ranges::find(out->warnings, render::RenderWarning::image_placeholder) !=
+                          out->warnings.end();
     return r;
 }
 

@@ -99,6 +99,7 @@ void DocumentTab::reset_page_caches() {
     search_text_bytes = 0;
     text_failed.clear();
     page_errors.clear();
+    image_placeholder_pages.clear();
     slow_pages.clear();
     awaiting_rasters.clear();
     changed_field_marks.clear();
@@ -133,6 +134,7 @@ void DocumentTab::invalidate_page(std::size_t p) {
     if (find && p < find->searched_pages.size()) find->searched_pages[p] = false;
     text_failed.erase(p);
     page_errors.erase(p);
+    image_placeholder_pages.erase(p);
     submitted.clear();
     std::erase_if(refused, [p](const RefusedRaster& r) { return r.request.page == p; });
     if (text_selection && text_selection->page == p) text_selection.reset();

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <unistd.h>
 
 #include "fakes.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/gui/canvas/page_rasters.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/render/layout_load.hpp"
 #include "zantorel/render/pool.hpp"
@@ -98,6 +100,7 @@ TEST(RealPool, FramesSettleAndPagePixelsMatchZtrender) {
     EXPECT_TRUE(satisfied());
     EXPECT_TRUE(tab.submitted.empty());
     EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(tab.image_placeholder_pages.empty());
     EXPECT_EQ(tab.thumbnails.size(), doc->pages.size());
     EXPECT_TRUE(tab.page_texts.contains(0));
     EXPECT_TRUE(tab.page_texts.contains(1));
@@ -126,6 +129,84 @@ TEST(RealPool, FramesSettleAndPagePixelsMatchZtrender) {
         for (int c = 0; c < 3; ++c)
             if (first->pixels[4 * i + c] != (*rgb)[3 * i + c]) ++differing;
     EXPECT_EQ(differing, 0u);
+}
+
+// A one-page file drawing a SIDE x SIDE JBIG2 image (all white, one MMR region of a bit
+// a row) over an inch square beside a line of text.
+std::string giant_image_file(std::uint32_t side) {
+    auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto segment = [&](std::uint32_t number, char kind, const std::string& data) {
+        return be32(number) + std::string{kind, '\0', '\1'} + be32(std::uint32_t(data.size())) + data;
+    };
+    const std::string info = be32(side) + be32(side) + std::string(8, '\0') + std::string(3, '\0');
+    const std::string region = be32(side) + be32(side) + std::string(8, '\0') + std::string{'\0', '\1'} +
+                               std::string((side + 7) / 8, '\xff');
+    const std::string jbig2 = segment(0, 48, info) + segment(1, 38, region) + segment(2, 49, "");
+    const std::string content = "q 72 0 0 72 72 72 cm /Im0 Do Q BT /F1 24 Tf 72 700 Td (Kept page) Tj ET";
+    const std::string side_text = std::to_string(side);
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> /XObject << /Im0 6 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /XObject /Subtype /Image /Width " + side_text + " /Height " + side_text +
+            " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode /Length " +
+            std::to_string(jbig2.size()) + " >>\nstream\n" + jbig2 + "\nendstream",
+    };
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t table = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t at : offsets) {
+        char row[32];
+        std::snprintf(row, sizeof row, "%010zu 00000 n \n", at);
+        out += row;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+    return out;
+}
+
+// A page whose image is too large to decode comes back drawn with a grey box in its
+// place: the page's paint carries the notice that says so, until the page changes.
+TEST(RealPool, APageDrawnWithAnImagePlaceholderShowsTheNotice) {
+    const std::string file = giant_image_file(70000);
+    Document doc{base::SharedBytes::copy_of(file), {}};
+    auto layout = render::load_page_layout(doc.bytes, std::nullopt);
+    ASSERT_TRUE(layout);
+    doc.pages = layout->pages;
+    render::RenderPool pool(doc.bytes, 1, render::RenderConfig{});
+    PoolRasterSource source(pool);
+    FakeTextureFactory factory;
+    RasterServices services{factory, nullptr, {}, [](const std::string&) {}};
+    DocumentTab tab(DocId{1}, doc.pages, ViewOptions{});
+    const auto start = std::chrono::steady_clock::now();
+    int frames = 0;
+    do {
+        play_frame(tab, doc, source, services, {0}, 1.0f, ++frames * 0.016);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (!tab.page_rasters.find(0) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60));
+    ASSERT_TRUE(tab.page_rasters.find(0));
+    EXPECT_TRUE(tab.page_errors.empty());
+    EXPECT_EQ(tab.image_placeholder_pages, std::set<std::size_t>{0});
+
+    std::vector<RasterWant> wants;
+    const DrawnPage drawn{{{0, 0}, {612, 792}}, 612, 792, 0};
+    const PageRasterInput in{0, drawn, 1.0f, scale_key(1.0f), 1.0f, 16384, 0, {{0, 0}, {1e6f, 1e6f}}};
+    const PagePaint paint = plan_page_rasters(tab, tab, in, wants);
+    EXPECT_EQ(paint.notice, kImagePlaceholderText);
+    EXPECT_FALSE(paint.error);
+    EXPECT_FALSE(paint.textures.empty());
+    tab.invalidate_page(0);
+    EXPECT_FALSE(plan_page_rasters(tab, tab, in, wants).notice);
 }
 
 // The number of case-insensitive occurrences `pdftotext | grep -o -i` counts on page k.

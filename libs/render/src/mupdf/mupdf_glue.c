@@ -416,6 +416,15 @@ int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error
     return rc;
 }
 
+int zt_mu_lists_fewer_than_its_trailer(fz_context *ctx, fz_document *doc) {
+    int fewer = 0;
+    pdf_document *pdf = pdf_specifics(ctx, doc);
+    if (!pdf) return 0;
+    fz_try(ctx) fewer = pdf_xref_len(ctx, pdf) < pdf_dict_get_int(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Size));
+    fz_catch(ctx) fewer = 0;
+    return fewer;
+}
+
 /* The swap is not an edit of the document: it is undone right after the load. Made as an
    edit, the first one would start an incremental section as long as the whole
    cross-reference table (2.7 MB for a file of 84,000 objects), kept for the document's

@@ -63,6 +63,9 @@ void zt_mu_empty_document_store(fz_context *ctx, fz_document *doc);
 /* Empties the glyph cache of the context and its clones (see the glue). */
 void zt_mu_purge_glyphs(fz_context *ctx);
 int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error *err);
+/* 1 when the reader's cross-reference index holds fewer entries than the trailer's /Size
+   counts (a table whose rows stop early), 0 otherwise. */
+int zt_mu_lists_fewer_than_its_trailer(fz_context *ctx, fz_document *doc);
 /* Loads a page and its bounds (rotation applied); drop it with zt_mu_drop_page. */
 /* Loads a page for drawing or reading without resolving its links (they are
    never drawn). Throws like MuPDF: call it inside fz_try only. */

@@ -5,9 +5,11 @@
 
 namespace zantorel::render {
 
-std::optional<base::SharedBytes> object_layer_rewrite(const base::SharedBytes& bytes, const std::string& password) {
+std::optional<base::SharedBytes> object_layer_rewrite(const base::SharedBytes& bytes, const std::string& password,
+                                                      bool only_when_rebuilt) {
     auto document = cos::Document::open(bytes, password.empty() ? std::nullopt : std::optional<std::string>(password));
     if (!document) return std::nullopt;
+    if (only_when_rebuilt && !document->xref_sections().empty()) return std::nullopt;
     if (document->security_handler()) document->remove_encryption();
     auto written = cos::write_full(*document, cos::SaveOptions{});
     if (!written) return std::nullopt;
@@ -29,8 +31,11 @@ ReaderOpening open_as_the_object_layer_reads(fz_context* ctx, const base::Shared
                                              const std::string& password) {
     ReaderOpening out{0, nullptr, bytes, password};
     out.code = zt_mu_open(ctx, bytes.data(), bytes.size(), password.c_str(), &out.doc);
-    if (out.code == 0 && page_count(ctx, out.doc) != 0) return out;
-    auto rewrite = object_layer_rewrite(bytes, password);
+    // A table whose rows stop before its /Size may leave objects the page draws unlisted
+    // for the reader; the object layer rebuilds such an index when it does.
+    const bool reads_pages = out.code == 0 && page_count(ctx, out.doc) != 0;
+    if (reads_pages && !zt_mu_lists_fewer_than_its_trailer(ctx, out.doc)) return out;
+    auto rewrite = object_layer_rewrite(bytes, password, reads_pages);
     if (!rewrite) return out;
     fz_document* doc = nullptr;
     if (zt_mu_open(ctx, rewrite->data(), rewrite->size(), "", &doc) != 0) return out;

@@ -14,8 +14,10 @@
 namespace zantorel::render {
 
 // The rewrite, when the object layer opens `bytes` with `password` (empty: none
-// given) and can write what it read; nothing otherwise.
-std::optional<base::SharedBytes> object_layer_rewrite(const base::SharedBytes& bytes, const std::string& password);
+// given) and can write what it read (with `only_when_rebuilt`, only when it rebuilt
+// the file's index from the object headers); nothing otherwise.
+std::optional<base::SharedBytes> object_layer_rewrite(const base::SharedBytes& bytes, const std::string& password,
+                                                      bool only_when_rebuilt = false);
 
 // A document the reader opened, and the bytes and password it reads them with.
 struct ReaderOpening {
@@ -26,7 +28,9 @@ struct ReaderOpening {
 };
 
 // Opens `bytes` in `ctx`, or the object layer's rewrite of them when the reader
-// refuses the file or counts no pages in it and the rewrite shows pages.
+// refuses the file or counts no pages in it and the rewrite shows pages, or when the
+// reader's index lists fewer objects than the trailer counts and the object layer
+// rebuilt the index.
 ReaderOpening open_as_the_object_layer_reads(fz_context* ctx, const base::SharedBytes& bytes,
                                              const std::string& password);
 

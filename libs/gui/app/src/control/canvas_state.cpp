@@ -75,6 +75,8 @@ Json report_canvas_state(const canvas::DocumentTab& tab, std::span<const canvas:
     state["page_errors"] = Json::array();
     for (const auto& [page, message] : tab.page_error_list())
         state["page_errors"].push_back(page_error_json(page, message));
+    state["image_placeholder_pages"] = Json::array();
+    for (const std::size_t page : tab.image_placeholder_pages) state["image_placeholder_pages"].push_back(page + 1);
     state["pages_on_screen"] = Json::array();
     for (const auto& [page, drawn] : tab.pages_on_screen)
         state["pages_on_screen"].push_back(page_on_screen_json(page, drawn.rect));

@@ -38,6 +38,8 @@ std::optional<RasterRequest> first_page_request(PageViewRecord& view, std::span<
                                                 float pixels_per_point, std::uint32_t max_texture_side);
 
 inline constexpr std::string_view kRenderingText = i18n::tr_noop("Rendering\xE2\x80\xA6");
+inline constexpr std::string_view kImagePlaceholderText =
+    i18n::tr_noop("An image on this page is too large to draw; it is shown as a grey box.");
 inline constexpr std::string_view kStillRenderingText = i18n::tr_noop("Still rendering \xE2\x80\x94 this page is unusually complex\xE2\x80\xA6");
 
 // One page as the raster step sees it.
@@ -68,6 +70,7 @@ struct PagePaint {
     std::optional<std::string> error;             // the error tile with the renderer's message
     std::vector<TexturePaint> textures;
     std::optional<std::string_view> placeholder;  // English; translated where it is drawn
+    std::optional<std::string_view> notice;       // English, shown over the drawn page
     bool tiled = false;
     bool exact_page_raster = false;  // the whole-page raster at the wanted key, pixel for pixel
 };

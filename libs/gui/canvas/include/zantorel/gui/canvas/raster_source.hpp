@@ -34,6 +34,7 @@ struct RenderResult {
     std::optional<std::string> error;    // present when the job failed
     std::shared_ptr<const render::PageText> text;  // a text job's result
     std::uint32_t render_ms = 0;         // how long the job took
+    bool image_placeholder = false;      // an image too costly to decode was drawn as a grey box
 };
 
 // A document's render workers as the canvas sees them.

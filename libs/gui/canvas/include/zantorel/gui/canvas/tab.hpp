@@ -503,6 +503,7 @@ public:
     std::map<std::size_t, std::uint64_t> page_text_uses;  // when each held text was last used
     std::uint64_t page_text_clock = 0;
     std::map<std::size_t, std::string> page_errors;
+    std::set<std::size_t> image_placeholder_pages;  // drawn with an image shown as a grey box
     std::unordered_set<std::size_t> stale_thumbnails;
     std::unordered_set<TileKey, TileKeyHash> stale_tiles;
     std::unordered_set<std::size_t> text_failed;
