@@ -127,12 +127,9 @@ std::string attribute_text(std::string_view tag, std::string_view name) {
 // half the narrower one's width, as TeX sets accents): then the one before becomes
 // the accented letter, over both boxes.
 bool accent_over(PlacedLetter& before, const PlacedLetter& next) {
-    const auto accented = fonts::accented_letter(before.c, next.c).or_else([&] {
-        return fonts::accented_letter(next.c, before.c);
-    });
-    const double overlap = std::min(before.x1, next.x1) - std::max(before.x0, next.x0);
-    if (!accented || !(overlap > 0) || overlap < 0.5 * std::min(before.x1 - before.x0, next.x1 - next.x0)) return false;
-    before = PlacedLetter{*accented, std::min(before.x0, next.x0), std::min(before.y0, next.y0),
+    const auto composed = fonts::accent_over_letter({before.c, before.x0, before.x1}, {next.c, next.x0, next.x1});
+    if (!composed) return false;
+    before = PlacedLetter{composed->accented, std::min(before.x0, next.x0), std::min(before.y0, next.y0),
                           std::max(before.x1, next.x1), std::max(before.y1, next.y1)};
     return true;
 }

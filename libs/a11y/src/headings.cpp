@@ -4,6 +4,8 @@
 #include "zantorel/a11y/headings.hpp"
 
 #include <map>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,6 +16,7 @@
 #include "zantorel/content/content.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/fonts/pdf_font.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::a11y {
 
@@ -35,6 +38,53 @@ struct CollectedId {
 
 using McidTexts = std::unordered_map<std::int64_t, std::string>;
 
+// The text one text-showing operation draws with its font, where an accent set as a
+// glyph of its own over the letter before or after it (as TeX's older fonts set
+// accents) reads as the accented letter. Positions go along the baseline in ems.
+class ShownText {
+public:
+    explicit ShownText(const fonts::PdfFont& font) : font_(font) {}
+
+    void show(const cos::Object& operand) {
+        const cos::PdfString* s = operand.as_string();
+        if (!s) return;
+        for (const fonts::CharCode& code : font_.split_codes(s->view())) {
+            const fonts::PlacedChar placed{0, x_, x_ + font_.code_width(code.code)};
+            x_ = placed.x1;
+            const auto text = font_.code_text(code.code);
+            if (!text || text->empty()) continue;
+            if (text->size() == 1 && last_)
+                if (const auto composed = fonts::accent_over_letter(*last_, {(*text)[0], placed.x0, placed.x1})) {
+                    text_.back() = composed->accented;
+                    last_.reset();  // one accent a letter
+                    continue;
+                }
+            text_ += *text;
+            last_.reset();
+            if (text->size() == 1) last_ = fonts::PlacedChar{(*text)[0], placed.x0, placed.x1};
+        }
+    }
+    // A TJ number: thousandths of an em back along the baseline.
+    void move_back(double thousandths) { x_ -= thousandths / 1000.0; }
+    // A gap wide enough to part words.
+    void word_break() {
+        text_ += U' ';
+        last_.reset();
+    }
+
+    std::string utf8() const {
+        std::string out;
+        for (char32_t c : text_) base::append_utf8(out, c);
+        return out;
+    }
+
+private:
+    const fonts::PdfFont& font_;
+    std::u32string text_;
+    double x_ = 0;
+    std::optional<fonts::PlacedChar> last_;
+};
+
 // The text shown inside each marked-content id of a page, decoded with its fonts.
 McidTexts page_mcid_texts(const cos::Document& document, const content::PageRef& page) {
     const cos::Dictionary resources = detail::resolved_subdictionary(document, page.dict, "Resources");
@@ -47,8 +97,9 @@ McidTexts page_mcid_texts(const cos::Document& document, const content::PageRef&
     std::optional<std::string> font_name;
     std::map<std::string, fonts::PdfFont, std::less<>> loaded;
     const auto decode = [&](const fonts::PdfFont& font, const cos::Object& operand) -> std::string {
-        const cos::PdfString* s = operand.as_string();
-        return s ? font.decode_text(s->view()) : std::string();
+        ShownText shown(font);
+        shown.show(operand);
+        return shown.utf8();
     };
     for (const Operation& op : parsed.operations) {
         const std::string& k = op.op;
@@ -103,13 +154,16 @@ McidTexts page_mcid_texts(const cos::Document& document, const content::PageRef&
         } else if (k == "TJ") {
             const cos::Array* array = op.operands.empty() ? nullptr : op.operands.back().as_array();
             if (!array) continue;
-            std::string& text = texts[*current];
+            ShownText shown(font->second);
             for (const cos::Object& element : *array) {
-                if (element.as_string())
-                    text += decode(font->second, element);
-                else if (const auto x = element.as_f64(); x && *x < -200)
-                    text += ' ';
+                if (element.as_string()) {
+                    shown.show(element);
+                } else if (const auto x = element.as_f64()) {
+                    shown.move_back(*x);
+                    if (*x < -200) shown.word_break();
+                }
             }
+            texts[*current] += shown.utf8();
         } else if (k == "Td" || k == "TD" || k == "Tm" || k == "T*") {
             texts[*current] += ' ';
         }

@@ -1,8 +1,15 @@
 // Headings for bookmarks: levels, pages and titles.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 #include "a11y_fixture.hpp"
 #include "zantorel/a11y/headings.hpp"
+#include "zantorel/cos/save.hpp"
+#include "zantorel/testing/run_tool.hpp"
 
 namespace zantorel::a11y {
 namespace {
@@ -12,12 +19,15 @@ using testing::El;
 // The page's font F1 is a simple font with standard encoding (object 30).
 const std::string kFontPage = "/Resources << /Font << /F1 30 0 R >> /Properties << /Named << /MCID 7 >> >> >>";
 
-std::vector<HeadingEntry> headings_of(const std::vector<El>& top, std::string content = {}, std::string root_extra = {}) {
-    std::vector<testing::Obj> more;
+cos::Document headings_document(const std::vector<El>& top, std::string content = {}, std::string root_extra = {}) {
     const auto t = testing::tagged(top, root_extra, {}, std::move(content), kFontPage);
     cos::Document doc = t.doc;
     doc.set_object(30, 0, testing::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
-    return collect_headings(doc);
+    return doc;
+}
+
+std::vector<HeadingEntry> headings_of(const std::vector<El>& top, std::string content = {}, std::string root_extra = {}) {
+    return collect_headings(headings_document(top, std::move(content), std::move(root_extra)));
 }
 
 std::vector<std::string> titles(const std::vector<HeadingEntry>& headings) {
@@ -65,6 +75,39 @@ TEST(Headings, TitlesFromActualTextContentAltAndT) {
         content);
     EXPECT_EQ(titles(headings), (std::vector<std::string>{"Chapter One", "Chapter One", "ChapterOne", "Named", "Inner",
                                                           "Intro", "From alt", "A title here"}));
+}
+
+// An accent drawn as a glyph of its own over a letter, as TeX's older fonts set accents,
+// reads in a heading as the accented letter, whichever of the two comes first; one drawn
+// beside a letter stays apart. pdftotext reads the page so too (a letter and a combining
+// mark where it sees an accent over a letter).
+TEST(Headings, AccentsSetOverTheirLettersReadAsAccentedLetters) {
+    // WinAnsi code 250 is the spacing diaeresis, 264 the acute (333 units wide; u and e 556).
+    const std::string content =
+        "/H1 << /MCID 0 >> BDC BT /F1 12 Tf 10 150 Td [(M\\250) 444 (unchen)] TJ ET EMC "
+        "/H1 << /MCID 1 >> BDC BT /F1 12 Tf 10 120 Td "
+        "[(Gr) (u) 445 (\\250) -111 (n) -300 (caf) (e) 389 (\\264) -56] TJ ET EMC "
+        "/H1 << /MCID 2 >> BDC BT /F1 12 Tf 10 90 Td (M\\250unchen) Tj ET EMC";
+    const std::vector<El> top{
+        {"H1", "/Pg 3 0 R", {}, {"0"}}, {"H1", "/Pg 3 0 R", {}, {"1"}}, {"H1", "/Pg 3 0 R", {}, {"2"}}};
+    const cos::Document doc = headings_document(top, content);
+    EXPECT_EQ(titles(collect_headings(doc)),
+              (std::vector<std::string>{"M\u00FCnchen", "Gr\u00FCn caf\u00E9", "M\u00A8unchen"}));
+
+    ASSERT_TRUE(zantorel::testing::have_tool("pdftotext")) << "pdftotext is needed (scripts/install-deps)";
+    const auto written = cos::write_full(doc, cos::SaveOptions{});
+    ASSERT_TRUE(written);
+    const auto path = std::filesystem::temp_directory_path() / ("zt_headings_" + std::to_string(::getpid()) + ".pdf");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(written->data()),
+                                                static_cast<std::streamsize>(written->size()));
+    using zantorel::testing::StandardError;
+    const std::string read_text =
+        zantorel::testing::run_tool("pdftotext " + path.string() + " -", StandardError::Apart).output;
+    std::istringstream read(read_text);
+    std::filesystem::remove(path);
+    std::vector<std::string> words;
+    for (std::string w; read >> w;) words.push_back(w);
+    EXPECT_EQ(words, (std::vector<std::string>{"Mu\u0308nchen", "Gru\u0308n", "cafe\u0301", "M\u00A8unchen"}));
 }
 
 TEST(Headings, PagesVisitsAndLimits) {

@@ -322,6 +322,15 @@ std::optional<char32_t> accented_letter(char32_t letter, char32_t accent) {
     return (*text)[0];
 }
 
+std::optional<AccentOverLetter> accent_over_letter(const PlacedChar& first, const PlacedChar& second) {
+    const double overlap = std::min(first.x1, second.x1) - std::max(first.x0, second.x0);
+    const double narrower = std::min(first.x1 - first.x0, second.x1 - second.x0);
+    if (!(overlap > 0) || !(overlap >= 0.5 * narrower)) return std::nullopt;
+    if (const auto accented = accented_letter(first.ch, second.ch)) return AccentOverLetter{*accented, true};
+    if (const auto accented = accented_letter(second.ch, first.ch)) return AccentOverLetter{*accented, false};
+    return std::nullopt;
+}
+
 std::optional<LetterAndAccent> letter_and_accent(char32_t accented) {
     // The accented small letters of Latin-1 and Latin Extended-A, and a few beyond.
     if (accented < 0xC0 || accented > 0x24F) return std::nullopt;

@@ -116,6 +116,32 @@ TEST(GlyphNames, AccentsOverLetters) {
     EXPECT_FALSE(letter_and_accent(U'u'));
 }
 
+// Drawn one after the other, an accent and a letter make the accented letter only
+// when one sits over the other, in either order.
+TEST(GlyphNames, AccentsPlacedOverLetters) {
+    struct Case {
+        const char* name;
+        PlacedChar first, second;
+        std::optional<char32_t> accented;
+        bool letter_first = false;
+    };
+    const Case cases[] = {
+        {"accent first, centred over the letter", {U'\u00A8', 0.028, 0.528}, {U'u', 0, 0.556}, U'\u00FC'},
+        {"letter first, accent drawn back over it", {U'e', 0, 0.444}, {U'\u00B4', 0, 0.5}, U'\u00E9', true},
+        {"half the accent over the letter", {U'\u02C7', 0.25, 0.75}, {U'c', 0.5, 0.944}, U'\u010D'},
+        {"a third of the accent over the letter", {U'\u00B4', 0, 0.5}, {U'e', 0.333, 0.777}, std::nullopt},
+        {"accent beside the letter", {U'\u00A8', 0, 0.5}, {U'u', 0.5, 1.056}, std::nullopt},
+        {"two letters over each other", {U'u', 0, 0.556}, {U'v', 0, 0.528}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = accent_over_letter(c.first, c.second);
+        EXPECT_EQ(got ? std::optional(got->accented) : std::nullopt, c.accented) << c.name;
+        if (got) {
+            EXPECT_EQ(got->letter_first, c.letter_first) << c.name;
+        }
+    }
+}
+
 TEST(BaseEncodings, TellingRows) {
     const auto& std_enc = standard_encoding_table();
     const auto& win = win_ansi_encoding_table();

@@ -4,13 +4,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <sstream>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/render/search_fold.hpp"
+#include "zantorel/render/search_text.hpp"
 #include "zantorel/render/text_reader.hpp"
 #include "zantorel/testing/run_tool.hpp"
 
@@ -169,6 +176,56 @@ std::filesystem::path write_temp(const std::string& name, const std::string& byt
     auto path = dir / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
+}
+
+// The text in Unicode's composed form (NFC): pdftotext writes an accent it reads over a
+// letter as the letter and a combining mark.
+std::string composed(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    if (!U_SUCCESS(status)) return text;
+    std::string out;
+    nfc->normalize(icu::UnicodeString::fromUTF8(text), status).toUTF8String(out);
+    return out;
+}
+
+// The words of a text holding an accented Latin letter or a spacing accent, sorted.
+std::vector<std::string> accented_words(const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& w : words(text)) {
+        bool accented = false;
+        base::for_each_utf8(w, [&](char32_t c) {
+            accented = accented || (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7) ||
+                       std::u32string_view(U"\u00A8\u00B4\u00B8\u02C7\u02D8\u02D9\u02DA\u02DB\u02DC\u02DD").find(c) !=
+                           std::u32string_view::npos;
+        });
+        if (accented) out.push_back(w);
+    }
+    std::ranges::sort(out);
+    return out;
+}
+
+// The box pdftotext -bbox gives the first word of a page that reads `word` (trailing
+// punctuation aside), x0 y0 x1 y1 from the top left; none when no word does.
+std::optional<TextRect> pdftotext_word_box(const std::string& file, int page, const std::string& word) {
+    const std::string out = run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                                file + "' - 2>/dev/null");
+    for (std::size_t at = 0; (at = out.find("<word ", at)) != std::string::npos;) {
+        const std::size_t open = out.find('>', at), close = out.find("</word>", at);
+        if (open == std::string::npos || close == std::string::npos) break;
+        std::string text = composed(out.substr(open + 1, close - open - 1));
+        while (!text.empty() && std::string_view(",.;:)").find(text.back()) != std::string_view::npos) text.pop_back();
+        if (text == word) {
+            TextRect box{};
+            const char* names[] = {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""};
+            for (int i = 0; i < 4; ++i)
+                box[i] = std::stof(out.substr(out.find(names[i], at) + std::strlen(names[i])));
+            return box;
+        }
+        at = close;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -363,6 +420,78 @@ TEST(TextPdf, ManualsAgreeWithPdftotext) {
         ++checked;
     }
     if (checked == 0) GTEST_SKIP() << "no sample manuals installed";
+}
+
+// TeX's older fonts draw an accent as a glyph of its own, set over its letter: the page
+// text reads the accented letter where pdftotext does, search finds the word, and the
+// match's boxes cover its letters where pdftotext places them.
+TEST(TextPdf, AccentsSetOverTheirLettersReadAsAccentedLetters) {
+    ASSERT_TRUE(have("pdftotext")) << "pdftotext is needed (scripts/install-deps)";
+    struct Sample {
+        const char* file;
+        int page;
+        std::vector<std::string> words;  // searched for, each found with its letters' box
+    } samples[] = {
+        {"/usr/share/doc/texlive-doc/etex/base/etex_man.pdf", 1, {"für", "München"}},
+        {"/usr/share/doc/texlive-doc/latex/picinpar/picinpar-de.pdf", 1, {"Lösung", "Schriftgröße"}},
+        {"/usr/share/doc/texlive-doc/latex/coffeestains/coffeestains-fr.pdf", 1, {"café", "économisé"}},
+        {"/usr/share/doc/texlive-doc/latex/ntgclass/briefdoc.pdf", 4, {"tweeën"}},
+        {"/usr/share/doc/texlive-doc/latex/base/lamport-manual.pdf", 3, {"Schröder"}},
+    };
+    for (const auto& s : samples) {
+        auto text = manual_page(s.file, s.page);
+        ASSERT_TRUE(text) << s.file << " is not installed (scripts/install-deps)";
+        const PageText& page = *text;
+        const std::string theirs = composed(run("pdftotext -f " + std::to_string(s.page) + " -l " +
+                                                std::to_string(s.page) + " '" + s.file + "' - 2>/dev/null"));
+        EXPECT_EQ(accented_words(page.full_text()), accented_words(theirs)) << s.file << " page " << s.page;
+        for (const std::string& w : s.words) {
+            const auto found = page.find(w, true, true, 1);
+            ASSERT_EQ(found.size(), 1u) << s.file << ": " << w;
+            EXPECT_EQ(page.text_between(found[0].first, found[0].second), w) << s.file;
+            std::vector<std::size_t> picked(found[0].second - found[0].first);
+            std::iota(picked.begin(), picked.end(), found[0].first);
+            EXPECT_EQ(page.selection_text(picked), w) << s.file;  // copied as read
+            // The document search, kept apart from the page text, finds the word in any case.
+            const SearchText search = search_text_of(page);
+            const auto all = page.find_all(w, true, true);
+            ASSERT_FALSE(all.empty()) << s.file << ": " << w;
+            EXPECT_EQ(all[0], found[0]) << s.file << ": " << w;
+            EXPECT_EQ(search.find_all(w, true, true), all) << s.file << ": " << w;
+            EXPECT_EQ(search.find_all(search_fold(w), false, true), all) << s.file << ": " << w;
+            const auto rects = page.range_rects(found[0].first, found[0].second);
+            ASSERT_EQ(rects.size(), 1u) << s.file << ": " << w;
+            const auto box = pdftotext_word_box(s.file, s.page, w);
+            ASSERT_TRUE(box) << s.file << ": pdftotext -bbox reads no " << w;
+            EXPECT_NEAR(rects[0][0], (*box)[0], 1.0) << s.file << ": " << w;
+            EXPECT_NEAR(rects[0][2], (*box)[2], 1.0) << s.file << ": " << w;
+            EXPECT_LT(std::max(rects[0][1], (*box)[1]), std::min(rects[0][3], (*box)[3])) << s.file << ": " << w;
+        }
+    }
+}
+
+// An accent drawn over the letter before or after it reads with it; one drawn beside a
+// letter stays a character of its own, as pdftotext reads both.
+TEST(TextPdf, OnlyAnAccentOverALetterMakesAnAccentedLetter) {
+    ASSERT_TRUE(have("pdftotext")) << "pdftotext is needed (scripts/install-deps)";
+    PdfBuilder b;
+    // Code 200 names the spacing diaeresis (333 units wide in Helvetica, u 556).
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                           "/WinAnsiEncoding /Differences [200 /dieresis 201 /acute] >> >>");
+    const int form = b.add(PdfBuilder::stream(
+        "BT /F9 12 Tf 10 50 Td [(M\\310) 444 (unchen)] TJ "                     // the accent first, over the u
+        "0 -20 Td [(Gr) (u) 445 (\\310) -111 (n caf) (e) 389 (\\311) -56] TJ "  // the letter first
+        "0 -20 Td (M\\310unchen) Tj ET",                                          // the accent beside the u
+        "/Type /XObject /Subtype /Form /BBox [0 0 280 70] /Resources << /Font << /F9 " + PdfBuilder::ref(font) +
+            " >> >>"));
+    b.page("q 1 0 0 1 10 100 cm /Fm Do Q", "", "/XObject << /Fm " + PdfBuilder::ref(form) + " >>");
+    const std::string pdf = b.bytes();
+    const auto texts = page_texts(pdf);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "M\u00FCnchen\nGr\u00FCn caf\u00E9\nM\u00A8unchen");
+    const auto path = write_temp("accents.pdf", pdf);
+    EXPECT_EQ(words(texts[0]), words(composed(run("pdftotext " + path.string() + " - 2>/dev/null"))));
+    std::filesystem::remove_all(path.parent_path());
 }
 
 // Reading many pages lets the reader drop parsed objects no page holds any more; pages

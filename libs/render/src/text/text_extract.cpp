@@ -8,6 +8,8 @@
 
 #include "text/text_assembly.hpp"
 #include "text/text_unicode.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::render {
 
@@ -160,6 +162,53 @@ bool continues_run(const CapturedGlyph& prev, const CapturedGlyph& cur) {
     return b - a1 < 3 * h && b > a0 - 2 * h;
 }
 
+// The one character a glyph reads as, or none.
+std::optional<char32_t> single_char(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::size_t pos = 0;
+    const char32_t c = textu::next_char(text, pos);
+    return pos == text.size() ? std::optional(c) : std::nullopt;
+}
+
+// The accented letter two glyphs drawn one after the other make when one is an accent
+// set over the other, a letter, on the same line.
+std::optional<fonts::AccentOverLetter> accent_over_letter(const CapturedGlyph& first, const CapturedGlyph& second) {
+    const auto a = single_char(first.glyph.text), b = single_char(second.glyph.text);
+    if (!a || !b || !parallel(first.cos, first.sin, second.cos, second.sin)) return std::nullopt;
+    const Frame fr{first.cos, first.sin};
+    const auto [a0, a1] = across_range(fr, first.glyph);
+    const auto [b0, b1] = across_range(fr, second.glyph);
+    if (!(std::min(a1, b1) > std::max(a0, b0))) return std::nullopt;
+    const auto [as, ae] = edge_alongs(fr, first.glyph);
+    const auto [bs, be] = edge_alongs(fr, second.glyph);
+    return fonts::accent_over_letter({*a, std::min(as, ae), std::max(as, ae)},
+                                     {*b, std::min(bs, be), std::max(bs, be)});
+}
+
+// An accent set as a glyph of its own over the letter drawn just before or after it, as
+// TeX sets accents in fonts without accented letters, reads with it as the accented
+// letter, in the letter's place.
+void compose_accents(std::vector<CapturedGlyph>& glyphs) {
+    std::size_t kept = 0;
+    bool holds_accent = false;  // the last glyph kept took an accent already
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (kept > 0 && !holds_accent)
+            if (const auto composed = accent_over_letter(glyphs[kept - 1], glyphs[i])) {
+                CapturedGlyph& letter = glyphs[kept - 1];
+                if (!composed->letter_first) letter = std::move(glyphs[i]);
+                std::string text;
+                base::append_utf8(text, composed->accented);
+                letter.glyph.text = text;
+                holds_accent = true;
+                continue;
+            }
+        holds_accent = false;
+        if (kept != i) glyphs[kept] = std::move(glyphs[i]);
+        ++kept;
+    }
+    glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(kept), glyphs.end());
+}
+
 struct TextBlock {
     std::vector<std::size_t> glyphs;
     std::vector<std::uint32_t> line_of;
@@ -291,6 +340,7 @@ private:
 PageText build_page_text(TextDevice&& device, float width, float height) {
     std::vector<CapturedGlyph> glyphs = std::move(device.glyphs);
     replace_span_copies(glyphs, device.spans);
+    compose_accents(glyphs);
     std::size_t n = glyphs.size();
 
     // Curved runs.

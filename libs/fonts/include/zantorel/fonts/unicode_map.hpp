@@ -104,6 +104,20 @@ std::optional<std::u32string> glyph_name_to_unicode(std::string_view name);
 // breve, macron, dot above, double acute, cedilla, ogonek) or the combining mark of
 // one (U+0308 for the diaeresis), or no such letter exists.
 std::optional<char32_t> accented_letter(char32_t letter, char32_t accent);
+// A character drawn with its extent [x0, x1] along the baseline.
+struct PlacedChar {
+    char32_t ch = 0;
+    double x0 = 0, x1 = 0;
+};
+// The accented letter two characters drawn one after the other make when one is an
+// accent set over the other, a letter, whichever came first: the two overlap along
+// the baseline by at least half the narrower one's width. `letter_first` tells which
+// of the two was the letter.
+struct AccentOverLetter {
+    char32_t accented = 0;
+    bool letter_first = false;
+};
+std::optional<AccentOverLetter> accent_over_letter(const PlacedChar& first, const PlacedChar& second);
 // The other way: the small Latin letter and the spacing accent an accented small
 // letter is made of ('\u00FC' gives 'u' and U+00A8); none for any other character.
 struct LetterAndAccent {
