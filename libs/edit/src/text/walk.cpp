@@ -47,12 +47,11 @@ public:
 
     void append(std::u32string_view unicode, double x0, double x1) {
         const Glyph glyph{text_.size(), x0, x1, unicode.size() == 1 ? unicode[0] : U'\0'};
-        if (glyph.ch != U'\0' && last_ && last_->end() == text_.size() && covers(*last_, glyph)) {
-            if (auto letter = fonts::accented_letter(glyph.ch, last_->ch).or_else([&] {
-                    return fonts::accented_letter(last_->ch, glyph.ch);
-                })) {
+        if (glyph.ch != U'\0' && last_ && last_->end() == text_.size()) {
+            const fonts::PlacedChar before{last_->ch, last_->x0, last_->x1}, now{glyph.ch, glyph.x0, glyph.x1};
+            if (auto composed = fonts::accent_over_letter(before, now)) {
                 text_.resize(last_->at);
-                base::append_utf8(text_, *letter);
+                base::append_utf8(text_, composed->accented);
                 last_.reset();  // one accent a letter
                 return;
             }
@@ -70,12 +69,6 @@ private:
         std::size_t bytes = 0;
         std::size_t end() const { return at + bytes; }
     };
-
-    // An accent over a letter takes at least half the narrower one's width.
-    static bool covers(const Glyph& a, const Glyph& b) {
-        const double overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
-        return overlap > 0 && overlap >= 0.5 * std::min(a.x1 - a.x0, b.x1 - b.x0);
-    }
 
     std::string& text_;
     std::optional<Glyph> last_;
