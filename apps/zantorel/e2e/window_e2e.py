@@ -10,6 +10,10 @@ palette: a click on a row of the command palette runs it: "Dark gray" turns the 
 dark, and "About PDF Ostrel" opens the About dialog.
 find: with a word found three times, F3 steps to the next hit and Shift+F3 back, with
 the pointer on the page after a click there.
+find_accents: on etex_man.pdf, whose TeX font sets each accent as a glyph of its own over
+its letter, the find bar finds "München" once, on page 1, the current hit's fill covers the
+word where pdftotext -bbox reads it, and the word dragged over and copied reads "München",
+as pdftotext reads it (composed).
 clipboard: "Create PDF from clipboard" with an empty clipboard and no tool on PATH that
 reads pictures from it says "The clipboard has no image or text".
 layers: a push button whose action hides a layer, clicked, hides the layer's drawing;
@@ -255,6 +259,79 @@ def case_find(program, root):
         c.key("F3", modifiers)
         wait_widget(c, f"{current} of 3", timeout=10, drawn=False)
     shot(c, "find-f3.png")
+    w.close()
+
+
+ACCENT_MANUAL = "/usr/share/doc/texlive-doc/etex/base/etex_man.pdf"
+ACCENT_WORD = "M\u00fcnchen"
+
+
+def hit_fill(rows, width, region):
+    """The box (x0, y0, x1, y1) in pixels of the pixels of REGION tinted by the current hit's orange
+    fill (over paper or ink alike red stands well above blue), and their share of the box."""
+    x0, y0, x1, y1 = region
+    tinted = [(x, y) for y in range(max(y0, 0), y1) for x in range(max(x0, 0), min(x1, width))
+              if rows[y][4 * x] - rows[y][4 * x + 2] > 60]
+    if not tinted:
+        return None, 0.0
+    xs, ys = [t[0] for t in tinted], [t[1] for t in tinted]
+    box = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+    return box, len(tinted) / ((box[2] - box[0]) * (box[3] - box[1]))
+
+
+def case_find_accents(program, root):
+    check(os.path.exists(ACCENT_MANUAL), f"{ACCENT_MANUAL} is not installed (scripts/install-deps)")
+    import unicodedata
+    # pdftotext writes the letter and a combining diaeresis; typed, the word holds the composed letter.
+    found = [wd for wd in word_boxes(ACCENT_MANUAL) if unicodedata.normalize("NFC", wd[0]) == ACCENT_WORD]
+    check(len(found) == 1, f"pdftotext -bbox reads {ACCENT_WORD!r} on page 1 {len(found)} times")
+    _, wx0, wy0, wx1, wy1 = found[0]
+    w = Window(program, root)
+    c = w.c
+    open_document(c, ACCENT_MANUAL)
+    c.key("KeyF", ["ctrl"])
+    c.wait_until(lambda s: s["active"]["find_open"])
+    type_focused(c, ACCENT_WORD, "the find bar's field")
+    wait_widget(c, "1 of 1", timeout=60, drawn=False)
+    state = c.steady_page(lambda s: s["active"]["page"] == 1)
+    rect = next(d["rect"] for d in state["active"]["pages_on_screen"] if d["page"] == 1)
+    ppp = state["window"]["pixels_per_point"]
+    scale = (rect[2] - rect[0]) / 612
+    # The word's box in window points, from the page's top.
+    word = (rect[0] + wx0 * scale, rect[1] + (792 - wy1) * scale, rect[0] + wx1 * scale, rect[1] + (792 - wy0) * scale)
+    margin = 12 * scale
+    _, (width, height, rows) = c.screenshot()
+    region = tuple(int(round(v * ppp)) for v in (word[0] - margin, word[1] - margin, word[2] + margin,
+                                                 word[3] + margin))
+    fill, share = hit_fill(rows, width, region)
+    shot(c, "find-accents.png")
+    check(fill is not None, f"no hit is drawn about {ACCENT_WORD!r} at {word} (window points)")
+    fill_points = tuple(v / ppp for v in fill)
+    print(f"the hit's fill {fill_points} over the word's box {word} (window points), {share:.0%} filled")
+    # The fill runs from the word's first letter to its last, over the middle of its line,
+    # and no further than the spaces to the words beside it.
+    slack = 2 * scale
+    middle = (word[1] + word[3]) / 2
+    check(fill_points[0] <= word[0] + slack and fill_points[2] >= word[2] - slack
+          and fill_points[0] >= word[0] - 2 * slack and fill_points[2] <= word[2] + 2 * slack,
+          f"the hit's fill {fill_points} does not run along the word {word}")
+    check(fill_points[1] <= middle - 3 * scale and fill_points[3] >= middle + 3 * scale
+          and fill_points[1] >= word[1] - margin / 2 and fill_points[3] <= word[3] + margin / 2,
+          f"the hit's fill {fill_points} does not stand over the word's line {word}")
+    check(share > 0.9, f"the hit's box {fill_points} is only {share:.0%} filled")
+    # The word dragged over from inside its first letter to inside its last, then copied.
+    c.drag([word[0] + 0.5 * scale, middle], [word[2] - 0.5 * scale, middle], steps=12)
+    time.sleep(0.5)
+    c.key("C", ["ctrl"])
+    end = time.monotonic() + 20
+    copied = ""
+    while not copied and time.monotonic() < end:
+        copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                                timeout=20).stdout.decode("utf-8", "replace").strip()
+        time.sleep(0.2)
+    check(copied == ACCENT_WORD, f"the clipboard holds {copied!r}, not {ACCENT_WORD!r}")
+    print(f"copied {copied!r}")
+    shot(c, "find-accents-copied.png")
     w.close()
 
 
@@ -793,6 +870,7 @@ CASES = {
     "contacts": case_contacts,
     "palette": case_palette,
     "find": case_find,
+    "find_accents": case_find_accents,
     "clipboard": case_clipboard,
     "layers": case_layers,
     "hide_show": case_hide_show,
