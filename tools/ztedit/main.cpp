@@ -450,7 +450,7 @@ void measure_cover(const std::string& path, const cos::Document& doc, std::uint6
     const zantorel::engine::OpenDocument* open = opened ? zt.document(*opened) : nullptr;
     if (!open || page >= open->summary().pages.size()) return;
     if (auto completed =
-            zantorel::engine::style_with_measured_cover(doc, open->summary().pages[page], page, para, style, true))
+            zantorel::engine::style_with_measured_cover(doc, open->summary().pages[page], page, para, style))
         style = std::move(*completed);
 }
 

@@ -114,12 +114,12 @@ std::optional<ParagraphColours> measure_paragraph_colours(const cos::Document& d
 
 std::optional<edit::ParagraphStyle> style_with_measured_cover(const cos::Document& document, const PageRecord& record,
                                                               std::uint64_t page, std::uint64_t paragraph,
-                                                              const edit::ParagraphStyle& style, bool only_invisible) {
+                                                              const edit::ParagraphStyle& style) {
     if (style.cover_colour) return std::nullopt;
     auto paragraphs = edit::page_paragraphs(document, page);
     if (!paragraphs || paragraph >= paragraphs->size()) return std::nullopt;
     const edit::Paragraph& measured = (*paragraphs)[paragraph];
-    if (only_invisible && !measured.invisible) return std::nullopt;
+    if (!measured.invisible) return std::nullopt;
     const std::optional<ParagraphColours> colours = measure_paragraph_colours(document, record, page, measured);
     if (!colours) return std::nullopt;
     edit::ParagraphStyle completed = style;
