@@ -271,7 +271,7 @@ EditResult<void> StyledWriter::make_pieces() {
     // A line set by a shaper is written in one run; its letters keep no rises.
     const std::vector<detail::RunRise> rises = fonts::first_char_needing_shaping(text_)
                                                    ? std::vector<detail::RunRise>{}
-                                                   : detail::map_text_to_rises(paragraph_, page_rises_, text_);
+                                                   : map_text_to_rises(paragraph_, page_rises_, text_);
     const bool restyle_all = style_.standard_face || style_.bold;
     for (const TextRunRange& segment : segments) {
         std::set<std::size_t> cuts{segment.start, segment.end};
