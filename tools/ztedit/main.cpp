@@ -420,6 +420,14 @@ std::optional<cos::Dictionary> page_font_dictionary(const cos::Document& doc, st
     return fonts ? doc.resolved_dictionary(*fonts) : std::nullopt;
 }
 
+// Whether the font resource is a face the rewrite embedded whole under the name.
+bool is_embedded_face(const cos::Document& doc, const cos::DictEntry& entry, std::string_view name) {
+    if (!entry.first.starts_with("ZTFull")) return false;
+    const auto font = doc.resolved_dictionary(entry.second);
+    const cos::Object* base = font ? font->get("BaseFont") : nullptr;
+    return base && *base == cos::Object::name(std::string(name));
+}
+
 // Whether the saved page holds the font the note or the chosen face names. How the page
 // reads the new text is for the outside readers to say: a correct rewrite may read as
 // two paragraphs (a kept line break), and a wrong one as one.
@@ -435,7 +443,8 @@ std::optional<std::string> confirm_paragraph_font(const cos::Document& doc, std:
     if (!resource) return std::nullopt;
     const auto dict = page_font_dictionary(doc, page);
     const bool has_font = dict && std::ranges::any_of(*dict, [&](const cos::DictEntry& e) {
-        return e.first.starts_with(*resource) || (*resource == "ZTJp" && e.first.starts_with("ZTHe"));
+        return e.first.starts_with(*resource) || (*resource == "ZTJp" && e.first.starts_with("ZTHe")) ||
+               (*resource == "ZTEd" && is_embedded_face(doc, e, *note));
     });
     if (!has_font) return "the page has no font " + (note ? *note : *resource);
     return std::nullopt;
@@ -453,7 +462,7 @@ void measure_cover(const std::string& path, const cos::Document& doc, std::uint6
     const zantorel::engine::OpenDocument* open = opened ? zt.document(*opened) : nullptr;
     if (!open || page >= open->summary().pages.size()) return;
     if (auto completed =
-            zantorel::engine::style_with_measured_cover(doc, open->summary().pages[page], page, para, style, true))
+            zantorel::engine::style_with_measured_cover(doc, open->summary().pages[page], page, para, style))
         style = std::move(*completed);
 }
 

@@ -6,6 +6,8 @@
 // page offers are the embedded ones pdffonts lists; a loaded font is embedded.
 // Fixtures: the LibreOffice Writer files beside these tests and pages made with
 // ReportLab (invisible text over a picture, form text, doubled text, a turned line).
+#include <sstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -199,7 +201,7 @@ std::vector<TextRun> new_runs(const std::vector<TextRun>& before, const std::vec
     return out;
 }
 
-enum class Font { Own, Standard, Type3 };
+enum class Font { Own, Standard, System, Type3 };
 
 struct Rewrite {
     std::string name;
@@ -280,6 +282,11 @@ protected:
                 EXPECT_EQ(added, (std::multiset<std::string>{postscript + "|Type 1|no |no "}));
                 break;
             }
+            case Font::System:  // a face of the system, embedded whole
+                EXPECT_EQ(added.size(), 1u);
+                for (const std::string& line : added)
+                    EXPECT_TRUE(*note && line.starts_with(**note + "|CID TrueType|yes|")) << line;
+                break;
             case Font::Type3:
                 EXPECT_FALSE(added.empty());
                 for (const std::string& line : added) EXPECT_TRUE(line.starts_with("[none]|Type 3|yes|")) << line;
@@ -300,7 +307,7 @@ TEST_F(ParagraphRewrites, WriterParagraphs) {
         {"move", kParagraphs, "A word broken", std::nullopt, styled([](auto& s) { s.offset = geom::Point{30, -20}; })},
         {"frame", kParagraphs, "Signed by", std::nullopt,
          styled([](auto& s) { s.frame = geom::Rect{300, 560, 540, 610}; })},
-        {"e acute missing from the subset", kParagraphs, left, "The caf\u00E9 met on Tuesday", {}, Font::Standard},
+        {"e acute missing from the subset", kParagraphs, left, "The caf\u00E9 met on Tuesday", {}, Font::System},
         {"a chosen face", kParagraphs, "A word broken", std::nullopt,
          styled([](auto& s) { s.standard_face = StandardFace{StandardFamily::Times, true, false}; }), Font::Standard},
     };
@@ -994,6 +1001,33 @@ TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
             << run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -")
                    .output.substr(0, 1500);
     }
+}
+
+// Capitals the page's subset lacks, the Z and Q of "Zany Quick" added to xyguide's
+// abstract (its CMR9 has neither), are drawn in a serif face of the system embedded in the page, not in an
+// unembedded standard sans face: pdffonts lists the added face embedded and of a serif
+// family, pdftotext reads the new words and pdftoppm draws their every letter.
+TEST_F(ParagraphOutside, CapitalsTheSubsetLacksTakeAnEmbeddedSerifFaceOfTheSystem) {
+    ASSERT_TRUE(std::filesystem::exists(kXyguide)) << "texlive documentation missing";
+    cos::Document doc = testing::open_bytes(read_file(kXyguide));
+    ASSERT_TRUE(rewrite_words(doc, 0, "Abstract XY-pic", "a package", "a Zany Quick package"));
+    const std::string edited = testing::save_to(dir, doc, "capitals.pdf");
+    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+    const std::string before = run(std::string("pdffonts -f 1 -l 1 '") + kXyguide + "'").output;
+    std::vector<std::string> added;
+    std::istringstream listed(run("pdffonts -f 1 -l 1 '" + edited + "'").output);
+    for (std::string line; std::getline(listed, line);)
+        if (line.find(" yes ") != std::string::npos || line.find(" no ") != std::string::npos)
+            if (before.find(line.substr(0, line.find(' '))) == std::string::npos) added.push_back(line);
+    ASSERT_EQ(added.size(), 1u) << run("pdffonts -f 1 -l 1 '" + edited + "'").output;
+    EXPECT_NE(added[0].find("Serif"), std::string::npos) << added[0];
+    std::istringstream columns(added[0]);
+    std::vector<std::string> fields{std::istream_iterator<std::string>(columns), std::istream_iterator<std::string>()};
+    ASSERT_GE(fields.size(), 5u);
+    EXPECT_EQ(fields[fields.size() - 5], "yes") << added[0];  // name, type..., emb, sub, uni, object, generation
+    EXPECT_NE(squeezed(run("pdftotext -f 1 -l 1 '" + edited + "' -").output).find("is a Zany Quick package for"),
+              std::string::npos);
+    EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, "Zany Quick"), std::vector<std::string>{});
 }
 
 // btxdoc's first list item on page 2 with a sentence added grows by a line, which starts

@@ -116,9 +116,30 @@ TEST(SourceFont, SizesFamiliesAndTheFallbackTests) {
         {"Noto Sans Mono", StandardFamily::Courier}, {"Noto Sans Mincho", StandardFamily::Helvetica},
         {"Cambria-Bold", StandardFamily::Times},     {"Arial", StandardFamily::Helvetica},
         {"ABCDEF+Georgia-Bold", StandardFamily::Times}, {"Lucida Console", StandardFamily::Courier},
-        {"CMR10", StandardFamily::Helvetica},       {"TimesNewRomanPSMT", StandardFamily::Times},
+        {"CMR10", StandardFamily::Times},           {"TimesNewRomanPSMT", StandardFamily::Times},
+        {"Cmyk", StandardFamily::Helvetica},
     };
     for (const auto& [name, family] : families) EXPECT_EQ(font_family_class(name), family) << name;
+}
+
+TEST(SourceFont, TexNamesGiveFamilyWeightAndSlant) {
+    using enum StandardFamily;
+    const std::pair<const char*, std::optional<StandardFace>> faces[] = {
+        {"ABCDEF+CMR9", StandardFace{Times, false, false}},    {"CMBX12", StandardFace{Times, true, false}},
+        {"CMTI10", StandardFace{Times, false, true}},          {"CMSL10", StandardFace{Times, false, true}},
+        {"CMBXTI10", StandardFace{Times, true, true}},         {"CMCSC10", StandardFace{Times, false, false}},
+        {"CMSS10", StandardFace{Helvetica, false, false}},     {"CMSSBX10", StandardFace{Helvetica, true, false}},
+        {"CMSSI8", StandardFace{Helvetica, false, true}},      {"CMTT10", StandardFace{Courier, false, false}},
+        {"CMSLTT10", StandardFace{Courier, false, true}},      {"SFRM1000", StandardFace{Times, false, false}},
+        {"SFBX1200", StandardFace{Times, true, false}},        {"SFSS1000", StandardFace{Helvetica, false, false}},
+        {"LMRoman10-Regular", StandardFace{Times, false, false}},
+        {"QRSTUV+LMRomanSlant10-Bold", StandardFace{Times, true, true}},
+        {"LMSans10-Oblique", StandardFace{Helvetica, false, true}},
+        {"LMMono9-Regular", StandardFace{Courier, false, false}},
+        {"CMR", std::nullopt},                                 {"CMSY10", std::nullopt},
+        {"Cambria", std::nullopt},                             {"LMCustom", std::nullopt},
+    };
+    for (const auto& [name, face] : faces) EXPECT_EQ(tex_font_face(name), face) << name;
 
     EXPECT_FALSE(needs_fallback_font("Grüße, 5 \u20AC"));
     EXPECT_FALSE(needs_fallback_font("\t"));

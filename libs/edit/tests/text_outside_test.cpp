@@ -17,6 +17,7 @@
 #include "zantorel/cos/save.hpp"
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/lib.hpp"
+#include "zantorel/edit/text_rises.hpp"
 #include "zantorel/fonts/admission.hpp"
 #include "zantorel/fonts/shaping.hpp"
 #include "zantorel/fonts/type0.hpp"
@@ -72,6 +73,49 @@ TEST_F(TextOutside, RunsAreTheLinesBothExtractorsFind) {
             EXPECT_GE(a.found, std::size_t(std::ceil(c.share * double(a.runs)))) << c.file << " page " << c.page;
             for (const std::string& text : a.misplaced) ADD_FAILURE() << c.file << " page " << c.page << ": " << text;
         }
+    }
+}
+
+// The lowered Y of XY-pic and E of TeX on xyguide's first page are read with the line
+// they sit in, each with its drop below the line's baseline as mutool places the letter.
+TEST(TextRises, TeXLogosLoweredLettersReadWithTheirDrops) {
+    ASSERT_TRUE(std::filesystem::exists(kXyguide)) << kXyguide;
+    const cos::Document doc = testing::open_bytes(read_file(kXyguide));
+    auto runs = read_text_runs(doc, 0);
+    auto rises = read_text_rises(doc, 0);
+    ASSERT_TRUE(runs && rises);
+    ASSERT_EQ(rises->size(), runs->size());
+    const std::string xml = zantorel::testing::run_tool(std::string("mutool draw -q -F stext -o - '") + kXyguide + "' 1").output;
+    const double height = page_height(doc, 0);
+    // How far below the first letter mutool places the second of the first pair
+    // "<first><second>" it reads on the run's baseline and within its extent.
+    const auto mutool_drop = [&](std::string_view first, std::string_view second,
+                                 const TextRun& on) -> std::optional<double> {
+        std::optional<double> before;
+        for (std::size_t c = xml.find("<char "); c != std::string::npos; c = xml.find("<char ", c + 1)) {
+            const std::string_view ch(xml.data() + c, xml.find("/>", c) - c);
+            const std::string letter = testing::text_attribute(ch, "c");
+            const double x = testing::attribute(ch, "x"), y = testing::attribute(ch, "y");
+            if (before && letter == second) return y - *before;
+            const bool on_run = x >= on.bbox.x0 - 0.5 && x <= on.bbox.x1 && std::abs(height - y - on.baseline) < 0.1;
+            before = letter == first && on_run ? std::optional(y) : std::nullopt;
+        }
+        return std::nullopt;
+    };
+    const std::vector<std::tuple<std::string, std::string, std::string, std::size_t>> logos{
+        {"XY-pic is a package", "X", "Y", 1}, {"using Knuth", "T", "E", std::string("using Knuth\u2019s TE").size() - 1}};
+    for (const auto& [line, first, second, at] : logos) {
+        SCOPED_TRACE(line);
+        const auto found = std::ranges::find_if(*runs, [&](const TextRun& r) { return r.text.starts_with(line); });
+        ASSERT_NE(found, runs->end());
+        const std::vector<TextRise>& own = (*rises)[static_cast<std::size_t>(found - runs->begin())];
+        const auto lowered = std::ranges::find_if(own, [&](const TextRise& r) { return r.start == at; });
+        ASSERT_NE(lowered, own.end()) << "no stretch off the baseline at byte " << at;
+        EXPECT_EQ(lowered->end, at + 1);
+        const std::optional<double> drop = mutool_drop(first, second, *found);
+        ASSERT_TRUE(drop);
+        EXPECT_GT(*drop, 1.0);
+        EXPECT_NEAR(lowered->rise, -*drop, 0.05);
     }
 }
 

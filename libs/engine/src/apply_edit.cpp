@@ -312,16 +312,15 @@ std::optional<EngineError> refused_while_pending(const DocumentState& doc) {
     return EngineError::message_text(still_running_text(doc.pending_edit->operation));
 }
 
-// A paragraph edit without a cover colour takes the colours measured on the page
-// (style_with_measured_cover): a styled edit always (its writer covers only invisible
-// text), a plain one when its paragraph is invisible text. Failures leave the request as
-// it was.
+// A paragraph edit of invisible text without a cover colour takes the colours measured
+// on the page (style_with_measured_cover), plain or styled; an edit of visible text keeps
+// each run's own colour. Failures leave the request as it was.
 template <class ParagraphEdit>
-std::optional<Edit> with_measured_cover(const EditSource& source, const ParagraphEdit& request, bool only_invisible) {
+std::optional<Edit> with_measured_cover(const EditSource& source, const ParagraphEdit& request) {
     if (request.style.cover_colour || request.page >= source.pages->size()) return std::nullopt;
     auto measured = run_guarded([&] {
         return style_with_measured_cover(*source.tree, (*source.pages)[request.page], request.page, request.paragraph,
-                                         request.style, only_invisible);
+                                         request.style);
     });
     if (measured.crashed() || !measured.result()) return std::nullopt;
     ParagraphEdit completed = request;
@@ -330,8 +329,8 @@ std::optional<Edit> with_measured_cover(const EditSource& source, const Paragrap
 }
 
 std::optional<Edit> with_measured_cover(const EditSource& source, const Edit& edit) {
-    if (const auto* styled = edit.get_if<edits::EditStyledText>()) return with_measured_cover(source, *styled, false);
-    if (const auto* plain = edit.get_if<edits::EditParagraph>()) return with_measured_cover(source, *plain, true);
+    if (const auto* styled = edit.get_if<edits::EditStyledText>()) return with_measured_cover(source, *styled);
+    if (const auto* plain = edit.get_if<edits::EditParagraph>()) return with_measured_cover(source, *plain);
     return std::nullopt;
 }
 

@@ -114,12 +114,12 @@ std::optional<ParagraphColours> measure_paragraph_colours(const cos::Document& d
 
 std::optional<edit::ParagraphStyle> style_with_measured_cover(const cos::Document& document, const PageRecord& record,
                                                               std::uint64_t page, std::uint64_t paragraph,
-                                                              const edit::ParagraphStyle& style, bool only_invisible) {
+                                                              const edit::ParagraphStyle& style) {
     if (style.cover_colour) return std::nullopt;
     auto paragraphs = edit::page_paragraphs(document, page);
     if (!paragraphs || paragraph >= paragraphs->size()) return std::nullopt;
     const edit::Paragraph& measured = (*paragraphs)[paragraph];
-    if (only_invisible && !measured.invisible) return std::nullopt;
+    if (!measured.invisible) return std::nullopt;
     const std::optional<ParagraphColours> colours = measure_paragraph_colours(document, record, page, measured);
     if (!colours) return std::nullopt;
     edit::ParagraphStyle completed = style;
@@ -182,9 +182,22 @@ PageTextReading read_page_text(const TextEditSnapshot& snapshot, std::uint64_t p
     if (!paragraphs.crashed() && paragraphs.result()) reading.paragraphs = std::move(*paragraphs.result());
     auto runs = run_guarded([&] { return edit::read_text_runs(tree, page); });
     if (!runs.crashed() && runs.result()) reading.runs = std::move(*runs.result());
+    reading.rises = read_text_rises(snapshot, page);
     auto images = run_guarded([&] { return edit::list_page_images(tree, page); });
     if (!images.crashed() && images.result()) reading.images = std::move(*images.result());
     return reading;
+}
+
+std::vector<std::vector<edit::TextRise>> read_text_rises(const TextEditSnapshot& snapshot, std::uint64_t page) {
+    if (!snapshot.tree) return {};
+    auto rises = run_guarded([&] { return edit::read_text_rises(*snapshot.tree, page); });
+    if (rises.crashed() || !rises.result()) return {};
+    return std::move(*rises.result());
+}
+
+std::vector<std::vector<edit::TextRise>> read_text_rises(const OpenDocument& document, std::uint64_t page) {
+    const std::optional<TextEditSnapshot> snapshot = document.text_edit_snapshot();
+    return snapshot ? read_text_rises(*snapshot, page) : std::vector<std::vector<edit::TextRise>>{};
 }
 
 std::optional<TextEditSnapshot> DocumentState::text_edit_snapshot() const {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 
 #include "engine_fixture.hpp"
 #include "zantorel/cos/document.hpp"
@@ -80,6 +82,19 @@ base::SharedBytes picture_form_under_invisible_text() {
                          "\nendstream"});
 }
 
+// A visible paragraph of two lines with a red word and a link's blue word in black text.
+base::SharedBytes coloured_words() {
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+                     "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R "
+                     "/Annots [6 0 R] >>",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                     stream_body("BT /F1 12 Tf 14 TL 72 700 Td (Some ) Tj 0.8 0 0 rg (warning) Tj 0 g ( words and a ) Tj "
+                                 "0 0 0.8 rg (link) Tj 0 g T* (to the plain rest of the text) Tj ET"),
+                     "<< /Type /Annot /Subtype /Link /Rect [170 696 195 710] /Border [0 0 0] "
+                     "/A << /S /URI /URI (https://example.org/) >> >>"});
+}
+
 // Pixels darker than mid grey in a box of page 1 drawn by pdftoppm at 72 dpi (one pixel a
 // point, y from the top).
 int dark_pixels_in(const TempDir& dir, const base::SharedBytes& pdf, int x0, int y0, int x1, int y1) {
@@ -98,6 +113,37 @@ int dark_pixels_in(const TempDir& dir, const base::SharedBytes& pdf, int x0, int
         for (int x = x0; x < x1 && x < width; ++x)
             if (static_cast<unsigned char>(pixels[static_cast<std::size_t>(y) * width + x]) < 128) ++dark;
     return dark;
+}
+
+// Each word of page 1 as mutool reads it (a line's end ends a word), with the fill colours of its letters ("#rrggbb").
+std::vector<std::pair<std::string, std::set<std::string>>> word_colours(const TempDir& dir, const base::SharedBytes& pdf) {
+    const std::filesystem::path in = dir.file("coloured.pdf");
+    write_file(in, pdf);
+    const CommandResult read = run_command("mutool draw -F stext -o - '" + in.string() + "' 1");
+    EXPECT_EQ(read.status, 0) << read.output;
+    std::vector<std::pair<std::string, std::set<std::string>>> words;
+    bool open = false;
+    std::size_t last = 0;
+    const std::string colour_key = "color=\"", letter_key = "\" c=\"";
+    for (std::size_t at = read.output.find(colour_key); at != std::string::npos; at = read.output.find(colour_key, at + 1)) {
+        const std::string colour = read.output.substr(at + colour_key.size(), 7);
+        const std::size_t letter = at + colour_key.size() + 7;
+        if (read.output.compare(letter, letter_key.size(), letter_key) != 0) continue;
+        const std::size_t from = letter + letter_key.size();
+        const std::string c = read.output.substr(from, read.output.find('"', from) - from);
+        const std::size_t line_end = read.output.rfind("</line>", at);
+        if (line_end != std::string::npos && line_end > last) open = false;
+        last = at;
+        if (c == " ") {
+            open = false;
+            continue;
+        }
+        if (!open) words.emplace_back();
+        open = true;
+        words.back().first += c;
+        words.back().second.insert(colour);
+    }
+    return words;
 }
 
 struct Opened : OpenedEngine {
@@ -188,6 +234,35 @@ TEST(ParagraphArms, StyledTextTakesTheColoursMeasuredOnThePage) {
     edit::Paragraph unread = paragraphs[0];
     unread.editable = false;
     EXPECT_FALSE(measure_paragraph_colours(tree, o.doc().summary().pages[0], 0, unread));
+}
+
+TEST(ParagraphArms, ARestyledWordLeavesTheOtherWordsTheirColours) {
+    // Bold or a larger size for "plain" alone: the red word and the link's blue keep
+    // their colour, the other words their black, in the saved file as mutool reads it.
+    edit::StyleRange bold{37, 42};
+    bold.standard_face = edit::StandardFace{edit::StandardFamily::Helvetica, true, false};
+    edit::StyleRange larger{37, 42};
+    larger.font_size = 16;
+    const std::vector<std::pair<std::string, edit::StyleRange>> restyles{{"bold", bold}, {"size", larger}};
+    const std::map<std::string, std::string> expected{{"warning", "#cc0000"}, {"link", "#0000cc"}};
+    for (const auto& [name, range] : restyles) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        Opened o(coloured_words());
+        ASSERT_EQ(o.texts(), (std::vector<std::string>{"Some warning words and a link to the plain rest of the text"}));
+        ASSERT_EQ(o.texts()[0].substr(range.start, range.end - range.start), "plain");
+        edit::ParagraphStyle style;
+        style.ranges.push_back(range);
+        ASSERT_TRUE(o.engine.apply_edit(o.id, edits::EditStyledText{0, 0, std::nullopt, style}));
+        auto saved = o.engine.save_bytes(o.id, SaveMode::FullIfNeeded);
+        ASSERT_TRUE(saved);
+        const auto words = word_colours(dir, *saved);
+        ASSERT_EQ(words.size(), 13u);
+        for (const auto& [word, colours] : words) {
+            const auto own = expected.find(word);
+            EXPECT_EQ(colours, (std::set<std::string>{own == expected.end() ? "#000000" : own->second})) << word;
+        }
+    }
 }
 
 TEST(ParagraphArms, EveryEditOfInvisibleTextCoversThePictureUnderIt) {

@@ -60,22 +60,31 @@ std::vector<SystemFace> installed_faces() {
     return out;
 }
 
-std::vector<SystemFace> faces_covering(std::string_view language, char32_t probe, std::size_t limit) {
-    std::vector<SystemFace> out;
-    // A configuration of our own, released when the process ends.
-    struct Config {
-        OwnedConfig config{FcInitLoadConfigAndFonts()};
-        std::mutex mutex;
-    };
-    static Config fc;
-    if (!fc.config) return out;
-    std::lock_guard lock(fc.mutex);
+namespace {
 
-    FcPattern* pattern = FcPatternCreate();
+// fontconfig's configuration, loaded once per process and released when it ends.
+struct SharedConfig {
+    OwnedConfig config{FcInitLoadConfigAndFonts()};
+    std::mutex mutex;
+};
+
+SharedConfig& shared_config() {
+    static SharedConfig fc;
+    return fc;
+}
+
+// The faces fontconfig sorts first for the pattern (which it takes over) that cover
+// `probe`, each as a real path and a face index; at most `limit` of them.
+std::vector<SystemFace> sorted_faces_covering(FcPattern* pattern, char32_t probe, std::size_t limit) {
+    std::vector<SystemFace> out;
+    SharedConfig& fc = shared_config();
+    if (!fc.config) {
+        FcPatternDestroy(pattern);
+        return out;
+    }
+    std::lock_guard lock(fc.mutex);
     FcCharSet* wanted = FcCharSetCreate();
     FcCharSetAddChar(wanted, probe);
-    const std::string lang(language);
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
     FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(fc.config.get(), pattern, FcMatchPattern);
@@ -99,6 +108,24 @@ std::vector<SystemFace> faces_covering(std::string_view language, char32_t probe
     FcCharSetDestroy(wanted);
     FcPatternDestroy(pattern);
     return out;
+}
+
+}  // namespace
+
+std::vector<SystemFace> faces_covering(std::string_view language, char32_t probe, std::size_t limit) {
+    FcPattern* pattern = FcPatternCreate();
+    const std::string lang(language);
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
+    return sorted_faces_covering(pattern, probe, limit);
+}
+
+std::vector<SystemFace> faces_of_kind(FaceKind kind, bool bold, bool italic, char32_t probe, std::size_t limit) {
+    FcPattern* pattern = FcPatternCreate();
+    const char* family = kind == FaceKind::serif ? "serif" : kind == FaceKind::mono ? "monospace" : "sans-serif";
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    return sorted_faces_covering(pattern, probe, limit);
 }
 
 }  // namespace zantorel::fonts

@@ -202,7 +202,58 @@ std::optional<double> last_font_size_before(std::span<const Operation> operation
     return std::nullopt;
 }
 
+namespace {
+
+// The face a Computer Modern or EC/cm-super short name gives by the letters after
+// its "cm", "ec" or "sf" and before its design size: "cmbx10", "SFTI1000", "cmsltt10".
+std::optional<StandardFace> computer_modern_face(std::string_view name) {
+    if (!(name.starts_with("cm") || name.starts_with("ec") || name.starts_with("sf"))) return std::nullopt;
+    std::string_view shape = name.substr(2);
+    while (!shape.empty() && shape.back() >= '0' && shape.back() <= '9') shape.remove_suffix(1);
+    if (shape.size() == name.size() - 2) return std::nullopt;  // no design size: not a TeX name
+    using enum StandardFamily;
+    static constexpr std::pair<std::string_view, StandardFace> kShapes[] = {
+        {"r", {Times, false, false}},        {"rm", {Times, false, false}},      {"csc", {Times, false, false}},
+        {"cc", {Times, false, false}},       {"dunh", {Times, false, false}},    {"fib", {Times, false, false}},
+        {"bx", {Times, true, false}},        {"b", {Times, true, false}},        {"rb", {Times, true, false}},
+        {"ti", {Times, false, true}},        {"sl", {Times, false, true}},       {"u", {Times, false, true}},
+        {"mi", {Times, false, true}},        {"fi", {Times, false, true}},       {"bxti", {Times, true, true}},
+        {"bxsl", {Times, true, true}},       {"bi", {Times, true, true}},        {"bl", {Times, true, true}},
+        {"mib", {Times, true, true}},        {"ss", {Helvetica, false, false}},  {"ssq", {Helvetica, false, false}},
+        {"ssbx", {Helvetica, true, false}},  {"ssdc", {Helvetica, true, false}}, {"sx", {Helvetica, true, false}},
+        {"ssi", {Helvetica, false, true}},   {"ssqi", {Helvetica, false, true}}, {"si", {Helvetica, false, true}},
+        {"tt", {Courier, false, false}},     {"vtt", {Courier, false, false}},   {"vt", {Courier, false, false}},
+        {"tcsc", {Courier, false, false}},   {"tex", {Courier, false, false}},   {"itt", {Courier, false, true}},
+        {"sltt", {Courier, false, true}},    {"it", {Courier, false, true}},     {"st", {Courier, false, true}},
+    };
+    for (const auto& [letters, face] : kShapes)
+        if (shape == letters) return face;
+    return std::nullopt;
+}
+
+// The face a Latin Modern name gives ("LMRoman10-Bold", "LMSans10-Oblique", "LMMono10-Italic").
+std::optional<StandardFace> latin_modern_face(std::string_view name) {
+    if (!name.starts_with("lm")) return std::nullopt;
+    StandardFace face;
+    if (name.starts_with("lmroman")) face.family = StandardFamily::Times;
+    else if (name.starts_with("lmsans")) face.family = StandardFamily::Helvetica;
+    else if (name.starts_with("lmmono") || name.starts_with("lmtypewriter")) face.family = StandardFamily::Courier;
+    else return std::nullopt;
+    face.bold = contains_any(name, {"bold", "demi", "dunh"});
+    face.italic = contains_any(name, {"italic", "slant", "oblique"});
+    return face;
+}
+
+}  // namespace
+
+std::optional<StandardFace> tex_font_face(std::string_view font_name) {
+    const std::string name = base::ascii_lower(after_subset_prefix(font_name));
+    if (auto face = computer_modern_face(name)) return face;
+    return latin_modern_face(name);
+}
+
 StandardFamily font_family_class(std::string_view font_name) {
+    if (const auto tex = tex_font_face(font_name)) return tex->family;
     const std::string name = base::ascii_lower(font_name);
     if (contains_any(name, {"courier", "mono", "consolas", "menlo", "monaco", "lucida console"}))
         return StandardFamily::Courier;

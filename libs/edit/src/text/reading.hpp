@@ -6,6 +6,7 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/paragraphs.hpp"
+#include "zantorel/edit/text_rises.hpp"
 #include "zantorel/edit/text_runs.hpp"
 
 namespace zantorel::edit::detail {
@@ -34,14 +35,8 @@ void join_operation(TextRun& run, TextOperation& op, double gap);
 // The runs of the reading's operations.
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading);
 
-// A stretch [start, end) of a run's text drawn off the run's baseline: the lowered
-// letter of a TeX logo, a raised mark. `rise` is how far its baseline stands above
-// the run's, in user space (below when negative).
-struct RunRise {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    double rise = 0;
-};
+// A stretch of a run's text drawn off the run's baseline.
+using RunRise = TextRise;
 
 // The runs of the reading and, by run, the pieces of their texts joined from
 // operations on other baselines, in text order.
@@ -53,13 +48,6 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
 
 // How far the text at byte `at` stands above its run's baseline.
 double rise_at(std::span<const RunRise> rises, std::size_t at);
-
-// The parts of a new text of the paragraph that keep a rise of their source run: the
-// characters unchanged at its start and end (as map_text_to_runs finds them) drawn off
-// their run's baseline. `rises` go by the page's runs. Ranges over the new text, in
-// order, each with its rise.
-std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<const std::vector<RunRise>> rises,
-                                       std::string_view new_text);
 
 // write_styled_paragraph given the rises of the page's runs (runs_with_rises); none
 // when `rises` does not go by `runs`.

@@ -157,16 +157,14 @@ std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::stri
     return map_runs(raw, paragraph.spans);
 }
 
-namespace detail {
-
-std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<const std::vector<RunRise>> rises,
-                                       std::string_view new_text) {
+std::vector<TextRise> map_text_to_rises(const Paragraph& paragraph, std::span<const std::vector<TextRise>> rises,
+                                        std::string_view new_text) {
     const bool any = std::ranges::any_of(paragraph.spans, [&](const TextRunRange& span) {
         return span.run < rises.size() && !rises[span.run].empty();
     });
     if (!any || new_text.size() > kMaxMappedTextBytes || paragraph.raw_text.size() > kMaxMappedTextBytes) return {};
     const Correspondence c = correspond_over_row_hyphens(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
-    std::vector<RunRise> out;
+    std::vector<TextRise> out;
     std::size_t span = 0;
     for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
         const std::optional<std::size_t> old = c.old_of(m);
@@ -177,7 +175,7 @@ std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<con
         if (span == paragraph.spans.size()) break;
         const TextRunRange& source = paragraph.spans[span];
         if (at < source.start || source.run >= rises.size()) continue;
-        const double rise = rise_at(rises[source.run], at - source.start);
+        const double rise = detail::rise_at(rises[source.run], at - source.start);
         if (rise == 0) continue;
         const Char& ch = c.new_chars[m];
         if (!out.empty() && out.back().end == ch.offset && out.back().rise == rise)
@@ -187,6 +185,8 @@ std::vector<RunRise> map_text_to_rises(const Paragraph& paragraph, std::span<con
     }
     return out;
 }
+
+namespace detail {
 
 geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun> runs) {
     std::optional<geom::Rect> box;

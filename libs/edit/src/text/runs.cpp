@@ -291,6 +291,12 @@ EditResult<std::vector<TextRun>> read_text_runs(const cos::Document& document, s
     return detail::runs_of(document, *reading);
 }
 
+EditResult<std::vector<std::vector<TextRise>>> read_text_rises(const cos::Document& document, std::uint64_t page) {
+    auto reading = detail::read_page(document, page);
+    if (!reading) return std::unexpected(reading.error());
+    return detail::runs_with_rises(document, *reading).rises;
+}
+
 bool run_accepts_operation(const TextRun& run, const TextOperation& op) {
     if (run.block != op.block) return false;
     const geom::Matrix& a = run.text_matrix;

@@ -75,6 +75,43 @@ std::vector<SourceLine> source_lines(const edit::Paragraph& p, std::span<const e
     return lines;
 }
 
+// Where a run stands in its line against the line's first run: how far its baseline is
+// raised (below it: negative) and how far along the line it starts from where the run
+// before it ends when the two meet without white space (a logo's kerned letters, a
+// superscript), in points.
+struct PlaceInLine {
+    double rise = 0;
+    double kern = 0;
+    std::optional<std::size_t> kerned_after;  // the run before it, when kerned
+};
+
+std::map<std::size_t, PlaceInLine> places_in_lines(const edit::Paragraph& p, std::span<const edit::TextRun> runs) {
+    std::map<std::size_t, PlaceInLine> out;
+    for (const std::vector<std::size_t>& row : p.rows) {
+        if (row.empty() || row.front() >= runs.size()) continue;
+        const double reference = runs[row.front()].baseline;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row[i] >= runs.size()) continue;
+            const edit::TextRun& run = runs[row[i]];
+            PlaceInLine place;
+            if (std::abs(run.baseline - reference) > 0.05) place.rise = run.baseline - reference;
+            if (i > 0 && row[i - 1] < runs.size()) {
+                const edit::TextRun& before = runs[row[i - 1]];
+                const double kern = run.bbox.x0 - before.bbox.x1;
+                const bool joined = !before.text.empty() && !run.text.empty() &&
+                                    !base::is_white_space(static_cast<unsigned char>(before.text.back())) &&
+                                    !base::is_white_space(static_cast<unsigned char>(run.text.front()));
+                if (joined && std::isfinite(kern) && std::abs(kern) < 0.5 * std::max(run.size, before.size)) {
+                    place.kern = kern;
+                    place.kerned_after = row[i - 1];
+                }
+            }
+            out.emplace(row[i], place);
+        }
+    }
+    return out;
+}
+
 // Centred text: lines that start at different places but all centre on the paragraph.
 bool centred_paragraph(const edit::Paragraph& p, std::span<const edit::TextRun> runs) {
     if (p.rows.size() < 2) return false;
@@ -178,6 +215,8 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
         return r < runs.size() && s.document_fonts.contains(runs[r].resource);
     });
     const float spacing = static_cast<float>(s.character_spacing) * zoom;
+    const std::map<std::size_t, PlaceInLine> places = places_in_lines(p, runs);
+    std::optional<std::pair<std::size_t, std::size_t>> previous;  // the run and end of the section before
     for (const edit::TextRunRange& segment : edit::map_text_to_runs(p.text, p.ranges, first_run, text)) {
         if (!on_char_boundary(text, segment.start) || !on_char_boundary(text, segment.end) ||
             segment.end > text.size() || segment.run >= runs.size()) {
@@ -196,6 +235,18 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
         section.end = segment.end;
         section.style.px = font_px(style.size, zoom);
         section.style.colour = colour_bytes(style.color);
+        // A raised or lowered piece keeps its place against the line, and a piece that
+        // follows the one before it on the page as it did keeps its kern.
+        if (const auto place = places.find(segment.run); place != places.end()) {
+            const double scale = zoom * style.size / std::max(run.size, 0.01);
+            section.style.rise = static_cast<float>(place->second.rise * scale);
+            const bool follows = previous && place->second.kerned_after == previous->first &&
+                                 previous->second == segment.start && segment.start > 0 && segment.start < text.size() &&
+                                 !base::is_white_space(static_cast<unsigned char>(text[segment.start - 1])) &&
+                                 !base::is_white_space(static_cast<unsigned char>(text[segment.start]));
+            if (follows) section.kern = static_cast<float>(place->second.kern * scale);
+        }
+        previous = std::pair{segment.run, segment.end};
         const auto document_family = s.document_fonts.find(run.resource);
         if (!face && document_family != s.document_fonts.end()) {
             section.style.family = document_family->second;
@@ -228,6 +279,9 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
         section.letter_spacing += spacing;
         job.sections.push_back(std::move(section));
     }
+    const double ratio = s.style.size == s.initial_style.size ? 1.0 : s.style.size / std::max(p.size, 0.01);
+    for (const edit::TextRise& r : edit::map_text_to_rises(p, s.snapshot->rises, text))
+        job.rises.push_back({r.start, r.end, static_cast<float>(r.rise * zoom * ratio)});
     return job;
 }
 
@@ -266,6 +320,24 @@ float indent_of(const LayoutJob& job, std::size_t row) {
     return job.row_indents[std::min(row, job.row_indents.size() - 1)];
 }
 
+float rise_at(std::span<const LayoutRise> rises, std::size_t byte) {
+    for (const LayoutRise& r : rises)
+        if (r.start <= byte && byte < r.end) return r.rise;
+    return 0;
+}
+
+RichTextStyle risen(RichTextStyle style, float rise) {
+    style.rise += rise;
+    return style;
+}
+
+// The style's place in the list, added at its end when new.
+std::uint32_t style_index(std::vector<RichTextStyle>& styles, const RichTextStyle& style) {
+    const auto index = static_cast<std::uint32_t>(std::ranges::find(styles, style) - styles.begin());
+    if (index == styles.size()) styles.push_back(style);
+    return index;
+}
+
 }  // namespace
 
 RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMeasure& measure) {
@@ -273,11 +345,7 @@ RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMe
     out.styles.push_back(job.plain);
     // Each section's style once.
     std::vector<std::uint32_t> style_of_section;
-    for (const LayoutSection& section : job.sections) {
-        const auto same = std::ranges::find(out.styles, section.style);
-        style_of_section.push_back(static_cast<std::uint32_t>(same - out.styles.begin()));
-        if (same == out.styles.end()) out.styles.push_back(section.style);
-    }
+    for (const LayoutSection& section : job.sections) style_of_section.push_back(style_index(out.styles, section.style));
     // The last character of each section that is followed by spacing: before its last
     // character that is not a space.
     std::vector<std::size_t> spaced_until;
@@ -309,7 +377,9 @@ RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMe
         while (next_break < job.source_breaks.size() && job.source_breaks[next_break] < i) ++next_break;
         if (next_break < job.source_breaks.size() && job.source_breaks[next_break] == i && !row.glyphs.empty()) close_row();
         const LayoutSection* section = section_at(i);
-        const std::uint32_t style = section ? style_of_section[static_cast<std::size_t>(section - job.sections.data())] : 0;
+        if (section && section->start == i && !row.glyphs.empty()) x += section->kern;
+        std::uint32_t style = section ? style_of_section[static_cast<std::size_t>(section - job.sections.data())] : 0;
+        if (const float rise = rise_at(job.rises, i); rise != 0) style = style_index(out.styles, risen(out.styles[style], rise));
         RichTextGlyph glyph{i, ch.c, x, 0, style};
         if (ch.c != U'\n') glyph.advance = measure.advance(out.styles[style], ch.c);
         // The spacing goes between a section's characters: its text keeps its width.

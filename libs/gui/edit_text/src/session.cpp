@@ -9,6 +9,7 @@ namespace {
 const PageText& waiting_text() {
     static const PageText waiting{0, std::make_shared<const std::vector<edit::Paragraph>>(),
                                   std::make_shared<const std::vector<edit::TextRun>>(),
+                                  std::make_shared<const std::vector<std::vector<edit::TextRise>>>(),
                                   std::make_shared<const std::vector<edit::ImagePlacement>>(), true};
     return waiting;
 }
@@ -34,6 +35,7 @@ const PageText& TextTool::page_text(const engine::OpenDocument& doc, std::size_t
     text.revision = revision;
     text.paragraphs = std::make_shared<const std::vector<edit::Paragraph>>(doc.page_paragraphs(page));
     text.runs = std::make_shared<const std::vector<edit::TextRun>>(doc.page_text_runs(page));
+    text.rises = std::make_shared<const std::vector<std::vector<edit::TextRise>>>(engine::read_text_rises(doc, page));
     text.images = std::make_shared<const std::vector<edit::ImagePlacement>>(doc.page_images(page));
     return text;
 }
@@ -47,6 +49,7 @@ void TextTool::take_reading(std::size_t page, std::uint64_t revision, std::uint6
     text.revision = revision;
     text.paragraphs = std::make_shared<const std::vector<edit::Paragraph>>(std::move(read.paragraphs));
     text.runs = std::make_shared<const std::vector<edit::TextRun>>(std::move(read.runs));
+    text.rises = std::make_shared<const std::vector<std::vector<edit::TextRise>>>(std::move(read.rises));
     text.images = std::make_shared<const std::vector<edit::ImagePlacement>>(std::move(read.images));
     text.waiting = false;
     read_before.erase(page);
@@ -70,6 +73,7 @@ bool start_session(edits::TypedInput& input, bool edit_waiting, const PageText& 
     input.paragraph_edit = edits::new_paragraph_session(at.page, index, *text.paragraphs,
                                                         text.runs ? *text.runs : std::vector<edit::TextRun>{},
                                                         at.zoom(), frame_width);
+    if (text.rises && input.paragraph_edit->snapshot) input.paragraph_edit->snapshot->rises = *text.rises;
     return true;
 }
 

@@ -227,6 +227,71 @@ TEST(InPlaceLayout, AJustifiedLineInThePagesFaceWidensItsWordGapsNotItsLetters) 
     EXPECT_NEAR(row_width(laid.rows[0]), 53, 0.01);
 }
 
+// "XY-pic is" as TeX sets the logo: the Y lowered 2 points and kerned a point back under
+// the X. The field draws the Y as low and as close against the X as the page does, in
+// the paragraph as it is and while a later word is retyped; a word after a space keeps
+// its own place.
+TEST(InPlaceLayout, ALoweredKernedPieceKeepsItsPlaceInItsLine) {
+    const std::vector<edit::TextRun> runs{run("X", 72, 697, 79, 707, 700), run("Y", 78, 695, 85, 705, 698),
+                                          run("-pic is", 85, 697, 120, 707, 700)};
+    edit::Paragraph p;
+    p.text = "XY-pic is";
+    p.base_font = "ABCDEF+DejaVuSans";
+    p.runs = {0, 1, 2};
+    p.rows = {{0, 1, 2}};
+    p.ranges = {{0, 1, 0}, {1, 2, 1}, {2, 9, 2}};
+    p.bbox = {72, 695, 120, 707};
+    p.size = 10;
+    // The first row of `s` laid out as `text`, its Y drawn 4 pixels low.
+    const auto lowered_y = [](edits::ParagraphEdit s, const std::string& text) {
+        s.text = text;
+        const RichTextLayout laid = place_rows(s, s.text, 2, 200, HalfEm());
+        EXPECT_EQ(laid.rows.size(), 1u);
+        std::vector<RichTextGlyph> glyphs = laid.rows.at(0).glyphs;
+        EXPECT_GE(glyphs.size(), 3u);
+        glyphs.resize(3);
+        EXPECT_FLOAT_EQ(laid.styles.at(glyphs[0].style).rise, 0);
+        EXPECT_FLOAT_EQ(laid.styles.at(glyphs[1].style).rise, -4);
+        EXPECT_FLOAT_EQ(laid.styles.at(glyphs[2].style).rise, 0);
+        EXPECT_EQ(laid.styles.at(glyphs[1].style).family, laid.styles.at(glyphs[0].style).family);
+        return glyphs;
+    };
+    for (const std::string text : {"XY-pic is", "XY-pic was"}) {
+        SCOPED_TRACE(text);
+        edits::ParagraphEdit s = edits::new_paragraph_session(0, 0, std::vector{p}, runs, 2, 200);
+        s.document_fonts = {{"F1", "pdf-source-0"}};
+        const std::vector<RichTextGlyph> glyphs = lowered_y(s, text);
+        EXPECT_FLOAT_EQ(glyphs[1].x - glyphs[0].x, 8);   // the X's 10 pixels less the 2 of the kern
+        EXPECT_FLOAT_EQ(glyphs[2].x - glyphs[1].x, 10);  // the "-" just after the Y's own advance
+    }
+    // The page's reading keeps a lowered letter of the line's own size in the line's run,
+    // with its drop: the field draws it as low, and an edit elsewhere in the line keeps it.
+    edit::Paragraph one = p;
+    one.runs = {0};
+    one.rows = {{0}};
+    one.ranges = one.spans = {{0, 9, 0}};
+    one.raw_text = one.text;
+    const std::vector<edit::TextRun> line{run("XY-pic is", 72, 695, 120, 707, 700)};
+    for (const std::string text : {"XY-pic is", "XY-pic was"}) {
+        SCOPED_TRACE(text);
+        edits::ParagraphEdit s = edits::new_paragraph_session(0, 0, std::vector{one}, line, 2, 200);
+        s.snapshot->rises = {{{1, 2, -2}}};
+        lowered_y(s, text);
+    }
+
+    // Apart by a space, the pieces keep their own places.
+    std::vector<edit::TextRun> apart = runs;
+    apart[0].text = "X ";
+    edit::Paragraph spaced = p;
+    spaced.text = "X Y-pic is";
+    spaced.ranges = {{0, 2, 0}, {2, 3, 1}, {3, 10, 2}};
+    edits::ParagraphEdit s = edits::new_paragraph_session(0, 0, std::vector{spaced}, apart, 2, 96);
+    const LayoutJob job = layout_job(s, s.text, 2, 96, HalfEm());
+    ASSERT_EQ(job.sections.size(), 3u);
+    EXPECT_FLOAT_EQ(job.sections[1].kern, 0);
+    EXPECT_FLOAT_EQ(job.sections[1].style.rise, -4);
+}
+
 TEST(InPlaceLayout, ARunOfSizeZeroIsScaledAsOfTheSmallestSize) {
     ThreeLines three;
     three.runs[0].size = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zantorel/engine/page_text_reading.hpp"
+
 namespace zantorel::gui::edits {
 
 namespace {
@@ -104,7 +106,7 @@ ParagraphEdit new_paragraph_session(std::uint64_t page, std::uint64_t index, std
     zoom = std::max(zoom, 0.01f);
     session.font_px = std::clamp(zoom * static_cast<float>(paragraph.size), 8.0f, 72.0f);
     session.frame_width = frame_width;
-    session.snapshot = ParagraphEdit::Snapshot{paragraph, std::move(runs)};
+    session.snapshot = ParagraphEdit::Snapshot{paragraph, std::move(runs), {}};
     return session;
 }
 
@@ -185,8 +187,9 @@ void rebaseline_to(ParagraphEdit& s, const ParagraphEdit& committed) {
     s.initial_text = committed.text;
 }
 
-void load_paragraph(ParagraphEdit& s, const edit::Paragraph& paragraph, std::vector<edit::TextRun> runs) {
-    s.snapshot = ParagraphEdit::Snapshot{paragraph, std::move(runs)};
+void load_paragraph(ParagraphEdit& s, const edit::Paragraph& paragraph, std::vector<edit::TextRun> runs,
+                    std::vector<std::vector<edit::TextRise>> rises) {
+    s.snapshot = ParagraphEdit::Snapshot{paragraph, std::move(runs), std::move(rises)};
     s.pdf_rect = paragraph_rect(paragraph);
     s.multi_line = paragraph.rows.size() >= 2;
     s.text = s.initial_text = paragraph.text;
@@ -199,7 +202,7 @@ bool relocate(ParagraphEdit& s, const engine::OpenDocument& document) {
         const edit::Paragraph& found = paragraphs[i];
         if (found.text != s.snapshot->paragraph.text || !same_box(found.bbox, s.snapshot->paragraph.bbox)) continue;
         s.paragraph = i;
-        s.snapshot = ParagraphEdit::Snapshot{found, document.page_text_runs(s.page)};
+        s.snapshot = ParagraphEdit::Snapshot{found, document.page_text_runs(s.page), engine::read_text_rises(document, s.page)};
         s.focus_request = true;
         return true;
     }

@@ -130,7 +130,7 @@ void draw_layout(Context& ui, ImDrawList* painter, const RichTextLayout& layout,
             const RichTextStyle& style = layout.styles[g.style];
             const ScaledFont font = fonts[g.style];
             if (font.font->ContainerAtlas && font.font->ContainerAtlas->TexID != atlas) continue;
-            const Vec2 baseline_at = origin + Vec2{g.x, row.top + row.baseline};
+            const Vec2 baseline_at = origin + Vec2{g.x, row.top + row.baseline - style.rise};
             if (g.c > 0xFFFF && draw_wide_glyph(ui, painter, style, baseline_at, g.c, to_toolkit(style.colour))) continue;
             draw_glyph(painter, font, baseline_at, g.c, to_toolkit(style.colour), style.italic);
         }

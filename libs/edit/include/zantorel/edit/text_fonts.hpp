@@ -47,8 +47,13 @@ double text_width(const fonts::PdfFont& font, std::string_view text, double size
 // The size operand of the nearest Tf before the index (q and Q not considered).
 std::optional<double> last_font_size_before(std::span<const content::Operation> operations, std::size_t index);
 
-// The standard family of a font name: Courier for monospaced names, Helvetica for
-// sans-serif ones, Times for serif ones, else Helvetica.
+// The face a TeX font name gives (Computer Modern, EC and cm-super short names such as
+// "CMBX10" or "SFTI1000", Latin Modern names), its subset prefix ignored: Times for the
+// roman shapes, Helvetica for the sans ones, Courier for the typewriter ones, with
+// bold and italic (slanted counts) from the name. Nothing for any other name.
+std::optional<StandardFace> tex_font_face(std::string_view font_name);
+// The standard family of a font name: a TeX name's own (above), else Courier for
+// monospaced names, Helvetica for sans-serif ones, Times for serif ones, else Helvetica.
 StandardFamily font_family_class(std::string_view font_name);
 // Whether a character other than tab has no WinAnsiEncoding code.
 bool needs_fallback_font(std::string_view text);

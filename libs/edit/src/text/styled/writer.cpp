@@ -9,6 +9,7 @@
 #include "../reading.hpp"
 #include "../text_edits.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/edit/styled.hpp"
@@ -16,6 +17,7 @@
 #include "zantorel/fonts/admission.hpp"
 #include "zantorel/fonts/builtin.hpp"
 #include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/fonts/system_fonts.hpp"
 #include "zantorel/fonts/type0.hpp"
 
 namespace zantorel::edit {
@@ -129,6 +131,8 @@ private:
     EditResult<void> make_pieces();
     EditResult<void> read_fonts();
     void load_into_map(const std::string& resource);
+    std::optional<std::string> system_face_for(const TextRun& run, char32_t c);
+    std::optional<std::string> embed_system_face(const fonts::SystemFace& face, char32_t c);
     EditResult<std::string> font_for(const Piece& piece, char32_t c, std::vector<std::size_t>& fallback_items,
                                      std::size_t item);
     double kern_before(std::size_t piece) const;
@@ -271,7 +275,7 @@ EditResult<void> StyledWriter::make_pieces() {
     // A line set by a shaper is written in one run; its letters keep no rises.
     const std::vector<detail::RunRise> rises = fonts::first_char_needing_shaping(text_)
                                                    ? std::vector<detail::RunRise>{}
-                                                   : detail::map_text_to_rises(paragraph_, page_rises_, text_);
+                                                   : map_text_to_rises(paragraph_, page_rises_, text_);
     const bool restyle_all = style_.standard_face || style_.bold;
     for (const TextRunRange& segment : segments) {
         std::set<std::size_t> cuts{segment.start, segment.end};
@@ -378,6 +382,7 @@ EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, s
         return *embedded;
     }
     if (!needs_fallback_font(utf8_of(c))) {
+        if (std::optional<std::string> system = system_face_for(run, c)) return std::move(*system);
         const std::string_view name = standard_font_name(font_family_class(run.base_font), run.bold, run.italic);
         const std::string resource = "ZTEd" + hyphenless(name);
         fonts_.set(resource, fonts::standard_font_dict(name));
@@ -387,6 +392,47 @@ EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, s
     }
     fallback_items.push_back(item);
     return std::string();
+}
+
+// The system's nearest face to the run's (its generic family, weight and slant, a TeX
+// name's read from the name) that shows the character, embedded whole once; none when
+// fontconfig offers none.
+std::optional<std::string> StyledWriter::system_face_for(const TextRun& run, char32_t c) {
+    const std::optional<StandardFace> tex = tex_font_face(run.base_font);
+    const StandardFamily family = font_family_class(run.base_font);
+    const fonts::FaceKind kind = family == StandardFamily::Times     ? fonts::FaceKind::serif
+                                 : family == StandardFamily::Courier ? fonts::FaceKind::mono
+                                                                     : fonts::FaceKind::sans;
+    const bool bold = run.bold || (tex && tex->bold);
+    const bool italic = run.italic || (tex && tex->italic);
+    for (const fonts::SystemFace& face : fonts::faces_of_kind(kind, bold, italic, c))
+        if (std::optional<std::string> resource = embed_system_face(face, c)) return resource;
+    return std::nullopt;
+}
+
+// The resource of a system face that shows the character, its file embedded on first
+// use; a face of a collection is skipped, as the whole file would go in with it.
+std::optional<std::string> StyledWriter::embed_system_face(const fonts::SystemFace& face, char32_t c) {
+    if (face.face_index != 0) return std::nullopt;
+    const std::string key = "file:" + face.path.string();
+    if (const auto known = full_faces_.find(key); known != full_faces_.end()) {
+        const auto font = font_map_.find(known->second);
+        if (font == font_map_.end() || !can_show(font->second, c)) return std::nullopt;
+        substitute_ = font->second.name;
+        return known->second;
+    }
+    const auto bytes = base::read_file(face.path);
+    if (!bytes || !fonts::font_covers(base::ByteView(*bytes), utf8_of(c))) return std::nullopt;
+    const auto names = fonts::load_embeddable_font(*bytes);
+    if (!names) return std::nullopt;
+    auto embedded = fonts::embed_full_font(document_, fonts_, *bytes, names->postscript_name);
+    if (!embedded) return std::nullopt;
+    load_into_map(*embedded);
+    full_faces_[key] = *embedded;
+    const auto font = font_map_.find(*embedded);
+    if (font == font_map_.end() || !can_show(font->second, c)) return std::nullopt;
+    substitute_ = names->postscript_name;
+    return std::move(*embedded);
 }
 
 // The fallback glyphs of the characters no page, full or standard font shows, made

@@ -556,9 +556,9 @@ struct MoveObjects {
     std::uint64_t page = 0; std::vector<PageObjectRef> objects{}; double dx = 0, dy = 0;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
 };
-// The same with style ranges; a missing cover colour is measured from the page when
-// the paragraph is editable (the colour around the text, and the text's own colour
-// when none is asked).
+// The same with style ranges; a missing cover colour of invisible text is measured from
+// the page (the colour around the text, and the text's own colour when none is asked);
+// visible text keeps each run's own colour.
 struct EditStyledText {
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent};
     std::uint64_t page = 0; std::uint64_t paragraph = 0; std::optional<std::string> text; ParagraphStyle style;

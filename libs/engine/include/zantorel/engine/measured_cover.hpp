@@ -11,14 +11,15 @@
 
 namespace zantorel::engine {
 
-// The style of an edit of the page's paragraph that asks no cover colour, completed with
-// the colours measured around the paragraph's text as drawn (whatever draws it: a
-// picture, a form holding one): the cover takes the colour around the text, and the text
-// the colour of the old when the style asks none, so that the picture of the old words
-// under invisible text is covered. Only for invisible text when `only_invisible`. None
-// when the style has a cover colour, the paragraph is not there or nothing was measured.
+// The style of an edit of the page's invisible paragraph that asks no cover colour,
+// completed with the colours measured around the paragraph's text as drawn (whatever
+// draws it: a picture, a form holding one): the cover takes the colour around the text,
+// and the text the colour of the old when the style asks none, so that the picture of the
+// old words is covered. None for visible text (its runs keep their own colours and
+// nothing is covered), when the style has a cover colour, the paragraph is not there or
+// nothing was measured.
 std::optional<edit::ParagraphStyle> style_with_measured_cover(const cos::Document& document, const PageRecord& record,
                                                               std::uint64_t page, std::uint64_t paragraph,
-                                                              const edit::ParagraphStyle& style, bool only_invisible);
+                                                              const edit::ParagraphStyle& style);
 
 }  // namespace zantorel::engine

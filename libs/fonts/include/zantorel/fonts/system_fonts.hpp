@@ -29,4 +29,12 @@ std::vector<SystemFace> installed_faces();
 // per process.
 std::vector<SystemFace> faces_covering(std::string_view language, char32_t probe, std::size_t limit = 16);
 
+// The generic family a face is asked for by.
+enum class FaceKind { serif, sans, mono };
+
+// The faces fontconfig's configuration offers for a generic family with the weight and
+// slant that cover `probe`, nearest first (a face of another family or style only
+// after those that match), as faces_covering gives them; at most `limit` of them.
+std::vector<SystemFace> faces_of_kind(FaceKind kind, bool bold, bool italic, char32_t probe, std::size_t limit = 8);
+
 }  // namespace zantorel::fonts

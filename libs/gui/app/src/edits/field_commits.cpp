@@ -7,6 +7,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/pending_edits.hpp"
+#include "zantorel/engine/page_text_reading.hpp"
 #include "zantorel/gui/edits/paragraph_session.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 
@@ -62,7 +63,8 @@ void take_page_reading(ParagraphEdit& s, const ParagraphEdit& committed, const e
     const std::string typed = s.text;
     edits::rebaseline_to(s, committed);
     const std::vector<edit::Paragraph> paragraphs = doc.page_paragraphs(s.page);
-    if (s.paragraph < paragraphs.size()) load_paragraph(s, paragraphs[s.paragraph], doc.page_text_runs(s.page));
+    if (s.paragraph < paragraphs.size())
+        load_paragraph(s, paragraphs[s.paragraph], doc.page_text_runs(s.page), engine::read_text_rises(doc, s.page));
     if (typed != committed.text) s.text = typed;
 }
 

@@ -30,17 +30,28 @@ public:
 };
 
 // A piece of the text [start, end) in bytes, drawn in `style` with `letter_spacing`
-// pixels after each character and `word_spacing` more after each space between its words.
+// pixels after each character and `word_spacing` more after each space between its words,
+// `kern` pixels along the row from the piece before it (a logo's letters set closer).
 struct LayoutSection {
     std::size_t start = 0;
     std::size_t end = 0;
     RichTextStyle style;
     float letter_spacing = 0;
     float word_spacing = 0;
+    float kern = 0;
+};
+
+// Characters [start, end) in bytes drawn `rise` pixels above their row's baseline (below
+// when negative) within their section: a lowered or raised letter of a line.
+struct LayoutRise {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    float rise = 0;
 };
 
 struct LayoutJob {
     std::vector<LayoutSection> sections;
+    std::vector<LayoutRise> rises;
     std::optional<float> wrap_width;  // none: rows end only at line feeds (and source lines)
     // How far right of the field's left edge each row will stand (a row past the list as
     // far as the last): a row that begins further in wraps that much sooner, so that it

@@ -25,6 +25,7 @@ struct PageText {
     std::uint64_t revision = 0;
     std::shared_ptr<const std::vector<edit::Paragraph>> paragraphs;
     std::shared_ptr<const std::vector<edit::TextRun>> runs;
+    std::shared_ptr<const std::vector<std::vector<edit::TextRise>>> rises;  // by run
     std::shared_ptr<const std::vector<edit::ImagePlacement>> images;
     // Nothing of the page yet: its reading for this revision is on its way.
     bool waiting = false;

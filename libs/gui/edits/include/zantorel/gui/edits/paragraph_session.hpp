@@ -50,7 +50,8 @@ void rebaseline(ParagraphEdit& session);
 // what changed in the session since it was asked is still a change.
 void rebaseline_to(ParagraphEdit& session, const ParagraphEdit& committed);
 // The paragraph as the document has it now, styles and spacing kept.
-void load_paragraph(ParagraphEdit& session, const edit::Paragraph& paragraph, std::vector<edit::TextRun> runs);
+void load_paragraph(ParagraphEdit& session, const edit::Paragraph& paragraph, std::vector<edit::TextRun> runs,
+                    std::vector<std::vector<edit::TextRise>> rises);
 // Finds the session's paragraph in the document's current reading of its page: the
 // first with the same text and a box within 0.01; false when none is (or the session
 // has no snapshot), and the caller ends the session.

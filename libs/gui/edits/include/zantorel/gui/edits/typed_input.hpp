@@ -18,6 +18,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/edit/paragraphs.hpp"
+#include "zantorel/edit/text_rises.hpp"
 #include "zantorel/edit/text_runs.hpp"
 #include "zantorel/gui/edits/added_items.hpp"
 
@@ -67,10 +68,12 @@ struct ParagraphEdit {
     std::string text;
     bool moved = false;
 
-    // The paragraph as the engine read it when the editing began, with the page's runs.
+    // The paragraph as the engine read it when the editing began, with the page's runs
+    // and, by run, the stretches of its text drawn off its baseline.
     struct Snapshot {
         edit::Paragraph paragraph;
         std::vector<edit::TextRun> runs;
+        std::vector<std::vector<edit::TextRise>> rises;
     };
     std::optional<Snapshot> snapshot{};
     engine::AddedText style{};

@@ -28,6 +28,7 @@ struct RichTextStyle {
     float px = 13;                         // font size in pixels
     Color32 colour = Color32::rgb(0, 0, 0);
     bool italic = false;  // drawn slanted
+    float rise = 0;       // pixels its baseline stands above the row's (a raised or lowered piece)
     friend bool operator==(const RichTextStyle&, const RichTextStyle&) = default;
 };
 

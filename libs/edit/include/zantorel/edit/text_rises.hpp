@@ -1,0 +1,37 @@
+// The stretches of the page's runs drawn off their baselines (the lowered letter of a
+// TeX logo, a raised mark), which the runs' reading keeps with their line, and where
+// they fall in a new text of a paragraph.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "zantorel/cos/document.hpp"
+#include "zantorel/edit/error.hpp"
+#include "zantorel/edit/paragraphs.hpp"
+
+namespace zantorel::edit {
+
+// A stretch [start, end) of a run's text (bytes) drawn off the run's baseline. `rise` is
+// how far its baseline stands above the run's, in user space (below when negative).
+struct TextRise {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    double rise = 0;
+};
+
+// By run of read_text_runs(document, page), in its order: the stretches of the run's
+// text drawn off its baseline, in text order.
+EditResult<std::vector<std::vector<TextRise>>> read_text_rises(const cos::Document& document, std::uint64_t page);
+
+// The parts of a new text of the paragraph that keep a rise of their source run: the
+// characters unchanged at its start and end (as map_text_to_runs finds them) drawn off
+// their run's baseline. `rises` go by the page's runs. Ranges over the new text, in
+// order, each with its rise.
+std::vector<TextRise> map_text_to_rises(const Paragraph& paragraph, std::span<const std::vector<TextRise>> rises,
+                                        std::string_view new_text);
+
+}  // namespace zantorel::edit
