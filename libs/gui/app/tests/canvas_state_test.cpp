@@ -24,16 +24,17 @@ TEST(CanvasState, ReportsTheTabsViewAndSelectionInByteOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : state.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"auto_scrolling", "comment_composer_open", "doc", "find_open", "fit",
-                                              "grid_zoom", "layout", "organize", "page", "page_errors",
-                                              "pages_on_screen", "raster_memory", "selected_comment",
-                                              "selected_pages", "viewport", "zoom_percent"}));
+                                              "grid_zoom", "image_placeholder_pages", "layout", "organize", "page",
+                                              "page_errors", "pages_on_screen", "raster_memory",
+                                              "selected_comment", "selected_pages", "viewport", "zoom_percent"}));
     EXPECT_EQ(state["viewport"], (Json{nullptr, nullptr, nullptr, nullptr})) << "never laid out";
     EXPECT_EQ(state["pages_on_screen"], Json::array());
     EXPECT_EQ(state["selected_pages"], Json::array());
     EXPECT_EQ(state["selected_comment"], nullptr);
     EXPECT_EQ(state["comment_composer_open"], false);
+    EXPECT_EQ(state["image_placeholder_pages"], Json::array());
     tab.field_selection.primary = canvas::FieldKey{"b", 1};
-    EXPECT_EQ(report_canvas_state(tab).size(), 16u) << "the selected fields have a method of their own";
+    EXPECT_EQ(report_canvas_state(tab).size(), 17u) << "the selected fields have a method of their own";
     tab.field_selection.clear();
     tab.comments.selection = comments::CommentRef{2, 17};
     tab.comments.composer = comments::ComposerRequest{};
