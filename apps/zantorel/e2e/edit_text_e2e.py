@@ -630,6 +630,23 @@ def new_overlaps(before, after):
     return out
 
 
+def with_row_mates(words, changed):
+    """CHANGED and the words of WORDS set in a row with them: on its baseline, reached from a
+    changed word through gaps of less than 10 points. A rewrite sets such a row again, so a
+    word of it can end where it ended before and still hold its letters a little apart."""
+    out = list(changed)
+    grown = True
+    while grown:
+        grown = False
+        for w in words:
+            if w in out:
+                continue
+            if any(abs(w[2] - o[2]) < 0.5 and max(w[1], o[1]) - min(w[3], o[3]) < 10 for o in out):
+                out.append(w)
+                grown = True
+    return out
+
+
 def gray_page(path, page, root, name):
     subprocess.run(["pdftoppm", "-r", "72", "-gray", "-f", str(page), "-l", str(page), "-singlefile", path,
                     os.path.join(root, name)], check=True)
@@ -646,8 +663,8 @@ def in_place_checks(original, edited, page, root, paragraph):
     before, after = page_words(original, page), page_words(edited, page)
     overlaps = new_overlaps(before, after)
     check(not overlaps, f"page {page}: new words written over others: {overlaps[:8]}")
-    changed = [w for w in before if not any(same_word(w, o) for o in after)]
-    changed += [w for w in after if not any(same_word(w, o) for o in before)]
+    changed = with_row_mates(before, [w for w in before if not any(same_word(w, o) for o in after)])
+    changed += with_row_mates(after, [w for w in after if not any(same_word(w, o) for o in before)])
     check(changed, f"page {page}: no word changed")
     width, height, old = gray_page(original, page, root, "in-place-before")
     size, _, new = gray_page(edited, page, root, "in-place-after")
