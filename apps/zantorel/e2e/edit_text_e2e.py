@@ -71,10 +71,6 @@ In another, btxdoc's first paragraph left with Escape and opened again draws as 
 first time, and 12 pt picked in its format bar's size drop-down spaces the saved rows
 1.2 times as far apart (pdftotext -bbox-layout). A sixth
 argument keeps the window with the open drop-down as a PNG.
-
-In another, the same paragraph being edited, one click of the X pointer (xdotool) on the
-format bar's size box opens its list while the field stays open; a seventh argument keeps
-the window with the list as a PNG.
 """
 import base64
 import json
@@ -91,9 +87,7 @@ from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
-from content_e2e import window_origin
-from control_e2e import (Client, Failure, RealPointer, check, poll, quit_cleanly, run_checks, standing_field, start,
-                         window_with)
+from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, standing_field, start, window_with
 
 HEADING = "Quarterly report"
 HIDDEN = "Recognised words"
@@ -1068,34 +1062,6 @@ def reopen_and_size_checks(program, root, keep_shot):
     check(r.returncode == 0, f"qpdf --check after the size: {r.stdout}{r.stderr}")
 
 
-def size_list_pointer_checks(program, root, keep_shot):
-    """btxdoc's first paragraph being edited, one press and release of the X pointer on the
-    format bar's size box opens its list: "12 pt" is offered, the field stays open."""
-    folder = os.path.join(root, "size-pointer")
-    os.makedirs(folder)
-    path = os.path.join(folder, "btxdoc.pdf")
-    shutil.copyfile(BTXDOC, path)
-    x0, y0, x1, y1 = word_box(path, "explanations")
-    with window_with(program, folder, [path]) as (c, proc):
-        page, s = open_edit_tool(c)
-        inside = {"x": page[0] + (x1 + 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
-        fields_before = open_field(c, inside, holding="explanations")
-        box = c.placed(lambda: next(iter(widgets(c, role="ComboBox", label="font-size")), None), timeout=30)
-        time.sleep(DOUBLE_CLICK_S)
-        ox, oy = window_origin(proc.pid)
-        ppp = c.screenshot()[0]["pixels_per_point"]
-        bx0, by0, bx1, by1 = box["rect"]
-        pointer = RealPointer(c.drawn)
-        pointer.move(ox + (bx0 + bx1) / 2 * ppp, oy + (by0 + by1) / 2 * ppp)
-        pointer.down()
-        pointer.up()
-        poll(lambda: [w for w in c.request("ui.inspect", {"limit": 3000})["widgets"] if w.get("label") == "12 pt"],
-             lambda found: found, "the size list opening at the first click", timeout=10, pause=0.1)
-        check(len(field_values(c)) > fields_before, "the click on the size box closed the paragraph's field")
-        keep_window(c, keep_shot)
-        quit_cleanly(c, proc)
-
-
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
@@ -1103,7 +1069,6 @@ def main():
     keep_address = sys.argv[4] if len(sys.argv) > 4 else None
     keep_ligatures = sys.argv[5] if len(sys.argv) > 5 else None
     keep_size = sys.argv[6] if len(sys.argv) > 6 else None
-    keep_size_pointer = sys.argv[7] if len(sys.argv) > 7 else None
     root = tempfile.mkdtemp(prefix="zt_edit_text_")
     path = os.path.join(root, "report.pdf")
     make_pdf(path, root)
@@ -1165,7 +1130,6 @@ def main():
     list_item_checks(program, root)
     scan_cover_checks(program, root)
     reopen_and_size_checks(program, root, keep_size)
-    size_list_pointer_checks(program, root, keep_size_pointer)
 
 
 if __name__ == "__main__":

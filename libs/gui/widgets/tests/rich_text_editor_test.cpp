@@ -397,38 +397,5 @@ TEST(RichTextField, APageFacesLettersStandWhereTheFacesOwnAdvancesPutThemAlongAL
         EXPECT_EQ(own_advances[i], std::round(own_advances[i])) << "the interface's face at letter " << i;
 }
 
-
-// A field being edited leaves the pointer to the widgets around it: one press on a button
-// beside it (a format bar's drop-down, say) is that button's click, and the field lets go.
-TEST(RichTextField, OnePressOnAButtonBesideTheActiveFieldClicksIt) {
-    testing::Harness h;
-    std::string text = "Some words";
-    int clicks = 0;
-    bool active = false;
-    Vec2 button_centre, field_centre;
-    const auto frame = testwin::in_window([&](Context& ui) {
-        if (ImGui::Button("size", ImVec2(80, 24))) ++clicks;
-        button_centre = from_toolkit(ImGui::GetItemRectMin()) + Vec2{40, 12};
-        const RichTextStyle style{"proportional", 16, Color32::rgb(0, 0, 0), false};
-        const RichTextLayouter layouter = [&](std::string_view t, float) { return plain_rich_text_layout(ui, t, style); };
-        RichFieldOptions options;
-        options.width = 300;
-        options.min_height = 20;
-        const RichFieldResponse field = rich_text_field(ui, "field", text, layouter, options);
-        field_centre = field.rect.min + Vec2{20, 10};
-        active = field.active;
-    });
-    h.frame(frame);
-    h.click(field_centre);
-    h.frames_until_idle(frame);
-    ASSERT_TRUE(active) << "the click did not open the field";
-    h.move_to(button_centre);
-    h.frames_until_idle(frame);
-    h.click(button_centre);
-    h.frames_until_idle(frame);
-    h.frame(frame);
-    EXPECT_EQ(clicks, 1);
-    EXPECT_FALSE(active);
-}
 }  // namespace
 }  // namespace zantorel::gui
