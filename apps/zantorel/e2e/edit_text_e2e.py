@@ -65,11 +65,11 @@ after it goes in as one "Edit text" in the page's own fonts (pdffonts), and pdft
 reads "differences" and the new word; a fifth argument keeps the window with the typed
 word as a PNG. A line added to the page in a code its font has no glyph name for is
 refused when its edit is committed: the notice gives the rewrite's reason and the
-document stays unchanged.
+document stays unchanged; so is btxdoc's paragraph grown over the row below it.
 
 In another, btxdoc's first paragraph left with Escape and opened again draws as it did the
-first time, and 12 pt picked in its format bar's size drop-down spaces the saved rows
-1.2 times as far apart (pdftotext -bbox-layout). A sixth
+first time, and 8 pt picked in its format bar's size drop-down spaces the saved rows
+0.8 times as far apart (pdftotext -bbox-layout). A sixth
 argument keeps the window with the open drop-down as a PNG.
 """
 import base64
@@ -947,8 +947,9 @@ def with_unnamed_code(source, path):
 
 
 def ligature_checks(program, root, keep_shot):
-    """btxdoc's paragraph with "differences" edited in the window through its ligatures, and
-    a paragraph with a code its font has no name for refused."""
+    """btxdoc's paragraph with "differences" edited in the window through its ligatures, the
+    same paragraph grown over the row below it refused, and a paragraph with a code its font
+    has no name for refused."""
     folder, unread_folder = os.path.join(root, "ligatures"), os.path.join(root, "unread")
     os.makedirs(folder)
     os.makedirs(unread_folder)
@@ -961,16 +962,41 @@ def ligature_checks(program, root, keep_shot):
         page, s = open_edit_tool(c)
         inside = {"x": page[0] + (x1 + 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
         fields_before = open_field(c, inside, holding="describes the differences between")
+        # The row ends the paragraph at "between", right above the next paragraph's row: words
+        # typed there would run over it, and the commit refuses that (below). " between" goes
+        # and " in" comes, which the row holds.
         single_click(c, inside)  # the caret after "differences"
-        c.type(" and effects")
-        wait_value(c, lambda v: "the differences and effects between" in v, "the typed words after the ligatures")
+        for _ in " between":
+            c.key("Delete")
+        c.type(" in")
+        wait_value(c, lambda v: v.rstrip().endswith("the differences in"), "the typed words after the ligatures")
         keep_window(c, keep_shot)
         commit_save_and_check(c, path, "the paragraph with ligatures", fields_before)
         quit_cleanly(c, proc)
     text = page_one_text(path)
-    check("describes the differences and effects between" in text, f"pdftotext of the edit: {text[:700]!r}")
+    check("describes the differences in" in text, f"pdftotext of the edit: {text[:700]!r}")
     fonts_after = subprocess.run(["pdffonts", "-f", "1", "-l", "1", path], capture_output=True, text=True).stdout
     check(fonts_after == fonts_before, f"pdffonts after the edit: {fonts_after}")
+
+    grown_folder = os.path.join(root, "grown")
+    os.makedirs(grown_folder)
+    grown = os.path.join(grown_folder, "btxdoc.pdf")
+    shutil.copyfile(BTXDOC, grown)
+    with window_with(program, grown_folder, [grown]) as (c, proc):
+        page, s = open_edit_tool(c)
+        inside = {"x": page[0] + (x1 + 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
+        open_field(c, inside, holding="describes the differences between")
+        single_click(c, inside)
+        c.type(" and effects")
+        wait_value(c, lambda v: "the differences and effects between" in v, "the words that grow the paragraph")
+        c.key("Enter", ["ctrl"])
+        reason = "the paragraph would run over the text below it"
+        state = c.wait_until(lambda st: "failed" in (st.get("notice") or ""), timeout=30)
+        check(reason in state["notice"] and not state["documents"][0]["dirty"],
+              f"the notice after the grown paragraph: {state.get('notice')!r}, dirty {state['documents'][0]['dirty']}")
+        quit_cleanly(c, proc)
+    with open(grown, "rb") as f, open(BTXDOC, "rb") as g:
+        check(f.read() == g.read(), "the refused growth changed the file")
 
     x0, y0, x1, y1 = word_box(unread, "Unread")
     with open(unread, "rb") as f:
@@ -1005,8 +1031,9 @@ def reopen_and_size_checks(program, root, keep_shot):
     """btxdoc's first paragraph opened, left with Escape and opened again: the second field
     draws it as the first did, in the page's faces (the two screenshots of the field differ
     in under 2 % of its pixels). The format bar's size drop-down, pressed by its widget id,
-    opens; 12 pt picked there goes in as one edit, and the saved page's rows of the
-    paragraph stand 1.2 times as far apart as the 10-point rows did (pdftotext -bbox-layout)."""
+    opens; 8 pt picked there goes in as one edit, and the saved page's rows of the
+    paragraph stand 0.8 times as far apart as the 10-point rows did (pdftotext -bbox-layout).
+    (A larger size would run the paragraph over the one below it, which the commit refuses.)"""
     folder = os.path.join(root, "reopen")
     os.makedirs(folder)
     path = os.path.join(folder, "btxdoc.pdf")
@@ -1043,21 +1070,21 @@ def reopen_and_size_checks(program, root, keep_shot):
 
         box = c.placed(lambda: next(iter(widgets(c, role="ComboBox", label="font-size")), None), timeout=30)
         c.click(id=box["id"])
-        entry = poll(lambda: [w for w in c.request("ui.inspect", {"limit": 3000})["widgets"] if w.get("label") == "12 pt"],
+        entry = poll(lambda: [w for w in c.request("ui.inspect", {"limit": 3000})["widgets"] if w.get("label") == "8 pt"],
                      lambda found: found, "the size drop-down opening", timeout=30, pause=0.1)
         keep_window(c, keep_shot)
         c.click(id=entry[0]["id"])
-        wait_for_edit(c, "the paragraph set at 12 pt")
+        wait_for_edit(c, "the paragraph set at 8 pt")
         c.key("Escape")
         field_closed(c, fields_before, "Escape after the size")
         save_and_wait(c)
         quit_cleanly(c, proc)
-    # The paragraph's words are the page's only ones set at 12 pt in the roman face.
-    bottoms = row_bottoms(path, ten_point * 1.2)
+    # The paragraph's words are the page's only ones set at 8 pt in the roman face.
+    bottoms = row_bottoms(path, ten_point * 0.8)
     steps = [round(b - a, 1) for a, b in zip(bottoms, bottoms[1:])]
-    check(len(steps) >= 3, f"the rows at 12 pt: {bottoms}")
+    check(len(steps) >= 3, f"the rows at 8 pt: {bottoms}")
     new = max(set(steps), key=steps.count)
-    check(abs(new / old - 1.2) < 0.03, f"rows {old:.2f} pt apart at 10 pt, {new:.2f} at 12 pt: {bottoms}")
+    check(abs(new / old - 0.8) < 0.03, f"rows {old:.2f} pt apart at 10 pt, {new:.2f} at 8 pt: {bottoms}")
     r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
     check(r.returncode == 0, f"qpdf --check after the size: {r.stdout}{r.stderr}")
 
