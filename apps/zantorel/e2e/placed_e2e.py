@@ -20,7 +20,7 @@ file saved with Ctrl+S passes qpdf --check and pdftoppm draws the tick.
 edit_bar: with a paragraph of xyguide's first page open for editing (pressed with the real
 pointer), the floating quick tool bar is drawn whole, as before, not under the page.
 retyped_word: a word typed into xyguide's "Several other …" paragraph is saved partly in the
-page's CMR9 subset and partly in Helvetica; in a new start the paragraph opened again with
+page's CMR9 subset and partly in an embedded serif face of the system; in a new start the paragraph opened again with
 the real pointer shows the word whole while edited (tesseract reads it as one word).
 """
 import os
@@ -455,7 +455,7 @@ def read_line(picture, box, root):
 
 def case_retyped_word(program, root):
     """A word typed into xyguide's "Several other …" paragraph is written partly in the page's CMR9 subset and partly
-    in Helvetica (letters the subset lacks); started again, the paragraph opened with the real pointer shows the word
+    in an embedded serif face of the system (letters the subset lacks); started again, the paragraph opened with the real pointer shows the word
     whole while it is edited: tesseract reads it as one word in the field."""
     import shutil
     from edit_text_e2e import commit_save_and_check, open_edit_tool, open_field, single_click, wait_value, word_box
@@ -474,7 +474,10 @@ def case_retyped_word(program, root):
     s.end()
     wx0, wy0, wx1, wy1 = word_box(path, "ZEBRAWORD")
     fonts = subprocess.run(["pdffonts", "-f", "1", "-l", "1", path], capture_output=True, text=True).stdout
-    check("Helvetica" in fonts, f"the typed word's letters the subset lacks are not in Helvetica: {fonts}")
+    # The letters the page's serif subset lacks come from a serif face of the system, embedded.
+    added = [line.split() for line in fonts.splitlines()[2:] if "+" not in line.split()[0]]
+    check(added and all("Serif" in row[0] and row[-5] == "yes" for row in added),  # name ... emb sub uni id gen
+          f"the typed word's letters the subset lacks are not in an embedded serif face: {fonts}")
     second = os.path.join(root, "second")
     os.makedirs(second)
     s = Session(program, second, path)
