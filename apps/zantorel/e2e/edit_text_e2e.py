@@ -946,6 +946,15 @@ def with_unnamed_code(source, path):
         subprocess.run(["fix-qdf", edited], stdout=f, check=True)
 
 
+def commit_refused(c, reason, what):
+    """Commits the paragraph being typed with Ctrl+Return: the notice says it failed for
+    REASON and the document is not changed."""
+    c.key("Enter", ["ctrl"])
+    state = c.wait_until(lambda st: "failed" in (st.get("notice") or ""), timeout=30)
+    check(reason in state["notice"] and not state["documents"][0]["dirty"],
+          f"the notice after {what}: {state.get('notice')!r}, dirty {state['documents'][0]['dirty']}")
+
+
 def ligature_checks(program, root, keep_shot):
     """btxdoc's paragraph with "differences" edited in the window through its ligatures, the
     same paragraph grown over the row below it refused, and a paragraph with a code its font
@@ -989,11 +998,7 @@ def ligature_checks(program, root, keep_shot):
         single_click(c, inside)
         c.type(" and effects")
         wait_value(c, lambda v: "the differences and effects between" in v, "the words that grow the paragraph")
-        c.key("Enter", ["ctrl"])
-        reason = "the paragraph would run over the text below it"
-        state = c.wait_until(lambda st: "failed" in (st.get("notice") or ""), timeout=30)
-        check(reason in state["notice"] and not state["documents"][0]["dirty"],
-              f"the notice after the grown paragraph: {state.get('notice')!r}, dirty {state['documents'][0]['dirty']}")
+        commit_refused(c, "the paragraph would run over the text below it", "the grown paragraph")
         quit_cleanly(c, proc)
     with open(grown, "rb") as f, open(BTXDOC, "rb") as g:
         check(f.read() == g.read(), "the refused growth changed the file")
@@ -1008,11 +1013,8 @@ def ligature_checks(program, root, keep_shot):
         single_click(c, inside)
         c.type("s")
         wait_value(c, lambda v: "Unreasd" in v or "Unreads" in v, "the letter typed into the unread line")
-        c.key("Enter", ["ctrl"])
-        reason = "the paragraph has letters its font gives no text for; rewriting it would lose them"
-        state = c.wait_until(lambda st: "failed" in (st.get("notice") or ""), timeout=30)
-        check(reason in state["notice"] and not state["documents"][0]["dirty"],
-              f"the notice after the refused edit: {state.get('notice')!r}, dirty {state['documents'][0]['dirty']}")
+        commit_refused(c, "the paragraph has letters its font gives no text for; rewriting it would lose them",
+                       "the refused edit")
         quit_cleanly(c, proc)
     with open(unread, "rb") as f:
         check(f.read() == original, "the refused edit changed the file")
