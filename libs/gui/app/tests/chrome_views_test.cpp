@@ -188,11 +188,14 @@ TEST_F(Chrome, TheCombineTabsCloseButtonClosesTheCombineView) {
     EXPECT_TRUE(commands.empty()) << "closing the view runs no command";
 }
 
-// The first notice a job posts, waiting up to five seconds for it.
+// The first notice a job posts, waiting up to five seconds for it. A frame drawn after the
+// job ended has already shown it as the toast (the job's thread may end before or after
+// the frames the test draws), so a toast that is up is that notice.
 std::string next_job_notice(app::App& app) {
     for (int i = 0; i < 500; ++i) {
         std::vector<std::string> notices = app.job_notices->take_all();
         if (!notices.empty()) return notices.front();
+        if (app.toast) return *app.toast;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return {};
