@@ -4,9 +4,9 @@
     check_ztedit.py ZTEDIT --ztocr ZTOCR
 
 - A paragraph of btxdoc.pdf rewritten with letters its Type 1 subset has widths but no
-  glyphs for (Q, Z) passes `rewrite --check`, and pdftotext reads the new words; one
-  whose first letter is the X of a BibTeX logo whose other letters stay fails it, as
-  pdftotext no longer reads the logo's word.
+  glyphs for (Q, Z) passes `rewrite --check`, and pdftotext reads the new words. The
+  BibTeX logo's lowered E reads with its line and paragraph ("BibTEX version 1.00 comes
+  out."), and a word of that line rewritten leaves the logo whole, its E lowered as before.
 - `check` fails on pages that show the words to one reader only: the same words written
   in that subset by hand (pdftotext reads "uixotic ebras", pdftoppm draws no Q) and words
   drawn in white (pdftotext reads them, pdftoppm draws nothing).
@@ -338,17 +338,25 @@ def main():
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
     text = "Quixotic Zebras jumped over lazy wolves"
     out = os.path.join(root, "rewritten.pdf")
-    # The first item of page 2's list: the paragraphs of page 1 begin or end in a piece of
-    # a BibTeX logo, whose word pdftotext reads whole outside them.
+    # The first item of page 2's list.
     number, _ = paragraph_text(ztedit, BTXDOC, 2, "1. With the single")
     r = run(ztedit, "rewrite", BTXDOC, "2", str(number), text, out, "--check")
     check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check: {r.stdout}{r.stderr}")
     read = run("pdftotext", "-f", "2", "-l", "2", out, "-").stdout
     check(text in " ".join(read.split()), f"pdftotext of the rewrite: {read[:400]!r}")
 
-    number, _ = paragraph_text(ztedit, BTXDOC, 1, "X version 1.00")
-    r = run(ztedit, "rewrite", BTXDOC, "1", str(number), text, out, "--check")
-    check(r.returncode != 0 and 'no longer reads "BibTEX"' in r.stderr, f"rewrite of a logo's X: {r.stdout}{r.stderr}")
+    listed = json.loads(run(ztedit, "paragraphs", BTXDOC, "1", "--json").stdout)
+    logo = [p for p in listed if "when BibTEX version 1.00 comes out. Please" in p["text"]]
+    check(logo, "btxdoc's logo reads in its paragraph: " + " | ".join(p["text"] for p in listed))
+    if logo:
+        r = run(ztedit, "rewrite", BTXDOC, "1", str(logo[0]["paragraph"]),
+                logo[0]["text"].replace("comes out", "is out"), out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite beside the logo: {r.stdout}{r.stderr}")
+        read = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout
+        check("when BibTEX version 1.00 is out." in " ".join(read.split()), f"pdftotext of it: {read[:400]!r}")
+        lowered = [re.findall(r'<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>BibTEX</word>',
+                              run("pdftotext", "-f", "1", "-l", "1", "-bbox", pdf, "-").stdout)[:1] for pdf in (BTXDOC, out)]
+        check(lowered[0] and lowered[0] == lowered[1], f"the logo's box before and after: {lowered}")
 
     for name, words, problem in (("subset", b"(Quixotic Zebras) Tj", "pdftotext does not read the text"),
                                  ("white", b"1 g (white words) Tj", 'pdftoppm draws no "w"')):

@@ -55,6 +55,17 @@ std::uint64_t paragraph_starting(const cos::Document& doc, std::uint64_t page, s
     return paragraphs.size();
 }
 
+// The paragraph holding `words`, and its text up to them.
+std::pair<std::uint64_t, std::string> paragraph_holding(const cos::Document& doc, std::uint64_t page,
+                                                        std::string_view words) {
+    const std::vector<Paragraph> paragraphs = paragraphs_of(doc, page);
+    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+        if (const std::size_t at = paragraphs[i].text.find(words); at != std::string::npos)
+            return {i, paragraphs[i].text.substr(0, at)};
+    ADD_FAILURE() << "no paragraph holds " << words;
+    return {paragraphs.size(), {}};
+}
+
 // The advance of the spaces that end a run's text, in user space: the extractors
 // leave them out of their line boxes.
 double trailing_space_advance(const cos::Document& doc, std::uint64_t page, const TextRun& run) {
@@ -446,7 +457,7 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
     struct Case {
         const char* file;
         std::uint64_t page;
-        std::string start;   // of the paragraph's text
+        std::string start;   // where the new text begins in the paragraph's
         std::string text;
         std::vector<std::string> sources;  // the paragraph's own fonts
         std::set<std::string> elsewhere;  // the letters in another font
@@ -456,12 +467,13 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
     // A word changed before btxdoc's address, with a word hyphenated over two rows after
     // it: the address and the link stay in the typewriter face, no letter goes elsewhere.
     const std::string address =
-        "X version 1.00 comes out. Please report typos, omissions, inaccuracies, and especially unclear remarks to "
-        "biblio@tug.org (http://lists.tug.org/biblio). Suggestions for improvements are wanted and welcome.] This "
-        "documentation, for BibT";
+        "version 1.00 comes out. Please report typos, omissions, inaccuracies, and especially unclear remarks to "
+        "biblio@tug.org (http://lists.tug.org/biblio). Suggestions for improvements are wanted and welcome.]";
     const Case cases[] = {
-        {kBtxdoc, 0, "X version 1.00 comes out", "Quixotic Zebras jumped over lazy wolves", {"CMR10"}, {"Q", "Z"}},
-        {kBtxdoc, 0, "X version 1.00 comes out", address, {"CMR10", "CMTT10", "CMCSC10"}, {}, "biblio@tug.org", "CMTT10"},
+        {kBtxdoc, 0, "version 1.00 comes out", "Quixotic Zebras jumped over lazy wolves", {"CMR10", "CMBX12", "CMCSC10"},
+         {"Q", "Z"}},
+        {kBtxdoc, 0, "version 1.00 comes out", address, {"CMR10", "CMTT10", "CMCSC10", "CMBX12"}, {}, "biblio@tug.org",
+         "CMTT10"},
         {kXyguide, 0, "Abstract", "Abstract XY-pic draws Quixotic Zebras", {"CMBX9", "CMR9"}, {"Q", "Z"}},
         {kPgfManual, 199, "TikZ resets the line cap", "TikZ resets the line cap for Quixotic Zebras jumping over wolves",
          {"LMRoman10-Regular", "LMRoman10-Italic"}, {}},
@@ -469,21 +481,22 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         cos::Document doc = testing::open_bytes(read_file(c.file));
-        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
-        auto note = rewrite_paragraph(doc, c.page, index, c.text, {});
+        const auto [index, before] = paragraph_holding(doc, c.page, c.start);
+        const std::string text = before + c.text;
+        auto note = rewrite_paragraph(doc, c.page, index, text, {});
         ASSERT_TRUE(note) << note.error().message();
         const std::string edited = testing::save_to(dir, doc, "tex.pdf");
         const int number = static_cast<int>(c.page) + 1;
-        EXPECT_NE(poppler_readings(edited, number).find(without_white_space(c.text)), std::string::npos);
-        EXPECT_EQ(testing::undrawn_letters(dir, edited, number, c.text), std::vector<std::string>{});
+        EXPECT_NE(poppler_readings(edited, number).find(without_white_space(text)), std::string::npos);
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, number, text), std::vector<std::string>{});
         std::set<std::string> elsewhere;
         std::size_t in_source = 0;
-        for (const testing::PlacedLetter& l : testing::letters_of_text(testing::mupdf_letters(edited, number), c.text)) {
+        for (const testing::PlacedLetter& l : testing::letters_of_text(testing::mupdf_letters(edited, number), text)) {
             if (std::ranges::find(c.sources, l.font) != c.sources.end()) ++in_source;
             else elsewhere.insert(l.letter);
         }
         EXPECT_EQ(elsewhere, c.elsewhere);
-        EXPECT_GT(in_source, without_white_space(c.text).size() / 2);
+        EXPECT_GT(in_source, without_white_space(text).size() / 2);
         if (c.elsewhere.empty()) {
             EXPECT_EQ(testing::font_lines(edited, number), testing::font_lines(c.file, number));
         }
@@ -728,7 +741,7 @@ std::vector<double> poppler_baselines(const std::string& pdf, int page, std::str
 }
 
 // A styled rewrite that wraps, at the paragraph's own size and at a new one: btxdoc's
-// paragraph that begins after the "BibTE" of the section's first line, and one of
+// paragraph with BibTeX logos, their lowered E read in its lines, and one of
 // pgfmanual's with a word in its typewriter face. The lines stand a leading apart that
 // keeps the source's in proportion to the size (12 points for 10-point type), the first
 // as far from the second as the others: pdftotext reads the text as one paragraph, its
@@ -745,10 +758,9 @@ TEST_F(ParagraphOutside, AWrappedStyledRewriteKeepsTheLeadingOfItsSize) {
         std::string_view end = {};  // the new text ends after this
     };
     const Case cases[] = {
-        {kBtxdoc, 0, "X version 1.00", "typos", "errors", std::nullopt, 478.48},
-        // Four lines at 11 points, in the room of the old five, clear of the text after it.
-        {kBtxdoc, 0, "X version 1.00", "Suggestions for improvements are wanted and welcome.]", "Suggestions welcome.", 11,
-         478.48},
+        {kBtxdoc, 0, "This documentation, for", "general", "common", std::nullopt, 478.48},
+        // Three lines at 11 points, in the room of the old three, clear of the text after it.
+        {kBtxdoc, 0, "This documentation, for", " [3], which is meant for just them.", " [3].", 11, 478.48},
         {kPgfManual, 31, "Let\u2019s have a more", "a more detailed", "a closer", 11, 531.5, "two \\draw commands."},
     };
     constexpr double kSourceLeading = 11.955, kSourceSize = 9.963;
@@ -808,11 +820,11 @@ TEST_F(ParagraphOutside, AStyledRewriteReadsBackAsOneParagraph) {
     EXPECT_TRUE(std::ranges::any_of(paragraphs_of(doc, 0), [&](const Paragraph& p) { return p.text == text + " Again."; }));
 }
 
-// btxdoc's paragraph that begins after the "BibTE" of another's line, rewritten so that
-// the word after "comes out." is too wide for the rest of that line (a Greek word in the
-// fallback font, a long Latin one): the short first line lines up with the next one only
-// if it still ends near the paragraph's right edge, so its gaps widen to come within
-// reach of it. The page's reading sees one paragraph; pdftotext reads the first line's
+// btxdoc's paragraph with "BibTEX version 1.00 comes out." in a line (the logo's lowered
+// E read in it), rewritten so that the word after "comes out." is too wide for the rest
+// of that line (a Greek word in the fallback font, a long Latin one): the short line
+// lines up with the next one only if it still ends near the paragraph's right edge, so
+// its gaps widen to come within reach of it. The page's reading sees one paragraph; pdftotext reads the first line's
 // words as one line, in order, ending near the edge and not past it; every letter is drawn.
 TEST_F(ParagraphOutside, AFirstLineBegunMidLineThatBreaksEarlyStillReadsWithTheParagraph) {
     ASSERT_TRUE(std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
@@ -822,9 +834,9 @@ TEST_F(ParagraphOutside, AFirstLineBegunMidLineThatBreaksEarlyStillReadsWithTheP
                                    "Incomprehensibilities"}) {
         SCOPED_TRACE(word);
         cos::Document doc = testing::open_bytes(read_file(kBtxdoc));
-        const std::uint64_t index = paragraph_starting(doc, 0, "X version 1.00 comes out");
+        const auto [index, before] = paragraph_holding(doc, 0, "version 1.00 comes out");
         const double edge = paragraphs_of(doc, 0).at(index).bbox.x1;
-        const std::string text = "X version 1.00 comes out. " + word + tail;
+        const std::string text = before + "version 1.00 comes out. " + word + tail;
         auto note = rewrite_paragraph(doc, 0, index, text, {});
         ASSERT_TRUE(note) << note.error().message();
         const std::vector<Paragraph> after = paragraphs_of(doc, 0);
@@ -845,20 +857,18 @@ TEST_F(ParagraphOutside, AFirstLineBegunMidLineThatBreaksEarlyStillReadsWithTheP
     }
 }
 
-// btxdoc's paragraph that ends "which is meant for just them." after the "BibTE" of
-// another's line, and the indented paragraph the reading joins to it ("This document has
-// three parts: ..."), with a letter added to the second: the first row begins where the
-// logo's letters end, not where a centring would put it, so the rows are not taken as a
-// centred paragraph and the break its author made after "them." stays. pdftotext reads
+// btxdoc's indented paragraph after the one that ends "which is meant for just them."
+// ("This document has three parts: ..."), with a letter added: the break its author made
+// after "them." stays. pdftotext reads
 // "them." at the end of a line and the second paragraph on the next; no word of the rows
 // runs past the paragraph's right edge into the margin; every letter is drawn.
 TEST_F(ParagraphOutside, AParagraphBegunMidLineKeepsTheBreakItsAuthorMade) {
     ASSERT_TRUE(std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
     cos::Document doc = testing::open_bytes(read_file(kBtxdoc));
-    const std::optional<Rewritten> rewritten = rewrite_words(doc, 0, "X Styles", "three parts", "three partsx");
+    const std::optional<Rewritten> rewritten =
+        rewrite_words(doc, 0, "This document has three parts", "three parts", "three partsx");
     ASSERT_TRUE(rewritten);
     const Paragraph& before = rewritten->before;
-    ASSERT_EQ(before.rows.size(), 2u);
     const std::string edited = testing::save_to(dir, doc, "joined.pdf");
     EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
     const std::string read = run("pdftotext -f 1 -l 1 '" + edited + "' -").output;

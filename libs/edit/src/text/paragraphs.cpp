@@ -126,10 +126,13 @@ bool off_baseline(const TextRun& a, const TextRun& b) {
 }
 
 // Whether run p continues the row whose last run is m and whose baseline `main` sets.
-// A piece off that baseline may be kerned into its neighbours, as a logo's letters are.
+// A piece off that baseline may be kerned into its neighbours, as a logo's letters are;
+// a letter of the line's own size off it only when it is (its box runs under the one
+// before or after it).
 bool joins_row(const TextRun& main, const TextRun& m, const TextRun& p, bool styled) {
     const double s_min = smaller(m.size, p.size), s_max = larger(m.size, p.size);
     const double gap = p.bbox.x0 - m.bbox.x1;
+    const auto kerned_off = [&](const TextRun& piece) { return gap < 0 && detail::letter_off_line(main, piece); };
     if (styled) {
         if (is_invisible(m) != is_invisible(p)) return false;
         if (is_invisible(p) && !(gap < 0.6 * s_max)) return false;
@@ -137,8 +140,10 @@ bool joins_row(const TextRun& main, const TextRun& m, const TextRun& p, bool sty
         return false;
     }
     if (!runs_aligned(m, p)) return false;
-    const bool pieces_off = styled && (off_baseline(main, p) || off_baseline(main, m));
-    const bool in_line = on_baseline(m, p) || (pieces_off && (on_baseline(main, p) || off_baseline(main, p)));
+    const bool pieces_off =
+        styled && (off_baseline(main, p) || off_baseline(main, m) || kerned_off(p) || kerned_off(m));
+    const bool in_line =
+        on_baseline(m, p) || (pieces_off && (on_baseline(main, p) || off_baseline(main, p) || kerned_off(p)));
     if (!in_line) return false;
     const double overlap = pieces_off ? 0.5 * s_max : 0.2 * s_min;
     if (!(gap >= -overlap) || !(gap < 1.5 * s_max)) return false;
@@ -273,6 +278,15 @@ Paragraph finished(Building b) {
 bool detail::set_off_line(const TextRun& line, const TextRun& piece) {
     return piece.size < 0.9 * line.size && std::isfinite(piece.baseline - line.baseline) &&
            std::fabs(piece.baseline - line.baseline) < 0.5 * std::max(line.size, piece.size);
+}
+
+bool detail::letter_off_line(const TextRun& line, const TextRun& piece) {
+    constexpr std::size_t kMostLetters = 2;
+    const double offset = std::fabs(piece.baseline - line.baseline);
+    return piece.size >= 0.9 * line.size && piece.size <= line.size && std::isfinite(offset) &&
+           offset >= 0.2 * piece.size && offset < 0.5 * line.size && !piece.text.empty() &&
+           base::decode_utf8(piece.text).size() <= kMostLetters && !begins_with_white_space(piece.text) &&
+           !ends_with_white_space(piece.text);
 }
 
 std::size_t detail::row_main_run(std::span<const std::size_t> row, std::span<const TextRun> runs) {

@@ -63,6 +63,10 @@ std::size_t row_main_run(std::span<const std::size_t> row, std::span<const TextR
 // Whether `piece` may stand raised or lowered in the line `line` sets: smaller than it,
 // within half the larger size of its baseline.
 bool set_off_line(const TextRun& line, const TextRun& piece);
+// Whether `piece` is a letter or two of the line's own size set off its baseline by
+// more than a fifth of the size and less than half (the lowered E of the TeX and BibTeX
+// logos): it belongs to the line where it is kerned into its neighbours.
+bool letter_off_line(const TextRun& line, const TextRun& piece);
 
 // Which side of a row other text of the page stands on, inside the paragraph's column.
 enum class RowSide { Left, Right };

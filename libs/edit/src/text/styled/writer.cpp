@@ -249,7 +249,8 @@ void StyledWriter::keep_pieces_off_baseline() {
             if (index >= page_runs_.size()) continue;
             const TextRun& piece = page_runs_[index];
             const double rise = piece.baseline - line.baseline;
-            if (index != main && detail::set_off_line(line, piece) && std::fabs(rise) > 1e-3) rises_[index] = rise;
+            const bool off = detail::set_off_line(line, piece) || detail::letter_off_line(line, piece);
+            if (index != main && off && std::fabs(rise) > 1e-3) rises_[index] = rise;
         }
     }
 }
