@@ -52,7 +52,7 @@ In another, invisible text over a picture of its red words that a Form XObject d
 (as ReportLab writes it) retyped as one short word: the old words are covered, at most
 5 % of their red pixels beside the new word are left (pdftoppm).
 
-In another, btxdoc's first paragraph, which begins in the middle of a line and holds an
+In another, btxdoc's first paragraph, under the section heading "1 Overview" and holding an
 address in the typewriter face: the field opens on the paragraph's box, the format bar
 names CMR10 at 10 pt with "Keep source fonts", a word retyped after a click just right of
 its last letter replaces it whole and keeps the field inside the box, and the saved page keeps the address and the link in CMTT10
@@ -853,8 +853,9 @@ def shown_text(shot_png, rect, root, name):
 
 
 def address_checks(program, root, keep_shot):
-    """btxdoc's first paragraph begins in the middle of a line (after the section's first
-    "BibTeX") and holds an address in the typewriter face. A click opens its field on the
+    """btxdoc's first paragraph stands under the heading "1 Overview" (CMBX12, its own line,
+    as pdftotext reads it), begins at "[This document" and reads its lowered "BibTeX" E with
+    its line, and holds an address in the typewriter face. A click opens its field on the
     paragraph's box, and the format bar names the face the save keeps: CMR10 at 10 pt
     (tesseract reads the family and size boxes), with "Keep source fonts". A word retyped
     before the address keeps every row of the field inside the box; saved, pdftotext reads

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "outside_fixture.hpp"
 #include "text_fixture.hpp"
@@ -470,9 +471,8 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
         "version 1.00 comes out. Please report typos, omissions, inaccuracies, and especially unclear remarks to "
         "biblio@tug.org (http://lists.tug.org/biblio). Suggestions for improvements are wanted and welcome.]";
     const Case cases[] = {
-        {kBtxdoc, 0, "version 1.00 comes out", "Quixotic Zebras jumped over lazy wolves", {"CMR10", "CMBX12", "CMCSC10"},
-         {"Q", "Z"}},
-        {kBtxdoc, 0, "version 1.00 comes out", address, {"CMR10", "CMTT10", "CMCSC10", "CMBX12"}, {}, "biblio@tug.org",
+        {kBtxdoc, 0, "version 1.00 comes out", "Quixotic Zebras jumped over lazy wolves", {"CMR10", "CMCSC10"}, {"Q", "Z"}},
+        {kBtxdoc, 0, "version 1.00 comes out", address, {"CMR10", "CMTT10", "CMCSC10"}, {}, "biblio@tug.org",
          "CMTT10"},
         {kXyguide, 0, "Abstract", "Abstract XY-pic draws Quixotic Zebras", {"CMBX9", "CMR9"}, {"Q", "Z"}},
         {kPgfManual, 199, "TikZ resets the line cap", "TikZ resets the line cap for Quixotic Zebras jumping over wolves",
@@ -573,6 +573,39 @@ std::optional<double> drop_before(std::span<const Word> words, std::string_view 
     return std::nullopt;
 }
 
+
+// A section heading of TeX documents, set larger than the text on a line of its own with
+// TeX's space after it, is a paragraph of its own, as pdftotext -layout reads it on its
+// own line; the paragraph under it begins with its own first words. A heading of the
+// text's own size (xyguide's bold "Abstract") still reads with the text under it.
+TEST_F(ParagraphOutside, ASectionHeadingStandsApartFromTheParagraphUnderIt) {
+    struct Case {
+        std::string file;
+        std::string heading;
+        std::string next;  // the first words of the paragraph under it
+    };
+    const Case cases[] = {
+        {kBtxdoc, "1 Overview", "[This document will be expanded when BibTEX version 1.00 comes out. Please"},
+        {"/usr/share/doc/texlive-doc/latex/tools/multicol.pdf", "Preface to version 1.8", "The 1.8 release"},
+        {"/usr/share/doc/texlive-doc/latex/graphics/rotating.pdf", "1 Introduction", "The package provides:"},
+        {kEtexMan, "1 Introduction", "The NTS project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        std::istringstream layout(run("pdftotext -layout -f 1 -l 1 '" + c.file + "' -").output);
+        bool alone = false;
+        for (std::string line; std::getline(layout, line);) alone = alone || squeezed(line) == c.heading;
+        EXPECT_TRUE(alone) << "pdftotext reads no line " << c.heading;
+        const std::vector<Paragraph> paragraphs = paragraphs_of(testing::open_bytes(read_file(c.file)), 0);
+        const auto heading = std::ranges::find(paragraphs, c.heading, &Paragraph::text);
+        ASSERT_NE(heading, paragraphs.end());
+        ASSERT_NE(std::next(heading), paragraphs.end());
+        EXPECT_TRUE(std::next(heading)->text.starts_with(c.next)) << std::next(heading)->text;
+    }
+    const std::vector<Paragraph> xyguide = paragraphs_of(testing::open_bytes(read_file(kXyguide)), 0);
+    EXPECT_TRUE(std::ranges::any_of(xyguide, [](const Paragraph& p) { return p.text.starts_with("Abstract XY-pic is a"); }));
+}
 
 // The TeX logos of xyguide's abstract draw a letter lower than the line (the Y of
 // XY-pic, the E of TeX); a rewrite of the paragraph keeps them so, whether its lines

@@ -175,6 +175,20 @@ std::vector<Row> rows_of(std::span<const TextRun> runs, std::span<const std::siz
     return rows;
 }
 
+// Whether `last` is a heading standing on its own line over `row`: every run of it set
+// clearly larger than the row, and the row more than one and a half of its size below
+// it (the space TeX leaves after a section heading). A heading of the text's own size
+// (a bold "Abstract" over its text) still reads with what follows it.
+bool heading_over(std::span<const TextRun> runs, const Row& last, const Row& row) {
+    const TextRun& v = runs[row.main];
+    const TextRun& l = runs[last.main];
+    const auto in_heading_style = [&](std::size_t index) {
+        const TextRun& r = runs[index];
+        return base::trim_white_space(r.text).empty() || r.size > 1.15 * v.size;
+    };
+    return l.baseline - v.baseline > 1.5 * v.size && std::ranges::all_of(last.runs, in_heading_style);
+}
+
 // Whether a row continues the paragraph whose last row is `last`, `pitch` below the row
 // before it once it has two: a row further below than 1.8 times that is text set apart
 // from it (a display, a diagram under the paragraph).
@@ -193,6 +207,7 @@ bool joins_paragraph(std::span<const TextRun> runs, const Row& last, const Row& 
     const double d = l.baseline - v.baseline;
     const double s_min = smaller(l.size, v.size), s_max = larger(l.size, v.size);
     if (pitch && *pitch > 0 && !(d < 1.8 * *pitch)) return false;
+    if (heading_over(runs, last, row)) return false;
     return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
 }
 
