@@ -65,7 +65,7 @@ after it goes in as one "Edit text" in the page's own fonts (pdffonts), and pdft
 reads "differences" and the new word; a fifth argument keeps the window with the typed
 word as a PNG. A line added to the page in a code its font has no glyph name for is
 refused when its edit is committed: the notice gives the rewrite's reason and the
-document stays unchanged; so is btxdoc's paragraph grown over the row below it.
+document stays unchanged; so is btxdoc's paragraph grown over the paragraph below it.
 
 In another, btxdoc's first paragraph left with Escape and opened again draws as it did the
 first time, and 8 pt picked in its format bar's size drop-down spaces the saved rows
@@ -956,9 +956,12 @@ def commit_refused(c, reason, what):
           f"the notice after {what}: {state.get('notice')!r}, dirty {state['documents'][0]['dirty']}")
 
 
+GROWTH = " and effects of the changes, which touch the styles and the databases alike,"
+
+
 def ligature_checks(program, root, keep_shot):
     """btxdoc's paragraph with "differences" edited in the window through its ligatures, the
-    same paragraph grown over the row below it refused, and a paragraph with a code its font
+    same paragraph grown over the paragraph below it refused, and a paragraph with a code its font
     has no name for refused."""
     folder, unread_folder = os.path.join(root, "ligatures"), os.path.join(root, "unread")
     os.makedirs(folder)
@@ -972,14 +975,12 @@ def ligature_checks(program, root, keep_shot):
         page, s = open_edit_tool(c)
         inside = {"x": page[0] + (x1 + 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
         fields_before = open_field(c, inside, holding="describes the differences between")
-        # The row ends the paragraph at "between", right above the next paragraph's row: words
-        # typed there would run over it, and the commit refuses that (below). " between" goes
-        # and " in" comes, which the row holds.
+        # " between" goes and " in" comes, which the row holds.
         single_click(c, inside)  # the caret after "differences"
         for _ in " between":
             c.key("Delete")
         c.type(" in")
-        wait_value(c, lambda v: v.rstrip().endswith("the differences in"), "the typed words after the ligatures")
+        wait_value(c, lambda v: "the differences in versions 0.98i" in v, "the typed words after the ligatures")
         keep_window(c, keep_shot)
         commit_save_and_check(c, path, "the paragraph with ligatures", fields_before)
         quit_cleanly(c, proc)
@@ -997,8 +998,10 @@ def ligature_checks(program, root, keep_shot):
         inside = {"x": page[0] + (x1 + 1.0) * s, "y": page[1] + (y0 + y1) / 2 * s}
         open_field(c, inside, holding="describes the differences between")
         single_click(c, inside)
-        c.type(" and effects")
-        wait_value(c, lambda v: "the differences and effects between" in v, "the words that grow the paragraph")
+        # Enough words to need a row more than the paragraph's last one has room for: the
+        # paragraph "This documentation also serves..." stands right under it.
+        c.type(GROWTH)
+        wait_value(c, lambda v: "the differences" + GROWTH + " between" in v, "the words that grow the paragraph")
         commit_refused(c, "the paragraph would run over the text below it", "the grown paragraph")
         quit_cleanly(c, proc)
     with open(grown, "rb") as f, open(BTXDOC, "rb") as g:
