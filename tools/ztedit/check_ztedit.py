@@ -133,7 +133,7 @@ def rewrite_checks(ztedit, root):
 
 
 def growth_checks(ztedit, root):
-    number, text = paragraph_text(ztedit, BTXDOC, 1, "X and between the corresponding")
+    number, text = paragraph_text(ztedit, BTXDOC, 1, "This document has three parts")
     out = os.path.join(root, "grown.pdf")
     grown = text + " These are more words typed into the paragraph until it grows by one line at its end."
     r = run(ztedit, "rewrite", BTXDOC, "1", str(number), grown, out, "--check")
