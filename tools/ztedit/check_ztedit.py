@@ -6,7 +6,8 @@
 - A paragraph of btxdoc.pdf rewritten with letters its Type 1 subset has widths but no
   glyphs for (Q, Z) passes `rewrite --check`, and pdftotext reads the new words. The
   BibTeX logo's lowered E reads with its line and paragraph ("BibTEX version 1.00 comes
-  out."), and a word of that line rewritten leaves the logo whole, its E lowered as before.
+  out."), and a word of that line rewritten leaves the logo whole, its E as far below its T
+  as before (mutool).
 - `check` fails on pages that show the words to one reader only: the same words written
   in that subset by hand (pdftotext reads "uixotic ebras", pdftoppm draws no Q) and words
   drawn in white (pdftotext reads them, pdftoppm draws nothing).
@@ -144,6 +145,15 @@ def growth_checks(ztedit, root):
     read = " ".join(run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout.split())
     check("gives some broad and specific tips" in read and "the relevant sections of the LATEX book. This documentation" in read,
           f"pdftotext of it: {read[:900]!r}")
+
+
+def logo_drop(pdf):
+    """How far below its T mutool finds the E of page 1's first "BibTEX", in points."""
+    stext = run("mutool", "draw", "-F", "stext", "-o", "-", pdf, "1").stdout
+    chars = [dict(re.findall(r'(\w+)="([^"]*)"', c)) for c in re.findall(r"<char [^>]*>", stext)]
+    letters = "".join(c.get("c", "") for c in chars)
+    at = letters.find("BibTEX")
+    return None if at < 0 else float(chars[at + 4]["y"]) - float(chars[at + 3]["y"])
 
 
 def longest_line(pdf, page):
@@ -354,9 +364,9 @@ def main():
         check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite beside the logo: {r.stdout}{r.stderr}")
         read = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout
         check("when BibTEX version 1.00 is out." in " ".join(read.split()), f"pdftotext of it: {read[:400]!r}")
-        lowered = [re.findall(r'<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>BibTEX</word>',
-                              run("pdftotext", "-f", "1", "-l", "1", "-bbox", pdf, "-").stdout)[:1] for pdf in (BTXDOC, out)]
-        check(lowered[0] and lowered[0] == lowered[1], f"the logo's box before and after: {lowered}")
+        drops = [logo_drop(pdf) for pdf in (BTXDOC, out)]
+        check(drops[0] is not None and drops[0] > 2.5 and drops[1] is not None and abs(drops[1] - drops[0]) < 0.05,
+              f"the drop of the logo's E below its T before and after (mutool): {drops}")
 
     for name, words, problem in (("subset", b"(Quixotic Zebras) Tj", "pdftotext does not read the text"),
                                  ("white", b"1 g (white words) Tj", 'pdftoppm draws no "w"')):
