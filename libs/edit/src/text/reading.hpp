@@ -63,6 +63,15 @@ std::size_t row_main_run(std::span<const std::size_t> row, std::span<const TextR
 // Whether `piece` may stand raised or lowered in the line `line` sets: smaller than it,
 // within half the larger size of its baseline.
 bool set_off_line(const TextRun& line, const TextRun& piece);
+// Whether two directions in degrees differ by less than a hundredth of a degree,
+// modulo 360.
+bool same_angle(double a, double b);
+// The turn of user space that brings a baseline `degrees` from the page's x axis to
+// point right.
+geom::Matrix upright_turn(double degrees);
+// The run with its box, origin and transform turned by `turn`: where it stands in a
+// turned frame of the page.
+TextRun turned_run(const TextRun& run, const geom::Matrix& turn);
 
 // Which side of a row other text of the page stands on, inside the paragraph's column.
 enum class RowSide { Left, Right };
