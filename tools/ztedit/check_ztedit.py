@@ -68,12 +68,13 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # Pages and the paragraph rewritten on each (the one holding the words): the LaTeX logo
 # (rotating, usrguide), footnote marks (array, longtable), justified rows with the TeX
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
-# (lscape); and a scan on a page turned by /Rotate 270, read by ztocr.
+# (lscape, a paragraph of three rows among them); and a scan on a page turned by
+# /Rotate 270, read by ztocr.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
-             ("latex/graphics/lscape.pdf", 1, "minor improvement"))
+             ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
