@@ -36,11 +36,13 @@
   of rotating.pdf whose LaTeX logo lost its raised A.
 - Rewrites of one word of a paragraph of TeX pages with logos, superscripts and
   footnote marks, justified rows, three columns and text turned on its page, and of a
-  scan on a page turned by /Rotate 270 that ztocr read, pass `rewrite --check`, which
+  scan on a page turned by /Rotate 270 that ztocr read (its words read in paragraphs of
+  several rows along their own baseline, in pdftotext's order), pass `rewrite --check`, which
   reads the rest of the page before and after; pdftotext reads every word outside the
   paragraph's box where it was, and the new words; qpdf --check passes the file. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
   the logo's A as small, as high and as far from its L as before.
 """
+import difflib
 import json
 import os
 import re
@@ -67,12 +69,13 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # Pages and the paragraph rewritten on each (the one holding the words): the LaTeX logo
 # (rotating, usrguide), footnote marks (array, longtable), justified rows with the TeX
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
-# (lscape); and a scan on a page turned by /Rotate 270, read by ztocr.
+# (lscape, a paragraph of three rows among them); and a scan on a page turned by
+# /Rotate 270, read by ztocr.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
-             ("latex/graphics/lscape.pdf", 1, "minor improvement"))
+             ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -251,13 +254,33 @@ def logo_checks(ztedit, root):
     check("through LATEX)" in read, f"pdftotext of the rewritten logo: {read[:800]!r}")
 
 
+def scan_reading_checks(ztedit, scan):
+    """The words of the turned scan read in its paragraphs, rows of words along their own
+    baseline, in pdftotext's order."""
+    listed = json.loads(run(ztedit, "paragraphs", scan, "1", "--json").stdout)
+    words = [w for p in listed for w in p["text"].split()]
+    in_rows = sum(len(p["text"].split()) for p in listed if len(p["rows"]) >= 2)
+    outside = run("pdftotext", "-f", "1", "-l", "1", scan, "-").stdout.split()
+    matcher = difflib.SequenceMatcher(None, words, outside, autojunk=False)
+    in_order = sum(block.size for block in matcher.get_matching_blocks())
+    print(f"scan: {len(listed)} paragraphs, {in_rows} of {len(words)} words in paragraphs of several rows, "
+          f"{in_order} of pdftotext's {len(outside)} in order")
+    check(len(outside) > 250 and len(listed) <= 20, f"the scan reads in {len(listed)} paragraphs")
+    check(in_rows >= 0.8 * len(words), f"the scan holds {in_rows} of {len(words)} words in paragraphs of several rows")
+    check(in_order >= 0.95 * len(outside), f"the scan's paragraphs hold {in_order} of pdftotext's {len(outside)} words in order")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
+    scan_reading_checks(ztedit, scan)
     for name, page, words in REWRITTEN + ((scan, 1, "document"),):
         pdf = name if name == scan else TEXDOC + name
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        found = [p for p in listed if words in p["text"] and p["editable"] and turned_word(p["text"])]
-        check(found, f"{name} p. {page} has a paragraph holding {words!r}")
+        # The scan's paragraph is one of several rows, its words each a run of their own.
+        rows = 2 if name == scan else 1
+        found = [p for p in listed if words in p["text"] and len(p["rows"]) >= rows and p["editable"]
+                 and turned_word(p["text"])]
+        check(found, f"{name} p. {page} has a paragraph of {rows} rows or more holding {words!r}")
         if not found:
             continue
         paragraph = found[0]

@@ -3,6 +3,8 @@
 // and plain mode; and the reading through Form XObjects for export.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "text_fixture.hpp"
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/edit/paragraphs.hpp"
@@ -152,13 +154,17 @@ TEST(DetectParagraphs, StyledAndPlainModes) {
     EXPECT_EQ(texts(detect_paragraphs(words, false)), (std::vector<std::string>{"some", "bold", "words"}));
 
     // Visible and invisible text never share a row or a paragraph in styled mode;
-    // invisible runs share a row only within 0.6 of a size.
-    TextRun hidden = run("hidden", 32, 60, 100);
-    hidden.state.render_mode = 3;
-    TextRun later = run("later", 66.5, 90, 100);
-    later.state.render_mode = 3;
-    const std::vector<Paragraph> mixed = detect_paragraphs(std::vector<TextRun>{run("shown", 0, 30, 100), hidden, later}, true);
-    EXPECT_EQ(texts(mixed), (std::vector<std::string>{"shown", "hidden", "later"}));
+    // invisible runs (a scan's words) share rows and paragraphs as visible ones do.
+    const auto hidden = [](std::string text, double x0, double x1, double baseline) {
+        TextRun r = run(std::move(text), x0, x1, baseline);
+        r.state.render_mode = 3;
+        return r;
+    };
+    const std::vector<Paragraph> mixed = detect_paragraphs(
+        std::vector<TextRun>{run("shown", 0, 30, 100), hidden("hidden", 32, 60, 100), hidden("later", 66.5, 90, 100),
+                             hidden("apart", 105.5, 120, 100)},
+        true);
+    EXPECT_EQ(texts(mixed), (std::vector<std::string>{"shown", "hidden later", "apart"}));
     EXPECT_FALSE(mixed[0].invisible);
     EXPECT_TRUE(mixed[1].invisible);
 
@@ -168,6 +174,42 @@ TEST(DetectParagraphs, StyledAndPlainModes) {
     EXPECT_EQ(detect_paragraphs(std::vector<TextRun>{run("upright", 0, 30, 100), turned}, true).size(), 2u);
     EXPECT_NEAR(run_angle_degrees(turned), 30, 0.01);
     EXPECT_DOUBLE_EQ(run_angle_degrees(in_text_object(run("x", 0, 1, 0), 0)), 0);
+}
+
+// Runs of two rows set upright, turned on the page by `degrees` about the origin.
+std::vector<TextRun> turned_rows(double degrees) {
+    const double t = degrees / 57.29577951308232;
+    const geom::Matrix turn{std::cos(t), std::sin(t), -std::sin(t), std::cos(t), 0, 0};
+    std::vector<TextRun> runs{run("Every", 100, 128, 300), run("word", 131, 155, 300.5), run("of", 158.5, 170, 300),
+                              run("two", 100, 118, 288), run("rows.", 121.5, 150, 287.6)};
+    for (TextRun& r : runs) {
+        const geom::Point origin = turn.transform_point(r.origin_x, r.baseline);
+        r.origin_x = origin.x;
+        r.baseline = origin.y;
+        r.bbox = r.bbox.transform(turn);
+        r.text_matrix = geom::Matrix::multiply(r.text_matrix, turn);
+        r.state.render_mode = 3;
+    }
+    return runs;
+}
+
+TEST(DetectParagraphs, TurnedTextReadsInRowsAndParagraphsAlongItsBaseline) {
+    // A scan's words on a page turned by /Rotate 270 run down the page (-90, and 270
+    // that is the same), others up or upside down; each word is a run of its own.
+    for (const double degrees : {-90.0, 90.0, 270.0, 180.0}) {
+        SCOPED_TRACE(degrees);
+        const std::vector<TextRun> runs = turned_rows(degrees);
+        const std::vector<Paragraph> found = detect_paragraphs(runs, true);
+        ASSERT_EQ(texts(found), (std::vector<std::string>{"Every word of two rows."}));
+        EXPECT_EQ(found[0].rows, (std::vector<std::vector<std::size_t>>{{0, 1, 2}, {3, 4}}));
+        EXPECT_NEAR(std::remainder(found[0].angle - degrees, 360.0), 0, 1e-9);
+        // The box is the runs' own on the page.
+        geom::Rect box = runs[0].bbox;
+        for (const TextRun& r : runs)
+            box = {std::min(box.x0, r.bbox.x0), std::min(box.y0, r.bbox.y0), std::max(box.x1, r.bbox.x1),
+                   std::max(box.y1, r.bbox.y1)};
+        EXPECT_EQ(found[0].bbox, box);
+    }
 }
 
 TEST(DetectParagraphs, TheRunsOfATableCellStayTogether) {

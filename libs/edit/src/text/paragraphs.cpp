@@ -135,7 +135,6 @@ bool joins_row(const TextRun& main, const TextRun& m, const TextRun& p, bool sty
     const auto kerned_off = [&](const TextRun& piece) { return gap < 0 && detail::letter_off_line(main, piece); };
     if (styled) {
         if (is_invisible(m) != is_invisible(p)) return false;
-        if (is_invisible(p) && !(gap < 0.6 * s_max)) return false;
     } else if (!same_run_style(m, p)) {
         return false;
     }
@@ -202,7 +201,7 @@ bool joins_paragraph(std::span<const TextRun> runs, const Row& last, const Row& 
     const bool aligned = std::fabs(a.x0 - b.x0) < o || std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o ||
                          std::fabs(a.x1 - b.x1) < o;
     if (!aligned) return false;
-    if (styled ? is_invisible(l) || is_invisible(v) : !same_run_style(l, v)) return false;
+    if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;
     const double d = l.baseline - v.baseline;
     const double s_min = smaller(l.size, v.size), s_max = larger(l.size, v.size);
@@ -288,7 +287,47 @@ Paragraph finished(Building b) {
     return p;
 }
 
+// The runs as each reads along its own baseline: a turned run turned so that its
+// baseline points right, where rows and paragraphs are measured as on an upright page.
+// None when every run is upright.
+std::vector<TextRun> runs_along_their_baselines(std::span<const TextRun> runs) {
+    std::vector<TextRun> upright;
+    const auto turned = [](const TextRun& run) { return !detail::same_angle(run_angle_degrees(run), 0); };
+    if (std::ranges::none_of(runs, turned)) return upright;
+    upright.reserve(runs.size());
+    for (const TextRun& run : runs)
+        upright.push_back(turned(run) ? detail::turned_run(run, detail::upright_turn(run_angle_degrees(run))) : run);
+    return upright;
+}
+
+// A paragraph found among the runs turned upright, with its box and angle on the page.
+void place_on_page(Paragraph& paragraph, std::span<const TextRun> runs) {
+    if (paragraph.rows.empty() || paragraph.rows.front().empty()) return;
+    paragraph.angle = run_angle_degrees(runs[detail::row_main_run(paragraph.rows.front(), runs)]);
+    paragraph.bbox = detail::row_box(paragraph.runs, runs);
+}
+
 }  // namespace
+
+bool detail::same_angle(double a, double b) {
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return std::min(d, 360.0 - d) < 0.01;
+}
+
+geom::Matrix detail::upright_turn(double degrees) {
+    const double t = degrees / kDegreesPerRadian;
+    return {std::cos(t), -std::sin(t), std::sin(t), std::cos(t), 0, 0};
+}
+
+TextRun detail::turned_run(const TextRun& run, const geom::Matrix& turn) {
+    TextRun turned = run;
+    const geom::Point origin = turn.transform_point(run.origin_x, run.baseline);
+    turned.bbox = run.bbox.transform(turn);
+    turned.origin_x = origin.x;
+    turned.baseline = origin.y;
+    turned.ctm = geom::Matrix::multiply(run.ctm, turn);
+    return turned;
+}
 
 bool detail::set_off_line(const TextRun& line, const TextRun& piece) {
     return piece.size < 0.9 * line.size && std::isfinite(piece.baseline - line.baseline) &&
@@ -326,21 +365,25 @@ bool runs_aligned(const TextRun& r, const TextRun& s) {
 bool same_run_style(const TextRun& r, const TextRun& s) {
     const bool same_font = r.resource == s.resource || (r.font_identity && s.font_identity && *r.font_identity == *s.font_identity);
     return same_font && r.base_font == s.base_font && r.bold == s.bold && r.italic == s.italic && r.color == s.color &&
-           std::fabs(run_angle_degrees(r) - run_angle_degrees(s)) < 0.01 && std::fabs(r.size - s.size) < 0.01;
+           detail::same_angle(run_angle_degrees(r), run_angle_degrees(s)) && std::fabs(r.size - s.size) < 0.01;
 }
 
 std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool styled) {
-    const std::vector<std::size_t> order = reading_order(runs);
+    const std::vector<TextRun> upright = runs_along_their_baselines(runs);
+    const std::span<const TextRun> along = upright.empty() ? runs : std::span<const TextRun>(upright);
+    const std::vector<std::size_t> order = reading_order(along);
     std::vector<Paragraph> out;
     std::optional<Building> building;
-    for (const Row& row : rows_of(runs, order, styled)) {
-        if (!building || !joins_paragraph(runs, building->last, row, styled, building->pitch)) {
+    for (const Row& row : rows_of(along, order, styled)) {
+        if (!building || !joins_paragraph(along, building->last, row, styled, building->pitch)) {
             if (building) out.push_back(finished(std::move(*building)));
-            building = start_paragraph(runs, row);
+            building = start_paragraph(along, row);
         }
-        add_row(runs, *building, row);
+        add_row(along, *building, row);
     }
     if (building) out.push_back(finished(std::move(*building)));
+    if (!upright.empty())
+        for (Paragraph& paragraph : out) place_on_page(paragraph, runs);
     return out;
 }
 

@@ -67,6 +67,15 @@ bool set_off_line(const TextRun& line, const TextRun& piece);
 // more than a fifth of the size and less than half (the lowered E of the TeX and BibTeX
 // logos): it belongs to the line where it is kerned into its neighbours.
 bool letter_off_line(const TextRun& line, const TextRun& piece);
+// Whether two directions in degrees differ by less than a hundredth of a degree,
+// modulo 360.
+bool same_angle(double a, double b);
+// The turn of user space that brings a baseline `degrees` from the page's x axis to
+// point right.
+geom::Matrix upright_turn(double degrees);
+// The run with its box, origin and transform turned by `turn`: where it stands in a
+// turned frame of the page.
+TextRun turned_run(const TextRun& run, const geom::Matrix& turn);
 
 // Which side of a row other text of the page stands on, inside the paragraph's column.
 enum class RowSide { Left, Right };

@@ -119,8 +119,10 @@ struct Piece {
 class StyledWriter {
 public:
     StyledWriter(cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
-                 std::span<const std::vector<detail::RunRise>> rises, const ParagraphStyle& style)
-        : document_(document), page_(page), paragraph_(paragraph), page_runs_(runs), page_rises_(rises), style_(style) {
+                 std::span<const std::vector<detail::RunRise>> rises, const ParagraphStyle& style,
+                 const geom::Matrix& turn)
+        : document_(document), page_(page), paragraph_(paragraph), page_runs_(runs), page_rises_(rises), style_(style),
+          turn_(turn) {
         if (page_rises_.size() != page_runs_.size()) page_rises_ = {};
     }
 
@@ -197,6 +199,9 @@ private:
     std::span<const TextRun> page_runs_;
     std::span<const std::vector<detail::RunRise>> page_rises_;
     ParagraphStyle style_;
+    // The turn of user space that the runs and the paragraph are given in: the one that
+    // brings the paragraph's baseline to point right.
+    geom::Matrix turn_;
     std::string text_;
 
     std::vector<TextRun> runs_;
@@ -818,7 +823,7 @@ EditResult<std::optional<double>> StyledWriter::single_line_room() const {
         rows[0].front() >= page_runs_.size() || !other_text_beside(0, Side::Left))
         return std::nullopt;
     if (std::ranges::any_of(items_, [](const GlyphItem& g) { return g.c == U'\n'; })) return std::nullopt;
-    const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_);
+    const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_).transform(turn_);
     const double room = std::min(width_, crop.x1 - 36 - row_box(rows[0], page_runs_).x0);
     auto width = measure_glyph_items(advance_context(), *shaper_, items_);
     if (!width) return std::unexpected(width.error());
@@ -1194,7 +1199,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     column_edge_ = column_edge();
     double base = right_edge(paragraph_.rows.size()) - paragraph_.bbox.x0;
     if (paragraph_.invisible || std::isnan(base)) {
-        const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_);
+        const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_).transform(turn_);
         const double dx = style_.offset ? style_.offset->x : 0;
         const double second = crop.x1 - 36 - (paragraph_.bbox.x0 + dx);
         base = std::isnan(base) ? second : std::max(base, second);
@@ -1221,7 +1226,23 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
 EditResult<std::optional<std::string>> detail::write_styled_paragraph_with_rises(
     cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
     std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style) {
-    StyledWriter writer(document, page, paragraph, runs, rises, style);
+    if (detail::same_angle(paragraph.angle, 0)) {
+        StyledWriter writer(document, page, paragraph, runs, rises, style, geom::Matrix::identity());
+        return writer.run(text);
+    }
+    // Turned text is laid out along its own baseline: the page's runs and the paragraph
+    // turned so that it reads upright. The writer places what it writes relative to the
+    // runs' own transforms, so the turn drops out of the written operations.
+    const geom::Matrix turn = detail::upright_turn(paragraph.angle);
+    std::vector<TextRun> upright;
+    upright.reserve(runs.size());
+    for (const TextRun& run : runs) upright.push_back(detail::turned_run(run, turn));
+    Paragraph along = paragraph;
+    along.bbox = row_box(paragraph.runs, upright);
+    if (along.frame) along.frame = along.frame->transform(turn);
+    ParagraphStyle turned_style = style;
+    if (turned_style.offset) turned_style.offset = turn.transform_point(*turned_style.offset);
+    StyledWriter writer(document, page, along, upright, rises, turned_style, turn);
     return writer.run(text);
 }
 
