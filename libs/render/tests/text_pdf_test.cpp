@@ -382,27 +382,42 @@ TEST(TextPdf, TextOthersReadIsRead) {
 }
 
 // A TJ array holding an item other than a string or a number (an operator, a
-// dictionary, an array, a name, true or null): its strings read in order as pdftotext
-// reads them, where mutool loses the whole array.
+// dictionary, an array, a name, true or null), on the page or in a form it draws: its
+// strings read in order as pdftotext reads them, where mutool loses the whole array;
+// the sound page after it reads as before.
 TEST(TextPdf, StrayItemsInsideTextArraysArePassedOver) {
     const struct Case {
         const char* name;
         const char* item;
+        bool in_form = false;
     } cases[] = {
         {"an operator", "Tc"},         {"an operator after a number", "-250 w"}, {"a dictionary", "<< /A [1 (x)] >>"},
         {"an array", "[1 2]"},         {"a name", "/Foo"},                       {"true and null", "true null"},
-        {"BT and ET", "BT (Be) ET"},
+        {"BT and ET", "BT (Be) ET"},   {"an operator in a form", "Tc", true},
     };
     ASSERT_TRUE(have("pdftotext") && have("mutool")) << "pdftotext and mutool are needed (scripts/install-deps)";
     for (const Case& c : cases) {
         PdfBuilder b;
-        b.page("BT /F1 12 Tf 20 150 Td [(Alpha) " + std::string(c.item) + " (Beta)] TJ ET");
+        const std::string array = "[(Alpha) " + std::string(c.item) + " (Beta)] TJ";
+        if (c.in_form) {
+            const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+            const int form = b.add(PdfBuilder::stream("BT /F9 12 Tf 0 5 Td " + array + " ET",
+                                                      "/Type /XObject /Subtype /Form /BBox [0 0 200 20] "
+                                                      "/Resources << /Font << /F9 " + PdfBuilder::ref(font) + " >> >>"));
+            b.page("q 1 0 0 1 20 145 cm /Fm Do Q", "", "/XObject << /Fm " + PdfBuilder::ref(form) + " >>");
+        } else {
+            b.page("BT /F1 12 Tf 20 150 Td " + array + " ET");
+        }
+        b.page("BT /F1 12 Tf 20 150 Td [(Sound) -250 (page)] TJ ET");
         const std::string pdf = b.bytes();
         const auto path = write_temp("stray.pdf", pdf);
-        const auto ours = words(page_texts(pdf).at(0));
+        const auto texts = page_texts(pdf);
+        ASSERT_EQ(texts.size(), 2u) << c.name;
+        const auto ours = words(texts[0]);
         EXPECT_FALSE(ours.empty()) << c.name;
-        EXPECT_EQ(ours, words(run("pdftotext " + path.string() + " - 2>/dev/null"))) << c.name << ", pdftotext";
-        EXPECT_EQ(run("mutool draw -F text -o - " + path.string() + " 2>/dev/null").find("Alpha"), std::string::npos)
+        EXPECT_EQ(ours, words(run("pdftotext -l 1 " + path.string() + " - 2>/dev/null"))) << c.name << ", pdftotext";
+        EXPECT_EQ(texts[1], "Sound page") << c.name;
+        EXPECT_EQ(run("mutool draw -F text -o - " + path.string() + " 1 2>/dev/null").find("Alpha"), std::string::npos)
             << c.name << ": mutool reads the array, so the case no longer shows the fault";
         std::filesystem::remove_all(path.parent_path());
     }

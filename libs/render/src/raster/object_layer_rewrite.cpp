@@ -1,7 +1,6 @@
 #include "raster/object_layer_rewrite.hpp"
 
 #include "zantorel/cos/document.hpp"
-#include "raster/stray_text_array_items.hpp"
 #include "zantorel/cos/save.hpp"
 
 namespace zantorel::render {
@@ -26,18 +25,6 @@ int page_count(fz_context* ctx, fz_document* doc) {
     return zt_mu_count_pages(ctx, doc, &pages, &err) == ZT_MU_OK ? pages : -1;
 }
 
-// The opening of the object layer's copy whose text arrays hold only strings and
-// numbers, in place of `out`, when the reader's own content has text arrays with
-// other items in them; `out` otherwise.
-ReaderOpening with_sound_text_arrays(fz_context* ctx, ReaderOpening out) {
-    auto rewrite = rewrite_with_sound_text_arrays(out.bytes, out.password);
-    if (!rewrite) return out;
-    fz_document* doc = nullptr;
-    if (zt_mu_open(ctx, rewrite->data(), rewrite->size(), "", &doc) != 0) return out;
-    zt_mu_drop_document(ctx, out.doc);
-    return ReaderOpening{0, doc, std::move(*rewrite), std::string()};
-}
-
 }  // namespace
 
 ReaderOpening open_as_the_object_layer_reads(fz_context* ctx, const base::SharedBytes& bytes,
@@ -47,7 +34,7 @@ ReaderOpening open_as_the_object_layer_reads(fz_context* ctx, const base::Shared
     // A table whose rows stop before its /Size may leave objects the page draws unlisted
     // for the reader; the object layer rebuilds such an index when it does.
     const bool reads_pages = out.code == 0 && page_count(ctx, out.doc) != 0;
-    if (reads_pages && !zt_mu_lists_fewer_than_its_trailer(ctx, out.doc)) return with_sound_text_arrays(ctx, out);
+    if (reads_pages && !zt_mu_lists_fewer_than_its_trailer(ctx, out.doc)) return out;
     auto rewrite = object_layer_rewrite(bytes, password, reads_pages);
     if (!rewrite) return out;
     fz_document* doc = nullptr;
