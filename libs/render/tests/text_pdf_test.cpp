@@ -395,15 +395,16 @@ TEST(TextPdf, StrayItemsInsideTextArraysArePassedOver) {
         {"an array", "[1 2]"},         {"a name", "/Foo"},                       {"true and null", "true null"},
         {"BT and ET", "BT (Be) ET"},   {"an operator in a form", "Tc", true},
     };
-    ASSERT_TRUE(have("pdftotext") && have("mutool")) << "pdftotext and mutool are needed (scripts/install-deps)";
+    ASSERT_TRUE(have("pdftotext") && have("mutool") && have("qpdf"))
+        << "pdftotext, mutool and qpdf are needed (scripts/install-deps)";
     for (const Case& c : cases) {
         PdfBuilder b;
         const std::string array = "[(Alpha) " + std::string(c.item) + " (Beta)] TJ";
         if (c.in_form) {
             const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-            const int form = b.add(PdfBuilder::stream("BT /F9 12 Tf 0 5 Td " + array + " ET",
-                                                      "/Type /XObject /Subtype /Form /BBox [0 0 200 20] "
-                                                      "/Resources << /Font << /F9 " + PdfBuilder::ref(font) + " >> >>"));
+            const std::string dict = "/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /F9 " +
+                                     PdfBuilder::ref(font) + " >> >>";
+            const int form = b.add(PdfBuilder::stream("BT /F9 12 Tf 0 5 Td " + array + " ET", dict));
             b.page("q 1 0 0 1 20 145 cm /Fm Do Q", "", "/XObject << /Fm " + PdfBuilder::ref(form) + " >>");
         } else {
             b.page("BT /F1 12 Tf 20 150 Td " + array + " ET");
@@ -419,6 +420,14 @@ TEST(TextPdf, StrayItemsInsideTextArraysArePassedOver) {
         EXPECT_EQ(texts[1], "Sound page") << c.name;
         EXPECT_EQ(run("mutool draw -F text -o - " + path.string() + " 1 2>/dev/null").find("Alpha"), std::string::npos)
             << c.name << ": mutool reads the array, so the case no longer shows the fault";
+        // Encrypted by qpdf, the mended content is read as it stands, not decrypted again.
+        const auto encrypted = path.parent_path() / "encrypted.pdf";
+        run("qpdf --encrypt '' owner 256 -- " + path.string() + " " + encrypted.string());
+        const auto bytes = base::read_file(encrypted.string());
+        ASSERT_TRUE(bytes) << c.name << ": qpdf encrypts the file";
+        const auto read = page_texts(std::string(bytes->begin(), bytes->end()));
+        ASSERT_EQ(read.size(), 2u) << c.name;
+        EXPECT_EQ(words(read[0]), ours) << c.name << ", encrypted";
         std::filesystem::remove_all(path.parent_path());
     }
 }
