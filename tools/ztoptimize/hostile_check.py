@@ -336,7 +336,7 @@ def check_odd_glyph_redaction(ztredact, tmp):
 
 
 def reading_fixtures(tmp):
-    """(name, path, words pdftotext reads before ours) of each reading fixture."""
+    """(name, path, words of ours that mutool misses at the start) of each reading fixture."""
     def patterns(pdf):
         tiling = pdf.add(pdf.stream(b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] "
                                     b"/XStep 4 /YStep 4 /Resources << >>", b"0 0 1 rg 0 0 2 2 re f", flate=False))
@@ -373,14 +373,14 @@ def reading_fixtures(tmp):
 
 
 def check_readings(zttext, tmp):
-    for name, path, pdftotext_reads_more in reading_fixtures(tmp):
+    for name, path, mutool_misses in reading_fixtures(tmp):
         ours = read_words([zttext, path, "1"])
         check(ours is not None and len(ours) > 0, "zttext reads %s (%s)" % (name, ours))
         theirs = read_words(["pdftotext", path, "-"])
-        check(theirs is not None and theirs[pdftotext_reads_more:] == ours,
-              "zttext reads %s as pdftotext does (%s)" % (name, theirs))
+        check(theirs == ours, "zttext reads %s as pdftotext does (%s)" % (name, theirs))
         mutool = read_words(["mutool", "draw", "-F", "txt", "-o", "-", path], any_exit=True)
-        check(mutool == ours, "zttext reads %s as mutool does (%s)" % (name, mutool))
+        check(ours is not None and mutool == ours[mutool_misses:],
+              "zttext reads %s as mutool does, past the %d words it misses (%s)" % (name, mutool_misses, mutool))
 
 
 def check_glyph_boxes_and_readings(ztredact, tmp):

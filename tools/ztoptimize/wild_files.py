@@ -146,6 +146,17 @@ def short_table(path):
         f.write(out)
 
 
+def stray_text_array_item(item):
+    """A maker of a page whose words stand in one TJ array with ITEM (an operator, a
+    dictionary, an array, a name, true or null) between its strings."""
+    def make(path):
+        words = PAGE_TEXT.split(b" ")
+        content = b"BT /F1 24 Tf 72 700 Td [(" + words[0] + b") " + item + b" ( " + words[1] + b")] TJ ET"
+        with open(path, "wb") as f:
+            f.write(_objects_file(_one_page(content=content), lambda offsets: b"<< /Size 6 /Root 1 0 R >>"))
+    return make
+
+
 def _jbig2_segment(number, kind, data, page=1):
     return number.to_bytes(4, "big") + bytes([kind, 0, page]) + len(data).to_bytes(4, "big") + data
 
@@ -252,4 +263,9 @@ MAKERS = {
     "giant-jbig2.pdf": giant_jbig2_image,
     "attachment-only-encryption.pdf": attachment_only_encryption,
     "attachment-only-encryption-aes128.pdf": lambda path: attachment_only_encryption(path, bits=128),
+    "tj-stray-operator.pdf": stray_text_array_item(b"Tc"),
+    "tj-stray-dictionary.pdf": stray_text_array_item(b"<< /A [1 (x)] >>"),
+    "tj-stray-array.pdf": stray_text_array_item(b"[1 2]"),
+    "tj-stray-name.pdf": stray_text_array_item(b"/Foo"),
+    "tj-stray-true-null.pdf": stray_text_array_item(b"true null"),
 }

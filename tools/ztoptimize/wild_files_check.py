@@ -100,6 +100,10 @@ def qpdf_warns_pdftotext_reads(path, tmp):
     return qpdf_warns(path, tmp) and reads_text(run(["pdftotext", path, "-"]))
 
 
+def mutool_loses_the_words_pdftotext_reads(path, tmp):
+    return not mutool_reads_page(path, tmp) and reads_text(run(["pdftotext", path, "-"]))
+
+
 # name, pages (None: the object layer refuses the file), what opening must say (nothing:
 # it opens without a warning), the outside tools' reading of the original.
 CASES = [
@@ -114,7 +118,12 @@ CASES = [
      qpdf_walk_finds_the_page_others_count_none),
     ("short-table.pdf", 1, "cross-reference data cut short (the table lists 4 of the 6 objects",
      qpdf_warns_pdftotext_reads),
-]
+] + [(name, 1, "", mutool_loses_the_words_pdftotext_reads) for name in wild_files.MAKERS if name.startswith("tj-stray-")]
+
+# Files whose words must be drawn, as pdftoppm draws them: 24 pt Helvetica from x 72 on
+# the baseline 700 points up a page 792 high, drawn at 72 dpi.
+WORDS_DRAWN = [name for name in wild_files.MAKERS if name.startswith("tj-stray-")]
+WORDS_AREA = "100x30+72+68"
 
 
 def check_copy(copy, pages, what):
@@ -175,6 +184,27 @@ def check_case(tools, tmp, name, pages, opening_says, outside):
           "%s: ztoptimize run succeeds and says %r on stderr (%s)" % (name, opening_says, one_line(said(done))))
     if done is not None and done.returncode == 0:
         check_copy(optimized, pages, "the optimised copy of " + name)
+
+
+def darkest(png):
+    """The darkest grey (0 black to 1 white) in the words' area of a drawn page."""
+    done = run(["convert", png, "-crop", WORDS_AREA, "-colorspace", "Gray", "-format", "%[fx:minima]", "info:"])
+    try:
+        return float(said(done).strip())
+    except ValueError:
+        return None
+
+
+def check_words_drawn(tools, tmp, name):
+    ztrender = tools[2]
+    path = os.path.join(tmp, name)
+    ours = os.path.join(tmp, name + ".words.png")
+    drawn = run([ztrender, path, "1", "1", ours])
+    theirs = os.path.join(tmp, name + ".poppler")
+    run(["pdftoppm", "-r", "72", "-png", "-singlefile", path, theirs])
+    mine, poppler = darkest(ours) if drawn else None, darkest(theirs + ".png")
+    check(poppler is not None and poppler < 0.3, "%s: pdftoppm draws the words (darkest %s)" % (name, poppler))
+    check(mine is not None and mine < 0.3, "%s: ztrender draws the words where pdftoppm does (darkest %s)" % (name, mine))
 
 
 def check_giant_image(tools, tmp):
@@ -348,6 +378,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         for case in CASES:
             check_case(tools, tmp, *case)
+        for name in WORDS_DRAWN:
+            check_words_drawn(tools, tmp, name)
         check_giant_image(tools, tmp)
         check_page_layout_reading(tmp)
         for case in ATTACHMENT_CASES:

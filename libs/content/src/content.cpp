@@ -74,6 +74,8 @@ public:
                     // end again; past the budget the rest is passed over instead.
                     stop(start, "damaged content needs more than " + std::to_string(reread_budget()) +
                                     " bytes of re-reading");
+                } else if (b == '[' && text_array_with_stray_items(start)) {
+                    // Read without the items that broke it.
                 } else {
                     out_.skipped += 1;
                     lex_.set_pos(start + 1);
@@ -148,6 +150,27 @@ private:
         }
         lex.set_pos(window.pos());
         return {Read::Ok, std::move(*obj)};
+    }
+
+    // The operand of TJ at `start` that failed to read because it holds an operator:
+    // pushed with its strings and numbers only, the other items counted as skipped.
+    bool text_array_with_stray_items(std::size_t start) {
+        const std::size_t allowed = limits_.max_operands - std::min(operand_total_, limits_.max_operands);
+        const auto array = read_text_array_items(data_, start, allowed);
+        if (!afford_rereading(start, array.end) || !array.closed || array.stray == 0) return false;
+        cos::Lexer after(data_, array.end);
+        if (!after.eat_keyword("TJ")) return false;
+        cos::Array items;
+        for (const auto& [from, to] : array.kept) {
+            cos::Lexer item(data_.first(to), from);
+            auto object = item.read_object();
+            if (!object) return false;
+            items.push_back(std::move(*object));
+        }
+        out_.skipped += array.stray;
+        lex_.set_pos(array.end);
+        push_operand(Object::array(std::move(items)), start);
+        return true;
     }
 
     void stop_at_operand_limit(std::size_t start) {
@@ -282,6 +305,47 @@ std::optional<double> Operation::number_operand(std::size_t i) const noexcept {
 std::optional<std::string_view> Operation::name_operand(std::size_t i) const noexcept {
     if (i >= operands.size()) return std::nullopt;
     return operands[i].as_name();
+}
+
+namespace {
+
+bool starts_number(std::uint8_t b) noexcept { return (b >= '0' && b <= '9') || b == '+' || b == '-' || b == '.'; }
+
+}  // namespace
+
+TextArrayItems read_text_array_items(ByteView bytes, std::size_t start, std::size_t max_kept) {
+    TextArrayItems array;
+    cos::Lexer lex(bytes, start + 1);
+    while (true) {
+        lex.skip_whitespace_and_comments();
+        const auto b = lex.peek();
+        const std::size_t item = lex.pos();
+        array.end = item;
+        if (!b) return array;
+        if (*b == ']') {
+            array.closed = true;
+            array.end = item + 1;
+            return array;
+        }
+        if (cos::is_regular_char(*b) && !starts_number(*b)) {
+            lex.read_token();
+            ++array.stray;
+            continue;
+        }
+        auto object = cos::parse_object(lex, 1);
+        if (!object) {
+            array.end = std::max(lex.pos(), object.error().offset);
+            return array;
+        }
+        if (!object->as_string() && !object->as_f64()) {
+            ++array.stray;
+        } else if (array.kept.size() < max_kept) {
+            array.kept.emplace_back(item, lex.pos());
+        } else {
+            array.end = lex.pos();
+            return array;
+        }
+    }
 }
 
 ParsedContent parse_content(ByteView bytes, const ContentLimits& limits) {

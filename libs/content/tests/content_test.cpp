@@ -63,6 +63,34 @@ TEST(ParseContent, OperationsAndSkippedInput) {
     }
 }
 
+// A TJ array holding an operator reads with its strings and numbers only, the other
+// items counted as skipped (so that editors still refuse the page); an array with an
+// operator before anything but TJ is passed over byte by byte as before.
+TEST(ParseContent, StrayItemsOfATextArrayArePassedOver) {
+    const struct Case {
+        std::string input;
+        std::string ops;
+        std::size_t skipped;
+        std::size_t kept;  // items of TJ's array
+    } cases[] = {
+        {"BT [(Alpha) Tc (Beta)] TJ ET", "BT:0 TJ:1 ET:0", 1, 2},
+        {"BT [(a) -250 w (b) /N << /A 1 >> true BT (c) ET] TJ ET", "BT:0 TJ:1 ET:0", 6, 4},
+        {"BT [(a) % a comment ]\n Tc (b)] TJ ET", "BT:0 TJ:1 ET:0", 1, 2},
+        {"[1 Tc 2] d S", "Tc:1 d:1 S:0", 2, 0},
+        {"BT [(a) Tc (b) TJ ET", "BT:0 Tc:1 TJ:1 ET:0", 1, 0},
+    };
+    for (const Case& c : cases) {
+        const ParsedContent pc = parse_content(c.input);
+        EXPECT_EQ(summary(pc), c.ops) << c.input;
+        EXPECT_EQ(pc.skipped, c.skipped) << c.input;
+        for (const Operation& op : pc.operations) {
+            if (op.op != "TJ" || !c.kept) continue;
+            ASSERT_NE(op.operands.at(0).as_array(), nullptr) << c.input;
+            EXPECT_EQ(op.operands[0].as_array()->size(), c.kept) << c.input;
+        }
+    }
+}
+
 TEST(ParseContent, OperandValuesAndRanges) {
     const std::string input = "10 20 m\n  30.5 /N [1 (s)] l S";
     const ParsedContent pc = parse_content(input);

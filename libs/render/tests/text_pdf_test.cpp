@@ -324,10 +324,9 @@ TEST(TextPdf, LayoutsAgreeWithOutsideTools) {
 }
 
 // Text that other readers read and that used to be dropped or glued: filled with a
-// tiling or a shading pattern, shown in the clipping render modes, beside a TJ array
-// with a stray operator in it, set with gaps of 0.9 em inside one TJ, and words of
-// three sizes placed one by one. mutool reads each page as we do, and so does
-// pdftotext, which also keeps the strings of the broken TJ array.
+// tiling or a shading pattern, shown in the clipping render modes, set with gaps of
+// 0.9 em inside one TJ, and words of three sizes placed one by one. mutool and
+// pdftotext read each page as we do.
 TEST(TextPdf, TextOthersReadIsRead) {
     // Words of 20, 9 and 14 pt in turn on one baseline, each placed a quarter of its own
     // size after the last (digits are all 0.556 em wide in Helvetica): the tallest word
@@ -346,7 +345,6 @@ TEST(TextPdf, TextOthersReadIsRead) {
         const char* name;
         std::string content;
         const char* expected;
-        std::size_t pdftotext_reads_more = 0;  // words pdftotext reads before ours
     } cases[] = {
         {"tiling pattern", "/Pattern cs /P0 scn BT /F1 12 Tf 20 150 Td (Look at this text!) Tj ET",
          "Look at this text!"},
@@ -357,10 +355,6 @@ TEST(TextPdf, TextOthersReadIsRead) {
          "q BT 6 Tr /F1 12 Tf 20 110 Td (bothclip) Tj ET 0 0 300 200 re f Q "
          "q BT 7 Tr /F1 12 Tf 20 90 Td (onlyclip) Tj ET 0 0 300 200 re f Q",
          "fillclip\nstrokeclip\nbothclip\nonlyclip"},
-        {"stray operator in TJ",
-         "BT /F1 12 Tf 20 150 Td [(Stray) -250 (operator) w (inside)] TJ ET "
-         "BT /F1 12 Tf 20 120 Td (The rest of the page) Tj ET",
-         "The rest of the page", 2},
         {"gaps of 0.9 em", "BT /F1 12 Tf 20 150 Td [(O)6(A)-918(O)6(B)-918(O)6(C)-918(u)] TJ ET", "OA OB OC u"},
         {"words of three sizes placed apart", apart, "12 345 6 7890 12 3 45 678"},
     };
@@ -381,11 +375,59 @@ TEST(TextPdf, TextOthersReadIsRead) {
         EXPECT_EQ(texts[0], c.expected) << c.name;
         const auto path = write_temp("others.pdf", pdf);
         const auto ours = words(texts[0]);
-        auto pdftotext = words(run("pdftotext " + path.string() + " - 2>/dev/null"));
-        ASSERT_GE(pdftotext.size(), c.pdftotext_reads_more) << c.name;
-        pdftotext.erase(pdftotext.begin(), pdftotext.begin() + static_cast<std::ptrdiff_t>(c.pdftotext_reads_more));
-        EXPECT_EQ(ours, pdftotext) << c.name << ", pdftotext";
+        EXPECT_EQ(ours, words(run("pdftotext " + path.string() + " - 2>/dev/null"))) << c.name << ", pdftotext";
         EXPECT_EQ(ours, words(run("mutool draw -F text -o - " + path.string() + " 2>/dev/null"))) << c.name << ", mutool";
+        std::filesystem::remove_all(path.parent_path());
+    }
+}
+
+// A TJ array holding an item other than a string or a number (an operator, a
+// dictionary, an array, a name, true or null), on the page or in a form it draws: its
+// strings read in order as pdftotext reads them, where mutool loses the whole array;
+// the sound page after it reads as before.
+TEST(TextPdf, StrayItemsInsideTextArraysArePassedOver) {
+    const struct Case {
+        const char* name;
+        const char* item;
+        bool in_form = false;
+    } cases[] = {
+        {"an operator", "Tc"},         {"an operator after a number", "-250 w"}, {"a dictionary", "<< /A [1 (x)] >>"},
+        {"an array", "[1 2]"},         {"a name", "/Foo"},                       {"true and null", "true null"},
+        {"BT and ET", "BT (Be) ET"},   {"an operator in a form", "Tc", true},
+    };
+    ASSERT_TRUE(have("pdftotext") && have("mutool") && have("qpdf"))
+        << "pdftotext, mutool and qpdf are needed (scripts/install-deps)";
+    for (const Case& c : cases) {
+        PdfBuilder b;
+        const std::string array = "[(Alpha) " + std::string(c.item) + " (Beta)] TJ";
+        if (c.in_form) {
+            const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+            const std::string dict = "/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /F9 " +
+                                     PdfBuilder::ref(font) + " >> >>";
+            const int form = b.add(PdfBuilder::stream("BT /F9 12 Tf 0 5 Td " + array + " ET", dict));
+            b.page("q 1 0 0 1 20 145 cm /Fm Do Q", "", "/XObject << /Fm " + PdfBuilder::ref(form) + " >>");
+        } else {
+            b.page("BT /F1 12 Tf 20 150 Td " + array + " ET");
+        }
+        b.page("BT /F1 12 Tf 20 150 Td [(Sound) -250 (page)] TJ ET");
+        const std::string pdf = b.bytes();
+        const auto path = write_temp("stray.pdf", pdf);
+        const auto texts = page_texts(pdf);
+        ASSERT_EQ(texts.size(), 2u) << c.name;
+        const auto ours = words(texts[0]);
+        EXPECT_FALSE(ours.empty()) << c.name;
+        EXPECT_EQ(ours, words(run("pdftotext -l 1 " + path.string() + " - 2>/dev/null"))) << c.name << ", pdftotext";
+        EXPECT_EQ(texts[1], "Sound page") << c.name;
+        EXPECT_EQ(run("mutool draw -F text -o - " + path.string() + " 1 2>/dev/null").find("Alpha"), std::string::npos)
+            << c.name << ": mutool reads the array, so the case no longer shows the fault";
+        // Encrypted by qpdf, the mended content is read as it stands, not decrypted again.
+        const auto encrypted = path.parent_path() / "encrypted.pdf";
+        run("qpdf --encrypt '' owner 256 -- " + path.string() + " " + encrypted.string());
+        const auto bytes = base::read_file(encrypted.string());
+        ASSERT_TRUE(bytes) << c.name << ": qpdf encrypts the file";
+        const auto read = page_texts(std::string(bytes->begin(), bytes->end()));
+        ASSERT_EQ(read.size(), 2u) << c.name;
+        EXPECT_EQ(words(read[0]), ours) << c.name << ", encrypted";
         std::filesystem::remove_all(path.parent_path());
     }
 }

@@ -828,7 +828,7 @@ static void budget_page_images(fz_context *ctx, fz_page *page, const zt_mu_filte
 
 int zt_mu_record(fz_context *ctx, fz_document *doc, fz_page *page, int hide_comments, const int *layer_nums,
                  const int *layer_visible, int nlayers, const zt_mu_filter *filter, fz_display_list **out,
-                 fz_rect *bounds, zt_mu_error *err) {
+                 fz_rect *bounds, int *content_errors, zt_mu_error *err) {
     fz_display_list *list = NULL;
     fz_device *ldev = NULL, *fdev = NULL;
     fz_cookie cookie;
@@ -837,6 +837,7 @@ int zt_mu_record(fz_context *ctx, fz_document *doc, fz_page *page, int hide_comm
     int rc = ZT_MU_OK;
     memset(&cookie, 0, sizeof cookie);
     *out = NULL;
+    *content_errors = 0;
     old_cb = fz_warning_callback(ctx, &old_user);
     fz_set_warning_callback(ctx, forward_warning, (void *)filter);
     fz_var(list);
@@ -879,8 +880,79 @@ int zt_mu_record(fz_context *ctx, fz_document *doc, fz_page *page, int hide_comm
         fz_drop_display_list(ctx, list);
         return ZT_MU_ABORTED;
     }
+    *content_errors = cookie.errors;
     *out = list;
     return rc;
+}
+
+/* ---- mended page content ---- */
+
+/* Forms inside forms are followed this deep. */
+enum { MEND_FORM_DEPTH = 8 };
+
+/* Replaces the stream `ref` with what `mend` makes of its decoded data; 1 when it did. */
+static int mend_stream(fz_context *ctx, pdf_document *pdf, pdf_obj *ref, zt_mu_content_mend mend, void *user) {
+    fz_buffer *data = NULL, *mended = NULL;
+    const unsigned char *out = NULL;
+    size_t out_len = 0;
+    int replaced = 0;
+    if (!pdf_is_indirect(ctx, ref) || !pdf_is_stream(ctx, ref)) return 0;
+    fz_var(data);
+    fz_var(mended);
+    fz_var(replaced);
+    fz_try(ctx) {
+        unsigned char *bytes = NULL;
+        size_t len;
+        data = pdf_load_stream(ctx, ref);
+        len = fz_buffer_storage(ctx, data, &bytes);
+        if (mend(user, bytes, len, &out, &out_len)) {
+            mended = fz_new_buffer_from_copied_data(ctx, out, out_len);
+            pdf_update_stream(ctx, pdf, ref, mended, 0);
+            replaced = 1;
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, mended);
+        fz_drop_buffer(ctx, data);
+    }
+    fz_catch(ctx) { /* the stream stays as it was */ }
+    return replaced;
+}
+
+/* Mends the content `contents` (a stream or an array of them) and the forms that
+   `resources` names; returns how many streams were replaced. */
+static int mend_content(fz_context *ctx, pdf_document *pdf, pdf_obj *contents, pdf_obj *resources, int depth,
+                        zt_mu_content_mend mend, void *user) {
+    pdf_obj *xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    int i, n, replaced = 0;
+    if (pdf_is_array(ctx, contents)) {
+        n = pdf_array_len(ctx, contents);
+        for (i = 0; i < n; ++i) replaced += mend_stream(ctx, pdf, pdf_array_get(ctx, contents, i), mend, user);
+    } else {
+        replaced += mend_stream(ctx, pdf, contents, mend, user);
+    }
+    if (depth >= MEND_FORM_DEPTH) return replaced;
+    n = pdf_dict_len(ctx, xobjects);
+    for (i = 0; i < n; ++i) {
+        pdf_obj *form = pdf_dict_get_val(ctx, xobjects, i);
+        if (!pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form))) continue;
+        replaced += mend_content(ctx, pdf, form, pdf_dict_get(ctx, form, PDF_NAME(Resources)), depth + 1, mend, user);
+    }
+    return replaced;
+}
+
+int zt_mu_mend_page_content(fz_context *ctx, fz_document *doc, int number, zt_mu_content_mend mend, void *user) {
+    pdf_document *pdf = pdf_specifics(ctx, doc);
+    int replaced = 0;
+    if (!pdf) return 0;
+    fz_var(replaced);
+    fz_try(ctx) {
+        pdf_obj *page = pdf_lookup_page_obj(ctx, pdf, number);
+        replaced = mend_content(ctx, pdf, pdf_dict_get(ctx, page, PDF_NAME(Contents)),
+                                pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), 0, mend, user);
+    }
+    fz_catch(ctx) { /* what was replaced before the failure stays replaced */ }
+    return replaced;
 }
 
 int zt_mu_rasterise(fz_context *ctx, fz_display_list *list, fz_rect bounds, float scale, float ox, float oy, int w,

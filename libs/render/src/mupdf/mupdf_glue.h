@@ -75,10 +75,23 @@ int zt_mu_load_page(fz_context *ctx, fz_document *doc, int number, fz_page **pag
 void zt_mu_drop_page(fz_context *ctx, fz_page *page);
 
 /* Records one page into a display list (identity transform). `layer_nums` /
-   `layer_visible` give the visibility of optional-content groups by object number. */
+   `layer_visible` give the visibility of optional-content groups by object number.
+   `content_errors` receives how many errors the interpreter passed over in the page's
+   content (a syntax error drops what it stood in). */
 int zt_mu_record(fz_context *ctx, fz_document *doc, fz_page *page, int hide_comments, const int *layer_nums,
                  const int *layer_visible, int nlayers, const zt_mu_filter *filter, fz_display_list **out,
-                 fz_rect *bounds, zt_mu_error *err);
+                 fz_rect *bounds, int *content_errors, zt_mu_error *err);
+
+/* Makes mended content from the `len` decoded bytes at `data`: returns 1 with the
+   mended bytes in `out` (the callee keeps them until its next call), 0 when the content
+   needs no mending. Must not raise anything. */
+typedef int (*zt_mu_content_mend)(void *user, const unsigned char *data, size_t len, const unsigned char **out,
+                                  size_t *out_len);
+
+/* Replaces, in the document as read in memory (the file is untouched), the content of
+   page `number` and of the forms its resources draw with what `mend` makes of it.
+   Returns how many streams were replaced; 0 also when they cannot be read. */
+int zt_mu_mend_page_content(fz_context *ctx, fz_document *doc, int number, zt_mu_content_mend mend, void *user);
 
 /* Draws a display list into caller-owned RGBA samples (w*h*4 bytes) filled with
    `background` first. The region starts at pixel (ox, oy) of the page drawn at `scale`. */

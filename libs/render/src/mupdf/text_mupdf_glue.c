@@ -201,7 +201,7 @@ static void run_annot(fz_context *ctx, pdf_annot *annot, fz_device *dev, fz_matr
 
 int zt_mu_run_text(fz_context *ctx, fz_document *doc, int number, int hide_comments, const int *layer_nums,
                    const int *layer_visible, int nlayers, const zt_text_sink *sink, float *width, float *height,
-                   zt_mu_error *err) {
+                   int *content_errors, zt_mu_error *err) {
     fz_page *page = NULL;
     text_device *dev = NULL;
     pdf_processor *proc = NULL;
@@ -283,6 +283,7 @@ int zt_mu_run_text(fz_context *ctx, fz_document *doc, int number, int hide_comme
         }
     }
     if (rc == ZT_MU_OK && cookie.abort) rc = ZT_MU_ABORTED;
+    *content_errors = cookie.errors;
     return rc;
 }
 

@@ -38,10 +38,11 @@ int zt_mu_glyph_outline_box(fz_context *ctx, fz_font *font, int gid, fz_rect *bo
 
 /* Interprets page `page` (page content, then the appearances of visible
    annotations; with `hide_comments` only those of widgets and links) with the
-   text sink. `width` and `height` receive the displayed page size. */
+   text sink. `width` and `height` receive the displayed page size, `content_errors` how
+   many errors the interpreter passed over (see zt_mu_record). */
 int zt_mu_run_text(fz_context *ctx, fz_document *doc, int page, int hide_comments, const int *layer_nums,
                    const int *layer_visible, int nlayers, const zt_text_sink *sink, float *width, float *height,
-                   zt_mu_error *err);
+                   int *content_errors, zt_mu_error *err);
 
 /* Drops the parsed objects nothing but the document holds any more; they are parsed
    again from the file when asked for. Reading every page's text would otherwise keep

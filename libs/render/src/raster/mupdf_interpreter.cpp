@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <stdexcept>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "mupdf/mupdf_glue.h"
 #include "mupdf/text_mupdf_glue.h"
 #include "raster/object_layer_rewrite.hpp"
+#include "raster/stray_text_array_items.hpp"
 #include "text/text_mupdf.hpp"
 #include "zantorel/fonts/substitution.hpp"
 #include "zantorel/render/interpreter.hpp"
@@ -301,9 +303,20 @@ public:
         zt_mu_error err{};
         load(reading, page);
         t_recording = &settings;
-        int rc = zt_mu_record(reading.ctx, reading.doc, reading.loaded_page(), settings.comments_hidden ? 1 : 0,
-                              nums.data(), visible.data(), static_cast<int>(nums.size()), &record_filter, &list,
-                              &bounds, &err);
+        auto record = [&] {
+            int content_errors = 0;
+            const int rc = zt_mu_record(reading.ctx, reading.doc, reading.loaded_page(),
+                                        settings.comments_hidden ? 1 : 0, nums.data(), visible.data(),
+                                        static_cast<int>(nums.size()), &record_filter, &list, &bounds,
+                                        &content_errors, &err);
+            return std::pair{rc, content_errors};
+        };
+        auto [rc, content_errors] = record();
+        if (rc == ZT_MU_OK && content_errors > 0 && mend_stray_text_array_items(reading.ctx, reading.doc, page)) {
+            zt_mu_drop_list(reading.ctx, list);
+            list = nullptr;
+            std::tie(rc, content_errors) = record();
+        }
         t_recording = nullptr;
         t_font_bytes = {};
         if (rc == ZT_MU_ABORTED) return std::unexpected(std::string("the drawing was cancelled"));

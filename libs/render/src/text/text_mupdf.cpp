@@ -1,12 +1,14 @@
 #include "text/text_mupdf.hpp"
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "text/text_device.hpp"
 #include "text/text_extract.hpp"
 #include "mupdf/text_mupdf_glue.h"
+#include "raster/stray_text_array_items.hpp"
 #include "text/text_unicode.hpp"
 
 namespace zantorel::render {
@@ -103,18 +105,28 @@ std::expected<std::optional<PageText>, std::string> mupdf_page_text(fz_context* 
             nums.push_back(static_cast<int>(l.id.number));
             visible.push_back(l.visible ? 1 : 0);
         }
-    SinkState st;
-    st.ctx = ctx;
-    st.settings = &settings;
-    zt_text_sink sink{on_glyph, on_begin, on_end, on_cancelled, &st};
+    auto read = [&](SinkState& st, float& width, float& height, int& content_errors) {
+        st.ctx = ctx;
+        st.settings = &settings;
+        zt_text_sink sink{on_glyph, on_begin, on_end, on_cancelled, &st};
+        const int rc = zt_mu_run_text(ctx, doc, static_cast<int>(page), settings.comments_hidden ? 1 : 0, nums.data(),
+                                      visible.data(), static_cast<int>(nums.size()), &sink, &width, &height,
+                                      &content_errors, &err);
+        if (st.failure) std::rethrow_exception(st.failure);
+        return rc;
+    };
+    auto st = std::make_unique<SinkState>();
     float width = 0, height = 0;
-    int rc = zt_mu_run_text(ctx, doc, static_cast<int>(page), settings.comments_hidden ? 1 : 0, nums.data(),
-                            visible.data(), static_cast<int>(nums.size()), &sink, &width, &height, &err);
-    if (st.failure) std::rethrow_exception(st.failure);
+    int content_errors = 0;
+    int rc = read(*st, width, height, content_errors);
+    if (rc == ZT_MU_OK && content_errors > 0 && mend_stray_text_array_items(ctx, doc, page)) {
+        st = std::make_unique<SinkState>();
+        rc = read(*st, width, height, content_errors);
+    }
     if (rc == ZT_MU_ABORTED) return std::unexpected(std::string("the text extraction was cancelled"));
     if (rc != ZT_MU_OK) throw std::runtime_error(err.text);
-    st.device.finish_span();
-    return std::optional<PageText>(build_page_text(std::move(st.device), width, height));
+    st->device.finish_span();
+    return std::optional<PageText>(build_page_text(std::move(st->device), width, height));
 }
 
 void ParsedObjectBound::page_read(fz_context* ctx, fz_document* doc) {

@@ -111,6 +111,20 @@ struct ParsedContent {
     std::optional<std::string> limit_message;
 };
 
+// A text array (the operand of TJ) read item by item, so that an operator inside it is
+// an item too: other readers pass over what is neither a string nor a number there.
+struct TextArrayItems {
+    bool closed = false;                                    // false: it never closes, or holds a broken item
+    std::size_t end = 0;                                    // just past its ']'; not closed: how far it was read
+    std::vector<std::pair<std::size_t, std::size_t>> kept;  // its strings and numbers, [start, end) in order
+    std::size_t stray = 0;                                  // the other items it holds
+};
+
+// The array at offset `start` of `bytes` (which must hold '['), read up to
+// `max_kept` strings and numbers (past them it counts as not closed).
+TextArrayItems read_text_array_items(base::ByteView bytes, std::size_t start,
+                                     std::size_t max_kept = static_cast<std::size_t>(-1));
+
 // Parses content-stream bytes. Never fails: damage is passed over and counted in
 // `skipped`; a caller that must not misread a page refuses it when `skipped` is not 0.
 ParsedContent parse_content(base::ByteView bytes, const ContentLimits& limits = {});
