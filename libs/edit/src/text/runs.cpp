@@ -308,6 +308,12 @@ EditResult<std::vector<std::vector<TextRise>>> read_text_rises(const cos::Docume
     return detail::runs_with_rises(document, *reading).rises;
 }
 
+double kerns_of(std::span<const TextRise> stretches) {
+    double sum = 0;
+    for (const TextRise& r : stretches) sum += r.kern_before + r.kern_after;
+    return sum;
+}
+
 bool run_accepts_operation(const TextRun& run, const TextOperation& op) {
     if (run.block != op.block) return false;
     const geom::Matrix& a = run.text_matrix;

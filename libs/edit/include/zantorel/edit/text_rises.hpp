@@ -33,6 +33,11 @@ struct TextRise {
 // text drawn off its baseline, in text order.
 EditResult<std::vector<std::vector<TextRise>>> read_text_rises(const cos::Document& document, std::uint64_t page);
 
+// What the kerns at the ends of a run's stretches drawn off its baseline add to its width
+// (less than 0 where they set the letters closer): the run's letters keep their own widths
+// in the rest.
+double kerns_of(std::span<const TextRise> stretches);
+
 // The parts of a new text of the paragraph that keep a rise of their source run: the
 // characters unchanged at its start and end (as map_text_to_runs finds them) drawn off
 // their run's baseline. `rises` go by the page's runs. Ranges over the new text, in

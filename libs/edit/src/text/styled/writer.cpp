@@ -587,10 +587,7 @@ void StyledWriter::set_shaped_lines_in_one_face(std::vector<std::size_t>& fallba
 double StyledWriter::kerns_inside(std::size_t i) const {
     const auto copy = copied_from_.find(i);
     const std::size_t source = copy == copied_from_.end() ? i : copy->second;
-    if (source >= page_rises_.size()) return 0;
-    double sum = 0;
-    for (const detail::RunRise& r : page_rises_[source]) sum += r.kern_before + r.kern_after;
-    return sum;
+    return source < page_rises_.size() ? kerns_of(page_rises_[source]) : 0;
 }
 
 void StyledWriter::fit_factors() {
