@@ -40,7 +40,9 @@
   several rows along their own baseline, in pdftotext's order), pass `rewrite --check`, which
   reads the rest of the page before and after; pdftotext reads every word outside the
   paragraph's box where it was, and the new words; qpdf --check passes the file. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
-  the logo's A as small, as high and as far from its L as before.
+  the logo's A as small, as high and as far from its L as before, and after rewrites of
+  it and of a paragraph of etex_man.pdf whose rows are set again, each TeX logo's lowered
+  E and its X as far from the letter before and as high as before.
 """
 import difflib
 import json
@@ -228,30 +230,58 @@ def turned_word(text):
     return None
 
 
-def logo_letters(pdf, page):
-    """Each L that mutool reads with a smaller A after it, as (A's size over L's, how far
-    A's baseline stands above L's, how far along from L it starts), in points."""
+def mutool_chars(pdf, page):
+    """The letters mutool reads on the page, in its order: (letter, size, x, y from the top)."""
     xml = run("mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, str(page)).stdout
     chars = []
     for size, body in re.findall(r'<font name="[^"]*" size="([\d.]+)">(.*?)</font>', xml, re.S):
         for x, y, c in re.findall(r'<char quad="[^"]*" x="([-\d.]+)" y="([-\d.]+)"[^>]*c="([^"]*)"', body):
             chars.append((c, float(size), float(x), float(y)))
+    return chars
+
+
+def logo_letters(pdf, page):
+    """Each L that mutool reads with a smaller A after it, as (A's size over L's, how far
+    A's baseline stands above L's, how far along from L it starts), in points."""
+    chars = mutool_chars(pdf, page)
     return [(round(a[1] / l[1], 2), round(l[3] - a[3], 1), round(a[2] - l[2], 1))
             for l, a in zip(chars, chars[1:]) if l[0] == "L" and a[0] == "A" and a[1] < l[1]]
 
 
+def tex_logos(pdf, page):
+    """Each TeX logo that mutool reads, a T, a lowered E and an X, as (how far along from
+    the T the E starts and how far below it stands, the same of the X from the E), in points."""
+    chars = mutool_chars(pdf, page)
+    return [(e[2] - t[2], e[3] - t[3], x[2] - e[2], x[3] - e[3]) for t, e, x in zip(chars, chars[1:], chars[2:])
+            if (t[0], e[0], x[0]) == ("T", "E", "X") and e[3] - t[3] > 0.5]
+
+
 def logo_checks(ztedit, root):
-    """rotating.pdf's paragraph with "through LATEX)" rewritten with a word of its first row
-    changed: mutool reads each LaTeX logo's A as small, as high and as far along from its
-    L as on the original page."""
-    number, text = paragraph_text(ztedit, ROTATING, 2, "Option")
-    out = os.path.join(root, "logo.pdf")
-    r = run(ztedit, "rewrite", ROTATING, "2", str(number), text.replace("document class", "document type"), out)
-    check(r.returncode == 0, f"rewrite of rotating's logo paragraph: {r.stdout}{r.stderr}")
-    before, after = logo_letters(ROTATING, 2), logo_letters(out, 2)
-    check(len(before) == 2 and before == after, f"rotating's LaTeX logos: {before} before, {after} after")
-    read = run("pdftotext", "-f", "2", "-l", "2", out, "-").stdout
-    check("through LATEX)" in read, f"pdftotext of the rewritten logo: {read[:800]!r}")
+    """Paragraphs with TeX's logos rewritten with a word of their first row changed:
+    rotating.pdf's with "through LATEX)", where mutool reads each LaTeX logo's A as small,
+    as high and as far along from its L as on the original page, and etex_man.pdf's with
+    "TEX compatibility mode", whose rows are set again; on both pages mutool reads each
+    TeX logo's E and X as far along from the letter before and as high as before, within
+    0.1 pt, and pdftotext reads the logos' words."""
+    cases = ((ROTATING, 2, "Option", "document class", "document type", "through LATEX)"),
+             (TEXDOC + "etex/base/etex_man.pdf", 1, "TEX has two", "two modes", "two kinds", "(1) In TEX compatibility"))
+    for pdf, page, start, old, new, read_after in cases:
+        name = os.path.basename(pdf)
+        number, text = paragraph_text(ztedit, pdf, page, start)
+        out = os.path.join(root, "logo.pdf")
+        r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(old, new), out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name}'s logo paragraph: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        if pdf == ROTATING:
+            before, after = logo_letters(pdf, page), logo_letters(out, page)
+            check(len(before) == 2 and before == after, f"rotating's LaTeX logos: {before} before, {after} after")
+        before, after = tex_logos(pdf, page), tex_logos(out, page)
+        moved = [(b, a) for b, a in zip(before, after) if any(abs(u - v) > 0.1 for u, v in zip(b, a))]
+        check(len(before) >= 2 and len(before) == len(after) and not moved,
+              f"{name}'s TeX logos: {len(before)} before, {len(after)} after, moved: {moved[:3]}")
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        check(read_after in read and new in read, f"pdftotext of the rewritten logos of {name}: {read[:800]!r}")
 
 
 def scan_reading_checks(ztedit, scan):

@@ -4,7 +4,9 @@
 // and a Type0 line added to it), pdfTeX's Type 1 subsets and hand-made pages.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -77,7 +79,9 @@ TEST_F(TextOutside, RunsAreTheLinesBothExtractorsFind) {
 }
 
 // The lowered Y of XY-pic and E of TeX on xyguide's first page are read with the line
-// they sit in, each with its drop below the line's baseline as mutool places the letter.
+// they sit in, each with its drop below the line's baseline as mutool places the letter,
+// and with the kerns that set it closer to the letters on either side (from where the
+// one before ends to where the next starts, as mutool places them).
 TEST(TextRises, TeXLogosLoweredLettersReadWithTheirDrops) {
     ASSERT_TRUE(std::filesystem::exists(kXyguide)) << kXyguide;
     const cos::Document doc = testing::open_bytes(read_file(kXyguide));
@@ -87,18 +91,25 @@ TEST(TextRises, TeXLogosLoweredLettersReadWithTheirDrops) {
     ASSERT_EQ(rises->size(), runs->size());
     const std::string xml = zantorel::testing::run_tool(std::string("mutool draw -q -F stext -o - '") + kXyguide + "' 1").output;
     const double height = page_height(doc, 0);
-    // How far below the first letter mutool places the second of the first pair
-    // "<first><second>" it reads on the run's baseline and within its extent.
-    const auto mutool_drop = [&](std::string_view first, std::string_view second,
-                                 const TextRun& on) -> std::optional<double> {
-        std::optional<double> before;
+    struct Placed {
+        double x = 0, y = 0, right = 0;
+    };
+    // The letters mutool reads as the first "<first><second>" on the run's baseline and
+    // within its extent, and the letter after them.
+    const auto mutool_letters = [&](std::string_view first, std::string_view second,
+                                    const TextRun& on) -> std::optional<std::array<Placed, 3>> {
+        std::vector<Placed> seen;
         for (std::size_t c = xml.find("<char "); c != std::string::npos; c = xml.find("<char ", c + 1)) {
             const std::string_view ch(xml.data() + c, xml.find("/>", c) - c);
             const std::string letter = testing::text_attribute(ch, "c");
-            const double x = testing::attribute(ch, "x"), y = testing::attribute(ch, "y");
-            if (before && letter == second) return y - *before;
-            const bool on_run = x >= on.bbox.x0 - 0.5 && x <= on.bbox.x1 && std::abs(height - y - on.baseline) < 0.1;
-            before = letter == first && on_run ? std::optional(y) : std::nullopt;
+            const std::string quad = testing::text_attribute(ch, "quad");
+            const Placed placed{testing::attribute(ch, "x"), testing::attribute(ch, "y"),
+                                std::strtod(quad.c_str() + quad.find(' ', quad.find(' ') + 1), nullptr)};
+            if (seen.size() == 2) return std::array<Placed, 3>{seen[0], seen[1], placed};
+            if (seen.size() == 1) seen = letter == second ? std::vector{seen[0], placed} : std::vector<Placed>{};
+            const bool on_run =
+                placed.x >= on.bbox.x0 - 0.5 && placed.x <= on.bbox.x1 && std::abs(height - placed.y - on.baseline) < 0.1;
+            if (seen.empty() && letter == first && on_run) seen.push_back(placed);
         }
         return std::nullopt;
     };
@@ -112,10 +123,17 @@ TEST(TextRises, TeXLogosLoweredLettersReadWithTheirDrops) {
         const auto lowered = std::ranges::find_if(own, [&](const TextRise& r) { return r.start == at; });
         ASSERT_NE(lowered, own.end()) << "no stretch off the baseline at byte " << at;
         EXPECT_EQ(lowered->end, at + 1);
-        const std::optional<double> drop = mutool_drop(first, second, *found);
-        ASSERT_TRUE(drop);
-        EXPECT_GT(*drop, 1.0);
-        EXPECT_NEAR(lowered->rise, -*drop, 0.05);
+        const auto letters = mutool_letters(first, second, *found);
+        ASSERT_TRUE(letters);
+        const auto& [before, low, after] = *letters;
+        EXPECT_GT(low.y - before.y, 1.0);
+        EXPECT_NEAR(lowered->rise, before.y - low.y, 0.05);
+        EXPECT_LT(low.x - before.right, -0.5);
+        EXPECT_NEAR(lowered->kern_before, low.x - before.right, 0.05);
+        // The letter after it back on the baseline, or on one a little off it of its own.
+        const auto next = std::next(lowered);
+        const double kern_after = next != own.end() && next->start == lowered->end ? next->kern_before : lowered->kern_after;
+        EXPECT_NEAR(kern_after, after.x - low.right, 0.05);
     }
 }
 

@@ -46,8 +46,9 @@ struct RisenRuns {
 };
 RisenRuns runs_with_rises(const cos::Document& document, const PageReading& reading);
 
-// How far the text at byte `at` stands above its run's baseline.
-double rise_at(std::span<const RunRise> rises, std::size_t at);
+// The stretch of a run's text drawn off its baseline that holds byte `at`; none when
+// the byte stands on the baseline.
+const RunRise* rise_stretch_at(std::span<const RunRise> rises, std::size_t at);
 
 // write_styled_paragraph given the rises of the page's runs (runs_with_rises); none
 // when `rises` does not go by `runs`.

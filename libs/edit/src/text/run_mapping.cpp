@@ -129,6 +129,17 @@ bool too_long_to_map(std::string_view old_text, std::string_view new_text) {
     return new_text.size() > kMaxMappedTextBytes || old_text.size() > kMaxMappedTextBytes;
 }
 
+enum class Side : std::uint8_t { Before, After };
+
+// Whether new character m's neighbour on that side is the old one beside the character
+// it was: a kern between the two is kept only then.
+bool kept_beside(const Correspondence& c, std::size_t m, Side side) {
+    const std::optional<std::size_t> old = c.old_of(m);
+    if (!old) return false;
+    if (side == Side::Before) return m > 0 && *old > 0 && c.old_of(m - 1) == *old - 1;
+    return m + 1 < c.new_chars.size() && c.old_of(m + 1) == *old + 1;
+}
+
 }  // namespace
 
 std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<const TextRunRange> old_ranges,
@@ -175,13 +186,16 @@ std::vector<TextRise> map_text_to_rises(const Paragraph& paragraph, std::span<co
         if (span == paragraph.spans.size()) break;
         const TextRunRange& source = paragraph.spans[span];
         if (at < source.start || source.run >= rises.size()) continue;
-        const double rise = detail::rise_at(rises[source.run], at - source.start);
-        if (rise == 0) continue;
+        const TextRise* stretch = detail::rise_stretch_at(rises[source.run], at - source.start);
+        if (!stretch || stretch->rise == 0) continue;
         const Char& ch = c.new_chars[m];
-        if (!out.empty() && out.back().end == ch.offset && out.back().rise == rise)
+        const bool first = at - source.start == stretch->start, last = at - source.start + ch.length == stretch->end;
+        const double kern_before = first && kept_beside(c, m, Side::Before) ? stretch->kern_before : 0;
+        if (!out.empty() && out.back().end == ch.offset && out.back().rise == stretch->rise && kern_before == 0)
             out.back().end = ch.offset + ch.length;
         else
-            out.push_back({ch.offset, ch.offset + ch.length, rise});
+            out.push_back({ch.offset, ch.offset + ch.length, stretch->rise, kern_before});
+        out.back().kern_after = last && kept_beside(c, m, Side::After) ? stretch->kern_after : 0;
     }
     return out;
 }

@@ -95,20 +95,31 @@ std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
 // A baseline this close to the run's is the run's own.
 constexpr double kSameBaseline = 1e-3;
 
-// Keeps where the operation's text, just joined to the end of the run, stands off the
-// run's baseline. Only for text drawn upright: the rise is a height on the page.
-void note_rise(std::vector<detail::RunRise>& rises, const TextRun& run, const TextOperation& op) {
+// How far along the line an operation joined to a run after `gap` is kerned against the
+// letter before it: none when a word space parts them.
+double kern_of_join(double gap, double size) {
+    return std::isfinite(gap) && !is_word_gap(gap, size) && std::fabs(gap) >= kSameBaseline ? gap : 0;
+}
+
+// Keeps where the operation's text, just joined to the end of the run `gap` after the
+// operation before it, stands off the run's baseline, and its kern at either end of such
+// a stretch. Only for text drawn upright: the rise is a height on the page.
+void note_rise(std::vector<detail::RunRise>& rises, const TextRun& run, const TextOperation& op, double gap) {
     const double rise = op.start_y - run.baseline;
     const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
     const bool upright = std::fabs(m.b) <= 1e-9 * std::fabs(m.a) && m.a > 0 && m.d > 0;
-    if (op.text.empty() || op.text.size() > run.text.size() || !std::isfinite(rise) || std::fabs(rise) < kSameBaseline ||
-        !upright)
-        return;
+    if (op.text.empty() || op.text.size() > run.text.size() || !std::isfinite(rise) || !upright) return;
     const std::size_t end = run.text.size(), start = end - op.text.size();
-    if (!rises.empty() && rises.back().end == start && std::fabs(rises.back().rise - rise) < kSameBaseline)
+    const bool follows = !rises.empty() && rises.back().end == start;
+    const double kern = kern_of_join(gap, run.size);
+    if (std::fabs(rise) < kSameBaseline) {
+        if (follows) rises.back().kern_after = kern;
+        return;
+    }
+    if (follows && std::fabs(rises.back().rise - rise) < kSameBaseline && kern == 0)
         rises.back().end = end;
     else
-        rises.push_back({start, end, rise});
+        rises.push_back({start, end, rise, kern});
 }
 
 // Gives the run a text reordered from the one it was read with; its rises counted
@@ -244,7 +255,7 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
         const double gap = prev ? op.start_x - prev->end_x : 0;
         if (prev && !runs.empty() && joins(runs.back(), *prev, op, prev_piece, piece, cell)) {
             join_operation(runs.back(), op, gap);
-            note_rise(out.rises.back(), runs.back(), op);
+            note_rise(out.rises.back(), runs.back(), op, gap);
         } else {
             runs.push_back(run_from_operation(std::move(op), cell, piece));
             out.rises.emplace_back();
@@ -277,10 +288,10 @@ std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& r
     return runs_with_rises(document, reading).runs;
 }
 
-double rise_at(std::span<const RunRise> rises, std::size_t at) {
+const RunRise* rise_stretch_at(std::span<const RunRise> rises, std::size_t at) {
     for (const RunRise& r : rises)
-        if (r.start <= at && at < r.end) return r.rise;
-    return 0;
+        if (r.start <= at && at < r.end) return &r;
+    return nullptr;
 }
 
 }  // namespace detail
@@ -295,6 +306,12 @@ EditResult<std::vector<std::vector<TextRise>>> read_text_rises(const cos::Docume
     auto reading = detail::read_page(document, page);
     if (!reading) return std::unexpected(reading.error());
     return detail::runs_with_rises(document, *reading).rises;
+}
+
+double kerns_of(std::span<const TextRise> stretches) {
+    double sum = 0;
+    for (const TextRise& r : stretches) sum += r.kern_before + r.kern_after;
+    return sum;
 }
 
 bool run_accepts_operation(const TextRun& run, const TextOperation& op) {

@@ -258,7 +258,9 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
         }
         if (!face) {
             const std::u32string source = base::decode_utf8(run.text);
-            const double run_width = run.bbox.x1 - run.bbox.x0;
+            // Kerns inside the run are drawn as such (LayoutRise), not spread over it.
+            const double kerns = segment.run < s.snapshot->rises.size() ? edit::kerns_of(s.snapshot->rises[segment.run]) : 0;
+            const double run_width = run.bbox.x1 - run.bbox.x0 - kerns;
             const double spread = run_width * style.size / std::max(run.size, 0.01) * zoom;
             const float natural = text_width(measure, section.style, run.text);
             const float extra = static_cast<float>(spread) - natural;
@@ -280,8 +282,9 @@ LayoutJob layout_job(const edits::ParagraphEdit& s, std::string_view text, float
         job.sections.push_back(std::move(section));
     }
     const double ratio = s.style.size == s.initial_style.size ? 1.0 : s.style.size / std::max(p.size, 0.01);
+    const auto pixels = [&](double points) { return static_cast<float>(points * zoom * ratio); };
     for (const edit::TextRise& r : edit::map_text_to_rises(p, s.snapshot->rises, text))
-        job.rises.push_back({r.start, r.end, static_cast<float>(r.rise * zoom * ratio)});
+        job.rises.push_back({r.start, r.end, pixels(r.rise), pixels(r.kern_before), pixels(r.kern_after)});
     return job;
 }
 
@@ -324,6 +327,13 @@ float rise_at(std::span<const LayoutRise> rises, std::size_t byte) {
     for (const LayoutRise& r : rises)
         if (r.start <= byte && byte < r.end) return r.rise;
     return 0;
+}
+
+// The kerns of the stretches off the baseline that begin or end at the byte.
+float kern_at(std::span<const LayoutRise> rises, std::size_t byte) {
+    float kern = 0;
+    for (const LayoutRise& r : rises) kern += (r.start == byte ? r.kern_before : 0) + (r.end == byte ? r.kern_after : 0);
+    return kern;
 }
 
 RichTextStyle risen(RichTextStyle style, float rise) {
@@ -378,6 +388,7 @@ RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMe
         if (next_break < job.source_breaks.size() && job.source_breaks[next_break] == i && !row.glyphs.empty()) close_row();
         const LayoutSection* section = section_at(i);
         if (section && section->start == i && !row.glyphs.empty()) x += section->kern;
+        if (!row.glyphs.empty()) x += kern_at(job.rises, i);
         std::uint32_t style = section ? style_of_section[static_cast<std::size_t>(section - job.sections.data())] : 0;
         if (const float rise = rise_at(job.rises, i); rise != 0) style = style_index(out.styles, risen(out.styles[style], rise));
         RichTextGlyph glyph{i, ch.c, x, 0, style};

@@ -278,6 +278,26 @@ TEST(InPlaceLayout, ALoweredKernedPieceKeepsItsPlaceInItsLine) {
         s.snapshot->rises = {{{1, 2, -2}}};
         lowered_y(s, text);
     }
+    // Kerned against its neighbours inside the run (1 and 0.5 points closer), the Y is
+    // drawn that much closer to the X and the "-" to it, and the other letters take the
+    // run's width as they did.
+    for (const std::string text : {"XY-pic is", "XY-pic was"}) {
+        SCOPED_TRACE(text);
+        edits::ParagraphEdit s = edits::new_paragraph_session(0, 0, std::vector{one}, line, 2, 200);
+        s.snapshot->rises = {{{1, 2, -2, -1, -0.5}}};
+        s.text = text;
+        const RichTextLayout laid = place_rows(s, s.text, 2, 200, HalfEm());
+        ASSERT_EQ(laid.rows.size(), 1u);
+        const std::vector<RichTextGlyph>& glyphs = laid.rows[0].glyphs;
+        ASSERT_EQ(glyphs.size(), text.size());
+        const float step = 10 + 9.0f / 8;  // the advance and a share of the 96 pixels' 9 over the letters
+        EXPECT_FLOAT_EQ(glyphs[1].x - glyphs[0].x, step - 2);
+        EXPECT_FLOAT_EQ(glyphs[2].x - glyphs[1].x, step - 1);
+        EXPECT_FLOAT_EQ(glyphs[3].x - glyphs[2].x, step);
+        if (text == one.text) {
+            EXPECT_FLOAT_EQ(glyphs.back().x + glyphs.back().advance - glyphs.front().x, 96);
+        }
+    }
 
     // Apart by a space, the pieces keep their own places.
     std::vector<edit::TextRun> apart = runs;

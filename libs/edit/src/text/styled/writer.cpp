@@ -141,6 +141,7 @@ private:
     EditResult<void> assign_fonts();
     void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
     EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
+    double kerns_inside(std::size_t run) const;
     void fit_factors();
     TextAlign detected_alignment() const;
     bool keeps_positions() const { return !style_.width && !style_.alignment; }
@@ -210,6 +211,10 @@ private:
     std::map<std::size_t, bool> underline_by_run_;
     // The copies of runs that write a piece off its line's baseline, and how far above.
     std::map<std::size_t, double> rises_;
+    // By offset of the text, the kern before the letter there that a stretch of its run
+    // drawn off the baseline begins or ends with (map_text_to_rises).
+    std::map<std::size_t, double> kerns_at_;
+    std::map<std::size_t, std::size_t> copied_from_;  // by copy of a run in runs_, the page's run
     std::optional<detail::PageReading> reading_;
     cos::Dictionary fonts_;
     std::map<std::string, fonts::PdfFont> font_map_;
@@ -283,6 +288,10 @@ EditResult<void> StyledWriter::make_pieces() {
                                                    ? std::vector<detail::RunRise>{}
                                                    : map_text_to_rises(paragraph_, page_rises_, text_);
     const bool restyle_all = style_.standard_face || style_.bold;
+    for (const detail::RunRise& r : rises) {
+        if (r.kern_before != 0) kerns_at_[r.start] = r.kern_before;
+        if (r.kern_after != 0) kerns_at_[r.end] = r.kern_after;
+    }
     for (const TextRunRange& segment : segments) {
         std::set<std::size_t> cuts{segment.start, segment.end};
         const auto cut_at = [&](std::size_t start, std::size_t end) {
@@ -327,6 +336,7 @@ EditResult<void> StyledWriter::make_pieces() {
                 restyled.state.horizontal_scaling = std::clamp(*range->horizontal_scaling / 100, 0.1, 10.0);
             const std::size_t index = runs_.size();
             runs_.push_back(std::move(restyled));
+            copied_from_[index] = segment.run;
             if (rise + rise_of(segment.run) != 0) rises_[index] = rise + rise_of(segment.run);
             if (range) {
                 ranges_by_run_[index] = *range;
@@ -495,6 +505,7 @@ double StyledWriter::kern_before(std::size_t piece) const {
     if (piece == 0 || piece >= pieces_.size()) return 0;
     const Piece& a = pieces_[piece - 1];
     const Piece& b = pieces_[piece];
+    if (const auto inside = kerns_at_.find(b.start); inside != kerns_at_.end() && a.end == b.start) return inside->second;
     if (a.end != b.start || a.run == b.run || a.run >= page_runs_.size() || b.run >= page_runs_.size() ||
         a.end == 0 || b.start >= text_.size() || base::is_white_space(static_cast<unsigned char>(text_[a.end - 1])) ||
         base::is_white_space(static_cast<unsigned char>(text_[b.start])))
@@ -576,6 +587,15 @@ void StyledWriter::set_shaped_lines_in_one_face(std::vector<std::size_t>& fallba
     }
 }
 
+// What the kerns at the ends of the stretches of run i drawn off its baseline take from
+// its width (the TeX logo's letters set closer): the fit leaves them out, as the pieces
+// written keep them.
+double StyledWriter::kerns_inside(std::size_t i) const {
+    const auto copy = copied_from_.find(i);
+    const std::size_t source = copy == copied_from_.end() ? i : copy->second;
+    return source < page_rises_.size() ? kerns_of(page_rises_[source]) : 0;
+}
+
 void StyledWriter::fit_factors() {
     if (style_.font_resource) return;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
@@ -594,7 +614,7 @@ void StyledWriter::fit_factors() {
         const double w = text_width(font->second, glyphs, size, cached_space_advance(advance_context(), font->first, font->second),
                                     run.state.char_spacing, run.state.word_spacing);
         const double p = run_horizontal_scale(run) * run.state.horizontal_scaling * w;
-        const double fit = (run.bbox.x1 - run.bbox.x0 - (gaps_known ? run.gaps : 0)) / p;
+        const double fit = (run.bbox.x1 - run.bbox.x0 - (gaps_known ? run.gaps : 0) - kerns_inside(i)) / p;
         // A box or width that is no number leaves the run unscaled.
         if (p > 0 && std::isfinite(fit)) fits_[i] = std::clamp(fit, 0.5, 2.0);
     }

@@ -42,11 +42,16 @@ struct LayoutSection {
 };
 
 // Characters [start, end) in bytes drawn `rise` pixels above their row's baseline (below
-// when negative) within their section: a lowered or raised letter of a line.
+// when negative) within their section: a lowered or raised letter of a line, its first
+// character `kern_before` pixels along the row from where the one before it ends and the
+// character after it `kern_after` pixels from where its last ends (the TeX logo's E set
+// closer to its T and X).
 struct LayoutRise {
     std::size_t start = 0;
     std::size_t end = 0;
     float rise = 0;
+    float kern_before = 0;
+    float kern_after = 0;
 };
 
 struct LayoutJob {
