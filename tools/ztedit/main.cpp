@@ -420,12 +420,18 @@ std::optional<cos::Dictionary> page_font_dictionary(const cos::Document& doc, st
     return fonts ? doc.resolved_dictionary(*fonts) : std::nullopt;
 }
 
-// Whether the font resource is a face the rewrite embedded whole under the name.
+// Whether the font resource is a face the rewrite embedded under the name (as a
+// subset, its tag before the name: "ABCDEF+Name").
 bool is_embedded_face(const cos::Document& doc, const cos::DictEntry& entry, std::string_view name) {
     if (!entry.first.starts_with("ZTFull")) return false;
     const auto font = doc.resolved_dictionary(entry.second);
     const cos::Object* base = font ? font->get("BaseFont") : nullptr;
-    return base && *base == cos::Object::name(std::string(name));
+    const auto base_name = base ? base->as_name() : std::nullopt;
+    if (!base_name) return false;
+    const std::string_view written = *base_name;
+    const bool tagged = written.size() == name.size() + 7 && written[6] == '+' &&
+                        std::all_of(written.begin(), written.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+    return written == name || (tagged && written.substr(7) == name);
 }
 
 // Whether the saved page holds the font the note or the chosen face names. How the page

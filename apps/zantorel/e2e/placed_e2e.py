@@ -20,7 +20,7 @@ file saved with Ctrl+S passes qpdf --check and pdftoppm draws the tick.
 edit_bar: with a paragraph of xyguide's first page open for editing (pressed with the real
 pointer), the floating quick tool bar is drawn whole, as before, not under the page.
 retyped_word: a word typed into xyguide's "Several other …" paragraph is saved partly in the
-page's CMR9 subset and partly in an embedded serif face of the system; in a new start the paragraph opened again with
+page's CMR9 subset and partly in an embedded subset of a serif face of the system; in a new start the paragraph opened again with
 the real pointer shows the word whole while edited (tesseract reads it as one word).
 """
 import os
@@ -473,11 +473,19 @@ def case_retyped_word(program, root):
     commit_save_and_check(s.c, path, "the typed word", fields)
     s.end()
     wx0, wy0, wx1, wy1 = word_box(path, "ZEBRAWORD")
-    fonts = subprocess.run(["pdffonts", "-f", "1", "-l", "1", path], capture_output=True, text=True).stdout
-    # The letters the page's serif subset lacks come from a serif face of the system, embedded.
-    added = [line.split() for line in fonts.splitlines()[2:] if "+" not in line.split()[0]]
-    check(added and all("Serif" in row[0] and row[-5] == "yes" for row in added),  # name ... emb sub uni id gen
-          f"the typed word's letters the subset lacks are not in an embedded serif face: {fonts}")
+    def font_rows(pdf):
+        listed = subprocess.run(["pdffonts", "-f", "1", "-l", "1", pdf], capture_output=True, text=True).stdout
+        return listed, [line.split() for line in listed.splitlines()[2:]]
+    fonts, rows = font_rows(path)
+    source_names = {row[0] for row in font_rows(XYGUIDE)[1]}
+    # The letters the page's serif subset lacks come from a serif face of the system, embedded as a subset of them.
+    added = [row for row in rows if row[0] not in source_names]
+    check(added and all("Serif" in row[0] and row[-5] == "yes" and row[-4] == "yes" for row in added),
+          f"the typed word's letters the subset lacks are not in an embedded subset of a serif face: {fonts}")
+    check(os.path.getsize(path) < os.path.getsize(XYGUIDE) + 64 * 1024,
+          f"the saved file grew by {os.path.getsize(path) - os.path.getsize(XYGUIDE)} bytes for a few letters")
+    print(f"retyped_word: the save grew by {os.path.getsize(path) - os.path.getsize(XYGUIDE)} bytes, "
+          f"adding {[row[0] for row in added]}")
     second = os.path.join(root, "second")
     os.makedirs(second)
     s = Session(program, second, path)

@@ -215,6 +215,12 @@ std::vector<TextRun> new_runs(const std::vector<TextRun>& before, const std::vec
 
 enum class Font { Own, Standard, System, Type3 };
 
+// Whether a font's name starts with a subset tag: six capitals and a plus.
+bool has_subset_tag(std::string_view name) {
+    return name.size() > 7 && name[6] == '+' &&
+           std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 struct Rewrite {
     std::string name;
     std::string file;
@@ -294,10 +300,11 @@ protected:
                 EXPECT_EQ(added, (std::multiset<std::string>{postscript + "|Type 1|no |no "}));
                 break;
             }
-            case Font::System:  // a face of the system, embedded whole
+            case Font::System:  // a face of the system, embedded as a subset under a tagged name
                 EXPECT_EQ(added.size(), 1u);
                 for (const std::string& line : added)
-                    EXPECT_TRUE(*note && line.starts_with(**note + "|CID TrueType|yes|")) << line;
+                    EXPECT_TRUE(*note && has_subset_tag(line) && line.substr(7).starts_with(**note + "|CID TrueType|yes|"))
+                        << line;
                 break;
             case Font::Type3:
                 EXPECT_FALSE(added.empty());
@@ -1048,8 +1055,9 @@ TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
 
 // Capitals the page's subset lacks, the Z and Q of "Zany Quick" added to xyguide's
 // abstract (its CMR9 has neither), are drawn in a serif face of the system embedded in the page, not in an
-// unembedded standard sans face: pdffonts lists the added face embedded and of a serif
-// family, pdftotext reads the new words and pdftoppm draws their every letter.
+// unembedded standard sans face: pdffonts lists the added face embedded, as a subset (a
+// tagged name), and of a serif family, the file grows by a few kilobytes (the whole
+// face would add over 600), pdftotext reads the new words and pdftoppm draws their every letter.
 TEST_F(ParagraphOutside, CapitalsTheSubsetLacksTakeAnEmbeddedSerifFaceOfTheSystem) {
     ASSERT_TRUE(std::filesystem::exists(kXyguide)) << "texlive documentation missing";
     cos::Document doc = testing::open_bytes(read_file(kXyguide));
@@ -1068,6 +1076,9 @@ TEST_F(ParagraphOutside, CapitalsTheSubsetLacksTakeAnEmbeddedSerifFaceOfTheSyste
     std::vector<std::string> fields{std::istream_iterator<std::string>(columns), std::istream_iterator<std::string>()};
     ASSERT_GE(fields.size(), 5u);
     EXPECT_EQ(fields[fields.size() - 5], "yes") << added[0];  // name, type..., emb, sub, uni, object, generation
+    EXPECT_EQ(fields[fields.size() - 4], "yes") << added[0];
+    EXPECT_TRUE(has_subset_tag(fields[0])) << added[0];
+    EXPECT_LT(std::filesystem::file_size(edited), std::filesystem::file_size(kXyguide) + 24 * 1024);
     EXPECT_NE(squeezed(run("pdftotext -f 1 -l 1 '" + edited + "' -").output).find("is a Zany Quick package for"),
               std::string::npos);
     EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, "Zany Quick"), std::vector<std::string>{});

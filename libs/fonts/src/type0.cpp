@@ -1,7 +1,11 @@
 #include "zantorel/fonts/type0.hpp"
 
+#include <hb-subset.h>
+#include <hb.h>
+
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "sfnt.hpp"
@@ -38,6 +42,52 @@ std::string resource_name(const cos::Dictionary& resources) {
         if (!resources.contains_key(candidate)) return candidate;
     }
 }
+
+// The subset tag of a font file: six capitals drawn from a hash of its bytes, so that
+// two different subsets of one face carry different names.
+std::string subset_tag(base::ByteView bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    std::string tag;
+    for (int i = 0; i < 6; ++i, hash /= 26) tag.push_back(static_cast<char>('A' + hash % 26));
+    return tag;
+}
+
+template <auto destroy>
+struct HbDeleter {
+    template <typename T>
+    void operator()(T* p) const {
+        destroy(p);
+    }
+};
+using HbBlob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_destroy>>;
+using HbFace = std::unique_ptr<hb_face_t, HbDeleter<hb_face_destroy>>;
+using HbInput = std::unique_ptr<hb_subset_input_t, HbDeleter<hb_subset_input_destroy>>;
+
+// The font file cut down by HarfBuzz to the glyphs of the characters (glyph 0 and the
+// glyphs they are composed of come along), with its Unicode map kept for them.
+std::expected<base::ByteVec, std::string> subset_font_file(base::ByteView bytes, std::u32string_view characters) {
+    HbBlob blob(hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                               HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+    HbFace face(hb_face_create(blob.get(), 0));
+    HbInput input(hb_subset_input_create_or_fail());
+    if (!input) return refuse("the font could not be cut down to the glyphs it shows");
+    hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
+    for (char32_t c : characters) hb_set_add(unicodes, static_cast<hb_codepoint_t>(c));
+    HbFace subset(hb_subset_or_fail(face.get(), input.get()));
+    if (!subset) return refuse("the font could not be cut down to the glyphs it shows");
+    HbBlob written(hb_face_reference_blob(subset.get()));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(written.get(), &length);
+    if (!data || length == 0) return refuse("the font could not be cut down to the glyphs it shows");
+    const auto* first = reinterpret_cast<const std::uint8_t*>(data);
+    return base::ByteVec(first, first + length);
+}
+
+std::expected<std::string, std::string> embed_tagged_type0_font(cos::Document& doc, cos::Dictionary& font_resources,
+                                                                base::ByteView bytes, std::string_view family,
+                                                                std::string_view tag,
+                                                                std::span<const GlyphMapping> glyphs);
 
 }  // namespace
 
@@ -95,6 +145,16 @@ std::optional<CodeForm> unicode_cmap_form(std::string_view cmap_name) {
 std::expected<std::string, std::string> embed_type0_font(cos::Document& doc, cos::Dictionary& font_resources,
                                                          base::ByteView bytes, std::string_view family,
                                                          std::span<const GlyphMapping> glyphs) {
+    return embed_tagged_type0_font(doc, font_resources, bytes, family, "", glyphs);
+}
+
+namespace {
+
+// embed_type0_font with the face named "tag+family" when a tag is given.
+std::expected<std::string, std::string> embed_tagged_type0_font(cos::Document& doc, cos::Dictionary& font_resources,
+                                                                base::ByteView bytes, std::string_view family,
+                                                                std::string_view tag,
+                                                                std::span<const GlyphMapping> glyphs) {
     if (auto ok = validate_embeddable_font(bytes); !ok) return std::unexpected(ok.error());
     if (glyphs.size() > kMaxGlyphMappings) return refuse("shaped font mapping exceeds its budget");
     for (const auto& g : glyphs)
@@ -151,6 +211,7 @@ std::expected<std::string, std::string> embed_type0_font(cos::Document& doc, cos
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
             base_font.push_back(c);
     if (base_font.empty() || base_font.size() > kMaxFontNameBytes) return refuse("the font family name is invalid");
+    if (!tag.empty()) base_font = std::string(tag) + "+" + base_font;
 
     // Nothing has been written so far; from here on the objects are added.
     auto no_number = [] { return refuse("the document has no free object number left"); };
@@ -234,6 +295,8 @@ std::expected<std::string, std::string> embed_type0_font(cos::Document& doc, cos
     return resource;
 }
 
+}  // namespace
+
 std::expected<std::string, std::string> embed_full_font(cos::Document& doc, cos::Dictionary& font_resources,
                                                         base::ByteView bytes, std::string_view family) {
     if (auto ok = validate_embeddable_font(bytes); !ok) return std::unexpected(ok.error());
@@ -250,6 +313,30 @@ std::expected<std::string, std::string> embed_full_font(cos::Document& doc, cos:
         return glyphs.size() <= kMaxGlyphMappings;
     });
     return embed_type0_font(doc, font_resources, bytes, family, glyphs);
+}
+
+std::expected<std::string, std::string> embed_font_subset(cos::Document& doc, cos::Dictionary& font_resources,
+                                                          base::ByteView bytes, std::string_view family,
+                                                          std::u32string_view characters) {
+    if (auto ok = validate_embeddable_font(bytes); !ok) return std::unexpected(ok.error());
+    auto subset = subset_font_file(bytes, characters);
+    if (!subset) return std::unexpected(subset.error());
+    auto font = detail::Sfnt::open(*subset);
+    if (!font) return refuse("the font could not be cut down to the glyphs it shows");
+    const detail::UnicodeCmap cmap = font->unicode_cmap();
+    std::vector<GlyphMapping> glyphs;
+    std::u32string mapped;
+    for (char32_t c : characters) {
+        const std::uint32_t glyph = cmap.lookup(c);
+        if (glyph == 0 || mapped.find(c) != std::u32string::npos) continue;
+        mapped.push_back(c);
+        GlyphMapping m;
+        detail::append_utf8(m.text, c);
+        m.glyph = glyph;
+        glyphs.push_back(std::move(m));
+    }
+    if (glyphs.empty()) return refuse("the font shows none of the characters");
+    return embed_tagged_type0_font(doc, font_resources, *subset, family, subset_tag(*subset), glyphs);
 }
 
 std::vector<GlyphMapping> shaped_row_mappings(const ShapedRow& row) {

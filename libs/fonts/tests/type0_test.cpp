@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "sfnt_builder.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/cos/writer.hpp"
 #include "zantorel/fonts/type0.hpp"
 #include "zantorel/testing/run_tool.hpp"
@@ -91,16 +93,9 @@ std::string run(const std::string& cmd) { return zantorel::testing::run_tool(cmd
 
 using zantorel::testing::have_tool;
 
-// A one-page document showing a shaped row in an embedded font.
-std::string page_with_text(const Bytes& font, const std::string& family, const std::string& text) {
-    auto doc = cos::Document::create();
-    auto row = zf::shape_text_row(font, text);
-    EXPECT_TRUE(row) << row.error();
-    cos::Dictionary fonts;
-    auto name = zf::embed_type0_font(doc, fonts, font, family, zf::shaped_row_mappings(*row));
-    EXPECT_TRUE(name) << name.error();
-    auto content = doc.add_object(cos::Object::stream(
-        cos::Stream::make(cos::Dictionary{}, zf::shaped_row_content(*name, *row, 24, 72, 700))));
+// The document with one page drawing the content with the fonts, as a file.
+std::string one_page_pdf(cos::Document& doc, const cos::Dictionary& fonts, const std::string& drawn) {
+    auto content = doc.add_object(cos::Object::stream(cos::Stream::make(cos::Dictionary{}, drawn)));
     cos::Dictionary resources;
     resources.set("Font", cos::Object::from_dictionary(fonts));
     cos::Dictionary page;
@@ -117,6 +112,17 @@ std::string page_with_text(const Bytes& font, const std::string& family, const s
     pages.set("Count", cos::Object::from_i64(1));
     doc.set_object(1, 0, cos::Object::from_dictionary(pages));
     return write_pdf(doc);
+}
+
+// A one-page document showing a shaped row in an embedded font.
+std::string page_with_text(const Bytes& font, const std::string& family, const std::string& text) {
+    auto doc = cos::Document::create();
+    auto row = zf::shape_text_row(font, text);
+    EXPECT_TRUE(row) << row.error();
+    cos::Dictionary fonts;
+    auto name = zf::embed_type0_font(doc, fonts, font, family, zf::shaped_row_mappings(*row));
+    EXPECT_TRUE(name) << name.error();
+    return one_page_pdf(doc, fonts, zf::shaped_row_content(*name, *row, 24, 72, 700));
 }
 
 }  // namespace
@@ -326,6 +332,101 @@ TEST(Type0Font, OutsideToolsReadTheEmbeddedFont) {
         ASSERT_TRUE(have_tool("qpdf"));
         std::string check = run("qpdf --check " + path.string());
         EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    }
+    if (!std::getenv("ZT_KEEP_TEST_OUTPUT")) std::filesystem::remove_all(dir);
+}
+
+// A face embedded as a subset of the characters of "Gr\u00FC\u00DFe, caf\u00E9!" (DejaVu
+// Sans draws its accented letters from components; Inter is a CFF face) holds their
+// glyphs only: the file is a small part of the face's, pdffonts lists it embedded and
+// subset under a tagged name, pdftotext reads the text, each width is the whole face's,
+// and pdftoppm draws the page as it draws the same codes shown with the whole face.
+TEST(Type0Font, ASubsetHoldsTheGlyphsOfItsCharactersOnly) {
+    ASSERT_TRUE(have_tool("pdffonts") && have_tool("pdftotext") && have_tool("pdftoppm") && have_tool("qpdf"));
+    struct Case {
+        std::string path;
+        std::string family;
+        std::string type;  // as pdffonts names it, with the encoding and emb sub uni columns
+    };
+    const std::vector<Case> cases = {
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans",
+         "CID TrueType      Identity-H       yes yes yes "},
+        {"/usr/share/fonts/opentype/inter/Inter-Regular.otf", "Inter",
+         "CID Type 0C (OT)  Custom           yes yes yes "},
+    };
+    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e, caf\xC3\xA9!";
+    const std::u32string characters = U"Gr\u00FC\u00DFe, caf\u00E9!";
+    std::u32string distinct;
+    for (char32_t c : characters)
+        if (distinct.find(c) == std::u32string::npos) distinct.push_back(c);
+    // The text shown with code i + 1 for the i-th distinct character, as both fonts map them.
+    std::string codes;
+    for (char32_t c : characters) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(distinct.find(c) + 1));
+        codes += hex;
+    }
+    auto drawn = [&](const std::string& resource) { return "BT /" + resource + " 24 Tf 72 700 Td <" + codes + "> Tj ET\n"; };
+    auto dir = std::filesystem::temp_directory_path() / ("zt_type0_subset_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto bytes = zantorel::base::read_file(c.path);
+        ASSERT_TRUE(bytes);
+        auto subset_doc = cos::Document::create();
+        cos::Dictionary subset_fonts;
+        auto subset = zf::embed_font_subset(subset_doc, subset_fonts, *bytes, c.family, characters);
+        ASSERT_TRUE(subset) << subset.error();
+        Written cut(subset_doc, subset_fonts, *subset);
+        const std::string base_font = text_of(*cut.type0->get("BaseFont")).substr(1);
+        std::string family = c.family;
+        std::erase(family, ' ');
+        EXPECT_EQ(base_font.substr(6), "+" + family);
+        EXPECT_LT(cut.font_file->as_stream()->raw_data().size(), bytes->size() / 10);
+
+        auto whole_doc = cos::Document::create();
+        cos::Dictionary whole_fonts;
+        std::vector<zf::GlyphMapping> mappings;
+        for (char32_t d : distinct) {
+            std::string letter;
+            zantorel::base::append_utf8(letter, d);
+            auto row = zf::shape_text_row(*bytes, letter);
+            ASSERT_TRUE(row && row->glyphs.size() == 1);
+            mappings.push_back({letter, row->glyphs[0].glyph});
+        }
+        auto whole = zf::embed_type0_font(whole_doc, whole_fonts, *bytes, c.family, mappings);
+        ASSERT_TRUE(whole) << whole.error();
+        // The widths /W gives (by code for TrueType, by glyph for CFF), as many and as wide.
+        const auto widths = [](const cos::Dictionary& cid_font) {
+            std::vector<double> out;
+            for (const cos::Object& item : *cid_font.get("W")->as_array())
+                if (const cos::Array* listed = item.as_array())
+                    for (const cos::Object& width : *listed) out.push_back(width.as_f64().value_or(-1));
+            std::ranges::sort(out);
+            return out;
+        };
+        EXPECT_EQ(widths(*cut.cid_font), widths(*Written(whole_doc, whole_fonts, *whole).cid_font));
+        EXPECT_EQ(widths(*cut.cid_font).size(), distinct.size());
+
+        std::vector<std::string> pictures;
+        for (auto [name, pdf] : {std::pair{"subset", one_page_pdf(subset_doc, subset_fonts, drawn(*subset))},
+                                 std::pair{"whole", one_page_pdf(whole_doc, whole_fonts, drawn(*whole))}}) {
+            const std::string file = (dir / (std::string(name) + ".pdf")).string();
+            ASSERT_TRUE(zantorel::base::write_file_atomic(file, zantorel::base::as_bytes(pdf)));
+            EXPECT_NE(run("qpdf --check " + file).find("No syntax or stream encoding errors"), std::string::npos);
+            EXPECT_EQ(run("pdftotext -q " + file + " -").substr(0, text.size()), text) << name;
+            run("pdftoppm -r 100 -gray -f 1 -l 1 -x 90 -y 80 -W 400 -H 70 " + file + " " + (dir / name).string());
+            auto picture = zantorel::base::read_file(dir / (std::string(name) + "-1.pgm"));
+            ASSERT_TRUE(picture) << name;
+            pictures.emplace_back(picture->begin(), picture->end());
+        }
+        const std::string fonts = run("pdffonts " + (dir / "subset.pdf").string());
+        EXPECT_NE(fonts.find(base_font + " "), std::string::npos) << fonts;
+        EXPECT_NE(fonts.find(c.type), std::string::npos) << fonts;
+        ASSERT_EQ(pictures[0].size(), pictures[1].size());
+        EXPECT_EQ(pictures[0], pictures[1]);
+        EXPECT_LT(std::ranges::count(pictures[0], '\xFF'), static_cast<std::ptrdiff_t>(pictures[0].size() * 97 / 100))
+            << "the text is drawn";
     }
     if (!std::getenv("ZT_KEEP_TEST_OUTPUT")) std::filesystem::remove_all(dir);
 }

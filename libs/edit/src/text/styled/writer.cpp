@@ -134,7 +134,8 @@ private:
     EditResult<void> read_fonts();
     void load_into_map(const std::string& resource);
     std::optional<std::string> system_face_for(const TextRun& run, char32_t c);
-    std::optional<std::string> embed_system_face(const fonts::SystemFace& face, char32_t c);
+    std::optional<std::string> choose_system_face(const fonts::SystemFace& face, char32_t c);
+    EditResult<void> embed_chosen_faces();
     EditResult<std::string> font_for(const Piece& piece, char32_t c, std::vector<std::size_t>& fallback_items,
                                      std::size_t item);
     double kern_before(std::size_t piece) const;
@@ -219,6 +220,14 @@ private:
     cos::Dictionary fonts_;
     std::map<std::string, fonts::PdfFont> font_map_;
     std::map<std::string, std::string> full_faces_;
+    // A system face chosen for letters the paragraph's fonts lack, embedded once the
+    // letters are all known, so that only their glyphs go into the page.
+    struct ChosenFace {
+        base::ByteVec bytes;
+        std::string postscript_name;
+        std::u32string characters;
+    };
+    std::map<std::string, ChosenFace> chosen_faces_;
     std::map<std::pair<std::string, char32_t>, std::string> fallbacks_;
     std::map<std::string, double, std::less<>> space_advances_;
     std::optional<std::string> substitute_;
@@ -411,7 +420,7 @@ EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, s
 }
 
 // The system's nearest face to the run's (its generic family, weight and slant, a TeX
-// name's read from the name) that shows the character, embedded whole once; none when
+// name's read from the name) that shows the character, chosen for it; none when
 // fontconfig offers none.
 std::optional<std::string> StyledWriter::system_face_for(const TextRun& run, char32_t c) {
     const std::optional<StandardFace> tex = tex_font_face(run.base_font);
@@ -422,33 +431,49 @@ std::optional<std::string> StyledWriter::system_face_for(const TextRun& run, cha
     const bool bold = run.bold || (tex && tex->bold);
     const bool italic = run.italic || (tex && tex->italic);
     for (const fonts::SystemFace& face : fonts::faces_of_kind(kind, bold, italic, c))
-        if (std::optional<std::string> resource = embed_system_face(face, c)) return resource;
+        if (std::optional<std::string> resource = choose_system_face(face, c)) return resource;
     return std::nullopt;
 }
 
-// The resource of a system face that shows the character, its file embedded on first
-// use; a face of a collection is skipped, as the whole file would go in with it.
-std::optional<std::string> StyledWriter::embed_system_face(const fonts::SystemFace& face, char32_t c) {
+// The key a system face that shows the character stands under until embed_chosen_faces
+// gives its letters the embedded resource; a face of a collection is skipped, as the
+// whole file would go in with it.
+std::optional<std::string> StyledWriter::choose_system_face(const fonts::SystemFace& face, char32_t c) {
     if (face.face_index != 0) return std::nullopt;
     const std::string key = "file:" + face.path.string();
-    if (const auto known = full_faces_.find(key); known != full_faces_.end()) {
-        const auto font = font_map_.find(known->second);
-        if (font == font_map_.end() || !can_show(font->second, c)) return std::nullopt;
-        substitute_ = font->second.name;
-        return known->second;
+    auto known = chosen_faces_.find(key);
+    if (known == chosen_faces_.end()) {
+        auto bytes = base::read_file(face.path);
+        if (!bytes) return std::nullopt;
+        const auto names = fonts::load_embeddable_font(*bytes);
+        if (!names) return std::nullopt;
+        known = chosen_faces_.emplace(key, ChosenFace{std::move(*bytes), names->postscript_name, {}}).first;
     }
-    const auto bytes = base::read_file(face.path);
-    if (!bytes || !fonts::font_covers(base::ByteView(*bytes), utf8_of(c))) return std::nullopt;
-    const auto names = fonts::load_embeddable_font(*bytes);
-    if (!names) return std::nullopt;
-    auto embedded = fonts::embed_full_font(document_, fonts_, *bytes, names->postscript_name);
-    if (!embedded) return std::nullopt;
-    load_into_map(*embedded);
-    full_faces_[key] = *embedded;
-    const auto font = font_map_.find(*embedded);
-    if (font == font_map_.end() || !can_show(font->second, c)) return std::nullopt;
-    substitute_ = names->postscript_name;
-    return std::move(*embedded);
+    ChosenFace& chosen = known->second;
+    if (!fonts::font_covers(base::ByteView(chosen.bytes), utf8_of(c))) return std::nullopt;
+    if (chosen.characters.find(c) == std::u32string::npos) chosen.characters.push_back(c);
+    substitute_ = chosen.postscript_name;
+    return key;
+}
+
+// Each chosen system face embedded as the subset of the letters it draws, and those
+// letters given its resource.
+EditResult<void> StyledWriter::embed_chosen_faces() {
+    for (const auto& [key, chosen] : chosen_faces_) {
+        if (chosen.characters.empty()) continue;
+        auto embedded =
+            fonts::embed_font_subset(document_, fonts_, chosen.bytes, chosen.postscript_name, chosen.characters);
+        if (!embedded) return edit_failure(embedded.error());
+        load_into_map(*embedded);
+        const auto font = font_map_.find(*embedded);
+        for (GlyphItem& item : items_) {
+            if (item.resource != key) continue;
+            if (font == font_map_.end() || !can_show(font->second, item.c))
+                return edit_failure("the system face " + chosen.postscript_name + " cannot show " + code_point(item.c));
+            item.resource = *embedded;
+        }
+    }
+    return {};
 }
 
 // The fallback glyphs of the characters no page, full or standard font shows, made
@@ -541,6 +566,7 @@ EditResult<void> StyledWriter::assign_fonts() {
         if (failure) return std::unexpected(*failure);
         if (items_.size() > first_item) items_[first_item].kern = kern_before(p);
     }
+    if (auto embedded = embed_chosen_faces(); !embedded) return embedded;
     set_shaped_lines_in_one_face(fallback_items);
     if (!fallback_items.empty()) return make_fallback_glyphs(fallback_items);
     return {};

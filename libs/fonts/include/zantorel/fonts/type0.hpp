@@ -42,6 +42,14 @@ std::expected<std::string, std::string> embed_type0_font(cos::Document& doc, cos
 std::expected<std::string, std::string> embed_full_font(cos::Document& doc, cos::Dictionary& font_resources,
                                                         base::ByteView font, std::string_view family);
 
+// embed_type0_font of a subset of the font: its file cut down to the glyphs the
+// characters take (with the glyphs those are built from), one mapping per character
+// its Unicode map has, and the face named with a subset tag (ABCDEF+Family). Refused
+// when the font maps none of the characters.
+std::expected<std::string, std::string> embed_font_subset(cos::Document& doc, cos::Dictionary& font_resources,
+                                                          base::ByteView font, std::string_view family,
+                                                          std::u32string_view characters);
+
 // A new font file stream holding the whole file; none when the document has no
 // object number left.
 std::optional<cos::ObjectId> embed_font_file(cos::Document& doc, base::ByteView font, bool cff);
