@@ -14,7 +14,8 @@ whole, an older revision of the page's content, a form and a soft-mask group (se
 page or by a form) whose boxes miss the mark while their text lies under it, forms 12, 13
 and 20 deep sharing the page's resources beside a pattern wholly under the mark, a Type 3
 font shared with a second page or a form on it (that page drawn pixel for pixel as
-before, read by pdftoppm), and a Type 3 code that only the base encoding names. A soft
+before, read by pdftoppm), a Type 3 code that only the base encoding names, and a Type 3
+glyph away from the mark whose procedure shows text outside its box, under the mark. A soft
 mask whose group is damaged, forms 64 deep and an annotation whose appearance shows a
 word outside its box under the mark are refused by name, no file written. The mark is
 added with
@@ -172,6 +173,18 @@ def type3_text():
             "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << /Font << /F1 4 0 R >> >> >>")
     bodies = one_page("BT /T3 12 Tf 100 650 Td (a) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n" + KEEP,
                       extra=[font, proc_a, proc_b])
+    bodies[2] = bodies[2].replace("/Font << /F1 4 0 R >>", "/Font << /F1 4 0 R /T3 6 0 R >>")
+    return bodies
+
+
+def type3_outside_box():
+    """A Type 3 glyph shown away from the mark whose procedure shows T3OUTSECRET outside
+    the glyph's box, 350 pt above it, under the mark. The glyph goes with its procedure; its
+    code is the space, so no word away from the mark goes with it."""
+    bodies = one_page("BT /T3 12 Tf 100 300 Td ( ) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n" + KEEP, extra=[
+        type3_font("/reach 7 0 R /b 8 0 R", "/Differences [32 /reach 98 /b]"),
+        stream("", "1000 0 d0 BT /F1 1000 Tf 0 29167 Td (T3OUTSECRET) Tj ET"),
+        stream("", "1000 0 d0 0 0 800 800 re f")])
     bodies[2] = bodies[2].replace("/Font << /F1 4 0 R >>", "/Font << /F1 4 0 R /T3 6 0 R >>")
     return bodies
 
@@ -348,6 +361,7 @@ LAYERED = [
     ("type 3 font shared by two pages", shared_type3(False), 1, MARK, ["SHAREDT3SECRET"], [2]),
     ("type 3 font shared with a form of another page", shared_type3(True), 1, MARK, ["SHAREDT3SECRET"], [2]),
     ("type 3 code named by the base encoding", base_encoding_type3(), 1, MARK, ["BASET3SECRET"]),
+    ("type 3 glyph that shows text outside its box", type3_outside_box(), 1, MARK, ["T3OUTSECRET"]),
 ]
 
 

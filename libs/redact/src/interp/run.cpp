@@ -385,7 +385,11 @@ void ContentRun::image_xobject(const Operation& op, cos::ObjectId id, const cos:
         pattern_used(true, false);
     const std::vector<geom::Rect>& areas = interp_.areas;
     const geom::Rect rect = geom::Rect{0, 0, 1, 1}.transform(state_.ctm);
-    if (interp_.count_only || !any_area_overlaps(areas, rect)) return emit(op);
+    if (!any_area_overlaps(areas, rect)) return emit(op);
+    if (interp_.count_only) {
+        if (interp_.judging_procedure) count_hits(1);
+        return emit(op);
+    }
     const std::string name(*op.name_operand(0));
     const auto remove_whole = [&] {
         ++interp_.summary->images_removed;

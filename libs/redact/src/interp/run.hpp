@@ -153,6 +153,10 @@ private:
     // Type 3 fonts that lost glyphs get copies without the procedures of the codes no
     // kept text shows, named by this content's Tf operations instead.
     void strip_type3_procedures();
+    // Whether the procedure of a Type 3 code, drawn with the glyph's rendering matrix,
+    // shows text or draws an image under the areas: a procedure can draw anywhere, not
+    // only inside its glyph box.
+    bool type3_procedure_reaches(std::uint32_t code, const geom::Matrix& rendering);
 
     Interpreter& interp_;
     cos::Document& document_;

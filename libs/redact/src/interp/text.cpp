@@ -211,7 +211,7 @@ void ContentRun::show_text(const Operation& op) {
             g.text_matrix = text_matrix_;
             g.start = offset;
             g.end = offset + code.length;
-            g.removed = glyph_removed(box, origin);
+            g.removed = glyph_removed(box, origin) || (t.type3 && type3_procedure_reaches(code.code, trm));
             g.advance = w0 * t.size + t.char_spacing + (spaced ? t.word_spacing : 0);
             glyphs.push_back(g);
             offset = g.end;
