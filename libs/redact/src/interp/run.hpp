@@ -130,6 +130,8 @@ private:
     void select_font(std::string_view name);
     void show_text(const content::Operation& op);
     bool glyph_removed(const geom::Rect& box, const geom::Point& origin) const;
+    // Keeps a run of removed glyphs' bytes for the check of the written file, and empties it.
+    void note_removed_string(std::string& run);
 
     // tiling.cpp
     void pattern_colour(const content::Operation& op);
