@@ -181,12 +181,9 @@ def type3_outside_box():
     """A Type 3 glyph shown away from the mark whose procedure shows T3OUTSECRET outside
     the glyph's box, 350 pt above it, under the mark. The glyph goes with its procedure; its
     code is the space, so no word away from the mark goes with it."""
-    bodies = one_page("BT /T3 12 Tf 100 300 Td ( ) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n" + KEEP, extra=[
-        type3_font("/reach 7 0 R /b 8 0 R", "/Differences [32 /reach 98 /b]"),
-        stream("", "1000 0 d0 BT /F1 1000 Tf 0 29167 Td (T3OUTSECRET) Tj ET"),
-        stream("", "1000 0 d0 0 0 800 800 re f")])
-    bodies[2] = bodies[2].replace("/Font << /F1 4 0 R >>", "/Font << /F1 4 0 R /T3 6 0 R >>")
-    return bodies
+    return type3_page("BT /T3 12 Tf 100 300 Td ( ) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n",
+                      "/reach 7 0 R /b 8 0 R", "/Differences [32 /reach 98 /b]",
+                      ["1000 0 d0 BT /F1 1000 Tf 0 29167 Td (T3OUTSECRET) Tj ET", "1000 0 d0 0 0 800 800 re f"])
 
 
 def damaged_form_beside(damage):
@@ -288,6 +285,13 @@ def type3_font(procs, encoding):
             "/Widths [1000 1000 1000] /Resources << /Font << /F1 4 0 R >> >> >>" % (procs, encoding))
 
 
+def type3_page(content, procs, encoding, procedures):
+    """One page showing the content with a Type 3 font /T3 (object 6, its procedures 7 on) beside F1."""
+    bodies = one_page(content + KEEP, extra=[type3_font(procs, encoding)] + [stream("", p) for p in procedures])
+    bodies[2] = bodies[2].replace("/Font << /F1 4 0 R >>", "/Font << /F1 4 0 R /T3 6 0 R >>")
+    return bodies
+
+
 def shared_type3(through_form):
     """A Type 3 font shown by the marked page, glyph a under the mark (its procedure shows
     SHAREDT3SECRET) and b away from it, and by the second page (or a form the second page
@@ -318,12 +322,9 @@ def shared_type3(through_form):
 def base_encoding_type3():
     """A Type 3 font whose Differences name only code 97 (a, its procedure showing BASET3SECRET,
     under the mark); code 98, shown away from the mark, draws b through the standard encoding."""
-    bodies = one_page("BT /T3 12 Tf 100 650 Td (a) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n" + KEEP, extra=[
-        type3_font("/a 7 0 R /b 8 0 R", "/Differences [97 /a]"),
-        stream("", "1000 0 d0 BT /F1 100 Tf 0 0 Td (BASET3SECRET) Tj ET"),
-        stream("", "1000 0 d0 0 0 800 800 re f")])
-    bodies[2] = bodies[2].replace("/Font << /F1 4 0 R >>", "/Font << /F1 4 0 R /T3 6 0 R >>")
-    return bodies
+    return type3_page("BT /T3 12 Tf 100 650 Td (a) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n",
+                      "/a 7 0 R /b 8 0 R", "/Differences [97 /a]",
+                      ["1000 0 d0 BT /F1 100 Tf 0 0 Td (BASET3SECRET) Tj ET", "1000 0 d0 0 0 800 800 re f"])
 
 
 def appearance_outside_box():

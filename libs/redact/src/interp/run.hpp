@@ -114,6 +114,10 @@ private:
     void add_point(double x, double y);
     void path_construction(const content::Operation& op);
     void painting(const content::Operation& op);
+    // Whether an image drawn over the rectangle (page space) lies under the areas; in a
+    // procedure judged for its glyph, by the glyphs' rule, so that a bitmap glyph beside
+    // a mark that its edge grazes stays as an outline glyph would.
+    bool image_under_areas(const geom::Rect& rect) const;
     void inline_image(const content::Operation& op);
     void shading(const content::Operation& op);
     void xobject(const content::Operation& op);
