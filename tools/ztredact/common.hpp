@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/redact/apply.hpp"
 #include "zantorel/redact/error.hpp"
 
 namespace ztredact {
@@ -40,11 +42,17 @@ inline std::optional<cos::Document> open_pdf(const std::string& path) {
 }
 
 // The whole document written anew to the path; 0, or kFailed with the message shown.
-inline int save_full(cos::Document& document, const std::string& path) {
+// With removed strings, the bytes are checked for them first and nothing is written
+// where they are found.
+inline int save_full(cos::Document& document, const std::string& path,
+                     std::span<const std::string> removed_strings = {}) {
     document.require_full_rewrite();
     auto bytes = cos::write_full(document, cos::SaveOptions::defaults());
     if (!bytes) return fail(path + ": " + bytes.error().message());
-    if (auto written = base::write_file_atomic(path, *bytes); !written) return fail(written.error());
+    const base::SharedBytes file(std::move(*bytes));
+    if (auto checked = zantorel::redact::verify_written_file(file, removed_strings); !checked)
+        return fail(checked.error().message());
+    if (auto written = base::write_file_atomic(path, file.view()); !written) return fail(written.error());
     return 0;
 }
 

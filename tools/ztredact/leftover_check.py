@@ -14,7 +14,8 @@ whole, an older revision of the page's content, a form and a soft-mask group (se
 page or by a form) whose boxes miss the mark while their text lies under it, forms 12, 13
 and 20 deep sharing the page's resources beside a pattern wholly under the mark, a Type 3
 font shared with a second page or a form on it (that page drawn pixel for pixel as
-before, read by pdftoppm), and a Type 3 code that only the base encoding names. A soft
+before, read by pdftoppm), a Type 3 code that only the base encoding names, and a Type 3
+glyph away from the mark whose procedure shows text outside its box, under the mark. A soft
 mask whose group is damaged, forms 64 deep and an annotation whose appearance shows a
 word outside its box under the mark are refused by name, no file written. The mark is
 added with
@@ -176,6 +177,15 @@ def type3_text():
     return bodies
 
 
+def type3_outside_box():
+    """A Type 3 glyph shown away from the mark whose procedure shows T3OUTSECRET outside
+    the glyph's box, 350 pt above it, under the mark. The glyph goes with its procedure; its
+    code is the space, so no word away from the mark goes with it."""
+    return type3_page("BT /T3 12 Tf 100 300 Td ( ) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n",
+                      "/reach 7 0 R /b 8 0 R", "/Differences [32 /reach 98 /b]",
+                      ["1000 0 d0 BT /F1 1000 Tf 0 29167 Td (T3OUTSECRET) Tj ET", "1000 0 d0 0 0 800 800 re f"])
+
+
 def damaged_form_beside(damage):
     """A pattern wholly under the mark beside a form away from it that shares the page's resources
     and is damaged: a stray ")" in its content, or its Flate stream cut short."""
@@ -275,6 +285,13 @@ def type3_font(procs, encoding):
             "/Widths [1000 1000 1000] /Resources << /Font << /F1 4 0 R >> >> >>" % (procs, encoding))
 
 
+def type3_page(content, procs, encoding, procedures):
+    """One page showing the content with a Type 3 font /T3 (object 6, its procedures 7 on) beside F1."""
+    bodies = one_page(content + KEEP, extra=[type3_font(procs, encoding)] + [stream("", p) for p in procedures])
+    bodies[2] = bodies[2].replace("/Font << /F1 4 0 R >>", "/Font << /F1 4 0 R /T3 6 0 R >>")
+    return bodies
+
+
 def shared_type3(through_form):
     """A Type 3 font shown by the marked page, glyph a under the mark (its procedure shows
     SHAREDT3SECRET) and b away from it, and by the second page (or a form the second page
@@ -305,12 +322,9 @@ def shared_type3(through_form):
 def base_encoding_type3():
     """A Type 3 font whose Differences name only code 97 (a, its procedure showing BASET3SECRET,
     under the mark); code 98, shown away from the mark, draws b through the standard encoding."""
-    bodies = one_page("BT /T3 12 Tf 100 650 Td (a) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n" + KEEP, extra=[
-        type3_font("/a 7 0 R /b 8 0 R", "/Differences [97 /a]"),
-        stream("", "1000 0 d0 BT /F1 100 Tf 0 0 Td (BASET3SECRET) Tj ET"),
-        stream("", "1000 0 d0 0 0 800 800 re f")])
-    bodies[2] = bodies[2].replace("/Font << /F1 4 0 R >>", "/Font << /F1 4 0 R /T3 6 0 R >>")
-    return bodies
+    return type3_page("BT /T3 12 Tf 100 650 Td (a) Tj ET BT /T3 12 Tf 100 200 Td (b) Tj ET\n",
+                      "/a 7 0 R /b 8 0 R", "/Differences [97 /a]",
+                      ["1000 0 d0 BT /F1 100 Tf 0 0 Td (BASET3SECRET) Tj ET", "1000 0 d0 0 0 800 800 re f"])
 
 
 def appearance_outside_box():
@@ -348,6 +362,7 @@ LAYERED = [
     ("type 3 font shared by two pages", shared_type3(False), 1, MARK, ["SHAREDT3SECRET"], [2]),
     ("type 3 font shared with a form of another page", shared_type3(True), 1, MARK, ["SHAREDT3SECRET"], [2]),
     ("type 3 code named by the base encoding", base_encoding_type3(), 1, MARK, ["BASET3SECRET"]),
+    ("type 3 glyph that shows text outside its box", type3_outside_box(), 1, MARK, ["T3OUTSECRET"]),
 ]
 
 

@@ -170,7 +170,7 @@ int run_apply(int argc, char** argv) {
     const auto summary =
         redact::apply_redactions(*doc, pages ? std::optional<std::span<const std::uint64_t>>(*pages) : std::nullopt);
     if (!summary) return fail(summary.error().message());
-    if (const int saved = save_full(*doc, args->positional[1])) return saved;
+    if (const int saved = save_full(*doc, args->positional[1], summary->removed_strings)) return saved;
     if (args->flag("json")) {
         std::puts(base::write_json(summary_json(*summary)).c_str());
         return 0;

@@ -313,6 +313,14 @@ TEST(ApplyRedactions, TheClosingCheckReadsEveryLayerARewriteSkips) {
            "/Resources << " + font + " >> >>",
            "BT /F1 12 Tf 5 15 Td (Secret) Tj ET"}},
          6},
+        {"a Type 3 glyph whose procedure shows text outside its box",
+         "/Resources << /Font << /T3 6 0 R >> >> /Contents 5 0 R",
+         {{"<< >>", "BT /T3 12 Tf 100 300 Td (a) Tj ET"},
+          {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+           "/CharProcs << /a 7 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+           "/Widths [1000] /Resources << " + font + " >> >>"},
+          {"<< >>", "1000 0 d0 BT /F1 1000 Tf 0 33333 Td (Secret data) Tj ET"}},
+         7},
         {"an annotation appearance showing text outside its box", "/Contents 5 0 R",
          {{"<< >>", ""},
           {"<< /Type /Annot /Subtype /Square /Rect [400 100 500 150] /AP << /N 7 0 R >> >>"},
@@ -346,6 +354,74 @@ TEST(ApplyRedactions, TheClosingCheckReadsEveryLayerARewriteSkips) {
         ASSERT_TRUE(applied) << applied.error().message();
         EXPECT_EQ(saved(doc).find("Secret"), std::string::npos);
         EXPECT_TRUE(verify_marks_cleared(doc, marks, {}));
+    }
+}
+
+// The file with an incremental update that stores the object again with the content.
+std::string with_update(const std::string& file, std::uint32_t number, const std::string& data) {
+    const cos::Document before = open_bytes(file);
+    const std::string prev = std::to_string(std::stoull(file.substr(file.rfind("startxref") + 9)));
+    std::string out = file + "\n";
+    const std::size_t at = out.size();
+    out += std::to_string(number) + " 0 obj\n<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream\nendobj\n";
+    const std::size_t xref = out.size();
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+    const std::int64_t size = std::max<std::int64_t>(before.trailer().get_integer("Size").value_or(0), number + 1);
+    out += "xref\n" + std::to_string(number) + " 1\n" + line + "trailer\n<< /Size " + std::to_string(size) +
+           " /Root " + std::to_string(before.catalog_id()->number) + " 0 R /Prev " + prev + " >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// The written file is read for what the removed glyphs were shown with, in every stream
+// the written document no longer reads. A write that kept one holding it (an older
+// revision of the page's content, an object nothing refers to, the words split by a
+// TJ) is refused by the object's number; the same words kept on the page, in a stream
+// the document reads, are the page's own.
+TEST(ApplyRedactions, TheWrittenFileIsRefusedWhereAStreamItNoLongerReadsHoldsRemovedText) {
+    cos::Document doc = open_pdf(pages_pdf(
+        {"/MediaBox [0 0 612 792] /Annots [4 0 R] /Resources << /Font << /F1 6 0 R >> >> /Contents 5 0 R"},
+        {{"<< /Type /Annot /Subtype /Redact /Rect [99 695 200 712] >>"},
+         {"<< >>", kSecret + " BT /F1 12 Tf 100 300 Td (Secret data) Tj ET"},
+         {kHelvetica}}));
+    const auto applied = apply_redactions(doc, std::nullopt);
+    ASSERT_TRUE(applied) << applied.error().message();
+    EXPECT_EQ(applied->removed_strings, std::vector<std::string>{"Secret data"});
+    const std::string written = saved(doc);
+    const auto check = [&](const std::string& file) {
+        return verify_written_file(base::SharedBytes::copy_of(file), applied->removed_strings);
+    };
+    EXPECT_TRUE(check(written));
+    const cos::Document reopened = open_bytes(written);
+    // The page's first content stream, which shows the words kept (the overlay's comes after it).
+    const auto page = content::page_at(reopened, 0);
+    ASSERT_TRUE(page && page->dict.get("Contents"));
+    const cos::ObjectRef listed = reopened.resolve(*page->dict.get("Contents"));
+    ASSERT_TRUE(listed->as_array() && !listed->as_array()->empty());
+    const std::uint32_t contents = listed->as_array()->front().as_reference()->number;
+    struct Case {
+        std::string name;
+        std::string file;
+        std::uint32_t object;
+    };
+    const std::string unreferenced = "\n90 0 obj\n<< /Length 40 >>\nstream\nBT /F1 12 Tf 100 700 Td (Secret data) Tj ET\n"
+                                     "endstream\nendobj\n";
+    const std::string split = "\n91 0 obj\n<< >>\nstream\nBT /F1 12 Tf 100 700 Td [(Secr) -20 (et data)] TJ ET\n"
+                              "endstream\nendobj\n";
+    for (const Case& c : {Case{"an older revision of the page's content", with_update(written, contents, "BT ET"),
+                               contents},
+                          Case{"an object nothing refers to", written + unreferenced, 90},
+                          Case{"the words split by a TJ", written + split, 91}}) {
+        SCOPED_TRACE(c.name);
+        const auto verdict = check(c.file);
+        ASSERT_FALSE(verdict);
+        EXPECT_EQ(verdict.error().message(),
+                  "the written file still holds \u201CSecret data\u201D of the text removed under the marks in object " +
+                      std::to_string(c.object) +
+                      ", which the document no longer reads (an older revision or an object nothing refers to), so "
+                      "nothing was saved");
     }
 }
 

@@ -105,6 +105,50 @@ TEST(LayersUnderRedaction, AType3GlyphTakesTheTextItsProcedureShows) {
     EXPECT_FALSE(doc.is_object_changed(4));
 }
 
+// A Type 3 glyph is judged by where its procedure draws, not by its glyph box: a glyph
+// whose box lies away from the area goes when its procedure shows text, or draws an
+// image, under the area; one whose procedure draws only inside its box stays, and so
+// does a bitmap glyph whose image grazes an area beside it (as an outline glyph would).
+TEST(LayersUnderRedaction, AType3GlyphGoesWhereItsProcedureDrawsUnderTheArea) {
+    struct Case {
+        std::string procedure;  // of glyph a, shown at (100, 300); 33333 units up is y 700
+        std::vector<Rect> areas;
+        std::uint64_t removed;
+        std::vector<std::string> kept;  // the procedures of the page's copy of the font
+    };
+    const std::string image = "BI /W 1 /H 1 /CS /G /BPC 8 ID x EI";
+    const std::vector<Rect> beside{{112, 295, 130, 312}};  // over b, 0.3 pt over a's image
+    for (const Case& c : {Case{"1000 0 d0 BT /F1 1000 Tf 0 33333 Td (GlyphSecret) Tj ET", kArea, 1, {"b"}},
+                          Case{"1000 0 d0 q 1000 0 0 1000 0 33333 cm /Im Do Q", kArea, 1, {"b"}},
+                          Case{"1000 0 d0 q 1000 0 0 1000 0 33333 cm " + image + " Q", kArea, 1, {"b"}},
+                          Case{"1000 0 d0 BT /F1 1000 Tf 0 0 Td (GlyphKept) Tj ET", kArea, 0, {}},
+                          Case{"1000 0 d0 q 1025 0 0 1000 0 0 cm " + image + " Q", beside, 1, {"a"}}}) {
+        SCOPED_TRACE(c.procedure);
+        cos::Document doc = open_pdf(pages_pdf(
+            {"/Resources << /Font << /T3 4 0 R >> >> /Contents 5 0 R"},
+            {{"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+              "/CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 "
+              "/LastChar 98 /Widths [1000 1000] /Resources << /Font << /F1 8 0 R >> /XObject << /Im 9 0 R >> >> >>"},
+             {"<< >>", "BT /T3 12 Tf 100 300 Td (ab) Tj ET"},
+             {"<< >>", c.procedure},
+             {"<< >>", "1000 0 d0 0 0 1000 1000 re f"},
+             {kHelvetica},
+             {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+              "x"}}));
+        EXPECT_EQ(count_page_hits(doc, 0, c.areas).value_or(99), c.removed);
+        RedactionSummary summary;
+        ASSERT_TRUE(rewrite_marked_page(doc, 0, c.areas, summary));
+        EXPECT_EQ(summary.glyphs_removed, c.removed);
+        EXPECT_EQ(count_page_hits(doc, 0, c.areas).value_or(99), 0u);
+        if (c.removed == 0) continue;
+        const auto fonts = doc.resolved_dictionary(*first_page_resources(doc).get("Font"));
+        ASSERT_TRUE(fonts && fonts->get("ZTRedacted1"));
+        const auto font = doc.resolved_dictionary(*fonts->get("ZTRedacted1"));
+        ASSERT_TRUE(font);
+        EXPECT_EQ(names_of(doc, *font, "CharProcs"), c.kept);
+    }
+}
+
 // A Type 3 font shared with a second page: the marked page draws a copy, and the font
 // loses the procedure of the glyph removed unless the second page, directly or through
 // a form, still shows that glyph. The second page draws the font it drew; the image it

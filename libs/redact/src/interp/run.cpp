@@ -324,9 +324,14 @@ void ContentRun::painting(const Operation& op) {
     held_clip_ = false;
 }
 
+bool ContentRun::image_under_areas(const geom::Rect& rect) const {
+    if (interp_.judging_procedure && !interp_.page_area) return glyph_removed(rect, {rect.x0, rect.y0});
+    return any_area_overlaps(interp_.areas, rect);
+}
+
 void ContentRun::inline_image(const Operation& op) {
     const geom::Rect rect = geom::Rect{0, 0, 1, 1}.transform(state_.ctm);
-    if (!any_area_overlaps(interp_.areas, rect)) return emit(op);
+    if (!image_under_areas(rect)) return emit(op);
     if (interp_.count_only) {
         count_hits(1);
         return emit(op);
@@ -385,7 +390,11 @@ void ContentRun::image_xobject(const Operation& op, cos::ObjectId id, const cos:
         pattern_used(true, false);
     const std::vector<geom::Rect>& areas = interp_.areas;
     const geom::Rect rect = geom::Rect{0, 0, 1, 1}.transform(state_.ctm);
-    if (interp_.count_only || !any_area_overlaps(areas, rect)) return emit(op);
+    if (!image_under_areas(rect)) return emit(op);
+    if (interp_.count_only) {
+        if (interp_.judging_procedure) count_hits(1);
+        return emit(op);
+    }
     const std::string name(*op.name_operand(0));
     const auto remove_whole = [&] {
         ++interp_.summary->images_removed;

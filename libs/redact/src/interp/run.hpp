@@ -114,6 +114,10 @@ private:
     void add_point(double x, double y);
     void path_construction(const content::Operation& op);
     void painting(const content::Operation& op);
+    // Whether an image drawn over the rectangle (page space) lies under the areas; in a
+    // procedure judged for its glyph, by the glyphs' rule, so that a bitmap glyph beside
+    // a mark that its edge grazes stays as an outline glyph would.
+    bool image_under_areas(const geom::Rect& rect) const;
     void inline_image(const content::Operation& op);
     void shading(const content::Operation& op);
     void xobject(const content::Operation& op);
@@ -130,6 +134,8 @@ private:
     void select_font(std::string_view name);
     void show_text(const content::Operation& op);
     bool glyph_removed(const geom::Rect& box, const geom::Point& origin) const;
+    // Keeps a run of removed glyphs' bytes for the check of the written file, and empties it.
+    void note_removed_string(std::string& run);
 
     // tiling.cpp
     void pattern_colour(const content::Operation& op);
@@ -153,6 +159,10 @@ private:
     // Type 3 fonts that lost glyphs get copies without the procedures of the codes no
     // kept text shows, named by this content's Tf operations instead.
     void strip_type3_procedures();
+    // Whether the procedure of a Type 3 code, drawn with the glyph's rendering matrix,
+    // shows text or draws an image under the areas: a procedure can draw anywhere, not
+    // only inside its glyph box.
+    bool type3_procedure_reaches(std::uint32_t code, const geom::Matrix& rendering);
 
     Interpreter& interp_;
     cos::Document& document_;

@@ -143,6 +143,13 @@ bool ContentRun::glyph_removed(const geom::Rect& box, const geom::Point& origin)
     });
 }
 
+void ContentRun::note_removed_string(std::string& run) {
+    if (!interp_.count_only && run.size() >= kShortestRemovedString &&
+        std::ranges::find(interp_.summary->removed_strings, run) == interp_.summary->removed_strings.end())
+        interp_.summary->removed_strings.push_back(run);
+    run.clear();
+}
+
 void ContentRun::restore_line_matrix() {
     if (!line_matrix_moved_) return;
     line_matrix_moved_ = false;
@@ -187,6 +194,7 @@ void ContentRun::show_text(const Operation& op) {
     };
     std::uint64_t removed_count = 0;
     std::vector<Glyph> glyphs;
+    std::string removed_run;
     for (const Object* element : elements) {
         if (is_number(*element)) {
             const double n = *element->as_f64();
@@ -211,7 +219,7 @@ void ContentRun::show_text(const Operation& op) {
             g.text_matrix = text_matrix_;
             g.start = offset;
             g.end = offset + code.length;
-            g.removed = glyph_removed(box, origin);
+            g.removed = glyph_removed(box, origin) || (t.type3 && type3_procedure_reaches(code.code, trm));
             g.advance = w0 * t.size + t.char_spacing + (spaced ? t.word_spacing : 0);
             glyphs.push_back(g);
             offset = g.end;
@@ -227,6 +235,7 @@ void ContentRun::show_text(const Operation& op) {
         };
         for (const Glyph& g : glyphs) {
             if (!g.removed) {
+                note_removed_string(removed_run);
                 if (reposition) {
                     flush();
                     close_array();
@@ -237,6 +246,7 @@ void ContentRun::show_text(const Operation& op) {
                 continue;
             }
             ++removed_count;
+            removed_run.append(string->bytes, g.start, g.end - g.start);
             flush();
             if (t.size != 0)
                 append_tj_adjustment(output, g.advance * -1000 / t.size);
@@ -245,6 +255,7 @@ void ContentRun::show_text(const Operation& op) {
         }
         flush();
     }
+    note_removed_string(removed_run);
     if (reposition) {
         close_array();
         shown.push_back(set_text_matrix(text_matrix_));

@@ -5,6 +5,7 @@
 // shows, under a fresh name that its Tf operations use; the font itself is never
 // changed here, as other contents may still show those glyphs.
 #include <unordered_set>
+#include <utility>
 
 #include "run.hpp"
 #include "zantorel/fonts/encoding.hpp"
@@ -51,6 +52,15 @@ const fonts::EncodingTable* base_table(const cos::Document& document, const Dict
     return fonts::base_encoding_table(*name);
 }
 
+geom::Matrix font_matrix(const cos::Document& document, const Dictionary& font) {
+    constexpr geom::Matrix kThousandth{0.001, 0, 0, 0.001, 0, 0};
+    const Object* value = font.get("FontMatrix");
+    const cos::ObjectRef resolved = value ? document.resolve(*value) : cos::ObjectRef();
+    const cos::Array* items = value ? resolved->as_array() : nullptr;
+    if (!items) return kThousandth;
+    return content::matrix_from_operands(*items).value_or(kThousandth);
+}
+
 }  // namespace
 
 std::optional<std::unordered_set<std::string>> type3_glyphs_of_codes(const cos::Document& document,
@@ -76,6 +86,47 @@ std::optional<std::unordered_set<std::string>> type3_glyphs_of_codes(const cos::
 }
 
 namespace detail {
+
+bool ContentRun::type3_procedure_reaches(std::uint32_t code, const geom::Matrix& rendering) {
+    if (interp_.areas.empty() && !interp_.page_area) return false;
+    const Object* entry = fonts_.get(*state_.text.type3);
+    const auto font = entry ? document_.resolved_dictionary(*entry) : std::nullopt;
+    const Object* procs_value = font ? font->get("CharProcs") : nullptr;
+    const auto procs = procs_value ? document_.resolved_dictionary(*procs_value) : std::nullopt;
+    if (!procs) return false;
+    const auto glyphs = type3_glyphs_of_codes(document_, *font, *procs, {code});
+    if (!glyphs) return false;
+    const geom::Matrix ctm = geom::Matrix::multiply(font_matrix(document_, *font), rendering);
+    const auto own_resources =
+        font->get("Resources") ? document_.resolved_dictionary(*font->get("Resources")) : std::nullopt;
+    const cos::Dictionary& resources = own_resources ? *own_resources : resources_;
+    for (const std::string& glyph : *glyphs) {
+        const auto id = procs->get_reference(glyph);
+        // A procedure that draws its own glyph is drawn once.
+        if (!id || interp_.is_open(*id)) continue;
+        // One nested too deeply to be read goes with its glyph.
+        if (interp_.depth >= kMaxFormDepth) return true;
+        const cos::ObjectRef object = document_.get_object(id->number);
+        const cos::Stream* procedure = object->as_stream();
+        auto decoded = procedure ? procedure->decoded_data_strict_limited(document_.decode_limit())
+                                 : cos::CosResult<base::ByteVec>(base::ByteVec());
+        if (!decoded) continue;
+        auto set_aside = std::move(interp_.font_cache);
+        interp_.font_cache.clear();
+        const bool count_only = std::exchange(interp_.count_only, true);
+        const bool judging = std::exchange(interp_.judging_procedure, true);
+        const auto first_hit = interp_.first_hit;
+        interp_.open(*id);
+        const ContentRewrite drawn = interp_.rewrite(document_, std::span(&*decoded, 1), resources, ctm);
+        interp_.close();
+        interp_.count_only = count_only;
+        interp_.judging_procedure = judging;
+        if (!count_only) interp_.first_hit = first_hit;
+        interp_.font_cache = std::move(set_aside);
+        if (drawn.hits > 0) return true;
+    }
+    return false;
+}
 
 void ContentRun::strip_type3_procedures() {
     if (interp_.count_only) return;

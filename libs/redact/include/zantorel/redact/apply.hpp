@@ -37,6 +37,14 @@ RedactResult<void> verify_marks_cleared(
     const cos::Document& document, std::span<const RedactionMark> marks,
     const std::unordered_map<std::uint64_t, std::vector<cos::ObjectId>>& overlays);
 
+// The check of the file an application's document was written to: every stream its
+// bytes hold that the written document no longer reads (an object of an older
+// revision, or one nothing refers to) is decoded and searched, its bytes and the
+// strings of each text-showing operation joined, for the removed strings of the
+// summary. Fails with Message, naming the object, where one is found; the streams the
+// document reads were read by verify_marks_cleared.
+RedactResult<void> verify_written_file(const base::SharedBytes& file, std::span<const std::string> removed_strings);
+
 // The message that refuses an overlay text the standard fonts can't draw, for the
 // first chosen mark that has one; none when every text can be drawn.
 std::optional<std::string> overlay_text_refusal(std::span<const RedactionMark> marks);

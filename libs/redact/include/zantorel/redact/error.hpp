@@ -7,12 +7,17 @@
 #include <iosfwd>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "zantorel/cos/object.hpp"
 #include "zantorel/edit/error.hpp"
 #include "zantorel/forms/error.hpp"
 
 namespace zantorel::redact {
+
+// Shorter runs of removed glyphs are not looked for in the written file: a letter or
+// two stands in too many streams to tell anything.
+inline constexpr std::size_t kShortestRemovedString = 3;
 
 // What one application of redaction marks did. The content interpreter raises the
 // counters from glyphs_removed to forms_removed.
@@ -30,6 +35,10 @@ struct RedactionSummary {
     std::uint64_t fields_removed = 0;
     std::uint64_t structure_elements_changed = 0;
     bool xfa_removed = false;
+    // The bytes each run of removed glyphs was shown with (a text-showing operation's
+    // strings joined), at least kShortestRemovedString long, each once: what the check
+    // of the written file looks for.
+    std::vector<std::string> removed_strings;
 
     friend bool operator==(const RedactionSummary&, const RedactionSummary&) = default;
 };

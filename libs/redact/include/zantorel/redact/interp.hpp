@@ -152,6 +152,9 @@ public:
     // gets to the end of that drawing, so it is drawn once.
     std::vector<cos::ObjectId> open_streams;
     bool count_only = false;
+    // A Type 3 procedure is being read to judge its glyph: an image it draws under the
+    // areas counts too, as the glyph goes whole rather than redacted.
+    bool judging_procedure = false;
     // Spent of the run's budget.
     std::uint64_t forms_entered = 0;
     std::uint64_t operations_read = 0;
