@@ -68,7 +68,8 @@ refused when its edit is committed: the notice gives the rewrite's reason and th
 document stays unchanged; so is btxdoc's paragraph grown over the paragraph below it.
 
 In another, btxdoc's first paragraph left with Escape and opened again draws as it did the
-first time, and 8 pt picked in its format bar's size drop-down spaces the saved rows
+first time, its format bar's size drop-down opens at the first click of the X pointer
+(xdotool), and 8 pt picked there spaces the saved rows
 0.8 times as far apart (pdftotext -bbox-layout). A sixth
 argument keeps the window with the open drop-down as a PNG.
 """
@@ -87,7 +88,9 @@ from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
-from control_e2e import Client, Failure, check, poll, quit_cleanly, run_checks, standing_field, start, window_with
+from content_e2e import window_origin
+from control_e2e import (Client, Failure, RealPointer, check, poll, quit_cleanly, run_checks, standing_field, start,
+                         window_with)
 
 HEADING = "Quarterly report"
 HIDDEN = "Recognised words"
@@ -1036,9 +1039,10 @@ def row_bottoms(path, height):
 def reopen_and_size_checks(program, root, keep_shot):
     """btxdoc's first paragraph opened, left with Escape and opened again: the second field
     draws it as the first did, in the page's faces (the two screenshots of the field differ
-    in under 2 % of its pixels). The format bar's size drop-down, pressed by its widget id,
-    opens; 8 pt picked there goes in as one edit, and the saved page's rows of the
-    paragraph stand 0.8 times as far apart as the 10-point rows did (pdftotext -bbox-layout).
+    in under 2 % of its pixels). The format bar's size drop-down opens at one press and
+    release of the X pointer, the field staying open; 8 pt picked there goes in as one
+    edit, and the saved page's rows of the paragraph stand 0.8 times as far apart as the
+    10-point rows did (pdftotext -bbox-layout).
     (A larger size would run the paragraph over the one below it, which the commit refuses.)"""
     folder = os.path.join(root, "reopen")
     os.makedirs(folder)
@@ -1075,9 +1079,18 @@ def reopen_and_size_checks(program, root, keep_shot):
         check(differing < 0.02 * total, f"the second field differs from the first in {differing} of {total} pixels")
 
         box = c.placed(lambda: next(iter(widgets(c, role="ComboBox", label="font-size")), None), timeout=30)
-        c.click(id=box["id"])
+        time.sleep(DOUBLE_CLICK_S)
+        # One press and release of the X pointer on the size box opens its list.
+        ox, oy = window_origin(proc.pid)
+        ppp = c.screenshot()[0]["pixels_per_point"]
+        bx0, by0, bx1, by1 = box["rect"]
+        pointer = RealPointer(c.drawn)
+        pointer.move(ox + (bx0 + bx1) / 2 * ppp, oy + (by0 + by1) / 2 * ppp)
+        pointer.down()
+        pointer.up()
         entry = poll(lambda: [w for w in c.request("ui.inspect", {"limit": 3000})["widgets"] if w.get("label") == "8 pt"],
-                     lambda found: found, "the size drop-down opening", timeout=30, pause=0.1)
+                     lambda found: found, "the size list opening at the first click", timeout=10, pause=0.1)
+        check(len(field_values(c)) > fields_before, "the click on the size box closed the paragraph's field")
         keep_window(c, keep_shot)
         c.click(id=entry[0]["id"])
         wait_for_edit(c, "the paragraph set at 8 pt")

@@ -284,6 +284,34 @@ TEST_F(EditsTest, FormatChangesGoOnTheEditJobOneAfterAnother) {
     EXPECT_NEAR(paragraph.size, size + 6, 0.01);
 }
 
+// Once a format change is in, the changed page is read on a job, not in the frame that
+// takes the change: until that reading comes the session keeps its baseline and what is
+// asked after the change waits; then the session goes on from the page as it reads.
+TEST_F(EditsTest, AFormatChangeInReadsTheChangedPageOnAJob) {
+    const engine::DocId id = open("Text.pdf", testing::text_pdf(1));
+    app.typed_input[id].paragraph_edit = session_on(*app.engine.document(id), 0, 0);
+    edits::ParagraphEdit& open = *app.typed_input[id].paragraph_edit;
+    open.style.bold = true;
+    commit_format_change(app, id);
+    // The results are taken, as frames take them, until the change is in.
+    while (!app.running_jobs.empty() && !open.rereading) {
+        app.jobs.wait_for_all();
+        take_job_results(app);
+    }
+    ASSERT_TRUE(open.rereading) << "the page was read in the frame that took the change";
+    EXPECT_TRUE(app.engine.document(id)->page_paragraphs(0).front().bold) << "the change is in";
+    EXPECT_FALSE(open.initial_style.bold) << "the baseline changed before the reading came";
+    EXPECT_TRUE(field_commits_pending(app, id)) << "what follows the change does not wait for the reading";
+    finish_all_jobs(app);
+    ASSERT_TRUE(app.typed_input[id].paragraph_edit);
+    EXPECT_FALSE(open.rereading);
+    EXPECT_TRUE(open.initial_style.bold);
+    EXPECT_FALSE(edits::has_changes(open)) << "the session goes on from what the page shows";
+    ASSERT_TRUE(open.snapshot);
+    EXPECT_TRUE(open.snapshot->paragraph.bold);
+    EXPECT_FALSE(field_commits_pending(app, id));
+}
+
 // Copying pages commits typed input first: a refused commit stops the copy.
 TEST_F(EditsTest, CopyingWaitsForTypedInput) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(2));

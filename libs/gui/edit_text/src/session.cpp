@@ -103,6 +103,7 @@ void follow_document(TextTool& tool, edits::TypedInput& input, const engine::Ope
     const std::optional<std::uint64_t> seen = std::exchange(tool.session_revision, revision);
     if (!seen || *seen == revision) return;
     if (input.queued_edit && input.queued_edit->committing_paragraph) return;
+    if (input.paragraph_edit->rereading) return;
     if (!edits::relocate(*input.paragraph_edit, doc)) input.paragraph_edit.reset();
 }
 

@@ -347,6 +347,9 @@ RichFieldResponse rich_text_field(Context& ui, std::string_view name, std::strin
     if (active) {
         // Arrows, Tab and Escape stay with the field rather than moving the toolkit's focus.
         g.ActiveIdUsingNavDirMask = ~0u;
+        // While the button is up the pointer still hovers other widgets, so that the press
+        // that leaves the field for a button or a drop-down reaches it.
+        g.ActiveIdAllowOverlap = !io.MouseDown[0];
         g.ActiveIdUsingKeyInputMask = ~static_cast<ImU64>(0);
         g.WantTextInputNextFrame = 1;
         claim_keyboard(ui, static_cast<WidgetId>(id));

@@ -397,5 +397,53 @@ TEST(RichTextField, APageFacesLettersStandWhereTheFacesOwnAdvancesPutThemAlongAL
         EXPECT_EQ(own_advances[i], std::round(own_advances[i])) << "the interface's face at letter " << i;
 }
 
+
+// A field being edited leaves the pointer to the widgets around it: one press on a
+// drop-down beside it (a format bar's size list, say) opens its list, whether the
+// drop-down is drawn before the field or after it, and the field lets go.
+TEST(RichTextField, OnePressOnADropDownBesideTheActiveFieldOpensItsList) {
+    for (const bool combo_first : {true, false}) {
+        SCOPED_TRACE(combo_first ? "the drop-down drawn before the field" : "the drop-down drawn after the field");
+        testing::Harness h;
+        std::string text = "Some words";
+        int frames_open = 0;
+        bool active = false;
+        Vec2 combo_centre, field_centre;
+        const auto combo = [&] {
+            ImGui::SetNextItemWidth(80);
+            if (ImGui::BeginCombo("##size", "10 pt")) {
+                ++frames_open;
+                ImGui::Selectable("12 pt");
+                ImGui::EndCombo();
+            }
+            combo_centre = from_toolkit(ImGui::GetItemRectMin()) + Vec2{40, 8};
+        };
+        const auto frame = testwin::in_window([&](Context& ui) {
+            if (combo_first) combo();
+            const RichTextStyle style{"proportional", 16, Color32::rgb(0, 0, 0), false};
+            const RichTextLayouter layouter = [&](std::string_view t, float) {
+                return plain_rich_text_layout(ui, t, style);
+            };
+            RichFieldOptions options;
+            options.width = 300;
+            options.min_height = 20;
+            const RichFieldResponse field = rich_text_field(ui, "field", text, layouter, options);
+            field_centre = field.rect.min + Vec2{20, 10};
+            active = field.active;
+            if (!combo_first) combo();
+        });
+        h.frame(frame);
+        h.click(field_centre);
+        h.frames_until_idle(frame);
+        ASSERT_TRUE(active) << "the click did not open the field";
+        h.move_to(combo_centre);
+        h.frames_until_idle(frame);
+        h.click(combo_centre);
+        h.frames_until_idle(frame);
+        h.frame(frame);
+        EXPECT_GT(frames_open, 0) << "the first press did not open the list";
+        EXPECT_FALSE(active);
+    }
+}
 }  // namespace
 }  // namespace zantorel::gui

@@ -33,8 +33,6 @@ void take_stored_value(FieldEditor& editor, const FieldEditor& committed, const 
     editor.users_text = false;
 }
 
-void start_next(App& app, engine::DocId id);
-
 // A refused value goes back into its editor. What the user typed meanwhile into the
 // field they moved on to is committed after the others, as leaving a field does.
 void reopen_refused(App& app, engine::DocId id, FieldCommits& commits, FieldEditor refused) {
@@ -57,29 +55,74 @@ bool same_paragraph(const ParagraphEdit& a, const ParagraphEdit& b) {
     return a.page == b.page && a.paragraph == b.paragraph;
 }
 
-// The paragraph as the changed page now reads: the edit asked of it becomes its baseline,
+// The page's reading in the frame, where no job could read it.
+engine::PageTextReading page_reading_now(const engine::OpenDocument& doc, std::uint64_t page) {
+    return {doc.page_paragraphs(page), doc.page_text_runs(page), engine::read_text_rises(doc, page), {}};
+}
+
+// The paragraph as the changed page reads: the edit asked of it becomes its baseline,
 // and what was typed since it was asked stays typed.
-void take_page_reading(ParagraphEdit& s, const ParagraphEdit& committed, const engine::OpenDocument& doc) {
+void take_page_reading(ParagraphEdit& s, const ParagraphEdit& committed, const engine::PageTextReading& read) {
     const std::string typed = s.text;
     edits::rebaseline_to(s, committed);
-    const std::vector<edit::Paragraph> paragraphs = doc.page_paragraphs(s.page);
-    if (s.paragraph < paragraphs.size())
-        load_paragraph(s, paragraphs[s.paragraph], doc.page_text_runs(s.page), engine::read_text_rises(doc, s.page));
+    if (s.paragraph < read.paragraphs.size()) load_paragraph(s, read.paragraphs[s.paragraph], read.runs, read.rises);
     if (typed != committed.text) s.text = typed;
 }
 
 // Once a format change is in, the paragraph's editing goes on from what the page shows:
 // the open session, or the session's commit waiting behind the change.
-void take_format_change(App& app, engine::DocId id, FieldCommits& commits, const ParagraphEdit& committed) {
-    const engine::OpenDocument* doc = app.engine.document(id);
-    if (!doc) return;
+void take_format_change(App& app, engine::DocId id, FieldCommits& commits, const ParagraphEdit& committed,
+                        const engine::PageTextReading& read) {
     TypedInput* input = typed_input_of(app, id);
-    if (input && input->paragraph_edit && same_paragraph(*input->paragraph_edit, committed))
-        take_page_reading(*input->paragraph_edit, committed, *doc);
+    if (input && input->paragraph_edit && same_paragraph(*input->paragraph_edit, committed)) {
+        input->paragraph_edit->rereading = false;
+        take_page_reading(*input->paragraph_edit, committed, read);
+    }
     for (auto& entry : commits.waiting)
         if (QueuedEdit* queued = std::get_if<QueuedEdit>(&entry))
             if (queued->committing_paragraph && same_paragraph(*queued->committing_paragraph, committed))
-                take_page_reading(*queued->committing_paragraph, committed, *doc);
+                take_page_reading(*queued->committing_paragraph, committed, read);
+}
+
+void start_next(App& app, engine::DocId id);
+
+// The page a format change went into is read on a job (its paragraphs, runs and rises
+// take the frame tens of milliseconds on a long page); the commits after the change wait
+// for it, and the open session keeps to its baseline until the reading comes. False when
+// no job could start.
+bool read_page_after_format_change(App& app, engine::DocId id, const ParagraphEdit& committed) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    std::optional<engine::TextEditSnapshot> snapshot = doc ? doc->text_edit_snapshot() : std::nullopt;
+    if (!snapshot) return false;
+    const std::uint64_t revision = doc->revision();
+    auto taken = [id, revision, committed](App& a, std::optional<engine::PageTextReading> read) {
+        const auto found = a.field_commits.find(id);
+        if (found == a.field_commits.end()) return;
+        const engine::OpenDocument* now = a.engine.document(id);
+        if (!now || !tab_of(a, id)) {
+            a.field_commits.erase(found);
+            return;
+        }
+        FieldCommits& commits = found->second;
+        commits.in_flight = false;
+        // Read from another revision (or not at all), the page is read as it is now.
+        if (!read || now->revision() != revision) read = page_reading_now(*now, committed.page);
+        take_format_change(a, id, commits, committed, *read);
+        a.job_repaint->request_repaint();
+        start_next(a, id);
+    };
+    const std::uint64_t page = committed.page;
+    auto started = start_value_job<engine::PageTextReading>(
+        app, engine::DocId{}, std::string(), false,
+        [snapshot = std::move(*snapshot), page](engine::JobControl&) { return engine::read_page_text(snapshot, page); },
+        [taken](App& a, engine::JobResult, engine::PageTextReading read) { taken(a, std::move(read)); },
+        [taken](App& a, engine::JobResult, const engine::EngineError&) { taken(a, std::nullopt); });
+    if (!started) return false;
+    app.field_commits[id].in_flight = true;
+    if (TypedInput* input = typed_input_of(app, id); input && input->paragraph_edit &&
+                                                     same_paragraph(*input->paragraph_edit, committed))
+        input->paragraph_edit->rereading = true;
+    return true;
 }
 
 // Once a paragraph's rewrite is in: the paragraph being edited now is found again in the
@@ -130,7 +173,11 @@ void commit_settled(App& app, engine::DocId id, QueuedEdit& queued, CommitKind k
     TypedInput* input = typed_input_of(app, id);
     if (kind == CommitKind::FormatChange) {
         // Refused, the session keeps its values for the next change.
-        if (accepted && queued.committing_paragraph) take_format_change(app, id, commits, *queued.committing_paragraph);
+        if (accepted && queued.committing_paragraph && doc) {
+            if (read_page_after_format_change(app, id, *queued.committing_paragraph)) return;
+            take_format_change(app, id, commits, *queued.committing_paragraph,
+                               page_reading_now(*doc, queued.committing_paragraph->page));
+        }
     } else if (queued.committing_paragraph) {
         if (accepted) {
             take_paragraph_commit(app, id);

@@ -109,6 +109,9 @@ struct ParagraphEdit {
     bool multi_line = false;
     bool overflow = false;
     bool focus_request = true;
+    // A format change is in and the changed page is being read beside the frame: the
+    // session takes its new baseline from that reading, not from the page in the frame.
+    bool rereading = false;
 };
 
 // The form field being typed into: its full name, the typed text, the chosen values of
