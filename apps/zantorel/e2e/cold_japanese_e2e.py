@@ -126,7 +126,7 @@ def main():
         done = time.monotonic_ns()
         held_ms = (let_go - switched) / 1e6
         print(f"cold: {drawn_while_held} frames drawn in the old faces while the Japanese face was held "
-              f"({len(held)} openings held, none on the interface thread), the kana drawn "
+              f"(held openings: {len(held)}, none on the interface thread), the kana drawn "
               f"{(done - let_go) / 1e9:.1f} s after it was let go", flush=True)
         Frames(stats, cpu_limit, None).measure("first switch to Japanese, cold", switched, done)
         longest = max(f["wall_ns"] for f in frames_between(stats, switched, done)) / 1e6
