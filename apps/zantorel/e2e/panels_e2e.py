@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """End-to-end check of the Inspector's side panels in a real window, under a private Xvfb.
 
-    panels_e2e.py PROGRAM
-
 One program start. pgfmanual.pdf: the Bookmarks search takes "intro", a click on
 "Introduction" goes to the page `mutool show outline` gives it; renamed through the row's
 menu and saved, `qpdf --json --json-key=outlines` has the new title. A 5-page file: the
 Pages panel drags page 3 below page 5, then the page now third below the last, so that
 `pdftotext` reads pages 1, 2, 5, 3, 4 after a save. microtype.pdf: a click on a layer row
 changes the page's pixels and a second click brings them back. d2tpstexamples.pdf: the
-attachment saved through the scripted save dialog equals `pdfdetach -save 1`.
+attachment saved through the scripted save dialog equals `pdfdetach -save 1`. A file whose
+password guards only its embedded file: the attachment asks for it, Cancel and a wrong one
+save nothing, the right one saves what OpenSSL decrypts of pdfdetach's stored data.
+
+    panels_e2e.py PROGRAM [CASE...]   (all cases when none is named)
 """
 import json
 import os
@@ -22,6 +24,11 @@ import time
 
 from control_e2e import Client, Failure, check, quit_cleanly, run_checks, start
 from edits_e2e import make_pdf
+
+sys.dont_write_bytecode = True  # the source folder stays clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztoptimize"))
+import wild_files  # noqa: E402
+import wild_files_check  # noqa: E402
 
 PGF = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 MICROTYPE = "/usr/share/doc/texlive-doc/latex/microtype/microtype.pdf"
@@ -205,27 +212,78 @@ def attachments_case(c, root, target):
     check(open(target, "rb").read() == open(expected, "rb").read(), "the saved attachment differs from pdfdetach's")
 
 
+def locked_attachment_case(c, root, target):
+    """A file whose password guards only its embedded file: saving the attachment asks
+    for the password in the open password card; Cancel leaves the window as it was, a
+    wrong password asks again, the right one saves what OpenSSL decrypts of the stored
+    data with the key qpdf finds."""
+    print("panels: locked attachment")
+    path = os.path.join(root, "locked.pdf")
+    wild_files.attachment_only_encryption(path)
+    open_document(c, path, 1)
+    show_panel(c, "Attachments", "Attachments", wild_files.ATTACHMENT_NAME.decode())
+
+    def labels():
+        return [w.get("label", "") for w in widgets(c)]
+
+    def ask():
+        c.press("Save attachment\u2026")
+        c.wait_until(lambda s: s["password_prompt"] and "Password required" in labels(), timeout=60)
+
+    ask()
+    notice = c.state()["notice"]
+    c.press("Cancel")
+    c.wait_until(lambda s: not s["password_prompt"], timeout=30)
+    time.sleep(1)
+    check(c.state()["notice"] == notice, f"Cancel told something: {c.state()['notice']!r}")
+    check(not os.path.exists(target), "Cancel saved the attachment")
+
+    ask()
+    c.type("wrong")
+    c.key("Enter")
+    c.wait_until(lambda s: s["password_prompt"] and "Incorrect password. Try again." in labels(), timeout=60)
+    check(not os.path.exists(target), "a wrong password saved the attachment")
+    c.type(wild_files.ATTACHMENT_PASSWORD)
+    c.key("Enter")
+    c.wait_until(lambda s: s["notice"] == f"Saved {target}", timeout=60)
+    check(not c.state()["password_prompt"], "the card stayed after the right password")
+    expected = wild_files_check.opened_attachment(path, wild_files_check.stored_attachment(path, root), 256)
+    check(expected == wild_files.ATTACHMENT_TEXT, f"pdfdetach, qpdf and OpenSSL read {expected!r}")
+    check(open(target, "rb").read() == expected, "the saved attachment differs from the one embedded")
+
+
+CASES = {"bookmarks": (bookmarks_case, None), "pages": (pages_case, None), "layers": (layers_case, None),
+         "attachments": (attachments_case, "saved.joboptions"), "locked_attachment": (locked_attachment_case, "note.txt")}
+
+
 def main():
     program = sys.argv[1]
     for source in (PGF, MICROTYPE, ATTACHED):
         if not os.path.exists(source):
             print(f"FAILED: {source} is not installed (scripts/install-deps)")
             sys.exit(1)
+    # All cases, or those named after the program.
+    names = sys.argv[2:] or list(CASES)
     root = tempfile.mkdtemp(prefix="zt_panels_")
     try:
-        target = os.path.join(root, "saved.joboptions")
+        # The scripted save dialog answers each saving case in turn with its own target.
+        targets = {name: os.path.join(root, CASES[name][1]) for name in names if CASES[name][1]}
         script = os.path.join(root, "dialogs.jsonl")
         with open(script, "w") as f:
-            f.write(json.dumps({"paths": [target]}) + "\n")
+            for name in names:
+                if name in targets:
+                    f.write(json.dumps({"paths": [targets[name]]}) + "\n")
         os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
         proc, details, err = start(program, root)
         try:
             c = Client(details["port"], details["token"], details["pid"])
             c.wait_until(lambda s: s["window"]["width"] > 0, timeout=60)
-            bookmarks_case(c, root)
-            pages_case(c, root)
-            layers_case(c, root)
-            attachments_case(c, root, target)
+            for name in names:
+                run, _ = CASES[name]
+                if name in targets:
+                    run(c, root, targets[name])
+                else:
+                    run(c, root)
             quit_cleanly(c, proc, timeout=60)
         finally:
             if proc.poll() is None:

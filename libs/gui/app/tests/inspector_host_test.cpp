@@ -180,5 +180,53 @@ TEST_F(Attachments, ASavedAttachmentIsWrittenOffTheFrameAndToldWhenItIsThere) {
     EXPECT_TRUE(app.user_opened);
 }
 
+// A file whose password guards only its embedded file, made by the hostile-file
+// check's own maker: AES-256, the attachment "note.txt" under /EFF with /EFOpen.
+base::SharedBytes attachment_only_encrypted(const std::filesystem::path& path) {
+    const std::string made = engine::testing::run_command(
+        "python3 -c 'import sys; sys.path.insert(0, \"" ZT_WILD_FILES_DIR "\"); import wild_files; "
+        "wild_files.attachment_only_encryption(sys.argv[1])' '" + path.string() + "' 2>&1").output;
+    EXPECT_EQ(made, "");
+    return engine::testing::read_bytes(path);
+}
+
+// The attachment of such a file asks for the password in the open password card: Cancel
+// leaves the window as it was, a wrong password asks again saying so, and the right one
+// saves the attachment's own bytes.
+TEST_F(Attachments, ALockedAttachmentAsksForItsPasswordUntilTheRightOneSavesIt) {
+    const engine::DocId id = open("locked.pdf", attachment_only_encrypted(dir.file("locked.pdf")));
+    app.panel_memory.summaries.summary(id, *app.engine.document(id), nullptr);
+    app.panel_memory.summaries.wait();
+    open_attachment(app, id, 0, panels::AttachmentActionKind::Save);
+    finish_all_jobs(app);
+    ASSERT_TRUE(app.password_prompt) << toast();
+    EXPECT_EQ(app.password_prompt->name, "note.txt");
+    EXPECT_FALSE(app.password_prompt->message);
+    answer_attachment_password(app, std::nullopt);
+    finish_all_jobs(app);
+    EXPECT_FALSE(app.password_prompt) << "Cancel asks no more";
+    EXPECT_EQ(backend->calls().size(), 0u) << "nor offers a save";
+    EXPECT_EQ(app.tabs.size(), 1u);
+
+    open_attachment(app, id, 0, panels::AttachmentActionKind::Save);
+    finish_all_jobs(app);
+    ASSERT_TRUE(app.password_prompt);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        answer_attachment_password(app, "wrong");
+        finish_all_jobs(app);
+        ASSERT_TRUE(app.password_prompt) << "asked again after a wrong password";
+        EXPECT_EQ(app.password_prompt->message, std::optional<std::string>("Incorrect password. Try again."));
+        EXPECT_EQ(backend->calls().size(), 0u);
+    }
+    answer_attachment_password(app, "attach-secret");
+    finish_all_jobs(app);
+    EXPECT_FALSE(app.password_prompt);
+    const std::filesystem::path target = dir.file("note.txt");
+    close_dialog(1, {target});
+    finish_all_jobs(app);
+    EXPECT_EQ(toast(), "Saved " + target.string());
+    EXPECT_EQ(engine::testing::run_command("cat '" + target.string() + "'").output, "Only the attachment is locked.\n");
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app

@@ -82,8 +82,9 @@ std::expected<base::ByteVec, std::string> extract(const base::SharedBytes& bytes
                                                   const AttachmentInfo& info, std::uint64_t limit) {
     auto reader = ReaderSource::load(bytes, password, kStructureLoadLimit);
     if (!reader) {
-        if (password.value_or(std::string()).empty() && attachment_only_encryption(bytes, password))
-            return std::unexpected(std::string(kAttachmentLocked));
+        // The reader opens such a file only with the password its embedded files need:
+        // none or a wrong one leaves the attachment locked.
+        if (attachment_only_encryption(bytes, std::nullopt)) return std::unexpected(std::string(kAttachmentLocked));
         return std::unexpected(reader.error());
     }
     InspectContext ctx(**reader);

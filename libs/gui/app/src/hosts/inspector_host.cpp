@@ -17,6 +17,7 @@
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/app/documents/file_dialogs.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pagetools/search.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -229,7 +230,21 @@ void apply_bookmark_request(App& app, const panels::BookmarkRequest& request) {
         start_edit(app, std::move(*edit));
 }
 
-void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::AttachmentActionKind kind) {
+namespace {
+
+// The password prompt for an attachment that its password still locks; `tried` says a
+// password was given, so the prompt tells it was wrong.
+void ask_attachment_password(App& app, const std::string& name, open::LockedAttachment attachment, bool tried) {
+    std::optional<std::string> message;
+    if (tried) message = std::string(kWrongPassword);
+    raise_password_prompt(app, PasswordPrompt{name, {}, std::nullopt, std::move(message), {}, true, std::nullopt,
+                                              attachment});
+}
+
+}  // namespace
+
+void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::AttachmentActionKind kind,
+                     std::optional<std::string> typed) {
     const engine::OpenDocument* doc = app.engine.document(doc_id);
     if (!doc) return;
     const panels::SharedSummary summary = app.panel_memory.summaries.summary(doc_id, *doc, nullptr);
@@ -239,8 +254,9 @@ void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::
     engine::JobOrder order{doc_id, doc->revision(), engine::JobKind::Read,
                            i18n::fill_placeholders(i18n::tr("Reading \u201c{name}\u201d\u2026"), {{"name", name}}), true, {}};
     order.work = [bytes = doc->render_bytes(),
-                  own = doc->reads_rewrite() ? std::optional(doc->bytes()) : std::nullopt, password = doc->password(),
-                  info, name](engine::JobControl& control) -> std::expected<engine::JobOutput, engine::EngineError> {
+                  own = doc->reads_rewrite() ? std::optional(doc->bytes()) : std::nullopt,
+                  password = typed ? typed : doc->password(), info,
+                  name](engine::JobControl& control) -> std::expected<engine::JobOutput, engine::EngineError> {
         auto content = render::extract_shown_attachment(bytes, own, password, info);
         if (!control.enter_final_step()) return std::unexpected(engine::EngineError(engine::EngineError::Kind::Cancelled));
         engine::ReadFile file{name, {}, {}, {}};
@@ -248,7 +264,9 @@ void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::
         else file.unreadable = std::move(content.error());
         return engine::ReadFiles{{std::move(file)}};
     };
-    start_job(app, std::move(order), [kind](App& a, engine::JobResult result) {
+    const open::LockedAttachment attachment{doc_id, index, kind};
+    start_job(app, std::move(order), [attachment, tried = typed.has_value()](App& a, engine::JobResult result) {
+        const panels::AttachmentActionKind kind = attachment.kind;
         if (!result.outcome) {
             if (result.outcome.error().kind() != engine::EngineError::Kind::Cancelled) show_error(a, result.outcome.error());
             return;
@@ -256,6 +274,10 @@ void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::
         auto* read = std::get_if<engine::ReadFiles>(&*result.outcome);
         if (!read || read->files.empty()) return;
         engine::ReadFile file = std::move(read->files.front());
+        if (file.unreadable && *file.unreadable == render::kAttachmentLocked) {
+            ask_attachment_password(a, file.name, attachment, tried);
+            return;
+        }
         if (file.unreadable) {
             a.show_toast_fmt("Couldn't read {name}: {e}", {{"name", file.name}, {"e", *file.unreadable}});
             return;
@@ -282,6 +304,14 @@ void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::
                                                     });
                            });
     });
+}
+
+void answer_attachment_password(App& app, std::optional<std::string> password) {
+    if (!app.password_prompt || !app.password_prompt->attachment) return;
+    const open::LockedAttachment attachment = *app.password_prompt->attachment;
+    app.password_prompt.reset();
+    show_next_password_prompt(app);
+    if (password) open_attachment(app, attachment.doc, attachment.index, attachment.kind, std::move(password));
 }
 
 }  // namespace zantorel::gui::app

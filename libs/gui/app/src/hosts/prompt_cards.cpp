@@ -6,6 +6,7 @@
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
+#include "zantorel/gui/app/hosts/inspector_host.hpp"
 
 namespace zantorel::gui::app {
 
@@ -112,7 +113,10 @@ void PromptCards::apply_answers(App& app, Context& ctx) {
         Context& ctx;
         PromptCards& cards;
         void operator()(PasswordAnswer& a) const {
-            submit_password(app, std::move(a.password));
+            if (app.password_prompt && app.password_prompt->attachment)
+                answer_attachment_password(app, std::move(a.password));
+            else
+                submit_password(app, std::move(a.password));
         }
         void operator()(UnlockAnswer& a) const {
             const PendingUnlock& r = a.record;

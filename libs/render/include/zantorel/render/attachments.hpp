@@ -16,7 +16,7 @@ namespace zantorel::render {
 inline constexpr std::uint64_t kMaxAttachmentBytes = 1073741824ULL;
 
 // The message of an attachment whose file's password guards only its embedded
-// files, when that password was not given.
+// files, when that password was not given or was wrong.
 inline constexpr std::string_view kAttachmentLocked = "the attachment is protected by a password";
 
 // The file content of the attachment that `info.source` names, or a message. A file

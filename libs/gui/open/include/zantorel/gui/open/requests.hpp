@@ -3,6 +3,7 @@
 // password prompt of a refused one, and the state of a file on disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -98,7 +99,18 @@ public:
                                                                     const std::optional<std::string>& password) = 0;
 };
 
-// The password prompt of an open request.
+// Save an attachment or open it as a document.
+enum class AttachmentActionKind : std::uint8_t { Save = 0, OpenInNewTab = 1 };
+
+// An attachment of an open document whose file's password guards only its embedded
+// files: what the password prompt opens once that password is given.
+struct LockedAttachment {
+    engine::DocId doc;
+    std::size_t index = 0;
+    AttachmentActionKind kind = AttachmentActionKind::Save;
+};
+
+// The password prompt of an open request, or of a locked attachment.
 struct PasswordPrompt {
     std::string name;
     OpenSource source;
@@ -107,6 +119,7 @@ struct PasswordPrompt {
     engine::LinkDestination destination;
     bool activate = true;
     std::optional<std::string> recovery_key{};  // the crash-recovery snapshot being reopened
+    std::optional<LockedAttachment> attachment{};  // asked for an attachment, not a document
 };
 
 // Files dropped on a document's page grid, waiting for the drop position.

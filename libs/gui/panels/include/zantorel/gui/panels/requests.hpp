@@ -15,6 +15,7 @@
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/dock/commands.hpp"
+#include "zantorel/gui/open/requests.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/render/summary.hpp"
 
@@ -86,8 +87,7 @@ struct LayerToggle {
     friend bool operator==(const LayerToggle&, const LayerToggle&) = default;
 };
 
-// Save an attachment or open it as a document.
-enum class AttachmentActionKind : std::uint8_t { Save = 0, OpenInNewTab = 1 };
+using open::AttachmentActionKind;
 struct AttachmentRequest {
     std::size_t index = 0;
     AttachmentActionKind kind = AttachmentActionKind::Save;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/panels/requests.hpp"
@@ -21,6 +23,12 @@ void apply_bookmark_request(App& app, const panels::BookmarkRequest& request);
 // on the Tags page with its region revealed, as a checker finding's element is.
 void select_tag(App& app, std::size_t tab, const panels::TagSelection& selection);
 // Reads an attachment's content on a job, then offers to save it or opens it as a new tab.
-void open_attachment(App& app, engine::DocId doc, std::size_t index, panels::AttachmentActionKind kind);
+// Where the file's password guards only its embedded files, the password prompt asks for
+// it (again after a wrong one) and the attachment is read with the `password` typed there.
+void open_attachment(App& app, engine::DocId doc, std::size_t index, panels::AttachmentActionKind kind,
+                     std::optional<std::string> password = std::nullopt);
+// The password card's answer while it asks for a locked attachment: Cancel (none) leaves
+// things as they were, a password reads the attachment with it.
+void answer_attachment_password(App& app, std::optional<std::string> password);
 
 }  // namespace zantorel::gui::app
