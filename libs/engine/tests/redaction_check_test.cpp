@@ -233,6 +233,93 @@ TEST(RedactionArms, ARunOnAJobLeavesItsSummaryOnceTaken) {
     EXPECT_EQ(summary->glyphs_removed, 6u);
 }
 
+// The marked file with an update after it that stores the page's content again, so
+// that the older revision holds the words too.
+base::SharedBytes marked_pdf_with_an_older_revision() {
+    const base::SharedBytes first = marked_pdf("/IC [0 0 0]");
+    std::string out(base::as_chars(first.view()));
+    const std::string prev = out.substr(out.rfind("startxref") + 10, out.rfind("%%EOF") - out.rfind("startxref") - 11);
+    const std::size_t at = out.size();
+    out += "5 0 obj\n" + stream("", kText) + "\nendobj\n";
+    const std::size_t xref = out.size();
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+    out += std::string("xref\n5 1\n") + line + "trailer\n<< /Size 7 /Root 1 0 R /Prev " + prev + " >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return base::SharedBytes::copy_of(std::string_view(out));
+}
+
+// What outside readers find in a saved file: every stream inflated by qpdf (its QDF
+// form, no object streams), with the bytes of every revision it keeps, and the text
+// pdftotext reads.
+struct OutsideReading {
+    std::string streams;
+    std::string text;
+};
+
+OutsideReading read_outside(const testing::TempDir& dir, const base::SharedBytes& bytes) {
+    const auto saved = dir.file("saved.pdf");
+    const auto qdf = dir.file("saved-qdf.pdf");
+    testing::write_file(saved, bytes);
+    const auto expanded = testing::run_command("qpdf --qdf --object-streams=disable '" + saved.string() + "' '" +
+                                               qdf.string() + "'");
+    EXPECT_EQ(expanded.status, 0) << expanded.output;
+    const auto text = testing::run_command("pdftotext '" + saved.string() + "' - 2>/dev/null");
+    EXPECT_EQ(text.status, 0);
+    const base::SharedBytes inflated = testing::read_bytes(qdf);
+    return {std::string(base::as_chars(bytes.view())) + std::string(base::as_chars(inflated.view())), text.output};
+}
+
+// An apply in the window's session leaves its words in no file a save writes: the save
+// after it rewrites the whole file (the older revision that held them too is gone),
+// also after further edits, and a later save over the written file appends to the
+// redacted bytes. Only undoing the apply before the save brings the words back.
+TEST(RedactionArms, NoSaveAfterAnApplyWritesTheRemovedWordsUnlessTheApplyIsUndone) {
+    ASSERT_TRUE(testing::have_tool("qpdf"));
+    ASSERT_TRUE(testing::have_tool("pdftotext"));
+    struct Case {
+        std::string name;
+        std::function<void(Engine&, DocId, const std::string&)> after_apply;
+        bool words_back;
+    };
+    const auto save_over = [](Engine& engine, DocId id, const std::string& path) {
+        JobResult result = testing::run_job(*engine.save_job(id, SaveMode::Incremental, path));
+        ASSERT_TRUE(result.outcome) << result.outcome.error().message();
+        ASSERT_TRUE(engine.finish_save(std::move(result)));
+    };
+    const std::vector<Case> cases = {
+        {"saved at once", [](Engine&, DocId, const std::string&) {}, false},
+        {"another edit first",
+         [](Engine& engine, DocId id, const std::string&) { ASSERT_TRUE(engine.apply_edit(id, edits::RotatePages{{0}, 90})); },
+         false},
+        {"saved, edited and saved again over the written file",
+         [&](Engine& engine, DocId id, const std::string& path) {
+             save_over(engine, id, path);
+             ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Redacted copy"}));
+         },
+         false},
+        {"the apply undone", [](Engine& engine, DocId id, const std::string&) { ASSERT_TRUE(engine.undo(id)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const std::string path = dir.file("doc.pdf").string();
+        Engine engine;
+        auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, marked_pdf_with_an_older_revision(),
+                                                      std::nullopt));
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(engine.apply_edit(*id, edits::ApplyRedactions{}));
+        c.after_apply(engine, *id, path);
+        save_over(engine, *id, path);
+        const base::SharedBytes written = testing::read_bytes(path);
+        EXPECT_EQ(testing::qpdf_check(dir, written).status, 0);
+        const OutsideReading read = read_outside(dir, written);
+        EXPECT_NE(read.text.find("PUBLIC"), std::string::npos) << read.text;
+        EXPECT_EQ(read.text.find("SECRET") != std::string::npos, c.words_back) << read.text;
+        EXPECT_EQ(read.streams.find("SECRET") != std::string::npos, c.words_back);
+    }
+}
+
 TEST(RedactionArms, RefusalsAndClearing) {
     Engine engine;
     auto id = engine.open(
