@@ -68,12 +68,15 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # Pages and the paragraph rewritten on each (the one holding the words): the LaTeX logo
 # (rotating, usrguide), footnote marks (array, longtable), justified rows with the TeX
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
-# (lscape); and a scan on a page turned by /Rotate 270, read by ztocr.
+# (lscape), typewriter braces and backslashes among the words (btxdoc, xyguide: "boxing"
+# and "{text}" read as one word across two runs); and a scan on a page turned by
+# /Rotate 270, read by ztocr.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
-             ("latex/graphics/lscape.pdf", 1, "minor improvement"))
+             ("latex/graphics/lscape.pdf", 1, "minor improvement"),
+             ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -300,6 +303,13 @@ def rewrite_table_checks(ztedit, ztocr, root):
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
         read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
         check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
+        check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
+
+
+def page_fonts(pdf, page):
+    """The names of the fonts pdffonts lists for the page, subset tags left out."""
+    listed = run("pdffonts", "-f", str(page), "-l", str(page), pdf).stdout.splitlines()[2:]
+    return sorted(line.split()[0].split("+")[-1] for line in listed if line.strip())
 
 
 def scanned_page(path, picture, through_form):
