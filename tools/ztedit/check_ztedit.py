@@ -306,6 +306,27 @@ def rewrite_table_checks(ztedit, ztocr, root):
         check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
 
 
+def typewriter_checks(ztedit, root):
+    """btxdoc p. 5's paragraph with typewriter braces and backslashes between changed words
+    (every "the" made "that"): each run keeps its own font, as pdffonts lists."""
+    found = [p for p in json.loads(run(ztedit, "paragraphs", BTXDOC, "5", "--json").stdout)
+             if "{\\noopsort{1968a}}1973" in p["text"]]
+    check(found, "btxdoc p. 5 has the paragraph with {\\noopsort{1968a}}1973")
+    if not found:
+        return
+    text = re.sub(r"\bthe\b", "that", found[0]["text"])
+    out = os.path.join(root, "typewriter.pdf")
+    r = run(ztedit, "rewrite", BTXDOC, "5", str(found[0]["paragraph"]), text, out, "--check")
+    check(r.returncode == 0 and "its own font" in r.stdout and "check: ok" in r.stdout,
+          f"rewrite of the words around typewriter text: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return
+    check(page_fonts(out, 5) == page_fonts(BTXDOC, 5), f"the rewrite around typewriter text draws in {page_fonts(out, 5)}")
+    read = " ".join(run("pdftotext", "-f", "5", "-l", "5", out, "-").stdout.split())
+    check("something like {\\noopsort{1968a}}1973 and {\\noopsort{1968b}}1971, so that" in read,
+          f"pdftotext of the rewrite around typewriter text: {read[:600]!r}")
+
+
 def page_fonts(pdf, page):
     """The names of the fonts pdffonts lists for the page, subset tags left out."""
     listed = run("pdffonts", "-f", str(page), "-l", str(page), pdf).stdout.splitlines()[2:]
@@ -376,6 +397,7 @@ def cover_checks(ztedit, root):
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
+    typewriter_checks(ztedit, root)
     text = "Quixotic Zebras jumped over lazy wolves"
     out = os.path.join(root, "rewritten.pdf")
     # The first item of page 2's list: the paragraphs of page 1 begin or end in a piece of
