@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "zantorel/base/utf8.hpp"
 #include "reading.hpp"
@@ -118,10 +119,18 @@ void match_middle(Correspondence& c) {
             longest[i * (m + 1) + j] = same_word(c.old_chars, was[i], c.new_chars, is[j])
                                            ? longest[(i + 1) * (m + 1) + j + 1] + 1
                                            : std::max(longest[(i + 1) * (m + 1) + j], longest[i * (m + 1) + j + 1]);
+    const auto keep = [&](std::size_t old_from, std::size_t new_from, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) c.middle[new_from - c.prefix + k] = old_from + k;
+    };
+    std::optional<std::pair<std::size_t, std::size_t>> last;
     for (std::size_t i = 0, j = 0; i < n && j < m;) {
         if (same_word(c.old_chars, was[i], c.new_chars, is[j])) {
-            for (std::size_t k = 0; k < is[j].end - is[j].start; ++k)
-                c.middle[is[j].start - c.prefix + k] = was[i].start + k;
+            keep(was[i].start, is[j].start, is[j].end - is[j].start);
+            // The spaces between two words kept side by side on one row are kept with them.
+            if (last && last->first + 1 == i && last->second + 1 == j &&
+                same_word(c.old_chars, {was[i - 1].end, was[i].start}, c.new_chars, {is[j - 1].end, is[j].start}))
+                keep(was[i - 1].end, is[j - 1].end, is[j].start - is[j - 1].end);
+            last = std::pair{i, j};
             ++i;
             ++j;
         } else if (longest[(i + 1) * (m + 1) + j] >= longest[i * (m + 1) + j + 1]) {
@@ -178,9 +187,12 @@ std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const Text
 
     std::vector<TextRunRange> out;
     for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
-        // A new character takes the run of the one before it.
+        // A new letter goes on in the run of the letter before it in its word; a new word
+        // takes the run before the first change.
         const std::optional<std::size_t> old = c.old_of(m);
-        const std::size_t run = old ? old_runs[*old] : !out.empty() ? out.back().run : fallback;
+        const auto in_word = [&](std::size_t k) { return c.new_chars[k].c != U' ' && c.new_chars[k].c != U'\n'; };
+        const bool word_goes_on = m > 0 && in_word(m) && in_word(m - 1) && !out.empty();
+        const std::size_t run = old ? old_runs[*old] : word_goes_on ? out.back().run : fallback;
         const Char& ch = c.new_chars[m];
         if (!out.empty() && out.back().run == run)
             out.back().end = ch.offset + ch.length;
