@@ -71,13 +71,16 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # Pages and the paragraph rewritten on each (the one holding the words): the LaTeX logo
 # (rotating, usrguide), footnote marks (array, longtable), justified rows with the TeX
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
-# (lscape, a paragraph of three rows among them); and a scan on a page turned by
+# (lscape, a paragraph of three rows among them), typewriter braces and backslashes among
+# the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs); and
+# a scan on a page turned by
 # /Rotate 270, read by ztocr.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
-             ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"))
+             ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),
+             ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -333,6 +336,34 @@ def rewrite_table_checks(ztedit, ztocr, root):
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
         read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
         check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
+        check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
+
+
+def typewriter_checks(ztedit, root):
+    """btxdoc p. 5's paragraph with typewriter braces and backslashes between changed words
+    (every "the" made "that"): each run keeps its own font, as pdffonts lists."""
+    found = [p for p in json.loads(run(ztedit, "paragraphs", BTXDOC, "5", "--json").stdout)
+             if "{\\noopsort{1968a}}1973" in p["text"]]
+    check(found, "btxdoc p. 5 has the paragraph with {\\noopsort{1968a}}1973")
+    if not found:
+        return
+    text = re.sub(r"\bthe\b", "that", found[0]["text"])
+    out = os.path.join(root, "typewriter.pdf")
+    r = run(ztedit, "rewrite", BTXDOC, "5", str(found[0]["paragraph"]), text, out, "--check")
+    check(r.returncode == 0 and "its own font" in r.stdout and "check: ok" in r.stdout,
+          f"rewrite of the words around typewriter text: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return
+    check(page_fonts(out, 5) == page_fonts(BTXDOC, 5), f"the rewrite around typewriter text draws in {page_fonts(out, 5)}")
+    read = " ".join(run("pdftotext", "-f", "5", "-l", "5", out, "-").stdout.split())
+    check("something like {\\noopsort{1968a}}1973 and {\\noopsort{1968b}}1971, so that" in read,
+          f"pdftotext of the rewrite around typewriter text: {read[:600]!r}")
+
+
+def page_fonts(pdf, page):
+    """The names of the fonts pdffonts lists for the page, subset tags left out."""
+    listed = run("pdffonts", "-f", str(page), "-l", str(page), pdf).stdout.splitlines()[2:]
+    return sorted(line.split()[0].split("+")[-1] for line in listed if line.strip())
 
 
 def scanned_page(path, picture, through_form):
@@ -399,6 +430,7 @@ def cover_checks(ztedit, root):
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
+    typewriter_checks(ztedit, root)
     text = "Quixotic Zebras jumped over lazy wolves"
     out = os.path.join(root, "rewritten.pdf")
     # The first item of page 2's list.

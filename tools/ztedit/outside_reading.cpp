@@ -489,6 +489,26 @@ bool centred_in(const BoxedWord& w, std::span<const PageBox> boxes) {
     return std::ranges::any_of(boxes, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; });
 }
 
+// A word the boxes on its line cover end to end, but for gaps narrower than a space: a
+// word set in two runs ("boxing" and a typewriter "{text}") may have its centre between
+// them.
+bool covered_by(const BoxedWord& w, std::span<const PageBox> boxes) {
+    constexpr double kGap = 1.5;
+    const double cy = (w.y0 + w.y1) / 2;
+    std::vector<PageBox> on_line;
+    for (const PageBox& b : boxes)
+        if (cy >= b.y0 && cy <= b.y1 && b.x1 > w.x0 && b.x0 < w.x1) on_line.push_back(b);
+    std::ranges::sort(on_line, {}, &PageBox::x0);
+    double reached = w.x0;
+    for (const PageBox& b : on_line) {
+        if (b.x0 > reached + kGap) break;
+        reached = std::max(reached, b.x1);
+    }
+    return reached >= w.x1 - kGap;
+}
+
+bool read_in(const BoxedWord& w, std::span<const PageBox> boxes) { return centred_in(w, boxes) || covered_by(w, boxes); }
+
 bool kept_at_place(const BoxedWord& was, const BoxedWord& is) {
     constexpr double kSame = 0.1;
     return was.text == is.text && std::fabs(was.x0 - is.x0) <= kSame && std::fabs(was.y0 - is.y0) <= kSame &&
@@ -514,7 +534,7 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
     // A word the new text runs into (pdftotext reads the two as one) is not read as before.
     const auto accounted = [](const BoxedWord& a, const BoxedWord& b) { return kept_at_place(a, b); };
     for (const BoxedWord& w : was) {
-        if (centred_in(w, edited)) continue;
+        if (read_in(w, edited)) continue;
         if (std::ranges::none_of(is, [&](const BoxedWord& v) { return accounted(w, v); }))
             return "pdftotext no longer reads " + placed(w) + " outside the rewritten text";
     }
@@ -522,7 +542,7 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
     // past them.
     const std::u32string written = letters_of(base::decode_utf8(text));
     for (const BoxedWord& v : is) {
-        if (centred_in(v, edited) || std::ranges::any_of(was, [&](const BoxedWord& w) { return accounted(w, v); }))
+        if (read_in(v, edited) || std::ranges::any_of(was, [&](const BoxedWord& w) { return accounted(w, v); }))
             continue;
         const std::u32string letters = letters_of(base::decode_utf8(v.text));
         if (letters.empty() || written.find(letters) == std::u32string::npos)

@@ -25,6 +25,13 @@ TEST(MapTextToRuns, UnchangedEndsKeepTheirRunsAndChangesTakeTheRunBefore) {
         // Prefix 3 and no suffix: the added letter takes the run of the third.
         {"one letter more", "aaa", {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}, "aaaa", {{0, 1, 1}, {1, 2, 2}, {2, 4, 3}}},
         {"a two-byte letter", "ab", {{0, 1, 7}, {1, 2, 8}}, "a\u00E9b", {{0, 3, 7}, {3, 4, 8}}},
+        // A typewriter word between two changes keeps its run; the new words around it
+        // take the run before the first change.
+        {"a kept word between changes", "the {x} the", {{0, 4, 1}, {4, 7, 2}, {7, 11, 1}}, "that {x} that",
+         {{0, 5, 1}, {5, 8, 2}, {8, 13, 1}}},
+        // A new word after a kept raised mark does not go on in the mark's run.
+        {"a new word after a raised mark", "a b1 c d", {{0, 3, 1}, {3, 4, 2}, {4, 8, 1}}, "x b1 y d",
+         {{0, 3, 1}, {3, 4, 2}, {4, 8, 1}}},
         {"no old text", "", {}, "new", {{0, 3, 0}}},
         {"an empty new text", "Hello world", hello, "", {}},
     };

@@ -2,7 +2,9 @@
 // a paragraph's lines.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "zantorel/base/utf8.hpp"
 #include "reading.hpp"
@@ -59,23 +61,95 @@ bool same_char(char32_t old_c, char32_t new_c, RowBreaks breaks) {
 struct Correspondence {
     std::vector<Char> old_chars, new_chars;
     std::size_t prefix = 0, suffix = 0;
+    // Between the two, the old character each new one is where it was kept.
+    std::vector<std::optional<std::size_t>> middle;
 
     // The old character new character m is, when it is unchanged.
     std::optional<std::size_t> old_of(std::size_t m) const {
         if (m < prefix) return m;
         if (m >= new_chars.size() - suffix) return old_chars.size() - (new_chars.size() - m);
+        if (m - prefix < middle.size()) return middle[m - prefix];
         return std::nullopt;
     }
 };
 
+// The most pairs of words compared between the first and the last change of a text.
+constexpr std::size_t kMaxMiddleCells = 4'000'000;
+
+struct Word {
+    std::size_t start = 0, end = 0;  // in the characters
+};
+
+// The words (characters between spaces and row breaks) of chars[from, to).
+std::vector<Word> words_of(std::span<const Char> chars, std::size_t from, std::size_t to) {
+    std::vector<Word> out;
+    for (std::size_t i = from; i < to;) {
+        const auto is_break = [&](std::size_t k) { return chars[k].c == U' ' || chars[k].c == U'\n'; };
+        if (is_break(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < to && !is_break(j)) ++j;
+        out.push_back({i, j});
+        i = j;
+    }
+    return out;
+}
+
+bool same_word(std::span<const Char> a, Word x, std::span<const Char> b, Word y) {
+    return x.end - x.start == y.end - y.start &&
+           std::equal(a.begin() + x.start, a.begin() + x.end, b.begin() + y.start,
+                      [](const Char& p, const Char& q) { return p.c == q.c; });
+}
+
+// The words kept whole between the first and the last change, found as the longest
+// sequence of words the two middles share: text set in other runs there (a typewriter
+// word between two changed words) keeps its run.
+void match_middle(Correspondence& c) {
+    c.middle.assign(c.new_chars.size() - c.prefix - c.suffix, std::nullopt);
+    const std::vector<Word> was = words_of(c.old_chars, c.prefix, c.old_chars.size() - c.suffix);
+    const std::vector<Word> is = words_of(c.new_chars, c.prefix, c.new_chars.size() - c.suffix);
+    const std::size_t n = was.size(), m = is.size();
+    if (n == 0 || m == 0 || n * m > kMaxMiddleCells) return;
+    // longest[i * (m + 1) + j]: the longest shared sequence of the old words from i and the new from j.
+    std::vector<std::uint32_t> longest((n + 1) * (m + 1), 0);
+    for (std::size_t i = n; i-- > 0;)
+        for (std::size_t j = m; j-- > 0;)
+            longest[i * (m + 1) + j] = same_word(c.old_chars, was[i], c.new_chars, is[j])
+                                           ? longest[(i + 1) * (m + 1) + j + 1] + 1
+                                           : std::max(longest[(i + 1) * (m + 1) + j], longest[i * (m + 1) + j + 1]);
+    const auto keep = [&](std::size_t old_from, std::size_t new_from, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) c.middle[new_from - c.prefix + k] = old_from + k;
+    };
+    std::optional<std::pair<std::size_t, std::size_t>> last;
+    for (std::size_t i = 0, j = 0; i < n && j < m;) {
+        if (same_word(c.old_chars, was[i], c.new_chars, is[j])) {
+            keep(was[i].start, is[j].start, is[j].end - is[j].start);
+            // The spaces between two words kept side by side on one row are kept with them.
+            if (last && last->first + 1 == i && last->second + 1 == j &&
+                same_word(c.old_chars, {was[i - 1].end, was[i].start}, c.new_chars, {is[j - 1].end, is[j].start}))
+                keep(was[i - 1].end, is[j - 1].end, is[j].start - is[j - 1].end);
+            last = std::pair{i, j};
+            ++i;
+            ++j;
+        } else if (longest[(i + 1) * (m + 1) + j] >= longest[i * (m + 1) + j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+}
+
 Correspondence matched(std::vector<Char> old_chars, std::vector<Char> new_chars, RowBreaks breaks) {
-    Correspondence c{std::move(old_chars), std::move(new_chars)};
+    Correspondence c{std::move(old_chars), std::move(new_chars), 0, 0, {}};
     const std::size_t n = std::min(c.old_chars.size(), c.new_chars.size());
     while (c.prefix < n && same_char(c.old_chars[c.prefix].c, c.new_chars[c.prefix].c, breaks)) ++c.prefix;
     if (c.prefix < n)
         while (c.suffix < n - c.prefix && same_char(c.old_chars[c.old_chars.size() - 1 - c.suffix].c,
                                                     c.new_chars[c.new_chars.size() - 1 - c.suffix].c, breaks))
             ++c.suffix;
+    match_middle(c);
     return c;
 }
 
@@ -113,8 +187,12 @@ std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const Text
 
     std::vector<TextRunRange> out;
     for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
+        // A new letter goes on in the run of the letter before it in its word; a new word
+        // takes the run before the first change.
         const std::optional<std::size_t> old = c.old_of(m);
-        const std::size_t run = old ? old_runs[*old] : fallback;
+        const auto in_word = [&](std::size_t k) { return c.new_chars[k].c != U' ' && c.new_chars[k].c != U'\n'; };
+        const bool word_goes_on = m > 0 && in_word(m) && in_word(m - 1) && !out.empty();
+        const std::size_t run = old ? old_runs[*old] : word_goes_on ? out.back().run : fallback;
         const Char& ch = c.new_chars[m];
         if (!out.empty() && out.back().run == run)
             out.back().end = ch.offset + ch.length;
