@@ -73,8 +73,7 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
 # (lscape, a paragraph of three rows among them), typewriter braces and backslashes among
 # the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs); and
-# a scan on a page turned by
-# /Rotate 270, read by ztocr.
+# a scan on a page turned by /Rotate 270, read by ztocr.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
