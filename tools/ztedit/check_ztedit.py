@@ -39,13 +39,18 @@
   scan on a page turned by /Rotate 270 that ztocr read (its words read in paragraphs of
   several rows along their own baseline, in pdftotext's order), pass `rewrite --check`, which
   reads the rest of the page before and after; pdftotext reads every word outside the
-  paragraph's box where it was, and the new words; qpdf --check passes the file. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
+  paragraph's box where it was, and the new words; qpdf --check passes the file. The
+  rewritten paragraph reads in pdftotext in no more rows than it had, each one line
+  thick and no longer along its baseline than the paragraph was (lscape's turned
+  paragraphs in rows of several hundred points up the page, not a few words a row
+  across it). After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
   the logo's A as small, as high and as far from its L as before, and after rewrites of
   it and of a paragraph of etex_man.pdf whose rows are set again, each TeX logo's lowered
   E and its X as far from the letter before and as high as before.
 """
 import difflib
 import json
+import math
 import os
 import re
 import subprocess
@@ -209,17 +214,74 @@ def html_text(text):
     return text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"').replace("&apos;", "'").replace("&amp;", "&")
 
 
+def page_turn(pdf, page):
+    """The page's /Rotate as pdfinfo reads it, in degrees from 0 to 359."""
+    info = run("pdfinfo", "-f", str(page), "-l", str(page), pdf).stdout
+    turn = re.search(r"Page +%d rot: +(\d+)" % page, info) or re.search(r"Page rot: +(\d+)", info)
+    return int(turn.group(1)) % 360 if turn else 0
+
+
+def box_holds(box, word):
+    """Whether the centre of a word (text, x0, y0, x1, y1) lies inside the box."""
+    return box[0] <= (word[1] + word[3]) / 2 <= box[2] and box[1] <= (word[2] + word[4]) / 2 <= box[3]
+
+
 def viewed_box(pdf, page, box):
     """A box of the page's user space (x0, y0, x1, y1) as pdftotext -bbox places it: from
     the top left of the crop box as the page's /Rotate shows it."""
     info = run("pdfinfo", "-f", str(page), "-l", str(page), "-box", pdf).stdout
     crop = re.search(r"Page +%d CropBox: +([-\d.]+) +([-\d.]+) +([-\d.]+) +([-\d.]+)" % page, info)
-    turn = re.search(r"Page +%d rot: +(\d+)" % page, info)
     cx0, cy0, cx1, cy1 = (float(v) for v in crop.groups()) if crop else (0.0, 0.0, 612.0, 792.0)
     view = {0: lambda x, y: (x - cx0, cy1 - y), 90: lambda x, y: (y - cy0, x - cx0),
-            180: lambda x, y: (cx1 - x, y - cy0), 270: lambda x, y: (cy1 - y, cx1 - x)}[int(turn.group(1)) % 360 if turn else 0]
+            180: lambda x, y: (cx1 - x, y - cy0), 270: lambda x, y: (cy1 - y, cx1 - x)}[page_turn(pdf, page)]
     corners = [view(x, y) for x in (box[0], box[2]) for y in (box[1], box[3])]
     return (min(c[0] for c in corners), min(c[1] for c in corners), max(c[0] for c in corners), max(c[1] for c in corners))
+
+
+def rows_along_baseline(words, quarter_turned):
+    """Words of one paragraph as pdftotext -bbox places them, in rows along their
+    baseline: (across0, across1, along0, along1, the tallest word's extent across) of
+    each row, in order across. A paragraph turned a quarter on the page as viewed runs
+    along y, its rows follow along x."""
+    spans = [(w[1], w[3], w[2], w[4]) if quarter_turned else (w[2], w[4], w[1], w[3]) for w in words]
+    rows = []
+    for a0, a1, b0, b1 in sorted(spans):
+        last = rows[-1] if rows else None
+        if last and min(last[1], a1) - max(last[0], a0) > 0.5 * min(a1 - a0, last[1] - last[0]):
+            rows[-1] = (min(last[0], a0), max(last[1], a1), min(last[2], b0), max(last[3], b1), max(last[4], a1 - a0))
+        else:
+            rows.append((a0, a1, b0, b1, a1 - a0))
+    return rows
+
+
+def baseline_row_checks(pdf, page, paragraph, box, before, after):
+    """The rewritten paragraph's rows as pdftotext reads them (its words: those after
+    the rewrite that pdftotext did not read outside the paragraph before): no more rows
+    than the reading had, each one line thick, none longer along the baseline than the
+    paragraph was nor outside its box; where every row but the last ran the paragraph's
+    length before (justified), they do after."""
+    outside = set((w[0], round(w[1], 1), round(w[2], 1)) for w in before
+                  if not box_holds(box, w))
+    words = [w for w in after if (w[0], round(w[1], 1), round(w[2], 1)) not in outside]
+    own = [w for w in before if box_holds(box, w)]
+    name = os.path.basename(pdf)
+    viewed = paragraph["angle"] - page_turn(pdf, page)
+    quarter = abs(math.sin(math.radians(viewed))) > 0.5
+    x0, y0, x1, y1 = box
+    (c0, c1, l0, l1) = (x0, x1, y0, y1) if quarter else (y0, y1, x0, x1)
+    rows, rows_before = rows_along_baseline(words, quarter), rows_along_baseline(own, quarter)
+    print(f"{name} p. {page}: rows along the baseline {[round(r[3] - r[2], 1) for r in rows]}"
+          f" in a paragraph {l1 - l0:.1f} long")
+    justified = lambda found: len(found) >= 2 and all(r[3] - r[2] > 0.97 * (l1 - l0) for r in found[:-1])
+    check(justified(rows) or not justified(rows_before),
+          f"{name} p. {page}: the rewrite's rows are not justified as the paragraph's were")
+    check(rows and len(rows) <= len(paragraph["rows"]),
+          f"{name} p. {page}: the rewrite reads in {len(rows)} rows, the paragraph had {len(paragraph['rows'])}")
+    for r in rows:
+        check(r[1] - r[0] < r[4] + 0.5 * paragraph["size"],
+              f"{name} p. {page}: a row {r[1] - r[0]:.1f} thick, its tallest word {r[4]:.1f}")
+        check(l0 - 1 <= r[2] and r[3] <= l1 + 1 and c0 - 1 <= r[0] and r[1] <= c1 + 1,
+              f"{name} p. {page}: a row at {r} outside the paragraph's place {box}")
 
 
 def turned_word(text):
@@ -308,8 +370,9 @@ def rewrite_table_checks(ztedit, ztocr, root):
     for name, page, words in REWRITTEN + ((scan, 1, "document"),):
         pdf = name if name == scan else TEXDOC + name
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        # The scan's paragraph is one of several rows, its words each a run of their own.
-        rows = 2 if name == scan else 1
+        # The scan's paragraph is one of several rows, its words each a run of their own;
+        # lscape's turned paragraphs are of several rows too, read along their baseline.
+        rows = 2 if name == scan or "lscape" in name else 1
         found = [p for p in listed if words in p["text"] and len(p["rows"]) >= rows and p["editable"]
                  and turned_word(p["text"])]
         check(found, f"{name} p. {page} has a paragraph of {rows} rows or more holding {words!r}")
@@ -326,13 +389,12 @@ def rewrite_table_checks(ztedit, ztocr, root):
             continue
         sound = run("qpdf", "--check", out)
         check(sound.returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}: {sound.stdout[-300:]}")
-        x0, y0, x1, y1 = viewed_box(pdf, page, paragraph["box"])
-        inside = lambda w: x0 <= (w[1] + w[3]) / 2 <= x1 and y0 <= (w[2] + w[4]) / 2 <= y1
-        after = page_words(out, page)
+        box = viewed_box(pdf, page, paragraph["box"])
+        before, after = page_words(pdf, page), page_words(out, page)
         kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
-        lost = [w[0] for w in page_words(pdf, page)
-                if not inside(w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+        lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
+        baseline_row_checks(pdf, page, paragraph, box, before, after)
         read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
         check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
         check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")

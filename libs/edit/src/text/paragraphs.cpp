@@ -57,14 +57,6 @@ geom::Rect united(const geom::Rect& a, const geom::Rect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-// The unit vectors of two axes differ by less than 0.001 in each component; both
-// must have a length.
-bool same_direction(double ax, double ay, double bx, double by) {
-    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
-    if (!(la > 0) || !(lb > 0)) return false;
-    return std::fabs(ax / la - bx / lb) < 0.001 && std::fabs(ay / la - by / lb) < 0.001;
-}
-
 bool same_cell(const std::optional<geom::Rect>& a, const std::optional<geom::Rect>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || *a == *b;
@@ -329,6 +321,12 @@ TextRun detail::turned_run(const TextRun& run, const geom::Matrix& turn) {
     return turned;
 }
 
+bool detail::same_direction(double ax, double ay, double bx, double by) {
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    if (!(la > 0) || !(lb > 0)) return false;
+    return std::fabs(ax / la - bx / lb) < 0.001 && std::fabs(ay / la - by / lb) < 0.001;
+}
+
 bool detail::set_off_line(const TextRun& line, const TextRun& piece) {
     return piece.size < 0.9 * line.size && std::isfinite(piece.baseline - line.baseline) &&
            std::fabs(piece.baseline - line.baseline) < 0.5 * std::max(line.size, piece.size);
@@ -359,7 +357,7 @@ bool runs_aligned(const TextRun& r, const TextRun& s) {
     if (r.block != s.block || !same_cell(r.cell, s.cell)) return false;
     const geom::Matrix a = geom::Matrix::multiply(r.text_matrix, r.ctm);
     const geom::Matrix b = geom::Matrix::multiply(s.text_matrix, s.ctm);
-    return same_direction(a.a, a.b, b.a, b.b) && same_direction(a.c, a.d, b.c, b.d);
+    return detail::same_direction(a.a, a.b, b.a, b.b) && detail::same_direction(a.c, a.d, b.c, b.d);
 }
 
 bool same_run_style(const TextRun& r, const TextRun& s) {
