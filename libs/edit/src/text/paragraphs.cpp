@@ -217,26 +217,31 @@ std::string row_text(std::span<const TextRun> runs, const Row& row) {
 }
 
 // Whether a word reads as a list item's label: a bullet or dash standing alone, a
-// number, a roman numeral or one letter closed by "." or ")" or set in parentheses
-// ("2.", "iv)", "(a)"), or a number in brackets ("[12]").
+// number, a roman numeral or one letter closed by "." or ")" ("2.", "iv)", "B."), or
+// set in parentheses, a letter there in lower case ("(a)", "(iv)", "(3)"; "(D)" is a
+// node in a listing), or a number in brackets ("[12]").
 bool is_item_label(std::string_view word) {
     const std::u32string chars = base::decode_utf8(word);
-    if (chars.size() == 1)
-        return chars[0] == U'*' || chars[0] == U'-' ||
-               (chars[0] >= 0x2010 && chars[0] <= 0x2015) || (chars[0] >= 0x2022 && chars[0] <= 0x2043) || chars[0] == 0x2219 ||
-               chars[0] == 0x2217 || chars[0] == 0x22C6 || (chars[0] >= 0x25A0 && chars[0] <= 0x25FF);
+    if (chars.size() == 1) {
+        const char32_t c = chars[0];
+        const bool dash = c == U'-' || (c >= 0x2010 && c <= 0x2015);
+        const bool bullet = c == U'*' || (c >= 0x2022 && c <= 0x2043) || c == 0x2217 || c == 0x2219 || c == 0x22C6 ||
+                            (c >= 0x25A0 && c <= 0x25FF);
+        return dash || bullet;
+    }
     if (chars.size() < 2) return false;
     const char32_t open = chars.front(), close = chars.back();
     const bool enclosed = (open == U'(' && close == U')') || (open == U'[' && close == U']');
     if (!enclosed && close != U'.' && close != U')') return false;
     const std::u32string_view core(chars.data() + (enclosed ? 1 : 0), chars.size() - (enclosed ? 2 : 1));
+    if (core.empty() || core.size() > 4) return false;
     const auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
-    if (open == U'[') return !core.empty() && core.size() <= 4 && std::ranges::all_of(core, digit);
     const auto roman = [](char32_t c) { return std::u32string_view(U"ivxlcIVXLC").find(c) != std::u32string_view::npos; };
     const auto letter = [](char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); };
-    if (core.empty() || core.size() > 4) return false;
-    if (std::ranges::all_of(core, digit) || std::ranges::all_of(core, roman)) return true;
-    return core.size() == 1 && letter(core[0]);
+    if (std::ranges::all_of(core, digit)) return true;
+    if (open == U'[') return false;
+    const bool letters = std::ranges::all_of(core, roman) || (core.size() == 1 && letter(core[0]));
+    return letters && (open != U'(' || core[0] >= U'a');
 }
 
 // Whether the row begins with a list item's label and has text after it.
