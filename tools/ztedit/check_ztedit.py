@@ -47,6 +47,9 @@
   the logo's A as small, as high and as far from its L as before, and after rewrites of
   it and of a paragraph of etex_man.pdf whose rows are set again, each TeX logo's lowered
   E and its X as far from the letter before and as high as before.
+- btxdoc's list items, their numbers hanging left of their rows, read one paragraph each;
+  item 2 of p. 2 rewritten with a longer word passes --check and qpdf --check, and its
+  second row begins where TeX set the item's rows, under its text (pdftotext -bbox).
 """
 import difflib
 import json
@@ -77,14 +80,16 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # (rotating, usrguide), footnote marks (array, longtable), justified rows with the TeX
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
 # (lscape, a paragraph of three rows among them), typewriter braces and backslashes among
-# the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs); and
-# a scan on a page turned by /Rotate 270, read by ztocr.
+# the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs), a
+# list item whose number hangs left of its rows (btxdoc p. 2, the word broken over its
+# first two rows read whole); and a scan on a page turned by /Rotate 270, read by ztocr.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),
-             ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"))
+             ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"),
+             ("bibtex/base/btxdoc.pdf", 2, "the concatenation of several strings"))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -421,6 +426,45 @@ def typewriter_checks(ztedit, root):
           f"pdftotext of the rewrite around typewriter text: {read[:600]!r}")
 
 
+def hanging_item_checks(ztedit, root):
+    """btxdoc's list items whose numbers hang left of their rows read whole, each item a
+    paragraph of its own; item 2 of p. 2 with a longer word rewraps with its second row
+    where TeX set the item's rows under its number, as pdftotext -bbox places it."""
+    for page, starts in ((2, ("1. With the single", "2. You can now", "3. BibTEX has")),
+                         (5, ("7. BibTEX\u2019s sorting", "8. BibTEX no longer", "9. It\u2019s now easier"))):
+        listed = json.loads(run(ztedit, "paragraphs", BTXDOC, str(page), "--json").stdout)
+        for start in starts:
+            found = [p for p in listed if p["text"].startswith(start)]
+            check(len(found) == 1 and not any(s in found[0]["text"][1:] for s in starts),
+                  f"btxdoc p. {page}: one paragraph for the item {start!r}: {[p['text'][:90] for p in found]}")
+    item = [p for p in json.loads(run(ztedit, "paragraphs", BTXDOC, "2", "--json").stdout)
+            if p["text"].startswith("2. You can now")]
+    check(item and len(item[0]["rows"]) == 2 and item[0]["text"].endswith("if you\u2019ve defined"),
+          f"btxdoc p. 2's item 2 reads its two rows: {item[0]['text'] if item else None!r}")
+    if not item:
+        return
+    out = os.path.join(root, "hanging.pdf")
+    text = item[0]["text"].replace("field value", "field content")
+    r = run(ztedit, "rewrite", BTXDOC, "2", str(item[0]["paragraph"]), text, out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of btxdoc p. 2's item 2: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return
+    sound = run("qpdf", "--check", out)
+    check(sound.returncode == 0, f"qpdf --check of the rewritten item: {sound.stdout[-300:]}")
+    before, after = page_words(BTXDOC, 2), page_words(out, 2)
+    label = [w for w in before if w[0] == "2."]
+    under = [w for w in before if w[0] == "nation"]
+    number = [w for w in after if w[0] == "2." and label and abs(w[2] - label[0][2]) < 0.1]
+    second = [w for w in after if under and abs(w[2] - under[0][2]) < 0.1]
+    check(label and number and abs(number[0][1] - label[0][1]) < 0.1,
+          f"the item's number where it was: {label[:1]} {number[:1]}")
+    check(under and second and second[0][0] == "concatenation" and abs(second[0][1] - under[0][1]) < 0.5,
+          f"the item's second row begins under its text: {under[:1]} {second[:3]}")
+    read = " ".join(run("pdftotext", "-f", "2", "-l", "2", out, "-").stdout.split())
+    check("2. You can now have as a field content (or an @STRING definition) the concatenation of several strings."
+          in read, f"pdftotext of the rewritten item: {read[:600]!r}")
+
+
 def page_fonts(pdf, page):
     """The names of the fonts pdffonts lists for the page, subset tags left out."""
     listed = run("pdffonts", "-f", str(page), "-l", str(page), pdf).stdout.splitlines()[2:]
@@ -567,6 +611,7 @@ def main():
     untouched_checks(ztedit, root)
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     logo_checks(ztedit, root)
+    hanging_item_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

@@ -964,8 +964,8 @@ std::vector<std::string> new_overlaps(const std::vector<Word>& before, const std
 // reading keeps in it, with a letter of its first row changed, the row then a little
 // wider than TeX set it; the first item of btxdoc's list on page 2 (a
 // hanging indent, item 2 close below) with two Greek words added, which fit its rows
-// once their spaces close up as TeX's may; the first row of item 2, which the reading
-// keeps apart from the item's next rows, a little wider, closed up as well; and a line of
+// once their spaces close up as TeX's may; item 2, its number hanging left of its two
+// rows, its first row a little wider, closed up as well; and a line of
 // pgfmanual that ends short of its column, with a word added, which goes on towards the
 // column's edge. No word pdftotext reads anew overlaps another word, pdftoppm draws the
 // page as before outside the paragraph's old and new boxes, the page's reading finds the

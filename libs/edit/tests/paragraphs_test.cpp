@@ -144,6 +144,69 @@ TEST(DetectParagraphs, RowsStackIntoParagraphs) {
     }
 }
 
+// A list item's label hangs left of its text: the item's first row begins a label's
+// width left of the rows under it and reads with them, each item a paragraph of its
+// own; a paragraph's indented first row still begins a new one. Rows 12 points apart.
+TEST(DetectParagraphs, AListItemReadsWithItsLabelHangingLeftOfItsText) {
+    struct Case {
+        const char* name;
+        std::vector<TextRun> runs;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"a numbered item whose second row ends short",
+         {run("2. You can now have the concate-", 0, 200, 100), run("nation of strings.", 12.7, 90, 88)},
+         {"2. You can now have the concatenation of strings."}},
+        {"a bullet in a face of its own",
+         {run("\u2022", 0, 5, 100), run("Use the same fonts in the graphics", 10, 200, 100), run("and the text.", 10, 70, 88)},
+         {"\u2022 Use the same fonts in the graphics and the text."}},
+        {"labels in parentheses, roman, in brackets",
+         {run("(iv) The fourth case runs on", 0, 200, 100), run("to a second row.", 20, 90, 88), run("[12] A. Author,", 0, 200, 70),
+          run("A Book.", 20, 60, 58)},
+         {"(iv) The fourth case runs on to a second row.", "[12] A. Author, A Book."}},
+        {"two items, the first's last row full",
+         {run("1. The first item has", 0, 200, 100), run("a full last row.", 12.7, 200, 88), run("2. The second item", 0, 200, 76),
+          run("follows it.", 12.7, 60, 64)},
+         {"1. The first item has a full last row.", "2. The second item follows it."}},
+        {"two items of one row, then a wider number",
+         {run("9. One row.", 5, 60, 100), run("10. Another row.", 0, 80, 88), run("11. A third row.", 0, 80, 76)},
+         {"9. One row.", "10. Another row.", "11. A third row."}},
+        {"an item after the full rows of one begun above the page",
+         {run("the item before goes on", 12.7, 200, 100), run("to the edge of its rows.", 12.7, 199, 88),
+          run("7. The next item", 0, 200, 76), run("follows.", 12.7, 60, 64)},
+         {"the item before goes on to the edge of its rows.", "7. The next item follows."}},
+        {"a paragraph's second row that begins like a label",
+         {run("An indented first row names", 15, 200, 100), run("(a) a case in its text and", 0, 200, 88),
+          run("goes on.", 0, 40, 76)},
+         {"An indented first row names (a) a case in its text and goes on."}},
+        {"an indented paragraph start",
+         {run("The paragraph before", 0, 200, 100), run("ends here.", 0, 50, 88), run("A new one begins", 15, 200, 76),
+          run("and goes on to the edge.", 0, 200, 64)},
+         {"The paragraph before ends here.", "A new one begins and goes on to the edge."}},
+        {"a row of text over an item", {run("The list explains them:", 0, 150, 100), run("1. With a", 15, 200, 88)},
+         {"The list explains them:", "1. With a"}},
+        {"a word that is no label",
+         {run("The row reaches the edge", 0, 200, 100), run("and the next goes in.", 12.7, 90, 88)},
+         {"The row reaches the edge", "and the next goes in."}},
+        {"a capital in parentheses, a node of a listing",
+         {run("(D) edge [loop below] node", 0, 200, 100), run("edge node (A)", 12.7, 90, 88)},
+         {"(D) edge [loop below] node", "edge node (A)"}},
+        {"a one-row item over text further in",
+         {run("9. One row.", 0, 60, 100), run("Text that follows the list", 12.7, 200, 88)},
+         {"9. One row.", "Text that follows the list"}},
+        {"a display under the item's first row",
+         {run("2. Define the strings", 0, 200, 100), run("@STRING(WGA)", 33.6, 120, 88)},
+         {"2. Define the strings", "@STRING(WGA)"}},
+        {"the next row an item's space below",
+         {run("2. The item's first row", 0, 200, 100), run("set apart.", 12.7, 60, 82)},
+         {"2. The item's first row", "set apart."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(texts(detect_paragraphs(c.runs, true)), c.texts);
+    }
+}
+
 TEST(DetectParagraphs, StyledAndPlainModes) {
     TextRun bold = run("bold", 32, 52, 100);
     bold.resource = "F2";

@@ -180,19 +180,120 @@ bool heading_over(std::span<const TextRun> runs, const Row& last, const Row& row
     return l.baseline - v.baseline > 1.5 * v.size && std::ranges::all_of(last.runs, in_heading_style);
 }
 
-// Whether a row continues the paragraph whose last row is `last`, `pitch` below the row
-// before it once it has two: a row further below than 1.8 times that is text set apart
-// from it (a display, a diagram under the paragraph).
-bool joins_paragraph(std::span<const TextRun> runs, const Row& last, const Row& row, bool styled,
-                     std::optional<double> pitch) {
+// A paragraph being built, with where each run begins in its text.
+struct Building {
+    Paragraph paragraph;
+    Row first;
+    Row last;
+    std::optional<double> pitch;  // how far its last two rows' baselines are apart
+    std::vector<std::size_t> starts;  // in `text`, one a run, in run order
+};
+
+// Whether run n, following `previous` in a row whose text so far is `before`, stands
+// visibly apart from it without white space at the joint: a space between them.
+bool spaced_apart(std::string_view before, const TextRun& previous, const TextRun& n) {
+    return !ends_with_white_space(before) && !begins_with_white_space(n.text) &&
+           n.bbox.x0 - previous.bbox.x1 > 0.12 * n.size;
+}
+
+// The row's text, a space between two runs that stand visibly apart.
+std::string row_text(std::span<const TextRun> runs, const Row& row) {
+    std::string text;
+    const TextRun* previous = nullptr;
+    for (std::size_t index : row.runs) {
+        if (previous && spaced_apart(text, *previous, runs[index])) text += ' ';
+        text += runs[index].text;
+        previous = &runs[index];
+    }
+    return text;
+}
+
+// Whether a word reads as a list item's label: a bullet or dash standing alone, a
+// number, a roman numeral or one letter closed by "." or ")" ("2.", "iv)", "B."), or
+// set in parentheses, a letter there in lower case ("(a)", "(iv)", "(3)"; "(D)" is a
+// node in a listing), or a number in brackets ("[12]").
+bool is_item_label(std::string_view word) {
+    const std::u32string chars = base::decode_utf8(word);
+    if (chars.size() == 1) {
+        const char32_t c = chars[0];
+        const bool dash = c == U'-' || (c >= 0x2010 && c <= 0x2015);
+        const bool bullet = c == U'*' || (c >= 0x2022 && c <= 0x2043) || c == 0x2217 || c == 0x2219 || c == 0x22C6 ||
+                            (c >= 0x25A0 && c <= 0x25FF);
+        return dash || bullet;
+    }
+    if (chars.size() < 2) return false;
+    const char32_t open = chars.front(), close = chars.back();
+    const bool enclosed = (open == U'(' && close == U')') || (open == U'[' && close == U']');
+    if (!enclosed && close != U'.' && close != U')') return false;
+    const std::u32string_view core(chars.data() + (enclosed ? 1 : 0), chars.size() - (enclosed ? 2 : 1));
+    if (core.empty() || core.size() > 4) return false;
+    const auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    const auto roman = [](char32_t c) { return std::u32string_view(U"ivxlcIVXLC").find(c) != std::u32string_view::npos; };
+    const auto letter = [](char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); };
+    if (std::ranges::all_of(core, digit)) return true;
+    if (open == U'[') return false;
+    const bool letters = std::ranges::all_of(core, roman) || (core.size() == 1 && letter(core[0]));
+    return letters && (open != U'(' || core[0] >= U'a');
+}
+
+// Whether the row begins with a list item's label and has text after it.
+bool begins_with_item_label(std::span<const TextRun> runs, const Row& row) {
+    const std::string text = row_text(runs, row);
+    const std::string_view trimmed_text = base::trim_white_space(text);
+    std::size_t end = 0;
+    while (end < trimmed_text.size() && !base::is_white_space(base::decode_utf8(trimmed_text, end).c))
+        end += base::decode_utf8(trimmed_text, end).length;
+    return end < trimmed_text.size() && is_item_label(trimmed_text.substr(0, end));
+}
+
+// Whether a row that begins with a label hangs it left of the text of another row:
+// by more than half a size and no more than three, in the same size.
+bool label_hangs_left_of(std::span<const TextRun> runs, const Row& label, const Row& text) {
+    const TextRun& l = runs[label.main];
+    const TextRun& t = runs[text.main];
+    const double s_max = larger(l.size, t.size);
+    const double indent = text.box.x0 - label.box.x0;
+    return indent > 0.5 * s_max && indent <= 3 * s_max && std::fabs(l.size - t.size) < 0.1 * s_max;
+}
+
+// Whether `row` is the second row of a list item whose first row is `first`: the first
+// row begins with a label hanging left of the row, reaches as far right as it, and the
+// two are one line apart.
+bool hangs_over(std::span<const TextRun> runs, const Row& first, const Row& row) {
+    const double s_max = larger(runs[first.main].size, runs[row.main].size);
+    const double d = runs[first.main].baseline - runs[row.main].baseline;
+    return label_hangs_left_of(runs, first, row) && first.box.x1 > row.box.x1 - s_max && d > 0.8 * s_max &&
+           d < 1.5 * s_max && begins_with_item_label(runs, first);
+}
+
+// Whether the row opens the next item of a list: it begins with a label where the
+// paragraph's first row has its own (a wider number set right-aligned begins up to a
+// size further left, the item's text a label's width further right), or hung left of
+// the rows of the item before it.
+bool opens_next_item(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    if (!begins_with_item_label(runs, row)) return false;
+    const Row& first = building.first;
+    const double o = std::max(larger(runs[first.main].size, runs[row.main].size), 1.0);
+    const double shift = row.box.x0 - first.box.x0;
+    if (shift > -o && shift < 0.5 * o && begins_with_item_label(runs, first)) return true;
+    return building.paragraph.rows.size() >= 2 && label_hangs_left_of(runs, row, building.last);
+}
+
+// Whether a row continues the paragraph being built, `pitch` below the row before it
+// once it has two: a row further below than 1.8 times that is text set apart from it
+// (a display, a diagram under the paragraph).
+bool joins_paragraph(std::span<const TextRun> runs, const Building& building, const Row& row, bool styled) {
+    const Row& last = building.last;
+    const std::optional<double> pitch = building.pitch;
     const TextRun& l = runs[last.main];
     const TextRun& v = runs[row.main];
     const double o = std::max(larger(l.size, v.size), 1.0);
     const geom::Rect& a = last.box;
     const geom::Rect& b = row.box;
+    const bool hanging = building.paragraph.rows.size() == 1 && hangs_over(runs, last, row);
     const bool aligned = std::fabs(a.x0 - b.x0) < o || std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o ||
-                         std::fabs(a.x1 - b.x1) < o;
-    if (!aligned) return false;
+                         std::fabs(a.x1 - b.x1) < o || hanging;
+    if (!aligned || opens_next_item(runs, building, row)) return false;
     if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;
     const double d = l.baseline - v.baseline;
@@ -201,14 +302,6 @@ bool joins_paragraph(std::span<const TextRun> runs, const Row& last, const Row& 
     if (heading_over(runs, last, row)) return false;
     return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
 }
-
-// A paragraph being built, with where each run begins in its text.
-struct Building {
-    Paragraph paragraph;
-    Row last;
-    std::optional<double> pitch;  // how far its last two rows' baselines are apart
-    std::vector<std::size_t> starts;  // in `text`, one a run, in run order
-};
 
 Building start_paragraph(std::span<const TextRun> runs, const Row& row) {
     const TextRun& v = runs[row.main];
@@ -235,8 +328,7 @@ void add_row(std::span<const TextRun> runs, Building& b, const Row& row) {
     const TextRun* previous = nullptr;
     for (std::size_t index : row.runs) {
         const TextRun& n = runs[index];
-        if (previous && !ends_with_white_space(row_text) && !begins_with_white_space(n.text) &&
-            n.bbox.x0 - previous->bbox.x1 > 0.12 * n.size) {
+        if (previous && spaced_apart(row_text, *previous, n)) {
             row_text += ' ';
             p.raw_text += ' ';
         }
@@ -264,6 +356,7 @@ void add_row(std::span<const TextRun> runs, Building& b, const Row& row) {
         b.starts.push_back(base + std::min(start > lead ? start - lead : 0, kept.size()));
     p.bbox = united(p.bbox, row.box);
     if (!p.rows.empty()) b.pitch = runs[b.last.main].baseline - runs[row.main].baseline;
+    if (p.rows.empty()) b.first = row;
     p.rows.push_back(row.runs);
     b.last = row;
 }
@@ -373,7 +466,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     std::vector<Paragraph> out;
     std::optional<Building> building;
     for (const Row& row : rows_of(along, order, styled)) {
-        if (!building || !joins_paragraph(along, building->last, row, styled, building->pitch)) {
+        if (!building || !joins_paragraph(along, *building, row, styled)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
         }
