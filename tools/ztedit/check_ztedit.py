@@ -37,7 +37,9 @@
 - Rewrites of one word of a paragraph of TeX pages with logos, superscripts and
   footnote marks, justified rows, three columns and text turned on its page, and of a
   scan on a page turned by /Rotate 270 that ztocr read (its words read in paragraphs of
-  several rows along their own baseline, in pdftotext's order), pass `rewrite --check`, which
+  several rows along their own baseline, in pdftotext's order), and of a label of three
+  lines set at 30 degrees a word at a time (each line one row, as mutool reads them, and
+  the label one paragraph, as another at -45 degrees), pass `rewrite --check`, which
   reads the rest of the page before and after; pdftotext reads every word outside the
   paragraph's box where it was, and the new words; qpdf --check passes the file. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
   the logo's A as small, as high and as far from its L as before, and after rewrites of
@@ -302,14 +304,68 @@ def scan_reading_checks(ztedit, scan):
     check(in_order >= 0.95 * len(outside), f"the scan's paragraphs hold {in_order} of pdftotext's {len(outside)} words in order")
 
 
+# Lines of two labels a figure sets at a slant, a word drawn at a time: at 30 degrees
+# and at -45 degrees, apart on the page.
+SLANTED = ((30, 150, 300, ("Slanted words set along one line", "and a second line of the same",
+                           "paragraph closing its label here.")),
+           (-45, 330, 560, ("A second label turned", "the other way round")))
+
+
+def slanted_page(root):
+    """A page with the SLANTED labels between an upright heading and footer, each word
+    drawn by a call of its own, as a figure's producer writes them."""
+    path = os.path.join(root, "slanted.pdf")
+    page = canvas.Canvas(path, pagesize=(612, 792))
+    page.setFont("Helvetica", 10)
+    page.drawString(72, 720, "An upright heading line stays where it is.")
+    page.drawString(72, 100, "And a footer line of upright words below.")
+    for degrees, x, y, lines in SLANTED:
+        page.saveState()
+        page.translate(x, y)
+        page.rotate(degrees)
+        page.setFont("Helvetica", 12)
+        for row, line in enumerate(lines):
+            along = 0.0
+            for word in line.split():
+                page.drawString(along, -14.4 * row, word)
+                along += page.stringWidth(word + " ", "Helvetica", 12)
+        page.restoreState()
+    page.showPage()
+    page.save()
+    return path
+
+
+def slanted_reading_checks(ztedit, pdf):
+    """Each slanted line reads as one row, and the lines of a label as one paragraph at its
+    angle, as mutool reads the lines."""
+    runs = json.loads(run(ztedit, "runs", pdf, "1", "--json").stdout)
+    listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
+    lines = [" ".join(line.split()) for line in run("mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf, "1").stdout.splitlines()]
+    for degrees, _, _, label in SLANTED:
+        found = [p for p in listed if p["text"] == " ".join(label)]
+        check(found, f"the label at {degrees} degrees reads as one paragraph: {[p['text'] for p in listed]}")
+        if not found:
+            continue
+        # Rows list runs by their line numbers, from 1.
+        rows = [" ".join(" ".join(runs[i - 1]["text"] for i in row).split()) for row in found[0]["rows"]]
+        check(rows == list(label), f"the rows of the label at {degrees} degrees: {rows}")
+        check(all(line in lines for line in label), f"mutool reads the lines of the label at {degrees} degrees: {lines}")
+        check(abs((found[0]["angle"] - degrees + 180) % 360 - 180) < 0.01,
+              f"the label at {degrees} degrees reads at {found[0]['angle']}")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
-    for name, page, words in REWRITTEN + ((scan, 1, "document"),):
-        pdf = name if name == scan else TEXDOC + name
+    slanted = slanted_page(root)
+    slanted_reading_checks(ztedit, slanted)
+    made = {scan: 2, slanted: 3}
+    for name, page, words in REWRITTEN + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
+        pdf = name if name in made else TEXDOC + name
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        # The scan's paragraph is one of several rows, its words each a run of their own.
-        rows = 2 if name == scan else 1
+        # The scan's and the slanted label's paragraphs are of several rows, their words
+        # each a run of their own.
+        rows = made.get(name, 1)
         found = [p for p in listed if words in p["text"] and len(p["rows"]) >= rows and p["editable"]
                  and turned_word(p["text"])]
         check(found, f"{name} p. {page} has a paragraph of {rows} rows or more holding {words!r}")
@@ -333,7 +389,10 @@ def rewrite_table_checks(ztedit, ztocr, root):
         lost = [w[0] for w in page_words(pdf, page)
                 if not inside(w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
-        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        # pdftotext reads slanted lines a few letters at a time; mutool reads them whole.
+        reader = ("mutool", "draw", "-q", "-F", "txt", "-o", "-", out, str(page)) if name == slanted else \
+            ("pdftotext", "-f", str(page), "-l", str(page), out, "-")
+        read = " ".join(run(*reader).stdout.split())
         check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
         check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
 
