@@ -39,7 +39,7 @@
   scan on a page turned by /Rotate 270 that ztocr read (its words read in paragraphs of
   several rows along their own baseline, in pdftotext's order), and of a label of three
   lines set at 30 degrees a word at a time (each line one row, as mutool reads them, and
-  the label one paragraph, as another at -45 degrees), pass `rewrite --check`, which
+  the label one paragraph, as another at -30 degrees), pass `rewrite --check`, which
   reads the rest of the page before and after; pdftotext reads every word outside the
   paragraph's box where it was, and the new words; qpdf --check passes the file. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
   the logo's A as small, as high and as far from its L as before, and after rewrites of
@@ -58,7 +58,7 @@ from reportlab.pdfgen import canvas
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
 import checks  # noqa: E402
-from checks import scan_turned_270  # noqa: E402
+from checks import SLANTED, scan_turned_270, slanted_page  # noqa: E402
 
 BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
@@ -302,37 +302,6 @@ def scan_reading_checks(ztedit, scan):
     check(len(outside) > 250 and len(listed) <= 20, f"the scan reads in {len(listed)} paragraphs")
     check(in_rows >= 0.8 * len(words), f"the scan holds {in_rows} of {len(words)} words in paragraphs of several rows")
     check(in_order >= 0.95 * len(outside), f"the scan's paragraphs hold {in_order} of pdftotext's {len(outside)} words in order")
-
-
-# Lines of two labels a figure sets at a slant, a word drawn at a time: at 30 degrees
-# and at -45 degrees, apart on the page.
-SLANTED = ((30, 150, 300, ("Slanted words set along one line", "and a second line of the same",
-                           "paragraph closing its label here.")),
-           (-45, 330, 560, ("A second label turned", "the other way round")))
-
-
-def slanted_page(root):
-    """A page with the SLANTED labels between an upright heading and footer, each word
-    drawn by a call of its own, as a figure's producer writes them."""
-    path = os.path.join(root, "slanted.pdf")
-    page = canvas.Canvas(path, pagesize=(612, 792))
-    page.setFont("Helvetica", 10)
-    page.drawString(72, 720, "An upright heading line stays where it is.")
-    page.drawString(72, 100, "And a footer line of upright words below.")
-    for degrees, x, y, lines in SLANTED:
-        page.saveState()
-        page.translate(x, y)
-        page.rotate(degrees)
-        page.setFont("Helvetica", 12)
-        for row, line in enumerate(lines):
-            along = 0.0
-            for word in line.split():
-                page.drawString(along, -14.4 * row, word)
-                along += page.stringWidth(word + " ", "Helvetica", 12)
-        page.restoreState()
-    page.showPage()
-    page.save()
-    return path
 
 
 def slanted_reading_checks(ztedit, pdf):
