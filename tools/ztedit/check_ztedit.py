@@ -37,7 +37,9 @@
 - Rewrites of one word of a paragraph of TeX pages with logos, superscripts and
   footnote marks, justified rows, three columns and text turned on its page, and of a
   scan on a page turned by /Rotate 270 that ztocr read (its words read in paragraphs of
-  several rows along their own baseline, in pdftotext's order), pass `rewrite --check`, which
+  several rows along their own baseline, in pdftotext's order), and of a label of three
+  lines set at 30 degrees a word at a time (each line one row, as mutool reads them, and
+  the label one paragraph, as another at -30 degrees), pass `rewrite --check`, which
   reads the rest of the page before and after; pdftotext reads every word outside the
   paragraph's box where it was, and the new words; qpdf --check passes the file. The
   rewritten paragraph reads in pdftotext in no more rows than it had, each one line
@@ -64,7 +66,7 @@ from reportlab.pdfgen import canvas
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
 import checks  # noqa: E402
-from checks import scan_turned_270  # noqa: E402
+from checks import SLANTED, scan_turned_270, slanted_page  # noqa: E402
 
 BTXDOC = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf"
 XYGUIDE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
@@ -369,15 +371,38 @@ def scan_reading_checks(ztedit, scan):
     check(in_order >= 0.95 * len(outside), f"the scan's paragraphs hold {in_order} of pdftotext's {len(outside)} words in order")
 
 
+def slanted_reading_checks(ztedit, pdf):
+    """Each slanted line reads as one row, and the lines of a label as one paragraph at its
+    angle, as mutool reads the lines."""
+    runs = json.loads(run(ztedit, "runs", pdf, "1", "--json").stdout)
+    listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
+    lines = [" ".join(line.split()) for line in run("mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf, "1").stdout.splitlines()]
+    for degrees, _, _, label in SLANTED:
+        found = [p for p in listed if p["text"] == " ".join(label)]
+        check(found, f"the label at {degrees} degrees reads as one paragraph: {[p['text'] for p in listed]}")
+        if not found:
+            continue
+        # Rows list runs by their line numbers, from 1.
+        rows = [" ".join(" ".join(runs[i - 1]["text"] for i in row).split()) for row in found[0]["rows"]]
+        check(rows == list(label), f"the rows of the label at {degrees} degrees: {rows}")
+        check(all(line in lines for line in label), f"mutool reads the lines of the label at {degrees} degrees: {lines}")
+        check(abs((found[0]["angle"] - degrees + 180) % 360 - 180) < 0.01,
+              f"the label at {degrees} degrees reads at {found[0]['angle']}")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
-    for name, page, words in REWRITTEN + ((scan, 1, "document"),):
-        pdf = name if name == scan else TEXDOC + name
+    slanted = slanted_page(root)
+    slanted_reading_checks(ztedit, slanted)
+    made = {scan: 2, slanted: 3}
+    for name, page, words in REWRITTEN + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
+        pdf = name if name in made else TEXDOC + name
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        # The scan's paragraph is one of several rows, its words each a run of their own;
-        # lscape's turned paragraphs are of several rows too, read along their baseline.
-        rows = 2 if name == scan or "lscape" in name else 1
+        # The scan's and the slanted label's paragraphs are of several rows, their words
+        # each a run of their own; lscape's turned paragraphs are of several rows too,
+        # read along their baseline.
+        rows = made.get(name, 2 if "lscape" in name else 1)
         found = [p for p in listed if words in p["text"] and len(p["rows"]) >= rows and p["editable"]
                  and turned_word(p["text"])]
         check(found, f"{name} p. {page} has a paragraph of {rows} rows or more holding {words!r}")
@@ -399,8 +424,12 @@ def rewrite_table_checks(ztedit, ztocr, root):
         kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
         lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
-        baseline_row_checks(pdf, page, paragraph, box, before, after)
-        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        # pdftotext reads slanted lines a few letters at a time; mutool reads them whole.
+        if name != slanted:
+            baseline_row_checks(pdf, page, paragraph, box, before, after)
+        reader = ("mutool", "draw", "-q", "-F", "txt", "-o", "-", out, str(page)) if name == slanted else \
+            ("pdftotext", "-f", str(page), "-l", str(page), out, "-")
+        read = " ".join(run(*reader).stdout.split())
         check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
         check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
 

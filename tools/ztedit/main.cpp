@@ -501,6 +501,14 @@ std::vector<zantorel::tools::PageBox> paragraph_line_boxes(const cos::Document& 
     return out;
 }
 
+// Whether the paragraph is set at a slant: at an angle that is not a right angle.
+zantorel::tools::Slant paragraph_slant(const cos::Document& doc, std::uint64_t page, std::uint64_t para) {
+    auto paragraphs = edit::page_paragraphs(doc, page);
+    if (!paragraphs || para >= paragraphs->size()) return zantorel::tools::Slant::Square;
+    const bool slanted = std::fabs(std::remainder((*paragraphs)[para].angle, 90.0)) > 0.01;
+    return slanted ? zantorel::tools::Slant::Slanted : zantorel::tools::Slant::Square;
+}
+
 int save_to(const cos::Document& doc, const std::string& out) {
     auto bytes = cos::write_full(doc, cos::SaveOptions::defaults());
     if (!bytes) return fail(out + ": " + bytes.error().message());
@@ -525,6 +533,7 @@ int run_rewrite(const std::vector<std::string>& args) {
     }
     measure_cover(args[1], *doc, *page, *para, *style);
     const std::vector<zantorel::tools::PageBox> lines = paragraph_line_boxes(*doc, *page, *para);
+    const zantorel::tools::Slant slant = paragraph_slant(*doc, *page, *para);
     // Refused as the window refuses it: a glyph of other text lost, moved, added or covered.
     auto checked = edit::rewrite_paragraph_checked(*doc, *page, *para, text_arg(args[4]), *style);
     if (!checked) return fail(checked.error().message());
@@ -540,7 +549,7 @@ int run_rewrite(const std::vector<std::string>& args) {
     if (auto problem = confirm_paragraph_font(*reread, *page, note, *style)) return fail("check: " + *problem);
     if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text))
         return fail("check: " + *problem);
-    if (auto problem = zantorel::tools::overprint_problem(args[1], args[5], *page + 1, lines))
+    if (auto problem = zantorel::tools::overprint_problem(args[1], args[5], *page + 1, lines, slant))
         return fail("check: " + *problem);
     if (auto problem = zantorel::tools::outside_change_problem(args[1], args[5], *page + 1, lines, text))
         return fail("check: " + *problem);

@@ -552,7 +552,7 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
 }
 
 std::optional<std::string> overprint_problem(const std::string& before, const std::string& after, std::uint64_t page,
-                                             std::span<const PageBox> edited) {
+                                             std::span<const PageBox> edited, Slant slant) {
     const std::string number = std::to_string(page);
     const auto old_page = read_page(before, number);
     if (!old_page) return old_page.error();
@@ -579,6 +579,12 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
     for (std::size_t i = 0; i < is.size(); ++i)
         for (std::size_t j = i + 1; j < is.size(); ++j) {
             if (kept[i] && kept[j]) continue;
+            // The boxes pdftotext gives words set at a slant stand square around them, so
+            // that the words of neighbouring lines meet by their corners: two words of
+            // what the edit wrote (inside its old lines, or read anew) are not judged by
+            // them.
+            const auto written = [&](std::size_t k) { return !kept[k] || centred_in(is[k], edited); };
+            if (slant == Slant::Slanted && written(i) && written(j)) continue;
             const auto m = meeting(is[i], is[j]);
             std::vector<std::size_t> kept_of_two;
             for (const std::optional<std::size_t>& place : {old_place[i], old_place[j]})

@@ -37,8 +37,11 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
 // old page met, or pixels pdftoppm draws differently inside a word of the page's other
 // text that both pages hold at the same place (the words inside the `edited` boxes, the
 // old lines of what the edit rewrote, may be drawn anew). None when the edit kept to its
-// own place.
+// own place. Where what the edit rewrote is set at a slant (at an angle that is not a
+// right angle), two words of what it wrote (inside the edited boxes, or not at their old
+// place) are not judged by their boxes.
+enum class Slant { Square, Slanted };
 std::optional<std::string> overprint_problem(const std::string& before, const std::string& after, std::uint64_t page,
-                                             std::span<const PageBox> edited);
+                                             std::span<const PageBox> edited, Slant slant);
 
 }  // namespace zantorel::tools

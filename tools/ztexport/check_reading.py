@@ -8,7 +8,9 @@ diagonal "draft" watermark over every page, two columns), btxdoc whole (one colu
 lists), an A5 title page, one column with formal tables, a page of figures, and two
 files LibreOffice made from TeX Live's and Debian's HTML manuals (bordered option
 tables and plain prose), lscape whole (a landscape page, its body turned a quarter),
-multicol's page in three columns, and a scan on a page turned by /Rotate 270. Each
+multicol's page in three columns, a scan on a page turned by /Rotate 270, and a page
+with two labels of several lines set at a slant (30 and -30 degrees), a word drawn at a
+time, as a figure writes them. Each
 is exported by ztexport to DOCX, RTF, PPTX and HTML, and the Office files converted
 back to PDF by LibreOffice. Against the original
 (pdftotext, pdfinfo, pdfimages):
@@ -25,7 +27,9 @@ The figures of every document and format are printed as a table before the verdi
 
 The scan is made here: a page drawn by pdftoppm, its picture turned a quarter
 clockwise and set on a page that /Rotate 270 shows upright again, and the text
-recognised by ztocr; its own text layer is the original the exports are held to.
+recognised by ztocr; its own text layer is the original the exports are held to. The
+slanted page is made here too; pdftotext reads its slanted lines a few letters at a
+time, so its original words are mutool's, which reads them whole.
 
 Usage: check_reading.py ZTEXPORT --ztocr ZTOCR [--figures] [--keep DIR]
   --figures: print the table only; --keep: leave the files in DIR
@@ -40,7 +44,7 @@ import unicodedata
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ztforms"))
-from checks import check, libreoffice, run, scan_turned_270, summary  # noqa: E402
+from checks import check, libreoffice, run, scan_turned_270, slanted_page, summary  # noqa: E402
 
 ZTEXPORT = sys.argv[1]
 ZTOCR = sys.argv[sys.argv.index("--ztocr") + 1] if "--ztocr" in sys.argv[2:-1] else None
@@ -48,7 +52,8 @@ FIGURES_ONLY = "--figures" in sys.argv[2:]
 KEEP = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv[2:-1] else None
 TEXLIVE = "/usr/share/doc/texlive-doc"
 
-# name, where the PDF comes from, its source file, the pages taken (qpdf's range).
+# name, where the PDF comes from, its source file (none for a page made here), the pages
+# taken (qpdf's range).
 DOCUMENTS = [
     ("xyguide", "pdf", TEXLIVE + "/generic/xypic/xyguide.pdf", "1-z"),  # two columns, figures, an index
     ("xyguide-index", "pdf", TEXLIVE + "/generic/xypic/xyguide.pdf", "15"),  # three columns
@@ -62,6 +67,7 @@ DOCUMENTS = [
     ("lscape", "pdf", TEXLIVE + "/latex/graphics/lscape.pdf", "1-z"),  # a landscape page: its body turned
     ("multicol", "pdf", TEXLIVE + "/latex/tools/multicol.pdf", "4"),  # three columns
     ("scan", "scan", TEXLIVE + "/bibtex/base/btxdoc.pdf", "1"),  # our OCR of a scan shown by /Rotate 270
+    ("slanted", "slanted", None, "1"),  # labels set at a slant, a word at a time
 ]
 OFFICE = ["docx", "rtf", "pptx"]
 KEPT = 0.95
@@ -209,6 +215,8 @@ def original_pdf(folder, name, kind, source, pages):
     LibreOffice Writer makes of the HTML manual, or a scan of a page read by ztocr."""
     if kind == "scan":
         return scanned_pdf(folder, name, source, pages)
+    if kind == "slanted":
+        return slanted_page(folder)
     whole = source
     if kind == "writer":
         base = os.path.splitext(os.path.basename(source))[0]
@@ -230,9 +238,10 @@ def export(pdf, fmt, out, what):
           "%s: ztexport %s: %s" % (what, fmt, result.stderr.decode(errors="replace")))
 
 
-def measure(folder, name, pdf):
+def measure(folder, name, kind, pdf):
     """The figures of one document: the original's and each export's."""
-    text = pdf_text(pdf)
+    text = run(["mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf]).stdout.decode(errors="replace") \
+        if kind == "slanted" else pdf_text(pdf)
     figures = {"pages": page_count(pdf), "words": len(words(text)), "per_line": median_words_per_line(text),
                "images": image_count(pdf), "lines": page_lines(pdf)}
     exported = []
@@ -316,12 +325,12 @@ def main():
         folder = KEEP or temporary
         PROFILE.append(os.path.join(folder, "profile"))
         for name, kind, source, pages in DOCUMENTS:
-            check(os.path.exists(source), "%s is installed" % source)
+            check(source is None or os.path.exists(source), "%s is installed" % source)
             own = os.path.join(folder, name)
             os.mkdir(own)
             pdf = original_pdf(own, name, kind, source, pages)
             if os.path.exists(pdf):
-                rows.append((name, measure(own, name, pdf)))
+                rows.append((name, measure(own, name, kind, pdf)))
     print_table(rows)
     if not FIGURES_ONLY:
         for name, f in rows:

@@ -72,3 +72,37 @@ def scan_turned_270(folder, name, source, page, ztocr):
     shown = run(["pdfinfo", out]).stdout.decode(errors="replace")
     check(re.search(r"^Page rot:\s+270", shown, re.M), "%s: the scan's page is turned by /Rotate 270" % name)
     return out
+
+
+# Lines of two labels a figure sets at a slant, a word drawn at a time: at 30 degrees
+# and, below it, at -30 degrees (angle, where the first line starts, the lines).
+SLANTED = ((30, 150, 430, ("Slanted words set along one line", "and a second line of the same",
+                           "paragraph closing its label here.")),
+           (-30, 150, 300, ("A second label turned", "the other way round")))
+
+
+def slanted_page(folder):
+    """A page with the SLANTED labels between an upright heading and footer, each word
+    drawn by a call of its own, as a figure's producer writes them, top to bottom; its
+    path."""
+    from reportlab.pdfgen import canvas
+    path = os.path.join(folder, "slanted.pdf")
+    page = canvas.Canvas(path, pagesize=(612, 792))
+    page.setFont("Helvetica", 10)
+    page.drawString(72, 720, "An upright heading line stays where it is.")
+    for degrees, x, y, lines in SLANTED:
+        page.saveState()
+        page.translate(x, y)
+        page.rotate(degrees)
+        page.setFont("Helvetica", 12)
+        for row, line in enumerate(lines):
+            along = 0.0
+            for word in line.split():
+                page.drawString(along, -14.4 * row, word)
+                along += page.stringWidth(word + " ", "Helvetica", 12)
+        page.restoreState()
+    page.setFont("Helvetica", 10)
+    page.drawString(72, 100, "And a footer line of upright words below.")
+    page.showPage()
+    page.save()
+    return path

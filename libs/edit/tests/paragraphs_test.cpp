@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "text_fixture.hpp"
 #include "zantorel/edit/lib.hpp"
@@ -256,6 +257,21 @@ std::vector<TextRun> turned_rows(double degrees) {
     return runs;
 }
 
+// Content drawing two rows of Helvetica, a word an operation, turned about (200, 400):
+// the first row by `degrees`, the second 14 points below it in its frame by
+// `second_row`.
+std::string slanted_rows(double degrees, double second_row) {
+    const auto turned = [](double angle, double x, double y) {
+        const double t = angle / 57.29577951308232, c = std::cos(t), s = std::sin(t);
+        char text[128];
+        std::snprintf(text, sizeof text, "q %.6f %.6f %.6f %.6f %.4f %.4f cm BT /F1 10 Tf ", c, s, -s, c, x, y);
+        return std::string(text);
+    };
+    const double t = degrees / 57.29577951308232;
+    return turned(degrees, 200, 400) + "[(Every)-300]TJ [(word)-300]TJ [(of)]TJ ET Q " +
+           turned(second_row, 200 + 14 * std::sin(t), 400 - 14 * std::cos(t)) + "[(two)-300]TJ [(rows.)]TJ ET Q";
+}
+
 TEST(DetectParagraphs, TurnedTextReadsInRowsAndParagraphsAlongItsBaseline) {
     // A scan's words on a page turned by /Rotate 270 run down the page (-90, and 270
     // that is the same), others up or upside down; each word is a run of its own.
@@ -273,6 +289,28 @@ TEST(DetectParagraphs, TurnedTextReadsInRowsAndParagraphsAlongItsBaseline) {
                    std::max(box.y1, r.bbox.y1)};
         EXPECT_EQ(found[0].bbox, box);
     }
+
+    // Text set at a slant, as a figure turns a label of several lines, each word shown
+    // by an operation of its own: the rows read along the baseline, not as a word a row.
+    // The second row's turn differs by a few thousandths of a degree (rounded matrices).
+    struct Slanted {
+        double degrees;
+        double second_row;
+    };
+    for (const Slanted& slanted : {Slanted{30, 30}, Slanted{45, 45.004}, Slanted{-30, -29.996}, Slanted{150, 150},
+                                   Slanted{210, -150}, Slanted{390, 30.003}, Slanted{-60, 300}, Slanted{15, 15}}) {
+        SCOPED_TRACE(slanted.degrees);
+        const cos::Document doc = testing::open_pdf(testing::text_page({slanted_rows(slanted.degrees, slanted.second_row)}));
+        const std::vector<TextRun> runs = testing::runs_of(doc);
+        ASSERT_EQ(runs.size(), 5u);
+        const std::vector<Paragraph> found = detect_paragraphs(runs, true);
+        ASSERT_EQ(texts(found), (std::vector<std::string>{"Every word of two rows."}));
+        EXPECT_EQ(found[0].rows, (std::vector<std::vector<std::size_t>>{{0, 1, 2}, {3, 4}}));
+        EXPECT_NEAR(std::remainder(found[0].angle - slanted.degrees, 360.0), 0, 1e-3);
+    }
+    // Rows at angles apart stay apart.
+    const cos::Document apart = testing::open_pdf(testing::text_page({slanted_rows(30, 40)}));
+    EXPECT_EQ(texts(detect_paragraphs(testing::runs_of(apart), true)).size(), 2u);
 }
 
 TEST(DetectParagraphs, TheRunsOfATableCellStayTogether) {

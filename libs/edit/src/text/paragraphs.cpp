@@ -375,13 +375,24 @@ Paragraph finished(Building b) {
 // The runs as each reads along its own baseline: a turned run turned so that its
 // baseline points right, where rows and paragraphs are measured as on an upright page.
 // None when every run is upright.
+// Runs at nearly the same angle share one frame, the first such run's, so that their
+// places along and across the baseline compare.
 std::vector<TextRun> runs_along_their_baselines(std::span<const TextRun> runs) {
     std::vector<TextRun> upright;
     const auto turned = [](const TextRun& run) { return !detail::same_angle(run_angle_degrees(run), 0); };
     if (std::ranges::none_of(runs, turned)) return upright;
     upright.reserve(runs.size());
-    for (const TextRun& run : runs)
-        upright.push_back(turned(run) ? detail::turned_run(run, detail::upright_turn(run_angle_degrees(run))) : run);
+    std::vector<double> frames;
+    for (const TextRun& run : runs) {
+        if (!turned(run)) {
+            upright.push_back(run);
+            continue;
+        }
+        const double angle = run_angle_degrees(run);
+        auto frame = std::ranges::find_if(frames, [&](double f) { return detail::same_angle(f, angle); });
+        if (frame == frames.end()) frame = frames.insert(frames.end(), angle);
+        upright.push_back(detail::turned_run(run, *frame));
+    }
     return upright;
 }
 
@@ -404,10 +415,17 @@ geom::Matrix detail::upright_turn(double degrees) {
     return {std::cos(t), -std::sin(t), std::sin(t), std::cos(t), 0, 0};
 }
 
-TextRun detail::turned_run(const TextRun& run, const geom::Matrix& turn) {
+double detail::baseline_degrees(const geom::Matrix& text_to_user) {
+    return std::atan2(text_to_user.b, text_to_user.a) * kDegreesPerRadian;
+}
+
+TextRun detail::turned_run(const TextRun& run, double degrees) {
+    const geom::Matrix turn = upright_turn(degrees);
     TextRun turned = run;
     const geom::Point origin = turn.transform_point(run.origin_x, run.baseline);
-    turned.bbox = run.bbox.transform(turn);
+    turned.bbox = run.along_box ? run.along_box->transform(upright_turn(degrees - run_angle_degrees(run)))
+                                : run.bbox.transform(turn);
+    turned.along_box = turned.bbox;
     turned.origin_x = origin.x;
     turned.baseline = origin.y;
     turned.ctm = geom::Matrix::multiply(run.ctm, turn);
@@ -442,8 +460,7 @@ std::size_t detail::row_main_run(std::span<const std::size_t> row, std::span<con
 }
 
 double run_angle_degrees(const TextRun& run) {
-    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
-    return std::atan2(m.b, m.a) * kDegreesPerRadian;
+    return detail::baseline_degrees(geom::Matrix::multiply(run.text_matrix, run.ctm));
 }
 
 bool runs_aligned(const TextRun& r, const TextRun& s) {

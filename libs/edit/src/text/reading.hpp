@@ -85,9 +85,13 @@ bool same_angle(double a, double b);
 // The turn of user space that brings a baseline `degrees` from the page's x axis to
 // point right.
 geom::Matrix upright_turn(double degrees);
-// The run with its box, origin and transform turned by `turn`: where it stands in a
-// turned frame of the page.
-TextRun turned_run(const TextRun& run, const geom::Matrix& turn);
+// The direction in degrees of the baseline of text drawn with `text_to_user`.
+double baseline_degrees(const geom::Matrix& text_to_user);
+// The run with its box, origin and transform turned by the upright turn of `degrees`:
+// where it stands in the frame of the page whose x axis runs at that angle. Its box is
+// its own extent along its baseline turned on from there, so that a run set at that
+// angle (or at it plus a right angle) gets its exact box whatever the angle.
+TextRun turned_run(const TextRun& run, double degrees);
 
 // Which side of a row other text of the page stands on, inside the paragraph's column.
 enum class RowSide { Left, Right };

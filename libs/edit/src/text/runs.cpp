@@ -162,6 +162,7 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
     run.gaps = op.gaps;
     run.text_object = op.bt_operation;
     run.bbox = op.box;
+    run.along_box = op.along_box;
     run.size = op.font_size;
     run.color = last_fill_rgb(*op.state.colour);
     run.bold = op.bold;
@@ -209,6 +210,7 @@ void join_operation(TextRun& run, TextOperation& op, double gap) {
     run.gaps += op.gaps;
     run.text += op.text;
     run.bbox = union_keeping_numbers(run.bbox, op.box);
+    run.along_box = run.along_box ? union_keeping_numbers(*run.along_box, op.along_box) : op.along_box;
     run.ops.push_back(op.operation);
     run.ops.insert(run.ops.end(), op.extra_operations.begin(), op.extra_operations.end());
     run.actual_text_markers.insert(run.actual_text_markers.end(), op.actual_text_markers.begin(),

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "reading.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/text_walk.hpp"
@@ -324,6 +325,8 @@ private:
         TextOperation record;
         const double low = font.descent * size + s.rise, high = font.ascent * size + s.rise;
         record.box = geom::Rect{0, low, advance, high}.transform(m);
+        record.along_box = geom::Rect{0, low, advance, high}.transform(
+            geom::Matrix::multiply(m, detail::upright_turn(detail::baseline_degrees(m))));
         const geom::Point start = m.transform_point(0, s.rise);
         const geom::Point end = geom::Matrix::multiply(text_matrix_, s.ctm).transform_point(0, s.rise);
         const double scale_y = std::hypot(m.c, m.d) * size;
@@ -389,6 +392,7 @@ private:
             merged.glyph_count = saturating_sum(merged.glyph_count, other.glyph_count);
             merged.glyphs.insert(merged.glyphs.end(), other.glyphs.begin(), other.glyphs.end());
             merged.box = union_of(merged.box, other.box);
+            merged.along_box = union_of(merged.along_box, other.along_box);
             merged.actual_text_markers.insert(merged.actual_text_markers.end(), other.actual_text_markers.begin(),
                                               other.actual_text_markers.end());
         }

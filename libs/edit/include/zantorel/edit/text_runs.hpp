@@ -108,6 +108,11 @@ struct TextRun {
     double gaps = 0;
     std::uint64_t text_object = 0;  // the BT operation's index
     geom::Rect bbox;
+    // The box in user space turned so that the run's baseline points right (the turn
+    // its angle asks for): the run's own extent along and across its baseline, where
+    // `bbox` of text set at a slant takes the larger box around it. None for a run not
+    // read from a page.
+    std::optional<geom::Rect> along_box;
     double size = 0;        // in user space
     std::array<double, 3> color{0, 0, 0};
     bool bold = false;

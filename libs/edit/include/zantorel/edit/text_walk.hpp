@@ -126,6 +126,9 @@ struct TextOperation {
     geom::Matrix line_matrix;
     std::size_t bt_operation = 0;
     geom::Rect box;  // user space
+    // The box in user space turned so that the operation's baseline points right: its
+    // own extent along and across the baseline, whatever the angle it is set at.
+    geom::Rect along_box;
     double start_x = 0, start_y = 0;
     double end_x = 0;
     std::size_t text_object = 0;  // BT operations met so far, this one's included

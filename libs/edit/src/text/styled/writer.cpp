@@ -1282,7 +1282,7 @@ EditResult<std::optional<std::string>> detail::write_styled_paragraph_with_rises
     const geom::Matrix turn = detail::upright_turn(paragraph.angle);
     std::vector<TextRun> upright;
     upright.reserve(runs.size());
-    for (const TextRun& run : runs) upright.push_back(detail::turned_run(run, turn));
+    for (const TextRun& run : runs) upright.push_back(detail::turned_run(run, paragraph.angle));
     Paragraph along = paragraph;
     along.bbox = row_box(paragraph.runs, upright);
     if (along.frame) along.frame = along.frame->transform(turn);
