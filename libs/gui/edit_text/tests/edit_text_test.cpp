@@ -1056,8 +1056,6 @@ TEST(TextTool, ThePagesFontsAfterAChangeComeWithItsReadingBesideTheFrame) {
         keep_session_fonts(ui, run.tool, run.input, run.doc());
     };
     h.frame(frame);
-    h.move_to(TextToolRun::at(100, 708));
-    h.frame(frame);
     h.click(TextToolRun::at(100, 708));
     settle(h, frame);
     ASSERT_TRUE(run.input.paragraph_edit);
