@@ -185,6 +185,8 @@ PageTextReading read_page_text(const TextEditSnapshot& snapshot, std::uint64_t p
     reading.rises = read_text_rises(snapshot, page);
     auto images = run_guarded([&] { return edit::list_page_images(tree, page); });
     if (!images.crashed() && images.result()) reading.images = std::move(*images.result());
+    auto fonts = run_guarded([&] { return edit::page_fonts_for_editing(tree, page); });
+    if (!fonts.crashed() && fonts.result()) reading.fonts = std::move(*fonts.result());
     return reading;
 }
 

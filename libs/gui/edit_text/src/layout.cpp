@@ -502,10 +502,9 @@ bool font_file(base::ByteView program) {
 
 }  // namespace
 
-std::map<std::string, std::string> font_family_choices(Context& ui, const engine::OpenDocument& document,
-                                                       std::size_t page, std::u32string_view shown) {
+std::map<std::string, std::string> font_family_choices(Context& ui, std::span<const edit::PageFontEntry> fonts,
+                                                       std::u32string_view shown) {
     const std::set<char32_t> glyphs(shown.begin(), shown.end());
-    const std::vector<edit::PageFontEntry> fonts = document.page_fonts(page);
     std::vector<PageFontChoice> choices;
     DocumentFontOffer offer;
     offer.glyphs = glyphs;
@@ -532,13 +531,13 @@ std::map<std::string, std::string> font_family_choices(Context& ui, const engine
     return families.by_resource;
 }
 
-void refresh_session_fonts(Context& ui, edits::ParagraphEdit& session, const engine::OpenDocument& document,
-                           const PageText& text) {
+void refresh_session_fonts(Context& ui, edits::ParagraphEdit& session, const PageText& text,
+                           std::span<const edit::PageFontEntry> fonts) {
     std::u32string shown;
     if (text.runs)
         for (const edit::TextRun& run : *text.runs) shown += base::decode_utf8(run.text);
     shown += base::decode_utf8(session.text);
-    session.document_fonts = font_family_choices(ui, document, session.page, shown);
+    session.document_fonts = font_family_choices(ui, fonts, shown);
 }
 
 void keep_session_fonts(Context& ui, TextTool& tool, edits::TypedInput& input, const engine::OpenDocument& document) {
@@ -551,7 +550,7 @@ void keep_session_fonts(Context& ui, TextTool& tool, edits::TypedInput& input, c
     if (tool.fonts_registered == key) return;
     const PageText& text = tool.page_text(document, s.page);
     if (text.waiting) return;
-    refresh_session_fonts(ui, s, document, text);
+    refresh_session_fonts(ui, s, text, tool.page_fonts(document, s.page));
     tool.fonts_registered = key;
 }
 

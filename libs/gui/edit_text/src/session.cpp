@@ -52,13 +52,17 @@ void TextTool::take_reading(std::size_t page, std::uint64_t revision, std::uint6
     text.rises = std::make_shared<const std::vector<std::vector<edit::TextRise>>>(std::move(read.rises));
     text.images = std::make_shared<const std::vector<edit::ImagePlacement>>(std::move(read.images));
     text.waiting = false;
+    if (!font_entries || font_entries->page == page) font_entries = FontEntries{revision, page, std::move(read.fonts)};
     read_before.erase(page);
     wanted.erase(page);
 }
 
 const std::vector<edit::PageFontEntry>& TextTool::page_fonts(const engine::OpenDocument& doc, std::size_t page) {
-    if (!font_entries || font_entries->revision != doc.revision() || font_entries->page != page)
-        font_entries = FontEntries{doc.revision(), page, doc.page_fonts(page)};
+    const std::uint64_t revision = doc.revision();
+    if (font_entries && font_entries->page == page &&
+        (font_entries->revision == revision || page_text(doc, page).waiting))
+        return font_entries->fonts;
+    font_entries = FontEntries{revision, page, doc.page_fonts(page)};
     return font_entries->fonts;
 }
 

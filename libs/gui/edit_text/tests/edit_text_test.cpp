@@ -884,7 +884,8 @@ TEST(TextTool, AClickPutsTheCaretAtTheNearestGapBetweenTheLettersThePageShows) {
         interface_fonts.update(ui, InterfaceFontKind::General, "en");
         run.frame(ui);
         if (run.input.paragraph_edit && !page_fonts) {
-            refresh_session_fonts(ui, *run.input.paragraph_edit, run.doc(), run.tool.page_text(run.doc(), 0));
+            refresh_session_fonts(ui, *run.input.paragraph_edit, run.tool.page_text(run.doc(), 0),
+                                  run.tool.page_fonts(run.doc(), 0));
             page_fonts = true;
         }
     };
@@ -1036,6 +1037,60 @@ TEST(TextTool, ASecondSessionOfAParagraphAfterEscapeDrawsInThePagesFaces) {
     settle(h, frame);
     ASSERT_TRUE(run.input.paragraph_edit);
     EXPECT_NE(run.input.paragraph_edit->text.find("repoQrt typos"), std::string::npos) << run.input.paragraph_edit->text;
+}
+
+// After a change of the document under an open session (here a font loaded into the
+// page), the page's fonts come with its new reading beside the frame: until it is in,
+// the format bar offers the fonts it had and no frame reads the page's font list; then
+// the bar and the session's faces both take the reading's list, not one read again.
+TEST(TextTool, ThePagesFontsAfterAChangeComeWithItsReadingBesideTheFrame) {
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const base::SharedBytes font = engine::testing::read_bytes(dejavu);
+    ASSERT_FALSE(font.empty()) << dejavu;
+    testing::Harness h;
+    TextToolRun run;
+    InterfaceFonts interface_fonts;
+    const auto frame = [&](Context& ui) {
+        interface_fonts.update(ui, InterfaceFontKind::General, "en");
+        run.frame(ui);
+        keep_session_fonts(ui, run.tool, run.input, run.doc());
+    };
+    h.frame(frame);
+    h.click(TextToolRun::at(100, 708));
+    settle(h, frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_TRUE(run.tool.page_fonts(run.doc(), 0).empty()) << "Helvetica has no program on the page";
+
+    ASSERT_TRUE(run.engine.apply_edit(run.id, engine::edits::LoadDocumentFont{0, font}));
+    ASSERT_EQ(run.doc().page_fonts(0).size(), 1u);
+    // The frames while the page's reading is on its way, as the window's frames ask for
+    // the page's text, draw the format bar and keep the session's faces.
+    std::vector<std::size_t> offered_while_waiting;
+    const auto fonts_frame = [&](Context& ui) {
+        interface_fonts.update(ui, InterfaceFontKind::General, "en");
+        run.tool.page_text(run.doc(), 0);
+        offered_while_waiting.push_back(run.tool.page_fonts(run.doc(), 0).size());
+        keep_session_fonts(ui, run.tool, run.input, run.doc());
+    };
+    for (int i = 0; i < 3; ++i) h.frame(fonts_frame);
+    ASSERT_TRUE(run.tool.wanted.contains(0)) << "the page's reading was not asked for";
+    EXPECT_EQ(offered_while_waiting, std::vector<std::size_t>(3, 0)) << "a frame read the page's font list";
+
+    // The reading made beside the frame, its font marked: a list read again from the
+    // document would not name it so.
+    const std::uint64_t revision = run.doc().revision();
+    engine::PageTextReading read = engine::read_page_text(*run.doc().text_edit_snapshot(), 0);
+    ASSERT_EQ(read.fonts.size(), 1u);
+    EXPECT_EQ(read.fonts[0].resource, "ZTFull0");
+    EXPECT_EQ(read.fonts[0].display_name, "DejaVuSans");
+    read.fonts[0].resource = "ZTAsRead";
+    run.tool.take_reading(0, revision, revision, std::move(read));
+    h.frame(fonts_frame);
+    ASSERT_TRUE(run.input.paragraph_edit);
+    EXPECT_EQ(offered_while_waiting.back(), 1u);
+    EXPECT_EQ(run.tool.page_fonts(run.doc(), 0).front().resource, "ZTAsRead");
+    EXPECT_TRUE(run.input.paragraph_edit->document_fonts.contains("ZTAsRead"));
+    EXPECT_FALSE(run.input.paragraph_edit->document_fonts.contains("ZTFull0")) << "the session read the list again";
 }
 
 TEST(EditorBackground, ThePageWithoutTheParagraphAndTheExtentFollowTheSession) {

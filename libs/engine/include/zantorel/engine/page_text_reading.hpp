@@ -14,13 +14,15 @@
 namespace zantorel::engine {
 
 // The page's paragraphs, text lines (with, by line, its stretches drawn off its
-// baseline) and images. What can't be read (or crashes the reading) is empty, as the
-// document's own questions answer.
+// baseline), images and the fonts the text tools offer (with their programs). What
+// can't be read (or crashes the reading) is empty, as the document's own questions
+// answer.
 struct PageTextReading {
     std::vector<edit::Paragraph> paragraphs;
     std::vector<edit::TextRun> runs;
     std::vector<std::vector<edit::TextRise>> rises;
     std::vector<edit::ImagePlacement> images;
+    std::vector<edit::PageFontEntry> fonts;
 };
 PageTextReading read_page_text(const TextEditSnapshot& snapshot, std::uint64_t page);
 // By text line of the page, its stretches drawn off its baseline (a logo's lowered

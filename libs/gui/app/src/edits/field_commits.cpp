@@ -57,7 +57,7 @@ bool same_paragraph(const ParagraphEdit& a, const ParagraphEdit& b) {
 
 // The page's reading in the frame, where no job could read it.
 engine::PageTextReading page_reading_now(const engine::OpenDocument& doc, std::uint64_t page) {
-    return {doc.page_paragraphs(page), doc.page_text_runs(page), engine::read_text_rises(doc, page), {}};
+    return {doc.page_paragraphs(page), doc.page_text_runs(page), engine::read_text_rises(doc, page), {}, {}};
 }
 
 // The paragraph as the changed page reads: the edit asked of it becomes its baseline,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,13 +82,13 @@ RichTextLayout lay_out(const LayoutJob& job, std::string_view text, const TextMe
 RichTextLayout place_rows(const edits::ParagraphEdit& session, std::string_view text, float zoom, float frame_width,
                           const TextMeasure& measure);
 
-// Registers the page's font programs with the interface fonts as "pdf-source-n" (n the
-// font's place in the page's list) and answers resource name -> family. Only programs
-// the font admission takes and the rasteriser opens with a Unicode map and draws
-// without an error are registered, with the characters `shown` alone; the others are
-// drawn in the interface's faces.
-std::map<std::string, std::string> font_family_choices(Context& ui, const engine::OpenDocument& document,
-                                                       std::size_t page, std::u32string_view shown);
+// Registers the page's font programs (`fonts`, its list as the text tool read it) with
+// the interface fonts as "pdf-source-n" (n the font's place in the list) and answers
+// resource name -> family. Only programs the font admission takes and the rasteriser
+// opens with a Unicode map and draws without an error are registered, with the
+// characters `shown` alone; the others are drawn in the interface's faces.
+std::map<std::string, std::string> font_family_choices(Context& ui, std::span<const edit::PageFontEntry> fonts,
+                                                       std::u32string_view shown);
 // The page's fonts as `font_family_choices` names them, given the checks' answers.
 struct PageFontChoice {
     std::string resource;

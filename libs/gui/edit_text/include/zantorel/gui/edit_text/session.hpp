@@ -48,7 +48,9 @@ struct TextTool {
     std::optional<std::uint64_t> session_revision;
     // The revision, page and paragraph whose fonts the session registered last.
     std::optional<std::array<std::uint64_t, 3>> fonts_registered;
-    // The page's fonts as the format bar offers them, read once a revision.
+    // The page's fonts as the format bar offers them and the session draws in, read once
+    // a revision. While a page's reading for a new revision is on its way they stay those
+    // of the last revision: that reading brings the new ones.
     struct FontEntries {
         std::uint64_t revision = 0;
         std::size_t page = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "zantorel/engine/edit.hpp"
@@ -20,8 +21,8 @@ struct FramesCall {
 };
 
 // The page's fonts registered for the session's text, and its map of them renewed.
-void refresh_session_fonts(Context& ui, edits::ParagraphEdit& session, const engine::OpenDocument& document,
-                           const PageText& text);
+void refresh_session_fonts(Context& ui, edits::ParagraphEdit& session, const PageText& text,
+                           std::span<const edit::PageFontEntry> fonts);
 // The same once for each session and revision of the document: for a new session (one
 // opened again on the paragraph after Escape too) and for every change of the document
 // under one (a format change, a font loaded). A page whose reading is on its way
