@@ -39,7 +39,10 @@
   scan on a page turned by /Rotate 270 that ztocr read (its words read in paragraphs of
   several rows along their own baseline, in pdftotext's order), pass `rewrite --check`, which
   reads the rest of the page before and after; pdftotext reads every word outside the
-  paragraph's box where it was, and the new words; qpdf --check passes the file. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
+  paragraph's box where it was, and the new words; qpdf --check passes the file. A row
+  bringing a capital no font of the page draws (rotating's "a Zeppelin": its subset has the
+  Z's width and Unicode range, not its glyph) adds one serif face of the system, embedded
+  as a subset (pdffonts), in which mutool reads the Z and pdftoppm draws it. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
   the logo's A as small, as high and as far from its L as before, and after rewrites of
   it and of a paragraph of etex_man.pdf whose rows are set again, each TeX logo's lowered
   E and its X as far from the letter before and as high as before.
@@ -73,13 +76,17 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
 # (lscape, a paragraph of three rows among them), typewriter braces and backslashes among
 # the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs); and
-# a scan on a page turned by /Rotate 270, read by ztocr.
+# a scan on a page turned by /Rotate 270, read by ztocr. A row may give its own change:
+# rotating's "a Zeppelin" brings a capital Z that no font of the page draws (its roman
+# subset has a width and a Unicode range for Z but no glyph), which a serif face of the
+# system draws, embedded as a subset.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),
-             ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"))
+             ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"),
+             ("latex/graphics/rotating.pdf", 2, "alias for", ("an alias", "a Zeppelin")))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -305,7 +312,7 @@ def scan_reading_checks(ztedit, scan):
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
-    for name, page, words in REWRITTEN + ((scan, 1, "document"),):
+    for name, page, words, *given in REWRITTEN + ((scan, 1, "document"),):
         pdf = name if name == scan else TEXDOC + name
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
         # The scan's paragraph is one of several rows, its words each a run of their own.
@@ -316,7 +323,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
         if not found:
             continue
         paragraph = found[0]
-        old, new = turned_word(paragraph["text"])
+        old, new = given[0] if given else turned_word(paragraph["text"])
         print(f"{name} p. {page}: {old} -> {new} in {paragraph['text'][:60]!r}")
         text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "table.pdf")
@@ -335,7 +342,53 @@ def rewrite_table_checks(ztedit, ztocr, root):
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
         read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
         check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
-        check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
+        if not given:
+            check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
+            continue
+        borrowed = borrowed_faces(pdf, out, page)
+        check(len(borrowed) == 1 and "Serif" in borrowed[0][0] and borrowed[0][1:] == ["yes", "yes"],
+              f"{name} p. {page}: the letters its fonts lack are drawn in {borrowed} (pdffonts: name, embedded, subset)")
+        letters = [c for c in set(new) - set(" ") if not any(c in w[0] for w in page_words(pdf, page))]
+        for letter, face, box in mutool_boxes(out, page, letters):
+            check(borrowed and face == borrowed[0][0].split("+")[-1] and dark_pixels(out, page, box, root) > 20,
+                  f"{name} p. {page}: pdftoppm draws no {letter!r} in {face} at {box}")
+
+
+def borrowed_faces(pdf, out, page):
+    """The fonts pdffonts lists for the rewritten page and not for the original one: each
+    its name, whether it is embedded and whether a subset."""
+    listed = lambda path: [line.split() for line in run("pdffonts", "-f", str(page), "-l", str(page), path)
+                           .stdout.splitlines()[2:] if line.strip()]
+    known = set(fields[0].split("+")[-1] for fields in listed(pdf))
+    return [[fields[0], fields[-5], fields[-4]] for fields in listed(out) if fields[0].split("+")[-1] not in known]
+
+
+def mutool_boxes(pdf, page, letters):
+    """Each of the letters as mutool reads it on the page: the letter, its font's name
+    (subset tag left out) and the part of its box from its baseline up to 0.6 of its size,
+    in points from the top left."""
+    xml = run("mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, str(page)).stdout
+    found = []
+    for face, size, body in re.findall(r'<font name="([^"]*)" size="([\d.]+)">(.*?)</font>', xml, re.S):
+        for quad, y, c in re.findall(r'<char quad="([^"]*)" x="[-\d.]+" y="([-\d.]+)"[^>]*c="([^"]*)"', body):
+            if c in letters:
+                xs = [float(v) for v in quad.split()[0::2]]
+                found.append((c, face.split("+")[-1], (min(xs), float(y) - 0.6 * float(size), max(xs), float(y))))
+    check(set(c for c, _, _ in found) == set(letters), f"mutool reads {[c for c, _, _ in found]} of {letters}")
+    return found
+
+
+def dark_pixels(pdf, page, box, root):
+    """The pixels darker than mid-grey that pdftoppm draws in a box of the page (x0, y0,
+    x1, y1 in points from the top left) at 144 dpi."""
+    x0, y0, x1, y1 = (int(round(v * 2)) for v in box)
+    subprocess.run(["pdftoppm", "-gray", "-r", "144", "-f", str(page), "-l", str(page), "-singlefile", "-x", str(x0),
+                    "-y", str(y0), "-W", str(max(1, x1 - x0)), "-H", str(max(1, y1 - y0)), pdf,
+                    os.path.join(root, "dark")], check=True)
+    with open(os.path.join(root, "dark.pgm"), "rb") as f:
+        for _ in range(3):
+            f.readline()
+        return sum(1 for value in f.read() if value < 128)
 
 
 def typewriter_checks(ztedit, root):
