@@ -45,7 +45,10 @@
   rewritten paragraph reads in pdftotext in no more rows than it had, each one line
   thick and no longer along its baseline than the paragraph was (lscape's turned
   paragraphs in rows of several hundred points up the page, not a few words a row
-  across it). After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
+  across it). A row bringing a capital no font of the page draws (rotating's "a
+  Zeppelin": its subset has the Z's width and Unicode range, not its glyph) adds one
+  serif face of the system, embedded as a subset (pdffonts), in which mutool reads the Z
+  and pdftoppm draws it. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
   the logo's A as small, as high and as far from its L as before, and after rewrites of
   it and of a paragraph of etex_man.pdf whose rows are set again, each TeX logo's lowered
   E and its X as far from the letter before and as high as before.
@@ -85,13 +88,17 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs), a
 # list item whose number hangs left of its rows (btxdoc p. 2, the word broken over its
 # first two rows read whole); and a scan on a page turned by /Rotate 270, read by ztocr.
+# A row may give its own change: rotating's "a Zeppelin" brings a capital Z that no font
+# of the page draws (its roman subset has a width and a Unicode range for Z but no
+# glyph), which a serif face of the system draws, embedded as a subset.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),
              ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"),
-             ("bibtex/base/btxdoc.pdf", 2, "the concatenation of several strings"))
+             ("bibtex/base/btxdoc.pdf", 2, "the concatenation of several strings"),
+             ("latex/graphics/rotating.pdf", 2, "alias for", ("an alias", "a Zeppelin")))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -396,7 +403,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
-    for name, page, words in REWRITTEN + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
+    for name, page, words, *given in REWRITTEN + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
         # The scan's and the slanted label's paragraphs are of several rows, their words
@@ -409,7 +416,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
         if not found:
             continue
         paragraph = found[0]
-        old, new = turned_word(paragraph["text"])
+        old, new = given[0] if given else turned_word(paragraph["text"])
         print(f"{name} p. {page}: {old} -> {new} in {paragraph['text'][:60]!r}")
         text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "table.pdf")
@@ -431,7 +438,53 @@ def rewrite_table_checks(ztedit, ztocr, root):
             ("pdftotext", "-f", str(page), "-l", str(page), out, "-")
         read = " ".join(run(*reader).stdout.split())
         check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
-        check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
+        if not given:
+            check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
+            continue
+        borrowed = borrowed_faces(pdf, out, page)
+        check(len(borrowed) == 1 and "Serif" in borrowed[0][0] and borrowed[0][1:] == ["yes", "yes"],
+              f"{name} p. {page}: the letters its fonts lack are drawn in {borrowed} (pdffonts: name, embedded, subset)")
+        letters = [c for c in set(new) - set(" ") if not any(c in w[0] for w in page_words(pdf, page))]
+        for letter, face, box in mutool_boxes(out, page, letters):
+            check(borrowed and face == borrowed[0][0].split("+")[-1] and dark_pixels(out, page, box, root) > 20,
+                  f"{name} p. {page}: pdftoppm draws no {letter!r} in {face} at {box}")
+
+
+def borrowed_faces(pdf, out, page):
+    """The fonts pdffonts lists for the rewritten page and not for the original one: each
+    its name, whether it is embedded and whether a subset."""
+    listed = lambda path: [line.split() for line in run("pdffonts", "-f", str(page), "-l", str(page), path)
+                           .stdout.splitlines()[2:] if line.strip()]
+    known = set(fields[0].split("+")[-1] for fields in listed(pdf))
+    return [[fields[0], fields[-5], fields[-4]] for fields in listed(out) if fields[0].split("+")[-1] not in known]
+
+
+def mutool_boxes(pdf, page, letters):
+    """Each of the letters as mutool reads it on the page: the letter, its font's name
+    (subset tag left out) and the part of its box from its baseline up to 0.6 of its size,
+    in points from the top left."""
+    xml = run("mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, str(page)).stdout
+    found = []
+    for face, size, body in re.findall(r'<font name="([^"]*)" size="([\d.]+)">(.*?)</font>', xml, re.S):
+        for quad, y, c in re.findall(r'<char quad="([^"]*)" x="[-\d.]+" y="([-\d.]+)"[^>]*c="([^"]*)"', body):
+            if c in letters:
+                xs = [float(v) for v in quad.split()[0::2]]
+                found.append((c, face.split("+")[-1], (min(xs), float(y) - 0.6 * float(size), max(xs), float(y))))
+    check(set(c for c, _, _ in found) == set(letters), f"mutool reads {[c for c, _, _ in found]} of {letters}")
+    return found
+
+
+def dark_pixels(pdf, page, box, root):
+    """The pixels darker than mid-grey that pdftoppm draws in a box of the page (x0, y0,
+    x1, y1 in points from the top left) at 144 dpi."""
+    x0, y0, x1, y1 = (int(round(v * 2)) for v in box)
+    subprocess.run(["pdftoppm", "-gray", "-r", "144", "-f", str(page), "-l", str(page), "-singlefile", "-x", str(x0),
+                    "-y", str(y0), "-W", str(max(1, x1 - x0)), "-H", str(max(1, y1 - y0)), pdf,
+                    os.path.join(root, "dark")], check=True)
+    with open(os.path.join(root, "dark.pgm"), "rb") as f:
+        for _ in range(3):
+            f.readline()
+        return sum(1 for value in f.read() if value < 128)
 
 
 def typewriter_checks(ztedit, root):

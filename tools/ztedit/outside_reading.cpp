@@ -312,6 +312,25 @@ std::optional<Meeting> meeting(const BoxedWord& a, const BoxedWord& b) {
     return Meeting{m, one_line, 0, 0};
 }
 
+// Whether anything is drawn where two words' boxes meet: the pixels of the meeting
+// (rounded outwards) apart in brightness by 16 or more. Words of two lines whose boxes
+// meet only because one's font reaches higher or lower than the line pitch (a face
+// another face's letter was borrowed from) leave that part of the page blank.
+bool holds_ink(const Grey& g, const Box& b) {
+    const double k = g.dpi / 72;
+    const int x0 = std::max(0, static_cast<int>(std::floor(b.x0 * k)));
+    const int x1 = std::min(g.width - 1, static_cast<int>(std::ceil(b.x1 * k)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(b.y0 * k)));
+    const int y1 = std::min(g.height - 1, static_cast<int>(std::ceil(b.y1 * k)));
+    int darkest = 255, brightest = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            darkest = std::min(darkest, g.at(x, y));
+            brightest = std::max(brightest, g.at(x, y));
+        }
+    return brightest - darkest >= 16;
+}
+
 // Whether the old page had the meeting already: words of one line met there; or words of
 // two lines met as far across within 15 points above or below (the boxes of a font taller
 // than its line pitch); or a word of the two that the edit kept (`kept`: its place in the
@@ -589,7 +608,9 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
             std::vector<std::size_t> kept_of_two;
             for (const std::optional<std::size_t>& place : {old_place[i], old_place[j]})
                 if (place) kept_of_two.push_back(*place);
-            if (!m || met_before(*m, met, kept_of_two) || met_elsewhere(*m, is[i], is[j], met, was)) continue;
+            if (!m || (!m->one_line && !holds_ink(new_page->image, m->box)) || met_before(*m, met, kept_of_two) ||
+                met_elsewhere(*m, is[i], is[j], met, was))
+                continue;
             return "pdftotext reads " + quoted(is[i].text) + " over " + quoted(is[j].text);
         }
     if (old_page->image.width != new_page->image.width || old_page->image.height != new_page->image.height)

@@ -514,6 +514,7 @@ bool PdfFont::has_glyph(std::uint32_t code) const {
             if (range.first_cid <= cid && cid <= range.last_cid) return true;
         return !subset;
     }
+    if (drawn_codes && code != 32 && (code > 255 || !drawn_codes->test(code))) return false;
     if (code >= first_char && std::uint64_t(code) - first_char < widths.size())
         return widths[code - first_char] > 0 || code == 32;
     if (!widths.empty()) return false;
@@ -527,6 +528,10 @@ void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictiona
     std::erase_if(font.ligatures,
                   [&](const auto& entry) { return !glyphs->draws_letters(entry.second, entry.first, font); });
     glyphs->add_builtin_codes(font);
+    if (glyphs->kind() == detail::OutlineProgram::CidCff) return;
+    std::bitset<256> drawn;
+    for (std::uint32_t code = 0; code < 256; ++code) drawn.set(code, glyphs->glyph_of_code(code, font) != 0);
+    font.drawn_codes = drawn;
 }
 
 }  // namespace zantorel::fonts

@@ -225,6 +225,29 @@ TEST_F(EditFont, WrapsABareCffProgramInAnOpenTypeFont) {
     }
 }
 
+// A subset keeps its widths and its ToUnicode range over the letters it left out: a
+// letter whose code selects no glyph of the program (C, named by the Differences but
+// gone from the subset; D, without a name) is not written in the font, however its
+// Unicode range and widths cover it, while the letters the program holds are.
+TEST_F(EditFont, ASubsetWritesNoLetterItsProgramLeftOutThoughItsUnicodeRangeCoversIt) {
+    const base::ByteVec cff = cff_table(fixture("mini.otf"));
+    ASSERT_FALSE(cff.empty());
+    const std::string to_unicode = program(base::to_vec(
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zt-Range def 1 begincodespacerange "
+        "<00> <FF> endcodespacerange 1 beginbfrange <41> <44> <0041> endbfrange endcmap CMapName currentdict "
+        "/CMap defineresource pop end end"));
+    const Dictionary dictionary =
+        dict("<< /Subtype /Type1 /BaseFont /ABCDEF+ZtMiniCff-Regular /FirstChar 65 /LastChar 68 /Widths [600 600 600 "
+             "600] /Encoding << /Differences [65 /A /B /C] >> /ToUnicode " + to_unicode +
+             " /FontDescriptor << /FontFile3 " + program(cff) + " >> >>");
+    PdfFont font = PdfFont::load(doc, dictionary);
+    ASSERT_EQ(font.encode_text(std::string_view("C")), (base::ByteVec{0x43}));  // read alone, the range covers C
+    limit_to_embedded_glyphs(doc, dictionary, font);
+    EXPECT_EQ(font.encode_text(std::string_view("BAB")), (base::ByteVec{0x42, 0x41, 0x42}));
+    for (const char* lacking : {"C", "D", "ABC", "BAD"}) EXPECT_FALSE(font.encode_text(std::string_view(lacking))) << lacking;
+    EXPECT_EQ(font.decode_text(base::ByteVec{0x41, 0x43, 0x44}), "ACD");  // the reading of the page is kept
+}
+
 TEST_F(EditFont, Refusals) {
     const auto mac = fixture("edit_font_macroman.ttf");
     const std::string cases[] = {

@@ -6,6 +6,7 @@
 // resolved to a dictionary at all. A PdfFont holds no reference into the document.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -63,6 +64,10 @@ public:
     std::unordered_map<char32_t, std::uint32_t> reverse;  // character -> lowest code that draws it
     // The letters of a ligature glyph ("ffi") -> the lowest code that draws it.
     std::map<std::u32string, std::uint32_t> ligatures;
+    // A simple font whose embedded program was read: the codes that select one of its
+    // glyphs. A subset keeps the widths and Unicode ranges of the glyphs it left out, and
+    // those codes draw nothing.
+    std::optional<std::bitset<256>> drawn_codes;
     double default_width = 500;
     double scale = 0.001;
     double ascent = 0.9;
@@ -116,8 +121,9 @@ private:
     bool has_glyph(std::uint32_t code) const;
 };
 
-// Narrows the characters a font writes (`reverse`) to those its embedded Type 1 or
-// CFF program (a Type0 font's CID-keyed one too) has a glyph for: a subset keeps the
+// Narrows the characters a font writes (`reverse`, and a simple font's codes of its
+// ToUnicode ranges through `drawn_codes`) to those its embedded Type 1 or CFF program
+// (a Type0 font's CID-keyed one too) has a glyph for: a subset keeps the
 // codes and widths of glyphs it left out, and text written with them shows nothing
 // (its space code may draw nothing too). A simple font without an Encoding entry
 // gains the characters of the program's own encoding. Fonts without such a program,
