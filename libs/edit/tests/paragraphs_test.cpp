@@ -176,21 +176,26 @@ TEST(DetectParagraphs, StyledAndPlainModes) {
     EXPECT_DOUBLE_EQ(run_angle_degrees(in_text_object(run("x", 0, 1, 0), 0)), 0);
 }
 
-// Runs of two rows set upright, turned on the page by `degrees` about the origin.
-std::vector<TextRun> turned_rows(double degrees) {
+// The runs turned on the page by `degrees` about the origin.
+std::vector<TextRun> turned_on_page(std::vector<TextRun> runs, double degrees) {
     const double t = degrees / 57.29577951308232;
     const geom::Matrix turn{std::cos(t), std::sin(t), -std::sin(t), std::cos(t), 0, 0};
-    std::vector<TextRun> runs{run("Every", 100, 128, 300), run("word", 131, 155, 300.5), run("of", 158.5, 170, 300),
-                              run("two", 100, 118, 288), run("rows.", 121.5, 150, 287.6)};
     for (TextRun& r : runs) {
         const geom::Point origin = turn.transform_point(r.origin_x, r.baseline);
         r.origin_x = origin.x;
         r.baseline = origin.y;
         r.bbox = r.bbox.transform(turn);
         r.text_matrix = geom::Matrix::multiply(r.text_matrix, turn);
-        r.state.render_mode = 3;
     }
     return runs;
+}
+
+// Invisible runs of two rows set upright, turned on the page by `degrees` about the origin.
+std::vector<TextRun> turned_rows(double degrees) {
+    std::vector<TextRun> runs{run("Every", 100, 128, 300), run("word", 131, 155, 300.5), run("of", 158.5, 170, 300),
+                              run("two", 100, 118, 288), run("rows.", 121.5, 150, 287.6)};
+    for (TextRun& r : runs) r.state.render_mode = 3;
+    return turned_on_page(std::move(runs), degrees);
 }
 
 TEST(DetectParagraphs, TurnedTextReadsInRowsAndParagraphsAlongItsBaseline) {
@@ -219,20 +224,6 @@ std::vector<TextRun> two_indented_paragraphs(std::vector<TextRun> below) {
                               run("The first row is indented and full,", 115, 400.4, 300),
                               run("the last one short.", 100, 200, 288)};
     runs.insert(runs.end(), below.begin(), below.end());
-    return runs;
-}
-
-// The runs turned on the page by `degrees` about the origin.
-std::vector<TextRun> turned_on_page(std::vector<TextRun> runs, double degrees) {
-    const double t = degrees / 57.29577951308232;
-    const geom::Matrix turn{std::cos(t), std::sin(t), -std::sin(t), std::cos(t), 0, 0};
-    for (TextRun& r : runs) {
-        const geom::Point origin = turn.transform_point(r.origin_x, r.baseline);
-        r.origin_x = origin.x;
-        r.baseline = origin.y;
-        r.bbox = r.bbox.transform(turn);
-        r.text_matrix = geom::Matrix::multiply(r.text_matrix, turn);
-    }
     return runs;
 }
 
