@@ -87,11 +87,13 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # (lscape, a paragraph of three rows among them), typewriter braces and backslashes among
 # the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs), a
 # list item whose number hangs left of its rows (btxdoc p. 2, the word broken over its
-# first two rows read whole); and a scan on a page turned by /Rotate 270, read by ztocr.
+# first two rows read whole), a paragraph of two rows whose first is indented, upright and
+# turned (rotating, lscape); and a scan on a page turned by /Rotate 270, read by ztocr.
 # A row may give its own change: rotating's "a Zeppelin" brings a capital Z that no font
 # of the page draws (its roman subset has a width and a Unicode range for Z but no
 # glyph), which a serif face of the system draws, embedded as a subset.
-REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
+REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/rotating.pdf", 2, "to provide rotation"),
+             ("latex/graphics/lscape.pdf", 1, "works well with, and was"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
@@ -342,7 +344,7 @@ def logo_checks(ztedit, root):
     TeX logo's E and X as far along from the letter before and as high as before, within
     0.1 pt, and pdftotext reads the logos' words."""
     cases = ((ROTATING, 2, "Option", "document class", "document type", "through LATEX)"),
-             (TEXDOC + "etex/base/etex_man.pdf", 1, "TEX has two", "two modes", "two kinds", "(1) In TEX compatibility"))
+             (TEXDOC + "etex/base/etex_man.pdf", 1, "Since compatibility", "two modes", "two kinds", "(1) In TEX compatibility"))
     for pdf, page, start, old, new, read_after in cases:
         name = os.path.basename(pdf)
         number, text = paragraph_text(ztedit, pdf, page, start)

@@ -279,10 +279,49 @@ bool opens_next_item(std::span<const TextRun> runs, const Building& building, co
     return building.paragraph.rows.size() >= 2 && label_hangs_left_of(runs, row, building.last);
 }
 
+// Whether the row runs across its column, at least eight of its sizes long: other rows
+// of its size that start where it does or at `left`, the column's edge, end where it
+// does, within `o`, and none runs further (a full row of justified text, not a line of
+// code or a label among shorter or longer ones).
+bool full_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, double left, double o) {
+    constexpr double kNarrowestColumn = 8;
+    const TextRun& r = runs[row.main];
+    if (!(row.box.x1 - row.box.x0 >= kNarrowestColumn * o)) return false;
+    const auto in_column = [&](const Row& other) {
+        const TextRun& s = runs[other.main];
+        return other.runs.front() != row.runs.front() &&
+               (std::fabs(other.box.x0 - row.box.x0) < o || std::fabs(other.box.x0 - left) < o) &&
+               std::fabs(s.size - r.size) < 0.01 * r.size && detail::same_angle(run_angle_degrees(s), run_angle_degrees(r));
+    };
+    bool matched = false;
+    for (const Row& other : rows) {
+        if (!in_column(other)) continue;
+        if (other.box.x1 - row.box.x1 >= o) return false;
+        matched = matched || std::fabs(other.box.x1 - row.box.x1) < o;
+    }
+    return matched;
+}
+
+// Whether `row` is the short last row of a paragraph whose first row `first` is
+// indented: `first` starts up to four sizes right of it, in its size and weight, one
+// line above it, and runs across the column past where `row` ends. Two one-row
+// paragraphs have no such full first row, and a heading is set apart.
+bool closes_indented_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& first, const Row& row,
+                         double o) {
+    constexpr double kWidestIndent = 4;
+    const TextRun& f = runs[first.main];
+    const TextRun& r = runs[row.main];
+    const double indent = first.box.x0 - row.box.x0;
+    return indent > 0 && indent < kWidestIndent * o && row.box.x1 < first.box.x1 &&
+           std::fabs(f.size - r.size) < 0.01 * f.size && f.bold == r.bold && f.baseline - r.baseline < 1.5 * f.size &&
+           full_row(runs, rows, first, row.box.x0, o);
+}
+
 // Whether a row continues the paragraph being built, `pitch` below the row before it
 // once it has two: a row further below than 1.8 times that is text set apart from it
 // (a display, a diagram under the paragraph).
-bool joins_paragraph(std::span<const TextRun> runs, const Building& building, const Row& row, bool styled) {
+bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building, const Row& row,
+                     bool styled) {
     const Row& last = building.last;
     const std::optional<double> pitch = building.pitch;
     const TextRun& l = runs[last.main];
@@ -292,7 +331,7 @@ bool joins_paragraph(std::span<const TextRun> runs, const Building& building, co
     const geom::Rect& b = row.box;
     const bool hanging = building.paragraph.rows.size() == 1 && hangs_over(runs, last, row);
     const bool aligned = std::fabs(a.x0 - b.x0) < o || std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o ||
-                         std::fabs(a.x1 - b.x1) < o || hanging;
+                         std::fabs(a.x1 - b.x1) < o || hanging || (!pitch && closes_indented_row(runs, rows, last, row, o));
     if (!aligned || opens_next_item(runs, building, row)) return false;
     if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;
@@ -482,8 +521,9 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     const std::vector<std::size_t> order = reading_order(along);
     std::vector<Paragraph> out;
     std::optional<Building> building;
-    for (const Row& row : rows_of(along, order, styled)) {
-        if (!building || !joins_paragraph(along, *building, row, styled)) {
+    const std::vector<Row> rows = rows_of(along, order, styled);
+    for (const Row& row : rows) {
+        if (!building || !joins_paragraph(along, rows, *building, row, styled)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
         }
