@@ -25,6 +25,7 @@ read for the first time in that run and its letters baked for the first time. Ev
 run is held to CPU_LIMIT_MS of logic and views, and to the 50 ms a frame of a language switch
 may take at most, whichever is less.
 """
+import contextlib
 import glob
 import os
 import shutil
@@ -95,29 +96,38 @@ def holds(record):
         return [(int(t), int(p), path) for t, p, path in (line.split(" ", 2) for line in f.read().splitlines())]
 
 
-def cold_start(program, root, env):
-    """PROGRAM started with a HOME, cache folder and fontconfig cache of its own in ROOT and the font
-    files dropped from the page cache; ENV is added. Returns the process, its control details and
-    the path of its frame statistics."""
-    for sub in ("home", "cache"):
-        os.makedirs(os.path.join(root, sub))
-    stats = os.path.join(root, "frames.jsonl")
-    env = {"HOME": os.path.join(root, "home"), "XDG_CACHE_HOME": os.path.join(root, "cache"),
-           "FONTCONFIG_FILE": private_fontconfig(root), "ZANTOREL_FRAME_STATS": stats, **env}
-    print(f"cold: {drop_font_files_from_page_cache()} font files dropped from the page cache; "
-          f"a new fontconfig cache in {root}", flush=True)
-    proc, details, _ = start(program, root, extra_env=env)
-    return proc, details, stats
+@contextlib.contextmanager
+def cold_window(program, prefix, env_in=lambda root: {}):
+    """PROGRAM started with a HOME, cache folder and fontconfig cache of its own in a new folder and
+    the font files dropped from the page cache; ENV_IN(folder) is added to its environment. Yields
+    the folder, the process, its control client and the path of its frame statistics; the program
+    is ended and the folder removed after."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    proc = None
+    try:
+        for sub in ("home", "cache"):
+            os.makedirs(os.path.join(root, sub))
+        stats = os.path.join(root, "frames.jsonl")
+        env = {"HOME": os.path.join(root, "home"), "XDG_CACHE_HOME": os.path.join(root, "cache"),
+               "FONTCONFIG_FILE": private_fontconfig(root), "ZANTOREL_FRAME_STATS": stats, **env_in(root)}
+        print(f"cold: {drop_font_files_from_page_cache()} font files dropped from the page cache; "
+              f"a new fontconfig cache in {root}", flush=True)
+        proc, details, _ = start(program, root, extra_env=env)
+        yield root, proc, Client(details["port"], details["token"], details["pid"]), stats
+    finally:
+        if proc is not None and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        shutil.rmtree(root, ignore_errors=True)
 
 
 def held_checks(program, held_files, cpu_limit, shot):
-    root = tempfile.mkdtemp(prefix="zt_cold_japanese_")
-    gate = os.path.join(root, "let-go")
-    proc, details, stats = cold_start(program, root, {"ZANTOREL_E2E_HELD_NAME": HELD_NAME,
-                                                      "ZANTOREL_E2E_HELD_GATE": gate,
-                                                      "LD_PRELOAD": preload(program, held_files)})
-    try:
-        c = Client(details["port"], details["token"], details["pid"])
+    def held_env(root):
+        return {"ZANTOREL_E2E_HELD_NAME": HELD_NAME, "ZANTOREL_E2E_HELD_GATE": os.path.join(root, "let-go"),
+                "LD_PRELOAD": preload(program, held_files)}
+
+    with cold_window(program, "zt_cold_japanese_", held_env) as (root, proc, c, stats):
+        gate = os.path.join(root, "let-go")
         c.wait_until(lambda s: s["window"]["width"] > 0, 60)
         frames = FrameStats(stats)
         switched = time.monotonic_ns()
@@ -161,11 +171,6 @@ def held_checks(program, held_files, cpu_limit, shot):
             check(all_tools in read.replace(" ", ""), f"tesseract -l jpn does not read {all_tools} in {shot}: {read!r}")
             print(f"cold: tesseract -l jpn reads {all_tools} in the window's picture", flush=True)
         quit_cleanly(c, proc)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-        shutil.rmtree(root, ignore_errors=True)
 
 
 def settled_glyphs(c):
@@ -184,10 +189,7 @@ def labels(c):
 
 
 def language_checks(program, cpu_limit):
-    root = tempfile.mkdtemp(prefix="zt_cold_languages_")
-    proc, details, stats = cold_start(program, root, {})
-    try:
-        c = Client(details["port"], details["token"], details["pid"])
+    with cold_window(program, "zt_cold_languages_") as (_, proc, c, stats):
         c.wait_until(lambda s: s["window"]["width"] > 0 and s["language_drawn"] == "en", 60)
         settled_glyphs(c)
         began = time.monotonic_ns()
@@ -205,7 +207,8 @@ def language_checks(program, cpu_limit):
             shown = labels(c)
             check("All tools" not in shown, f"{language}: the English 'All tools' is still drawn")
             if language != "ar":  # Arabic is drawn in its joined forms, not as the catalogue holds it
-                check(translation(language, "All tools") in shown, f"{language}: no translated 'All tools' in {shown[:40]}")
+                check(translation(language, "All tools") in shown,
+                      f"{language}: no translated 'All tools' among {shown[:40]}")
         c.request("ui.command", {"id": "view.palette"})
         c.wait_until(lambda s: s["palette_open"])
         c.type(typed)
@@ -217,11 +220,6 @@ def language_checks(program, cpu_limit):
         Frames(stats, min(cpu_limit, SWITCH_FRAME_MS), None).measure(
             "typing Japanese, then German, Arabic and Japanese, cold", began, time.monotonic_ns())
         quit_cleanly(c, proc)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-        shutil.rmtree(root, ignore_errors=True)
 
 
 def main():
