@@ -51,7 +51,7 @@ def main():
         start = time.monotonic_ns()
         c.request("ui.set", {"key": "language", "value": "ja"})
         c.request("ui.command", {"id": "view.palette"})
-        c.wait_until(lambda s: s["language"] == "ja" and s["palette_open"], timeout=20)
+        c.wait_until(lambda s: s["language_drawn"] == "ja" and s["palette_open"], timeout=20)
         c.type(JAPANESE)  # answered once a frame drew the typed text: what the atlas lacks is noted
         c.wait_until(lambda s: s["glyphs_missing"] == [], timeout=60)
         settled = time.monotonic_ns()

@@ -548,7 +548,7 @@ def text_fit_checks(c, shot_dir):
 
     for language in ("de", "ar", "ja"):
         c.request("ui.set", {"key": "language", "value": language})
-        c.wait_until(lambda s: s["language"] == language)
+        c.wait_until(lambda s: s["language_drawn"] == language)
         # A frame drawn in the new language notes what the atlas in use lacks; the atlas with
         # the language's characters follows a few frames later.
         c.screenshot()
@@ -569,7 +569,7 @@ def text_fit_checks(c, shot_dir):
             c.key("Escape")
             c.wait_until(lambda s: not s["palette_open"])
     c.request("ui.set", {"key": "language", "value": "en"})
-    c.wait_until(lambda s: s["language"] == "en")
+    c.wait_until(lambda s: s["language_drawn"] == "en")
 
 
 def main():

@@ -630,7 +630,7 @@ def chinese_checks(tour):
     kept = (tour.language, tour.shots, tour.stops, tour.menu_entries, tour.menu_image)
     for code in ("zh-hans", "zh-hant"):
         tour.c.request("ui.set", {"key": "language", "value": code})
-        tour.wait(lambda s: s["language"] == code, code)
+        tour.wait(lambda s: s["language_drawn"] == code, code)
         tour.fonts_settled()
         tour.language, tour.stops = code, {}
         tour.shots = os.path.join(os.path.dirname(kept[1]), code)

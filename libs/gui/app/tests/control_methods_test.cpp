@@ -234,8 +234,8 @@ TEST(ControlExecutor, TheStateHasEveryMemberInByteOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : state.items()) keys.push_back(k);
     std::vector<std::string> expected{"active", "close_prompt", "combine", "default_mode", "dialog", "docking",
-                                      "documents", "home", "language", "left_panel", "mode", "notice",
-                                      "palette_open", "password_prompt", "pending_opens", "progress",
+                                      "documents", "home", "language", "language_drawn", "left_panel", "mode",
+                                      "notice", "palette_open", "password_prompt", "pending_opens", "progress",
                                       "quick_tool", "right_panel", "theme", "theme_preference", "tools_side",
                                       "window"};
 #ifdef ZT_TEST_HOOKS

@@ -14,7 +14,9 @@
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/i18n/catalogue_builds.hpp"
 #include "zantorel/gui/i18n/language.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::app {
@@ -28,6 +30,30 @@ struct Frames : testing::AppFrames {
         return out;
     }
 };
+
+TEST_F(Frames, ALanguageChosenLaterIsDrawnOnceItsCatalogueIsBuiltOffTheFrame) {
+    app.language = "en";
+    frame();
+    ASSERT_EQ(i18n::current_language().code(), "en");
+    app.language = "ar";
+    frame();
+    // The Arabic catalogue (each entry put into display order) is longer to build than a frame.
+    EXPECT_EQ(i18n::current_language().code(), "en") << "the frame that chose Arabic built its catalogue";
+    EXPECT_EQ(i18n::tr("All tools"), "All tools");
+    i18n::build_catalogue_off_thread(*i18n::Language::from_code("ar")).wait();
+    frame();
+    EXPECT_EQ(i18n::current_language().code(), "ar");
+    EXPECT_NE(i18n::tr("All tools"), "All tools");
+    app.language = "en";
+    frame();
+    i18n::build_catalogue_off_thread(i18n::english()).wait();
+    frame();
+    EXPECT_EQ(i18n::current_language().code(), "en");
+    // Back to a language whose catalogue was built: at once.
+    app.language = "ar";
+    frame();
+    EXPECT_EQ(i18n::current_language().code(), "ar");
+}
 
 TEST_F(Frames, StartOfFrameComparesAndSkips) {
     std::vector<std::pair<FontScript, bool>> fonts;
@@ -45,10 +71,14 @@ TEST_F(Frames, StartOfFrameComparesAndSkips) {
     EXPECT_EQ(h.input().line_scroll_speed, 200);
     frame();
     EXPECT_TRUE(app.ready_to_draw);
+    // A language chosen later is put in force once its catalogue is built off the frame.
     app.language = "ZH-HANT";
     frame();
+    i18n::build_catalogue_off_thread(*i18n::Language::from_code("zh-hant")).wait();
     frame();
     app.language = "en";
+    frame();
+    i18n::build_catalogue_off_thread(i18n::english()).wait();
     frame();
     EXPECT_EQ(fonts, (std::vector<std::pair<FontScript, bool>>{
                          {FontScript::None, true}, {FontScript::TraditionalChinese, false}, {FontScript::None, false}}));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/base/log.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
 
@@ -211,12 +212,33 @@ ParsedCatalog parse_catalog(std::string_view text, std::size_t form_count) {
     return out;
 }
 
+namespace {
+
+std::set<char32_t> added_characters(const Catalog& catalog) {
+    std::set<char32_t> out;
+    auto take = [&](std::string_view translation, std::string_view source) {
+        const std::u32string english = base::decode_utf8(source);
+        for (char32_t c : base::decode_utf8(translation))
+            if (c >= 0x80 && english.find(c) == std::u32string::npos) out.insert(c);
+    };
+    for (const auto& [source, translation] : catalog.plain) take(translation, source);
+    for (const auto& [context, entries] : catalog.contexts)
+        for (const auto& [source, translation] : entries) take(translation, source);
+    for (const auto& [id, label] : catalog.ids) take(label, {});
+    for (const auto& [sources, forms] : catalog.plurals)
+        for (const std::string& form : forms) take(form, sources);
+    return out;
+}
+
+}  // namespace
+
 Catalog load_catalog(const Language& language) {
     ParsedCatalog parsed = parse_catalog(language.catalogue_text(), language.form_count());
     for (const std::string& error : parsed.errors)
         base::log_warn(kLogTarget, std::string(language.code()) + " interface catalog: " + error +
                                        "; that entry shows in English");
     if (language.right_to_left()) parsed.catalog.to_display_order();
+    parsed.catalog.added_characters = added_characters(parsed.catalog);
     return std::move(parsed.catalog);
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/i18n/catalog.hpp"
+#include "zantorel/gui/i18n/catalogue_builds.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -167,6 +170,49 @@ TEST(CatalogLoading, FaultyLineLoadsWithOneWarningAndShowsEnglish) {
                          "de interface catalog: line 12: placeholders differ from the English source; "
                          "that entry shows in English"),
               1);
+}
+
+TEST(CatalogLoading, NotesTheCharactersTranslationsAddAsTheyAreDrawn) {
+    std::string text = line("", "Café", "Kaffee für Café");
+    text += line("menu", "Save", "Speichern ß");
+    text += line("@id", "file.open", "Öffnen");
+    text += line("@plural", "{n} page|{n} pages", "{n} Seite|{n} Señas");
+    const Language german("de", "Deutsch", text, plural_one_other, false);
+    // "é" stands in the English source too, ASCII is never noted.
+    EXPECT_EQ(german.catalog().added_characters, (std::set<char32_t>{U'ü', U'ß', U'Ö', U'ñ'}));
+
+    // A right-to-left catalogue is noted in the joined forms it is drawn in, not in its letters.
+    const std::string arabic_text = line("", "Save", "حفظ");
+    const Language arabic("ar", "العربية", arabic_text, plural_ar, true);
+    const std::set<char32_t>& joined = arabic.catalog().added_characters;
+    ASSERT_FALSE(joined.empty());
+    for (char32_t c : joined) EXPECT_TRUE(c >= 0xFE70 && c <= 0xFEFF) << std::hex << static_cast<std::uint32_t>(c);
+    for (char32_t c : std::u32string(U"حفظ")) EXPECT_FALSE(joined.contains(c)) << std::hex << static_cast<std::uint32_t>(c);
+}
+
+TEST(CatalogueBuilds, ALanguageIsBuiltOnceOnAKeptThreadAndEndsAfterItsCall) {
+    const Language& arabic = *Language::from_code("ar");
+    EXPECT_FALSE(catalogue_built_off_thread(arabic));
+    std::promise<void> let_go;
+    const std::shared_future<void> held = let_go.get_future().share();
+    std::thread::id built_on;
+    int calls = 0;
+    const std::shared_future<void> build = build_catalogue_off_thread(arabic, [&, held] {
+        built_on = std::this_thread::get_id();
+        ++calls;
+        held.wait();
+    });
+    // Asked again while it runs: the same build, whose call alone runs.
+    const std::shared_future<void> again = build_catalogue_off_thread(arabic, [&] { ++calls; });
+    EXPECT_FALSE(catalogue_built_off_thread(arabic));
+    let_go.set_value();
+    again.wait();
+    build.wait();
+    EXPECT_TRUE(catalogue_built_off_thread(arabic));
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(built_on, std::this_thread::get_id());
+    EXPECT_TRUE(arabic.catalog().lookup("Save").has_value());
+    EXPECT_FALSE(catalogue_built_off_thread(*Language::from_code("ja")));
 }
 
 TEST(CompiledCatalogues, EveryCatalogueLoadsWithoutARejectedLine) {

@@ -9,6 +9,7 @@
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/input/modal.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/i18n/catalogue_builds.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -108,10 +109,12 @@ void language_row(Context& ctx, PreferenceValues& v) {
     if (auto picked = combo(ctx, "interface-language", chosen ? shown_name(*chosen) : entries[0],
                             entries, current))
         v.language = *picked == 0 ? std::string("auto") : std::string(i18n::languages()[*picked - 1].code());
-    // The rest of the frame is drawn in the new language already.
+    // The rest of the frame is drawn in the new language already when its catalogue is
+    // built; else the window builds it off the frame and changes over then.
     if (v.language != before) {
-        const i18n::Language* now = i18n::Language::from_code(v.language);
-        i18n::set_current_language(now ? *now : i18n::system_language());
+        const i18n::Language* picked_language = i18n::Language::from_code(v.language);
+        const i18n::Language& now = picked_language ? *picked_language : i18n::system_language();
+        if (i18n::catalogue_built_off_thread(now)) i18n::set_current_language(now);
     }
 }
 

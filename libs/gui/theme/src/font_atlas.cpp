@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,7 +27,6 @@
 #include "zantorel/base/compiled_in.hpp"
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/log.hpp"
-#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/catalog.hpp"
 #include "zantorel/gui/input/text_fit.hpp"
@@ -114,25 +114,16 @@ ImVector<ImWchar> document_glyph_ranges(const std::set<char32_t>& glyphs) {
     return ranges;
 }
 
-// The characters a language's translations add to their English sources, as they are drawn
-// (a right-to-left catalogue holds its letters' joined forms): a character the English text
-// has too is drawn in English as well, and baked when it is drawn there.
+// The characters a language's translations add to their English sources that the toolkit
+// draws: a character the English text has too is drawn in English as well, and baked when
+// it is drawn there.
 std::set<char32_t> catalogue_glyphs(std::string_view language_code) {
     std::set<char32_t> out;
     const i18n::Language* language = i18n::Language::from_code(language_code);
     if (!language) return out;
-    auto take = [&](std::string_view translation, std::string_view source) {
-        const std::u32string english = base::decode_utf8(source);
-        for (char32_t c : base::decode_utf8(translation))
-            if (c >= 0x80 && c <= 0xFFFF && c != 0xFFFD && english.find(c) == std::u32string::npos) out.insert(c);
-    };
-    const i18n::Catalog& catalog = language->catalog();
-    for (const auto& [source, translation] : catalog.plain) take(translation, source);
-    for (const auto& [context, entries] : catalog.contexts)
-        for (const auto& [source, translation] : entries) take(translation, source);
-    for (const auto& [id, label] : catalog.ids) take(label, {});
-    for (const auto& [sources, forms] : catalog.plurals)
-        for (const std::string& form : forms) take(form, sources);
+    const std::set<char32_t>& added = language->catalog().added_characters;
+    std::copy_if(added.begin(), added.upper_bound(0xFFFF), std::inserter(out, out.end()),
+                 [](char32_t c) { return c != 0xFFFD; });
     return out;
 }
 

@@ -21,6 +21,7 @@
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/control/widgets.hpp"
+#include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
 #include "zantorel/gui/input/queries.hpp"
@@ -212,6 +213,8 @@ Json report_app_state(const app::App& app) {
     state["default_mode"] = std::string(settings::word(app.default_mode));
     state["dialog"] = app.dialog ? Json(settings::dialog_state_word(*app.dialog, app.dialog_state)) : Json(nullptr);
     state["language"] = app.language;
+    // What the window is drawn in: the chosen language once its catalogue is built.
+    state["language_drawn"] = std::string(i18n::current_language().code());
     if (!dock.docking_left_open)
         state["left_panel"] = nullptr;
     else if (app.tool_page)

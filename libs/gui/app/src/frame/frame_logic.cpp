@@ -13,6 +13,7 @@
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/regular_file.hpp"
+#include "zantorel/gui/i18n/catalogue_builds.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/app/app.hpp"
@@ -100,9 +101,22 @@ void begin_frame_logic(App& app, Context& ctx) {
     for (const std::string& notice : app.job_notices->take_all()) app.show_toast(notice);
 }
 
+// The window's first language is put in force at once (its catalogue was built with the
+// first fonts). A language chosen later whose catalogue may not be built yet is built on a
+// kept thread, the frames drawn in the language in force until then, and the frame after
+// the build puts it in force.
 void select_language(const App& app) {
     const i18n::Language* chosen = i18n::Language::from_code(app.language);
-    i18n::set_current_language(chosen ? *chosen : i18n::system_language());
+    const i18n::Language& wanted = chosen ? *chosen : i18n::system_language();
+    const i18n::Language* in_force = i18n::current_language_if_set();
+    if (in_force && in_force != &wanted && !i18n::catalogue_built_off_thread(wanted)) {
+        std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
+        (void)i18n::build_catalogue_off_thread(wanted, [repainter] {
+            if (repainter) repainter->request_repaint();
+        });
+        if (!i18n::catalogue_built_off_thread(wanted)) return;
+    }
+    i18n::set_current_language(wanted);
 }
 
 // Fonts, light or dark, interface size, wheel step and motion: each compared with what

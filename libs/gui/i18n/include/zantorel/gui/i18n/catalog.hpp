@@ -11,6 +11,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ struct Catalog {
     TextMap<TextMap<std::string>> contexts;      // context -> (source -> translation)
     TextMap<std::string> ids;                    // command id -> label
     TextMap<std::vector<std::string>> plurals;   // "one|other" -> the language's forms
+    // The characters the translations add to their English sources, as they are drawn
+    // (a right-to-left catalogue holds its letters' joined forms); filled by `load_catalog`.
+    std::set<char32_t> added_characters;
 
     std::optional<std::string_view> lookup(std::string_view english) const;
     std::optional<std::string_view> lookup_ctx(std::string_view context, std::string_view english) const;
@@ -70,7 +74,8 @@ std::vector<std::string_view> placeholders(std::string_view text);
 bool any_placeholders_differ(std::span<const std::string_view> forms, std::string_view reference);
 
 // Parses the language's compiled-in catalogue, logs each rejected line under
-// "zantorel_gui::i18n" and, for a right-to-left language, puts it into display order.
+// "zantorel_gui::i18n", for a right-to-left language puts it into display order, and
+// notes the characters it adds.
 Catalog load_catalog(const Language& language);
 
 }  // namespace zantorel::gui::i18n
