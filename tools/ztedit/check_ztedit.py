@@ -43,6 +43,10 @@
   the logo's A as small, as high and as far from its L as before, and after rewrites of
   it and of a paragraph of etex_man.pdf whose rows are set again, each TeX logo's lowered
   E and its X as far from the letter before and as high as before.
+- A character of a paragraph that pdftotext reads nowhere on the original page (btxdoc
+  p. 7: the circle of a copyright sign, drawn around a c) is not asked of the rewritten
+  page: the rewrite passes --check, and `check --against` the original still fails a page
+  without the new words.
 """
 import difflib
 import json
@@ -72,14 +76,20 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # (rotating, usrguide), footnote marks (array, longtable), justified rows with the TeX
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
 # (lscape, a paragraph of three rows among them), typewriter braces and backslashes among
-# the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs); and
-# a scan on a page turned by /Rotate 270, read by ztocr.
+# the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs),
+# BibTeX logos whose lowered E starts a row (btxdoc pp. 1-2; on p. 1 a word one letter
+# longer, given as the old and new words), the large circle of a copyright sign that
+# pdftotext reads nowhere on the page (btxdoc p. 7: only the letters it reads are asked
+# of it); and a scan on a page turned by /Rotate 270, read by ztocr.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),
-             ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"))
+             ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"),
+             ("bibtex/base/btxdoc.pdf", 1, "produce the reference", ("produce the", "produce that")),
+             ("bibtex/base/btxdoc.pdf", 2, "and also between the corresponding"),
+             ("bibtex/base/btxdoc.pdf", 7, "Addison-Wesley"))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -305,18 +315,18 @@ def scan_reading_checks(ztedit, scan):
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
-    for name, page, words in REWRITTEN + ((scan, 1, "document"),):
+    for name, page, words, *change in REWRITTEN + ((scan, 1, "document"),):
         pdf = name if name == scan else TEXDOC + name
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
         # The scan's paragraph is one of several rows, its words each a run of their own.
         rows = 2 if name == scan else 1
         found = [p for p in listed if words in p["text"] and len(p["rows"]) >= rows and p["editable"]
-                 and turned_word(p["text"])]
+                 and (change or turned_word(p["text"]))]
         check(found, f"{name} p. {page} has a paragraph of {rows} rows or more holding {words!r}")
         if not found:
             continue
         paragraph = found[0]
-        old, new = turned_word(paragraph["text"])
+        old, new = change[0] if change else turned_word(paragraph["text"])
         print(f"{name} p. {page}: {old} -> {new} in {paragraph['text'][:60]!r}")
         text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "table.pdf")
@@ -334,8 +344,31 @@ def rewrite_table_checks(ztedit, ztocr, root):
                 if not inside(w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
         read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
-        check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
+        was_read = run("pdftotext", "-f", str(page), "-l", str(page), pdf, "-").stdout
+        readable = "".join(c for c in text if c.isspace() or c in was_read)
+        check(" ".join(readable.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
         check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
+
+
+def copyright_checks(ztedit, root):
+    """btxdoc p. 7's paragraph that starts with the large circle of a copyright sign (its c
+    is in the paragraph before), which pdftotext reads nowhere on the page: a rewrite of it
+    passes --check, and `check --against` the original passes the rewritten page and fails
+    the original one, where the new word is not."""
+    number, text = paragraph_text(ztedit, BTXDOC, 7, "\u20dd 1986, by Addison-Wesley.")
+    text = text.replace("is the same", "is that same")
+    out = os.path.join(root, "copyright.pdf")
+    r = run(ztedit, "rewrite", BTXDOC, "7", str(number), text, out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check after the circle: {r.stdout}{r.stderr}")
+    read = " ".join(run("pdftotext", "-f", "7", "-l", "7", out, "-").stdout.split())
+    check("c 1986, by Addison-Wesley. The basic scheme is that same" in read, f"pdftotext of it: {read[:300]!r}")
+    for pdf, passes in ((out, True), (BTXDOC, False)):
+        r = run(ztedit, "check", pdf, "7", text, "--against", BTXDOC)
+        check((r.returncode == 0) == passes and (passes or "pdftotext does not read the text" in r.stderr),
+              f"check of {pdf} against the original: {r.stdout}{r.stderr}")
+    r = run(ztedit, "check", out, "7", text)
+    check(r.returncode != 0 and "pdftotext does not read the text" in r.stderr,
+          f"check of the circle without the original: {r.stdout}{r.stderr}")
 
 
 def typewriter_checks(ztedit, root):
@@ -505,6 +538,7 @@ def main():
     untouched_checks(ztedit, root)
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     logo_checks(ztedit, root)
+    copyright_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 
