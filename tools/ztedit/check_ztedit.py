@@ -77,17 +77,19 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
 # (lscape, a paragraph of three rows among them), typewriter braces and backslashes among
 # the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs),
-# BibTeX logos whose lowered E starts a row (btxdoc pp. 1-2; on p. 1 a word one letter
-# longer, given as the old and new words), the large circle of a copyright sign that
-# pdftotext reads nowhere on the page (btxdoc p. 7: only the letters it reads are asked
-# of it); and a scan on a page turned by /Rotate 270, read by ztocr.
+# BibTeX logos whose lowered E starts a row (btxdoc pp. 1-2; on p. 1 a paragraph whose
+# rows are all full, a word made a letter longer (the old and new words given), and the
+# paragraph after it, which starts indented after that full row), the large circle of a
+# copyright sign that pdftotext reads nowhere on the page (btxdoc p. 7: only the letters
+# it reads are asked of it); and a scan on a page turned by /Rotate 270, read by ztocr.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),
              ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"),
-             ("bibtex/base/btxdoc.pdf", 1, "produce the reference", ("produce the", "produce that")),
+             ("bibtex/base/btxdoc.pdf", 1, "you produce the", ("you produce the", "you produce that")),
+             ("bibtex/base/btxdoc.pdf", 1, "version 2.09"),
              ("bibtex/base/btxdoc.pdf", 2, "and also between the corresponding"),
              ("bibtex/base/btxdoc.pdf", 7, "Addison-Wesley"))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
@@ -350,6 +352,36 @@ def rewrite_table_checks(ztedit, ztocr, root):
         check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
 
 
+def indent_checks(ztedit, root):
+    """btxdoc p. 1's paragraph "This documentation also serves ...", whose rows are all
+    full, and the one after it, indented: they read as two paragraphs; the first with a word
+    made a letter longer is set again justified at its left edge in its six rows, and
+    pdftotext reads the second's first row as before, a line of its own."""
+    paragraph_text(ztedit, BTXDOC, 1, "BibTEX version 0.99b should be used")
+    number, text = paragraph_text(ztedit, BTXDOC, 1, "This documentation also serves")
+    out = os.path.join(root, "indent.pdf")
+    r = run(ztedit, "rewrite", BTXDOC, "1", str(number), text.replace("you produce the", "you produce that"), out,
+            "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check over the indent: {r.stdout}{r.stderr}")
+    read = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout
+    check("BibTEX/LATEX run.\nBibTEX version 0.99b should be used with LATEX version 2.09, for which\n" in read,
+          f"pdftotext of the rows after it: {read[:1500]!r}")
+    lines = []  # pdftotext's words by row: their middles within 4 points of the row's first
+    for w in sorted(page_words(out, 1), key=lambda w: w[2] + w[4]):
+        if lines and abs((w[2] + w[4]) - (lines[-1][0][2] + lines[-1][0][4])) < 8:
+            lines[-1].append(w)
+        else:
+            lines.append([w])
+    lines = [sorted(line, key=lambda w: w[1]) for line in lines]
+    first = [i for i, line in enumerate(lines) if line[0][0] == "This" and line[1][0] == "documentation"]
+    check(first, "pdftotext reads the paragraph's first row")
+    own = lines[first[0]:first[0] + 6] if first else []
+    edges = [(round(line[0][1], 1), round(line[-1][3], 1)) for line in own]
+    check(len(own) == 6 and all(abs(x0 - 134.8) < 0.5 for x0, _ in edges[1:]) and
+          all(abs(x1 - 478.5) < 1 for _, x1 in edges[:-1]) and own[-1][-1][0] == "run.",
+          f"the rows' left and right edges: {edges}")
+
+
 def copyright_checks(ztedit, root):
     """btxdoc p. 7's paragraph that starts with the large circle of a copyright sign (its c
     is in the paragraph before), which pdftotext reads nowhere on the page: a rewrite of it
@@ -539,6 +571,7 @@ def main():
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     logo_checks(ztedit, root)
     copyright_checks(ztedit, root)
+    indent_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 
