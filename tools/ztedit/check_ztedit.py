@@ -55,6 +55,10 @@
 - btxdoc's list items, their numbers hanging left of their rows, read one paragraph each;
   item 2 of p. 2 rewritten with a longer word passes --check and qpdf --check, and its
   second row begins where TeX set the item's rows, under its text (pdftotext -bbox).
+- A character of a paragraph that pdftotext reads nowhere on the original page (btxdoc
+  p. 7: the circle of a copyright sign, drawn around a c) is not asked of the rewritten
+  page: the rewrite passes --check, and `check --against` the original still fails a page
+  without the new words.
 """
 import difflib
 import json
@@ -88,10 +92,15 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs), a
 # list item whose number hangs left of its rows (btxdoc p. 2, the word broken over its
 # first two rows read whole), a paragraph of two rows whose first is indented, upright and
-# turned (rotating, lscape); and a scan on a page turned by /Rotate 270, read by ztocr.
-# A row may give its own change: rotating's "a Zeppelin" brings a capital Z that no font
-# of the page draws (its roman subset has a width and a Unicode range for Z but no
-# glyph), which a serif face of the system draws, embedded as a subset.
+# turned (rotating, lscape), BibTeX logos whose lowered E starts a row (btxdoc pp. 1-2; on
+# p. 1 a paragraph whose rows are all full, a word made a letter longer, and the paragraph
+# after it, which starts indented after that full row), the large circle of a copyright
+# sign that pdftotext reads nowhere on the page (btxdoc p. 7: only the letters it reads
+# are asked of it); and a scan on a page turned by /Rotate 270, read by ztocr.
+# A row may give its own change (the old and new words), and then the faces of the system
+# it adds, embedded as subsets: rotating's "a Zeppelin" brings a capital Z that no font of
+# the page draws (its roman subset has a width and a Unicode range for Z but no glyph),
+# which a serif face of the system draws.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/rotating.pdf", 2, "to provide rotation"),
              ("latex/graphics/lscape.pdf", 1, "works well with, and was"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
@@ -100,7 +109,11 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),
              ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"),
              ("bibtex/base/btxdoc.pdf", 2, "the concatenation of several strings"),
-             ("latex/graphics/rotating.pdf", 2, "alias for", ("an alias", "a Zeppelin")))
+             ("latex/graphics/rotating.pdf", 2, "alias for", ("an alias", "a Zeppelin"), ["NotoSerif-Regular"]),
+             ("bibtex/base/btxdoc.pdf", 1, "you produce the", ("you produce the", "you produce that")),
+             ("bibtex/base/btxdoc.pdf", 1, "version 2.09"),
+             ("bibtex/base/btxdoc.pdf", 2, "and also between the corresponding"),
+             ("bibtex/base/btxdoc.pdf", 7, "Addison-Wesley"))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -407,18 +420,19 @@ def rewrite_table_checks(ztedit, ztocr, root):
     made = {scan: 2, slanted: 3}
     for name, page, words, *given in REWRITTEN + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
+        change, faces = (given + [None, []])[:2]
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
         # The scan's and the slanted label's paragraphs are of several rows, their words
         # each a run of their own; lscape's turned paragraphs are of several rows too,
         # read along their baseline.
         rows = made.get(name, 2 if "lscape" in name else 1)
         found = [p for p in listed if words in p["text"] and len(p["rows"]) >= rows and p["editable"]
-                 and turned_word(p["text"])]
+                 and (change or turned_word(p["text"]))]
         check(found, f"{name} p. {page} has a paragraph of {rows} rows or more holding {words!r}")
         if not found:
             continue
         paragraph = found[0]
-        old, new = given[0] if given else turned_word(paragraph["text"])
+        old, new = change if change else turned_word(paragraph["text"])
         print(f"{name} p. {page}: {old} -> {new} in {paragraph['text'][:60]!r}")
         text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "table.pdf")
@@ -439,12 +453,15 @@ def rewrite_table_checks(ztedit, ztocr, root):
         reader = ("mutool", "draw", "-q", "-F", "txt", "-o", "-", out, str(page)) if name == slanted else \
             ("pdftotext", "-f", str(page), "-l", str(page), out, "-")
         read = " ".join(run(*reader).stdout.split())
-        check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
-        if not given:
+        was_read = run(*reader[:-2], pdf, str(page)).stdout if name == slanted else \
+            run("pdftotext", "-f", str(page), "-l", str(page), pdf, "-").stdout
+        readable = "".join(c for c in text if c.isspace() or c in was_read)
+        check(" ".join(readable.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
+        if not faces:
             check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
             continue
         borrowed = borrowed_faces(pdf, out, page)
-        check(len(borrowed) == 1 and "Serif" in borrowed[0][0] and borrowed[0][1:] == ["yes", "yes"],
+        check([b[0].split("+")[-1] for b in borrowed] == faces and all(b[1:] == ["yes", "yes"] for b in borrowed),
               f"{name} p. {page}: the letters its fonts lack are drawn in {borrowed} (pdffonts: name, embedded, subset)")
         letters = [c for c in set(new) - set(" ") if not any(c in w[0] for w in page_words(pdf, page))]
         for letter, face, box in mutool_boxes(out, page, letters):
@@ -487,6 +504,57 @@ def dark_pixels(pdf, page, box, root):
         for _ in range(3):
             f.readline()
         return sum(1 for value in f.read() if value < 128)
+
+
+def indent_checks(ztedit, root):
+    """btxdoc p. 1's paragraph "This documentation also serves ...", whose rows are all
+    full, and the one after it, indented: they read as two paragraphs; the first with a word
+    made a letter longer is set again justified at its left edge in its six rows, and
+    pdftotext reads the second's first row as before, a line of its own."""
+    paragraph_text(ztedit, BTXDOC, 1, "BibTEX version 0.99b should be used")
+    number, text = paragraph_text(ztedit, BTXDOC, 1, "This documentation also serves")
+    out = os.path.join(root, "indent.pdf")
+    r = run(ztedit, "rewrite", BTXDOC, "1", str(number), text.replace("you produce the", "you produce that"), out,
+            "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check over the indent: {r.stdout}{r.stderr}")
+    read = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout
+    check("BibTEX/LATEX run.\nBibTEX version 0.99b should be used with LATEX version 2.09, for which\n" in read,
+          f"pdftotext of the rows after it: {read[:1500]!r}")
+    lines = []  # pdftotext's words by row: their middles within 4 points of the row's first
+    for w in sorted(page_words(out, 1), key=lambda w: w[2] + w[4]):
+        if lines and abs((w[2] + w[4]) - (lines[-1][0][2] + lines[-1][0][4])) < 8:
+            lines[-1].append(w)
+        else:
+            lines.append([w])
+    lines = [sorted(line, key=lambda w: w[1]) for line in lines]
+    first = [i for i, line in enumerate(lines) if line[0][0] == "This" and line[1][0] == "documentation"]
+    check(first, "pdftotext reads the paragraph's first row")
+    own = lines[first[0]:first[0] + 6] if first else []
+    edges = [(round(line[0][1], 1), round(line[-1][3], 1)) for line in own]
+    check(len(own) == 6 and all(abs(x0 - 134.8) < 0.5 for x0, _ in edges[1:]) and
+          all(abs(x1 - 478.5) < 1 for _, x1 in edges[:-1]) and own[-1][-1][0] == "run.",
+          f"the rows' left and right edges: {edges}")
+
+
+def copyright_checks(ztedit, root):
+    """btxdoc p. 7's paragraph that starts with the large circle of a copyright sign (its c
+    is in the paragraph before), which pdftotext reads nowhere on the page: a rewrite of it
+    passes --check, and `check --against` the original passes the rewritten page and fails
+    the original one, where the new word is not."""
+    number, text = paragraph_text(ztedit, BTXDOC, 7, "\u20dd 1986, by Addison-Wesley.")
+    text = text.replace("is the same", "is that same")
+    out = os.path.join(root, "copyright.pdf")
+    r = run(ztedit, "rewrite", BTXDOC, "7", str(number), text, out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check after the circle: {r.stdout}{r.stderr}")
+    read = " ".join(run("pdftotext", "-f", "7", "-l", "7", out, "-").stdout.split())
+    check("c 1986, by Addison-Wesley. The basic scheme is that same" in read, f"pdftotext of it: {read[:300]!r}")
+    for pdf, passes in ((out, True), (BTXDOC, False)):
+        r = run(ztedit, "check", pdf, "7", text, "--against", BTXDOC)
+        check((r.returncode == 0) == passes and (passes or "pdftotext does not read the text" in r.stderr),
+              f"check of {pdf} against the original: {r.stdout}{r.stderr}")
+    r = run(ztedit, "check", out, "7", text)
+    check(r.returncode != 0 and "pdftotext does not read the text" in r.stderr,
+          f"check of the circle without the original: {r.stdout}{r.stderr}")
 
 
 def typewriter_checks(ztedit, root):
@@ -696,6 +764,8 @@ def main():
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     logo_checks(ztedit, root)
     hanging_item_checks(ztedit, root)
+    copyright_checks(ztedit, root)
+    indent_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

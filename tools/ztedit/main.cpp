@@ -63,7 +63,7 @@ int usage() {
         "       ztedit hit FILE PAGE X Y\n"
         "       ztedit image FILE PAGE N move X0,Y0,X1,Y1|rotate TURNS|flip h|v|replace PICTURE|delete OUT [--check]\n"
         "       ztedit flatten FILE comments|fields|both|fill-sign OUT\n"
-        "       ztedit check FILE PAGE TEXT\n"
+        "       ztedit check FILE PAGE TEXT [--against ORIGINAL]\n"
         "TEXT - keeps the paragraph's own text. STYLE: --size PT, --colour R,G,B, --spacing LINES,\n"
         "  --letter-spacing PT, --scale PERCENT, --move DX,DY, --width PT, --frame X0,Y0,X1,Y1,\n"
         "  --cover R,G,B (over invisible text; measured around it when not given),\n"
@@ -526,11 +526,10 @@ int run_rewrite(const std::vector<std::string>& args) {
     if (!style) return refuse(style.error());
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
-    std::string text = args[4];
-    if (text == "-") {
-        auto paragraphs = edit::page_paragraphs(*doc, *page);
-        if (paragraphs && *para < paragraphs->size()) text = (*paragraphs)[*para].text;
-    }
+    std::string text = args[4], old_text;
+    if (auto paragraphs = edit::page_paragraphs(*doc, *page); paragraphs && *para < paragraphs->size())
+        old_text = (*paragraphs)[*para].text;
+    if (text == "-") text = old_text;
     measure_cover(args[1], *doc, *page, *para, *style);
     const std::vector<zantorel::tools::PageBox> lines = paragraph_line_boxes(*doc, *page, *para);
     const zantorel::tools::Slant slant = paragraph_slant(*doc, *page, *para);
@@ -547,7 +546,8 @@ int run_rewrite(const std::vector<std::string>& args) {
     auto reread = open_pdf(args[5]);
     if (!reread) return kFailed;
     if (auto problem = confirm_paragraph_font(*reread, *page, note, *style)) return fail("check: " + *problem);
-    if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text))
+    const std::u32string unread = zantorel::tools::unread_characters(args[1], *page + 1, old_text, text);
+    if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text, unread))
         return fail("check: " + *problem);
     if (auto problem = zantorel::tools::overprint_problem(args[1], args[5], *page + 1, lines, slant))
         return fail("check: " + *problem);
@@ -817,12 +817,17 @@ int run_image(const std::vector<std::string>& args) {
     return 0;
 }
 
-// Whether pdftotext reads the text on the page and pdftoppm draws each of its letters.
+// Whether pdftotext reads the text on the page and pdftoppm draws each of its letters;
+// against the file the page was edited from, leaving out the characters of the text that
+// pdftotext reads nowhere on that file's page.
 int run_check(const std::vector<std::string>& args) {
-    if (args.size() != 4) return usage();
+    const bool against = args.size() == 6 && args[4] == "--against";
+    if (args.size() != 4 && !against) return usage();
     const auto page = parse_position(args[2]);
     if (!page) return fail("pages count from 1: " + args[2]);
-    if (auto problem = zantorel::tools::outside_reading_problem(args[1], *page + 1, args[3]))
+    const std::u32string unread =
+        against ? zantorel::tools::unread_characters(args[5], *page + 1, args[3], args[3]) : std::u32string();
+    if (auto problem = zantorel::tools::outside_reading_problem(args[1], *page + 1, args[3], unread))
         return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;

@@ -76,6 +76,12 @@ std::u32string letters_of(std::u32string_view text) {
     return out;
 }
 
+// The letters without the `unread` characters.
+std::u32string without(std::u32string letters, std::u32string_view unread) {
+    std::erase_if(letters, [&](char32_t c) { return unread.find(c) != std::u32string_view::npos; });
+    return letters;
+}
+
 // One letter as mutool places it: its box in points from the page's top left.
 struct PlacedLetter {
     char32_t c = 0;
@@ -441,15 +447,17 @@ std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& af
 // Why the text's words are not drawn where pdftotext reads them in a row: the first of
 // them with its box one colour; none when they all are drawn, empty when pdftotext does
 // not read them in a row.
-std::optional<std::string> undrawn_word(const std::vector<BoxedWord>& words, std::string_view text, const Grey& image) {
+std::optional<std::string> undrawn_word(const std::vector<BoxedWord>& words, std::string_view text, const Grey& image,
+                                        std::u32string_view unread) {
     std::vector<std::u32string> wanted;
     for (std::string_view word : base::split_at_any(text, " \t\r\n"))
-        if (!word.empty()) wanted.push_back(letters_of(base::decode_utf8(word)));
+        if (std::u32string letters = without(letters_of(base::decode_utf8(word)), unread); !letters.empty())
+            wanted.push_back(std::move(letters));
     if (wanted.empty()) return std::nullopt;
     for (std::size_t at = 0; at + wanted.size() <= words.size(); ++at) {
         bool in_row = true;
         for (std::size_t i = 0; i < wanted.size() && in_row; ++i)
-            in_row = letters_of(base::decode_utf8(words[at + i].text)) == wanted[i];
+            in_row = without(letters_of(base::decode_utf8(words[at + i].text)), unread) == wanted[i];
         if (!in_row) continue;
         for (std::size_t i = 0; i < wanted.size(); ++i) {
             const BoxedWord& w = words[at + i];
@@ -463,8 +471,33 @@ std::optional<std::string> undrawn_word(const std::vector<BoxedWord>& words, std
 
 }  // namespace
 
-std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text) {
-    const std::u32string wanted = letters_of(base::decode_utf8(text));
+namespace {
+
+// The letters of the page in pdftotext's reading order; none when it cannot read it.
+std::optional<std::u32string> page_letters(const std::string& pdf, const std::string& number) {
+    const std::optional<std::string> read = tool_output({"pdftotext", "-raw", "-f", number, "-l", number, pdf, "-"});
+    if (!read) return std::nullopt;
+    return letters_of(base::decode_utf8(*read));
+}
+
+}  // namespace
+
+std::u32string unread_characters(const std::string& before, std::uint64_t page, std::string_view old_text,
+                                 std::string_view new_text) {
+    const std::optional<std::u32string> read = page_letters(before, std::to_string(page));
+    if (!read) return {};
+    const std::u32string was = letters_of(base::decode_utf8(old_text)), is = letters_of(base::decode_utf8(new_text));
+    std::u32string out;
+    for (char32_t c : was)
+        if (read->find(c) == std::u32string::npos && out.find(c) == std::u32string::npos &&
+            std::ranges::count(is, c) <= std::ranges::count(was, c))
+            out.push_back(c);
+    return out;
+}
+
+std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text,
+                                                   std::u32string_view unread) {
+    const std::u32string wanted = without(letters_of(base::decode_utf8(text)), unread);
     if (wanted.empty()) return std::nullopt;
     const std::string number = std::to_string(page);
     // In its reading order, its layout order, or in the order the page draws its text:
@@ -474,7 +507,8 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     for (const char* order : {"-layout", "-raw", "-nopgbrk"}) {
         const std::optional<std::string> read = tool_output({"pdftotext", order, "-f", number, "-l", number, pdf, "-"});
         if (!read) return "pdftotext could not read the page";
-        read_somehow = read_somehow || letters_of(base::decode_utf8(*read)).find(wanted) != std::u32string::npos;
+        read_somehow =
+            read_somehow || without(letters_of(base::decode_utf8(*read)), unread).find(wanted) != std::u32string::npos;
     }
     if (!read_somehow) return "pdftotext does not read the text on the page";
     const std::optional<std::string> xml = tool_output({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, number});
@@ -485,7 +519,8 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     const std::optional<Grey> image = pgm ? grey_image(*pgm, kDpi) : std::nullopt;
     if (!image) return "pdftoppm could not draw the page";
     // mutool reads right-to-left text as it is drawn, from the left.
-    const std::vector<PlacedLetter> placed = mutool_letters(*xml);
+    std::vector<PlacedLetter> placed = mutool_letters(*xml);
+    std::erase_if(placed, [&](const PlacedLetter& l) { return unread.find(l.c) != std::u32string_view::npos; });
     std::optional<std::string> problem = undrawn_letter(placed, wanted, *image);
     if (problem) {
         const std::u32string drawn_order(wanted.rbegin(), wanted.rend());
@@ -495,7 +530,7 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
         // mutool reads the lines of a text in another order (a line of one column
         // beside one of the next): its words as pdftotext places them, each drawn.
         const std::optional<std::string> html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", pdf, "-"});
-        const std::optional<std::string> word = html ? undrawn_word(boxed_words(*html), text, *image) : problem;
+        const std::optional<std::string> word = html ? undrawn_word(boxed_words(*html), text, *image, unread) : problem;
         if (!word || !word->empty()) return word;
     }
     return problem;

@@ -14,8 +14,18 @@
 namespace zantorel::tools {
 
 // What is wrong with the text on the page (1-based) of the file; none when pdftotext
-// reads it and every letter of it is drawn.
-std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text);
+// reads it and every letter of it is drawn. The `unread` characters are left out of
+// the text and of the readings.
+std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text,
+                                                   std::u32string_view unread = {});
+
+// The characters of a paragraph's old text that pdftotext reads nowhere on the page
+// (1-based) of the file it was made from, and that its new text holds no more often: a
+// glyph whose font gives it a character pdftotext does not take up (TeX's large circle
+// drawn around the c of a copyright sign), which a rewrite that keeps it cannot make
+// readable either.
+std::u32string unread_characters(const std::string& before, std::uint64_t page, std::string_view old_text,
+                                 std::string_view new_text);
 
 // A box on a page in points from its top left, as pdftotext places words.
 struct PageBox {

@@ -521,16 +521,16 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
 TEST_F(ParagraphOutside, ATypewriterWordAfterAHyphenatedRowKeepsItsFace) {
     ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
     cos::Document doc = testing::open_bytes(read_file(kPgfManual));
-    const std::uint64_t index = paragraph_starting(doc, 31, "Let\u2019s have a more");
+    const std::uint64_t index = paragraph_starting(doc, 31, "Inside the environment");
     std::string text = paragraphs_of(doc, 31).at(index).text;
     ASSERT_NE(paragraphs_of(doc, 31).at(index).raw_text.find("follow-\ning"), std::string::npos);
-    text.replace(text.find("a more detailed"), 15, "a closer");
+    text.replace(text.find("Inside the"), 10, "Inside this");
     auto note = rewrite_paragraph(doc, 31, index, text, {});
     ASSERT_TRUE(note) << note.error().message();
     const std::string edited = testing::save_to(dir, doc, "typewriter.pdf");
     const testing::Run check = run("qpdf --check '" + edited + "'");
     EXPECT_EQ(check.status, 0) << check.output;
-    EXPECT_NE(poppler_readings(edited, 32).find("Let\u2019shaveacloserlook"), std::string::npos);
+    EXPECT_NE(poppler_readings(edited, 32).find("Insidethisenvironment"), std::string::npos);
     const std::vector<testing::PlacedLetter> letters = testing::mupdf_letters(edited, 32);
     struct Words {
         std::string_view text;
@@ -801,7 +801,7 @@ TEST_F(ParagraphOutside, AWrappedStyledRewriteKeepsTheLeadingOfItsSize) {
         {kBtxdoc, 0, "This documentation, for", "general", "common", std::nullopt, 478.48},
         // Three lines at 11 points, in the room of the old three, clear of the text after it.
         {kBtxdoc, 0, "This documentation, for", " [3], which is meant for just them.", " [3].", 11, 478.48},
-        {kPgfManual, 31, "Let\u2019s have a more", "a more detailed", "a closer", 11, 531.5, "two \\draw commands."},
+        {kPgfManual, 31, "Inside the environment", "Inside the", "Inside this", 11, 531.5, "-- (1.5,0),"},
     };
     constexpr double kSourceLeading = 11.955, kSourceSize = 9.963;
     for (const Case& c : cases) {

@@ -208,6 +208,34 @@ TEST(DetectParagraphs, AListItemReadsWithItsLabelHangingLeftOfItsText) {
     }
 }
 
+// Justified rows 0-300 wide: a row indented after a full row starts a paragraph once the
+// rows before it keep their left edge; a hanging indent and ragged-left rows do not.
+TEST(DetectParagraphs, ARowIndentedAfterAFullRowStartsAParagraph) {
+    struct Case {
+        const char* name;
+        std::vector<TextRun> runs;
+        std::vector<std::string> paragraphs;
+    };
+    const Case cases[] = {
+        {"indented after two full rows",
+         {run("Indented first row", 15, 300, 100), run("second row", 0, 300, 88), run("third row", 0, 300, 76),
+          run("Next one", 15, 300, 64), run("goes on", 0, 300, 52)},
+         {"Indented first row second row third row", "Next one goes on"}},
+        {"indented after a full row that is the only one at the edge",
+         {run("Indented first row", 15, 300, 100), run("second row", 0, 300, 88), run("Next one", 15, 300, 76)},
+         {"Indented first row second row Next one"}},
+        {"a hanging indent", {run("1. Item", 0, 300, 100), run("goes on", 15, 300, 88), run("and on", 15, 200, 76)},
+         {"1. Item goes on and on"}},
+        {"ragged left",
+         {run("one", 40, 300, 100), run("two", 43, 300, 88), run("three", 60, 300, 76), run("four", 20, 300, 64)},
+         {"one two three four"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(texts(detect_paragraphs(c.runs, true)), c.paragraphs);
+    }
+}
+
 TEST(DetectParagraphs, StyledAndPlainModes) {
     TextRun bold = run("bold", 32, 52, 100);
     bold.resource = "F2";

@@ -187,6 +187,7 @@ struct Building {
     Row last;
     std::optional<double> pitch;  // how far its last two rows' baselines are apart
     std::vector<std::size_t> starts;  // in `text`, one a run, in run order
+    std::vector<double> lefts;  // where each of its rows starts
 };
 
 // Whether run n, following `previous` in a row whose text so far is `before`, stands
@@ -342,6 +343,18 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
 }
 
+// Whether a row starts a paragraph of its own by its indent: it starts more than one of
+// its sizes right of the paragraph's last row, which reaches as far right and starts
+// where an earlier row of the paragraph does (the left edge of justified text; the rows
+// of ragged-left text or a hanging indent keep no such edge).
+bool indented_after_full_row(std::span<const TextRun> runs, const Building& b, const Row& row) {
+    constexpr double kSameEdge = 0.5;
+    const geom::Rect& a = b.last.box;
+    const double o = std::max(larger(runs[b.last.main].size, runs[row.main].size), 1.0);
+    if (!(row.box.x0 - a.x0 > o) || !(std::fabs(a.x1 - row.box.x1) < o)) return false;
+    return std::ranges::count_if(b.lefts, [&](double x) { return std::fabs(x - a.x0) <= kSameEdge; }) >= 2;
+}
+
 Building start_paragraph(std::span<const TextRun> runs, const Row& row) {
     const TextRun& v = runs[row.main];
     Building b;
@@ -397,6 +410,7 @@ void add_row(std::span<const TextRun> runs, Building& b, const Row& row) {
     if (!p.rows.empty()) b.pitch = runs[b.last.main].baseline - runs[row.main].baseline;
     if (p.rows.empty()) b.first = row;
     p.rows.push_back(row.runs);
+    b.lefts.push_back(row.box.x0);
     b.last = row;
 }
 
@@ -523,7 +537,8 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     std::optional<Building> building;
     const std::vector<Row> rows = rows_of(along, order, styled);
     for (const Row& row : rows) {
-        if (!building || !joins_paragraph(along, rows, *building, row, styled)) {
+        if (!building || !joins_paragraph(along, rows, *building, row, styled) ||
+            indented_after_full_row(along, *building, row)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
         }

@@ -102,9 +102,10 @@ enum class RowSide { Left, Right };
 // line (at a logo, say) and the rest of the line begins another piece.
 bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row, RowSide side);
 
-// Whether the paragraph's rows stand centred on it: their left edges spread over more
-// than half the text's size `size` while each row's middle lies within `size` of the
-// paragraph's. A first row that begins in the middle of another paragraph's line starts
+// Whether the paragraph's rows stand centred on it: their left edges and their right
+// edges spread over more than half the text's size `size` while each row's middle lies
+// within `size` of the paragraph's (justified rows under an indented first row end
+// where the paragraph does). A first row that begins in the middle of another paragraph's line starts
 // where that text ends, not where a centring put it, so it does not count as centred.
 bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
 

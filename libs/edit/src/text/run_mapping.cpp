@@ -313,15 +313,17 @@ bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs
 bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
     const auto& rows = paragraph.rows;
     if (rows.size() < 2 || other_text_beside(paragraph, runs, 0, RowSide::Left)) return false;
-    double lo = INFINITY, hi = -INFINITY;
+    double lo = INFINITY, hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
     const double centre = (paragraph.bbox.x0 + paragraph.bbox.x1) / 2;
     for (const auto& row : rows) {
         const geom::Rect b = row_box(row, runs);
         lo = std::min(lo, b.x0);
         hi = std::max(hi, b.x0);
+        right_lo = std::min(right_lo, b.x1);
+        right_hi = std::max(right_hi, b.x1);
         if (!(std::fabs((b.x0 + b.x1) / 2 - centre) < size)) return false;
     }
-    return hi - lo > 0.5 * size;
+    return hi - lo > 0.5 * size && right_hi - right_lo > 0.5 * size;
 }
 
 std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
