@@ -73,13 +73,17 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
 # (lscape, a paragraph of three rows among them), typewriter braces and backslashes among
 # the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs); and
-# a scan on a page turned by /Rotate 270, read by ztocr.
+# a scan on a page turned by /Rotate 270, read by ztocr. A row may give its own change
+# and the face it adds: btxdoc's "Dvořák" and "Čapek", whose accented letters its CMR10
+# subset lacks with the accents to set over them, drawn in a serif face of the system.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),
-             ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"))
+             ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"),
+             ("bibtex/base/btxdoc.pdf", 1, "designers should read", "designers should",
+              "designers (Dvořák, Čapek) should", ["NotoSerif-Regular"]))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -305,7 +309,7 @@ def scan_reading_checks(ztedit, scan):
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
-    for name, page, words in REWRITTEN + ((scan, 1, "document"),):
+    for name, page, words, *change in REWRITTEN + ((scan, 1, "document"),):
         pdf = name if name == scan else TEXDOC + name
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
         # The scan's paragraph is one of several rows, its words each a run of their own.
@@ -316,7 +320,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
         if not found:
             continue
         paragraph = found[0]
-        old, new = turned_word(paragraph["text"])
+        old, new, added = change if change else turned_word(paragraph["text"]) + ([],)
         print(f"{name} p. {page}: {old} -> {new} in {paragraph['text'][:60]!r}")
         text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "table.pdf")
@@ -335,7 +339,8 @@ def rewrite_table_checks(ztedit, ztocr, root):
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
         read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
         check(" ".join(text.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
-        check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
+        check(page_fonts(out, page) == sorted(page_fonts(pdf, page) + added),
+              f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
 
 
 def typewriter_checks(ztedit, root):

@@ -110,6 +110,11 @@ std::string utf8_of(char32_t c) {
 
 bool can_show(const fonts::PdfFont& font, char32_t c) { return c == U' ' || source_font_can_show(font, utf8_of(c)); }
 
+// A letter of the Latin script beyond the standard fonts' encoding (the "ř" of
+// "Dvořák"): a face of the system draws it in the page's style, where the
+// fallback glyphs, made for other scripts, would draw it in a sans face.
+bool is_latin_letter(char32_t c) { return (c >= 0x00C0 && c <= 0x024F) || (c >= 0x1E00 && c <= 0x1EFF); }
+
 // A piece of the replacement text [start, end) and the run it is written in.
 struct Piece {
     std::size_t start = 0, end = 0, run = 0;
@@ -406,8 +411,10 @@ EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, s
         full_faces_[full] = *embedded;
         return *embedded;
     }
-    if (!needs_fallback_font(utf8_of(c))) {
+    const bool standard = !needs_fallback_font(utf8_of(c));
+    if (standard || is_latin_letter(c))
         if (std::optional<std::string> system = system_face_for(run, c)) return std::move(*system);
+    if (standard) {
         const std::string_view name = standard_font_name(font_family_class(run.base_font), run.bold, run.italic);
         const std::string resource = "ZTEd" + hyphenless(name);
         fonts_.set(resource, fonts::standard_font_dict(name));
