@@ -172,7 +172,8 @@ std::optional<std::string> confirm(const cos::Document& doc, std::uint64_t page,
     const cos::Object* fonts = res ? res->get("Font") : nullptr;
     const auto dict = fonts ? doc.resolved_dictionary(*fonts) : std::nullopt;
     const bool has_font = dict && std::ranges::any_of(*dict, [](const cos::DictEntry& e) {
-        return e.first.starts_with("ZTEd") || e.first.starts_with("ZTJp") || e.first.starts_with("ZTHe");
+        return e.first.starts_with("ZTEd") || e.first.starts_with("ZTJp") || e.first.starts_with("ZTHe") ||
+               e.first.starts_with("ZTFull");
     });
     if (!has_font) return "the page has no font " + *note;
     return std::nullopt;

@@ -1,7 +1,10 @@
 // Steps the writers of edited text share when they take show operations out of a page.
 #include "text_edits.hpp"
 
+#include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/edit/text_fonts.hpp"
+#include "zantorel/fonts/admission.hpp"
 
 namespace zantorel::edit::detail {
 
@@ -69,6 +72,26 @@ std::size_t span_end(std::span<const Operation> operations, std::size_t begin) {
         else if (operations[i].is("EMC") && --depth == 0) return i;
     }
     return operations.size();
+}
+
+bool is_latin_letter(char32_t c) { return (c >= 0x00C0 && c <= 0x024F) || (c >= 0x1E00 && c <= 0x1EFF); }
+
+std::vector<fonts::SystemFace> nearest_system_faces(std::string_view base_font, bool bold, bool italic, char32_t c) {
+    const std::optional<StandardFace> tex = tex_font_face(base_font);
+    const StandardFamily family = font_family_class(base_font);
+    const fonts::FaceKind kind = family == StandardFamily::Times     ? fonts::FaceKind::serif
+                                 : family == StandardFamily::Courier ? fonts::FaceKind::mono
+                                                                     : fonts::FaceKind::sans;
+    return fonts::faces_of_kind(kind, bold || (tex && tex->bold), italic || (tex && tex->italic), c);
+}
+
+std::optional<SystemFaceFile> read_system_face(const fonts::SystemFace& face) {
+    if (face.face_index != 0) return std::nullopt;
+    auto bytes = base::read_file(face.path);
+    if (!bytes) return std::nullopt;
+    const auto names = fonts::load_embeddable_font(*bytes);
+    if (!names) return std::nullopt;
+    return SystemFaceFile{std::move(*bytes), names->postscript_name};
 }
 
 }  // namespace zantorel::edit::detail

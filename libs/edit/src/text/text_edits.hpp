@@ -6,9 +6,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "zantorel/base/bytes.hpp"
 #include "zantorel/edit/splice.hpp"
 #include "zantorel/fonts/pdf_font.hpp"
+#include "zantorel/fonts/system_fonts.hpp"
 
 namespace zantorel::edit::detail {
 
@@ -32,5 +36,25 @@ std::size_t span_end(std::span<const content::Operation> operations, std::size_t
 // those its embedded program has a glyph for, so that a subset's letters without a
 // glyph go to another font instead of drawing nothing.
 fonts::PdfFont load_writing_font(const cos::Document& document, const cos::Dictionary& font_dictionary);
+
+// A letter of the Latin script beyond the standard fonts' encoding (the "ř" of
+// "Dvořák"): a face of the system draws it in the page's style, where the fallback
+// glyphs, made for other scripts, would draw it in a sans face.
+bool is_latin_letter(char32_t c);
+
+// The system's faces nearest to a font of that name, bold or italic (its generic
+// family, weight and slant, a TeX name's read from the name), that show the character,
+// nearest first.
+std::vector<fonts::SystemFace> nearest_system_faces(std::string_view base_font, bool bold, bool italic, char32_t c);
+
+// A face of the system read for embedding.
+struct SystemFaceFile {
+    base::ByteVec bytes;
+    std::string postscript_name;
+};
+
+// The face's file; none when it can't be read or embedded, or when it is a face of a
+// collection (the whole file would go in with it).
+std::optional<SystemFaceFile> read_system_face(const fonts::SystemFace& face);
 
 }  // namespace zantorel::edit::detail
