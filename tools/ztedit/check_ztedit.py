@@ -43,6 +43,11 @@
   the logo's A as small, as high and as far from its L as before, and after rewrites of
   it and of a paragraph of etex_man.pdf whose rows are set again, each TeX logo's lowered
   E and its X as far from the letter before and as high as before.
+- A line of btxdoc p. 1 replaced by "Antonín Dvořák" (`replace --check`), and its section
+  heading rewritten bold as "1 Dvořák" (`rewrite --bold --check`), whose ř no standard
+  font shows, are drawn in the serif face fontconfig gives for it (bold for the heading),
+  embedded as a subset, the one font pdffonts adds; pdftotext reads the new words and
+  every other line of the page as before, and qpdf --check passes the file.
 """
 import difflib
 import json
@@ -364,6 +369,29 @@ def typewriter_checks(ztedit, root):
           f"pdftotext of the rewrite around typewriter text: {read[:600]!r}")
 
 
+def latin_letter_checks(ztedit, root):
+    # Each with the lines pdftotext read for the old text.
+    cases = (("replace", "4", ["Oren Patashnik"], "Antonín Dvořák", [], "serif:charset=159"),
+             ("rewrite", "2", ["1", "Overview"], "1 Dvořák", ["--bold"], "serif:bold:charset=159"))
+    before = run("pdftotext", "-f", "1", "-l", "1", BTXDOC, "-").stdout.splitlines()
+    for command, number, old, new, style, pattern in cases:
+        out = os.path.join(root, "latin_" + command + ".pdf")
+        r = run(ztedit, command, BTXDOC, "1", number, new, out, *style, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"{command} with {new!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        face = run("fc-match", "-f", "%{postscriptname}", pattern).stdout
+        check(page_fonts(out, 1) == sorted(page_fonts(BTXDOC, 1) + [face]),
+              f"{command} with {new!r} draws in {page_fonts(out, 1)}, not in {face} added")
+        after = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout.splitlines()
+        kept, expected = ([line for line in lines if line.strip()] for lines in (after, before))
+        for line in old:
+            expected.remove(line)
+        check(new in kept and [line for line in kept if line != new] == expected,
+              f"pdftotext after the {command} with {new!r}: {list(difflib.unified_diff(before, after, lineterm=''))}")
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the {command} with {new!r}")
+
+
 def page_fonts(pdf, page):
     """The names of the fonts pdffonts lists for the page, subset tags left out."""
     listed = run("pdffonts", "-f", str(page), "-l", str(page), pdf).stdout.splitlines()[2:]
@@ -510,6 +538,7 @@ def main():
     untouched_checks(ztedit, root)
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     logo_checks(ztedit, root)
+    latin_letter_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

@@ -9,9 +9,7 @@
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/indic.hpp"
 #include "zantorel/edit/splice.hpp"
-#include "zantorel/fonts/admission.hpp"
 #include "zantorel/fonts/standard_text.hpp"
-#include "zantorel/fonts/type0.hpp"
 
 namespace zantorel::edit {
 
@@ -53,49 +51,19 @@ EditResult<Written> written_in_source_font(const cos::Document& document, const 
     return Written{std::move(*operations), std::nullopt};
 }
 
-// The first letter of the text beyond the standard fonts' encoding, when all such
-// letters are Latin ones; none otherwise.
-std::optional<char32_t> first_latin_letter_beyond_standard(std::string_view text) {
-    std::optional<char32_t> first;
-    bool latin = true;
-    base::for_each_utf8(text, [&](char32_t c) {
-        std::string one;
-        base::append_utf8(one, c);
-        if (!needs_fallback_font(one)) return;
-        latin = latin && detail::is_latin_letter(c);
-        if (!first) first = c;
-    });
-    return latin ? first : std::nullopt;
-}
-
-// The text in the system's nearest face to the run's, embedded as the subset of its
-// characters, when the letters no standard font shows are Latin ones (the "ř" of
-// "Dvořák") and one such face shows the whole text; none otherwise, and the fallback
-// glyphs, made for other scripts, draw it.
+// The text in the system's nearest face to the run's, when embed_system_face_for_text
+// finds one.
 EditResult<std::optional<Written>> written_in_system_face(cos::Document& document, cos::Dictionary& fonts,
                                                           const TextRun& run, std::string_view visual, double size) {
-    const std::optional<char32_t> probe = first_latin_letter_beyond_standard(visual);
-    if (!probe) return std::nullopt;
-    for (const fonts::SystemFace& face : detail::nearest_system_faces(run.base_font, run.bold, run.italic, *probe)) {
-        const std::optional<detail::SystemFaceFile> file = detail::read_system_face(face);
-        if (!file || !fonts::font_covers(base::ByteView(file->bytes), visual)) continue;
-        std::u32string characters;
-        base::for_each_utf8(visual, [&](char32_t c) {
-            if (characters.find(c) == std::u32string::npos) characters.push_back(c);
-        });
-        auto resource = fonts::embed_font_subset(document, fonts, file->bytes, file->postscript_name, characters);
-        if (!resource) return edit_failure(resource.error());
-        const cos::Object* entry = fonts.get(*resource);
-        const auto dict = entry ? document.resolved_dictionary(*entry) : std::nullopt;
-        if (!dict) return edit_failure("the system face " + file->postscript_name + " could not be loaded");
-        const fonts::PdfFont font = detail::load_writing_font(document, *dict);
-        auto operations = encode_in_source_font(font, visual, size, space_advance(document, fonts, font),
-                                                run.state.char_spacing, run.state.word_spacing);
-        if (!operations) return std::unexpected(operations.error());
-        operations->insert(operations->begin(), set_font(*resource, size));
-        return Written{std::move(*operations), file->postscript_name};
-    }
-    return std::nullopt;
+    auto face = detail::embed_system_face_for_text(document, fonts, run.base_font, run.bold, run.italic, visual);
+    if (!face) return std::unexpected(face.error());
+    if (!*face) return std::nullopt;
+    const fonts::PdfFont& font = (*face)->font;
+    auto operations = encode_in_source_font(font, visual, size, space_advance(document, fonts, font),
+                                            run.state.char_spacing, run.state.word_spacing);
+    if (!operations) return std::unexpected(operations.error());
+    operations->insert(operations->begin(), set_font((*face)->resource, size));
+    return Written{std::move(*operations), (*face)->postscript_name};
 }
 
 EditResult<Written> written_in_substitute(cos::Document& document, cos::Dictionary& fonts, const TextRun& run,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
+#include "zantorel/edit/error.hpp"
 #include "zantorel/edit/splice.hpp"
 #include "zantorel/fonts/pdf_font.hpp"
 #include "zantorel/fonts/system_fonts.hpp"
@@ -56,5 +57,22 @@ struct SystemFaceFile {
 // The face's file; none when it can't be read or embedded, or when it is a face of a
 // collection (the whole file would go in with it).
 std::optional<SystemFaceFile> read_system_face(const fonts::SystemFace& face);
+
+// A system face embedded for a whole text: its resource, its font as the writers write
+// with it, and its PostScript name.
+struct EmbeddedSystemFace {
+    std::string resource;
+    fonts::PdfFont font;
+    std::string postscript_name;
+};
+
+// The system's nearest face to a font of that name, bold or italic, embedded into the
+// font dictionary as the subset of the text's characters, when the letters no standard
+// font shows are Latin ones (the "ř" of "Dvořák") and one such face shows the whole
+// text; none otherwise (the fallback glyphs, made for other scripts, draw it then).
+EditResult<std::optional<EmbeddedSystemFace>> embed_system_face_for_text(cos::Document& document,
+                                                                         cos::Dictionary& font_dictionary,
+                                                                         std::string_view base_font, bool bold,
+                                                                         bool italic, std::string_view text);
 
 }  // namespace zantorel::edit::detail
