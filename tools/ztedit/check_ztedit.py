@@ -44,9 +44,10 @@
   it and of a paragraph of etex_man.pdf whose rows are set again, each TeX logo's lowered
   E and its X as far from the letter before and as high as before.
 - A line of btxdoc p. 1 replaced by "Antonín Dvořák" (`replace --check`), and its section
-  heading rewritten bold as "1 Dvořák" (`rewrite --bold --check`), whose ř no standard
-  font shows, are drawn in the serif face fontconfig gives for it (bold for the heading),
-  embedded as a subset, the one font pdffonts adds; pdftotext reads the new words and
+  heading rewritten bold as "1 Dvořák" (`rewrite --bold --check`, and with `--face
+  Helvetica-Bold`), whose ř no standard font shows, are drawn in the serif face fontconfig
+  gives for it (bold for the heading; the sans one for Helvetica), embedded as a subset,
+  the one font pdffonts adds; pdftotext reads the new words and
   every other line of the page as before, and qpdf --check passes the file.
 """
 import difflib
@@ -372,10 +373,11 @@ def typewriter_checks(ztedit, root):
 def latin_letter_checks(ztedit, root):
     # Each with the lines pdftotext read for the old text.
     cases = (("replace", "4", ["Oren Patashnik"], "Antonín Dvořák", [], "serif:charset=159"),
-             ("rewrite", "2", ["1", "Overview"], "1 Dvořák", ["--bold"], "serif:bold:charset=159"))
+             ("rewrite", "2", ["1", "Overview"], "1 Dvořák", ["--bold"], "serif:bold:charset=159"),
+             ("rewrite", "2", ["1", "Overview"], "1 Dvořák", ["--face", "Helvetica-Bold"], "sans:bold:charset=159"))
     before = run("pdftotext", "-f", "1", "-l", "1", BTXDOC, "-").stdout.splitlines()
     for command, number, old, new, style, pattern in cases:
-        out = os.path.join(root, "latin_" + command + ".pdf")
+        out = os.path.join(root, "latin_" + command + "_".join(style) + ".pdf")
         r = run(ztedit, command, BTXDOC, "1", number, new, out, *style, "--check")
         check(r.returncode == 0 and "check: ok" in r.stdout, f"{command} with {new!r}: {r.stdout}{r.stderr}")
         if r.returncode != 0:

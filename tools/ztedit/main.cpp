@@ -443,7 +443,7 @@ std::optional<std::string> confirm_paragraph_font(const cos::Document& doc, std:
                                                   const edit::ParagraphStyle& style) {
     std::optional<std::string> resource;
     if (note && note->ends_with(" Type3")) resource = "ZTJp";
-    else if (style.standard_face)
+    else if (style.standard_face && !note)
         resource = "ZTEd" + edit::remove_char(edit::standard_font_name(style.standard_face->family, style.standard_face->bold,
                                                                        style.standard_face->italic), U'-');
     else if (note) resource = "ZTEd";
