@@ -59,6 +59,12 @@
   p. 7: the circle of a copyright sign, drawn around a c) is not asked of the rewritten
   page: the rewrite passes --check, and `check --against` the original still fails a page
   without the new words.
+- A line of btxdoc p. 1 replaced by "Antonín Dvořák" (`replace --check`), and its section
+  heading rewritten bold as "1 Dvořák" (`rewrite --bold --check`, and with `--face
+  Helvetica-Bold`), whose ř no standard font shows, are drawn in the serif face fontconfig
+  gives for it (bold for the heading; the sans one for Helvetica), embedded as a subset,
+  the one font pdffonts adds; pdftotext reads the new words and
+  every other line of the page as before, and qpdf --check passes the file.
 """
 import difflib
 import json
@@ -100,7 +106,8 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # A row may give its own change (the old and new words), and then the faces of the system
 # it adds, embedded as subsets: rotating's "a Zeppelin" brings a capital Z that no font of
 # the page draws (its roman subset has a width and a Unicode range for Z but no glyph),
-# which a serif face of the system draws.
+# which a serif face of the system draws, and btxdoc's "Dvořák" and "Čapek", whose
+# accented letters its CMR10 subset lacks with the accents to set over them.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/rotating.pdf", 2, "to provide rotation"),
              ("latex/graphics/lscape.pdf", 1, "works well with, and was"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
@@ -113,7 +120,9 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("bibtex/base/btxdoc.pdf", 1, "you produce the", ("you produce the", "you produce that")),
              ("bibtex/base/btxdoc.pdf", 1, "version 2.09"),
              ("bibtex/base/btxdoc.pdf", 2, "and also between the corresponding"),
-             ("bibtex/base/btxdoc.pdf", 7, "Addison-Wesley"))
+             ("bibtex/base/btxdoc.pdf", 7, "Addison-Wesley"),
+             ("bibtex/base/btxdoc.pdf", 1, "designers should read", ("designers should", "designers (Dvořák, Čapek) should"),
+              ["NotoSerif-Regular"]))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -617,6 +626,30 @@ def hanging_item_checks(ztedit, root):
           in read, f"pdftotext of the rewritten item: {read[:600]!r}")
 
 
+def latin_letter_checks(ztedit, root):
+    # Each with the lines pdftotext read for the old text.
+    cases = (("replace", "4", ["Oren Patashnik"], "Antonín Dvořák", [], "serif:charset=159"),
+             ("rewrite", "2", ["1", "Overview"], "1 Dvořák", ["--bold"], "serif:bold:charset=159"),
+             ("rewrite", "2", ["1", "Overview"], "1 Dvořák", ["--face", "Helvetica-Bold"], "sans:bold:charset=159"))
+    before = run("pdftotext", "-f", "1", "-l", "1", BTXDOC, "-").stdout.splitlines()
+    for command, number, old, new, style, pattern in cases:
+        out = os.path.join(root, "latin_" + command + "_".join(style) + ".pdf")
+        r = run(ztedit, command, BTXDOC, "1", number, new, out, *style, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"{command} with {new!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        face = run("fc-match", "-f", "%{postscriptname}", pattern).stdout
+        check(page_fonts(out, 1) == sorted(page_fonts(BTXDOC, 1) + [face]),
+              f"{command} with {new!r} draws in {page_fonts(out, 1)}, not in {face} added")
+        after = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout.splitlines()
+        kept, expected = ([line for line in lines if line.strip()] for lines in (after, before))
+        for line in old:
+            expected.remove(line)
+        check(new in kept and [line for line in kept if line != new] == expected,
+              f"pdftotext after the {command} with {new!r}: {list(difflib.unified_diff(before, after, lineterm=''))}")
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the {command} with {new!r}")
+
+
 def page_fonts(pdf, page):
     """The names of the fonts pdffonts lists for the page, subset tags left out."""
     listed = run("pdffonts", "-f", str(page), "-l", str(page), pdf).stdout.splitlines()[2:]
@@ -766,6 +799,7 @@ def main():
     hanging_item_checks(ztedit, root)
     copyright_checks(ztedit, root)
     indent_checks(ztedit, root)
+    latin_letter_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

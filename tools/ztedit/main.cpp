@@ -172,7 +172,8 @@ std::optional<std::string> confirm(const cos::Document& doc, std::uint64_t page,
     const cos::Object* fonts = res ? res->get("Font") : nullptr;
     const auto dict = fonts ? doc.resolved_dictionary(*fonts) : std::nullopt;
     const bool has_font = dict && std::ranges::any_of(*dict, [](const cos::DictEntry& e) {
-        return e.first.starts_with("ZTEd") || e.first.starts_with("ZTJp") || e.first.starts_with("ZTHe");
+        return e.first.starts_with("ZTEd") || e.first.starts_with("ZTJp") || e.first.starts_with("ZTHe") ||
+               e.first.starts_with("ZTFull");
     });
     if (!has_font) return "the page has no font " + *note;
     return std::nullopt;
@@ -442,7 +443,7 @@ std::optional<std::string> confirm_paragraph_font(const cos::Document& doc, std:
                                                   const edit::ParagraphStyle& style) {
     std::optional<std::string> resource;
     if (note && note->ends_with(" Type3")) resource = "ZTJp";
-    else if (style.standard_face)
+    else if (style.standard_face && !note)
         resource = "ZTEd" + edit::remove_char(edit::standard_font_name(style.standard_face->family, style.standard_face->bold,
                                                                        style.standard_face->italic), U'-');
     else if (note) resource = "ZTEd";

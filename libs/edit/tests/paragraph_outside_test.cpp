@@ -1089,35 +1089,51 @@ TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
     }
 }
 
-// Capitals the page's subset lacks, the Z and Q of "Zany Quick" added to xyguide's
-// abstract (its CMR9 has neither), are drawn in a serif face of the system embedded in the page, not in an
-// unembedded standard sans face: pdffonts lists the added face embedded, as a subset (a
-// tagged name), and of a serif family, the file grows by a few kilobytes (the whole
-// face would add over 600), pdftotext reads the new words and pdftoppm draws their every letter.
-TEST_F(ParagraphOutside, CapitalsTheSubsetLacksTakeAnEmbeddedSerifFaceOfTheSystem) {
-    ASSERT_TRUE(std::filesystem::exists(kXyguide)) << "texlive documentation missing";
-    cos::Document doc = testing::open_bytes(read_file(kXyguide));
-    ASSERT_TRUE(rewrite_words(doc, 0, "Abstract XY-pic", "a package", "a Zany Quick package"));
-    const std::string edited = testing::save_to(dir, doc, "capitals.pdf");
-    EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
-    const std::string before = run(std::string("pdffonts -f 1 -l 1 '") + kXyguide + "'").output;
-    std::vector<std::string> added;
-    std::istringstream listed(run("pdffonts -f 1 -l 1 '" + edited + "'").output);
-    for (std::string line; std::getline(listed, line);)
-        if (line.find(" yes ") != std::string::npos || line.find(" no ") != std::string::npos)
-            if (before.find(line.substr(0, line.find(' '))) == std::string::npos) added.push_back(line);
-    ASSERT_EQ(added.size(), 1u) << run("pdffonts -f 1 -l 1 '" + edited + "'").output;
-    EXPECT_NE(added[0].find("Serif"), std::string::npos) << added[0];
-    std::istringstream columns(added[0]);
-    std::vector<std::string> fields{std::istream_iterator<std::string>(columns), std::istream_iterator<std::string>()};
-    ASSERT_GE(fields.size(), 5u);
-    EXPECT_EQ(fields[fields.size() - 5], "yes") << added[0];  // name, type..., emb, sub, uni, object, generation
-    EXPECT_EQ(fields[fields.size() - 4], "yes") << added[0];
-    EXPECT_TRUE(has_subset_tag(fields[0])) << added[0];
-    EXPECT_LT(std::filesystem::file_size(edited), std::filesystem::file_size(kXyguide) + 24 * 1024);
-    EXPECT_NE(squeezed(run("pdftotext -f 1 -l 1 '" + edited + "' -").output).find("is a Zany Quick package for"),
-              std::string::npos);
-    EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, "Zany Quick"), std::vector<std::string>{});
+// Letters the page's subset lacks are drawn in a serif face of the system embedded in the
+// page, not in an unembedded standard sans face nor in the sans fallback glyphs of other
+// scripts: the Z and Q of "Zany Quick" added to xyguide's abstract (its CMR9 has neither),
+// and the "\u0159", "\u00E1" and "\u010C" of "Dvo\u0159\u00E1k, \u010Capek" added to btxdoc's (its
+// CMR10 subset has neither the letters nor the accents to set over them), the C\u030C starting a
+// word under one of the row above. pdffonts lists one added face,
+// embedded, as a subset (a tagged name), and of a serif family; the file grows by a few
+// kilobytes (the whole face would add over 600); pdftotext reads the new words, its boxes
+// of them over no word of the rows around, and pdftoppm draws their every letter.
+TEST_F(ParagraphOutside, LettersTheSubsetLacksTakeAnEmbeddedSerifFaceOfTheSystem) {
+    ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kBtxdoc)) << "texlive documentation missing";
+    struct Case {
+        const char* file;
+        std::string_view start, from, to, read, letters;
+    };
+    const Case cases[] = {
+        {kXyguide, "Abstract XY-pic", "a package", "a Zany Quick package", "is a Zany Quick package for", "Zany Quick"},
+        {kBtxdoc, "This documentation, for", "designers should", "designers (Dvo\u0159\u00E1k, \u010Capek) should",
+         "designers (Dvo\u0159\u00E1k, \u010Capek) should read", "Dvo\u0159\u00E1k, \u010Capek"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        ASSERT_TRUE(rewrite_words(doc, 0, c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "letters.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const std::string before = run(std::string("pdffonts -f 1 -l 1 '") + c.file + "'").output;
+        std::vector<std::string> added;
+        std::istringstream listed(run("pdffonts -f 1 -l 1 '" + edited + "'").output);
+        for (std::string line; std::getline(listed, line);)
+            if (line.find(" yes ") != std::string::npos || line.find(" no ") != std::string::npos)
+                if (before.find(line.substr(0, line.find(' '))) == std::string::npos) added.push_back(line);
+        ASSERT_EQ(added.size(), 1u) << run("pdffonts -f 1 -l 1 '" + edited + "'").output;
+        EXPECT_NE(added[0].find("Serif"), std::string::npos) << added[0];
+        std::istringstream columns(added[0]);
+        std::vector<std::string> fields{std::istream_iterator<std::string>(columns), std::istream_iterator<std::string>()};
+        ASSERT_GE(fields.size(), 5u);
+        EXPECT_EQ(fields[fields.size() - 5], "yes") << added[0];  // name, type..., emb, sub, uni, object, generation
+        EXPECT_EQ(fields[fields.size() - 4], "yes") << added[0];
+        EXPECT_TRUE(has_subset_tag(fields[0])) << added[0];
+        EXPECT_LT(std::filesystem::file_size(edited), std::filesystem::file_size(c.file) + 24 * 1024);
+        EXPECT_NE(squeezed(run("pdftotext -f 1 -l 1 '" + edited + "' -").output).find(c.read), std::string::npos);
+        EXPECT_EQ(new_overlaps(poppler_words(c.file, 1), poppler_words(edited, 1)), std::vector<std::string>{});
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, std::string(c.letters)), std::vector<std::string>{});
+    }
 }
 
 // btxdoc's first list item on page 2 with a sentence added grows by a line, which starts

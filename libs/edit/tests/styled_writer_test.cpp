@@ -56,15 +56,11 @@ TEST(WriteStyledParagraph, RefusalsLeaveThePageAsItWas) {
     far.offset = geom::Point{NAN, 0};
     ParagraphStyle missing;
     missing.font_resource = "F9";
-    // 241 letters of Latin Extended-A and B that neither the page's fonts nor a standard
-    // font's WinAnsi codes show: one fallback glyph each, one past the limit.
+    // 241 ideographs that neither the page's fonts nor a standard font's WinAnsi codes
+    // show (nor a face of the system is looked for, as for Latin letters): one fallback
+    // glyph each, one past the limit.
     std::string fallback_letters;
-    for (char32_t c = 0x100, n = 0; n < 241; ++c) {
-        if (c == 0x152 || c == 0x153 || c == 0x160 || c == 0x161 || c == 0x178 || c == 0x17D || c == 0x17E || c == 0x192)
-            continue;
-        base::append_utf8(fallback_letters, c);
-        ++n;
-    }
+    for (char32_t c = 0x4E00; c < 0x4E00 + 241; ++c) base::append_utf8(fallback_letters, c);
 
     struct Case {
         const char* what;

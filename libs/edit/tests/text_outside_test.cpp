@@ -137,7 +137,7 @@ TEST(TextRises, TeXLogosLoweredLettersReadWithTheirDrops) {
     }
 }
 
-enum class Written { Own, Standard, Type3 };
+enum class Written { Own, Standard, System, Type3 };
 
 struct Replacement {
     std::string name;
@@ -238,6 +238,16 @@ protected:
             case Written::Standard:
                 EXPECT_EQ(added, (std::multiset<std::string>{**note + "|Type 1|no |no "}));
                 break;
+            case Written::System: {
+                // One subset, with its Unicode map, of the serif face fontconfig gives
+                // for the ř (the page is set in a serif face).
+                EXPECT_EQ(**note, run("fc-match -f '%{postscriptname}' 'serif:charset=159'").output);
+                ASSERT_EQ(added.size(), 1u);
+                const std::string& line = *added.begin();
+                EXPECT_EQ(line.find('+'), 6u) << line;
+                EXPECT_EQ(line.substr(7), **note + "|CID TrueType|yes|yes") << line;
+                break;
+            }
             case Written::Type3:
                 // pdffonts cannot look into a font dictionary that is not an object of
                 // its own, so it shows no Unicode map for the fallback fonts; the two
@@ -288,6 +298,12 @@ TEST_F(RunReplacement, TeXSubsets) {
     const char* report = "report typos, omissions, inaccuracies, and especially unclear explanations to";
     check(btxdoc, 0, report, {"letters the subset lacks", "Quixotic Zebras jumped over 42 lazy wolves", Written::Standard});
     check(btxdoc, 0, report, {"no space glyph", "report typos and unclear explanations", Written::Own});
+    // A Latin letter no standard font shows: the line in the system's serif face, as
+    // the page is set in a serif one, rather than in the sans fallback glyphs.
+    check(btxdoc, 0, report,
+          {"a Latin letter beyond the standard fonts",
+           "report typos, omissions, inaccuracies, and Dvo\u0159\u00E1k's unclear explanations to", Written::System});
+    check(btxdoc, 0, "Oren Patashnik", {"a name with a caron", "Anton\u00EDn Dvo\u0159\u00E1k", Written::System});
 }
 
 

@@ -3,9 +3,11 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "sfnt.hpp"
@@ -63,6 +65,7 @@ struct HbDeleter {
 using HbBlob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_destroy>>;
 using HbFace = std::unique_ptr<hb_face_t, HbDeleter<hb_face_destroy>>;
 using HbInput = std::unique_ptr<hb_subset_input_t, HbDeleter<hb_subset_input_destroy>>;
+using HbFont = std::unique_ptr<hb_font_t, HbDeleter<hb_font_destroy>>;
 
 // The font file cut down by HarfBuzz to the glyphs of the characters (glyph 0 and the
 // glyphs they are composed of come along), with its Unicode map kept for them.
@@ -82,6 +85,27 @@ std::expected<base::ByteVec, std::string> subset_font_file(base::ByteView bytes,
     if (!data || length == 0) return refuse("the font could not be cut down to the glyphs it shows");
     const auto* first = reinterpret_cast<const std::uint8_t*>(data);
     return base::ByteVec(first, first + length);
+}
+
+// How far above and below the baseline the glyphs reach, in font units; none when
+// none of them draws anything.
+struct InkHeights {
+    double top = 0, bottom = 0;
+};
+
+std::optional<InkHeights> ink_heights(base::ByteView bytes, std::span<const GlyphMapping> glyphs) {
+    HbBlob blob(hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                               HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+    HbFace face(hb_face_create(blob.get(), 0));
+    HbFont font(hb_font_create(face.get()));
+    std::optional<InkHeights> out;
+    for (const GlyphMapping& g : glyphs) {
+        hb_glyph_extents_t extents{};
+        if (!hb_font_get_glyph_extents(font.get(), g.glyph, &extents) || extents.height == 0) continue;
+        const double top = extents.y_bearing, bottom = extents.y_bearing + extents.height;
+        out = out ? InkHeights{std::max(out->top, top), std::min(out->bottom, bottom)} : InkHeights{top, bottom};
+    }
+    return out;
 }
 
 std::expected<std::string, std::string> embed_tagged_type0_font(cos::Document& doc, cos::Dictionary& font_resources,
@@ -222,6 +246,14 @@ std::expected<std::string, std::string> embed_tagged_type0_font(cos::Document& d
     auto head = font->table(detail::tag("head")).value_or(base::ByteView{});
     double ascent = font->ascender() * s;
     double descent = font->descender() * s;
+    // A subset's glyphs are all it draws: its ascent and descent are theirs, so that a
+    // reader's boxes of its letters reach no further than their ink (the whole face's
+    // line heights would reach into the rows above and below a letter set among others).
+    if (!tag.empty())
+        if (const std::optional<InkHeights> ink = ink_heights(bytes, glyphs)) {
+            ascent = std::max(ink->top, 0.0) * s;
+            descent = std::min(ink->bottom, 0.0) * s;
+        }
     auto cap = font->cap_height();
     double cap_height = cap ? *cap * s : ascent;
 

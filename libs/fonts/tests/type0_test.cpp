@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <utility>
 
 #include "sfnt_builder.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -336,11 +339,51 @@ TEST(Type0Font, OutsideToolsReadTheEmbeddedFont) {
     if (!std::getenv("ZT_KEEP_TEST_OUTPUT")) std::filesystem::remove_all(dir);
 }
 
+namespace {
+
+// The first and last rows of a binary PGM picture with a pixel darker than mid grey.
+std::pair<double, double> inked_rows(const std::string& pgm) {
+    std::istringstream in(pgm);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    const std::size_t start = static_cast<std::size_t>(in.tellg());
+    std::optional<int> first, last;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (static_cast<unsigned char>(pgm[start + static_cast<std::size_t>(y * width + x)]) < 128) {
+                if (!first) first = y;
+                last = y;
+            }
+    return {first.value_or(-1), last.value_or(-1) + 1.0};
+}
+
+// The top and bottom of pdftotext -bbox's words, as rows of the pictures drawn at 100 dpi
+// from 80 pixels down the page.
+std::pair<double, double> word_rows(const std::string& html) {
+    double top = 1e9, bottom = -1e9;
+    for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0, &x1,
+                        &y1) != 4)
+            continue;
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+    }
+    constexpr double kPixels = 100.0 / 72;
+    return {top * kPixels - 80, bottom * kPixels - 80};
+}
+
+}  // namespace
+
 // A face embedded as a subset of the characters of "Gr\u00FC\u00DFe, caf\u00E9!" (DejaVu
 // Sans draws its accented letters from components; Inter is a CFF face) holds their
 // glyphs only: the file is a small part of the face's, pdffonts lists it embedded and
 // subset under a tagged name, pdftotext reads the text, each width is the whole face's,
-// and pdftoppm draws the page as it draws the same codes shown with the whole face.
+// pdftoppm draws the page as it draws the same codes shown with the whole face, and the
+// boxes pdftotext gives the words reach as high and as low as that ink, no further (the
+// whole face's line heights would reach into the rows above and below).
 TEST(Type0Font, ASubsetHoldsTheGlyphsOfItsCharactersOnly) {
     ASSERT_TRUE(have_tool("pdffonts") && have_tool("pdftotext") && have_tool("pdftoppm") && have_tool("qpdf"));
     struct Case {
@@ -425,6 +468,10 @@ TEST(Type0Font, ASubsetHoldsTheGlyphsOfItsCharactersOnly) {
         EXPECT_NE(fonts.find(c.type), std::string::npos) << fonts;
         ASSERT_EQ(pictures[0].size(), pictures[1].size());
         EXPECT_EQ(pictures[0], pictures[1]);
+        const auto [ink_top, ink_bottom] = inked_rows(pictures[0]);
+        const auto [box_top, box_bottom] = word_rows(run("pdftotext -bbox " + (dir / "subset.pdf").string() + " -"));
+        EXPECT_NEAR(box_top, ink_top, 1.5) << "rows from the crop's top";
+        EXPECT_NEAR(box_bottom, ink_bottom, 1.5);
         EXPECT_LT(std::ranges::count(pictures[0], '\xFF'), static_cast<std::ptrdiff_t>(pictures[0].size() * 97 / 100))
             << "the text is drawn";
     }

@@ -51,6 +51,21 @@ EditResult<Written> written_in_source_font(const cos::Document& document, const 
     return Written{std::move(*operations), std::nullopt};
 }
 
+// The text in the system's nearest face to the run's, when embed_system_face_for_text
+// finds one.
+EditResult<std::optional<Written>> written_in_system_face(cos::Document& document, cos::Dictionary& fonts,
+                                                          const TextRun& run, std::string_view visual, double size) {
+    auto face = detail::embed_system_face_for_text(document, fonts, run.base_font, run.bold, run.italic, visual);
+    if (!face) return std::unexpected(face.error());
+    if (!*face) return std::nullopt;
+    const fonts::PdfFont& font = (*face)->font;
+    auto operations = encode_in_source_font(font, visual, size, space_advance(document, fonts, font),
+                                            run.state.char_spacing, run.state.word_spacing);
+    if (!operations) return std::unexpected(operations.error());
+    operations->insert(operations->begin(), set_font((*face)->resource, size));
+    return Written{std::move(*operations), (*face)->postscript_name};
+}
+
 EditResult<Written> written_in_substitute(cos::Document& document, cos::Dictionary& fonts, const TextRun& run,
                                           std::string_view text, const FallbackFaces& faces) {
     const std::string visual = visual_order_text(text);
@@ -59,7 +74,11 @@ EditResult<Written> written_in_substitute(cos::Document& document, cos::Dictiona
     const std::string own = run.state.font ? *run.state.font : run.resource;
     const StandardFamily family = font_family_class(run.base_font);
     Written out;
-    if (needs_fallback_font(text)) {
+    auto system = written_in_system_face(document, fonts, run, visual, size);
+    if (!system) return std::unexpected(system.error());
+    if (*system) {
+        out = std::move(**system);
+    } else if (needs_fallback_font(text)) {
         auto built = build_fallback_fonts(document, fonts, text, family == StandardFamily::Times, run.bold,
                                           kFallbackCodeLimit, faces);
         if (!built) return std::unexpected(built.error());

@@ -267,8 +267,21 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
 
     std::optional<std::string> note;
     std::optional<FallbackFonts> fallback;
-    if (in.source_used) {
+    const bool own_font = in.source_used;
+    auto system = own_font ? EditResult<std::optional<detail::EmbeddedSystemFace>>()
+                           : detail::embed_system_face_for_text(document, fonts,
+                                                                standard_font_name(in.family, in.bold, in.italic),
+                                                                in.bold, in.italic, in.text);
+    if (!system) return std::unexpected(system.error());
+    if (own_font) {
         in.starting_font = *first.state.font;
+    } else if (*system) {
+        // Written as in a font of the page's own: the face's codes, measured by its widths.
+        in.source = &(*system)->font;
+        in.source_used = true;
+        in.space_advance = space_advance(document, fonts, (*system)->font);
+        in.starting_font = (*system)->resource;
+        note = (*system)->postscript_name;
     } else if (needs_fallback_font(in.text)) {
         auto built = build_fallback_fonts(document, fonts, in.text, in.family == StandardFamily::Times, in.bold,
                                           kFallbackCodeLimit, faces);
@@ -299,7 +312,7 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
     auto contents = rebuild_page_contents(document, reading->pieces, data);
     if (!contents) return std::unexpected(contents.error());
     std::optional<cos::Dictionary> resources;
-    if (!in.source_used) {
+    if (!own_font) {
         resources = reading->resources;
         resources->set("Font", Object::from_dictionary(std::move(fonts)));
     }

@@ -1,7 +1,12 @@
 // Steps the writers of edited text share when they take show operations out of a page.
 #include "text_edits.hpp"
 
+#include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/edit/text_fonts.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/fonts/admission.hpp"
+#include "zantorel/fonts/type0.hpp"
 
 namespace zantorel::edit::detail {
 
@@ -14,6 +19,29 @@ using cos::Object;
 Object spacing_operand(const Operation& op, std::size_t i) {
     if (i + 1 < op.operands.size() && op.number_operand(i)) return op.operands[i];
     return Object::from_i64(0);
+}
+
+// The first letter of the text no standard font shows, when all such letters are
+// Latin ones; none otherwise.
+std::optional<char32_t> first_latin_letter_beyond_standard(std::string_view text) {
+    std::optional<char32_t> first;
+    bool latin = true;
+    base::for_each_utf8(text, [&](char32_t c) {
+        std::string one;
+        base::append_utf8(one, c);
+        if (!needs_fallback_font(one)) return;
+        latin = latin && is_latin_letter(c);
+        if (!first) first = c;
+    });
+    return latin ? first : std::nullopt;
+}
+
+std::u32string distinct_characters(std::string_view text) {
+    std::u32string out;
+    base::for_each_utf8(text, [&](char32_t c) {
+        if (out.find(c) == std::u32string::npos) out.push_back(c);
+    });
+    return out;
 }
 
 }  // namespace
@@ -69,6 +97,46 @@ std::size_t span_end(std::span<const Operation> operations, std::size_t begin) {
         else if (operations[i].is("EMC") && --depth == 0) return i;
     }
     return operations.size();
+}
+
+bool is_latin_letter(char32_t c) { return (c >= 0x00C0 && c <= 0x024F) || (c >= 0x1E00 && c <= 0x1EFF); }
+
+std::vector<fonts::SystemFace> nearest_system_faces(std::string_view base_font, bool bold, bool italic, char32_t c) {
+    const std::optional<StandardFace> tex = tex_font_face(base_font);
+    const StandardFamily family = font_family_class(base_font);
+    const fonts::FaceKind kind = family == StandardFamily::Times     ? fonts::FaceKind::serif
+                                 : family == StandardFamily::Courier ? fonts::FaceKind::mono
+                                                                     : fonts::FaceKind::sans;
+    return fonts::faces_of_kind(kind, bold || (tex && tex->bold), italic || (tex && tex->italic), c);
+}
+
+std::optional<SystemFaceFile> read_system_face(const fonts::SystemFace& face) {
+    if (face.face_index != 0) return std::nullopt;
+    auto bytes = base::read_file(face.path);
+    if (!bytes) return std::nullopt;
+    const auto names = fonts::load_embeddable_font(*bytes);
+    if (!names) return std::nullopt;
+    return SystemFaceFile{std::move(*bytes), names->postscript_name};
+}
+
+EditResult<std::optional<EmbeddedSystemFace>> embed_system_face_for_text(cos::Document& document,
+                                                                         cos::Dictionary& font_dictionary,
+                                                                         std::string_view base_font, bool bold,
+                                                                         bool italic, std::string_view text) {
+    const std::optional<char32_t> probe = first_latin_letter_beyond_standard(text);
+    if (!probe) return std::nullopt;
+    for (const fonts::SystemFace& face : nearest_system_faces(base_font, bold, italic, *probe)) {
+        const std::optional<SystemFaceFile> file = read_system_face(face);
+        if (!file || !fonts::font_covers(base::ByteView(file->bytes), text)) continue;
+        auto resource =
+            fonts::embed_font_subset(document, font_dictionary, file->bytes, file->postscript_name, distinct_characters(text));
+        if (!resource) return edit_failure(resource.error());
+        const cos::Object* entry = font_dictionary.get(*resource);
+        const auto dict = entry ? document.resolved_dictionary(*entry) : std::nullopt;
+        if (!dict) return edit_failure("the system face " + file->postscript_name + " could not be loaded");
+        return EmbeddedSystemFace{*resource, load_writing_font(document, *dict), file->postscript_name};
+    }
+    return std::nullopt;
 }
 
 }  // namespace zantorel::edit::detail

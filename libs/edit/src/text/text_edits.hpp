@@ -6,9 +6,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/edit/error.hpp"
 #include "zantorel/edit/splice.hpp"
 #include "zantorel/fonts/pdf_font.hpp"
+#include "zantorel/fonts/system_fonts.hpp"
 
 namespace zantorel::edit::detail {
 
@@ -32,5 +37,42 @@ std::size_t span_end(std::span<const content::Operation> operations, std::size_t
 // those its embedded program has a glyph for, so that a subset's letters without a
 // glyph go to another font instead of drawing nothing.
 fonts::PdfFont load_writing_font(const cos::Document& document, const cos::Dictionary& font_dictionary);
+
+// A letter of the Latin script beyond the standard fonts' encoding (the "ř" of
+// "Dvořák"): a face of the system draws it in the page's style, where the fallback
+// glyphs, made for other scripts, would draw it in a sans face.
+bool is_latin_letter(char32_t c);
+
+// The system's faces nearest to a font of that name, bold or italic (its generic
+// family, weight and slant, a TeX name's read from the name), that show the character,
+// nearest first.
+std::vector<fonts::SystemFace> nearest_system_faces(std::string_view base_font, bool bold, bool italic, char32_t c);
+
+// A face of the system read for embedding.
+struct SystemFaceFile {
+    base::ByteVec bytes;
+    std::string postscript_name;
+};
+
+// The face's file; none when it can't be read or embedded, or when it is a face of a
+// collection (the whole file would go in with it).
+std::optional<SystemFaceFile> read_system_face(const fonts::SystemFace& face);
+
+// A system face embedded for a whole text: its resource, its font as the writers write
+// with it, and its PostScript name.
+struct EmbeddedSystemFace {
+    std::string resource;
+    fonts::PdfFont font;
+    std::string postscript_name;
+};
+
+// The system's nearest face to a font of that name, bold or italic, embedded into the
+// font dictionary as the subset of the text's characters, when the letters no standard
+// font shows are Latin ones (the "ř" of "Dvořák") and one such face shows the whole
+// text; none otherwise (the fallback glyphs, made for other scripts, draw it then).
+EditResult<std::optional<EmbeddedSystemFace>> embed_system_face_for_text(cos::Document& document,
+                                                                         cos::Dictionary& font_dictionary,
+                                                                         std::string_view base_font, bool bold,
+                                                                         bool italic, std::string_view text);
 
 }  // namespace zantorel::edit::detail

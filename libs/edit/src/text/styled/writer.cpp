@@ -224,8 +224,7 @@ private:
     // A system face chosen for letters the paragraph's fonts lack, embedded once the
     // letters are all known, so that only their glyphs go into the page.
     struct ChosenFace {
-        base::ByteVec bytes;
-        std::string postscript_name;
+        detail::SystemFaceFile file;
         std::u32string characters;
     };
     std::map<std::string, ChosenFace> chosen_faces_;
@@ -407,8 +406,10 @@ EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, s
         full_faces_[full] = *embedded;
         return *embedded;
     }
-    if (!needs_fallback_font(utf8_of(c))) {
+    const bool standard = !needs_fallback_font(utf8_of(c));
+    if (standard || detail::is_latin_letter(c))
         if (std::optional<std::string> system = system_face_for(run, c)) return std::move(*system);
+    if (standard) {
         const std::string_view name = standard_font_name(font_family_class(run.base_font), run.bold, run.italic);
         const std::string resource = "ZTEd" + hyphenless(name);
         fonts_.set(resource, fonts::standard_font_dict(name));
@@ -424,14 +425,7 @@ EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, s
 // name's read from the name) that shows the character, chosen for it; none when
 // fontconfig offers none.
 std::optional<std::string> StyledWriter::system_face_for(const TextRun& run, char32_t c) {
-    const std::optional<StandardFace> tex = tex_font_face(run.base_font);
-    const StandardFamily family = font_family_class(run.base_font);
-    const fonts::FaceKind kind = family == StandardFamily::Times     ? fonts::FaceKind::serif
-                                 : family == StandardFamily::Courier ? fonts::FaceKind::mono
-                                                                     : fonts::FaceKind::sans;
-    const bool bold = run.bold || (tex && tex->bold);
-    const bool italic = run.italic || (tex && tex->italic);
-    for (const fonts::SystemFace& face : fonts::faces_of_kind(kind, bold, italic, c))
+    for (const fonts::SystemFace& face : detail::nearest_system_faces(run.base_font, run.bold, run.italic, c))
         if (std::optional<std::string> resource = choose_system_face(face, c)) return resource;
     return std::nullopt;
 }
@@ -440,20 +434,17 @@ std::optional<std::string> StyledWriter::system_face_for(const TextRun& run, cha
 // gives its letters the embedded resource; a face of a collection is skipped, as the
 // whole file would go in with it.
 std::optional<std::string> StyledWriter::choose_system_face(const fonts::SystemFace& face, char32_t c) {
-    if (face.face_index != 0) return std::nullopt;
     const std::string key = "file:" + face.path.string();
     auto known = chosen_faces_.find(key);
     if (known == chosen_faces_.end()) {
-        auto bytes = base::read_file(face.path);
-        if (!bytes) return std::nullopt;
-        const auto names = fonts::load_embeddable_font(*bytes);
-        if (!names) return std::nullopt;
-        known = chosen_faces_.emplace(key, ChosenFace{std::move(*bytes), names->postscript_name, {}}).first;
+        std::optional<detail::SystemFaceFile> file = detail::read_system_face(face);
+        if (!file) return std::nullopt;
+        known = chosen_faces_.emplace(key, ChosenFace{std::move(*file), {}}).first;
     }
     ChosenFace& chosen = known->second;
-    if (!fonts::font_covers(base::ByteView(chosen.bytes), utf8_of(c))) return std::nullopt;
+    if (!fonts::font_covers(base::ByteView(chosen.file.bytes), utf8_of(c))) return std::nullopt;
     if (chosen.characters.find(c) == std::u32string::npos) chosen.characters.push_back(c);
-    substitute_ = chosen.postscript_name;
+    substitute_ = chosen.file.postscript_name;
     return key;
 }
 
@@ -463,14 +454,14 @@ EditResult<void> StyledWriter::embed_chosen_faces() {
     for (const auto& [key, chosen] : chosen_faces_) {
         if (chosen.characters.empty()) continue;
         auto embedded =
-            fonts::embed_font_subset(document_, fonts_, chosen.bytes, chosen.postscript_name, chosen.characters);
+            fonts::embed_font_subset(document_, fonts_, chosen.file.bytes, chosen.file.postscript_name, chosen.characters);
         if (!embedded) return edit_failure(embedded.error());
         load_into_map(*embedded);
         const auto font = font_map_.find(*embedded);
         for (GlyphItem& item : items_) {
             if (item.resource != key) continue;
             if (font == font_map_.end() || !can_show(font->second, item.c))
-                return edit_failure("the system face " + chosen.postscript_name + " cannot show " + code_point(item.c));
+                return edit_failure("the system face " + chosen.file.postscript_name + " cannot show " + code_point(item.c));
             item.resource = *embedded;
         }
     }
