@@ -48,6 +48,10 @@ from the words that changed, and pdftotext reads the abstract in one paragraph.
 In another, the first item of btxdoc's list on page 2 with two Greek words typed into its
 first line: the item keeps its rows and its hanging indent, with the same checks.
 
+In another, "(Dvořák, Čapek)" typed after "designers" on btxdoc's page 1, letters its CMR10
+subset lacks with the accents to set over them: saved, they are drawn in one embedded
+subset of a serif face of the system (pdffonts), with the same checks.
+
 In another, invisible text over a picture of its red words that a Form XObject draws
 (as ReportLab writes it) retyped as one short word: the old words are covered, at most
 5 % of their red pixels beside the new word are left (pdftoppm).
@@ -760,6 +764,40 @@ def list_item_checks(program, root):
                     "in database order, at the very spot in your document where you give the command.")
 
 
+def accented_letter_checks(program, root):
+    """Names with letters btxdoc's CMR10 subset lacks, and the accents to set over them,
+    typed after "designers" on page 1: saved, they are drawn in one face of the system, a
+    serif one embedded as a subset (no fallback glyphs of other scripts), and the paragraph
+    writes over nothing and reads as one."""
+    folder = os.path.join(root, "accented")
+    os.makedirs(folder)
+    path = os.path.join(folder, "btxdoc.pdf")
+    shutil.copyfile(BTXDOC, path)
+    names = " (Dvo\u0159\u00E1k, \u010Capek)"
+    designers = next(w for w in page_words(path, 1) if w[0] == "designers")
+    with window_with(program, folder, [path]) as (c, proc):
+        page, s = open_edit_tool(c)
+        # Just right of the word's last letter: the caret goes after it.
+        inside = {"x": page[0] + (designers[3] + 1.0) * s, "y": page[1] + (designers[2] + designers[4]) / 2 * s}
+        fields_before = open_field(c, inside, holding="designers should")
+        single_click(c, inside)
+        c.type(names)
+        wait_value(c, lambda v: "designers" + names + " should" in v, "the names in the paragraph's field")
+        commit_save_and_check(c, path, "the paragraph with the names", fields_before)
+        quit_cleanly(c, proc)
+    fonts = lambda pdf: subprocess.run(["pdffonts", "-f", "1", "-l", "1", pdf], capture_output=True,  # noqa: E731
+                                       text=True).stdout.splitlines()[2:]
+    added = [line for line in fonts(path) if line.split()[0] not in {l.split()[0] for l in fonts(BTXDOC)}]
+    check(len(added) == 1 and "Serif" in added[0] and re.match(r"[A-Z]{6}\+", added[0]) and "Type 3" not in added[0]
+          and added[0].split()[-5:-3] == ["yes", "yes"],
+          f"the names are not drawn in one embedded subset of a serif face: {added}")
+    print(f"accented letters: the save adds {added}")
+    in_place_checks(BTXDOC, path, 1, folder,
+                    "This documentation, for BibTEX version 0.99b, is meant for general BibTEX users; "
+                    "bibliography-style designers" + names + " should read this document and then read "
+                    "\u201cDesigning BibTEX Styles\u201d [3], which is meant for just them.")
+
+
 SCAN_WORDS = "Recognised words here"
 
 
@@ -1174,6 +1212,7 @@ def main():
     address_checks(program, root, keep_address)
     ligature_checks(program, root, keep_ligatures)
     list_item_checks(program, root)
+    accented_letter_checks(program, root)
     scan_cover_checks(program, root)
     reopen_and_size_checks(program, root, keep_size)
 
