@@ -107,7 +107,11 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # it adds, embedded as subsets: rotating's "a Zeppelin" brings a capital Z that no font of
 # the page draws (its roman subset has a width and a Unicode range for Z but no glyph),
 # which a serif face of the system draws, and btxdoc's "Dvořák" and "Čapek", whose
-# accented letters its CMR10 subset lacks with the accents to set over them.
+# accented letters its CMR10 subset lacks with the accents to set over them; array's
+# title word "vary", whose v the sans CMSS17 subset leaves out though its Unicode map
+# names every letter, drawn in a sans face of the system; and etex_man's "TEX3" made
+# "TeX", the row's kept words set a fraction of a point off under the tall box of the
+# "NTS" above.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/rotating.pdf", 2, "to provide rotation"),
              ("latex/graphics/lscape.pdf", 1, "works well with, and was"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
@@ -122,7 +126,9 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("bibtex/base/btxdoc.pdf", 2, "and also between the corresponding"),
              ("bibtex/base/btxdoc.pdf", 7, "Addison-Wesley"),
              ("bibtex/base/btxdoc.pdf", 1, "designers should read", ("designers should", "designers (Dvořák, Čapek) should"),
-              ["NotoSerif-Regular"]))
+              ["NotoSerif-Regular"]),
+             ("latex/tools/array.pdf", 1, "tabular and array", ("array environment", "vary environment"), ["NotoSans-Regular"]),
+             ("etex/base/etex_man.pdf", 1, "Meanwhile", ("between TEX3 and", "between TeX and")))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 

@@ -409,21 +409,28 @@ std::expected<ReadPage, std::string> read_page(const std::string& pdf, const std
     return ReadPage{boxed_words(*html), std::move(*image)};
 }
 
+bool centred_in(const BoxedWord& w, std::span<const PageBox> boxes) {
+    const double cx = (w.x0 + w.x1) / 2, cy = (w.y0 + w.y1) / 2;
+    return std::ranges::any_of(boxes, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; });
+}
+
 // The first word of the page's other text drawn over by something new: more than 2 % of
 // the pixels inside it (half a point in from its edges) differ, away from the words the
-// edit took away (their ink went with them). Fewer are a glyph of the text after the
-// edit set a fraction of a pixel over, which the rasteriser may do when that text's
-// position is reached another way. The words inside the edited boxes are the edit's own.
+// edit took away or drew again (their ink went with them). Fewer are a glyph of the
+// text after the edit set a fraction of a pixel over, which the rasteriser may do when
+// that text's position is reached another way. The words inside the edited boxes are
+// the edit's own, kept ones too: their letters may be set a fraction of a point from
+// where they were, inside the box of a word of the row above that reaches into theirs.
 std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& after, const std::vector<bool>& kept,
                                       const std::vector<bool>& stays, std::span<const PageBox> edited) {
     constexpr double kInside = 0.5;
     const double k = kCompareDpi / 72;
+    std::vector<bool> redrawn(before.words.size());
+    for (std::size_t j = 0; j < before.words.size(); ++j) redrawn[j] = !stays[j] || centred_in(before.words[j], edited);
     for (std::size_t i = 0; i < after.words.size(); ++i) {
         if (!kept[i]) continue;
         const BoxedWord& w = after.words[i];
-        const double cx = (w.x0 + w.x1) / 2, cy = (w.y0 + w.y1) / 2;
-        if (std::ranges::any_of(edited, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; }))
-            continue;
+        if (centred_in(w, edited)) continue;
         const int x0 = std::max(0, static_cast<int>(std::ceil((w.x0 + kInside) * k)));
         const int x1 = std::min(after.image.width - 1, static_cast<int>((w.x1 - kInside) * k));
         const int y0 = std::max(0, static_cast<int>(std::ceil((w.y0 + kInside) * k)));
@@ -435,7 +442,7 @@ std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& af
                 const double px = (x + 0.5) / k, py = (y + 0.5) / k;
                 bool where_text_went = false;
                 for (std::size_t j = 0; j < before.words.size() && !where_text_went; ++j)
-                    where_text_went = !stays[j] && inside(px, py, before.words[j], kInside);
+                    where_text_went = redrawn[j] && inside(px, py, before.words[j], kInside);
                 if (!where_text_went) ++differing;
             }
         const auto pixels = static_cast<std::size_t>(std::max(0, x1 - x0 + 1) * std::max(0, y1 - y0 + 1));
@@ -537,11 +544,6 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
 }
 
 namespace {
-
-bool centred_in(const BoxedWord& w, std::span<const PageBox> boxes) {
-    const double cx = (w.x0 + w.x1) / 2, cy = (w.y0 + w.y1) / 2;
-    return std::ranges::any_of(boxes, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; });
-}
 
 // A word the boxes on its line cover end to end, but for gaps narrower than a space: a
 // word set in two runs ("boxing" and a typewriter "{text}") may have its centre between
