@@ -41,13 +41,18 @@
   lines set at 30 degrees a word at a time (each line one row, as mutool reads them, and
   the label one paragraph, as another at -30 degrees), pass `rewrite --check`, which
   reads the rest of the page before and after; pdftotext reads every word outside the
-  paragraph's box where it was, and the new words; qpdf --check passes the file. After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
+  paragraph's box where it was, and the new words; qpdf --check passes the file. The
+  rewritten paragraph reads in pdftotext in no more rows than it had, each one line
+  thick and no longer along its baseline than the paragraph was (lscape's turned
+  paragraphs in rows of several hundred points up the page, not a few words a row
+  across it). After a rewrite of rotating's paragraph with the LaTeX logo, mutool reads
   the logo's A as small, as high and as far from its L as before, and after rewrites of
   it and of a paragraph of etex_man.pdf whose rows are set again, each TeX logo's lowered
   E and its X as far from the letter before and as high as before.
 """
 import difflib
 import json
+import math
 import os
 import re
 import subprocess
@@ -74,9 +79,11 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # (rotating, usrguide), footnote marks (array, longtable), justified rows with the TeX
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
 # (lscape, a paragraph of three rows among them), typewriter braces and backslashes among
-# the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs); and
+# the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs), a
+# paragraph of two rows whose first is indented, upright and turned (rotating, lscape); and
 # a scan on a page turned by /Rotate 270, read by ztocr.
-REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
+REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/rotating.pdf", 2, "to provide rotation"),
+             ("latex/graphics/lscape.pdf", 1, "works well with, and was"), ("latex/tools/array.pdf", 1, "implementation"),
              ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
@@ -211,17 +218,74 @@ def html_text(text):
     return text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"').replace("&apos;", "'").replace("&amp;", "&")
 
 
+def page_turn(pdf, page):
+    """The page's /Rotate as pdfinfo reads it, in degrees from 0 to 359."""
+    info = run("pdfinfo", "-f", str(page), "-l", str(page), pdf).stdout
+    turn = re.search(r"Page +%d rot: +(\d+)" % page, info) or re.search(r"Page rot: +(\d+)", info)
+    return int(turn.group(1)) % 360 if turn else 0
+
+
+def box_holds(box, word):
+    """Whether the centre of a word (text, x0, y0, x1, y1) lies inside the box."""
+    return box[0] <= (word[1] + word[3]) / 2 <= box[2] and box[1] <= (word[2] + word[4]) / 2 <= box[3]
+
+
 def viewed_box(pdf, page, box):
     """A box of the page's user space (x0, y0, x1, y1) as pdftotext -bbox places it: from
     the top left of the crop box as the page's /Rotate shows it."""
     info = run("pdfinfo", "-f", str(page), "-l", str(page), "-box", pdf).stdout
     crop = re.search(r"Page +%d CropBox: +([-\d.]+) +([-\d.]+) +([-\d.]+) +([-\d.]+)" % page, info)
-    turn = re.search(r"Page +%d rot: +(\d+)" % page, info)
     cx0, cy0, cx1, cy1 = (float(v) for v in crop.groups()) if crop else (0.0, 0.0, 612.0, 792.0)
     view = {0: lambda x, y: (x - cx0, cy1 - y), 90: lambda x, y: (y - cy0, x - cx0),
-            180: lambda x, y: (cx1 - x, y - cy0), 270: lambda x, y: (cy1 - y, cx1 - x)}[int(turn.group(1)) % 360 if turn else 0]
+            180: lambda x, y: (cx1 - x, y - cy0), 270: lambda x, y: (cy1 - y, cx1 - x)}[page_turn(pdf, page)]
     corners = [view(x, y) for x in (box[0], box[2]) for y in (box[1], box[3])]
     return (min(c[0] for c in corners), min(c[1] for c in corners), max(c[0] for c in corners), max(c[1] for c in corners))
+
+
+def rows_along_baseline(words, quarter_turned):
+    """Words of one paragraph as pdftotext -bbox places them, in rows along their
+    baseline: (across0, across1, along0, along1, the tallest word's extent across) of
+    each row, in order across. A paragraph turned a quarter on the page as viewed runs
+    along y, its rows follow along x."""
+    spans = [(w[1], w[3], w[2], w[4]) if quarter_turned else (w[2], w[4], w[1], w[3]) for w in words]
+    rows = []
+    for a0, a1, b0, b1 in sorted(spans):
+        last = rows[-1] if rows else None
+        if last and min(last[1], a1) - max(last[0], a0) > 0.5 * min(a1 - a0, last[1] - last[0]):
+            rows[-1] = (min(last[0], a0), max(last[1], a1), min(last[2], b0), max(last[3], b1), max(last[4], a1 - a0))
+        else:
+            rows.append((a0, a1, b0, b1, a1 - a0))
+    return rows
+
+
+def baseline_row_checks(pdf, page, paragraph, box, before, after):
+    """The rewritten paragraph's rows as pdftotext reads them (its words: those after
+    the rewrite that pdftotext did not read outside the paragraph before): no more rows
+    than the reading had, each one line thick, none longer along the baseline than the
+    paragraph was nor outside its box; where every row but the last ran the paragraph's
+    length before (justified), they do after."""
+    outside = set((w[0], round(w[1], 1), round(w[2], 1)) for w in before
+                  if not box_holds(box, w))
+    words = [w for w in after if (w[0], round(w[1], 1), round(w[2], 1)) not in outside]
+    own = [w for w in before if box_holds(box, w)]
+    name = os.path.basename(pdf)
+    viewed = paragraph["angle"] - page_turn(pdf, page)
+    quarter = abs(math.sin(math.radians(viewed))) > 0.5
+    x0, y0, x1, y1 = box
+    (c0, c1, l0, l1) = (x0, x1, y0, y1) if quarter else (y0, y1, x0, x1)
+    rows, rows_before = rows_along_baseline(words, quarter), rows_along_baseline(own, quarter)
+    print(f"{name} p. {page}: rows along the baseline {[round(r[3] - r[2], 1) for r in rows]}"
+          f" in a paragraph {l1 - l0:.1f} long")
+    justified = lambda found: len(found) >= 2 and all(r[3] - r[2] > 0.97 * (l1 - l0) for r in found[:-1])
+    check(justified(rows) or not justified(rows_before),
+          f"{name} p. {page}: the rewrite's rows are not justified as the paragraph's were")
+    check(rows and len(rows) <= len(paragraph["rows"]),
+          f"{name} p. {page}: the rewrite reads in {len(rows)} rows, the paragraph had {len(paragraph['rows'])}")
+    for r in rows:
+        check(r[1] - r[0] < r[4] + 0.5 * paragraph["size"],
+              f"{name} p. {page}: a row {r[1] - r[0]:.1f} thick, its tallest word {r[4]:.1f}")
+        check(l0 - 1 <= r[2] and r[3] <= l1 + 1 and c0 - 1 <= r[0] and r[1] <= c1 + 1,
+              f"{name} p. {page}: a row at {r} outside the paragraph's place {box}")
 
 
 def turned_word(text):
@@ -268,7 +332,7 @@ def logo_checks(ztedit, root):
     TeX logo's E and X as far along from the letter before and as high as before, within
     0.1 pt, and pdftotext reads the logos' words."""
     cases = ((ROTATING, 2, "Option", "document class", "document type", "through LATEX)"),
-             (TEXDOC + "etex/base/etex_man.pdf", 1, "TEX has two", "two modes", "two kinds", "(1) In TEX compatibility"))
+             (TEXDOC + "etex/base/etex_man.pdf", 1, "Since compatibility", "two modes", "two kinds", "(1) In TEX compatibility"))
     for pdf, page, start, old, new, read_after in cases:
         name = os.path.basename(pdf)
         number, text = paragraph_text(ztedit, pdf, page, start)
@@ -323,6 +387,18 @@ def slanted_reading_checks(ztedit, pdf):
               f"the label at {degrees} degrees reads at {found[0]['angle']}")
 
 
+def slanted_row_checks(out, page, paragraph, text):
+    """The rewritten slanted paragraph reads in mutool as lines following each other that
+    hold its text, no more of them than the paragraph had rows."""
+    lines = [" ".join(line.split()) for line in
+             run("mutool", "draw", "-q", "-F", "txt", "-o", "-", out, str(page)).stdout.splitlines() if line.strip()]
+    wanted = " ".join(text.split())
+    held = [end - start for start in range(len(lines)) for end in range(start + 1, len(lines) + 1)
+            if " ".join(lines[start:end]) == wanted]
+    check(held and min(held) <= len(paragraph["rows"]),
+          f"the rewritten slanted paragraph reads in mutool in {held} lines, it had {len(paragraph['rows'])} rows: {lines}")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -332,9 +408,10 @@ def rewrite_table_checks(ztedit, ztocr, root):
     for name, page, words in REWRITTEN + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        # The scan's and the slanted label's paragraphs are of several rows, their words
-        # each a run of their own.
-        rows = made.get(name, 1)
+        # The scan's and the slanted label's paragraphs are of several rows, the scan's words
+        # each a run of their own; lscape's turned paragraphs are of several rows too, read
+        # along their baseline.
+        rows = made.get(name, 2 if "lscape" in name else 1)
         found = [p for p in listed if words in p["text"] and len(p["rows"]) >= rows and p["editable"]
                  and turned_word(p["text"])]
         check(found, f"{name} p. {page} has a paragraph of {rows} rows or more holding {words!r}")
@@ -351,14 +428,16 @@ def rewrite_table_checks(ztedit, ztocr, root):
             continue
         sound = run("qpdf", "--check", out)
         check(sound.returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}: {sound.stdout[-300:]}")
-        x0, y0, x1, y1 = viewed_box(pdf, page, paragraph["box"])
-        inside = lambda w: x0 <= (w[1] + w[3]) / 2 <= x1 and y0 <= (w[2] + w[4]) / 2 <= y1
-        after = page_words(out, page)
+        box = viewed_box(pdf, page, paragraph["box"])
+        before, after = page_words(pdf, page), page_words(out, page)
         kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
-        lost = [w[0] for w in page_words(pdf, page)
-                if not inside(w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+        lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
         # pdftotext reads slanted lines a few letters at a time; mutool reads them whole.
+        if name == slanted:
+            slanted_row_checks(out, page, paragraph, text)
+        else:
+            baseline_row_checks(pdf, page, paragraph, box, before, after)
         reader = ("mutool", "draw", "-q", "-F", "txt", "-o", "-", out, str(page)) if name == slanted else \
             ("pdftotext", "-f", str(page), "-l", str(page), out, "-")
         read = " ".join(run(*reader).stdout.split())

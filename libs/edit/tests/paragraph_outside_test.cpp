@@ -970,7 +970,43 @@ std::vector<std::string> new_overlaps(const std::vector<Word>& before, const std
 // column's edge. No word pdftotext reads anew overlaps another word, pdftoppm draws the
 // page as before outside the paragraph's old and new boxes, the page's reading finds the
 // new text as one paragraph, and pdftotext reads it in one.
-// lscape's landscape page: its text runs up the page. A rewrite of its long quoted
+// lscape's landscape page: its text runs up the page, each line of its long quoted
+// paragraph drawn by one operation placed across the page from the one before. The
+// paragraph reads in the rows pdftotext finds, each one line thick and as long along
+// its baseline as that line.
+TEST_F(ParagraphOutside, ATurnedParagraphReadsInTheLinesPdftotextFinds) {
+    const std::string file = "/usr/share/doc/texlive-doc/latex/graphics/lscape.pdf";
+    const cos::Document doc = testing::open_bytes(read_file(file));
+    const Paragraph paragraph = paragraphs_of(doc, 0).at(paragraph_starting(doc, 0, "I\u2019ve made a minor"));
+    auto runs = read_text_runs(doc, 0);
+    ASSERT_TRUE(runs);
+    std::vector<testing::Line> lines;
+    for (const testing::Line& line : testing::poppler_lines(file, 1, testing::page_height(doc, 0))) {
+        const double cx = (line.box.x0 + line.box.x1) / 2, cy = (line.box.y0 + line.box.y1) / 2;
+        const geom::Rect& b = paragraph.bbox;
+        if (cx > b.x0 && cx < b.x1 && cy > b.y0 && cy < b.y1) lines.push_back(line);
+    }
+    std::ranges::sort(lines, {}, [](const testing::Line& line) { return line.box.x0; });
+    ASSERT_GE(lines.size(), 4u);
+    ASSERT_EQ(paragraph.rows.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].text);
+        geom::Rect row = (*runs)[paragraph.rows[i].front()].bbox;
+        std::string text;
+        for (const std::size_t r : paragraph.rows[i]) {
+            const geom::Rect& b = (*runs)[r].bbox;
+            row = {std::min(row.x0, b.x0), std::min(row.y0, b.y0), std::max(row.x1, b.x1), std::max(row.y1, b.y1)};
+            text += (text.empty() ? "" : " ") + (*runs)[r].text;
+        }
+        EXPECT_EQ(squeezed(text), squeezed(lines[i].text));
+        EXPECT_LT(row.x1 - row.x0, 1.2 * paragraph.size);  // across the baseline
+        EXPECT_NEAR(row.x0, lines[i].box.x0, 1);
+        EXPECT_NEAR(row.y0, lines[i].box.y0, 1);  // along it
+        EXPECT_NEAR(row.y1, lines[i].box.y1, 1);
+    }
+}
+
+// A rewrite of lscape's long quoted
 // paragraph wraps at the paragraph's width along its lines, not at its box's width
 // across the page (a few words a line running over the footnote beside it).
 TEST_F(ParagraphOutside, ATurnedParagraphWrapsAlongItsLines) {

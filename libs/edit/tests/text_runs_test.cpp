@@ -47,6 +47,24 @@ TEST(TextRuns, GapsJoinWithinAndAcrossTextObjects) {
     EXPECT_EQ(run_texts(runs("BT /F3 10 Tf 100 700 Td (AAAA) Tj -10 0 Td (B) Tj ET")), (Texts{"AAAA", "B"}));
 }
 
+TEST(TextRuns, TurnedTextJoinsAlongItsBaseline) {
+    // The same gaps as on an upright line, measured along the turned baseline: lines
+    // that follow each other across it stay apart, though on a page turned a quarter
+    // they start at the same height.
+    for (const char* turn : {"0 1 -1 0 300 100", "0 -1 1 0 300 700", "-1 0 0 -1 500 700", "0.8 0.6 -0.6 0.8 200 200"}) {
+        SCOPED_TRACE(turn);
+        const std::string q = std::string("q ") + turn + " cm BT /F3 10 Tf 0 0 Td ";
+        EXPECT_EQ(run_texts(runs(q + "(AAAA) Tj 0 -12 Td (BBBB) Tj ET Q")), (Texts{"AAAA", "BBBB"}));
+        EXPECT_EQ(run_texts(runs(q + "[(AAAA)] TJ 0 -12 Td [(BBBB)] TJ 0 -12 Td [(C)] TJ ET Q")),
+                  (Texts{"AAAA", "BBBB", "C"}));
+        EXPECT_EQ(run_texts(runs(q + "(A) Tj 7.5 0 Td (B) Tj ET Q")), (Texts{"AB"}));
+        EXPECT_EQ(run_texts(runs(q + "(A) Tj 7.6 0 Td (B) Tj 26.67 0 Td (C) Tj ET Q")), (Texts{"A B C"}));
+        EXPECT_EQ(run_texts(runs(q + "(AAAA) Tj -10 0 Td (B) Tj ET Q")), (Texts{"AAAA", "B"}));
+        // Text turned another way on from the end of a turned run starts a run of its own.
+        EXPECT_EQ(run_texts(runs(q + "(A) Tj 0 1 -1 0 6 0 Tm (B) Tj ET Q")), (Texts{"A", "B"}));
+    }
+}
+
 TEST(TextRuns, StyleDecidesUnlessTheTextIsBlank) {
     // A space in another font joins; alone it is no run.
     EXPECT_EQ(run_texts(runs("BT /F1 10 Tf 100 700 Td (A) Tj /F2 10 Tf ( ) Tj /F1 10 Tf (B) Tj ET")), (Texts{"A B"}));

@@ -90,7 +90,7 @@ void assemble_runs(RunAssembly& assembly, std::span<const content::Operation> op
     for (TextOperation& piece : pieces) {
         expand_calls_before(piece.operation);
         const std::uint64_t source = source_of(piece.operation);
-        const double gap = prev ? piece.start_x - prev->end_x : 0;
+        const double gap = prev ? detail::step_along_baseline(*prev, piece).along : 0;
         if (prev && source == prev_source && !assembly.runs.empty() &&
             detail::continues_run(assembly.runs.back(), *prev, piece))
             detail::join_operation(assembly.runs.back(), piece, gap);

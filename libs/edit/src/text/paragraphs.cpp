@@ -57,14 +57,6 @@ geom::Rect united(const geom::Rect& a, const geom::Rect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-// The unit vectors of two axes differ by less than 0.001 in each component; both
-// must have a length.
-bool same_direction(double ax, double ay, double bx, double by) {
-    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
-    if (!(la > 0) || !(lb > 0)) return false;
-    return std::fabs(ax / la - bx / lb) < 0.001 && std::fabs(ay / la - by / lb) < 0.001;
-}
-
 bool same_cell(const std::optional<geom::Rect>& a, const std::optional<geom::Rect>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || *a == *b;
@@ -188,18 +180,57 @@ bool heading_over(std::span<const TextRun> runs, const Row& last, const Row& row
     return l.baseline - v.baseline > 1.5 * v.size && std::ranges::all_of(last.runs, in_heading_style);
 }
 
+// Whether the row runs across its column, at least eight of its sizes long: other rows
+// of its size that start where it does or at `left`, the column's edge, end where it
+// does, within `o`, and none runs further (a full row of justified text, not a line of
+// code or a label among shorter or longer ones).
+bool full_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, double left, double o) {
+    constexpr double kNarrowestColumn = 8;
+    const TextRun& r = runs[row.main];
+    if (!(row.box.x1 - row.box.x0 >= kNarrowestColumn * o)) return false;
+    const auto in_column = [&](const Row& other) {
+        const TextRun& s = runs[other.main];
+        return other.runs.front() != row.runs.front() &&
+               (std::fabs(other.box.x0 - row.box.x0) < o || std::fabs(other.box.x0 - left) < o) &&
+               std::fabs(s.size - r.size) < 0.01 * r.size && detail::same_angle(run_angle_degrees(s), run_angle_degrees(r));
+    };
+    bool matched = false;
+    for (const Row& other : rows) {
+        if (!in_column(other)) continue;
+        if (other.box.x1 - row.box.x1 >= o) return false;
+        matched = matched || std::fabs(other.box.x1 - row.box.x1) < o;
+    }
+    return matched;
+}
+
+// Whether `row` is the short last row of a paragraph whose first row `first` is
+// indented: `first` starts up to four sizes right of it, in its size and weight, one
+// line above it, and runs across the column past where `row` ends. Two one-row
+// paragraphs have no such full first row, and a heading is set apart.
+bool closes_indented_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& first, const Row& row,
+                         double o) {
+    constexpr double kWidestIndent = 4;
+    const TextRun& f = runs[first.main];
+    const TextRun& r = runs[row.main];
+    const double indent = first.box.x0 - row.box.x0;
+    return indent > 0 && indent < kWidestIndent * o && row.box.x1 < first.box.x1 &&
+           std::fabs(f.size - r.size) < 0.01 * f.size && f.bold == r.bold && f.baseline - r.baseline < 1.5 * f.size &&
+           full_row(runs, rows, first, row.box.x0, o);
+}
+
 // Whether a row continues the paragraph whose last row is `last`, `pitch` below the row
-// before it once it has two: a row further below than 1.8 times that is text set apart
-// from it (a display, a diagram under the paragraph).
-bool joins_paragraph(std::span<const TextRun> runs, const Row& last, const Row& row, bool styled,
-                     std::optional<double> pitch) {
+// before it once it has two (so none while `last` is its first row): a row further
+// below than 1.8 times that is text set apart from it (a display, a diagram under the
+// paragraph).
+bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last, const Row& row,
+                     bool styled, std::optional<double> pitch) {
     const TextRun& l = runs[last.main];
     const TextRun& v = runs[row.main];
     const double o = std::max(larger(l.size, v.size), 1.0);
     const geom::Rect& a = last.box;
     const geom::Rect& b = row.box;
     const bool aligned = std::fabs(a.x0 - b.x0) < o || std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o ||
-                         std::fabs(a.x1 - b.x1) < o;
+                         std::fabs(a.x1 - b.x1) < o || (!pitch && closes_indented_row(runs, rows, last, row, o));
     if (!aligned) return false;
     if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;
@@ -347,6 +378,12 @@ TextRun detail::turned_run(const TextRun& run, double degrees) {
     return turned;
 }
 
+bool detail::same_direction(double ax, double ay, double bx, double by) {
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    if (!(la > 0) || !(lb > 0)) return false;
+    return std::fabs(ax / la - bx / lb) < 0.001 && std::fabs(ay / la - by / lb) < 0.001;
+}
+
 bool detail::set_off_line(const TextRun& line, const TextRun& piece) {
     return piece.size < 0.9 * line.size && std::isfinite(piece.baseline - line.baseline) &&
            std::fabs(piece.baseline - line.baseline) < 0.5 * std::max(line.size, piece.size);
@@ -376,7 +413,7 @@ bool runs_aligned(const TextRun& r, const TextRun& s) {
     if (r.block != s.block || !same_cell(r.cell, s.cell)) return false;
     const geom::Matrix a = geom::Matrix::multiply(r.text_matrix, r.ctm);
     const geom::Matrix b = geom::Matrix::multiply(s.text_matrix, s.ctm);
-    return same_direction(a.a, a.b, b.a, b.b) && same_direction(a.c, a.d, b.c, b.d);
+    return detail::same_direction(a.a, a.b, b.a, b.b) && detail::same_direction(a.c, a.d, b.c, b.d);
 }
 
 bool same_run_style(const TextRun& r, const TextRun& s) {
@@ -391,8 +428,9 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     const std::vector<std::size_t> order = reading_order(along);
     std::vector<Paragraph> out;
     std::optional<Building> building;
-    for (const Row& row : rows_of(along, order, styled)) {
-        if (!building || !joins_paragraph(along, building->last, row, styled, building->pitch)) {
+    const std::vector<Row> rows = rows_of(along, order, styled);
+    for (const Row& row : rows) {
+        if (!building || !joins_paragraph(along, rows, building->last, row, styled, building->pitch)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
         }

@@ -29,6 +29,14 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
 // direction, the text state across text objects, the font, size and colour (blank
 // text excepted), and the baseline and gap.
 bool continues_run(const TextRun& run, const TextOperation& prev, const TextOperation& op);
+// How far op starts past the end of prev, measured along prev's baseline, and how far
+// it stands off that baseline: page x and y for upright text, the turned frame's for
+// turned text.
+struct BaselineStep {
+    double along = 0;
+    double across = 0;
+};
+BaselineStep step_along_baseline(const TextOperation& prev, const TextOperation& op);
 // Adds op to the run, with a space before it across a word gap.
 void join_operation(TextRun& run, TextOperation& op, double gap);
 
@@ -64,6 +72,9 @@ std::size_t row_main_run(std::span<const std::size_t> row, std::span<const TextR
 // Whether `piece` may stand raised or lowered in the line `line` sets: smaller than it,
 // within half the larger size of its baseline.
 bool set_off_line(const TextRun& line, const TextRun& piece);
+// Whether two axes point the same way: their unit vectors differ by less than 0.001 in
+// each component; both must have a length.
+bool same_direction(double ax, double ay, double bx, double by);
 // Whether `piece` is a letter or two of the line's own size set off its baseline by
 // more than a fifth of the size and less than half (the lowered E of the TeX and BibTeX
 // logos): it belongs to the line where it is kerned into its neighbours.

@@ -122,6 +122,15 @@ void note_rise(std::vector<detail::RunRise>& rises, const TextRun& run, const Te
         rises.push_back({start, end, rise, kern});
 }
 
+bool upright_baseline(const geom::Matrix& m) { return m.b == 0 && m.a > 0; }
+
+// Whether two operations' baselines run the same way on the page; any two upright ones do.
+bool same_baseline_direction(const TextOperation& prev, const TextOperation& op) {
+    const geom::Matrix a = geom::Matrix::multiply(prev.text_matrix, prev.state.ctm);
+    const geom::Matrix b = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+    return (upright_baseline(a) && upright_baseline(b)) || detail::same_direction(a.a, a.b, b.a, b.b);
+}
+
 // Gives the run a text reordered from the one it was read with; its rises counted
 // bytes of the old order and go with it.
 void set_reordered_text(TextRun& run, std::vector<detail::RunRise>& rises, std::string text) {
@@ -170,6 +179,15 @@ TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, s
     return run;
 }
 
+BaselineStep step_along_baseline(const TextOperation& prev, const TextOperation& op) {
+    const geom::Matrix m = geom::Matrix::multiply(prev.text_matrix, prev.state.ctm);
+    const double length = std::hypot(m.a, m.b);
+    if (upright_baseline(m) || !(length > 0)) return {op.start_x - prev.end_x, op.start_y - prev.start_y};
+    const double ux = m.a / length, uy = m.b / length;
+    const double dx = op.start_x - prev.start_x, dy = op.start_y - prev.start_y;
+    return {dx * ux + dy * uy - prev.advance * length, dy * ux - dx * uy};
+}
+
 bool continues_run(const TextRun& run, const TextOperation& prev, const TextOperation& op) {
     if (op.block != run.block || op.actual_text_rtl != run.rtl_actual_text) return false;
     if (op.text_object != prev.text_object && !run_accepts_operation(run, op)) return false;
@@ -178,9 +196,10 @@ bool continues_run(const TextRun& run, const TextOperation& prev, const TextOper
             op.italic != run.italic || last_fill_rgb(*op.state.colour) != run.color)
             return false;
     }
+    if (!same_baseline_direction(prev, op)) return false;
     const double s = std::max(prev.font_size, 1.0);
-    if (!(std::fabs(op.start_y - prev.start_y) < 0.3 * s) || !(op.start_x > prev.end_x - s)) return false;
-    const double gap = op.start_x - prev.end_x;
+    const auto [gap, across] = step_along_baseline(prev, op);
+    if (!(std::fabs(across) < 0.3 * s) || !(gap > -s)) return false;
     const double limit = op.text_object == prev.text_object ? 3.0 * s : 1.5 * s;
     return gap < limit;
 }
@@ -209,7 +228,7 @@ bool joins(const TextRun& run, const TextOperation& prev, const TextOperation& o
            std::size_t piece, const std::optional<geom::Rect>& cell) {
     if (prev_piece != piece || cell != run.cell || !continues_run(run, prev, op)) return false;
     const double s = std::max(prev.font_size, 1.0);
-    return !(op.start_x - prev.end_x >= 0.6 * s && op.state.render_mode == 3);
+    return !(step_along_baseline(prev, op).along >= 0.6 * s && op.state.render_mode == 3);
 }
 
 }  // namespace
@@ -254,7 +273,7 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
         const std::size_t piece = op.operation < reading.operations.size()
                                       ? reading.content.stream_span(reading.operations[op.operation]).first
                                       : 0;
-        const double gap = prev ? op.start_x - prev->end_x : 0;
+        const double gap = prev ? step_along_baseline(*prev, op).along : 0;
         if (prev && !runs.empty() && joins(runs.back(), *prev, op, prev_piece, piece, cell)) {
             join_operation(runs.back(), op, gap);
             note_rise(out.rises.back(), runs.back(), op, gap);

@@ -156,6 +156,7 @@ private:
     bool laid_in_rows() const;
     bool may_close_up() const;
     std::optional<double> column_edge() const;
+    std::vector<const TextRun*> runs_ending_past() const;
     EditResult<std::optional<double>> single_line_room() const;
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
@@ -909,16 +910,8 @@ double StyledWriter::right_edge(std::size_t line) const {
 // edge stands in a justified column.
 std::optional<double> StyledWriter::column_edge() const {
     if (!keeps_positions() || alignment_ != TextAlign::Left) return std::nullopt;
-    const TextRun& ref = reference();
-    const double tolerance = 0.25 * std::max(ref.size, 1.0);
-    std::vector<const TextRun*> ends;  // the runs of other text that end at or right of the paragraph
-    for (std::size_t i = 0; i < page_runs_.size(); ++i) {
-        const TextRun& r = page_runs_[i];
-        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end() || r.cell != ref.cell ||
-            !(r.bbox.x0 < paragraph_.bbox.x1) || !(r.bbox.x1 > paragraph_.bbox.x1 - tolerance))
-            continue;
-        ends.push_back(&r);
-    }
+    const double tolerance = 0.25 * std::max(reference().size, 1.0);
+    const std::vector<const TextRun*> ends = runs_ending_past();
     std::optional<double> edge;
     std::size_t most = 1;
     for (const TextRun* candidate : ends) {
@@ -933,6 +926,22 @@ std::optional<double> StyledWriter::column_edge() const {
         }
     }
     return edge;
+}
+
+// The runs of other text of the paragraph's table cell that begin left of its right edge
+// and end at or right of it.
+std::vector<const TextRun*> StyledWriter::runs_ending_past() const {
+    const TextRun& ref = reference();
+    const double tolerance = 0.25 * std::max(ref.size, 1.0);
+    std::vector<const TextRun*> ends;
+    for (std::size_t i = 0; i < page_runs_.size(); ++i) {
+        const TextRun& r = page_runs_[i];
+        if (std::ranges::find(paragraph_.runs, i) != paragraph_.runs.end() || r.cell != ref.cell ||
+            !(r.bbox.x0 < paragraph_.bbox.x1) || !(r.bbox.x1 > paragraph_.bbox.x1 - tolerance))
+            continue;
+        ends.push_back(&r);
+    }
+    return ends;
 }
 
 // A last row shared with the piece that goes on after it keeps its place and its width:
@@ -1018,11 +1027,15 @@ std::vector<std::size_t> StyledWriter::rows_ended_early() const {
 // Whether the paragraph's lines are set flush with its right edge, as justified text
 // is: of the rows between the first (which may be indented, or a heading) and the last,
 // at least half end where the paragraph does (the others end paragraphs of the source
-// that the reading joined, and their breaks are kept).
+// that the reading joined, and their breaks are kept). A paragraph of two rows is flush
+// when its first stands apart from the second and other text of the page ends where it
+// does: the edge of a justified column.
 bool StyledWriter::stands_flush() const {
     const auto& rows = paragraph_.rows;
-    if (!keeps_positions() || alignment_ != TextAlign::Left || rows.size() < 3) return false;
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
+    const auto at_edge = [&](const TextRun* r) { return std::fabs(r->bbox.x1 - paragraph_.bbox.x1) < tolerance; };
+    if (rows.size() == 2) return first_line_stands_apart() && std::ranges::any_of(runs_ending_past(), at_edge);
+    if (!keeps_positions() || alignment_ != TextAlign::Left || rows.size() < 3) return false;
     std::size_t flush = 0;
     for (std::size_t i = 1; i + 1 < rows.size(); ++i)
         if (std::fabs(row_box(rows[i], page_runs_).x1 - paragraph_.bbox.x1) < tolerance) ++flush;
