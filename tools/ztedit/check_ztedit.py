@@ -427,6 +427,18 @@ def slanted_reading_checks(ztedit, pdf):
               f"the label at {degrees} degrees reads at {found[0]['angle']}")
 
 
+def slanted_row_checks(out, page, paragraph, text):
+    """The rewritten slanted paragraph reads in mutool as lines following each other that
+    hold its text, no more of them than the paragraph had rows."""
+    lines = [" ".join(line.split()) for line in
+             run("mutool", "draw", "-q", "-F", "txt", "-o", "-", out, str(page)).stdout.splitlines() if line.strip()]
+    wanted = " ".join(text.split())
+    held = [end - start for start in range(len(lines)) for end in range(start + 1, len(lines) + 1)
+            if " ".join(lines[start:end]) == wanted]
+    check(held and min(held) <= len(paragraph["rows"]),
+          f"the rewritten slanted paragraph reads in mutool in {held} lines, it had {len(paragraph['rows'])} rows: {lines}")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -437,9 +449,9 @@ def rewrite_table_checks(ztedit, ztocr, root):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        # The scan's and the slanted label's paragraphs are of several rows, their words
-        # each a run of their own; lscape's turned paragraphs are of several rows too,
-        # read along their baseline.
+        # The scan's and the slanted label's paragraphs are of several rows, the scan's words
+        # each a run of their own; lscape's turned paragraphs are of several rows too, read
+        # along their baseline.
         rows = made.get(name, 2 if "lscape" in name else 1)
         found = [p for p in listed if words in p["text"] and len(p["rows"]) >= rows and p["editable"]
                  and (change or turned_word(p["text"]))]
@@ -463,7 +475,9 @@ def rewrite_table_checks(ztedit, ztocr, root):
         lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
         # pdftotext reads slanted lines a few letters at a time; mutool reads them whole.
-        if name != slanted:
+        if name == slanted:
+            slanted_row_checks(out, page, paragraph, text)
+        else:
             baseline_row_checks(pdf, page, paragraph, box, before, after)
         reader = ("mutool", "draw", "-q", "-F", "txt", "-o", "-", out, str(page)) if name == slanted else \
             ("pdftotext", "-f", str(page), "-l", str(page), out, "-")

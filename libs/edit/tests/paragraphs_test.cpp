@@ -282,27 +282,34 @@ std::vector<TextRun> turned_on_page(std::vector<TextRun> runs, double degrees) {
     return runs;
 }
 
-// Content drawing two rows of Helvetica, a word an operation, turned about (200, 400):
-// the first row by `degrees`, the second 14 points below it in its frame by
-// `second_row`.
-std::string slanted_rows(double degrees, double second_row) {
-    const auto turned = [](double angle, double x, double y) {
-        const double t = angle / 57.29577951308232, c = std::cos(t), s = std::sin(t);
-        char text[128];
-        std::snprintf(text, sizeof text, "q %.6f %.6f %.6f %.6f %.4f %.4f cm BT /F1 10 Tf ", c, s, -s, c, x, y);
-        return std::string(text);
-    };
-    const double t = degrees / 57.29577951308232;
-    return turned(degrees, 200, 400) + "[(Every)-300]TJ [(word)-300]TJ [(of)]TJ ET Q " +
-           turned(second_row, 200 + 14 * std::sin(t), 400 - 14 * std::cos(t)) + "[(two)-300]TJ [(rows.)]TJ ET Q";
-}
-
 // Invisible runs of two rows set upright, turned on the page by `degrees` about the origin.
 std::vector<TextRun> turned_rows(double degrees) {
     std::vector<TextRun> runs{run("Every", 100, 128, 300), run("word", 131, 155, 300.5), run("of", 158.5, 170, 300),
                               run("two", 100, 118, 288), run("rows.", 121.5, 150, 287.6)};
     for (TextRun& r : runs) r.state.render_mode = 3;
     return turned_on_page(std::move(runs), degrees);
+}
+
+// How the words of a slanted label are set: all in one face, so that each line reads as
+// one run, or with "word" and "rows." in a bold face of their own, so that every word is
+// a run of its own.
+enum class LabelFaces { One, BoldWords };
+
+// Content drawing two rows, a word an operation, turned about (200, 400): the first row
+// by `degrees`, the second 14 points below it in its frame by `second_row`.
+std::string slanted_rows(double degrees, double second_row, LabelFaces faces = LabelFaces::BoldWords) {
+    const auto turned = [](double angle, double x, double y) {
+        const double t = angle / 57.29577951308232, c = std::cos(t), s = std::sin(t);
+        char text[128];
+        std::snprintf(text, sizeof text, "q %.6f %.6f %.6f %.6f %.4f %.4f cm BT /F1 10 Tf ", c, s, -s, c, x, y);
+        return std::string(text);
+    };
+    const std::string bold = faces == LabelFaces::BoldWords ? "/F2 10 Tf " : "";
+    const std::string regular = faces == LabelFaces::BoldWords ? "/F1 10 Tf " : "";
+    const double t = degrees / 57.29577951308232;
+    return turned(degrees, 200, 400) + "[(Every)-300]TJ " + bold + "[(word)-300]TJ " + regular + "[(of)]TJ ET Q " +
+           turned(second_row, 200 + 14 * std::sin(t), 400 - 14 * std::cos(t)) + "[(two)-300]TJ " + bold +
+           "[(rows.)]TJ ET Q";
 }
 
 TEST(DetectParagraphs, TurnedTextReadsInRowsAndParagraphsAlongItsBaseline) {
@@ -330,20 +337,33 @@ TEST(DetectParagraphs, TurnedTextReadsInRowsAndParagraphsAlongItsBaseline) {
         double degrees;
         double second_row;
     };
+    // Words of one face join into a run a line; a bold word stands as a run of its own
+    // and still reads in its row.
+    struct Faces {
+        LabelFaces faces;
+        std::size_t runs;
+        std::vector<std::vector<std::size_t>> rows;
+    };
+    const Faces label_faces[] = {{LabelFaces::BoldWords, 5, {{0, 1, 2}, {3, 4}}}, {LabelFaces::One, 2, {{0}, {1}}}};
     for (const Slanted& slanted : {Slanted{30, 30}, Slanted{45, 45.004}, Slanted{-30, -29.996}, Slanted{150, 150},
                                    Slanted{210, -150}, Slanted{390, 30.003}, Slanted{-60, 300}, Slanted{15, 15}}) {
-        SCOPED_TRACE(slanted.degrees);
-        const cos::Document doc = testing::open_pdf(testing::text_page({slanted_rows(slanted.degrees, slanted.second_row)}));
-        const std::vector<TextRun> runs = testing::runs_of(doc);
-        ASSERT_EQ(runs.size(), 5u);
-        const std::vector<Paragraph> found = detect_paragraphs(runs, true);
-        ASSERT_EQ(texts(found), (std::vector<std::string>{"Every word of two rows."}));
-        EXPECT_EQ(found[0].rows, (std::vector<std::vector<std::size_t>>{{0, 1, 2}, {3, 4}}));
-        EXPECT_NEAR(std::remainder(found[0].angle - slanted.degrees, 360.0), 0, 1e-3);
+        for (const Faces& f : label_faces) {
+            SCOPED_TRACE(::testing::Message() << slanted.degrees << (f.faces == LabelFaces::One ? ", one face" : ", bold words"));
+            const cos::Document doc =
+                testing::open_pdf(testing::text_page({slanted_rows(slanted.degrees, slanted.second_row, f.faces)}));
+            const std::vector<TextRun> runs = testing::runs_of(doc);
+            ASSERT_EQ(runs.size(), f.runs);
+            const std::vector<Paragraph> found = detect_paragraphs(runs, true);
+            ASSERT_EQ(texts(found), (std::vector<std::string>{"Every word of two rows."}));
+            EXPECT_EQ(found[0].rows, f.rows);
+            EXPECT_NEAR(std::remainder(found[0].angle - slanted.degrees, 360.0), 0, 1e-3);
+        }
     }
     // Rows at angles apart stay apart.
-    const cos::Document apart = testing::open_pdf(testing::text_page({slanted_rows(30, 40)}));
-    EXPECT_EQ(texts(detect_paragraphs(testing::runs_of(apart), true)).size(), 2u);
+    for (const LabelFaces faces : {LabelFaces::BoldWords, LabelFaces::One}) {
+        const cos::Document apart = testing::open_pdf(testing::text_page({slanted_rows(30, 40, faces)}));
+        EXPECT_EQ(texts(detect_paragraphs(testing::runs_of(apart), true)).size(), 2u);
+    }
 }
 
 // Two paragraphs of a column 100 to 400 wide whose first rows are indented by 15 and
