@@ -46,6 +46,11 @@
 - btxdoc's list items, their numbers hanging left of their rows, read one paragraph each;
   item 2 of p. 2 rewritten with a longer word passes --check and qpdf --check, and its
   second row begins where TeX set the item's rows, under its text (pdftotext -bbox).
+- Numbered section headings of pgfmanual p. 28 and paper-default2s2c p. 3 read as
+  paragraphs of their own, as pdftotext reads their words, apart from the paragraph
+  before and the text or list after; the paragraph before pgfmanual's "1.2 Comparison"
+  rewritten with a word changed passes --check and qpdf --check, and pdftotext reads
+  every word of the heading where it was.
 """
 import difflib
 import json
@@ -403,6 +408,44 @@ def hanging_item_checks(ztedit, root):
           in read, f"pdftotext of the rewritten item: {read[:600]!r}")
 
 
+def heading_checks(ztedit, root):
+    """Numbered headings on lines of their own read as paragraphs of their own, and a
+    rewrite of the paragraph before one leaves the heading's words where they were."""
+    paper = TEXDOC + "latex/hvfloat/paper-default2s2c.pdf"
+    for pdf, page, headings in ((PGFMANUAL, 28, ("1.2 Comparison with Other Graphics Packages",)),
+                                (paper, 3, ("2.2.1 Example for list (4*enumerate)", "2.3 Example for list (description)",
+                                            "2.3.1 Example for list (4*description)"))):
+        texts = [p["text"] for p in json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)]
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), pdf, "-").stdout.split())
+        for heading in headings:
+            check(heading in read, f"pdftotext reads {heading!r} on {os.path.basename(pdf)} p. {page}")
+            check(heading in texts and not any(heading in t and t != heading for t in texts),
+                  f"{os.path.basename(pdf)} p. {page}: {heading!r} a paragraph of its own: "
+                  f"{[t[:120] for t in texts if heading[:8] in t]}")
+    listed = json.loads(run(ztedit, "paragraphs", PGFMANUAL, "28", "--json").stdout)
+    before_heading = [p for p in listed if p["text"].endswith("are explained at the end.")]
+    check(len(before_heading) == 1, f"pgfmanual p. 28: the paragraph before the heading: {[p['text'][-60:] for p in listed]}")
+    if len(before_heading) != 1:
+        return
+    out = os.path.join(root, "before_heading.pdf")
+    text = before_heading[0]["text"].replace("first parts", "early parts")
+    r = run(ztedit, "rewrite", PGFMANUAL, "28", str(before_heading[0]["paragraph"]), text, out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of the paragraph before pgfmanual's 1.2: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return
+    sound = run("qpdf", "--check", out)
+    check(sound.returncode == 0, f"qpdf --check of the rewrite before the heading: {sound.stdout[-300:]}")
+    words = ("1.2", "Comparison", "with", "Other", "Graphics", "Packages")
+    original = [w for w in page_words(PGFMANUAL, 28) if w[0] in words and 195 < w[2] < 210]
+    rewritten = [w for w in page_words(out, 28) if w[0] in words and 195 < w[2] < 210]
+    check(len(original) == len(words) and len(rewritten) == len(words) and
+          all(a[0] == b[0] and max(abs(u - v) for u, v in zip(a[1:], b[1:])) < 0.1 for a, b in zip(original, rewritten)),
+          f"the heading's words where they were: {original} {rewritten}")
+    read = " ".join(run("pdftotext", "-f", "28", "-l", "28", out, "-").stdout.split())
+    check("the early parts; the basic layer and the system layer are explained at the end. 1.2 Comparison with Other "
+          "Graphics Packages TikZ is not" in read, f"pdftotext of the rewrite before the heading: {read[:900]!r}")
+
+
 def page_fonts(pdf, page):
     """The names of the fonts pdffonts lists for the page, subset tags left out."""
     listed = run("pdffonts", "-f", str(page), "-l", str(page), pdf).stdout.splitlines()[2:]
@@ -550,6 +593,7 @@ def main():
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     logo_checks(ztedit, root)
     hanging_item_checks(ztedit, root)
+    heading_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 
