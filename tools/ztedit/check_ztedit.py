@@ -369,6 +369,18 @@ def typewriter_checks(ztedit, root):
           f"pdftotext of the rewrite around typewriter text: {read[:600]!r}")
 
 
+def rewritten_sound(ztedit, pdf, page, paragraph, text, out, what):
+    """Rewrites a paragraph with --check into out; whether the check passed, qpdf --check
+    judged too."""
+    r = run(ztedit, "rewrite", pdf, str(page), str(paragraph), text, out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of {what}: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return False
+    sound = run("qpdf", "--check", out)
+    check(sound.returncode == 0, f"qpdf --check of the rewrite of {what}: {sound.stdout[-300:]}")
+    return True
+
+
 def hanging_item_checks(ztedit, root):
     """btxdoc's list items whose numbers hang left of their rows read whole, each item a
     paragraph of its own; item 2 of p. 2 with a longer word rewraps with its second row
@@ -388,12 +400,8 @@ def hanging_item_checks(ztedit, root):
         return
     out = os.path.join(root, "hanging.pdf")
     text = item[0]["text"].replace("field value", "field content")
-    r = run(ztedit, "rewrite", BTXDOC, "2", str(item[0]["paragraph"]), text, out, "--check")
-    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of btxdoc p. 2's item 2: {r.stdout}{r.stderr}")
-    if r.returncode != 0:
+    if not rewritten_sound(ztedit, BTXDOC, 2, item[0]["paragraph"], text, out, "btxdoc p. 2's item 2"):
         return
-    sound = run("qpdf", "--check", out)
-    check(sound.returncode == 0, f"qpdf --check of the rewritten item: {sound.stdout[-300:]}")
     before, after = page_words(BTXDOC, 2), page_words(out, 2)
     label = [w for w in before if w[0] == "2."]
     under = [w for w in before if w[0] == "nation"]
@@ -429,12 +437,9 @@ def heading_checks(ztedit, root):
         return
     out = os.path.join(root, "before_heading.pdf")
     text = before_heading[0]["text"].replace("first parts", "early parts")
-    r = run(ztedit, "rewrite", PGFMANUAL, "28", str(before_heading[0]["paragraph"]), text, out, "--check")
-    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of the paragraph before pgfmanual's 1.2: {r.stdout}{r.stderr}")
-    if r.returncode != 0:
+    if not rewritten_sound(ztedit, PGFMANUAL, 28, before_heading[0]["paragraph"], text, out,
+                           "the paragraph before pgfmanual's 1.2"):
         return
-    sound = run("qpdf", "--check", out)
-    check(sound.returncode == 0, f"qpdf --check of the rewrite before the heading: {sound.stdout[-300:]}")
     words = ("1.2", "Comparison", "with", "Other", "Graphics", "Packages")
     original = [w for w in page_words(PGFMANUAL, 28) if w[0] in words and 195 < w[2] < 210]
     rewritten = [w for w in page_words(out, 28) if w[0] in words and 195 < w[2] < 210]

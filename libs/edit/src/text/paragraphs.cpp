@@ -300,14 +300,14 @@ bool numbered_heading(std::span<const TextRun> runs, const Row& row) {
 }
 
 // Whether a numbered heading on a line of its own stands between the paragraph being
-// built and the row: the row is one, set more than one and a half of its size below a
-// row not in bold, or the paragraph is one and the row is not set in its bold. A heading
-// of two rows reads whole; a bold word beginning an ordinary row leaves it in its paragraph.
+// built and the row: the row is one, set more than one and a half of its size below the
+// row before, or the paragraph is one and the row is not set in its bold. A heading of
+// two rows reads whole; a bold word beginning an ordinary row leaves it in its paragraph.
 bool numbered_heading_between(std::span<const TextRun> runs, const Building& building, const Row& row) {
     const TextRun& l = runs[building.last.main];
     const TextRun& v = runs[row.main];
     const bool spaced = l.baseline - v.baseline > 1.5 * larger(l.size, v.size);
-    if (spaced && !all_bold(runs, building.last) && numbered_heading(runs, row)) return true;
+    if (spaced && numbered_heading(runs, row)) return true;
     return numbered_heading(runs, building.first) && all_bold(runs, building.last) && !all_bold(runs, row);
 }
 
