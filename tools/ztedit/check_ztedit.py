@@ -50,7 +50,8 @@
   paragraphs of their own, as pdftotext reads their words, apart from the paragraph
   before and the text or list after; the paragraph before pgfmanual's "1.2 Comparison"
   rewritten with a word changed passes --check and qpdf --check, and pdftotext reads
-  every word of the heading where it was.
+  every word of the heading where it was; pgfmanual p. 200's body paragraph under its
+  heading, whose first row holds the TikZ logo's runs, set in bold reads in order.
 """
 import difflib
 import json
@@ -369,10 +370,10 @@ def typewriter_checks(ztedit, root):
           f"pdftotext of the rewrite around typewriter text: {read[:600]!r}")
 
 
-def rewritten_sound(ztedit, pdf, page, paragraph, text, out, what):
-    """Rewrites a paragraph with --check into out; whether the check passed, qpdf --check
-    judged too."""
-    r = run(ztedit, "rewrite", pdf, str(page), str(paragraph), text, out, "--check")
+def rewritten_sound(ztedit, pdf, page, paragraph, text, out, what, *style):
+    """Rewrites a paragraph with --check into out, in the style given; whether the check
+    passed, qpdf --check judged too."""
+    r = run(ztedit, "rewrite", pdf, str(page), str(paragraph), text, out, *style, "--check")
     check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of {what}: {r.stdout}{r.stderr}")
     if r.returncode != 0:
         return False
@@ -449,6 +450,17 @@ def heading_checks(ztedit, root):
     read = " ".join(run("pdftotext", "-f", "28", "-l", "28", out, "-").stdout.split())
     check("the early parts; the basic layer and the system layer are explained at the end. 1.2 Comparison with Other "
           "Graphics Packages TikZ is not" in read, f"pdftotext of the rewrite before the heading: {read[:900]!r}")
+    # The body paragraph under "16.3.7 Line Styling" set in bold keeps its rows' pitch,
+    # though its first row holds the TikZ logo's runs.
+    listed = json.loads(run(ztedit, "paragraphs", PGFMANUAL, "200", "--json").stdout)
+    body = [p for p in listed if p["text"].startswith("Arrow tips are created")]
+    check(len(body) == 1 and "16.3.7" not in body[0]["text"], f"pgfmanual p. 200's body paragraph: {[p['text'][:60] for p in listed]}")
+    out = os.path.join(root, "bold_body.pdf")
+    if body and rewritten_sound(ztedit, PGFMANUAL, 200, body[0]["paragraph"], "-", out, "pgfmanual p. 200's body in bold",
+                                "--bold"):
+        read = " ".join(run("pdftotext", "-f", "200", "-l", "200", out, "-").stdout.split())
+        check("16.3.7 Line Styling " + body[0]["text"] in read, f"pdftotext of the paragraph in bold: {read[:700]!r}")
+        check("Times-Bold" in run("pdffonts", "-f", "200", "-l", "200", out).stdout, "pdffonts lists the bold face")
 
 
 def page_fonts(pdf, page):
