@@ -65,6 +65,12 @@
   gives for it (bold for the heading; the sans one for Helvetica), embedded as a subset,
   the one font pdffonts adds; pdftotext reads the new words and
   every other line of the page as before, and qpdf --check passes the file.
+- Numbered section headings of pgfmanual p. 28 and paper-default2s2c p. 3 read as
+  paragraphs of their own, as pdftotext reads their words, apart from the paragraph
+  before and the text or list after; the paragraph before pgfmanual's "1.2 Comparison"
+  rewritten with a word changed passes --check and qpdf --check, and pdftotext reads
+  every word of the heading where it was; pgfmanual p. 200's body paragraph under its
+  heading, whose first row holds the TikZ logo's runs, set in bold reads in order.
 """
 import difflib
 import json
@@ -607,6 +613,18 @@ def typewriter_checks(ztedit, root):
           f"pdftotext of the rewrite around typewriter text: {read[:600]!r}")
 
 
+def rewritten_sound(ztedit, pdf, page, paragraph, text, out, what, *style):
+    """Rewrites a paragraph with --check into out, in the style given; whether the check
+    passed, qpdf --check judged too."""
+    r = run(ztedit, "rewrite", pdf, str(page), str(paragraph), text, out, *style, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of {what}: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return False
+    sound = run("qpdf", "--check", out)
+    check(sound.returncode == 0, f"qpdf --check of the rewrite of {what}: {sound.stdout[-300:]}")
+    return True
+
+
 def hanging_item_checks(ztedit, root):
     """btxdoc's list items whose numbers hang left of their rows read whole, each item a
     paragraph of its own; item 2 of p. 2 with a longer word rewraps with its second row
@@ -626,12 +644,8 @@ def hanging_item_checks(ztedit, root):
         return
     out = os.path.join(root, "hanging.pdf")
     text = item[0]["text"].replace("field value", "field content")
-    r = run(ztedit, "rewrite", BTXDOC, "2", str(item[0]["paragraph"]), text, out, "--check")
-    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of btxdoc p. 2's item 2: {r.stdout}{r.stderr}")
-    if r.returncode != 0:
+    if not rewritten_sound(ztedit, BTXDOC, 2, item[0]["paragraph"], text, out, "btxdoc p. 2's item 2"):
         return
-    sound = run("qpdf", "--check", out)
-    check(sound.returncode == 0, f"qpdf --check of the rewritten item: {sound.stdout[-300:]}")
     before, after = page_words(BTXDOC, 2), page_words(out, 2)
     label = [w for w in before if w[0] == "2."]
     under = [w for w in before if w[0] == "nation"]
@@ -668,6 +682,52 @@ def latin_letter_checks(ztedit, root):
         check(new in kept and [line for line in kept if line != new] == expected,
               f"pdftotext after the {command} with {new!r}: {list(difflib.unified_diff(before, after, lineterm=''))}")
         check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the {command} with {new!r}")
+
+
+def heading_checks(ztedit, root):
+    """Numbered headings on lines of their own read as paragraphs of their own, and a
+    rewrite of the paragraph before one leaves the heading's words where they were."""
+    paper = TEXDOC + "latex/hvfloat/paper-default2s2c.pdf"
+    for pdf, page, headings in ((PGFMANUAL, 28, ("1.2 Comparison with Other Graphics Packages",)),
+                                (paper, 3, ("2.2.1 Example for list (4*enumerate)", "2.3 Example for list (description)",
+                                            "2.3.1 Example for list (4*description)"))):
+        texts = [p["text"] for p in json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)]
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), pdf, "-").stdout.split())
+        for heading in headings:
+            check(heading in read, f"pdftotext reads {heading!r} on {os.path.basename(pdf)} p. {page}")
+            check(heading in texts and not any(heading in t and t != heading for t in texts),
+                  f"{os.path.basename(pdf)} p. {page}: {heading!r} a paragraph of its own: "
+                  f"{[t[:120] for t in texts if heading[:8] in t]}")
+    listed = json.loads(run(ztedit, "paragraphs", PGFMANUAL, "28", "--json").stdout)
+    before_heading = [p for p in listed if p["text"].endswith("are explained at the end.")]
+    check(len(before_heading) == 1, f"pgfmanual p. 28: the paragraph before the heading: {[p['text'][-60:] for p in listed]}")
+    if len(before_heading) != 1:
+        return
+    out = os.path.join(root, "before_heading.pdf")
+    text = before_heading[0]["text"].replace("first parts", "early parts")
+    if not rewritten_sound(ztedit, PGFMANUAL, 28, before_heading[0]["paragraph"], text, out,
+                           "the paragraph before pgfmanual's 1.2"):
+        return
+    words = ("1.2", "Comparison", "with", "Other", "Graphics", "Packages")
+    original = [w for w in page_words(PGFMANUAL, 28) if w[0] in words and 195 < w[2] < 210]
+    rewritten = [w for w in page_words(out, 28) if w[0] in words and 195 < w[2] < 210]
+    check(len(original) == len(words) and len(rewritten) == len(words) and
+          all(a[0] == b[0] and max(abs(u - v) for u, v in zip(a[1:], b[1:])) < 0.1 for a, b in zip(original, rewritten)),
+          f"the heading's words where they were: {original} {rewritten}")
+    read = " ".join(run("pdftotext", "-f", "28", "-l", "28", out, "-").stdout.split())
+    check("the early parts; the basic layer and the system layer are explained at the end. 1.2 Comparison with Other "
+          "Graphics Packages TikZ is not" in read, f"pdftotext of the rewrite before the heading: {read[:900]!r}")
+    # The body paragraph under "16.3.7 Line Styling" set in bold keeps its rows' pitch,
+    # though its first row holds the TikZ logo's runs.
+    listed = json.loads(run(ztedit, "paragraphs", PGFMANUAL, "200", "--json").stdout)
+    body = [p for p in listed if p["text"].startswith("Arrow tips are created")]
+    check(len(body) == 1 and "16.3.7" not in body[0]["text"], f"pgfmanual p. 200's body paragraph: {[p['text'][:60] for p in listed]}")
+    out = os.path.join(root, "bold_body.pdf")
+    if body and rewritten_sound(ztedit, PGFMANUAL, 200, body[0]["paragraph"], "-", out, "pgfmanual p. 200's body in bold",
+                                "--bold"):
+        read = " ".join(run("pdftotext", "-f", "200", "-l", "200", out, "-").stdout.split())
+        check("16.3.7 Line Styling " + body[0]["text"] in read, f"pdftotext of the paragraph in bold: {read[:700]!r}")
+        check("Times-Bold" in run("pdffonts", "-f", "200", "-l", "200", out).stdout, "pdffonts lists the bold face")
 
 
 def page_fonts(pdf, page):
@@ -820,6 +880,7 @@ def main():
     copyright_checks(ztedit, root)
     indent_checks(ztedit, root)
     latin_letter_checks(ztedit, root)
+    heading_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

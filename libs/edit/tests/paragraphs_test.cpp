@@ -236,6 +236,66 @@ TEST(DetectParagraphs, ARowIndentedAfterAFullRowStartsAParagraph) {
     }
 }
 
+// A run set in a bold face: by its font's flags, or by its TeX name alone.
+TextRun bold(TextRun r, std::string font = "Helvetica-Bold") {
+    r.base_font = std::move(font);
+    r.bold = r.base_font.starts_with("Helvetica");
+    return r;
+}
+
+// A numbered heading on a line of its own, with space above it, ends the paragraph
+// before it and reads on its own; a bold word or number beginning an ordinary row, a
+// number in the text's face and a bold paragraph's rows stay in their paragraph.
+// Rows 12 points apart, 10-point text.
+TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
+    struct Case {
+        const char* name;
+        std::vector<TextRun> runs;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"a heading of the text's size after a paragraph of one row",
+         {run("The paragraph ends here.", 0, 150, 100), bold(run("1.2 Comparison with others", 0, 150, 78)),
+          run("The next paragraph begins", 0, 200, 62), run("and goes on.", 0, 60, 50)},
+         {"The paragraph ends here.", "1.2 Comparison with others", "The next paragraph begins and goes on."}},
+        {"a larger heading after a paragraph of one row",
+         {run("The system layer is explained at the end.", 0, 180, 100), bold(run("1.2 Comparison", 0, 90, 72, 12)),
+          run("The next paragraph", 0, 200, 54)},
+         {"The system layer is explained at the end.", "1.2 Comparison", "The next paragraph"}},
+        {"a heading in a TeX bold face, a list under it",
+         {run("The items before.", 0, 150, 100), bold(run("2.3.1 Example for lists", 0, 150, 76), "ABCDEF+CMBX10"),
+          run("1. First item in a list", 8, 120, 56)},
+         {"The items before.", "2.3.1 Example for lists", "1. First item in a list"}},
+        {"an appendix's heading of two rows",
+         {run("The text before.", 0, 150, 100), bold(run("A.1 A heading long enough", 0, 200, 76)),
+          bold(run("to take two rows", 0, 90, 64)), run("Its text follows.", 0, 100, 48)},
+         {"The text before.", "A.1 A heading long enough to take two rows", "Its text follows."}},
+        {"a heading right under another",
+         {bold(run("3.11 Equation numbering", 0, 150, 100)), bold(run("3.11.1 Numbering hierarchy", 0, 150, 80)),
+          run("Equations numbered within sections", 0, 200, 62)},
+         {"3.11 Equation numbering", "3.11.1 Numbering hierarchy", "Equations numbered within sections"}},
+        {"a description item's bold word under a heading",
+         {bold(run("2.3 Description lists", 0, 150, 100)), bold(run("First", 0, 25, 80)), run("item in a list", 28, 90, 80)},
+         {"2.3 Description lists", "First item in a list"}},
+        {"a bold word beginning an ordinary row",
+         {run("The paragraph goes on", 0, 200, 100), bold(run("Note", 0, 25, 88)), run("that this row stays.", 28, 140, 88)},
+         {"The paragraph goes on Note that this row stays."}},
+        {"a bold number beginning an ordinary row",
+         {run("The width is", 0, 200, 100), bold(run("1.2", 0, 15, 80)), run("times the size.", 18, 100, 80)},
+         {"The width is 1.2 times the size."}},
+        {"a number in the text's face",
+         {run("The text goes on", 0, 200, 100), run("1.2 times the size.", 0, 100, 80)},
+         {"The text goes on 1.2 times the size."}},
+        {"a bold paragraph's row beginning with a number",
+         {bold(run("A warning set in bold that runs", 0, 200, 100)), bold(run("2.5 times on.", 0, 80, 88))},
+         {"A warning set in bold that runs 2.5 times on."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(texts(detect_paragraphs(c.runs, true)), c.texts);
+    }
+}
+
 TEST(DetectParagraphs, StyledAndPlainModes) {
     TextRun bold = run("bold", 32, 52, 100);
     bold.resource = "F2";

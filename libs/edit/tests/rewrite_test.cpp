@@ -315,6 +315,14 @@ TEST(SingleStyleLayout, WidthLeadingAndOffsets) {
 
     // Leading: asked (clamped to 0.5 to 5 sizes), from TL, 1.2 sizes, or the runs.
     EXPECT_DOUBLE_EQ(detail::paragraph_leading(in), 18);
+    // A first row of several runs, a logo's lowered letter among them: the second row's
+    // baseline gives the leading, not the next run's.
+    TextRun logo = run, lowered = run, rest = run, below = second;
+    logo.size = lowered.size = rest.size = below.size = 12;
+    lowered.baseline -= 2.5;
+    in.source_runs = {&logo, &lowered, &rest, &below};
+    EXPECT_DOUBLE_EQ(detail::paragraph_leading(in), 18);
+    in.source_runs = {&run, &second};
     in.params.line_spacing = 10;
     EXPECT_DOUBLE_EQ(detail::paragraph_leading(in), 60);
     in.params.line_spacing = 0.1;

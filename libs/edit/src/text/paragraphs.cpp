@@ -8,6 +8,7 @@
 
 #include "reading.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/text_fonts.hpp"
 
 namespace zantorel::edit {
 
@@ -237,14 +238,70 @@ bool is_item_label(std::string_view word) {
     return letters && (open != U'(' || core[0] >= U'a');
 }
 
-// Whether the row begins with a list item's label and has text after it.
-bool begins_with_item_label(std::span<const TextRun> runs, const Row& row) {
-    const std::string text = row_text(runs, row);
+// The first word of a text, when more text follows it.
+std::optional<std::string_view> word_before_more(std::string_view text) {
     const std::string_view trimmed_text = base::trim_white_space(text);
     std::size_t end = 0;
     while (end < trimmed_text.size() && !base::is_white_space(base::decode_utf8(trimmed_text, end).c))
         end += base::decode_utf8(trimmed_text, end).length;
-    return end < trimmed_text.size() && is_item_label(trimmed_text.substr(0, end));
+    if (end >= trimmed_text.size()) return std::nullopt;
+    return trimmed_text.substr(0, end);
+}
+
+// Whether the row begins with a list item's label and has text after it.
+bool begins_with_item_label(std::span<const TextRun> runs, const Row& row) {
+    const std::string text = row_text(runs, row);
+    const std::optional<std::string_view> word = word_before_more(text);
+    return word && is_item_label(*word);
+}
+
+// Whether a word numbers a section: numbers joined by dots ("2", "1.2", "2.3.1"), or an
+// appendix's capital before them ("A.1").
+bool is_section_number(std::string_view word) {
+    if (word.empty() || word.back() == '.') return false;
+    const bool appendix = word.size() >= 3 && word[0] >= 'A' && word[0] <= 'Z' && word[1] == '.';
+    const std::string_view numbers = appendix ? word.substr(2) : word;
+    bool after_dot = true;
+    for (char c : numbers) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit && (c != '.' || after_dot)) return false;
+        after_dot = !digit;
+    }
+    return true;
+}
+
+// Whether a run is set in a bold face, by the font's own flags or its TeX name ("CMBX12").
+bool set_in_bold(const TextRun& run) {
+    if (run.bold) return true;
+    const std::optional<StandardFace> tex = tex_font_face(run.base_font);
+    return tex && tex->bold;
+}
+
+// Whether every run of the row that shows more than white space is set in bold.
+bool all_bold(std::span<const TextRun> runs, const Row& row) {
+    return std::ranges::all_of(row.runs, [&](std::size_t index) {
+        return base::trim_white_space(runs[index].text).empty() || set_in_bold(runs[index]);
+    });
+}
+
+// Whether the row is set as a numbered heading: in bold, a section number and text after it.
+bool numbered_heading(std::span<const TextRun> runs, const Row& row) {
+    if (!all_bold(runs, row)) return false;
+    const std::string text = row_text(runs, row);
+    const std::optional<std::string_view> word = word_before_more(text);
+    return word && is_section_number(*word);
+}
+
+// Whether a numbered heading on a line of its own stands between the paragraph being
+// built and the row: the row is one, set more than one and a half of its size below the
+// row before, or the paragraph is one and the row is not set in its bold. A heading of
+// two rows reads whole; a bold word beginning an ordinary row leaves it in its paragraph.
+bool numbered_heading_between(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    const TextRun& l = runs[building.last.main];
+    const TextRun& v = runs[row.main];
+    const bool spaced = l.baseline - v.baseline > 1.5 * larger(l.size, v.size);
+    if (spaced && numbered_heading(runs, row)) return true;
+    return numbered_heading(runs, building.first) && all_bold(runs, building.last) && !all_bold(runs, row);
 }
 
 // Whether a row that begins with a label hangs it left of the text of another row:
@@ -339,7 +396,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const double d = l.baseline - v.baseline;
     const double s_min = smaller(l.size, v.size), s_max = larger(l.size, v.size);
     if (pitch && *pitch > 0 && !(d < 1.8 * *pitch)) return false;
-    if (heading_over(runs, last, row)) return false;
+    if (heading_over(runs, last, row) || numbered_heading_between(runs, building, row)) return false;
     return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
 }
 

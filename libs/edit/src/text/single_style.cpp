@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/indic.hpp"
@@ -142,11 +143,23 @@ std::pair<double, double> line_offset(double width, const LineMeasure& measure, 
     return {0, w};
 }
 
+namespace {
+
+// The first run of the paragraph's second row: the first set more than half a size below
+// its first run (a raised or lowered piece of the first row, a logo's letter, stays in it).
+const TextRun* second_row_run(std::span<const TextRun* const> runs) {
+    for (const TextRun* run : runs)
+        if (runs.front()->baseline - run->baseline > 0.5 * runs.front()->size) return run;
+    return nullptr;
+}
+
+}  // namespace
+
 double paragraph_leading(const SingleStyleInput& in) {
     if (in.params.line_spacing) return std::clamp(*in.params.line_spacing, 0.5, 5.0) * in.size;
-    if (in.source_runs.size() < 2) return in.style.leading > 0 ? in.style.leading : 1.2 * in.size;
-    const double leading =
-        (in.source_runs[0]->baseline - in.source_runs[1]->baseline) / in.scale * in.size / in.old_size;
+    const TextRun* second = in.source_runs.empty() ? nullptr : second_row_run(in.source_runs);
+    if (!second) return in.style.leading > 0 ? in.style.leading : 1.2 * in.size;
+    const double leading = (in.source_runs[0]->baseline - second->baseline) / in.scale * in.size / in.old_size;
     // A style without a size gives no ratio; the writer never writes a move that is not a number.
     return std::isfinite(leading) ? leading : 1.2 * in.size;
 }
