@@ -73,6 +73,7 @@
   heading, whose first row holds the TikZ logo's runs, set in bold reads in order.
 """
 import difflib
+import html
 import json
 import math
 import os
@@ -113,9 +114,7 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # it adds, embedded as subsets: rotating's "a Zeppelin" brings a capital Z that no font of
 # the page draws (its roman subset has a width and a Unicode range for Z but no glyph),
 # which a serif face of the system draws, and btxdoc's "Dvořák" and "Čapek", whose
-# accented letters its CMR10 subset lacks with the accents to set over them; array's
-# title word "vary", whose v the sans CMSS17 subset leaves out though its Unicode map
-# names every letter, drawn in a sans face of the system; and etex_man's "TEX3" made
+# accented letters its CMR10 subset lacks with the accents to set over them; and etex_man's "TEX3" made
 # "TeX", the row's kept words set a fraction of a point off under the tall box of the
 # "NTS" above.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/rotating.pdf", 2, "to provide rotation"),
@@ -133,7 +132,6 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("bibtex/base/btxdoc.pdf", 7, "Addison-Wesley"),
              ("bibtex/base/btxdoc.pdf", 1, "designers should read", ("designers should", "designers (Dvořák, Čapek) should"),
               ["NotoSerif-Regular"]),
-             ("latex/tools/array.pdf", 1, "tabular and array", ("array environment", "vary environment"), ["NotoSans-Regular"]),
              ("etex/base/etex_man.pdf", 1, "Meanwhile", ("between TEX3 and", "between TeX and")))
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
@@ -521,6 +519,7 @@ def mutool_boxes(pdf, page, letters):
     found = []
     for face, size, body in re.findall(r'<font name="([^"]*)" size="([\d.]+)">(.*?)</font>', xml, re.S):
         for quad, y, c in re.findall(r'<char quad="([^"]*)" x="[-\d.]+" y="([-\d.]+)"[^>]*c="([^"]*)"', body):
+            c = html.unescape(c)  # mutool writes letters past ASCII as character references
             if c in letters:
                 xs = [float(v) for v in quad.split()[0::2]]
                 found.append((c, face.split("+")[-1], (min(xs), float(y) - 0.6 * float(size), max(xs), float(y))))
