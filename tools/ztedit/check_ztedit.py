@@ -489,7 +489,10 @@ def rewrite_table_checks(ztedit, ztocr, root):
         was_read = run(*reader[:-2], pdf, str(page)).stdout if name == slanted else \
             run("pdftotext", "-f", str(page), "-l", str(page), pdf, "-").stdout
         readable = "".join(c for c in text if c.isspace() or c in was_read)
-        check(" ".join(readable.split()[:3]) in read and new in read, f"{name} p. {page}: the new words in {read[:300]!r}")
+        # Rows before the changed one stay as they were, and read as pdftotext read them there.
+        opening = " ".join(readable.split()[:3])
+        check((opening in read or opening not in " ".join(was_read.split())) and new in read,
+              f"{name} p. {page}: the new words in {read[:300]!r}")
         if not faces:
             check(page_fonts(out, page) == page_fonts(pdf, page), f"{name} p. {page}: the rewrite draws in {page_fonts(out, page)}")
             continue
@@ -796,6 +799,59 @@ def cover_checks(ztedit, root):
         check(after <= 0.05 * before, f"the {name} scan keeps {after} of its {before} red pixels beside the new word")
 
 
+# Paragraphs whose rows TeX set, a word changed in a later row: btxdoc p. 2 (a row with the
+# BibTeX logo's lowered E, a row ending "differ-", each of its spaces set closer than its
+# first row's), etex_man p. 1 (ten justified rows), multicol p. 4 (a column of three, rows
+# ending in hyphens) and lscape p. 1 (text turned on its page).
+KEPT_ROWS = (("bibtex/base/btxdoc.pdf", 2, "This section describes", "a lot fewer", "many fewer"),
+             ("etex/base/etex_man.pdf", 1, "We have tried", "respectively", "in turn"),
+             ("latex/tools/multicol.pdf", 4, "If you don", "slightly less", "a bit less"),
+             ("latex/graphics/lscape.pdf", 1, "before the page head", "pdftex option", "pdfTeX option"))
+
+
+def word_lines(pdf, page):
+    """pdftotext -bbox's lines of the page's words, as it writes them."""
+    html = run("pdftotext", "-f", str(page), "-l", str(page), "-bbox", pdf, "-").stdout
+    return [line.strip() for line in html.splitlines() if "<word " in line]
+
+
+def kept_rows_checks(ztedit, root):
+    """A word changed in a later row of a paragraph leaves the rows before it exactly as
+    they were: pdftotext -bbox reads their words byte for byte as on the original page,
+    and the changed row reads the new words."""
+    for name, page, start, old, new in KEPT_ROWS:
+        pdf = TEXDOC + name
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        found = [p for p in listed if p["text"].startswith(start)]
+        check(found, f"{name} p. {page} has a paragraph starting with {start!r}")
+        if not found:
+            continue
+        paragraph = found[0]
+        rows = paragraph["raw_text"].split("\n")
+        changed = next(i for i, row in enumerate(rows) if old in row)
+        check(changed >= 1, f"{name} p. {page}: {old!r} is in a row after the first")
+        kept = sum(len(row.split()) for row in rows[:changed])
+        out = os.path.join(root, "kept_rows.pdf")
+        r = run(ztedit, "rewrite", pdf, str(page), str(paragraph["paragraph"]), paragraph["text"].replace(old, new, 1),
+                out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name} p. {page}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        sound = run("qpdf", "--check", out)
+        check(sound.returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}: {sound.stdout[-300:]}")
+        first = start.split()[0]
+        before, after = word_lines(pdf, page), word_lines(out, page)
+        at = [i for i, line in enumerate(before) if line.endswith(">" + first + "</word>")]
+        at_after = [i for i, line in enumerate(after) if line.endswith(">" + first + "</word>")]
+        check(at and at_after, f"{name} p. {page}: pdftotext reads {first!r} before and after")
+        if at and at_after:
+            check(before[at[0]:at[0] + kept] == after[at_after[0]:at_after[0] + kept],
+                  f"{name} p. {page}: the {changed} rows before the change moved: "
+                  f"{[(a, b) for a, b in zip(before[at[0]:at[0] + kept], after[at_after[0]:at_after[0] + kept]) if a != b][:2]}")
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        check(new in read, f"{name} p. {page}: pdftotext reads {new!r} in {read[:300]!r}")
+
+
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
@@ -880,6 +936,7 @@ def main():
     indent_checks(ztedit, root)
     latin_letter_checks(ztedit, root)
     heading_checks(ztedit, root)
+    kept_rows_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

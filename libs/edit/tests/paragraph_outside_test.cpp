@@ -1159,6 +1159,57 @@ TEST_F(ParagraphOutside, AListItemGrownByALineKeepsItsHangingIndent) {
     EXPECT_NEAR(below->box.x0, indent, 0.5);
 }
 
+// A word changed in a later row of a paragraph TeX set: the rows before it stay as they
+// were, their words where pdftotext read them on the original page to the last digit (a
+// row whose spaces TeX set closer than the next one's, one ending "differ-", the BibTeX
+// and e-TeX logos' lowered letters), and the changed row reads the new words.
+TEST_F(ParagraphOutside, RowsBeforeTheFirstChangedWordKeepTheirWordsAndPlaces) {
+    ASSERT_TRUE(std::filesystem::exists(kBtxdoc) && std::filesystem::exists(kEtexMan)) << "texlive documentation missing";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    for (const Case& c : {Case{kBtxdoc, 1, "This section describes", "a lot fewer", "many fewer"},
+                          Case{kEtexMan, 0, "We have tried", "respectively", "in turn"}}) {
+        SCOPED_TRACE(c.file);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        // The words of the rows before the one holding the change, as the raw text has them.
+        const std::string& raw = rewritten->before.raw_text;
+        const std::size_t row_start = raw.rfind('\n', raw.find(c.from));
+        ASSERT_NE(row_start, std::string::npos);
+        std::size_t kept = 0;
+        for (bool in_word = false; char ch : std::string_view(raw).substr(0, row_start)) {
+            const bool space = ch == ' ' || ch == '\n';
+            kept += !space && !in_word;
+            in_word = !space;
+        }
+        ASSERT_GE(kept, 10u);
+        const std::string edited = testing::save_to(dir, doc, "kept_rows.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const std::vector<Word> before = poppler_words(c.file, static_cast<int>(c.page) + 1);
+        const std::vector<Word> after = poppler_words(edited, static_cast<int>(c.page) + 1);
+        const std::string first(c.start.substr(0, c.start.find(' ')));
+        const auto at = std::ranges::find(before, first, &Word::text);
+        const auto at_after = std::ranges::find(after, first, &Word::text);
+        ASSERT_TRUE(at != before.end() && at_after != after.end());
+        ASSERT_GE(before.end() - at, static_cast<std::ptrdiff_t>(kept + 1));
+        ASSERT_GE(after.end() - at_after, static_cast<std::ptrdiff_t>(kept + 1));
+        for (std::size_t i = 0; i < kept; ++i) {
+            const Word& a = at[static_cast<std::ptrdiff_t>(i)];
+            const Word& b = at_after[static_cast<std::ptrdiff_t>(i)];
+            EXPECT_EQ(a.text, b.text) << i;
+            EXPECT_TRUE(a.box.x0 == b.box.x0 && a.box.y0 == b.box.y0 && a.box.x1 == b.box.x1 && a.box.y1 == b.box.y1)
+                << a.text << " moved: " << a.box.x0 << "," << a.box.y0 << " -> " << b.box.x0 << "," << b.box.y0;
+        }
+        const std::string read = squeezed(run("pdftotext -f " + std::to_string(c.page + 1) + " -l " +
+                                              std::to_string(c.page + 1) + " '" + edited + "' -").output);
+        EXPECT_NE(read.find(std::string(c.to)), std::string::npos) << read;
+    }
+}
+
 // Two paragraphs in one font that the page's reading joins (the first's last row ends
 // short, the second follows at the same pitch), a word of the second changed: the
 // first's last row stays where its author ended it. pdftotext reads "ends here." at the

@@ -58,11 +58,20 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
 // the byte stands on the baseline.
 const RunRise* rise_stretch_at(std::span<const RunRise> rises, std::size_t at);
 
+// The paragraph written holds the rows of a longer one from its first changed row on,
+// the rows before staying on the page: its first row is a full row. Lines that would take
+// more rows than it has are not written (they would go in front of the page, apart from
+// the rows kept): `outgrown` says so, and the page is left as it was.
+struct ContinuedRows {
+    bool outgrown = false;
+};
+
 // write_styled_paragraph given the rises of the page's runs (runs_with_rises); none
-// when `rises` does not go by `runs`.
+// when `rises` does not go by `runs`. `continued`: see ContinuedRows.
 EditResult<std::optional<std::string>> write_styled_paragraph_with_rises(
     cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
-    std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style);
+    std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style,
+    ContinuedRows* continued = nullptr);
 
 // The union of the boxes of a row's runs (indices past the runs are skipped).
 geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun> runs);

@@ -154,6 +154,104 @@ EditResult<std::map<std::size_t, OperationList>> placement(std::span<const Opera
     return edits;
 }
 
+// The paragraph's rows from the first one whose text changes, and the new text from
+// there, when the rows before it keep their words up to the space after their last
+// one: those rows stay on the page as they are, with their own breaks and spacing, and
+// only the changed row and the rows after it are set again. None when the first row
+// changes, or when a style is asked (it applies to the whole text).
+// Whether pieces of a row stand further apart than word spaces do, as those of a table
+// of contents' row (a number, the title, leader dots, a page number): runs more than the
+// size of the text apart, or a run whose spaces take more than 0.6 of it on average (a
+// justified row's stretch far less); any row of several runs of turned text.
+bool pieces_set_apart(const Paragraph& paragraph, const std::vector<std::size_t>& row, std::span<const TextRun> runs) {
+    const double size = std::max(paragraph.size, 1.0);
+    for (std::size_t index : row) {
+        if (index >= runs.size()) continue;
+        const auto spaces = std::ranges::count(runs[index].text, ' ');
+        if (spaces > 0 && runs[index].gaps > 0.6 * size * static_cast<double>(spaces)) return true;
+    }
+    if (row.size() < 2) return false;
+    if (!detail::same_angle(paragraph.angle, 0)) return true;
+    std::vector<geom::Rect> boxes;
+    for (std::size_t index : row)
+        if (index < runs.size()) boxes.push_back(runs[index].bbox);
+    std::ranges::sort(boxes, {}, &geom::Rect::x0);
+    for (std::size_t i = 1; i < boxes.size(); ++i)
+        if (boxes[i].x0 - boxes[i - 1].x1 > size) return true;
+    return false;
+}
+
+struct RowsFrom {
+    Paragraph paragraph;
+    std::string text;
+};
+
+std::optional<RowsFrom> rows_from_first_change(const Paragraph& paragraph, std::span<const TextRun> runs,
+                                               std::string_view new_text, const ParagraphStyle& style) {
+    if (!style.empty() || paragraph.rows.size() < 2) return std::nullopt;
+    const auto in_rows = [&](std::size_t run, std::size_t from, std::size_t to) {
+        for (std::size_t r = from; r < to; ++r)
+            if (std::ranges::find(paragraph.rows[r], run) != paragraph.rows[r].end()) return true;
+        return false;
+    };
+    std::optional<RowsFrom> found;
+    std::size_t feed = std::string::npos;
+    for (std::size_t kept = 1; kept < paragraph.rows.size(); ++kept) {
+        feed = paragraph.raw_text.find('\n', feed == std::string::npos ? 0 : feed + 1);
+        if (feed == std::string::npos) break;
+        // Rows set again whose pieces stand apart (a number, leader dots and a page
+        // number) keep their places only when set with the rows before them.
+        if (std::ranges::any_of(paragraph.rows.begin() + static_cast<std::ptrdiff_t>(kept), paragraph.rows.end(),
+                                [&](const std::vector<std::size_t>& row) { return pieces_set_apart(paragraph, row, runs); }))
+            continue;
+        std::size_t end = 0, raw_end = 0;
+        for (const TextRunRange& r : paragraph.ranges)
+            if (in_rows(r.run, 0, kept)) end = std::max(end, r.end);
+        for (const TextRunRange& r : paragraph.spans)
+            if (in_rows(r.run, 0, kept)) raw_end = std::max(raw_end, r.end);
+        std::size_t cut = end;
+        while (cut < paragraph.text.size() && paragraph.text[cut] == ' ') ++cut;
+        if (cut == 0 || cut >= paragraph.text.size() || raw_end > feed) break;
+        // A row that ends in a hyphen the text drops is kept where the word goes on with
+        // the letter it went on with.
+        const bool spaced = paragraph.text[cut - 1] == ' ';
+        const bool hyphened = feed > 0 && paragraph.raw_text[feed - 1] == '-' && cut == end;
+        if (!spaced && !hyphened) break;
+        if (new_text.substr(0, cut) != std::string_view(paragraph.text).substr(0, cut) || new_text.size() <= cut ||
+            new_text.substr(cut) == std::string_view(paragraph.text).substr(cut) ||
+            (hyphened && new_text[cut] != paragraph.text[cut]))
+            break;
+        RowsFrom rest;
+        Paragraph& p = rest.paragraph;
+        p = paragraph;
+        p.rows.assign(paragraph.rows.begin() + static_cast<std::ptrdiff_t>(kept), paragraph.rows.end());
+        std::erase_if(p.runs, [&](std::size_t run) { return in_rows(run, 0, kept); });
+        const auto shifted = [](std::vector<TextRunRange>& ranges, std::size_t by) {
+            for (TextRunRange& r : ranges) {
+                r.start = r.start > by ? r.start - by : 0;
+                r.end = r.end > by ? r.end - by : 0;
+            }
+        };
+        std::erase_if(p.ranges, [&](const TextRunRange& r) { return in_rows(r.run, 0, kept); });
+        std::erase_if(p.spans, [&](const TextRunRange& r) { return in_rows(r.run, 0, kept); });
+        if (p.runs.empty() || p.ranges.empty() || p.ranges.front().start < cut || p.spans.empty() ||
+            p.spans.front().start <= feed)
+            break;
+        shifted(p.ranges, cut);
+        shifted(p.spans, feed + 1);
+        p.text = paragraph.text.substr(cut);
+        p.raw_text = paragraph.raw_text.substr(feed + 1);
+        // Upright rows keep the paragraph's left and right edges; turned ones are measured
+        // along their baseline by the writer.
+        const geom::Rect box = detail::row_box(p.runs, runs);
+        p.bbox = detail::same_angle(paragraph.angle, 0) ? geom::Rect{paragraph.bbox.x0, box.y0, paragraph.bbox.x1, box.y1}
+                                                        : box;
+        rest.text = std::string(new_text.substr(cut));
+        found = std::move(rest);
+    }
+    return found;
+}
+
 }  // namespace
 
 bool ParagraphStyle::empty() const noexcept { return *this == ParagraphStyle{}; }
@@ -180,10 +278,14 @@ bool kept_text_before(std::span<const Operation> operations, const std::unordere
     return false;
 }
 
-EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document, std::uint64_t page,
-                                                         std::uint64_t paragraph_index,
-                                                         std::optional<std::string_view> text,
-                                                         const ParagraphStyle& style, const FallbackFaces& faces) {
+namespace {
+
+// rewrite_paragraph; `keep_rows`: the rows before the first changed one may stay as they
+// are (rows_from_first_change), when the styled writer sets the rest.
+EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std::uint64_t page,
+                                                    std::uint64_t paragraph_index, std::optional<std::string_view> text,
+                                                    const ParagraphStyle& style, const FallbackFaces& faces,
+                                                    bool keep_rows) {
     if (text && text->size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     auto reading = detail::read_page(document, page);
     if (!reading) return std::unexpected(reading.error());
@@ -192,7 +294,12 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
     const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
     if (paragraph_index >= paragraphs.size())
         return edit_failure("page " + std::to_string(page + 1) + " has no paragraph " + std::to_string(paragraph_index + 1));
-    const Paragraph paragraph = paragraphs[static_cast<std::size_t>(paragraph_index)];
+    const Paragraph& whole = paragraphs[static_cast<std::size_t>(paragraph_index)];
+    const std::optional<RowsFrom> changed =
+        keep_rows && text && whole.editable ? rows_from_first_change(whole, runs, *text, style) : std::nullopt;
+    const Paragraph& paragraph = changed ? changed->paragraph : whole;
+    const std::optional<std::string_view> whole_text = text;
+    if (changed) text = changed->text;
     // Rewritten, the glyphs its fonts give no text for would be lost.
     if (!paragraph.editable)
         return edit_failure("the paragraph has letters its font gives no text for; rewriting it would lose them");
@@ -224,13 +331,26 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
         in.source_used = source_font_can_show(*source, visual ? indic_logical_to_visual(in.text) : in.text);
     }
     const bool source_lacks_letters = source && !params.standard_face && !params.bold && !in.source_used;
+    // The rows set again go to the writer the whole paragraph would go to.
+    std::vector<TextRun> whole_sources;
+    for (std::size_t index : whole.runs)
+        if (index < runs.size()) whole_sources.push_back(runs[index]);
     const bool raised = std::ranges::any_of(
-        paragraph.runs, [&](std::size_t i) { return i < risen.rises.size() && !risen.rises[i].empty(); });
-    const bool keeps_breaks = !params.width && !params.alignment &&
-                              !kept_row_breaks(paragraph, chosen_text, rows_ended_early(paragraph, runs)).empty();
-    if (choose_writer(paragraph, sources, text, style, hebrew, full_face, source_lacks_letters, raised, keeps_breaks) ==
-        Writer::Styled)
-        return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
+        whole.runs, [&](std::size_t i) { return i < risen.rises.size() && !risen.rises[i].empty(); });
+    const bool keeps_breaks =
+        !params.width && !params.alignment &&
+        !kept_row_breaks(whole, whole_text ? *whole_text : whole.text, rows_ended_early(whole, runs)).empty();
+    if (choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters, raised,
+                      keeps_breaks) == Writer::Styled) {
+        if (!changed)
+            return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
+        detail::ContinuedRows continued;
+        auto note = detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text,
+                                                              params, &continued);
+        if (!note || !continued.outgrown) return note;
+        return detail::write_styled_paragraph_with_rises(document, page, whole, runs, risen.rises, whole_text, params);
+    }
+    if (changed) return rewrite_rows(document, page, paragraph_index, whole_text, style, faces, false);
 
     if (!first.state.font) return edit_failure("the paragraph has no font");
     in.scale = first.scale > 1e-6 ? first.scale : 1e-6;
@@ -320,6 +440,15 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
         !stored)
         return std::unexpected(stored.error());
     return note;
+}
+
+}  // namespace
+
+EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document, std::uint64_t page,
+                                                         std::uint64_t paragraph_index,
+                                                         std::optional<std::string_view> text,
+                                                         const ParagraphStyle& style, const FallbackFaces& faces) {
+    return rewrite_rows(document, page, paragraph_index, text, style, faces, true);
 }
 
 }  // namespace zantorel::edit

@@ -120,9 +120,9 @@ class StyledWriter {
 public:
     StyledWriter(cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
                  std::span<const std::vector<detail::RunRise>> rises, const ParagraphStyle& style,
-                 const geom::Matrix& turn)
+                 const geom::Matrix& turn, detail::ContinuedRows* continued)
         : document_(document), page_(page), paragraph_(paragraph), page_runs_(runs), page_rises_(rises), style_(style),
-          turn_(turn) {
+          turn_(turn), continued_(continued) {
         if (page_rises_.size() != page_runs_.size()) page_rises_ = {};
     }
 
@@ -205,6 +205,9 @@ private:
     // The turn of user space that the runs and the paragraph are given in: the one that
     // brings the paragraph's baseline to point right.
     geom::Matrix turn_;
+    // Set when the rows are the later ones of a paragraph whose earlier rows stay as they
+    // are: the first row is a full row, neither indented nor a heading.
+    detail::ContinuedRows* continued_ = nullptr;
     std::string text_;
 
     std::vector<TextRun> runs_;
@@ -1016,21 +1019,23 @@ std::vector<std::size_t> StyledWriter::rows_ended_early() const {
 }
 
 // Whether the paragraph's lines are set flush with its right edge, as justified text
-// is: of the rows between the first (which may be indented, or a heading) and the last,
-// at least half end where the paragraph does (the others end paragraphs of the source
-// that the reading joined, and their breaks are kept). A paragraph of two rows is flush
-// when its first stands apart from the second and other text of the page ends where it
-// does: the edge of a justified column.
+// is: of the rows between the first (which may be indented, or a heading, unless the
+// rows continue a paragraph) and the last, at least half end where the paragraph does
+// (the others end paragraphs of the source that the reading joined, and their breaks
+// are kept). A paragraph of two rows is flush when its first stands apart from the
+// second and other text of the page ends where it does: the edge of a justified column.
 bool StyledWriter::stands_flush() const {
     const auto& rows = paragraph_.rows;
+    const std::size_t first = continued_ ? 0 : 1;
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
     const auto at_edge = [&](const TextRun* r) { return std::fabs(r->bbox.x1 - paragraph_.bbox.x1) < tolerance; };
-    if (rows.size() == 2) return first_line_stands_apart() && std::ranges::any_of(runs_ending_past(), at_edge);
-    if (!keeps_positions() || alignment_ != TextAlign::Left || rows.size() < 3) return false;
+    if (rows.size() == 2 && !continued_)
+        return first_line_stands_apart() && std::ranges::any_of(runs_ending_past(), at_edge);
+    if (!keeps_positions() || alignment_ != TextAlign::Left || rows.size() < first + 2) return false;
     std::size_t flush = 0;
-    for (std::size_t i = 1; i + 1 < rows.size(); ++i)
+    for (std::size_t i = first; i + 1 < rows.size(); ++i)
         if (std::fabs(row_box(rows[i], page_runs_).x1 - paragraph_.bbox.x1) < tolerance) ++flush;
-    return 2 * flush >= rows.size() - 2;
+    return 2 * flush >= rows.size() - 1 - first;
 }
 
 // What each space of line `line` takes beyond its own width for the line to grow by
@@ -1266,6 +1271,10 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
         shrink_ = true;
         if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
     }
+    if (continued_ && lines_.size() > paragraph_.rows.size()) {
+        continued_->outgrown = true;
+        return std::optional<std::string>();
+    }
     auto written = block();
     if (!written) return std::unexpected(written.error());
     return place(std::move(*written));
@@ -1275,9 +1284,10 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
 
 EditResult<std::optional<std::string>> detail::write_styled_paragraph_with_rises(
     cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
-    std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style) {
+    std::span<const std::vector<RunRise>> rises, std::optional<std::string_view> text, const ParagraphStyle& style,
+    ContinuedRows* continued) {
     if (detail::same_angle(paragraph.angle, 0)) {
-        StyledWriter writer(document, page, paragraph, runs, rises, style, geom::Matrix::identity());
+        StyledWriter writer(document, page, paragraph, runs, rises, style, geom::Matrix::identity(), continued);
         return writer.run(text);
     }
     // Turned text is laid out along its own baseline: the page's runs and the paragraph
@@ -1292,7 +1302,7 @@ EditResult<std::optional<std::string>> detail::write_styled_paragraph_with_rises
     if (along.frame) along.frame = along.frame->transform(turn);
     ParagraphStyle turned_style = style;
     if (turned_style.offset) turned_style.offset = turn.transform_point(*turned_style.offset);
-    StyledWriter writer(document, page, along, upright, rises, turned_style, turn);
+    StyledWriter writer(document, page, along, upright, rises, turned_style, turn, continued);
     return writer.run(text);
 }
 
