@@ -806,7 +806,7 @@ def cover_checks(ztedit, root):
 KEPT_ROWS = (("bibtex/base/btxdoc.pdf", 2, "This section describes", "a lot fewer", "many fewer"),
              ("etex/base/etex_man.pdf", 1, "We have tried", "respectively", "in turn"),
              ("latex/tools/multicol.pdf", 4, "If you don", "slightly less", "a bit less"),
-             ("latex/graphics/lscape.pdf", 1, "before the page head", "pdftex option", "pdfTeX option"))
+             ("latex/graphics/lscape.pdf", 1, "All the work is done", "pdftex option", "pdfTeX option"))
 
 
 def word_lines(pdf, page):

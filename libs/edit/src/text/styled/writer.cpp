@@ -1022,15 +1022,16 @@ std::vector<std::size_t> StyledWriter::rows_ended_early() const {
 // is: of the rows between the first (which may be indented, or a heading, unless the
 // rows continue a paragraph) and the last, at least half end where the paragraph does
 // (the others end paragraphs of the source that the reading joined, and their breaks
-// are kept). A paragraph of two rows is flush when its first stands apart from the
-// second and other text of the page ends where it does: the edge of a justified column.
+// are kept). A paragraph of two rows is flush when other text of the page ends where it
+// does: the edge of a justified column.
 bool StyledWriter::stands_flush() const {
     const auto& rows = paragraph_.rows;
     const std::size_t first = continued_ ? 0 : 1;
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
     const auto at_edge = [&](const TextRun* r) { return std::fabs(r->bbox.x1 - paragraph_.bbox.x1) < tolerance; };
     if (rows.size() == 2 && !continued_)
-        return first_line_stands_apart() && std::ranges::any_of(runs_ending_past(), at_edge);
+        return keeps_positions() && alignment_ == TextAlign::Left && !resized() &&
+               std::ranges::any_of(runs_ending_past(), at_edge);
     if (!keeps_positions() || alignment_ != TextAlign::Left || rows.size() < first + 2) return false;
     std::size_t flush = 0;
     for (std::size_t i = first; i + 1 < rows.size(); ++i)
