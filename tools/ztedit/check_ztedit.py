@@ -76,12 +76,15 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # logo's lowered E (etex_man), a column of three (multicol), text turned on its page
 # (lscape, a paragraph of three rows among them), typewriter braces and backslashes among
 # the words (btxdoc, xyguide: "boxing" and "{text}" read as one word across two runs); and
-# a scan on a page turned by /Rotate 270, read by ztocr. A row may give its own change:
+# a scan on a page turned by /Rotate 270, read by ztocr; usrguide p. 3's "instead", the
+# word after a symbol font's angle bracket, is rewritten in the roman face of the word it
+# replaces, not the bracket's. A row may give its own change:
 # rotating's "a Zeppelin" brings a capital Z that no font of the page draws (its roman
 # subset has a width and a Unicode range for Z but no glyph), which a serif face of the
 # system draws, embedded as a subset.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/tools/array.pdf", 1, "implementation"),
-             ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
+             ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/base/usrguide.pdf", 3, "user-definable recovery"),
+             ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),
