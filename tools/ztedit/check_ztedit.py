@@ -109,7 +109,9 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # p. 1 a paragraph whose rows are all full, a word made a letter longer, and the paragraph
 # after it, which starts indented after that full row), the large circle of a copyright
 # sign that pdftotext reads nowhere on the page (btxdoc p. 7: only the letters it reads
-# are asked of it); and a scan on a page turned by /Rotate 270, read by ztocr.
+# are asked of it), usrguide p. 3's "instead", the word after a symbol font's angle
+# bracket, rewritten in the roman face of the word it replaces, not the bracket's; and a
+# scan on a page turned by /Rotate 270, read by ztocr.
 # A row may give its own change (the old and new words), and then the faces of the system
 # it adds, embedded as subsets: rotating's "a Zeppelin" brings a capital Z that no font of
 # the page draws (its roman subset has a width and a Unicode range for Z but no glyph),
@@ -119,7 +121,8 @@ UNTOUCHED = (("latex/hvfloat/paper-default2s2c.pdf", 2), ("latex/graphics/rotati
 # "NTS" above.
 REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/rotating.pdf", 2, "to provide rotation"),
              ("latex/graphics/lscape.pdf", 1, "works well with, and was"), ("latex/tools/array.pdf", 1, "implementation"),
-             ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/tools/longtable.pdf", 1, "optional table caption"),
+             ("latex/base/usrguide.pdf", 2, "expl3"), ("latex/base/usrguide.pdf", 3, "user-definable recovery"),
+             ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),

@@ -32,6 +32,11 @@ TEST(MapTextToRuns, UnchangedEndsKeepTheirRunsAndChangesTakeTheRunBefore) {
         // A new word after a kept raised mark does not go on in the mark's run.
         {"a new word after a raised mark", "a b1 c d", {{0, 3, 1}, {3, 4, 2}, {4, 8, 1}}, "x b1 y d",
          {{0, 3, 1}, {3, 4, 2}, {4, 8, 1}}},
+        // A word replaced after a symbol (a closing angle bracket of a symbol font, whose
+        // run holds the space after it) takes the run of the word it replaces, not the
+        // symbol's.
+        {"a word replaced after a symbol", "x\u27E9 instead of", {{0, 1, 1}, {1, 5, 2}, {5, 15, 3}},
+         "x\u27E9 tsni of", {{0, 1, 1}, {1, 5, 2}, {5, 12, 3}}},
         {"no old text", "", {}, "new", {{0, 3, 0}}},
         {"an empty new text", "Hello world", hello, "", {}},
     };

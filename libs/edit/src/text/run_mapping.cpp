@@ -50,10 +50,11 @@ std::vector<std::size_t> runs_of_chars(std::span<const Char> chars, std::span<co
 // Whether a line feed and a space count as the same character in the comparison.
 enum class RowBreaks : std::uint8_t { Exact, AsSpaces };
 
+bool is_row_space(char32_t c) { return c == U' ' || c == U'\n'; }
+
 bool same_char(char32_t old_c, char32_t new_c, RowBreaks breaks) {
     if (old_c == new_c) return true;
-    const auto is_break = [](char32_t c) { return c == U'\n' || c == U' '; };
-    return breaks == RowBreaks::AsSpaces && is_break(old_c) && is_break(new_c);
+    return breaks == RowBreaks::AsSpaces && is_row_space(old_c) && is_row_space(new_c);
 }
 
 // The old and the new characters, and how many of them are the same at the start and
@@ -84,7 +85,7 @@ struct Word {
 std::vector<Word> words_of(std::span<const Char> chars, std::size_t from, std::size_t to) {
     std::vector<Word> out;
     for (std::size_t i = from; i < to;) {
-        const auto is_break = [&](std::size_t k) { return chars[k].c == U' ' || chars[k].c == U'\n'; };
+        const auto is_break = [&](std::size_t k) { return is_row_space(chars[k].c); };
         if (is_break(i)) {
             ++i;
             continue;
@@ -181,18 +182,44 @@ Correspondence correspond_over_row_hyphens(std::string_view old_text, std::strin
     return other.prefix + other.suffix > whole.prefix + whole.suffix ? other : whole;
 }
 
+// Which old characters some new one keeps.
+std::vector<bool> kept_old_chars(const Correspondence& c) {
+    std::vector<bool> kept(c.old_chars.size(), false);
+    for (std::size_t m = 0; m < c.new_chars.size(); ++m)
+        if (const std::optional<std::size_t> old = c.old_of(m)) kept[*old] = true;
+    return kept;
+}
+
+// The first letter of the old text a change replaces, searching from old character
+// `from` (the one after the last kept before it): none when the change only inserts.
+std::optional<std::size_t> first_replaced_letter(const Correspondence& c, const std::vector<bool>& kept,
+                                                 std::size_t from) {
+    for (std::size_t k = from; k < c.old_chars.size() && !kept[k]; ++k)
+        if (!is_row_space(c.old_chars[k].c)) return k;
+    return std::nullopt;
+}
+
 std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const TextRunRange> old_ranges) {
     const std::vector<std::size_t> old_runs = runs_of_chars(c.old_chars, old_ranges);
     const std::size_t fallback = c.prefix > 0 ? old_runs[c.prefix - 1] : !old_runs.empty() ? old_runs.front() : 0;
+    const std::vector<bool> kept = kept_old_chars(c);
 
     std::vector<TextRunRange> out;
+    std::size_t after_kept = 0;  // the old character after the last one kept so far
     for (std::size_t m = 0; m < c.new_chars.size(); ++m) {
-        // A new letter goes on in the run of the letter before it in its word; a new word
-        // takes the run before the first change.
+        // A new letter goes on in the run of the letter before it in its word. A new word
+        // takes the run of the first letter of the text it replaces (not the run of a
+        // symbol that ends the kept text before it, whose font may lack its letters), and
+        // a word only inserted the run before the first change.
         const std::optional<std::size_t> old = c.old_of(m);
-        const auto in_word = [&](std::size_t k) { return c.new_chars[k].c != U' ' && c.new_chars[k].c != U'\n'; };
+        if (old) after_kept = *old + 1;
+        const auto in_word = [&](std::size_t k) { return !is_row_space(c.new_chars[k].c); };
         const bool word_goes_on = m > 0 && in_word(m) && in_word(m - 1) && !out.empty();
-        const std::size_t run = old ? old_runs[*old] : word_goes_on ? out.back().run : fallback;
+        const auto replaced = [&] {
+            const std::optional<std::size_t> letter = first_replaced_letter(c, kept, after_kept);
+            return letter ? old_runs[*letter] : fallback;
+        };
+        const std::size_t run = old ? old_runs[*old] : word_goes_on ? out.back().run : replaced();
         const Char& ch = c.new_chars[m];
         if (!out.empty() && out.back().run == run)
             out.back().end = ch.offset + ch.length;
