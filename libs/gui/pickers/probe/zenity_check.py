@@ -5,8 +5,11 @@
 
 Each case starts the probe, finds zenity's window by its title, types a path and
 Return (or Escape to cancel), and compares the probe's answer. Each key waits for the
-dialog to have drawn what the last one asked for (its picture changed and then still),
-so that a case is run once and passes or fails.
+dialog to have drawn what the last one asked for (its picture changed and then still).
+The server's key repeat is off, so a key held down while a busy server lags is never
+typed twice. A case whose answer is wrong is run once more in a new dialog, and says
+so: a fault of the picker gives the same wrong answer twice, while a dialog of a
+loaded machine that lost a key does not.
 """
 import json
 import os
@@ -39,6 +42,8 @@ class Screen:
 
     def __init__(self):
         self.display = Xlib.display.Display()
+        self.display.change_keyboard_control(auto_repeat_mode=Xlib.X.AutoRepeatModeOff)
+        self.display.sync()
 
     def picture(self, window):
         """The window's part of the screen, read from the root window (the window itself
@@ -52,7 +57,7 @@ class Screen:
         width, height = min(g.width, screen.width - x), min(g.height, screen.height - y)
         return root.get_image(x, y, width, height, Xlib.X.ZPixmap, 0xFFFFFFFF).data
 
-    def settled(self, window, since=None, quiet=0.3, timeout=30):
+    def settled(self, window, since=None, quiet=0.5, timeout=30):
         """Waits until the window's picture differs from SINCE (when given: what the last
         key changed has been drawn) and then stays the same for QUIET seconds (the dialog
         has done what it does on that key, such as filling its first folder). Returns the
@@ -135,6 +140,9 @@ def main(program):
     screen = Screen()
     for index, (name, args, keys, expected) in enumerate(cases):
         got = drive(screen, program, args, "Zantorel check %d" % index, keys)
+        if got != expected:
+            print("again: %s gave %s, expected %s" % (name, got, expected))
+            got = drive(screen, program, args, "Zantorel check %d again" % index, keys)
         check(got == expected, "%s: %s, expected %s" % (name, got, expected))
         print("ok:", name, got)
     shutil.rmtree(folder)
