@@ -319,10 +319,12 @@ std::optional<Meeting> meeting(const BoxedWord& a, const BoxedWord& b) {
 }
 
 // Whether anything is drawn where two words' boxes meet: the pixels of the meeting
-// (rounded outwards) apart in brightness by 16 or more. Words of two lines whose boxes
-// meet only because one's font reaches higher or lower than the line pitch (a face
-// another face's letter was borrowed from) leave that part of the page blank.
-bool holds_ink(const Grey& g, const Box& b) {
+// (rounded outwards), less those whose centre (in points) `left_out` names, apart in
+// brightness by 16 or more. Words of two lines whose boxes meet only because one's font
+// reaches higher or lower than the line pitch (a face another face's letter was borrowed
+// from) leave that part of the page blank.
+template <class LeftOut>
+bool holds_ink(const Grey& g, const Box& b, LeftOut left_out) {
     const double k = g.dpi / 72;
     const int x0 = std::max(0, static_cast<int>(std::floor(b.x0 * k)));
     const int x1 = std::min(g.width - 1, static_cast<int>(std::ceil(b.x1 * k)));
@@ -331,10 +333,15 @@ bool holds_ink(const Grey& g, const Box& b) {
     int darkest = 255, brightest = 0;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
+            if (left_out((x + 0.5) / k, (y + 0.5) / k)) continue;
             darkest = std::min(darkest, g.at(x, y));
             brightest = std::max(brightest, g.at(x, y));
         }
     return brightest - darkest >= 16;
+}
+
+bool holds_ink(const Grey& g, const Box& b) {
+    return holds_ink(g, b, [](double, double) { return false; });
 }
 
 // Whether the old page had the meeting already: words of one line met there; or words of
@@ -414,6 +421,24 @@ bool centred_in(const BoxedWord& w, std::span<const PageBox> boxes) {
     return std::ranges::any_of(boxes, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; });
 }
 
+// The words of the old page whose ink the edit took away or drew again: those it did not
+// keep where they were, and those inside the edited boxes.
+std::vector<bool> redrawn_words(const std::vector<BoxedWord>& words, const std::vector<bool>& stays,
+                                std::span<const PageBox> edited) {
+    std::vector<bool> out(words.size());
+    for (std::size_t j = 0; j < words.size(); ++j) out[j] = !stays[j] || centred_in(words[j], edited);
+    return out;
+}
+
+// Whether a point of the old page lies within half a point of a word whose ink went with
+// the edit.
+bool where_text_went(const std::vector<BoxedWord>& words, const std::vector<bool>& redrawn, double x, double y) {
+    constexpr double kInside = 0.5;
+    for (std::size_t j = 0; j < words.size(); ++j)
+        if (redrawn[j] && inside(x, y, words[j], kInside)) return true;
+    return false;
+}
+
 // The first word of the page's other text drawn over by something new: more than 2 % of
 // the pixels inside it (half a point in from its edges) differ, away from the words the
 // edit took away or drew again (their ink went with them). Fewer are a glyph of the
@@ -425,8 +450,7 @@ std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& af
                                       const std::vector<bool>& stays, std::span<const PageBox> edited) {
     constexpr double kInside = 0.5;
     const double k = kCompareDpi / 72;
-    std::vector<bool> redrawn(before.words.size());
-    for (std::size_t j = 0; j < before.words.size(); ++j) redrawn[j] = !stays[j] || centred_in(before.words[j], edited);
+    const std::vector<bool> redrawn = redrawn_words(before.words, stays, edited);
     for (std::size_t i = 0; i < after.words.size(); ++i) {
         if (!kept[i]) continue;
         const BoxedWord& w = after.words[i];
@@ -439,11 +463,7 @@ std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& af
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 if (std::abs(before.image.at(x, y) - after.image.at(x, y)) < 64) continue;
-                const double px = (x + 0.5) / k, py = (y + 0.5) / k;
-                bool where_text_went = false;
-                for (std::size_t j = 0; j < before.words.size() && !where_text_went; ++j)
-                    where_text_went = redrawn[j] && inside(px, py, before.words[j], kInside);
-                if (!where_text_went) ++differing;
+                if (!where_text_went(before.words, redrawn, (x + 0.5) / k, (y + 0.5) / k)) ++differing;
             }
         const auto pixels = static_cast<std::size_t>(std::max(0, x1 - x0 + 1) * std::max(0, y1 - y0 + 1));
         if (differing >= 4 && 50 * differing > pixels) return "pdftoppm draws over " + quoted(w.text);
@@ -624,6 +644,16 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
                 kept[i] = stays[j] = true;
                 old_place[i] = j;
             }
+    // Words of two lines whose boxes meet overprint only where both have ink: a box reaches
+    // further than its ink (a lowered letter's takes its font's whole descent below it), and
+    // a kept word's ink is the old page's there, less that of the text the edit took away.
+    const std::vector<bool> redrawn = redrawn_words(was, stays, edited);
+    const auto inked_by_both = [&](const Meeting& m, std::span<const std::size_t> kept_of_two) {
+        return holds_ink(new_page->image, m.box) &&
+               (kept_of_two.empty() || holds_ink(old_page->image, m.box, [&](double x, double y) {
+                    return where_text_went(was, redrawn, x, y);
+                }));
+    };
     std::vector<Meeting> met;
     for (std::size_t i = 0; i < was.size(); ++i)
         for (std::size_t j = i + 1; j < was.size(); ++j)
@@ -645,7 +675,7 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
             std::vector<std::size_t> kept_of_two;
             for (const std::optional<std::size_t>& place : {old_place[i], old_place[j]})
                 if (place) kept_of_two.push_back(*place);
-            if (!m || (!m->one_line && !holds_ink(new_page->image, m->box)) || met_before(*m, met, kept_of_two) ||
+            if (!m || (!m->one_line && !inked_by_both(*m, kept_of_two)) || met_before(*m, met, kept_of_two) ||
                 met_elsewhere(*m, is[i], is[j], met, was))
                 continue;
             return "pdftotext reads " + quoted(is[i].text) + " over " + quoted(is[j].text);
