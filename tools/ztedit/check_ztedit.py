@@ -71,6 +71,9 @@
   rewritten with a word changed passes --check and qpdf --check, and pdftotext reads
   every word of the heading where it was; pgfmanual p. 200's body paragraph under its
   heading, whose first row holds the TikZ logo's runs, set in bold reads in order.
+- A hyphen of the word's own at the end of a row ("ε-" before "TEX", "TEX-" before
+  "friendly", "d-" before "direction") reads in its paragraph, and stays, as
+  pdftotext -raw reads it, after a rewrite of a word before it.
 - A word with carons ("čtěte") inserted at each place of btxdoc p. 1's paragraphs with the
   BibTeX logo passes --check, under the logo too, where pdftotext's box of the word meets
   the box of the logo's lowered E but the render has no ink of the E there.
@@ -896,6 +899,33 @@ def under_logo_checks(ztedit, root):
         check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of {out}")
 
 
+def row_hyphen_checks(ztedit, root):
+    """A hyphen of the word's own that ends a row (etex_man's "ε-" before "TEX", babel's
+    "TEX-" before "friendly", xyguide's "d-" before "direction") reads in the paragraph, and a rewrite of a word before it in the paragraph
+    passes --check in the page's own fonts: pdftotext -raw reads the hyphen, wherever the
+    rows now break, and qpdf --check passes the file."""
+    cases = (("etex/base/etex_man.pdf", 1, "Since compatibility", "concern, ε-TEX has two modes",
+              ("Since compatibility", "Since full compatibility")),
+             ("latex/babel/babel.pdf", 39, "Applies the transliteration", "(simple and TEX-friendly).",
+              ("Applies the", "Applies a")),
+             ("generic/xypic/xyguide.pdf", 8, "Finally, arrows can bend", "starts out in the d-direction and ends",
+              ("followed by", "trailed by")))
+    for name, page, start, reads, (old, new) in cases:
+        pdf = TEXDOC + name
+        number, text = paragraph_text(ztedit, pdf, page, start)
+        check(reads in text, f"{name} p. {page} reads {reads!r} in {text!r}")
+        out = os.path.join(root, "row_hyphen_" + os.path.basename(name) + str(page) + ".pdf")
+        r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(old, new), out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout and "its own font" in r.stdout,
+              f"rewrite of {name} p. {page} with {new!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        read = run("pdftotext", "-raw", "-f", str(page), "-l", str(page), out, "-").stdout
+        written = "".join(reads.replace(old, new).split())
+        check(written in "".join(read.split()), f"pdftotext -raw of {name} p. {page} reads {reads!r}: {read[:600]!r}")
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}")
+
+
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
@@ -982,6 +1012,7 @@ def main():
     heading_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
     under_logo_checks(ztedit, root)
+    row_hyphen_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 
