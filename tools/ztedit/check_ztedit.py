@@ -864,7 +864,8 @@ def kept_rows_checks(ztedit, root):
 
 def under_logo_checks(ztedit, root):
     """A word with carons inserted at every place of btxdoc p. 1's paragraphs holding the
-    BibTeX logo passes --check: where it comes under the logo, pdftotext's box of it (its
+    BibTeX logo (in one of them with a word added before the logo too, so that the logo's
+    row is set again) passes --check: where it comes under the logo, pdftotext's box of it (its
     face's carons reach as high as the box) meets the logo's, whose lowered E takes its
     font's whole descent below it, but the render leaves the page blank between the E and
     the carons. pdftotext reads the word there, and qpdf --check passes the file."""
@@ -873,7 +874,7 @@ def under_logo_checks(ztedit, root):
     def inserted(number, words, at):
         """The output when it meets a logo's box, None when not, False when refused."""
         new = " ".join(words[:at] + [word] + words[at:])
-        out = os.path.join(root, f"under_logo_{number}_{at}.pdf")
+        out = os.path.join(root, f"under_logo_{number}_{len(words)}_{at}.pdf")
         r = run(ztedit, "rewrite", BTXDOC, "1", str(number), new, out, "--check")
         check(r.returncode == 0 and "check: ok" in r.stdout,
               f"{word!r} at word {at} of p. 1 paragraph {number}: {r.stdout}{r.stderr}")
@@ -892,6 +893,10 @@ def under_logo_checks(ztedit, root):
         number, text = paragraph_text(ztedit, BTXDOC, 1, start)
         words = text.split()
         places += [(number, words, at) for at in range(len(words) + 1)]
+        if start == "This documentation, for":
+            # A word added before the logo too: its row is set again, the logo with it.
+            words = words[:1] + ["new"] + words[1:]
+            places += [(number, words, at) for at in range(3, len(words) + 1)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
         under = [out for out in pool.map(lambda place: inserted(*place), places) if out]
     check(len(under) >= 4, f"the word's box meets a logo's at a few places, not {len(under)}")

@@ -421,22 +421,43 @@ bool centred_in(const BoxedWord& w, std::span<const PageBox> boxes) {
     return std::ranges::any_of(boxes, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; });
 }
 
-// The words of the old page whose ink the edit took away or drew again: those it did not
-// keep where they were, and those inside the edited boxes.
-std::vector<bool> redrawn_words(const std::vector<BoxedWord>& words, const std::vector<bool>& stays,
-                                std::span<const PageBox> edited) {
-    std::vector<bool> out(words.size());
-    for (std::size_t j = 0; j < words.size(); ++j) out[j] = !stays[j] || centred_in(words[j], edited);
+// The old page's word a word of the new page was drawn from: the one it keeps where it
+// was, else the nearest of the same text and size (within a tenth of a point: a logo set
+// again may have its kerns fitted a little) the edit did not keep, as the words of a row
+// set again are; none for a word the old page lacks.
+std::optional<std::size_t> drawn_from(const BoxedWord& w, std::optional<std::size_t> kept_place,
+                                      const std::vector<BoxedWord>& was, const std::vector<bool>& stays) {
+    constexpr double kSame = 0.1;
+    if (kept_place) return kept_place;
+    std::optional<std::size_t> out;
+    double nearest = 0;
+    for (std::size_t j = 0; j < was.size(); ++j) {
+        const BoxedWord& o = was[j];
+        if (stays[j] || o.text != w.text || std::fabs((o.x1 - o.x0) - (w.x1 - w.x0)) > kSame ||
+            std::fabs((o.y1 - o.y0) - (w.y1 - w.y0)) > kSame)
+            continue;
+        const double d = std::hypot(o.x0 - w.x0, o.y0 - w.y0);
+        if (!out || d < nearest) {
+            out = j;
+            nearest = d;
+        }
+    }
     return out;
 }
 
-// Whether a point of the old page lies within half a point of a word whose ink went with
-// the edit.
-bool where_text_went(const std::vector<BoxedWord>& words, const std::vector<bool>& redrawn, double x, double y) {
-    constexpr double kInside = 0.5;
-    for (std::size_t j = 0; j < words.size(); ++j)
-        if (redrawn[j] && inside(x, y, words[j], kInside)) return true;
-    return false;
+// Whether a word may have ink in a box of the new page: where the old page drew the word
+// (`from`), whether that page had ink in the box moved with it, the pixels within half a
+// point of its other words left out. A word the old page lacks may.
+bool word_ink_in(const Grey& old_image, const std::vector<BoxedWord>& was, std::optional<std::size_t> from,
+                 const BoxedWord& now, const Box& b) {
+    constexpr double kNear = 0.5;
+    if (!from) return true;
+    const double dx = was[*from].x0 - now.x0, dy = was[*from].y0 - now.y0;
+    return holds_ink(old_image, Box{b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy}, [&](double x, double y) {
+        for (std::size_t k = 0; k < was.size(); ++k)
+            if (k != *from && inside(x, y, was[k], kNear)) return true;
+        return false;
+    });
 }
 
 // The first word of the page's other text drawn over by something new: more than 2 % of
@@ -450,7 +471,8 @@ std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& af
                                       const std::vector<bool>& stays, std::span<const PageBox> edited) {
     constexpr double kInside = 0.5;
     const double k = kCompareDpi / 72;
-    const std::vector<bool> redrawn = redrawn_words(before.words, stays, edited);
+    std::vector<bool> redrawn(before.words.size());
+    for (std::size_t j = 0; j < before.words.size(); ++j) redrawn[j] = !stays[j] || centred_in(before.words[j], edited);
     for (std::size_t i = 0; i < after.words.size(); ++i) {
         if (!kept[i]) continue;
         const BoxedWord& w = after.words[i];
@@ -463,7 +485,11 @@ std::optional<std::string> drawn_over(const ReadPage& before, const ReadPage& af
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 if (std::abs(before.image.at(x, y) - after.image.at(x, y)) < 64) continue;
-                if (!where_text_went(before.words, redrawn, (x + 0.5) / k, (y + 0.5) / k)) ++differing;
+                const double px = (x + 0.5) / k, py = (y + 0.5) / k;
+                bool where_text_went = false;
+                for (std::size_t j = 0; j < before.words.size() && !where_text_went; ++j)
+                    where_text_went = redrawn[j] && inside(px, py, before.words[j], kInside);
+                if (!where_text_went) ++differing;
             }
         const auto pixels = static_cast<std::size_t>(std::max(0, x1 - x0 + 1) * std::max(0, y1 - y0 + 1));
         if (differing >= 4 && 50 * differing > pixels) return "pdftoppm draws over " + quoted(w.text);
@@ -645,14 +671,11 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
                 old_place[i] = j;
             }
     // Words of two lines whose boxes meet overprint only where both have ink: a box reaches
-    // further than its ink (a lowered letter's takes its font's whole descent below it), and
-    // a kept word's ink is the old page's there, less that of the text the edit took away.
-    const std::vector<bool> redrawn = redrawn_words(was, stays, edited);
-    const auto inked_by_both = [&](const Meeting& m, std::span<const std::size_t> kept_of_two) {
+    // further than its ink (a lowered letter's takes its font's whole descent below it).
+    const auto inked_by_both = [&](const Meeting& m, std::size_t a, std::size_t b) {
         return holds_ink(new_page->image, m.box) &&
-               (kept_of_two.empty() || holds_ink(old_page->image, m.box, [&](double x, double y) {
-                    return where_text_went(was, redrawn, x, y);
-                }));
+               word_ink_in(old_page->image, was, drawn_from(is[a], old_place[a], was, stays), is[a], m.box) &&
+               word_ink_in(old_page->image, was, drawn_from(is[b], old_place[b], was, stays), is[b], m.box);
     };
     std::vector<Meeting> met;
     for (std::size_t i = 0; i < was.size(); ++i)
@@ -675,7 +698,7 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
             std::vector<std::size_t> kept_of_two;
             for (const std::optional<std::size_t>& place : {old_place[i], old_place[j]})
                 if (place) kept_of_two.push_back(*place);
-            if (!m || (!m->one_line && !inked_by_both(*m, kept_of_two)) || met_before(*m, met, kept_of_two) ||
+            if (!m || (!m->one_line && !inked_by_both(*m, i, j)) || met_before(*m, met, kept_of_two) ||
                 met_elsewhere(*m, is[i], is[j], met, was))
                 continue;
             return "pdftotext reads " + quoted(is[i].text) + " over " + quoted(is[j].text);
