@@ -71,7 +71,14 @@
   rewritten with a word changed passes --check and qpdf --check, and pdftotext reads
   every word of the heading where it was; pgfmanual p. 200's body paragraph under its
   heading, whose first row holds the TikZ logo's runs, set in bold reads in order.
+- A hyphen of the word's own at the end of a row ("ε-" before "TEX", "TEX-" before
+  "friendly", "d-" before "direction") reads in its paragraph, and stays, as
+  pdftotext -raw reads it, after a rewrite of a word before it.
+- A word with carons ("čtěte") inserted at each place of btxdoc p. 1's paragraphs with the
+  BibTeX logo passes --check, under the logo too, where pdftotext's box of the word meets
+  the box of the logo's lowered E but the render has no ink of the E there.
 """
+import concurrent.futures
 import difflib
 import html
 import json
@@ -855,6 +862,75 @@ def kept_rows_checks(ztedit, root):
         check(new in read, f"{name} p. {page}: pdftotext reads {new!r} in {read[:300]!r}")
 
 
+def under_logo_checks(ztedit, root):
+    """A word with carons inserted at every place of btxdoc p. 1's paragraphs holding the
+    BibTeX logo (in one of them with a word added before the logo too, so that the logo's
+    row is set again) passes --check: where it comes under the logo, pdftotext's box of it (its
+    face's carons reach as high as the box) meets the logo's, whose lowered E takes its
+    font's whole descent below it, but the render leaves the page blank between the E and
+    the carons. pdftotext reads the word there, and qpdf --check passes the file."""
+    word = "\u010dt\u011bte"
+
+    def inserted(number, words, at):
+        """The output when it meets a logo's box, None when not, False when refused."""
+        new = " ".join(words[:at] + [word] + words[at:])
+        out = os.path.join(root, f"under_logo_{number}_{len(words)}_{at}.pdf")
+        r = run(ztedit, "rewrite", BTXDOC, "1", str(number), new, out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout,
+              f"{word!r} at word {at} of p. 1 paragraph {number}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            return False
+        boxes = page_words(out, 1)
+        placed = [b for b in boxes if b[0] == word]
+        check(len(placed) == 1, f"pdftotext reads {word!r} once after word {at} of paragraph {number}: {placed}")
+        logos = [b for b in boxes if b[0].startswith("BibTEX")]
+        meets = any(min(p[3], b[3]) > max(p[1], b[1]) and min(p[4], b[4]) > max(p[2], b[2])
+                    for p in placed for b in logos)
+        return out if meets else None
+
+    places = []
+    for start in ("[This document will", "This documentation, for", "Note: BibTEX 0.99b"):
+        number, text = paragraph_text(ztedit, BTXDOC, 1, start)
+        words = text.split()
+        places += [(number, words, at) for at in range(len(words) + 1)]
+        if start == "This documentation, for":
+            # A word added before the logo too: its row is set again, the logo with it.
+            words = words[:1] + ["new"] + words[1:]
+            places += [(number, words, at) for at in range(3, len(words) + 1)]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        under = [out for out in pool.map(lambda place: inserted(*place), places) if out]
+    check(len(under) >= 4, f"the word's box meets a logo's at a few places, not {len(under)}")
+    for out in under:
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of {out}")
+
+
+def row_hyphen_checks(ztedit, root):
+    """A hyphen of the word's own that ends a row (etex_man's "ε-" before "TEX", babel's
+    "TEX-" before "friendly", xyguide's "d-" before "direction") reads in the paragraph, and a rewrite of a word before it in the paragraph
+    passes --check in the page's own fonts: pdftotext -raw reads the hyphen, wherever the
+    rows now break, and qpdf --check passes the file."""
+    cases = (("etex/base/etex_man.pdf", 1, "Since compatibility", "concern, ε-TEX has two modes",
+              ("Since compatibility", "Since full compatibility")),
+             ("latex/babel/babel.pdf", 39, "Applies the transliteration", "(simple and TEX-friendly).",
+              ("Applies the", "Applies a")),
+             ("generic/xypic/xyguide.pdf", 8, "Finally, arrows can bend", "starts out in the d-direction and ends",
+              ("followed by", "trailed by")))
+    for name, page, start, reads, (old, new) in cases:
+        pdf = TEXDOC + name
+        number, text = paragraph_text(ztedit, pdf, page, start)
+        check(reads in text, f"{name} p. {page} reads {reads!r} in {text!r}")
+        out = os.path.join(root, "row_hyphen_" + os.path.basename(name) + str(page) + ".pdf")
+        r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(old, new), out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout and "its own font" in r.stdout,
+              f"rewrite of {name} p. {page} with {new!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        read = run("pdftotext", "-raw", "-f", str(page), "-l", str(page), out, "-").stdout
+        written = "".join(reads.replace(old, new).split())
+        check(written in "".join(read.split()), f"pdftotext -raw of {name} p. {page} reads {reads!r}: {read[:600]!r}")
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}")
+
+
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
@@ -940,6 +1016,8 @@ def main():
     latin_letter_checks(ztedit, root)
     heading_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
+    under_logo_checks(ztedit, root)
+    row_hyphen_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

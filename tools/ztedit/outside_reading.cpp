@@ -319,10 +319,12 @@ std::optional<Meeting> meeting(const BoxedWord& a, const BoxedWord& b) {
 }
 
 // Whether anything is drawn where two words' boxes meet: the pixels of the meeting
-// (rounded outwards) apart in brightness by 16 or more. Words of two lines whose boxes
-// meet only because one's font reaches higher or lower than the line pitch (a face
-// another face's letter was borrowed from) leave that part of the page blank.
-bool holds_ink(const Grey& g, const Box& b) {
+// (rounded outwards), less those whose centre (in points) `left_out` names, apart in
+// brightness by 16 or more. Words of two lines whose boxes meet only because one's font
+// reaches higher or lower than the line pitch (a face another face's letter was borrowed
+// from) leave that part of the page blank.
+template <class LeftOut>
+bool holds_ink(const Grey& g, const Box& b, LeftOut left_out) {
     const double k = g.dpi / 72;
     const int x0 = std::max(0, static_cast<int>(std::floor(b.x0 * k)));
     const int x1 = std::min(g.width - 1, static_cast<int>(std::ceil(b.x1 * k)));
@@ -331,10 +333,15 @@ bool holds_ink(const Grey& g, const Box& b) {
     int darkest = 255, brightest = 0;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
+            if (left_out((x + 0.5) / k, (y + 0.5) / k)) continue;
             darkest = std::min(darkest, g.at(x, y));
             brightest = std::max(brightest, g.at(x, y));
         }
     return brightest - darkest >= 16;
+}
+
+bool holds_ink(const Grey& g, const Box& b) {
+    return holds_ink(g, b, [](double, double) { return false; });
 }
 
 // Whether the old page had the meeting already: words of one line met there; or words of
@@ -412,6 +419,45 @@ std::expected<ReadPage, std::string> read_page(const std::string& pdf, const std
 bool centred_in(const BoxedWord& w, std::span<const PageBox> boxes) {
     const double cx = (w.x0 + w.x1) / 2, cy = (w.y0 + w.y1) / 2;
     return std::ranges::any_of(boxes, [&](const PageBox& b) { return cx >= b.x0 && cx <= b.x1 && cy >= b.y0 && cy <= b.y1; });
+}
+
+// The old page's word a word of the new page was drawn from: the one it keeps where it
+// was, else the nearest of the same text and size (within a tenth of a point: a logo set
+// again may have its kerns fitted a little) the edit did not keep, as the words of a row
+// set again are; none for a word the old page lacks.
+std::optional<std::size_t> drawn_from(const BoxedWord& w, std::optional<std::size_t> kept_place,
+                                      const std::vector<BoxedWord>& was, const std::vector<bool>& stays) {
+    constexpr double kSame = 0.1;
+    if (kept_place) return kept_place;
+    std::optional<std::size_t> out;
+    double nearest = 0;
+    for (std::size_t j = 0; j < was.size(); ++j) {
+        const BoxedWord& o = was[j];
+        if (stays[j] || o.text != w.text || std::fabs((o.x1 - o.x0) - (w.x1 - w.x0)) > kSame ||
+            std::fabs((o.y1 - o.y0) - (w.y1 - w.y0)) > kSame)
+            continue;
+        const double d = std::hypot(o.x0 - w.x0, o.y0 - w.y0);
+        if (!out || d < nearest) {
+            out = j;
+            nearest = d;
+        }
+    }
+    return out;
+}
+
+// Whether a word may have ink in a box of the new page: where the old page drew the word
+// (`from`), whether that page had ink in the box moved with it, the pixels within half a
+// point of its other words left out. A word the old page lacks may.
+bool word_ink_in(const Grey& old_image, const std::vector<BoxedWord>& was, std::optional<std::size_t> from,
+                 const BoxedWord& now, const Box& b) {
+    constexpr double kNear = 0.5;
+    if (!from) return true;
+    const double dx = was[*from].x0 - now.x0, dy = was[*from].y0 - now.y0;
+    return holds_ink(old_image, Box{b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy}, [&](double x, double y) {
+        for (std::size_t k = 0; k < was.size(); ++k)
+            if (k != *from && inside(x, y, was[k], kNear)) return true;
+        return false;
+    });
 }
 
 // The first word of the page's other text drawn over by something new: more than 2 % of
@@ -624,6 +670,13 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
                 kept[i] = stays[j] = true;
                 old_place[i] = j;
             }
+    // Words of two lines whose boxes meet overprint only where both have ink: a box reaches
+    // further than its ink (a lowered letter's takes its font's whole descent below it).
+    const auto inked_by_both = [&](const Meeting& m, std::size_t a, std::size_t b) {
+        return holds_ink(new_page->image, m.box) &&
+               word_ink_in(old_page->image, was, drawn_from(is[a], old_place[a], was, stays), is[a], m.box) &&
+               word_ink_in(old_page->image, was, drawn_from(is[b], old_place[b], was, stays), is[b], m.box);
+    };
     std::vector<Meeting> met;
     for (std::size_t i = 0; i < was.size(); ++i)
         for (std::size_t j = i + 1; j < was.size(); ++j)
@@ -645,7 +698,7 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
             std::vector<std::size_t> kept_of_two;
             for (const std::optional<std::size_t>& place : {old_place[i], old_place[j]})
                 if (place) kept_of_two.push_back(*place);
-            if (!m || (!m->one_line && !holds_ink(new_page->image, m->box)) || met_before(*m, met, kept_of_two) ||
+            if (!m || (!m->one_line && !inked_by_both(*m, i, j)) || met_before(*m, met, kept_of_two) ||
                 met_elsewhere(*m, is[i], is[j], met, was))
                 continue;
             return "pdftotext reads " + quoted(is[i].text) + " over " + quoted(is[j].text);

@@ -123,6 +123,32 @@ TEST(DetectParagraphs, AHyphenAtTheEndOfARowJoinsTheWord) {
     EXPECT_EQ(p.bbox, (geom::Rect{0, 86, 55, 108}));
 }
 
+
+TEST(DetectParagraphs, AHyphenAtTheEndOfARowStaysWhereItIsTheWordsOwn) {
+    // The row's text ends in a hyphen; the next row, and a line further down the page.
+    struct Case {
+        const char* row;
+        const char* next;
+        const char* elsewhere;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{"between ε-TEX and TEX3, ε-", "TEX has two modes", "", "between ε-TEX and TEX3, ε-TEX has two modes"},
+             Case{"simple and TEX-", "friendly). Not yet", "", "simple and TEX-friendly). Not yet"},
+             Case{"some earlier TEX-", "-XET implementations.", "", "some earlier TEX--XET implementations."},
+             Case{"label (in fact -", "is a place). In", "", "label (in fact - is a place). In"},
+             Case{"starts in the d-", "direction and ends", "", "starts in the d-direction and ends"},
+             Case{"for improve-", "ments are wanted", "", "for improvements are wanted"},
+             Case{"the ability of eINI-", "TEX to choose", "For eINITEX there is", "the ability of eINITEX to choose"},
+         }) {
+        SCOPED_TRACE(c.row);
+        std::vector<TextRun> runs{run(c.row, 0, 120, 100), run(c.next, 0, 100, 88)};
+        if (*c.elsewhere) runs.push_back(run(c.elsewhere, 0, 100, 40));
+        const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
+        ASSERT_FALSE(paragraphs.empty());
+        EXPECT_EQ(paragraphs.front().text, c.text);
+    }
+}
 TEST(DetectParagraphs, RowsStackIntoParagraphs) {
     struct Case {
         const char* name;

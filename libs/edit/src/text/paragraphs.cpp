@@ -1,10 +1,13 @@
 // Paragraph detection: runs into rows, rows into paragraphs.
 #include "zantorel/edit/paragraphs.hpp"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <compare>
+#include <unordered_set>
 
 #include "reading.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -429,7 +432,58 @@ Building start_paragraph(std::span<const TextRun> runs, const Row& row) {
     return b;
 }
 
-void add_row(std::span<const TextRun> runs, Building& b, const Row& row) {
+// The words of letters the page's runs hold, each run's text cut at every character that
+// is no letter.
+std::unordered_set<std::u32string> letter_words(std::span<const TextRun> runs) {
+    std::unordered_set<std::u32string> out;
+    for (const TextRun& run : runs) {
+        std::u32string word;
+        for (char32_t c : base::decode_utf8(run.text)) {
+            if (u_isalpha(static_cast<UChar32>(c))) {
+                word.push_back(c);
+                continue;
+            }
+            if (!word.empty()) out.insert(word);
+            word.clear();
+        }
+        if (!word.empty()) out.insert(word);
+    }
+    return out;
+}
+
+// How the text so far, ending in a hyphen, goes on into the next row.
+enum class RowHyphen {
+    BreaksAWord,  // TeX put it in to break a word: the text drops it to join the word again
+    OfTheWord,    // the word's own ("ε-TEX", "TEX-friendly"): it stays, the word goes on
+    StandsAlone,  // a word of its own after a space: it stays, a space follows
+};
+
+// TeX breaks a word at a hyphen of its own at the end of a row only with two letters or
+// more before it and a small letter after it, and never inside a logo ("TEX-", "BibTEX-":
+// a capital after the first letter). Where the word joined without the hyphen stands
+// elsewhere on the page (`words`), the hyphen broke it whatever its letters.
+RowHyphen row_hyphen(std::string_view text, std::string_view next_row,
+                     const std::unordered_set<std::u32string>& words) {
+    const std::u32string before = base::decode_utf8(text.substr(text.find_last_of(' ') + 1));
+    if (before.size() < 2 && text.size() >= 2 && text[text.size() - 2] == ' ') return RowHyphen::StandsAlone;
+    std::size_t start = before.size() - 1;
+    while (start > 0 && u_isalpha(static_cast<UChar32>(before[start - 1]))) --start;
+    const std::u32string letters = before.substr(start, before.size() - 1 - start);
+    std::u32string after;
+    for (char32_t c : base::decode_utf8(next_row.substr(0, next_row.find(' ')))) {
+        if (!u_isalpha(static_cast<UChar32>(c))) break;
+        after.push_back(c);
+    }
+    if (letters.empty() || after.empty()) return RowHyphen::OfTheWord;
+    if (words.contains(letters + after)) return RowHyphen::BreaksAWord;
+    const bool logo = std::any_of(letters.begin() + 1, letters.end(),
+                                  [](char32_t c) { return u_isupper(static_cast<UChar32>(c)) != 0; });
+    return letters.size() >= 2 && !logo && u_islower(static_cast<UChar32>(after.front())) ? RowHyphen::BreaksAWord
+                                                                                          : RowHyphen::OfTheWord;
+}
+
+void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32string>& words, Building& b,
+             const Row& row) {
     Paragraph& p = b.paragraph;
     if (!p.rows.empty()) p.raw_text += '\n';
     std::string row_text;
@@ -451,14 +505,16 @@ void add_row(std::span<const TextRun> runs, Building& b, const Row& row) {
         p.runs.push_back(index);
         previous = &n;
     }
-    if (!p.text.empty()) {
-        if (p.text.back() == '-')
-            p.text.pop_back();
-        else
-            p.text += ' ';
-    }
     std::size_t lead = 0;
     const std::string_view kept = trimmed(row_text, lead);
+    if (!p.text.empty()) {
+        const std::optional<RowHyphen> hyphen =
+            p.text.back() == '-' ? std::optional(row_hyphen(p.text, kept, words)) : std::nullopt;
+        if (hyphen == RowHyphen::BreaksAWord)
+            p.text.pop_back();
+        else if (hyphen != RowHyphen::OfTheWord)
+            p.text += ' ';
+    }
     const std::size_t base = p.text.size();
     p.text += kept;
     for (std::size_t start : starts_in_row)
@@ -593,13 +649,14 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     std::vector<Paragraph> out;
     std::optional<Building> building;
     const std::vector<Row> rows = rows_of(along, order, styled);
+    const std::unordered_set<std::u32string> words = letter_words(along);
     for (const Row& row : rows) {
         if (!building || !joins_paragraph(along, rows, *building, row, styled) ||
             indented_after_full_row(along, *building, row)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
         }
-        add_row(along, *building, row);
+        add_row(along, words, *building, row);
     }
     if (building) out.push_back(finished(std::move(*building)));
     if (!upright.empty())
