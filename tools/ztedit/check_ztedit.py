@@ -65,6 +65,9 @@
   gives for it (bold for the heading; the sans one for Helvetica), embedded as a subset,
   the one font pdffonts adds; pdftotext reads the new words and
   every other line of the page as before, and qpdf --check passes the file.
+- A line of btxdoc p. 1 replaced by a longer text keeps to its room (pdftotext -bbox):
+  squeezed to end at the column's edge, or where it ended when a word follows on its row;
+  refused, naming the paragraph rewrite, when it would need more squeezing than allowed.
 - Numbered section headings of pgfmanual p. 28 and paper-default2s2c p. 3 read as
   paragraphs of their own, as pdftotext reads their words, apart from the paragraph
   before and the text or list after; the paragraph before pgfmanual's "1.2 Comparison"
@@ -696,6 +699,47 @@ def latin_letter_checks(ztedit, root):
         check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the {command} with {new!r}")
 
 
+def line_room_checks(ztedit, root):
+    """A line of btxdoc p. 1 replaced by a longer text in a face of the system keeps to its
+    room, as pdftotext -bbox reads it: the justified row ending at the column's edge, with
+    "Dvořák's" for "especially", is squeezed to end there; the e-mail address followed by
+    the list's address, one letter longer, ends where it did and the next word stays; much
+    longer, the replace is refused, writes no file and names the paragraph rewrite."""
+    runs = json.loads(run(ztedit, "runs", BTXDOC, "1", "--json").stdout)
+    number = {r["text"]: r["line"] for r in runs}
+    report = "report typos, omissions, inaccuracies, and especially unclear explanations to"
+    before = page_words(BTXDOC, 1)
+    edge = max(w[3] for w in before)
+    # (old line, new text, the first old word after the line on its row or None)
+    for old, new, after in ((report, report.replace("especially", "Dvořák's"), None),
+                            ("biblio@tug.org", "biblio@tugs.org", "(http://lists.tug.org/biblio).")):
+        out = os.path.join(root, "room_" + str(number.get(old)) + ".pdf")
+        r = run(ztedit, "replace", BTXDOC, "1", str(number.get(old)), new, out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"replace of {old!r} with {new!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the replace with {new!r}")
+        first = next(w for w in before if w[0] == old.split()[0])
+        row, old_row = (sorted((w for w in words if abs((w[2] + w[4]) / 2 - (first[2] + first[4]) / 2) < 2
+                                and w[1] >= first[1] - 0.5), key=lambda w: w[1])
+                        for words in (page_words(out, 1), before))
+        count, old_count = len(new.split()), len(old.split())
+        end = old_row[old_count - 1][3] if after else edge
+        check(len(row) >= count and [w[0] for w in row[:count]] == new.split(),
+              f"pdftotext reads the new line {new!r}: {[w[0] for w in row]}")
+        check(row and end - 0.5 <= row[min(count, len(row)) - 1][3] <= end + 0.3,
+              f"{new!r} ends at {row[min(count, len(row)) - 1][3] if row else None}, its room at {end:.2f}")
+        if after:
+            kept = [w for w in row if w[0] == after]
+            check(kept and abs(kept[0][1] - old_row[old_count][1]) < 0.05,
+                  f"{after!r} after {new!r} where it was: {kept[:1]} {old_row[old_count:old_count + 1]}")
+    for old, new in (("biblio@tug.org", "biblio-list@tug.org"), (report, report + " Antonín Dvořák")):
+        out = os.path.join(root, "room_refused.pdf")
+        r = run(ztedit, "replace", BTXDOC, "1", str(number.get(old)), new, out, "--check")
+        check(r.returncode != 0 and "rewrite the paragraph instead" in r.stderr and not os.path.exists(out),
+              f"replace of {old!r} with {new!r} too long for its room: {r.returncode} {r.stdout}{r.stderr}")
+
+
 def heading_checks(ztedit, root):
     """Numbered headings on lines of their own read as paragraphs of their own, and a
     rewrite of the paragraph before one leaves the heading's words where they were."""
@@ -1014,6 +1058,7 @@ def main():
     copyright_checks(ztedit, root)
     indent_checks(ztedit, root)
     latin_letter_checks(ztedit, root)
+    line_room_checks(ztedit, root)
     heading_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
     under_logo_checks(ztedit, root)

@@ -212,6 +212,26 @@ inline std::vector<Line> mupdf_lines(const std::string& pdf, int page, double he
     return out;
 }
 
+// The words pdftotext -bbox reads on a page, with their boxes (y from the page's top).
+struct Word {
+    std::string text;
+    geom::Rect box;
+};
+
+inline std::vector<Word> poppler_words(const std::string& pdf, int page) {
+    const std::string html =
+        run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -").output;
+    std::vector<Word> out;
+    for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+        const std::size_t open = html.find('>', at), close = html.find("</word>", at);
+        if (open == std::string::npos || close == std::string::npos) break;
+        const std::string_view tag(html.data() + at, open - at);
+        out.push_back({unescaped(std::string_view(html).substr(open + 1, close - open - 1)),
+                       {attribute(tag, "xMin"), attribute(tag, "yMin"), attribute(tag, "xMax"), attribute(tag, "yMax")}});
+    }
+    return out;
+}
+
 inline double page_height(const cos::Document& doc, std::uint64_t page) {
     return content::page_crop_box(content::page_at(doc, page)->dict, doc).y1;
 }

@@ -547,26 +547,8 @@ TEST_F(ParagraphOutside, ATypewriterWordAfterAHyphenatedRowKeepsItsFace) {
     EXPECT_EQ(testing::font_lines(edited, 32), testing::font_lines(kPgfManual, 32));
 }
 
-// The words pdftotext -bbox reads on a page, with their boxes (y from the page's top).
-struct Word {
-    std::string text;
-    geom::Rect box;
-};
-
-std::vector<Word> poppler_words(const std::string& pdf, int page) {
-    const std::string html =
-        run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -").output;
-    std::vector<Word> out;
-    for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
-        const std::size_t open = html.find('>', at), close = html.find("</word>", at);
-        if (open == std::string::npos || close == std::string::npos) break;
-        const std::string_view tag(html.data() + at, open - at);
-        out.push_back({testing::unescaped(std::string_view(html).substr(open + 1, close - open - 1)),
-                       {testing::attribute(tag, "xMin"), testing::attribute(tag, "yMin"), testing::attribute(tag, "xMax"),
-                        testing::attribute(tag, "yMax")}});
-    }
-    return out;
-}
+using testing::poppler_words;
+using testing::Word;
 
 // How much taller than the word after it pdftotext finds the first `word` that `next`
 // follows, of the words after `from`: how far a lowered letter of the word reaches

@@ -4,6 +4,7 @@
 // and a Type0 line added to it), pdfTeX's Type 1 subsets and hand-made pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "outside_fixture.hpp"
 #include "text_fixture.hpp"
@@ -304,6 +306,101 @@ TEST_F(RunReplacement, TeXSubsets) {
           {"a Latin letter beyond the standard fonts",
            "report typos, omissions, inaccuracies, and Dvo\u0159\u00E1k's unclear explanations to", Written::System});
     check(btxdoc, 0, "Oren Patashnik", {"a name with a caron", "Anton\u00EDn Dvo\u0159\u00E1k", Written::System});
+}
+
+
+// A line replaced by a longer text keeps to its room, as pdftotext -bbox reads the
+// result: it runs on to the column's right edge when nothing follows on its row, it is
+// squeezed to end at that edge, or where the old text ended when a word follows, and
+// it is refused when it would need squeezing to less than 85 % of its width.
+TEST_F(RunReplacement, ALongerTextKeepsToItsLinesRoom) {
+    ASSERT_TRUE(std::filesystem::exists(kBtxdoc)) << kBtxdoc;
+    const std::string btxdoc = read_file(kBtxdoc);
+    const std::vector<testing::Word> original = testing::poppler_words(kBtxdoc, 1);
+    double column = 0;  // the right edge of the text column
+    for (const testing::Word& w : original) column = std::max(column, w.box.x1);
+    ASSERT_NEAR(column, 478.48, 0.05);
+    const auto words_of = [](std::string_view text) {
+        std::vector<std::string> out;
+        std::istringstream in{std::string(text)};
+        for (std::string word; in >> word;) out.push_back(word);
+        return out;
+    };
+    // The words pdftotext reads on the row of the line that begins with `first` from its
+    // start on.
+    const auto row_from = [](const std::vector<testing::Word>& words, const testing::Word& first) {
+        std::vector<testing::Word> out;
+        const double middle = (first.box.y0 + first.box.y1) / 2;
+        for (const testing::Word& w : words)
+            if (std::fabs((w.box.y0 + w.box.y1) / 2 - middle) < 2 && w.box.x0 >= first.box.x0 - 0.5) out.push_back(w);
+        std::ranges::sort(out, {}, [](const testing::Word& w) { return w.box.x0; });
+        return out;
+    };
+    enum class Room { Column, NextWord };
+    struct Case {
+        Replacement replacement;
+        std::string old_text;
+        Room room = Room::Column;
+        bool squeezed = false;
+    };
+    const char* report = "report typos, omissions, inaccuracies, and especially unclear explanations to";
+    for (const Case& c :
+         {Case{{"same face, runs on", "ments are wanted and welcome, and gladly read.]", Written::Own},
+               "ments are wanted and welcome.]"},
+          Case{{"borrowed face, runs on", "Anton\u00EDn Dvo\u0159\u00E1k", Written::System}, "Oren Patashnik"},
+          Case{{"borrowed face, squeezed to the column's edge",
+                "report typos, omissions, inaccuracies, and Dvo\u0159\u00E1k's unclear explanations to", Written::System},
+               report, Room::Column, true},
+          Case{{"same face, squeezed before the next word", "biblio@tugs.org", Written::Own}, "biblio@tug.org",
+               Room::NextWord, true}}) {
+        check(btxdoc, 0, c.old_text, c.replacement);
+        if (HasFatalFailure()) return;
+        const std::vector<std::string> old_words = words_of(c.old_text), new_words = words_of(c.replacement.text);
+        const auto first = std::ranges::find(original, old_words.front(), &testing::Word::text);
+        ASSERT_NE(first, original.end()) << old_words.front();
+        const std::vector<testing::Word> before = row_from(original, *first);
+        const std::vector<testing::Word> after = row_from(testing::poppler_words(dir.file("edited.pdf"), 1), *first);
+        ASSERT_GE(before.size(), old_words.size());
+        ASSERT_GE(after.size(), new_words.size());
+        const testing::Word& old_last = before[old_words.size() - 1];
+        const testing::Word& new_last = after[new_words.size() - 1];
+        EXPECT_EQ(new_last.text, new_words.back());
+        const double edge = c.room == Room::Column ? column : old_last.box.x1;
+        EXPECT_LE(new_last.box.x1, edge + 0.3);
+        if (c.squeezed) {
+            EXPECT_GE(new_last.box.x1, edge - 0.5) << "squeezed more than the room asks";
+        } else {
+            EXPECT_GT(new_last.box.x1, old_last.box.x1 + 1) << "squeezed into the old width";
+            // Not narrower than it was (written without TeX's kerns, it may be wider).
+            if (new_words.front() == old_words.front()) {
+                EXPECT_GE(after.front().box.x1 - after.front().box.x0, first->box.x1 - first->box.x0 - 0.05);
+            }
+        }
+        if (c.room == Room::NextWord) {
+            ASSERT_GT(before.size(), old_words.size());
+            ASSERT_GT(after.size(), new_words.size());
+            EXPECT_EQ(after[new_words.size()].text, before[old_words.size()].text);
+            EXPECT_NEAR(after[new_words.size()].box.x0, before[old_words.size()].box.x0, 0.05);
+        }
+    }
+
+    // Too long for the room even squeezed: refused, the page's content as it was.
+    for (const auto& [old_text, text] :
+         {std::pair<std::string, std::string>{"biblio@tug.org", "biblio-list@tug.org"},
+          {report, std::string(report) + " Anton\u00EDn Dvo\u0159\u00E1k"}}) {
+        SCOPED_TRACE(text);
+        cos::Document doc = testing::open_bytes(btxdoc);
+        const auto runs = read_text_runs(doc, 0);
+        ASSERT_TRUE(runs);
+        const auto old = std::ranges::find_if(*runs, [&](const TextRun& r) { return squeezed(r.text) == old_text; });
+        ASSERT_NE(old, runs->end());
+        const cos::Dictionary page_before = content::page_at(doc, 0)->dict;
+        auto refused = replace_run_text(doc, 0, static_cast<std::uint64_t>(old - runs->begin()), text);
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().message().ends_with(" pt wider than its line has room for; rewrite the paragraph instead"))
+            << refused.error().message();
+        EXPECT_EQ(content::page_at(doc, 0)->dict, page_before);
+    }
 }
 
 

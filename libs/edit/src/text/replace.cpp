@@ -1,10 +1,13 @@
 // Replacing the text of a text run: the run's show operations come out of the page
 // content and new ones go where its first operation stood.
 #include <algorithm>
+#include <cmath>
 
 #include "reading.hpp"
 #include "text_edits.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/content/page.hpp"
 #include "zantorel/edit/added_text.hpp"
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/edit/indic.hpp"
@@ -109,6 +112,82 @@ EditResult<Written> written_in_substitute(cos::Document& document, cos::Dictiona
     return out;
 }
 
+// How far a new text may be squeezed to fit its line (Tz times this at least), and the
+// overrun (user space) a line may take without any.
+constexpr double kMinFitScale = 0.85;
+constexpr double kFitTolerance = 0.25;
+
+// Whether the run is set along the page's x axis, left to right.
+bool is_upright(const TextRun& run) {
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    return m.a > 0 && std::fabs(m.b) <= 1e-6 * m.a;
+}
+
+// Whether another run stands later on the run's row: right of its end (a kern may set
+// it a little into it) and across most of the lower one's height.
+bool follows_on_row(const TextRun& run, const TextRun& other) {
+    const double overlap = std::min(run.bbox.y1, other.bbox.y1) - std::max(run.bbox.y0, other.bbox.y0);
+    const double lower = std::min(run.bbox.y1 - run.bbox.y0, other.bbox.y1 - other.bbox.y0);
+    return other.bbox.x0 >= run.bbox.x1 - 0.25 * run.size && overlap > 0.3 * lower;
+}
+
+// Where a new text in place of an upright run may end on the page: where the old one
+// did when other text follows on its row; else at the right edge of its table cell or
+// text frame; else at the farther of the right edge of the text it stands over or under
+// and the page's right margin, taken as wide as the left margin of the page's text.
+// None for turned text.
+std::optional<double> line_right_edge(const cos::Document& document, const detail::PageReading& reading,
+                                      std::span<const TextRun> runs, const TextRun& chosen,
+                                      const std::unordered_set<std::size_t>& removed) {
+    if (!is_upright(chosen)) return std::nullopt;
+    const auto own = [&](const TextRun& run) { return !run.ops.empty() && removed.contains(run.ops.front()); };
+    for (const TextRun& other : runs)
+        if (!own(other) && follows_on_row(chosen, other)) return chosen.bbox.x1;
+    if (chosen.cell) return chosen.cell->x1;
+    if (chosen.frame) return chosen.frame->x1;
+    const geom::Rect page = content::page_crop_box(reading.page.dict, document);
+    double left = chosen.bbox.x0, column = chosen.bbox.x1;
+    for (const TextRun& other : runs) {
+        left = std::min(left, other.bbox.x0);
+        if (other.bbox.x0 < chosen.bbox.x1 && other.bbox.x1 > chosen.bbox.x0) column = std::max(column, other.bbox.x1);
+    }
+    return std::max(column, page.x1 - (left - page.x0));
+}
+
+// How far the written operations advance along the run's baseline, in user space,
+// drawn in the text state the run starts in.
+double written_width(const cos::Document& document, const cos::Dictionary& fonts, const TextRun& run,
+                     const OperationList& written) {
+    std::vector<Operation> operations{Operation("BT")};
+    for (Operation& op : text_state_operations(run.state)) operations.push_back(std::move(op));
+    operations.insert(operations.end(), written.begin(), written.end());
+    operations.emplace_back("ET");
+    FontCache cache;
+    TextWalkRecord record;
+    double end = 0;
+    for (const TextOperation& op : walk_text_operations(document, operations, fonts, cache, record, nullptr, false))
+        end = std::max(end, op.end_x);
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    return end * std::hypot(m.a, m.b);
+}
+
+// The written text squeezed by the horizontal scaling to end by `right_edge`: unchanged
+// when it does, refused when it would take less than kMinFitScale of its width.
+EditResult<void> fit_to_line(const cos::Document& document, const cos::Dictionary& fonts, const TextRun& run,
+                             double right_edge, Written& written) {
+    const double room = right_edge - run.origin_x;
+    const double width = written_width(document, fonts, run, written.operations);
+    if (width <= room + kFitTolerance) return {};
+    const double scale = room / width;
+    if (!(scale >= kMinFitScale))
+        return edit_failure("the new text is " + base::shortest_decimal(std::ceil((width - room) * 10) / 10) +
+                            " pt wider than its line has room for; rewrite the paragraph instead");
+    const double own = run.state.horizontal_scaling * 100;
+    written.operations.insert(written.operations.begin(), Operation("Tz", {number(own * scale)}));
+    written.operations.emplace_back("Tz", std::vector{number(own)});
+    return {};
+}
+
 }  // namespace
 
 EditResult<std::optional<std::string>> replace_run_text(cos::Document& document, std::uint64_t page, std::uint64_t run,
@@ -142,12 +221,15 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
                        ? written_in_source_font(document, *reading, chosen, *source, visual)
                        : written_in_substitute(document, fonts, chosen, replacement, faces);
     if (!written) return std::unexpected(written.error());
+    std::unordered_set<std::size_t> removed = overlapping_run_operations(runs, std::span(&chosen, 1));
+    removed.insert(chosen.ops.begin(), chosen.ops.end());
+    if (const auto right_edge = line_right_edge(document, *reading, runs, chosen, removed))
+        if (auto fitted = fit_to_line(document, fonts, chosen, *right_edge, *written); !fitted)
+            return std::unexpected(fitted.error());
 
     std::map<std::size_t, OperationList> edits;
     OperationList replacement_ops = detail::line_move_of(anchor_op);
     replacement_ops.insert(replacement_ops.end(), written->operations.begin(), written->operations.end());
-    std::unordered_set<std::size_t> removed = overlapping_run_operations(runs, std::span(&chosen, 1));
-    removed.insert(chosen.ops.begin(), chosen.ops.end());
     for (std::size_t index : removed)
         if (index != anchor && index < reading->operations.size()) edits[index] = detail::line_move_of(reading->operations[index]);
     edits[anchor] = std::move(replacement_ops);

@@ -150,8 +150,12 @@ inline constexpr std::size_t kMaxReplacementBytes = 4'000'000;
 // Puts a new text in place of the text of run `run` of page `page` (both from 0):
 // in the run's own font when it can show it, else in fallback Type 3 fonts for text
 // beyond WinAnsiEncoding, else in a standard Type 1 font. The note names the font
-// brought in ("Times-Bold", "BIZ UDPGothic Type3"); none for the run's own font. A
-// refusal leaves the page as it was (fallback font objects made before it stay).
+// brought in ("Times-Bold", "BIZ UDPGothic Type3"); none for the run's own font. An
+// upright line keeps to its room: a new text wider than the old one may run on to the
+// column's or cell's right edge (the page's margin) when nothing follows on its row,
+// and to the old end when something does; beyond that it is squeezed to fit, down to
+// 85 % of its width, or refused. A refusal leaves the page as it was (fallback font
+// objects made before it stay).
 EditResult<std::optional<std::string>> replace_run_text(cos::Document& document, std::uint64_t page, std::uint64_t run,
                                                         std::string_view text,
                                                         const FallbackFaces& faces = builtin_fallback_faces());
