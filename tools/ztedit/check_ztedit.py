@@ -456,13 +456,24 @@ def slanted_row_checks(out, page, paragraph, text):
           f"the rewritten slanted paragraph reads in mutool in {held} lines, it had {len(paragraph['rows'])} rows: {lines}")
 
 
+def inserted_after_symbol_rows():
+    """Rows of the rewrite table that insert a word right after a character of a symbol
+    font (usrguide p. 3's closing angle bracket, CMSY10, before a full stop; fntguide p. 1's
+    raised footnote star, the word set against it): the word is set in the face of the
+    word after it, and pdffonts lists no font the page lacked (the symbol's font has no
+    letters, so a system face was borrowed for it)."""
+    return (("latex/base/usrguide.pdf", 3, "the default marker", ("\u27e9.", "\u27e9 respectively.")),
+            ("latex/base/fntguide.pdf", 1, "Thanks to Arash", ("Thanks to", "Special thanks to")))
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
-    for name, page, words, *given in REWRITTEN + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
+    for name, page, words, *given in REWRITTEN + inserted_after_symbol_rows() + ((scan, 1, "document"),
+                                                                                 (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)

@@ -37,6 +37,26 @@ TEST(MapTextToRuns, UnchangedEndsKeepTheirRunsAndChangesTakeTheRunBefore) {
         // symbol's.
         {"a word replaced after a symbol", "x\u27E9 instead of", {{0, 1, 1}, {1, 5, 2}, {5, 15, 3}},
          "x\u27E9 tsni of", {{0, 1, 1}, {1, 5, 2}, {5, 12, 3}}},
+        // A word inserted after a symbol takes the run of the next word (past symbols and
+        // a brace after it), and the paragraph's running text (the run with the most
+        // letters) where no word follows.
+        {"a word inserted after a symbol", "x\u27E9 instead of", {{0, 1, 1}, {1, 5, 2}, {5, 15, 3}},
+         "x\u27E9 quite instead of", {{0, 1, 1}, {1, 5, 2}, {5, 21, 3}}},
+        {"a word inserted before a stop after a symbol", "x\u27E9, of", {{0, 1, 1}, {1, 4, 2}, {4, 8, 3}},
+         "x\u27E9 quite, of", {{0, 1, 1}, {1, 4, 2}, {4, 14, 3}}},
+        {"a word inserted between two symbols", "word \u27E8a\u27E9\u27E8b\u27E9} end",
+         {{0, 5, 1}, {5, 8, 2}, {8, 9, 3}, {9, 12, 4}, {12, 15, 5}, {15, 16, 6}, {16, 19, 7}, {19, 20, 8}, {20, 24, 9}},
+         "word \u27E8a\u27E9 or\u27E8b\u27E9} end",
+         {{0, 5, 1}, {5, 8, 2}, {8, 9, 3}, {9, 12, 4}, {12, 15, 6}, {15, 18, 5}, {18, 19, 6}, {19, 22, 7}, {22, 23, 8}, {23, 27, 9}}},
+        {"a word inserted before a brace", "{\u27E8a\u27E9} end", {{0, 1, 1}, {1, 4, 2}, {4, 5, 3}, {5, 8, 4}, {8, 9, 5}, {9, 13, 6}},
+         "{\u27E8a\u27E9 or} end", {{0, 1, 1}, {1, 4, 2}, {4, 5, 3}, {5, 8, 4}, {8, 11, 6}, {11, 12, 5}, {12, 16, 6}}},
+        {"a word added after a closing symbol", "word long \u27E9", {{0, 9, 1}, {9, 13, 2}}, "word long \u27E9 more",
+         {{0, 9, 1}, {9, 13, 2}, {13, 18, 1}}},
+        {"words typed in front of a bullet", "\u2022 item", {{0, 3, 1}, {3, 8, 2}}, "Oh \u2022 item",
+         {{0, 3, 2}, {3, 6, 1}, {6, 11, 2}}},
+        // A symbol typed after a symbol stays in its run.
+        {"a symbol inserted after a symbol", "x\u27E9 of", {{0, 1, 1}, {1, 4, 2}, {4, 7, 3}}, "x\u27E9\u27E9 of",
+         {{0, 1, 1}, {1, 7, 2}, {7, 10, 3}}},
         {"no old text", "", {}, "new", {{0, 3, 0}}},
         {"an empty new text", "Hello world", hello, "", {}},
     };

@@ -1,6 +1,5 @@
 // Lines of added text: breaking into lines, the drawable-character checks and the
 // shaping of one line into plain and shaped segments.
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,17 +19,11 @@ namespace {
 
 using detail::any_char;
 using detail::is_arabic_script;
+using detail::is_letter_or_number;
 using detail::is_thai;
 
 double standard_width(const AddedText& item, std::string_view text) {
     return fonts::standard_font_text_width(item.standard_font(), text, item.size);
-}
-
-
-bool is_letter_or_number(char32_t c) {
-    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ||
-           u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 enum class CharClass : std::uint8_t { Other, Thai, Arabic };

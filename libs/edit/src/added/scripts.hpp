@@ -1,6 +1,8 @@
 // The character classes of added text.
 #pragma once
 
+#include <unicode/uchar.h>
+
 #include <string_view>
 
 #include "zantorel/base/utf8.hpp"
@@ -21,6 +23,12 @@ constexpr bool is_arabic_letter(char32_t c) { return is_arabic_script(c) && c !=
 
 constexpr bool is_directional_formatting(char32_t c) {
     return c == 0x200E || c == 0x200F || c == 0x061C || in_range(c, 0x202A, 0x202E) || in_range(c, 0x2066, 0x2069);
+}
+
+inline bool is_letter_or_number(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ||
+           u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 template <class Pred>

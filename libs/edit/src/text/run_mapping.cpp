@@ -1,11 +1,16 @@
 // Edited paragraph text mapped back to the runs it came from, and the left edges of
 // a paragraph's lines.
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
+#include "added/scripts.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "reading.hpp"
 #include "zantorel/edit/paragraphs.hpp"
@@ -199,10 +204,71 @@ std::optional<std::size_t> first_replaced_letter(const Correspondence& c, const 
     return std::nullopt;
 }
 
+// Whether a character is one a symbol or math font draws among the words: past ASCII and
+// neither a letter, a number, a space nor a quotation mark (an angle bracket, a bullet,
+// a copyright sign, a dash).
+bool is_symbol(char32_t c) {
+    return c >= 0x80 && !base::is_white_space(c) && !detail::is_letter_or_number(c) &&
+           !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_QUOTATION_MARK);
+}
+
+// The runs of the old text that draw symbols and nothing else, those that hold letters or
+// numbers, and the run of its running text: the one with the most of them.
+struct RunKinds {
+    std::set<std::size_t> symbols, worded;
+    std::optional<std::size_t> running;
+};
+
+RunKinds run_kinds(std::span<const Char> chars, std::span<const std::size_t> runs) {
+    std::map<std::size_t, std::size_t> letters;
+    std::set<std::size_t> symbols, others;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        const char32_t ch = chars[k].c;
+        if (detail::is_letter_or_number(ch)) ++letters[runs[k]];
+        else if (is_symbol(ch)) symbols.insert(runs[k]);
+        else if (!base::is_white_space(ch)) others.insert(runs[k]);
+    }
+    RunKinds out;
+    for (std::size_t run : symbols)
+        if (!letters.contains(run) && !others.contains(run)) out.symbols.insert(run);
+    std::size_t most = 0;
+    for (const auto& [run, count] : letters) {
+        out.worded.insert(run);
+        if (count > most) {
+            most = count;
+            out.running = run;
+        }
+    }
+    return out;
+}
+
+// For each new character, the run of the first kept character from it on whose run holds
+// letters or numbers: the next word's.
+std::vector<std::optional<std::size_t>> next_word_runs(const Correspondence& c, std::span<const std::size_t> old_runs,
+                                                       const RunKinds& kinds) {
+    std::vector<std::optional<std::size_t>> out(c.new_chars.size());
+    std::optional<std::size_t> next;
+    for (std::size_t m = c.new_chars.size(); m-- > 0;) {
+        const std::optional<std::size_t> old = c.old_of(m);
+        if (old && kinds.worded.contains(old_runs[*old])) next = old_runs[*old];
+        out[m] = next;
+    }
+    return out;
+}
+
 std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const TextRunRange> old_ranges) {
     const std::vector<std::size_t> old_runs = runs_of_chars(c.old_chars, old_ranges);
     const std::size_t fallback = c.prefix > 0 ? old_runs[c.prefix - 1] : !old_runs.empty() ? old_runs.front() : 0;
     const std::vector<bool> kept = kept_old_chars(c);
+    const RunKinds kinds = run_kinds(c.old_chars, old_runs);
+    const std::vector<std::optional<std::size_t>> next_word = next_word_runs(c, old_runs, kinds);
+    // A new letter, space or stop that would go on in a run of symbols (the bracket or
+    // bullet a word is typed after), whose font may lack it, takes the run of the next
+    // word, or the paragraph's running text when no word follows.
+    const auto text_run_for = [&](std::size_t m, std::size_t run) {
+        if (!kinds.symbols.contains(run) || is_symbol(c.new_chars[m].c)) return run;
+        return next_word[m].value_or(kinds.running.value_or(run));
+    };
 
     std::vector<TextRunRange> out;
     std::size_t after_kept = 0;  // the old character after the last one kept so far
@@ -219,7 +285,7 @@ std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const Text
             const std::optional<std::size_t> letter = first_replaced_letter(c, kept, after_kept);
             return letter ? old_runs[*letter] : fallback;
         };
-        const std::size_t run = old ? old_runs[*old] : word_goes_on ? out.back().run : replaced();
+        const std::size_t run = old ? old_runs[*old] : text_run_for(m, word_goes_on ? out.back().run : replaced());
         const Char& ch = c.new_chars[m];
         if (!out.empty() && out.back().run == run)
             out.back().end = ch.offset + ch.length;
