@@ -243,17 +243,26 @@ TextRun bold(TextRun r, std::string font = "Helvetica-Bold") {
     return r;
 }
 
+// Runs and the paragraphs' texts they read as.
+struct TextsCase {
+    const char* name;
+    std::vector<TextRun> runs;
+    std::vector<std::string> texts;
+};
+
+void expect_texts(std::span<const TextsCase> cases) {
+    for (const TextsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(texts(detect_paragraphs(c.runs, true)), c.texts);
+    }
+}
+
 // A numbered heading on a line of its own, with space above it, ends the paragraph
 // before it and reads on its own; a bold word or number beginning an ordinary row, a
 // number in the text's face and a bold paragraph's rows stay in their paragraph.
 // Rows 12 points apart, 10-point text.
 TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
-    struct Case {
-        const char* name;
-        std::vector<TextRun> runs;
-        std::vector<std::string> texts;
-    };
-    const Case cases[] = {
+    const TextsCase cases[] = {
         {"a heading of the text's size after a paragraph of one row",
          {run("The paragraph ends here.", 0, 150, 100), bold(run("1.2 Comparison with others", 0, 150, 78)),
           run("The next paragraph begins", 0, 200, 62), run("and goes on.", 0, 60, 50)},
@@ -290,10 +299,7 @@ TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
          {bold(run("A warning set in bold that runs", 0, 200, 100)), bold(run("2.5 times on.", 0, 80, 88))},
          {"A warning set in bold that runs 2.5 times on."}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(texts(detect_paragraphs(c.runs, true)), c.texts);
-    }
+    expect_texts(cases);
 }
 
 TextRun in_font(TextRun r, std::string font) {
@@ -307,12 +313,7 @@ TextRun in_font(TextRun r, std::string font) {
 // an emphasised word, a bold full row or sentence, a text row between smaller code rows
 // and double-spaced rows stay where they were. Rows 12 points apart, 10-point text.
 TEST(DetectParagraphs, AnUnnumberedHeadingReadsOnItsOwn) {
-    struct Case {
-        const char* name;
-        std::vector<TextRun> runs;
-        std::vector<std::string> texts;
-    };
-    const Case cases[] = {
+    const TextsCase cases[] = {
         {"a bold heading of the text's size",
          {run("The paragraph before ends.", 0, 150, 130), bold(run("Introduction", 0, 60, 110)),
           run("The text under the heading", 0, 200, 96), run("goes on.", 0, 40, 84)},
@@ -359,10 +360,7 @@ TEST(DetectParagraphs, AnUnnumberedHeadingReadsOnItsOwn) {
           bold(run("bold phrase", 0, 60, 100)), run("under them", 0, 60, 76)},
          {"Rows set twice as far apart as usual with a bold phrase under them"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(texts(detect_paragraphs(c.runs, true)), c.texts);
-    }
+    expect_texts(cases);
 }
 
 TEST(DetectParagraphs, StyledAndPlainModes) {
