@@ -191,10 +191,10 @@ GROWN = "diagrams and pictures of every kind, and of many other shapes and sizes
 
 
 def rewrite_checks(ztedit, root):
-    cases = ((XYGUIDE, 1, "Abstract XY-pic", "diagrams", "diagrums", True),
+    cases = ((XYGUIDE, 1, "XY-pic is a package", "diagrams", "diagrums", True),
              (BTXDOC, 2, "1. With the single", "single command", "single command " + GREEK, True),
              (PGFMANUAL, 32, "Admittedly, not quite", "Admittedly", "Certainly", True),
-             (XYGUIDE, 1, "Abstract XY-pic", "diagrams", GROWN, False))
+             (XYGUIDE, 1, "XY-pic is a package", "diagrams", GROWN, False))
     for pdf, page, start, old, new, correct in cases:
         number, text = paragraph_text(ztedit, pdf, page, start)
         out = os.path.join(root, "in_place.pdf")
@@ -844,6 +844,40 @@ def red_pixels(pdf, box, root):
     return count
 
 
+def unnumbered_heading_checks(ztedit, root):
+    """Headings without a number, in bold or larger than the text, read as paragraphs of
+    their own, apart from the row before and the text under them, and a rewrite of the
+    text under one leaves the heading's words where they were."""
+    for pdf, page, heading, under in (
+            (ROTATING, 1, "Abstract", "This article documents a"),
+            (TEXDOC + "latex/tools/array.pdf", 1, "Abstract", "This article describes an extended"),
+            (TEXDOC + "latex/natbib/natbib.pdf", 1, "Abstract", "The natbib package is a reimplementation"),
+            (TEXDOC + "latex/amsmath/amsldoc.pdf", 39, "Package documentation", "[7] AMS author handbook"),
+            (TEXDOC + "latex/tools/multicol.pdf", 2, "Preface to version 1.5 + 1.6", "The 1.5 release contains two")):
+        name = f"{os.path.basename(pdf)} p. {page}"
+        texts = [p["text"] for p in json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)]
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), pdf, "-").stdout.split())
+        check(heading in read and under in read, f"pdftotext reads {heading!r} and {under!r} on {name}")
+        check(heading in texts and not any(heading in t and t != heading for t in texts),
+              f"{name}: {heading!r} a paragraph of its own: {[t[:80] for t in texts if heading in t]}")
+        check(any(t.startswith(under) for t in texts), f"{name}: the text under {heading!r}: {[t[:60] for t in texts]}")
+    listed = json.loads(run(ztedit, "paragraphs", ROTATING, "1", "--json").stdout)
+    abstract = [p for p in listed if p["text"].startswith("This article documents")]
+    check(len(abstract) == 1, f"rotating p. 1's abstract: {[p['text'][:60] for p in listed]}")
+    out = os.path.join(root, "under_heading.pdf")
+    if len(abstract) != 1 or not rewritten_sound(ztedit, ROTATING, 1, abstract[0]["paragraph"],
+                                                  abstract[0]["text"].replace("documents", "describes"), out,
+                                                  "rotating's abstract"):
+        return
+    heading = [w for w in page_words(ROTATING, 1) if w[0] == "Abstract"]
+    kept = [w for w in page_words(out, 1) if w[0] == "Abstract"]
+    check(len(heading) == 1 and len(kept) == 1 and max(abs(u - v) for u, v in zip(heading[0][1:], kept[0][1:])) < 0.1,
+          f"rotating's heading where it was: {heading} {kept}")
+    read = " ".join(run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout.split())
+    check("7 History 10 Abstract" in read and "This article describes a" in read and "documents" not in read,
+          f"pdftotext of the rewritten abstract: {read[:900]!r}")
+
+
 def cover_checks(ztedit, root):
     picture = os.path.join(root, "words.png")
     subprocess.run(["convert", "-size", "1296x144", "xc:white", "-fill", "red", "-font", "DejaVu-Sans",
@@ -1071,6 +1105,7 @@ def main():
     latin_letter_checks(ztedit, root)
     line_room_checks(ztedit, root)
     heading_checks(ztedit, root)
+    unnumbered_heading_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)

@@ -481,7 +481,7 @@ TEST_F(ParagraphOutside, EveryLetterOfARewrittenTeXParagraphIsDrawn) {
         {kBtxdoc, 0, "version 1.00 comes out", "Quixotic Zebras jumped over lazy wolves", {"CMR10", "CMCSC10"}, {"Q", "Z"}},
         {kBtxdoc, 0, "version 1.00 comes out", address, {"CMR10", "CMTT10", "CMCSC10"}, {}, "biblio@tug.org",
          "CMTT10"},
-        {kXyguide, 0, "Abstract", "Abstract XY-pic draws Quixotic Zebras", {"CMBX9", "CMR9"}, {"Q", "Z"}},
+        {kXyguide, 0, "XY-pic is a", "XY-pic draws Quixotic Zebras", {"CMR9"}, {"Q", "Z"}},
         {kPgfManual, 199, "TikZ resets the line cap", "TikZ resets the line cap for Quixotic Zebras jumping over wolves",
          {"LMRoman10-Regular", "LMRoman10-Italic"}, {}},
     };
@@ -565,8 +565,8 @@ std::optional<double> drop_before(std::span<const Word> words, std::string_view 
 
 // A section heading of TeX documents, set larger than the text on a line of its own with
 // TeX's space after it, is a paragraph of its own, as pdftotext -layout reads it on its
-// own line; the paragraph under it begins with its own first words. A heading of the
-// text's own size (xyguide's bold "Abstract") still reads with the text under it.
+// own line; the paragraph under it begins with its own first words. So does a bold
+// heading of the text's own size (rotating's centred "Abstract").
 TEST_F(ParagraphOutside, ASectionHeadingStandsApartFromTheParagraphUnderIt) {
     struct Case {
         std::string file;
@@ -578,6 +578,7 @@ TEST_F(ParagraphOutside, ASectionHeadingStandsApartFromTheParagraphUnderIt) {
         {"/usr/share/doc/texlive-doc/latex/tools/multicol.pdf", "Preface to version 1.8", "The 1.8 release"},
         {"/usr/share/doc/texlive-doc/latex/graphics/rotating.pdf", "1 Introduction", "The package provides:"},
         {kEtexMan, "1 Introduction", "The NTS project"},
+        {"/usr/share/doc/texlive-doc/latex/graphics/rotating.pdf", "Abstract", "This article documents a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -592,8 +593,6 @@ TEST_F(ParagraphOutside, ASectionHeadingStandsApartFromTheParagraphUnderIt) {
         ASSERT_NE(std::next(heading), paragraphs.end());
         EXPECT_TRUE(std::next(heading)->text.starts_with(c.next)) << std::next(heading)->text;
     }
-    const std::vector<Paragraph> xyguide = paragraphs_of(testing::open_bytes(read_file(kXyguide)), 0);
-    EXPECT_TRUE(std::ranges::any_of(xyguide, [](const Paragraph& p) { return p.text.starts_with("Abstract XY-pic is a"); }));
 }
 
 // The TeX logos of xyguide's abstract draw a letter lower than the line (the Y of
@@ -619,7 +618,7 @@ TEST_F(ParagraphOutside, LoweredLettersOfTeXLogosStayLowered) {
     for (const Case& c : {Case{"package", "bundle"}, Case{"is a package", "is a fine package"}}) {
         SCOPED_TRACE(std::string(c.to));
         cos::Document doc = testing::open_bytes(read_file(kXyguide));
-        const std::uint64_t index = paragraph_starting(doc, 0, "Abstract XY-pic");
+        const std::uint64_t index = paragraph_starting(doc, 0, "XY-pic is a");
         std::string text = paragraphs_of(doc, 0).at(index).text;
         text.replace(text.find(c.from), c.from.size(), c.to);
         auto note = rewrite_paragraph(doc, 0, index, text, {});
@@ -700,7 +699,7 @@ TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne
         std::string_view start, from, to;
         std::string_view read_from = {};  // where pdftotext's paragraph begins, as in the original page
     };
-    const Case cases[] = {{kXyguide, 0, "Abstract XY-pic", "package", "bundle"},
+    const Case cases[] = {{kXyguide, 0, "XY-pic is a", "package", "bundle"},
                           {kXyguide, 1, "The first section", "describes ", ""},
                           {kPgfManual, 199, "(no default) Sets the line cap", "the line", "the whole line", "Sets"}};
     for (const Case& c : cases) {
@@ -1032,7 +1031,7 @@ TEST_F(ParagraphOutside, ATeXParagraphRewrittenInPlaceWritesOverNothing) {
         std::string_view read_from;  // where pdftotext's paragraph begins, as in the original page
     };
     const Case cases[] = {
-        {kXyguide, 0, "Abstract XY-pic", "diagrams", "diagrums", "XY-pic"},
+        {kXyguide, 0, "XY-pic is a", "diagrams", "diagrums", "XY-pic"},
         {kBtxdoc, 1, "1. With the single", "single command",
          "single command \u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u03BA\u03CC\u03C3\u03BC\u03BF\u03C2", "1."},
         {kBtxdoc, 1, "2. You can now", "You can now", "You could now", "2."},
@@ -1087,7 +1086,7 @@ TEST_F(ParagraphOutside, LettersTheSubsetLacksTakeAnEmbeddedSerifFaceOfTheSystem
         std::string_view start, from, to, read, letters;
     };
     const Case cases[] = {
-        {kXyguide, "Abstract XY-pic", "a package", "a Zany Quick package", "is a Zany Quick package for", "Zany Quick"},
+        {kXyguide, "XY-pic is a", "a package", "a Zany Quick package", "is a Zany Quick package for", "Zany Quick"},
         {kBtxdoc, "This documentation, for", "designers should", "designers (Dvo\u0159\u00E1k, \u010Capek) should",
          "designers (Dvo\u0159\u00E1k, \u010Capek) should read", "Dvo\u0159\u00E1k, \u010Capek"},
     };

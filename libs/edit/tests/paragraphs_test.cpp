@@ -269,17 +269,26 @@ TextRun bold(TextRun r, std::string font = "Helvetica-Bold") {
     return r;
 }
 
+// Runs and the paragraphs' texts they read as.
+struct TextsCase {
+    const char* name;
+    std::vector<TextRun> runs;
+    std::vector<std::string> texts;
+};
+
+void expect_texts(std::span<const TextsCase> cases) {
+    for (const TextsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(texts(detect_paragraphs(c.runs, true)), c.texts);
+    }
+}
+
 // A numbered heading on a line of its own, with space above it, ends the paragraph
 // before it and reads on its own; a bold word or number beginning an ordinary row, a
 // number in the text's face and a bold paragraph's rows stay in their paragraph.
 // Rows 12 points apart, 10-point text.
 TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
-    struct Case {
-        const char* name;
-        std::vector<TextRun> runs;
-        std::vector<std::string> texts;
-    };
-    const Case cases[] = {
+    const TextsCase cases[] = {
         {"a heading of the text's size after a paragraph of one row",
          {run("The paragraph ends here.", 0, 150, 100), bold(run("1.2 Comparison with others", 0, 150, 78)),
           run("The next paragraph begins", 0, 200, 62), run("and goes on.", 0, 60, 50)},
@@ -316,10 +325,68 @@ TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
          {bold(run("A warning set in bold that runs", 0, 200, 100)), bold(run("2.5 times on.", 0, 80, 88))},
          {"A warning set in bold that runs 2.5 times on."}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(texts(detect_paragraphs(c.runs, true)), c.texts);
-    }
+    expect_texts(cases);
+}
+
+TextRun in_font(TextRun r, std::string font) {
+    r.base_font = std::move(font);
+    return r;
+}
+
+// A heading without a number, in bold or clearly larger than the text, set more than one
+// and a half sizes below the row before it and short of the column's width, reads on its
+// own and ends at the first row not in its face; the first row of an ordinary paragraph,
+// an emphasised word, a bold full row or sentence, a text row between smaller code rows
+// and double-spaced rows stay where they were. Rows 12 points apart, 10-point text.
+TEST(DetectParagraphs, AnUnnumberedHeadingReadsOnItsOwn) {
+    const TextsCase cases[] = {
+        {"a bold heading of the text's size",
+         {run("The paragraph before ends.", 0, 150, 130), bold(run("Introduction", 0, 60, 110)),
+          run("The text under the heading", 0, 200, 96), run("goes on.", 0, 40, 84)},
+         {"The paragraph before ends.", "Introduction", "The text under the heading goes on."}},
+        {"a centred bold heading under a bold contents row",
+         {bold(run("7 History 10", 0, 200, 130), "ABCDEF+CMBX10"), bold(run("Abstract", 80, 120, 110), "ABCDEF+CMBX9"),
+          run("This article documents a package,", 20, 180, 97), run("and more.", 70, 130, 86)},
+         {"7 History 10", "Abstract", "This article documents a package, and more."}},
+        {"a larger heading not in bold",
+         {run("The text before.", 0, 150, 130), run("References", 0, 70, 108, 14.4),
+          run("[1] A book by someone", 0, 200, 94), run("and another.", 0, 60, 82)},
+         {"The text before.", "References", "[1] A book by someone and another."}},
+        {"a bold heading of two rows",
+         {run("The text before.", 0, 200, 130), bold(run("A heading long enough", 0, 150, 110)),
+          bold(run("to take two rows", 0, 90, 98)), run("Its text follows.", 0, 100, 84)},
+         {"The text before.", "A heading long enough to take two rows", "Its text follows."}},
+        {"a larger bold heading naming code in its own size",
+         {run("The text before it.", 0, 150, 132), bold(run("Special variations of", 0, 120, 110, 12), "ABCDEF+CMBX12"),
+          in_font(run("\\hline", 124, 150, 110, 12), "GHIJKL+CMTT12"), run("The family of tabular", 0, 200, 96),
+          run("environments goes on.", 0, 100, 84)},
+         {"The text before it.", "Special variations of \\hline", "The family of tabular environments goes on."}},
+        {"an ordinary first row under a gap",
+         {run("The paragraph before.", 0, 150, 130), run("An ordinary paragraph begins", 0, 200, 110),
+          run("and ends.", 0, 50, 98)},
+         {"The paragraph before. An ordinary paragraph begins and ends."}},
+        {"a first row beginning with a bold word",
+         {run("The paragraph before.", 0, 150, 130), bold(run("Note", 0, 25, 110)), run("that this row stays.", 28, 140, 110),
+          run("And so does this one.", 0, 120, 98)},
+         {"The paragraph before. Note that this row stays. And so does this one."}},
+        {"a bold full row of a paragraph",
+         {run("The rows of a paragraph run", 0, 200, 142), run("across the column", 0, 200, 130),
+          bold(run("and a bold row does too", 0, 200, 112))},
+         {"The rows of a paragraph run across the column and a bold row does too"}},
+        {"a short bold sentence",
+         {run("The text before it.", 0, 150, 130), bold(run("Keep this well in mind.", 0, 110, 110)),
+          run("The text goes on", 0, 200, 98)},
+         {"The text before it. Keep this well in mind. The text goes on"}},
+        {"a text row between smaller code rows",
+         {run("\\draw (0,0) -- (1,1);", 0, 120, 130, 8), run("results in the following:", 0, 110, 114),
+          run("\\node at (0,0) {A};", 0, 110, 102, 8)},
+         {"\\draw (0,0) -- (1,1); results in the following: \\node at (0,0) {A};"}},
+        {"double-spaced rows with a bold row",
+         {run("Rows set twice as far", 0, 200, 148), run("apart as usual with a", 0, 200, 124),
+          bold(run("bold phrase", 0, 60, 100)), run("under them", 0, 60, 76)},
+         {"Rows set twice as far apart as usual with a bold phrase under them"}},
+    };
+    expect_texts(cases);
 }
 
 TEST(DetectParagraphs, StyledAndPlainModes) {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <compare>
+#include <map>
 #include <unordered_set>
 
 #include "reading.hpp"
@@ -184,11 +185,19 @@ bool heading_over(std::span<const TextRun> runs, const Row& last, const Row& row
     return l.baseline - v.baseline > 1.5 * v.size && std::ranges::all_of(last.runs, in_heading_style);
 }
 
+// The face a heading row is set in: bold, or larger than the text under it, in its size.
+struct HeadingFace {
+    bool bold = false;
+    double size = 0;
+    double text = 0;  // the size of the text around it
+};
+
 // A paragraph being built, with where each run begins in its text.
 struct Building {
     Paragraph paragraph;
     Row first;
     Row last;
+    std::optional<HeadingFace> heading;  // when it began with a heading row
     std::optional<double> pitch;  // how far its last two rows' baselines are apart
     std::vector<std::size_t> starts;  // in `text`, one a run, in run order
     std::vector<double> lefts;  // where each of its rows starts
@@ -363,6 +372,87 @@ bool full_row(std::span<const TextRun> runs, std::span<const Row> rows, const Ro
     return matched;
 }
 
+// The size most of the page's letters are set in, its running text's, to a tenth of a point.
+double running_text_size(std::span<const TextRun> runs) {
+    std::map<long, std::size_t> letters;
+    for (const TextRun& run : runs)
+        if (std::isfinite(run.size)) letters[std::lround(run.size * 10)] += base::decode_utf8(run.text).size();
+    const auto most = std::ranges::max_element(letters, {}, [](const auto& entry) { return entry.second; });
+    return most == letters.end() ? std::nan("") : static_cast<double>(most->first) / 10;
+}
+
+// Whether every run of the row that shows more than white space is set in bold or
+// larger than the text, and one in bold: a bold heading naming code in its own size.
+bool bold_heading_runs(std::span<const TextRun> runs, const Row& row, double text) {
+    constexpr double kLarger = 1.15;
+    bool bold = false;
+    for (std::size_t index : row.runs) {
+        const TextRun& r = runs[index];
+        if (base::trim_white_space(r.text).empty()) continue;
+        if (set_in_bold(r))
+            bold = true;
+        else if (!(r.size > kLarger * text))
+            return false;
+    }
+    return bold;
+}
+
+// The heading face the row is set in: in bold (pieces of it larger than the running
+// text instead), or every run clearly larger than the running text and than the rows either side of it (by more
+// than code or a footnote is smaller than text).
+std::optional<HeadingFace> heading_face(std::span<const TextRun> runs, const Row& row, const Row* before,
+                                        const Row* after, double running) {
+    constexpr double kClearlyLarger = 1.3;
+    const auto size_of = [&](const Row* other) { return other ? runs[other->main].size : std::nan(""); };
+    const double size = runs[row.main].size;
+    if (bold_heading_runs(runs, row, running)) return HeadingFace{true, size, running};
+    const double text = larger(larger(size_of(after), size_of(before)), running);
+    if (!after) return std::nullopt;
+    const bool larger_than_text = std::ranges::all_of(row.runs, [&](std::size_t index) {
+        return base::trim_white_space(runs[index].text).empty() || runs[index].size > kClearlyLarger * text;
+    });
+    if (larger_than_text) return HeadingFace{false, size, text};
+    return std::nullopt;
+}
+
+// Whether a row is set in a heading's face: in its bold, if bold, and its size or larger.
+bool in_heading_face(std::span<const TextRun> runs, const HeadingFace& face, const Row& row) {
+    return (!face.bold || bold_heading_runs(runs, row, face.text)) && runs[row.main].size > 0.95 * face.size;
+}
+
+// Whether the row's text ends as a sentence or a clause does, in ".", ",", ";" or ":".
+bool ends_in_stop(std::span<const TextRun> runs, const Row& row) {
+    const std::string text = row_text(runs, row);
+    const std::string_view kept = base::trim_white_space(text);
+    return !kept.empty() && std::string_view(".,;:").find(kept.back()) != std::string_view::npos;
+}
+
+// The face of a heading that starts at rows[at]: a row set apart from the row before it,
+// more than one and a half sizes below it and further than the paragraph's own rows are
+// apart, in a heading face, short of running across its column and not ending as a
+// sentence does. A bold word beginning an ordinary row, a bold paragraph's full row or
+// sentence, the rows of double-spaced text and a heading's own next row, in its face
+// and under its first, stay.
+std::optional<HeadingFace> heading_apart(std::span<const TextRun> runs, std::span<const Row> rows,
+                                         const Building* building, std::size_t at, double running) {
+    const Row& row = rows[at];
+    const TextRun& v = runs[row.main];
+    const double o = std::max(v.size, 1.0);
+    if (building) {
+        const TextRun& l = runs[building->last.main];
+        const double d = l.baseline - v.baseline;
+        if (!(d > 1.5 * larger(l.size, v.size))) return std::nullopt;
+        if (building->pitch && *building->pitch > 0 && !(d > 1.2 * *building->pitch)) return std::nullopt;
+        if (building->heading && in_heading_face(runs, *building->heading, row) &&
+            std::fabs(building->last.box.x0 - row.box.x0) < o)
+            return std::nullopt;
+    }
+    const std::optional<HeadingFace> face = heading_face(runs, row, building ? &building->last : nullptr,
+                                                         at + 1 < rows.size() ? &rows[at + 1] : nullptr, running);
+    if (!face || full_row(runs, rows, row, row.box.x0, o) || ends_in_stop(runs, row)) return std::nullopt;
+    return face;
+}
+
 // Whether `row` is the short last row of a paragraph whose first row `first` is
 // indented: `first` starts up to four sizes right of it, in its size and weight, one
 // line above it, and runs across the column past where `row` ends. Two one-row
@@ -400,6 +490,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const double s_min = smaller(l.size, v.size), s_max = larger(l.size, v.size);
     if (pitch && *pitch > 0 && !(d < 1.8 * *pitch)) return false;
     if (heading_over(runs, last, row) || numbered_heading_between(runs, building, row)) return false;
+    if (building.heading && !in_heading_face(runs, *building.heading, row)) return false;
     return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
 }
 
@@ -650,11 +741,15 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     std::optional<Building> building;
     const std::vector<Row> rows = rows_of(along, order, styled);
     const std::unordered_set<std::u32string> words = letter_words(along);
-    for (const Row& row : rows) {
-        if (!building || !joins_paragraph(along, rows, *building, row, styled) ||
+    const double running = running_text_size(along);
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        const Row& row = rows[at];
+        const std::optional<HeadingFace> heading = heading_apart(along, rows, building ? &*building : nullptr, at, running);
+        if (!building || heading || !joins_paragraph(along, rows, *building, row, styled) ||
             indented_after_full_row(along, *building, row)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
+            building->heading = heading;
         }
         add_row(along, words, *building, row);
     }
