@@ -409,6 +409,43 @@ def logo_checks(ztedit, root):
         check(read_after in read and new in read, f"pdftotext of the rewritten logos of {name}: {read[:800]!r}")
 
 
+def logo_offsets(pdf, page, letters):
+    """Each run of the letters that mutool reads in a row on the page, as where each letter
+    after the first starts from the first, along and down the page, in points."""
+    chars = mutool_chars(pdf, page)
+    return [[(c[2] - chars[i][2], c[3] - chars[i][3]) for c in chars[i + 1:i + len(letters)]]
+            for i in range(len(chars) - len(letters) + 1)
+            if [html.unescape(c[0]) for c in chars[i:i + len(letters)]] == list(letters)]
+
+
+def kerned_logo_checks(ztedit, root):
+    """Paragraphs whose first row holds a kerned logo, rewritten with a word of that row
+    changed: xyguide's "LATEX2ε" (a thin kern inside one TJ between the X and the 2, the ε
+    a little lower), whose rows are set again, and etex_man's "NTS" (its T lowered), which
+    a longer word sends to the start of the next row, over the indented row under it. The
+    rewrite passes --check and qpdf --check, mutool reads each logo's letters as far from
+    its first letter as on the original page, within 0.1 pt, and pdftotext reads the
+    logos as it read them there."""
+    cases = (("generic/xypic/xyguide.pdf", 2, "When not using", "not using", "nor using", "LATEX2\u03b5",
+              "LATEX 2\u03b5 ,"),
+             ("generic/xypic/xyguide.pdf", 2, "With L", "most users", "many users", "LATEX2\u03b5", "LATEX 2\u03b5 ,"),
+             ("etex/base/etex_man.pdf", 1, "Meanwhile", "to fill the gap", "to close the gap", "NTS", "NT S."))
+    for name, page, start, old, new, letters, read_as in cases:
+        pdf = TEXDOC + name
+        number, text = paragraph_text(ztedit, pdf, page, start)
+        out = os.path.join(root, "kerned-logo.pdf")
+        if not rewritten_sound(ztedit, pdf, page, number, text.replace(old, new), out, f"{name}'s {letters}"):
+            continue
+        before, after = logo_offsets(pdf, page, letters), logo_offsets(out, page, letters)
+        moved = [(b, a) for b, a in zip(before, after) if any(abs(u - v) > 0.1 for p, q in zip(b, a) for u, v in zip(p, q))]
+        check(before and len(before) == len(after) and not moved,
+              f"{name}'s {letters}: {len(before)} before, {len(after)} after, moved: {moved[:2]}")
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        was_read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), pdf, "-").stdout.split())
+        check(read.count(read_as) == was_read.count(read_as) > 0 and new in read,
+              f"pdftotext of the rewritten {letters} of {name}: {read[:600]!r}")
+
+
 def scan_reading_checks(ztedit, scan):
     """The words of the turned scan read in its paragraphs, rows of words along their own
     baseline, in pdftotext's order."""
@@ -1099,6 +1136,7 @@ def main():
     untouched_checks(ztedit, root)
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     logo_checks(ztedit, root)
+    kerned_logo_checks(ztedit, root)
     hanging_item_checks(ztedit, root)
     copyright_checks(ztedit, root)
     indent_checks(ztedit, root)

@@ -318,6 +318,20 @@ std::optional<Meeting> meeting(const BoxedWord& a, const BoxedWord& b) {
     return Meeting{m, one_line, 0, 0};
 }
 
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+
+// The pixels of the image a box covers, rounded outwards and clipped to the image.
+PixelBox pixels_under(const Grey& g, const Box& b) {
+    const double k = g.dpi / 72;
+    return {std::max(0, static_cast<int>(std::floor(b.x0 * k))), std::max(0, static_cast<int>(std::floor(b.y0 * k))),
+            std::min(g.width - 1, static_cast<int>(std::ceil(b.x1 * k))),
+            std::min(g.height - 1, static_cast<int>(std::ceil(b.y1 * k)))};
+}
+
+constexpr int kInkContrast = 16;
+
 // Whether anything is drawn where two words' boxes meet: the pixels of the meeting
 // (rounded outwards), less those whose centre (in points) `left_out` names, apart in
 // brightness by 16 or more. Words of two lines whose boxes meet only because one's font
@@ -326,18 +340,27 @@ std::optional<Meeting> meeting(const BoxedWord& a, const BoxedWord& b) {
 template <class LeftOut>
 bool holds_ink(const Grey& g, const Box& b, LeftOut left_out) {
     const double k = g.dpi / 72;
-    const int x0 = std::max(0, static_cast<int>(std::floor(b.x0 * k)));
-    const int x1 = std::min(g.width - 1, static_cast<int>(std::ceil(b.x1 * k)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(b.y0 * k)));
-    const int y1 = std::min(g.height - 1, static_cast<int>(std::ceil(b.y1 * k)));
+    const PixelBox p = pixels_under(g, b);
     int darkest = 255, brightest = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
+    for (int y = p.y0; y <= p.y1; ++y)
+        for (int x = p.x0; x <= p.x1; ++x) {
             if (left_out((x + 0.5) / k, (y + 0.5) / k)) continue;
             darkest = std::min(darkest, g.at(x, y));
             brightest = std::max(brightest, g.at(x, y));
         }
-    return brightest - darkest >= 16;
+    return brightest - darkest >= kInkContrast;
+}
+
+// Whether the new page draws the box as the old one did, every pixel within the ink
+// contrast: a word of another line whose box reaches over a word kept where it was (a
+// symbol font's tall box, the NTS logo's) adds no ink of its own there.
+bool drawn_as_before(const Grey& before, const Grey& after, const Box& b) {
+    if (before.width != after.width || before.height != after.height) return false;
+    const PixelBox p = pixels_under(after, b);
+    for (int y = p.y0; y <= p.y1; ++y)
+        for (int x = p.x0; x <= p.x1; ++x)
+            if (std::abs(before.at(x, y) - after.at(x, y)) >= kInkContrast) return false;
+    return true;
 }
 
 bool holds_ink(const Grey& g, const Box& b) {
@@ -698,7 +721,10 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
             std::vector<std::size_t> kept_of_two;
             for (const std::optional<std::size_t>& place : {old_place[i], old_place[j]})
                 if (place) kept_of_two.push_back(*place);
-            if (!m || (!m->one_line && !inked_by_both(*m, i, j)) || met_before(*m, met, kept_of_two) ||
+            const bool kept_one = kept[i] || kept[j];
+            if (!m || (!m->one_line && !inked_by_both(*m, i, j)) ||
+                (!m->one_line && kept_one && drawn_as_before(old_page->image, new_page->image, m->box)) ||
+                met_before(*m, met, kept_of_two) ||
                 met_elsewhere(*m, is[i], is[j], met, was))
                 continue;
             return "pdftotext reads " + quoted(is[i].text) + " over " + quoted(is[j].text);

@@ -681,6 +681,63 @@ std::optional<Rewritten> rewrite_words(cos::Document& doc, std::uint64_t page, s
     return out;
 }
 
+// Each LaTeX2ε logo that mutool reads on the page (L, a raised A, T, a lowered E, X, a
+// thin kern, 2 and a lowered ε): where each of its letters starts from its L, along and
+// down the page, in points.
+std::vector<std::vector<std::pair<double, double>>> latex2e_logos(const std::string& pdf, int page) {
+    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).output;
+    struct Letter {
+        std::string c;
+        double x = 0, y = 0;
+    };
+    std::vector<Letter> letters;
+    for (std::size_t c = xml.find("<char "); c != std::string::npos; c = xml.find("<char ", c + 1)) {
+        const std::string_view ch(xml.data() + c, xml.find("/>", c) - c);
+        letters.push_back({testing::text_attribute(ch, "c"), testing::attribute(ch, "x"), testing::attribute(ch, "y")});
+    }
+    const std::vector<std::string> logo = {"L", "A", "T", "E", "X", "2", "\u03b5"};
+    std::vector<std::vector<std::pair<double, double>>> out;
+    for (std::size_t i = 0; i + logo.size() <= letters.size(); ++i) {
+        bool found = true;
+        for (std::size_t k = 0; k < logo.size() && found; ++k) found = letters[i + k].c == logo[k];
+        if (!found) continue;
+        std::vector<std::pair<double, double>> offsets;
+        for (std::size_t k = 1; k < logo.size(); ++k)
+            offsets.emplace_back(letters[i + k].x - letters[i].x, letters[i + k].y - letters[i].y);
+        out.push_back(std::move(offsets));
+    }
+    return out;
+}
+
+// xyguide's "LATEX2ε" sets a thin kern between the X and the 2 inside one TJ and lowers
+// the ε a little (less than a fifth of the size); a rewrite of a word of the logo's row,
+// whether the rows keep their breaks or are set anew, draws every letter of the logo
+// where the page had it from its L (mutool), no letter stretched to take the kern.
+TEST_F(ParagraphOutside, TheLaTeX2eLogoKeepsItsKernAndItsLoweredEpsilon) {
+    ASSERT_TRUE(std::filesystem::exists(kXyguide)) << "texlive documentation missing";
+    const auto original = latex2e_logos(kXyguide, 2);
+    ASSERT_EQ(original.size(), 2u);
+    const auto& first = original.front();
+    EXPECT_NEAR(first[4].first - first[3].first, 8.96, 0.05) << "the 2 starts a thin kern after the X's width";
+    EXPECT_NEAR(first[5].second - first[4].second, 1.49, 0.05) << "the ε stands lower than the 2";
+    struct Case {
+        std::string_view start, from, to;
+    };
+    for (const Case& c : {Case{"With L", "most", "many"}, Case{"When not", "not using", "nor using"}}) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(kXyguide));
+        ASSERT_TRUE(rewrite_words(doc, 1, c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "latex2e.pdf");
+        const auto after = latex2e_logos(edited, 2);
+        ASSERT_EQ(after.size(), original.size());
+        for (std::size_t l = 0; l < original.size(); ++l)
+            for (std::size_t k = 0; k < original[l].size(); ++k) {
+                EXPECT_NEAR(after[l][k].first, original[l][k].first, 0.07) << "logo " << l << " letter " << k + 1;
+                EXPECT_NEAR(after[l][k].second, original[l][k].second, 0.07) << "logo " << l << " letter " << k + 1;
+            }
+    }
+}
+
 // Paragraphs whose first row starts right of the others, rewritten: the abstract of
 // xyguide under its centred heading, an indented paragraph of its preface with a word
 // taken from the first row, and a key's description in pgfmanual that begins with

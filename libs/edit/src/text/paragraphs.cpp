@@ -704,7 +704,7 @@ bool detail::letter_off_line(const TextRun& line, const TextRun& piece) {
     constexpr std::size_t kMostLetters = 2;
     const double offset = std::fabs(piece.baseline - line.baseline);
     return piece.size >= 0.9 * line.size && piece.size <= line.size && std::isfinite(offset) &&
-           offset >= 0.2 * piece.size && offset < 0.5 * line.size && !piece.text.empty() &&
+           offset >= 0.1 * piece.size && offset < 0.5 * line.size && !piece.text.empty() &&
            base::decode_utf8(piece.text).size() <= kMostLetters && !begins_with_white_space(piece.text) &&
            !ends_with_white_space(piece.text);
 }

@@ -85,8 +85,9 @@ bool set_off_line(const TextRun& line, const TextRun& piece);
 // each component; both must have a length.
 bool same_direction(double ax, double ay, double bx, double by);
 // Whether `piece` is a letter or two of the line's own size set off its baseline by
-// more than a fifth of the size and less than half (the lowered E of the TeX and BibTeX
-// logos): it belongs to the line where it is kerned into its neighbours.
+// more than a tenth of the size and less than half (the lowered E of the TeX and BibTeX
+// logos, the lowered ε of LaTeX2ε): it belongs to the line where it is kerned into its
+// neighbours.
 bool letter_off_line(const TextRun& line, const TextRun& piece);
 // Whether two directions in degrees differ by less than a hundredth of a degree,
 // modulo 360.

@@ -358,7 +358,7 @@ std::vector<TextRise> map_text_to_rises(const Paragraph& paragraph, std::span<co
         const TextRunRange& source = paragraph.spans[span];
         if (at < source.start || source.run >= rises.size()) continue;
         const TextRise* stretch = detail::rise_stretch_at(rises[source.run], at - source.start);
-        if (!stretch || stretch->rise == 0) continue;
+        if (!stretch || (stretch->rise == 0 && stretch->kern_before == 0 && stretch->kern_after == 0)) continue;
         const Char& ch = c.new_chars[m];
         const bool first = at - source.start == stretch->start, last = at - source.start + ch.length == stretch->end;
         const double kern_before = first && kept_beside(c, m, Side::Before) ? stretch->kern_before : 0;

@@ -122,6 +122,15 @@ void note_rise(std::vector<detail::RunRise>& rises, const TextRun& run, const Te
         rises.push_back({start, end, rise, kern});
 }
 
+// Keeps the kerns set inside an operation whose text [start, end) of its run stands on
+// the run's baseline: each starts a stretch on the baseline to the operation's end, so a
+// rewrite that keeps the letters on both sides of it sets them as far apart.
+void note_kerns(std::vector<detail::RunRise>& rises, std::size_t start, std::size_t end,
+                std::span<const TextKern> kerns) {
+    for (const TextKern& k : kerns)
+        if (k.at > 0 && start + k.at < end && std::isfinite(k.width)) rises.push_back({start + k.at, end, 0, k.width});
+}
+
 bool upright_baseline(const geom::Matrix& m) { return m.b == 0 && m.a > 0; }
 
 // Whether two operations' baselines run the same way on the page; any two upright ones do.
@@ -277,9 +286,14 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
         if (prev && !runs.empty() && joins(runs.back(), *prev, op, prev_piece, piece, cell)) {
             join_operation(runs.back(), op, gap);
             note_rise(out.rises.back(), runs.back(), op, gap);
+            const TextRun& run = runs.back();
+            if (op.text.size() <= run.text.size() && std::fabs(op.start_y - run.baseline) < kSameBaseline)
+                note_kerns(out.rises.back(), run.text.size() - op.text.size(), run.text.size(), op.kerns);
         } else {
+            const std::vector<TextKern> kerns = std::move(op.kerns);
             runs.push_back(run_from_operation(std::move(op), cell, piece));
             out.rises.emplace_back();
+            note_kerns(out.rises.back(), 0, runs.back().text.size(), kerns);
         }
         prev = &op;
         prev_piece = piece;

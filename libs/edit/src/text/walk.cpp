@@ -285,6 +285,7 @@ private:
         bool any_string = false, mapped = true;
         GlyphText glyph_text(text);
         std::vector<PlacedGlyph> placed;
+        std::vector<TextKern> kerns;
         const auto show_string = [&](const cos::PdfString& string) {
             if (!string.bytes.empty()) any_string = true;
             for (const fonts::CharCode& code : font.split_codes(string.view())) {
@@ -306,6 +307,7 @@ private:
             const double gap = -n / 1000 * size * th;
             if (is_word_gap(gap, size) && !text.empty() && text.back() != ' ') text += ' ';
             if (is_word_gap(gap, size)) gaps += gap;
+            else if (gap >= kSetKernGap * size && !text.empty()) kerns.push_back({text.size(), gap});
             advance += gap;
         };
         if (op.is("TJ")) {
@@ -354,6 +356,8 @@ private:
         record.visual_indic = font.legacy_indic;
         record.all_codes_mapped = mapped;
         record.glyphs = std::move(placed);
+        for (TextKern& k : kerns) k.width *= std::hypot(m.a, m.b);
+        record.kerns = std::move(kerns);
         out_.push_back(std::move(record));
     }
 
@@ -402,6 +406,7 @@ private:
         merged.end_x = merged.box.x1;
         merged.advance = (merged.box.x1 - merged.box.x0) / std::max(std::fabs(m.a), 1e-6);
         merged.gaps = 0;
+        merged.kerns.clear();
         merged.from_actual_text = true;
         merged.actual_text_rtl = has_rtl_char(actual_text);
         merged.text = std::move(actual_text);

@@ -20,7 +20,8 @@ namespace zantorel::edit {
 // `kern_before` is how far along the line its first letter starts from where the letter
 // before it ends, and `kern_after` the same for the letter after it back on the run's
 // baseline (the T, E and X of the TeX logo set closer than their widths): 0 where the
-// letters just follow each other or a word space parts them.
+// letters just follow each other or a word space parts them. A stretch with no rise
+// stands on the baseline and keeps a kern set inside the run (TextKern) before it.
 struct TextRise {
     std::size_t start = 0;
     std::size_t end = 0;

@@ -108,6 +108,15 @@ struct PlacedGlyph {
     friend bool operator==(const PlacedGlyph&, const PlacedGlyph&) = default;
 };
 
+// A kern a TJ array sets between two letters of an operation, wider than the letters'
+// own kerning and narrower than a word space (the thin kern between the LaTeX logo and
+// its "2ε"): the byte of the operation's text it stands before and its width along the
+// baseline, in user space.
+struct TextKern {
+    std::size_t at = 0;
+    double width = 0;
+};
+
 // One text-showing operation, or one ActualText span merged from several.
 struct TextOperation {
     std::optional<std::size_t> block;
@@ -142,6 +151,7 @@ struct TextOperation {
     // The BDC operations whose ActualText this record shows, outermost first.
     std::vector<std::size_t> actual_text_markers;
     std::vector<PlacedGlyph> glyphs;  // in drawing order, when the walk places glyphs
+    std::vector<TextKern> kerns;      // in text order
 };
 
 // Whether a gap between two pieces of text on one line (in the units of the font
@@ -150,6 +160,9 @@ struct TextOperation {
 // moves glyphs by a few hundredths.
 inline constexpr double kWordSpaceGap = 0.15;
 inline bool is_word_gap(double gap, double size) noexcept { return gap > kWordSpaceGap * size; }
+// A gap inside an operation this wide, in the units of the size, and no word space, is a
+// kern set on purpose (TextKern); the fonts' own kerns stay under a tenth of the size.
+inline constexpr double kSetKernGap = 0.1;
 
 // Loaded fonts of one reading of a page, keyed by the resources they were found in
 // and their resource name: a form's /F1 is not the page's /F1.

@@ -116,7 +116,9 @@ EditResult<double> measure_glyph_items(const AdvanceContext& context, SourceShap
     for (std::size_t i = 0; i < items.size();) {
         std::size_t j = i;
         std::string text;
-        while (j < items.size() && items[j].run == items[i].run && items[j].resource == items[i].resource)
+        // A kern inside a run parts its letters as it parts two runs.
+        while (j < items.size() && items[j].run == items[i].run && items[j].resource == items[i].resource &&
+               (j == i || items[j].kern == 0))
             base::append_utf8(text, items[j++].c);
         auto shaped = shaper.shape(items[i].resource, text);
         if (!shaped) return std::unexpected(shaped.error());

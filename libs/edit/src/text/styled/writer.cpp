@@ -699,12 +699,13 @@ EditResult<void> StyledWriter::break_lines() {
     return {};
 }
 
-// The chunks of a line: [k, l) of one run and font.
+// The chunks of a line: [k, l) of one run and font, parted where a kern sets a letter apart.
 std::vector<std::pair<std::size_t, std::size_t>> chunks_of(std::span<const GlyphItem> line) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     for (std::size_t k = 0; k < line.size();) {
         std::size_t l = k + 1;
-        while (l < line.size() && line[l].run == line[k].run && line[l].resource == line[k].resource) ++l;
+        while (l < line.size() && line[l].run == line[k].run && line[l].resource == line[k].resource && line[l].kern == 0)
+            ++l;
         out.emplace_back(k, l);
         k = l;
     }
