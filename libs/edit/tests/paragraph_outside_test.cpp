@@ -1165,13 +1165,11 @@ TEST_F(ParagraphOutside, LettersTheSubsetHoldsOnlyInALigatureAreDrawnWithIt) {
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_EQ(testing::font_lines(edited, 1), testing::font_lines(rotating, 1));
         EXPECT_NE(squeezed(run("pdftotext -f 1 -l 1 '" + edited + "' -").output).find(c.read), std::string::npos);
-        // mutool gives the i inside the ligature no box of its own (the f's box holds the
-        // whole glyph), so pdftoppm's ink is looked for at every other letter.
         for (const std::string_view text : {std::string_view("This file has"), c.read}) {
             const std::vector<testing::PlacedLetter> letters = testing::letters_of_text(testing::mupdf_letters(edited, 1), text);
             ASSERT_EQ(letters.size(), text.size() - std::ranges::count(text, ' ')) << text << ": mutool does not read it";
             for (const testing::PlacedLetter& letter : letters) EXPECT_EQ(letter.font, "CMR8") << text << " " << letter.letter;
-            EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, text), std::vector<std::string>{"i"}) << text;
+            EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, text), std::vector<std::string>{}) << text;
         }
         const std::vector<Word> words = poppler_words(edited, 1);
         const auto file = file_in(words);

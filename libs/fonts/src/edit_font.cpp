@@ -69,12 +69,14 @@ std::optional<std::uint32_t> PdfFont::code_of_char(char32_t ch) const {
     return best;
 }
 
-// A ligature glyph writes letters that have no code of their own.
+// A ligature glyph writes letters that have no code of their own, and, in a subset,
+// letters it kept the glyph for: the page set them so (TeX wherever they meet).
 std::optional<PdfFont::LigatureCode> PdfFont::ligature_at(std::u32string_view text, std::size_t at) const {
     if (ligatures.empty() || at >= text.size()) return std::nullopt;
     for (std::u32string_view letters : ligature_letter_sequences()) {
         if (text.substr(at, letters.size()) != letters) continue;
-        if (std::ranges::all_of(letters, [&](char32_t ch) { return code_of_char(ch).has_value(); })) return std::nullopt;
+        if (!subset && std::ranges::all_of(letters, [&](char32_t ch) { return code_of_char(ch).has_value(); }))
+            return std::nullopt;
         if (auto it = ligatures.find(std::u32string(letters)); it != ligatures.end())
             return LigatureCode{it->second, letters.size()};
     }

@@ -417,6 +417,17 @@ TEST_F(PageFont, LigatureGlyphsReadAsLettersAndWriteLettersTheFontLacks) {
     EXPECT_EQ(full.encode_text(std::u32string_view(U"\uFB03")), bytes({102, 102, 105}));
     EXPECT_EQ(full.ligatures.at(U"ff"), 11u);
     EXPECT_FALSE(full.ligature_at(U"ffi", 0));
+
+    // A subset that kept f and i besides the ligature glyphs writes the ligatures where
+    // the letters meet, as the page set them, and the letters elsewhere.
+    std::string kept_widths;
+    for (int code = 11; code <= 105; ++code)
+        kept_widths += (code <= 15 || code == 100 || code == 101 || code == 102 || code == 105) ? "500 " : "0 ";
+    auto kept = load("<< /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /FirstChar 11 /Widths [" + kept_widths + "]" +
+                     encoding + " >>");
+    EXPECT_EQ(kept.encode_text(std::u32string_view(U"fief")), bytes({12, 101, 102}));
+    EXPECT_EQ(kept.encode_text(std::u32string_view(U"di\uFB03")), bytes({100, 105, 14}));
+    EXPECT_EQ(kept.encode_text(std::u32string_view(U"if")), bytes({105, 102}));
 }
 
 TEST_F(PageFont, DecodeEncodeDecodeIsTheIdentity) {

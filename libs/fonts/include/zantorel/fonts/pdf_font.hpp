@@ -110,7 +110,8 @@ public:
     // The string bytes that draw the text with this font, or none when a character has
     // no code. Ligature characters are written as their letters; letters the font has
     // no code for alone are written with a ligature glyph that draws them together
-    // ("ff" of a subset that has no "f"). Each code is written as `code_length` bytes
+    // ("ff" of a subset that has no "f"), and so are letters a subset kept a ligature
+    // glyph for, as its page set them. Each code is written as `code_length` bytes
     // (1 to 4), big-endian.
     std::optional<base::ByteVec> encode_text(std::u32string_view text) const;
     std::optional<base::ByteVec> encode_text(std::string_view utf8_text) const;
