@@ -146,6 +146,16 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("bibtex/base/btxdoc.pdf", 1, "designers should read", ("designers should", "designers (Dvořák, Čapek) should"),
               ["NotoSerif-Regular"]),
              ("etex/base/etex_man.pdf", 1, "Meanwhile", ("between TEX3 and", "between TeX and")))
+
+
+def ligature_rows():
+    """Rewrite table rows in rotating's footnote, set in a CMR8 subset that holds "fi" only
+    as its ligature glyph, with no "f" of its own: the kept "file" and a typed "first" are
+    drawn with that glyph, so the rewrite adds no face."""
+    return (("latex/graphics/rotating.pdf", 1, "This file has version", ("version number", "release number"), []),
+            ("latex/graphics/rotating.pdf", 1, "This file has version", ("last revised", "first revised"), []))
+
+
 GREEK = "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03bf\u03c2"
 failures = []
 
@@ -509,8 +519,8 @@ def rewrite_table_checks(ztedit, ztocr, root):
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
-    for name, page, words, *given in REWRITTEN + inserted_after_symbol_rows() + ((scan, 1, "document"),
-                                                                                 (slanted, 1, "Slanted words")):
+    added_rows = inserted_after_symbol_rows() + ligature_rows()
+    for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)

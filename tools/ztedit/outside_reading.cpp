@@ -253,9 +253,11 @@ std::optional<std::string> undrawn_letter(const std::vector<PlacedLetter>& place
         if (!matches_at(at)) continue;
         std::optional<std::string> problem;
         for (std::size_t i = 0; i < wanted.size() && !problem; ++i) {
-            // A letter without width is drawn by the glyph before it: the i of an fi ligature.
-            const bool in_ligature = i > 0 && !(placed[at + i].x1 - placed[at + i].x0 > 0);
-            if (!drawn(image, placed[at + i - (in_ligature ? 1 : 0)]))
+            // A letter without width is drawn by the glyph before it: the i of an fi ligature,
+            // the f and i after the first f of an ffi.
+            std::size_t drawn_by = at + i;
+            while (drawn_by > at && !(placed[drawn_by].x1 - placed[drawn_by].x0 > 0)) --drawn_by;
+            if (!drawn(image, placed[drawn_by]))
                 problem = "pdftoppm draws no " + shown_letter(wanted[i]);
         }
         if (!problem) return std::nullopt;

@@ -356,7 +356,9 @@ inline std::vector<PlacedLetter> letters_of_text(const std::vector<PlacedLetter>
 
 // The letters of `text` on the page that pdftoppm draws nothing for: in the middle of
 // each letter's box (the neighbours' ink kept out) no pixel stands out from the rest.
-// Every letter is named when mutool does not read the text in a row.
+// A letter mutool gives no width where the one before it ends is drawn by that one's
+// glyph (the i of an "fi" ligature) and is looked for there. Every letter is named when
+// mutool does not read the text in a row.
 inline std::vector<std::string> undrawn_letters(const TempDir& dir, const std::string& pdf, int page,
                                                 std::string_view text) {
     const std::vector<PlacedLetter> letters = letters_of_text(mupdf_letters(pdf, page), text);
@@ -372,8 +374,10 @@ inline std::vector<std::string> undrawn_letters(const TempDir& dir, const std::s
     in.get();
     const std::string pixels = data.substr(static_cast<std::size_t>(in.tellg()));
     std::vector<std::string> undrawn;
-    for (const PlacedLetter& l : letters) {
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        const PlacedLetter& l = letters[i];
         const double w = l.x1 - l.x0;
+        if (i > 0 && std::fabs(w) < 0.01 && std::fabs(l.x0 - letters[i - 1].x1) < 0.01) continue;
         int darkest = 255, brightest = 0;
         for (int y = std::max(0, int(l.y0 * 2)); y <= std::min(height - 1, int(l.y1 * 2)); ++y)
             for (int x = std::max(0, int((l.x0 + 0.2 * w) * 2)); x <= std::min(width - 1, int((l.x1 - 0.2 * w) * 2)); ++x) {

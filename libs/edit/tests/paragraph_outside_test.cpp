@@ -1174,6 +1174,54 @@ TEST_F(ParagraphOutside, LettersTheSubsetLacksTakeAnEmbeddedSerifFaceOfTheSystem
     }
 }
 
+// rotating's footnote is set in a CMR8 subset that holds "fi" only as its ligature
+// glyph, no "f" of its own. A rewrite that keeps "file" or types "first" draws them with
+// that glyph: pdffonts lists the page's fonts as before, mutool reads every letter of
+// both words in CMR8 and pdftoppm draws them, and the row's words stand a space apart
+// (the ligature measured as the glyph it is), "file" as wide as TeX set it.
+TEST_F(ParagraphOutside, LettersTheSubsetHoldsOnlyInALigatureAreDrawnWithIt) {
+    const char* rotating = "/usr/share/doc/texlive-doc/latex/graphics/rotating.pdf";
+    ASSERT_TRUE(std::filesystem::exists(rotating)) << "texlive documentation missing";
+    struct Case {
+        std::string_view from, to, read;
+    };
+    const Case cases[] = {
+        {"version", "release", "This file has release number"},
+        {"last", "first", "v2.16d, first revised"},
+    };
+    const std::vector<Word> original = poppler_words(rotating, 1);
+    const auto file_in = [](const std::vector<Word>& words) {
+        return std::ranges::find_if(words, [](const Word& w) { return w.text == "file" && w.box.y0 > 700; });
+    };
+    ASSERT_NE(file_in(original), original.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to));
+        cos::Document doc = testing::open_bytes(read_file(rotating));
+        ASSERT_TRUE(rewrite_words(doc, 0, "\u2217This file has", c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "ligature.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(testing::font_lines(edited, 1), testing::font_lines(rotating, 1));
+        EXPECT_NE(squeezed(run("pdftotext -f 1 -l 1 '" + edited + "' -").output).find(c.read), std::string::npos);
+        for (const std::string_view text : {std::string_view("This file has"), c.read}) {
+            const std::vector<testing::PlacedLetter> letters = testing::letters_of_text(testing::mupdf_letters(edited, 1), text);
+            ASSERT_EQ(letters.size(), text.size() - std::ranges::count(text, ' ')) << text << ": mutool does not read it";
+            for (const testing::PlacedLetter& letter : letters) EXPECT_EQ(letter.font, "CMR8") << text << " " << letter.letter;
+            EXPECT_EQ(testing::undrawn_letters(dir, edited, 1, text), std::vector<std::string>{}) << text;
+        }
+        const std::vector<Word> words = poppler_words(edited, 1);
+        const auto file = file_in(words);
+        ASSERT_NE(file, words.end());
+        EXPECT_NEAR(file->box.x1 - file->box.x0, file_in(original)->box.x1 - file_in(original)->box.x0, 0.2);
+        std::vector<Word> row;
+        std::ranges::copy_if(words, std::back_inserter(row), [&](const Word& w) { return std::fabs(w.box.y1 - file->box.y1) < 1; });
+        std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+        ASSERT_GE(row.size(), 8u);
+        for (std::size_t i = 1; i < row.size(); ++i)
+            EXPECT_GT(row[i].box.x0 - row[i - 1].box.x1, 2.0) << row[i - 1].text << " " << row[i].text;
+    }
+}
+
 // btxdoc's first list item on page 2 with a sentence added grows by a line, which starts
 // where the item's rows after the first do (its hanging indent), not at the item's number:
 // pdftotext finds the new line's first word there.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <tuple>
 
 #include "outside_fixture.hpp"
@@ -240,6 +241,34 @@ TEST(MeasureGlyphItems, ShapedGroupsFollowTheAdvanceFormula) {
     EXPECT_NEAR(*measure_glyph_items(m.context(), shaper, mixed), 10 * a + 2 * 6.67, 1e-9);
     EXPECT_EQ(measure_glyph_items(m.context(), shaper, items_of(five, 1, "F1")).error().message(),
               "complex text needs the complete source TrueType/OpenType face; load that font before editing");
+}
+
+// A TeX subset that draws f only inside its ligature glyphs: letters it lacks alone take
+// the width of the one glyph that draws them together, the letters it has their own.
+TEST(MeasureGlyphItems, LettersDrawnOnlyByALigatureGlyphTakeItsWidthOnce) {
+    std::string widths;
+    for (int code = 11; code <= 105; ++code) {
+        static const std::map<int, int> kDrawn{{11, 600}, {12, 550}, {13, 560}, {14, 800}, {15, 820},
+                                                {100, 500}, {101, 450}, {105, 280}};
+        const auto width = kDrawn.find(code);
+        widths += std::to_string(width == kDrawn.end() ? 0 : width->second) + " ";
+    }
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR8 /FirstChar 11 /Widths [" + widths +
+                             "] /Encoding << /Differences [11 /ff /fi /fl /ffi /ffl 100 /d /e 105 /i] >> >>";
+    Measuring m = measuring(testing::open_pdf(testing::text_page({"BT /F1 10 Tf 72 700 Td (x) Tj ET"}, "/FL 7 0 R",
+                                                                 {{font}})));
+    m.runs.push_back(plain_run("FL"));
+    SourceShaper shaper(m.doc, m.font_dictionary);
+    struct Case {
+        std::string_view text;
+        double thousandths;  // of the size, 10 points
+    };
+    for (const Case& c : {Case{"fie", 550 + 450}, Case{"diffe", 500 + 280 + 600 + 450}, Case{"ffi", 800},
+                          Case{"fl", 560}, Case{"die", 500 + 280 + 450}, Case{"f", 0}}) {
+        auto width = measure_glyph_items(m.context(), shaper, items_of(c.text, 0, "FL"));
+        ASSERT_TRUE(width) << width.error().message();
+        EXPECT_NEAR(*width, c.thousandths / 100, 1e-9) << c.text;
+    }
 }
 
 }  // namespace

@@ -58,31 +58,37 @@ std::optional<std::uint32_t> BfRangeRun::code_for_char(char32_t ch, const PdfFon
     return std::uint32_t(code);
 }
 
+std::optional<std::uint32_t> PdfFont::code_of_char(char32_t ch) const {
+    std::optional<std::uint32_t> best;
+    auto offer = [&best](std::uint32_t code) {
+        if (!best || code < *best) best = code;
+    };
+    if (auto it = reverse.find(ch); it != reverse.end()) offer(it->second);
+    for (const auto& run : unicode.runs)
+        if (auto code = run.code_for_char(ch, *this)) offer(*code);
+    return best;
+}
+
+// A ligature glyph writes letters that have no code of their own, and, in a subset,
+// letters it kept the glyph for: the page set them so (TeX wherever they meet).
+std::optional<PdfFont::LigatureCode> PdfFont::ligature_at(std::u32string_view text, std::size_t at) const {
+    if (ligatures.empty() || at >= text.size()) return std::nullopt;
+    for (std::u32string_view letters : ligature_letter_sequences()) {
+        if (text.substr(at, letters.size()) != letters) continue;
+        if (!subset && std::ranges::all_of(letters, [&](char32_t ch) { return code_of_char(ch).has_value(); }))
+            return std::nullopt;
+        if (auto it = ligatures.find(std::u32string(letters)); it != ligatures.end())
+            return LigatureCode{it->second, letters.size()};
+    }
+    return std::nullopt;
+}
+
 std::optional<ByteVec> PdfFont::encode_text(std::u32string_view given) const {
     const std::u32string text = ligatures_as_letters(std::u32string(given));
-    // Each distinct character once; the smallest code offered by any source wins.
+    // Each distinct character once.
     std::unordered_map<char32_t, std::optional<std::uint32_t>> codes;
-    for (char32_t ch : text) codes.try_emplace(ch);
-    auto offer = [](std::optional<std::uint32_t>& slot, std::uint32_t code) {
-        if (!slot || code < *slot) slot = code;
-    };
-    for (auto& [ch, slot] : codes)
-        if (auto it = reverse.find(ch); it != reverse.end()) offer(slot, it->second);
-    for (const auto& run : unicode.runs)
-        for (auto& [ch, slot] : codes)
-            if (auto code = run.code_for_char(ch, *this)) offer(slot, *code);
-
-    // A ligature glyph writes letters that have no code of their own.
-    const auto ligature_at = [&](std::size_t i) -> std::optional<std::pair<std::uint32_t, std::size_t>> {
-        for (std::u32string_view letters : ligature_letter_sequences()) {
-            if (std::u32string_view(text).substr(i, letters.size()) != letters) continue;
-            const bool letters_alone = std::ranges::all_of(letters, [&](char32_t ch) { return codes.at(ch).has_value(); });
-            if (letters_alone) return std::nullopt;
-            if (auto it = ligatures.find(std::u32string(letters)); it != ligatures.end())
-                return std::pair{it->second, letters.size()};
-        }
-        return std::nullopt;
-    };
+    for (char32_t ch : text)
+        if (auto [slot, added] = codes.try_emplace(ch); added) slot->second = code_of_char(ch);
 
     const std::size_t k = std::size_t(std::clamp<std::uint64_t>(code_length, 1, 4));
     ByteVec out;
@@ -90,7 +96,7 @@ std::optional<ByteVec> PdfFont::encode_text(std::u32string_view given) const {
     for (std::size_t i = 0; i < text.size();) {
         std::optional<std::uint32_t> code = codes.at(text[i]);
         std::size_t taken = 1;
-        if (auto ligature = ligature_at(i)) std::tie(code, taken) = *ligature;
+        if (auto ligature = ligature_at(text, i)) std::tie(code, taken) = std::pair{ligature->code, ligature->letters};
         if (!code) return std::nullopt;
         for (std::size_t b = k; b-- > 0;) out.push_back(std::uint8_t(*code >> (8 * b)));
         i += taken;

@@ -396,10 +396,38 @@ TEST_F(PageFont, LigatureGlyphsReadAsLettersAndWriteLettersTheFontLacks) {
     for (const auto& c : cases)
         EXPECT_EQ(subset.encode_text(std::u32string_view(c.text)), c.bytes) << utf32_to_utf8(c.text);
 
+    // Where in the letters such a glyph stands, its code and how many letters it draws.
+    struct At {
+        std::u32string_view text;
+        std::size_t at;
+        std::optional<std::pair<std::uint32_t, std::size_t>> ligature;
+    };
+    const At ats[] = {
+        {U"diffe", 2, std::pair{11u, 2}}, {U"diffe", 3, std::nullopt}, {U"ffi", 0, std::pair{14u, 3}},
+        {U"fie", 0, std::pair{12u, 2}},   {U"dice", 1, std::nullopt},  {U"fi", 2, std::nullopt},
+    };
+    for (const At& c : ats) {
+        const auto found = subset.ligature_at(c.text, c.at);
+        EXPECT_EQ(found ? std::optional(std::pair{found->code, found->letters}) : std::nullopt, c.ligature)
+            << utf32_to_utf8(c.text) << " at " << c.at;
+    }
+
     // A font that draws every letter (f through StandardEncoding) writes them one by one.
     auto full = load("<< /Subtype /Type1 /BaseFont /CMR10" + encoding + " >>");
     EXPECT_EQ(full.encode_text(std::u32string_view(U"\uFB03")), bytes({102, 102, 105}));
     EXPECT_EQ(full.ligatures.at(U"ff"), 11u);
+    EXPECT_FALSE(full.ligature_at(U"ffi", 0));
+
+    // A subset that kept f and i besides the ligature glyphs writes the ligatures where
+    // the letters meet, as the page set them, and the letters elsewhere.
+    std::string kept_widths;
+    for (int code = 11; code <= 105; ++code)
+        kept_widths += (code <= 15 || code == 100 || code == 101 || code == 102 || code == 105) ? "500 " : "0 ";
+    auto kept = load("<< /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /FirstChar 11 /Widths [" + kept_widths + "]" +
+                     encoding + " >>");
+    EXPECT_EQ(kept.encode_text(std::u32string_view(U"fief")), bytes({12, 101, 102}));
+    EXPECT_EQ(kept.encode_text(std::u32string_view(U"di\uFB03")), bytes({100, 105, 14}));
+    EXPECT_EQ(kept.encode_text(std::u32string_view(U"if")), bytes({105, 102}));
 }
 
 TEST_F(PageFont, DecodeEncodeDecodeIsTheIdentity) {

@@ -56,6 +56,8 @@ double cached_space_advance(const AdvanceContext& context, const std::string& re
 // The width the character takes on the page in user space with the formatting that
 // applies to its run; 0 when its font is not loaded.
 double char_advance(const AdvanceContext& context, const GlyphItem& item);
+// The same for the letters one glyph of the item's font draws together (a ligature's).
+double letters_advance(const AdvanceContext& context, const GlyphItem& item, std::string_view letters);
 // The length of the first axis of text matrix × CTM, else the run's scale.
 double run_horizontal_scale(const TextRun& run);
 

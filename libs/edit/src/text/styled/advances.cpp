@@ -40,6 +40,12 @@ double run_horizontal_scale(const TextRun& run) {
 }
 
 double char_advance(const AdvanceContext& context, const GlyphItem& item) {
+    std::string one;
+    base::append_utf8(one, item.c);
+    return letters_advance(context, item, one);
+}
+
+double letters_advance(const AdvanceContext& context, const GlyphItem& item, std::string_view letters) {
     const TextRun& run = advance_run(context, item.run);
     if (!context.fonts) return 0;
     const auto font = context.fonts->find(item.resource);
@@ -62,9 +68,7 @@ double char_advance(const AdvanceContext& context, const GlyphItem& item) {
     else if (style && style->horizontal_scaling) h = std::clamp(*style->horizontal_scaling / 100, 0.1, 10.0);
 
     const double space = cached_space_advance(context, font->first, font->second);
-    std::string one;
-    base::append_utf8(one, item.c);
-    const double w = text_width(font->second, one, text_size, space, char_spacing, run.state.word_spacing);
+    const double w = text_width(font->second, letters, text_size, space, char_spacing, run.state.word_spacing);
     double result = w * h * run_horizontal_scale(run);
     if (context.fit_factors)
         if (const auto fit = context.fit_factors->find(item.run); fit != context.fit_factors->end()) result *= fit->second;

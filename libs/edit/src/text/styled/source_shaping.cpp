@@ -8,6 +8,7 @@
 #include "zantorel/edit/styled.hpp"
 #include "zantorel/fonts/admission.hpp"
 #include "zantorel/fonts/builtin.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::edit {
 
@@ -108,6 +109,28 @@ double shaped_advance(const AdvanceContext& context, std::size_t index, std::str
     return h * (c * n + shaped.advance * s + run.state.word_spacing * m) * run.scale;
 }
 
+// The advance of items of one run and font written as they stand: each character's,
+// and a ligature glyph's for the letters the font draws only together.
+double unshaped_advance(const AdvanceContext& context, std::span<const GlyphItem> items) {
+    const fonts::PdfFont* font = nullptr;
+    if (context.fonts)
+        if (const auto found = context.fonts->find(items.front().resource); found != context.fonts->end())
+            font = &found->second;
+    std::u32string letters;
+    for (const GlyphItem& item : items) letters.push_back(item.c);
+    double total = 0;
+    for (std::size_t k = 0; k < items.size();) {
+        const auto ligature = font ? font->ligature_at(letters, k) : std::nullopt;
+        if (!ligature) {
+            total += char_advance(context, items[k++]);
+            continue;
+        }
+        total += letters_advance(context, items[k], fonts::utf32_to_utf8(letters.substr(k, ligature->letters)));
+        k += ligature->letters;
+    }
+    return total;
+}
+
 }  // namespace
 
 EditResult<double> measure_glyph_items(const AdvanceContext& context, SourceShaper& shaper,
@@ -125,7 +148,7 @@ EditResult<double> measure_glyph_items(const AdvanceContext& context, SourceShap
         if (*shaped) {
             total += shaped_advance(context, items[i].run, text, **shaped);
         } else {
-            for (std::size_t k = i; k < j; ++k) total += char_advance(context, items[k]);
+            total += unshaped_advance(context, items.subspan(i, j - i));
         }
         // A kern before the first item is the measure's before these.
         if (i > 0) total += items[i].kern;

@@ -19,6 +19,7 @@
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/fonts/system_fonts.hpp"
 #include "zantorel/fonts/type0.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::edit {
 
@@ -138,6 +139,8 @@ private:
     EditResult<void> embed_chosen_faces();
     EditResult<std::string> font_for(const Piece& piece, char32_t c, std::vector<std::size_t>& fallback_items,
                                      std::size_t item);
+    const std::string& chosen_or_own_resource(const Piece& piece) const;
+    std::optional<std::size_t> ligature_in_own_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
     double kern_before(std::size_t piece) const;
     EditResult<void> assign_fonts();
     void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
@@ -541,24 +544,49 @@ double StyledWriter::kern_before(std::size_t piece) const {
     return 0;
 }
 
+// The font resource the piece's style selects, else its run's own.
+const std::string& StyledWriter::chosen_or_own_resource(const Piece& piece) const {
+    const StyleRange* range = range_of(piece.run);
+    if (range && range->font_resource) return *range->font_resource;
+    return style_.font_resource ? *style_.font_resource : run_at(piece.run).resource;
+}
+
+// How many letters from `at` on the piece's own font (or the one chosen for it) draws
+// with one ligature glyph where it lacks one of them alone ("fi" of a TeX subset that
+// has no "f"): those letters stay in that font rather than going to another face.
+std::optional<std::size_t> StyledWriter::ligature_in_own_font(const Piece& piece, std::u32string_view text,
+                                                              std::size_t at) const {
+    const auto font = font_map_.find(chosen_or_own_resource(piece));
+    if (font == font_map_.end()) return std::nullopt;
+    const auto ligature = font->second.ligature_at(text, at);
+    return ligature ? std::optional(ligature->letters) : std::nullopt;
+}
+
 EditResult<void> StyledWriter::assign_fonts() {
     std::vector<std::size_t> fallback_items;
     for (std::size_t p = 0; p < pieces_.size(); ++p) {
         const Piece& piece = pieces_[p];
         const std::size_t first_item = items_.size();
-        const std::string_view part = std::string_view(text_).substr(piece.start, piece.end - piece.start);
-        std::optional<EditError> failure;
-        base::for_each_utf8(part, [&](char32_t c) {
-            if (failure) return;
+        const std::u32string part =
+            fonts::utf8_to_utf32(std::string_view(text_).substr(piece.start, piece.end - piece.start));
+        for (std::size_t i = 0; i < part.size();) {
+            const char32_t c = part[i];
             if (c == U'\n') {
                 items_.push_back({piece.run, c, run_at(piece.run).resource, 0});
-                return;
+                ++i;
+                continue;
+            }
+            if (const std::optional<std::size_t> letters = ligature_in_own_font(piece, part, i)) {
+                const std::string& resource = chosen_or_own_resource(piece);
+                for (std::size_t k = 0; k < *letters; ++k) items_.push_back({piece.run, part[i + k], resource, 0});
+                i += *letters;
+                continue;
             }
             auto resource = font_for(piece, c, fallback_items, items_.size());
-            if (!resource) failure = resource.error();
-            else items_.push_back({piece.run, c, std::move(*resource), 0});
-        });
-        if (failure) return std::unexpected(*failure);
+            if (!resource) return std::unexpected(resource.error());
+            items_.push_back({piece.run, c, std::move(*resource), 0});
+            ++i;
+        }
         if (items_.size() > first_item) items_[first_item].kern = kern_before(p);
     }
     if (auto embedded = embed_chosen_faces(); !embedded) return embedded;

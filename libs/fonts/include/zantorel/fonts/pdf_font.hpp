@@ -110,12 +110,23 @@ public:
     // The string bytes that draw the text with this font, or none when a character has
     // no code. Ligature characters are written as their letters; letters the font has
     // no code for alone are written with a ligature glyph that draws them together
-    // ("ff" of a subset that has no "f"). Each code is written as `code_length` bytes
+    // ("ff" of a subset that has no "f"), and so are letters a subset kept a ligature
+    // glyph for, as its page set them. Each code is written as `code_length` bytes
     // (1 to 4), big-endian.
     std::optional<base::ByteVec> encode_text(std::u32string_view text) const;
     std::optional<base::ByteVec> encode_text(std::string_view utf8_text) const;
+    // The ligature glyph `encode_text` writes for the letters starting at `at` of the
+    // text (ligature characters already spelt as their letters): its code and how many
+    // letters it draws; none where those letters are written one by one or not at all.
+    struct LigatureCode {
+        std::uint32_t code = 0;
+        std::size_t letters = 0;
+    };
+    std::optional<LigatureCode> ligature_at(std::u32string_view letters, std::size_t at) const;
 
 private:
+    // The lowest code that draws the character alone, from the encoding or ToUnicode.
+    std::optional<std::uint32_t> code_of_char(char32_t ch) const;
     // Whether the code has a glyph: a width of its own (a CID's in W), or, for a font
     // that is not a subset, any code.
     bool has_glyph(std::uint32_t code) const;
