@@ -73,8 +73,8 @@
   heading, whose first row holds the TikZ logo's runs, set in bold reads in order.
 - Footnotes read one paragraph each with their marks, holding the letters pdftotext reads
   in their boxes: etex_man p. 1's of two rows, and notes of one or more rows one under
-  the other (longtable, xyguide, multicol), each opened by its raised mark; longtable p.
-  3's demonstration table one paragraph a row, as many as pdftotext reads its rows. A
+  the other (longtable, xyguide, multicol), each opened by its raised mark; longtable pp.
+  2-3's demonstration table one paragraph a row, as many as pdftotext reads its rows. A
   word of etex_man's note rewritten passes --check and qpdf --check, every other word of
   the page stays where pdftotext read it, and the note's first row, mark and all, is one
   line of pdftotext -bbox.
@@ -864,9 +864,9 @@ def kept_rows_checks(ztedit, root):
 
 # Footnotes, each read as one paragraph with its mark: etex_man's of two rows (its first
 # row, after the raised mark, as wide as the text above, its last "TEX."), and pages where
-# notes of one row stand one under the other, each opened by its mark; longtable p. 3's
+# notes stand one under the other, each opened by its mark. longtable pp. 2-3's
 # demonstration table, whose rows (cells "*", "Lots of lines like this.", "*") are table
-# rows, each one paragraph.
+# rows, reads each one paragraph.
 NOTES = (("etex/base/etex_man.pdf", 1,
           ["1The TEX3 program; for the moment there are no plans to extend the software related to TEX."]),
          ("latex/tools/longtable.pdf", 3,
@@ -910,12 +910,14 @@ def footnote_checks(ztedit, root):
                   f"{name} p. {page}: the note {note[:40]!r} one paragraph: "
                   f"{[p['text'][:90] for p in listed if note[:12] in p['text']]}")
     table = TEXDOC + "latex/tools/longtable.pdf"
-    listed = json.loads(run(ztedit, "paragraphs", table, "3", "--json").stdout)
-    demo = [p for p in listed if "of lines like this" in p["text"]]
-    words = page_words(table, 3)
-    cells = [w for w in words if w[0] == "Lots"]
-    check(len(demo) == len(cells) == 11 and all(len(p["rows"]) == 1 and read_in_its_box(table, 3, p, words) for p in demo),
-          f"longtable p. 3's demonstration rows, {len(cells)} in pdftotext: {[p['text'] for p in demo]}")
+    for page, rows in ((2, 24), (3, 11)):
+        listed = json.loads(run(ztedit, "paragraphs", table, str(page), "--json").stdout)
+        demo = [p for p in listed if "of lines like this" in p["text"]]
+        words = page_words(table, page)
+        cells = [w for w in words if w[0] == "Lots"]
+        check(len(demo) == len(cells) == rows and
+              all(len(p["rows"]) == 1 and read_in_its_box(table, page, p, words) for p in demo),
+              f"longtable p. {page}'s demonstration rows, {len(cells)} in pdftotext: {[p['text'] for p in demo]}")
     etex = TEXDOC + "etex/base/etex_man.pdf"
     number, text = paragraph_text(ztedit, etex, 1, "1The TEX3 program")
     out = os.path.join(root, "footnote.pdf")

@@ -304,6 +304,9 @@ bool numbered_heading_between(std::span<const TextRun> runs, const Building& bui
     return numbered_heading(runs, building.first) && all_bold(runs, building.last) && !all_bold(runs, row);
 }
 
+// How far left of an item's text its label may hang, in sizes.
+constexpr double kWidestHang = 3;
+
 // Whether a row that begins with a label hangs it left of the text of another row:
 // by more than half a size and no more than three, in the same size.
 bool label_hangs_left_of(std::span<const TextRun> runs, const Row& label, const Row& text) {
@@ -311,7 +314,7 @@ bool label_hangs_left_of(std::span<const TextRun> runs, const Row& label, const 
     const TextRun& t = runs[text.main];
     const double s_max = larger(l.size, t.size);
     const double indent = text.box.x0 - label.box.x0;
-    return indent > 0.5 * s_max && indent <= 3 * s_max && std::fabs(l.size - t.size) < 0.1 * s_max;
+    return indent > 0.5 * s_max && indent <= kWidestHang * s_max && std::fabs(l.size - t.size) < 0.1 * s_max;
 }
 
 // Whether `row` is the second row of a list item whose first row is `first`: the first
@@ -324,16 +327,24 @@ bool hangs_over(std::span<const TextRun> runs, const Row& first, const Row& row)
            d < 1.5 * s_max && begins_with_item_label(runs, first);
 }
 
-// Whether the row opens the next item of a list: it begins with a label where the
-// paragraph's first row has its own (a wider number set right-aligned begins up to a
-// size further left, the item's text a label's width further right), or hung left of
-// the rows of the item before it, or the paragraph is a label alone (a table's cell of
-// one sign, the row below beginning with another).
+// Whether the row is a list item's label and nothing else.
+bool label_alone(std::span<const TextRun> runs, const Row& row) {
+    return is_item_label(base::trim_white_space(row_text(runs, row)));
+}
+
+// Whether the row opens the next item of a list: it begins with a label, or is one,
+// where the paragraph's first row has its own (a wider number set right-aligned begins
+// up to a size further left, the item's text a label's width further right), or hung
+// left of the rows of the item before it, or the paragraph is a label alone (a table's
+// cell of one sign, the row below beginning with another or being one), or it begins
+// further left of the paragraph than a label hangs (the next row of a table whose
+// first cell is a sign).
 bool opens_next_item(std::span<const TextRun> runs, const Building& building, const Row& row) {
-    if (!begins_with_item_label(runs, row)) return false;
     const Row& first = building.first;
-    if (building.paragraph.rows.size() == 1 && is_item_label(base::trim_white_space(row_text(runs, first)))) return true;
+    if (!label_alone(runs, row) && !begins_with_item_label(runs, row)) return false;
+    if (building.paragraph.rows.size() == 1 && label_alone(runs, first)) return true;
     const double o = std::max(larger(runs[first.main].size, runs[row.main].size), 1.0);
+    if (building.paragraph.bbox.x0 - row.box.x0 > kWidestHang * o) return true;
     const double shift = row.box.x0 - first.box.x0;
     if (shift > -o && shift < 0.5 * o && begins_with_item_label(runs, first)) return true;
     return building.paragraph.rows.size() >= 2 && label_hangs_left_of(runs, row, building.last);
