@@ -80,6 +80,13 @@
 - A word with carons ("čtěte") inserted at each place of btxdoc p. 1's paragraphs with the
   BibTeX logo passes --check, under the logo too, where pdftotext's box of the word meets
   the box of the logo's lowered E but the render has no ink of the E there.
+- Footnotes read one paragraph each with their marks, holding the letters pdftotext reads
+  in their boxes: etex_man p. 1's of two rows, and notes of one or more rows one under
+  the other (longtable, xyguide, multicol), each opened by its raised mark; longtable pp.
+  2-3's demonstration table one paragraph a row, as many as pdftotext reads its rows. A
+  word of etex_man's note rewritten passes --check and qpdf --check, every other word of
+  the page stays where pdftotext read it, and the note's first row, mark and all, is one
+  line of pdftotext -bbox.
 """
 import concurrent.futures
 import difflib
@@ -1065,6 +1072,77 @@ def row_hyphen_checks(ztedit, root):
         written = "".join(reads.replace(old, new).split())
         check(written in "".join(read.split()), f"pdftotext -raw of {name} p. {page} reads {reads!r}: {read[:600]!r}")
         check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}")
+# Footnotes, each read as one paragraph with its mark: etex_man's of two rows (its first
+# row, after the raised mark, as wide as the text above, its last "TEX."), and pages where
+# notes stand one under the other, each opened by its mark. longtable pp. 2-3's
+# demonstration table, whose rows (cells "*", "Lots of lines like this.", "*") are table
+# rows, reads each one paragraph.
+NOTES = (("etex/base/etex_man.pdf", 1,
+          ["1The TEX3 program; for the moment there are no plans to extend the software related to TEX."]),
+         ("latex/tools/longtable.pdf", 3,
+          ["1This is a footnote.", "2longtable takes special precautions, so that footnotes may also be used in \u2018p\u2019 "
+           "columns.", "3You can also use the plain TEX syntax \\LTchunksize=10."]),
+         ("generic/xypic/xyguide.pdf", 2,
+          ["1PostScript is a registered Trademark of Adobe, Inc. [1].",
+           "2If you use the version 2 loading command \\input xypic (or the xypic document style option) then the v2 "
+           "option described in section 4.2 will be loaded automatically."]),
+         ("latex/tools/multicol.pdf", 3,
+          ["4Look at the next paragraph, it was set with the \\sloppy declaration.",
+           "5The reason behind this behavior is the asynchronous character of the TEX page builder. However, this could be "
+           "avoided by defining very complicated output routines which don\u2019t use TEX primitives like \\insert but do "
+           "everything by hand. This is clearly beyond the scope of a weekend problem.",
+           "6This message will be generated even if there are no footnotes in this part of the text."]))
+
+
+def letters(text):
+    """The letters of a text, spaces left out, each with how often it occurs."""
+    return sorted(c for c in text if not c.isspace())
+
+
+def read_in_its_box(pdf, page, paragraph, words):
+    """Whether pdftotext reads in the paragraph's box exactly the paragraph's letters."""
+    box = viewed_box(pdf, page, paragraph["box"])
+    return letters("".join(w[0] for w in words if box_holds(box, w))) == letters(paragraph["text"])
+
+
+def footnote_checks(ztedit, root):
+    """Each footnote reads as one paragraph with its mark, holding the words pdftotext reads
+    in its box and no others; longtable's demonstration rows one paragraph a row. A word of
+    etex_man's footnote rewritten passes --check and qpdf --check, and pdftotext reads every
+    other word of the page where it was, the note's first row one line with its mark."""
+    for name, page, notes in NOTES:
+        pdf = TEXDOC + name
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        words = page_words(pdf, page)
+        for note in notes:
+            found = [p for p in listed if p["text"] == note]
+            check(len(found) == 1 and read_in_its_box(pdf, page, found[0], words),
+                  f"{name} p. {page}: the note {note[:40]!r} one paragraph: "
+                  f"{[p['text'][:90] for p in listed if note[:12] in p['text']]}")
+    table = TEXDOC + "latex/tools/longtable.pdf"
+    for page, rows in ((2, 24), (3, 11)):
+        listed = json.loads(run(ztedit, "paragraphs", table, str(page), "--json").stdout)
+        demo = [p for p in listed if "of lines like this" in p["text"]]
+        words = page_words(table, page)
+        cells = [w for w in words if w[0] == "Lots"]
+        check(len(demo) == len(cells) == rows and
+              all(len(p["rows"]) == 1 and read_in_its_box(table, page, p, words) for p in demo),
+              f"longtable p. {page}'s demonstration rows, {len(cells)} in pdftotext: {[p['text'] for p in demo]}")
+    etex = TEXDOC + "etex/base/etex_man.pdf"
+    number, text = paragraph_text(ztedit, etex, 1, "1The TEX3 program")
+    out = os.path.join(root, "footnote.pdf")
+    if not rewritten_sound(ztedit, etex, 1, number, text.replace("software", "programs"), out, "etex_man's footnote"):
+        return
+    note = [p for p in json.loads(run(ztedit, "paragraphs", etex, "1", "--json").stdout) if p["paragraph"] == number][0]
+    box = viewed_box(etex, 1, note["box"])
+    before, after = page_words(etex, 1), page_words(out, 1)
+    kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
+    moved = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+    check(not moved, f"etex_man p. 1: pdftotext no longer reads {moved[:5]} where they were after the note's rewrite")
+    lines = [" ".join(html_text(t) for t in re.findall(r">([^<]*)</word>", line)) for line in
+             re.findall(r"<line .*?</line>", run("pdftotext", "-f", "1", "-l", "1", "-bbox-layout", out, "-").stdout, re.S)]
+    check("1 The T X3 program; for the moment there are no plans to extend the programs related to" in lines and
+          "TEX." in lines, f"pdftotext's lines of the rewritten note: {lines[-4:]}")
 
 
 def main():
@@ -1157,6 +1235,7 @@ def main():
     kept_rows_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
+    footnote_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

@@ -215,6 +215,19 @@ TEST(DetectParagraphs, AListItemReadsWithItsLabelHangingLeftOfItsText) {
         {"a word that is no label",
          {run("The row reaches the edge", 0, 200, 100), run("and the next goes in.", 12.7, 90, 88)},
          {"The row reaches the edge", "and the next goes in."}},
+        // A table whose cells are a sign, text and a sign: the last cell of a row
+        // that stands apart reads alone, not with the rows below it.
+        {"a cell of one sign over the next row of a table",
+         {run("* A row of the table", 0, 150, 100), run("*", 195, 200, 100), run("* Another row. *", 0, 200, 88),
+          run("* A third row. *", 0, 200, 76)},
+         {"* A row of the table", "*", "* Another row. *", "* A third row. *"}},
+        {"a cell of one sign under a row opening with one",
+         {run("* The top of the table. *", 0, 200, 112), run("*", 0, 5, 100), run("Head", 80, 120, 100),
+          run("*", 195, 200, 100), run("* A row. *", 0, 200, 88)},
+         {"* The top of the table. *", "*", "Head", "*", "* A row. *"}},
+        {"a table's row opening with a sign under the text of one",
+         {run("*", 0, 5, 100), run("the text of a row *", 60, 200, 100), run("* the next row *", 0, 200, 88)},
+         {"*", "the text of a row *", "* the next row *"}},
         {"a capital in parentheses, a node of a listing",
          {run("(D) edge [loop below] node", 0, 200, 100), run("edge node (A)", 12.7, 90, 88)},
          {"(D) edge [loop below] node", "edge node (A)"}},
@@ -519,6 +532,22 @@ TEST(DetectParagraphs, TurnedTextReadsInRowsAndParagraphsAlongItsBaseline) {
     }
 }
 
+// Runs and the paragraphs they read as, upright and turned a quarter either way.
+struct ReadingCase {
+    const char* name;
+    std::vector<TextRun> runs;
+    std::vector<std::string> texts;
+};
+
+void expect_read_turned(std::span<const ReadingCase> cases) {
+    for (const ReadingCase& c : cases) {
+        for (const double degrees : {0.0, 90.0, -90.0}) {
+            SCOPED_TRACE(::testing::Message() << c.name << " turned by " << degrees);
+            EXPECT_EQ(texts(detect_paragraphs(turned_on_page(c.runs, degrees), true)), c.texts);
+        }
+    }
+}
+
 // Two paragraphs of a column 100 to 400 wide whose first rows are indented by 15 and
 // run to its right edge and whose second rows end short, then `below` under them.
 std::vector<TextRun> two_indented_paragraphs(std::vector<TextRun> below) {
@@ -535,12 +564,7 @@ TEST(DetectParagraphs, AShortLastRowUnderAnIndentedFullRowClosesItsParagraph) {
     TextRun heading = run("2 Next", 100, 140, 288, 12);
     heading.base_font = "Helvetica-Bold";
     heading.bold = true;
-    struct Case {
-        const char* name;
-        std::vector<TextRun> runs;
-        std::vector<std::string> texts;
-    };
-    const Case cases[] = {
+    const ReadingCase cases[] = {
         {"indented and full, then short", two_indented_paragraphs({}), {before, two_rows}},
         // A short one-row paragraph over one that starts at the column's edge.
         {"two one-row paragraphs",
@@ -563,12 +587,48 @@ TEST(DetectParagraphs, AShortLastRowUnderAnIndentedFullRowClosesItsParagraph) {
           run("then one at the edge.", 100, 200, 288)},
          {"A paragraph before it runs across", "Far in, a row of its own,", "then one at the edge."}},
     };
-    for (const Case& c : cases) {
-        for (const double degrees : {0.0, 90.0, -90.0}) {
-            SCOPED_TRACE(::testing::Message() << c.name << " turned by " << degrees);
-            EXPECT_EQ(texts(detect_paragraphs(turned_on_page(c.runs, degrees), true)), c.texts);
-        }
-    }
+    expect_read_turned(cases);
+}
+
+TEST(DetectParagraphs, AFootnoteReadsWithItsMarkAsOneParagraph) {
+    const std::string text = "A paragraph of three rows runs across the column and ends short.";
+    // Three rows of text, then a footnote of two rows whose first begins with `row`
+    // after its mark; `above` before them all.
+    const auto over_a_note = [](TextRun row, std::vector<TextRun> above = {}) {
+        std::vector<TextRun> runs = std::move(above);
+        runs.insert(runs.end(), {run("A paragraph of three rows", 115, 400, 336), run("runs across the column", 100, 400.3, 324),
+                                 run("and ends short.", 100, 180, 312), run("1", 110, 113, 253, 6), std::move(row),
+                                 run("the text.", 100, 130, 241, 8)});
+        return runs;
+    };
+    const ReadingCase cases[] = {
+        // A smaller footnote under the text, its raised mark where its first row is
+        // indented: that row runs to the edge the text's rows end at.
+        {"a footnote as wide as the text", over_a_note(run("The note's row runs across", 113.5, 400.2, 250, 8)),
+         {text, "1The note's row runs across the text."}},
+        {"a footnote ending short of the text's edge", over_a_note(run("The note's one row.", 113.5, 360, 250, 8)),
+         {text, "1The note's one row.", "the text."}},
+        // The note's row reaches past a shorter note above it, to the text's edge.
+        {"a footnote under a shorter one",
+         over_a_note(run("The note's row runs across", 113.5, 400.2, 250, 8),
+                     {run("0", 110, 113, 265, 6), run("A short note first.", 113.5, 200, 262, 8)}),
+         {"0A short note first.", text, "1The note's row runs across the text."}},
+        {"a footnote under a wider row of another size",
+         over_a_note(run("The note's row runs across", 113.5, 400.2, 250, 8), {run("A wide title", 100, 430, 380, 12)}),
+         {"A wide title", text, "1The note's row runs across", "the text."}},
+        // A line of code set further in than the text may run past its edge.
+        {"a footnote under text with a wider line set further in",
+         over_a_note(run("The note's row runs across", 113.5, 400.2, 250, 8), {run("a line of code", 130, 430, 380, 9)}),
+         {"a line of code", text, "1The note's row runs across the text."}},
+        // Notes of one row each, one under the other where the first starts: each mark
+        // opens a note, a number or a note's sign; a raised word does not.
+        {"footnotes of one row each",
+         {run("1", 110, 113, 253, 6), run("A first note.", 113.5, 200, 250, 8), run("†", 110, 113, 244, 6),
+          run("A second note runs longer.", 113.5, 300, 241, 8), run("12", 110, 116, 235, 6),
+          run("A third.", 116.5, 160, 232, 8), run("th", 110, 116, 226, 6), run("and its row goes on.", 116.5, 200, 223, 8)},
+         {"1A first note.", "†A second note runs longer.", "12A third. thand its row goes on."}},
+    };
+    expect_read_turned(cases);
 }
 
 TEST(DetectParagraphs, TheRunsOfATableCellStayTogether) {

@@ -316,6 +316,9 @@ bool numbered_heading_between(std::span<const TextRun> runs, const Building& bui
     return numbered_heading(runs, building.first) && all_bold(runs, building.last) && !all_bold(runs, row);
 }
 
+// How far left of an item's text its label may hang, in sizes.
+constexpr double kWidestHang = 3;
+
 // Whether a row that begins with a label hangs it left of the text of another row:
 // by more than half a size and no more than three, in the same size.
 bool label_hangs_left_of(std::span<const TextRun> runs, const Row& label, const Row& text) {
@@ -323,7 +326,7 @@ bool label_hangs_left_of(std::span<const TextRun> runs, const Row& label, const 
     const TextRun& t = runs[text.main];
     const double s_max = larger(l.size, t.size);
     const double indent = text.box.x0 - label.box.x0;
-    return indent > 0.5 * s_max && indent <= 3 * s_max && std::fabs(l.size - t.size) < 0.1 * s_max;
+    return indent > 0.5 * s_max && indent <= kWidestHang * s_max && std::fabs(l.size - t.size) < 0.1 * s_max;
 }
 
 // Whether `row` is the second row of a list item whose first row is `first`: the first
@@ -336,40 +339,69 @@ bool hangs_over(std::span<const TextRun> runs, const Row& first, const Row& row)
            d < 1.5 * s_max && begins_with_item_label(runs, first);
 }
 
-// Whether the row opens the next item of a list: it begins with a label where the
-// paragraph's first row has its own (a wider number set right-aligned begins up to a
-// size further left, the item's text a label's width further right), or hung left of
-// the rows of the item before it.
+// Whether the row is a list item's label and nothing else.
+bool label_alone(std::span<const TextRun> runs, const Row& row) {
+    return is_item_label(base::trim_white_space(row_text(runs, row)));
+}
+
+// Whether the row opens the next item of a list: it begins with a label, or is one,
+// where the paragraph's first row has its own (a wider number set right-aligned begins
+// up to a size further left, the item's text a label's width further right), or hung
+// left of the rows of the item before it, or the paragraph is a label alone (a table's
+// cell of one sign, the row below beginning with another or being one), or it begins
+// further left of the paragraph than a label hangs (the next row of a table whose
+// first cell is a sign).
 bool opens_next_item(std::span<const TextRun> runs, const Building& building, const Row& row) {
-    if (!begins_with_item_label(runs, row)) return false;
     const Row& first = building.first;
+    if (!label_alone(runs, row) && !begins_with_item_label(runs, row)) return false;
+    if (building.paragraph.rows.size() == 1 && label_alone(runs, first)) return true;
     const double o = std::max(larger(runs[first.main].size, runs[row.main].size), 1.0);
+    if (building.paragraph.bbox.x0 - row.box.x0 > kWidestHang * o) return true;
     const double shift = row.box.x0 - first.box.x0;
     if (shift > -o && shift < 0.5 * o && begins_with_item_label(runs, first)) return true;
     return building.paragraph.rows.size() >= 2 && label_hangs_left_of(runs, row, building.last);
 }
 
+// How a row's right end stands among the rows of its column that `in_column` picks:
+// one of them running further, some ending where it does within `o` and none further,
+// or none there (all shorter, or no such rows).
+enum class ColumnEdge { OneRunsFurther, AtEdge, NoneEndsThere };
+
+template <typename InColumn>
+ColumnEdge column_edge(std::span<const Row> rows, const Row& row, double o, InColumn in_column) {
+    bool matched = false;
+    for (const Row& other : rows) {
+        if (other.runs.front() == row.runs.front() || !in_column(other)) continue;
+        if (other.box.x1 - row.box.x1 >= o) return ColumnEdge::OneRunsFurther;
+        matched = matched || std::fabs(other.box.x1 - row.box.x1) < o;
+    }
+    return matched ? ColumnEdge::AtEdge : ColumnEdge::NoneEndsThere;
+}
+
 // Whether the row runs across its column, at least eight of its sizes long: other rows
-// of its size that start where it does or at `left`, the column's edge, end where it
-// does, within `o`, and none runs further (a full row of justified text, not a line of
-// code or a label among shorter or longer ones).
-bool full_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, double left, double o) {
+// of its size that start where it does or where `below` does, the column's edge, end
+// where it does, within `o`, and none runs further (a full row of justified text, not a
+// line of code or a label among shorter or longer ones). A row that no other row of its
+// size but `below` reaches (a footnote under the text, among shorter notes) is measured
+// against the rows of any size that start at the column's edge: TeX sets a footnote as
+// wide as the text above it.
+bool full_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, const Row& below, double o) {
     constexpr double kNarrowestColumn = 8;
     const TextRun& r = runs[row.main];
     if (!(row.box.x1 - row.box.x0 >= kNarrowestColumn * o)) return false;
-    const auto in_column = [&](const Row& other) {
-        const TextRun& s = runs[other.main];
-        return other.runs.front() != row.runs.front() &&
-               (std::fabs(other.box.x0 - row.box.x0) < o || std::fabs(other.box.x0 - left) < o) &&
-               std::fabs(s.size - r.size) < 0.01 * r.size && detail::same_angle(run_angle_degrees(s), run_angle_degrees(r));
+    const double left = below.box.x0;
+    const auto along_row = [&](const Row& other) {
+        return other.runs.front() != below.runs.front() &&
+               detail::same_angle(run_angle_degrees(runs[other.main]), run_angle_degrees(r));
     };
-    bool matched = false;
-    for (const Row& other : rows) {
-        if (!in_column(other)) continue;
-        if (other.box.x1 - row.box.x1 >= o) return false;
-        matched = matched || std::fabs(other.box.x1 - row.box.x1) < o;
-    }
-    return matched;
+    const auto of_its_size = [&](const Row& other) {
+        return (std::fabs(other.box.x0 - row.box.x0) < o || std::fabs(other.box.x0 - left) < o) &&
+               std::fabs(runs[other.main].size - r.size) < 0.01 * r.size && along_row(other);
+    };
+    const auto from_the_edge = [&](const Row& other) { return std::fabs(other.box.x0 - left) < o && along_row(other); };
+    const ColumnEdge edge = column_edge(rows, row, o, of_its_size);
+    if (edge != ColumnEdge::NoneEndsThere) return edge == ColumnEdge::AtEdge;
+    return column_edge(rows, row, o, from_the_edge) == ColumnEdge::AtEdge;
 }
 
 // The size most of the page's letters are set in, its running text's, to a tenth of a point.
@@ -465,7 +497,24 @@ bool closes_indented_row(std::span<const TextRun> runs, std::span<const Row> row
     const double indent = first.box.x0 - row.box.x0;
     return indent > 0 && indent < kWidestIndent * o && row.box.x1 < first.box.x1 &&
            std::fabs(f.size - r.size) < 0.01 * f.size && f.bold == r.bold && f.baseline - r.baseline < 1.5 * f.size &&
-           full_row(runs, rows, first, row.box.x0, o);
+           full_row(runs, rows, first, row, o);
+}
+
+// Whether the row begins with a footnote's mark: its first run a number or a note's
+// symbol (*, †, ‡, §, ¶, ‖) raised above the row's text and smaller. A mark set after a
+// word never begins a row of running text, so such a row opens a note of its own.
+bool begins_with_footnote_mark(std::span<const TextRun> runs, const Row& row) {
+    constexpr std::size_t kLongestMark = 3;
+    if (row.runs.size() < 2 || row.main == row.runs.front()) return false;
+    const TextRun& mark = runs[row.runs.front()];
+    const TextRun& text = runs[row.main];
+    const std::u32string chars = base::decode_utf8(base::trim_white_space(mark.text));
+    const auto note_sign = [](char32_t c) {
+        return (c >= U'0' && c <= U'9') || c == U'*' || c == 0x2217 || c == 0x2020 || c == 0x2021 || c == 0xA7 ||
+               c == 0xB6 || c == 0x2016;
+    };
+    return !chars.empty() && chars.size() <= kLongestMark && std::ranges::all_of(chars, note_sign) &&
+           mark.baseline > text.baseline && detail::set_off_line(text, mark);
 }
 
 // Whether a row continues the paragraph being built, `pitch` below the row before it
@@ -483,7 +532,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const bool hanging = building.paragraph.rows.size() == 1 && hangs_over(runs, last, row);
     const bool aligned = std::fabs(a.x0 - b.x0) < o || std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o ||
                          std::fabs(a.x1 - b.x1) < o || hanging || (!pitch && closes_indented_row(runs, rows, last, row, o));
-    if (!aligned || opens_next_item(runs, building, row)) return false;
+    if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
     if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;
     const double d = l.baseline - v.baseline;
