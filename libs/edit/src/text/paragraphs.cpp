@@ -481,7 +481,7 @@ std::optional<HeadingFace> heading_apart(std::span<const TextRun> runs, std::spa
     }
     const std::optional<HeadingFace> face = heading_face(runs, row, building ? &building->last : nullptr,
                                                          at + 1 < rows.size() ? &rows[at + 1] : nullptr, running);
-    if (!face || full_row(runs, rows, row, row.box.x0, o) || ends_in_stop(runs, row)) return std::nullopt;
+    if (!face || full_row(runs, rows, row, row, o) || ends_in_stop(runs, row)) return std::nullopt;
     return face;
 }
 
