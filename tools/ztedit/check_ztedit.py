@@ -336,8 +336,9 @@ def baseline_row_checks(pdf, page, paragraph, box, before, after):
     """The rewritten paragraph's rows as pdftotext reads them (its words: those after
     the rewrite that pdftotext did not read outside the paragraph before): no more rows
     than the reading had, each one line thick, none longer along the baseline than the
-    paragraph was nor outside its box; where every row but the last ran the paragraph's
-    length before (justified), they do after."""
+    paragraph was nor outside its box (a paragraph of one row may run on along its
+    baseline as far as the page's text runs: a footnote of one line that grows); where
+    every row but the last ran the paragraph's length before (justified), they do after."""
     outside = set((w[0], round(w[1], 1), round(w[2], 1)) for w in before
                   if not box_holds(box, w))
     words = [w for w in after if (w[0], round(w[1], 1), round(w[2], 1)) not in outside]
@@ -355,10 +356,13 @@ def baseline_row_checks(pdf, page, paragraph, box, before, after):
           f"{name} p. {page}: the rewrite's rows are not justified as the paragraph's were")
     check(rows and len(rows) <= len(paragraph["rows"]),
           f"{name} p. {page}: the rewrite reads in {len(rows)} rows, the paragraph had {len(paragraph['rows'])}")
+    end = l1
+    if len(paragraph["rows"]) == 1:
+        end = max([l1] + [w[4] if quarter else w[3] for w in before])
     for r in rows:
         check(r[1] - r[0] < r[4] + 0.5 * paragraph["size"],
               f"{name} p. {page}: a row {r[1] - r[0]:.1f} thick, its tallest word {r[4]:.1f}")
-        check(l0 - 1 <= r[2] and r[3] <= l1 + 1 and c0 - 1 <= r[0] and r[1] <= c1 + 1,
+        check(l0 - 1 <= r[2] and r[3] <= end + 1 and c0 - 1 <= r[0] and r[1] <= c1 + 1,
               f"{name} p. {page}: a row at {r} outside the paragraph's place {box}")
 
 
