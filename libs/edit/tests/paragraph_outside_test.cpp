@@ -1210,6 +1210,60 @@ TEST_F(ParagraphOutside, RowsBeforeTheFirstChangedWordKeepTheirWordsAndPlaces) {
     }
 }
 
+// The title of a TeX title block, set larger than the authors and the date centred under
+// it, reads as a paragraph of its own, and a rewrite with a word changed (longer, so
+// that array's title breaks anew) keeps it centred on its axis: pdftotext reads its
+// first line's middle within a point of where it was, and every word under the title
+// (authors, date, the text below) where it was.
+TEST_F(ParagraphOutside, ATitleReadsApartFromItsAuthorsAndARewriteKeepsItCentred) {
+    struct Case {
+        std::string file;
+        std::string_view title;
+        std::string_view from, to;
+    };
+    const std::string tools = "/usr/share/doc/texlive-doc/latex/tools/";
+    for (const Case& c : {Case{tools + "array.pdf", "A new implementation of LATEX’s tabular and array environment∗",
+                               "array environment", "arrays environment"},
+                          Case{tools + "multicol.pdf", "An environment for multicolumn output∗†", "for multicolumn",
+                               "for a multicolumn"}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::string first(c.title.substr(0, c.title.find(' ')));
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, 0, c.title, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        EXPECT_EQ(rewritten->before.text, c.title);
+        const std::string edited = testing::save_to(dir, doc, "title.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const std::vector<Word> before = poppler_words(c.file, 1);
+        const std::vector<Word> after = poppler_words(edited, 1);
+        ASSERT_FALSE(before.empty() || after.empty());
+        // The first line: the words on the first word's line, as pdftotext reads it.
+        const auto middle = [](std::span<const Word> words) {
+            double x0 = INFINITY, x1 = -INFINITY;
+            for (const Word& w : words)
+                if (std::fabs(w.box.y1 - words.front().box.y1) < 1) x0 = std::min(x0, w.box.x0), x1 = std::max(x1, w.box.x1);
+            return (x0 + x1) / 2;
+        };
+        EXPECT_EQ(after.front().text, first);
+        EXPECT_NEAR(middle(after), middle(before), 1.0);
+        const std::string last_word(c.from.substr(c.from.rfind(' ') + 1));
+        const auto end = std::ranges::find(before, last_word, &Word::text);
+        ASSERT_NE(end, before.end());
+        std::size_t under = 0;
+        for (const Word& w : before) {
+            if (!(w.box.y0 > end->box.y1)) continue;
+            ++under;
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const Word& a) {
+                return a.text == w.text && std::fabs(a.box.x0 - w.box.x0) < 0.01 && std::fabs(a.box.y0 - w.box.y0) < 0.01;
+            })) << w.text << " at " << w.box.x0 << "," << w.box.y0 << " moved";
+        }
+        EXPECT_GE(under, 50u);
+        const std::string read = squeezed(run("pdftotext -f 1 -l 1 '" + edited + "' -").output);
+        EXPECT_NE(read.find(std::string(c.to)), std::string::npos) << read;
+    }
+}
+
 // Two paragraphs in one font that the page's reading joins (the first's last row ends
 // short, the second follows at the same pitch), a word of the second changed: the
 // first's last row stays where its author ended it. pdftotext reads "ends here." at the
