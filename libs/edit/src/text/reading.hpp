@@ -112,7 +112,8 @@ enum class RowSide { Left, Right };
 bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row, RowSide side);
 
 // Whether the paragraph's rows stand centred on it: their left edges and their right
-// edges spread over more than half the text's size `size` while each row's middle lies
+// edges spread over more than half the text's size `size` (or apart at all, in a column
+// more than four sizes wider, centred in it: centred_column) while each row's middle lies
 // within `size` of the paragraph's (justified rows under an indented first row end
 // where the paragraph does). A first row that begins in the middle of another paragraph's line starts
 // where that text ends, not where a centring put it, so it does not count as centred.

@@ -350,7 +350,14 @@ bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, dou
         right_hi = std::max(right_hi, b.x1);
         if (!(std::fabs((b.x0 + b.x1) / 2 - centre) < size)) return false;
     }
-    return hi - lo > 0.5 * size && right_hi - right_lo > 0.5 * size;
+    if (hi - lo > 0.5 * size && right_hi - right_lo > 0.5 * size) return true;
+    // Rows of nearly one width in a column far wider, centred in it: a title block's
+    // author over the date. The rows of a quotation set in from both sides of its
+    // column share their left edge.
+    constexpr double kSameEdge = 0.5, kNarrowerThanColumn = 4;
+    if (!(hi - lo > kSameEdge) || !(right_hi - right_lo > kSameEdge)) return false;
+    const std::optional<double> column = centred_column(paragraph, runs, size);
+    return column && *column - (paragraph.bbox.x1 - paragraph.bbox.x0) > kNarrowerThanColumn * size;
 }
 
 std::optional<double> centred_column(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
