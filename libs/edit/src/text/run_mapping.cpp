@@ -393,7 +393,9 @@ std::optional<double> centred_column(const Paragraph& paragraph, std::span<const
 
 bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
     constexpr double kFarthestLine = 3;
-    if (paragraph.rows.size() != 1 || paragraph.rows.front().empty() || !(size > 0)) return false;
+    if (paragraph.rows.size() != 1 || paragraph.rows.front().empty() || paragraph.rows.front().front() >= runs.size() ||
+        !(size > 0))
+        return false;
     const geom::Rect own = row_box(paragraph.rows.front(), runs);
     const TextRun& main = runs[row_main_run(paragraph.rows.front(), runs)];
     const double baseline = main.baseline;
