@@ -1212,7 +1212,8 @@ TEST_F(ParagraphOutside, RowsBeforeTheFirstChangedWordKeepTheirWordsAndPlaces) {
 
 // The title of a TeX title block, set larger than the authors and the date centred under
 // it, reads as a paragraph of its own, and a rewrite with a word changed (longer, so
-// that array's title breaks anew) keeps it centred on its axis: pdftotext reads its
+// that array's title breaks anew; shorter in graphicx's, over authors set a little
+// wider) keeps it centred on its axis: pdftotext reads its
 // first line's middle within a point of where it was, and every word under the title
 // (authors, date, the text below) where it was.
 TEST_F(ParagraphOutside, ATitleReadsApartFromItsAuthorsAndARewriteKeepsItCentred) {
@@ -1225,7 +1226,9 @@ TEST_F(ParagraphOutside, ATitleReadsApartFromItsAuthorsAndARewriteKeepsItCentred
     for (const Case& c : {Case{tools + "array.pdf", "A new implementation of LATEX’s tabular and array environment∗",
                                "array environment", "arrays environment"},
                           Case{tools + "multicol.pdf", "An environment for multicolumn output∗†", "for multicolumn",
-                               "for a multicolumn"}}) {
+                               "for a multicolumn"},
+                          Case{"/usr/share/doc/texlive-doc/latex/graphics/graphicx.pdf", "The graphicx package∗",
+                               "graphicx package", "graphic package"}}) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
         cos::Document doc = testing::open_bytes(read_file(c.file));

@@ -127,7 +127,7 @@ std::optional<double> centred_column(const Paragraph& paragraph, std::span<const
 
 // Whether a paragraph of one row stands centred over or under the nearest line of other
 // text within three of its sizes `size` (a title over its authors, a date under them):
-// their middles within `size` of each other, both edges further apart.
+// their middles within `size` of each other, both edges more than half of it apart.
 bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
 
 // The new text with a line feed for the space that stands where the paragraph's raw

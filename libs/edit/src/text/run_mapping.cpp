@@ -420,8 +420,8 @@ bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRu
         for (std::size_t i = 0; i < runs.size(); ++i)
             if (other(i) && std::fabs(runs[i].baseline - *line) < 0.2 * std::max(runs[i].size, 1.0)) on_line.push_back(i);
         const geom::Rect b = row_box(on_line, runs);
-        if (std::fabs((b.x0 + b.x1) / 2 - (own.x0 + own.x1) / 2) < size && std::fabs(b.x0 - own.x0) > size &&
-            std::fabs(b.x1 - own.x1) > size)
+        if (std::fabs((b.x0 + b.x1) / 2 - (own.x0 + own.x1) / 2) < size && std::fabs(b.x0 - own.x0) > 0.5 * size &&
+            std::fabs(b.x1 - own.x1) > 0.5 * size)
             return true;
     }
     return false;
