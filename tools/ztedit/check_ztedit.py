@@ -142,7 +142,7 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("latex/tools/longtable.pdf", 1, "optional table caption"),
              ("etex/base/etex_man.pdf", 1, "compatibility mode"), ("etex/base/etex_man.pdf", 1, "subtle differences"),
              ("latex/tools/multicol.pdf", 4, "footnotes too often"), ("latex/tools/multicol.pdf", 4, "counter is reset to zero"),
-             ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "Scott Pakin"),
+             ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "the trick is to call"),
              ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"),
              ("bibtex/base/btxdoc.pdf", 2, "the concatenation of several strings"),
              ("latex/graphics/rotating.pdf", 2, "alias for", ("an alias", "a Zeppelin"), ["NotoSerif-Regular"]),
@@ -351,7 +351,9 @@ def baseline_row_checks(pdf, page, paragraph, box, before, after):
     rows, rows_before = rows_along_baseline(words, quarter), rows_along_baseline(own, quarter)
     print(f"{name} p. {page}: rows along the baseline {[round(r[3] - r[2], 1) for r in rows]}"
           f" in a paragraph {l1 - l0:.1f} long")
-    justified = lambda found: len(found) >= 2 and all(r[3] - r[2] > 0.97 * (l1 - l0) for r in found[:-1])
+    # A centred paragraph's last row stands off both its ends.
+    justified = lambda found: len(found) >= 2 and all(r[3] - r[2] > 0.97 * (l1 - l0) for r in found[:-1]) and \
+        min(found[-1][2] - l0, l1 - found[-1][3]) < paragraph["size"]
     check(justified(rows) or not justified(rows_before),
           f"{name} p. {page}: the rewrite's rows are not justified as the paragraph's were")
     check(rows and len(rows) <= len(paragraph["rows"]),
@@ -524,13 +526,23 @@ def inserted_after_symbol_rows():
             ("latex/base/fntguide.pdf", 1, "Thanks to Arash", ("Thanks to", "Special thanks to")))
 
 
+def title_rows():
+    """Rows of the rewrite table for titles of TeX title blocks, each a paragraph of its own
+    apart from the authors and the date centred under it: array's of two centred rows, its
+    second row's "vary" drawn in a sans face of the system (its subset leaves the v out
+    though its Unicode map names every letter), and multicol's of one row made shorter."""
+    return (("latex/tools/array.pdf", 1, "tabular and array", ("array environment", "vary environment"),
+             ["NotoSans-Regular"]),
+            ("latex/tools/multicol.pdf", 1, "multicolumn output", ("multicolumn output", "multicolumn print")))
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
-    added_rows = inserted_after_symbol_rows() + ligature_rows()
+    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows()
     for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
@@ -746,9 +758,10 @@ def hanging_item_checks(ztedit, root):
 
 def latin_letter_checks(ztedit, root):
     # Each with the lines pdftotext read for the old text.
+    heading = str(paragraph_text(ztedit, BTXDOC, 1, "1 Overview")[0])
     cases = (("replace", "4", ["Oren Patashnik"], "Antonín Dvořák", [], "serif:charset=159"),
-             ("rewrite", "2", ["1", "Overview"], "1 Dvořák", ["--bold"], "serif:bold:charset=159"),
-             ("rewrite", "2", ["1", "Overview"], "1 Dvořák", ["--face", "Helvetica-Bold"], "sans:bold:charset=159"))
+             ("rewrite", heading, ["1", "Overview"], "1 Dvořák", ["--bold"], "serif:bold:charset=159"),
+             ("rewrite", heading, ["1", "Overview"], "1 Dvořák", ["--face", "Helvetica-Bold"], "sans:bold:charset=159"))
     before = run("pdftotext", "-f", "1", "-l", "1", BTXDOC, "-").stdout.splitlines()
     for command, number, old, new, style, pattern in cases:
         out = os.path.join(root, "latin_" + command + "_".join(style) + ".pdf")
@@ -963,7 +976,7 @@ def cover_checks(ztedit, root):
 KEPT_ROWS = (("bibtex/base/btxdoc.pdf", 2, "This section describes", "a lot fewer", "many fewer"),
              ("etex/base/etex_man.pdf", 1, "We have tried", "respectively", "in turn"),
              ("latex/tools/multicol.pdf", 4, "If you don", "slightly less", "a bit less"),
-             ("latex/graphics/lscape.pdf", 1, "All the work is done", "pdftex option", "pdfTeX option"))
+             ("latex/graphics/lscape.pdf", 1, "All the work is done", "head and foot", "head and the foot"))
 
 
 def word_lines(pdf, page):

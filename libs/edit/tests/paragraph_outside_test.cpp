@@ -1296,6 +1296,117 @@ TEST_F(ParagraphOutside, RowsBeforeTheFirstChangedWordKeepTheirWordsAndPlaces) {
     }
 }
 
+// The title of a TeX title block, set larger than the authors and the date centred under
+// it, reads as a paragraph of its own, and a rewrite with a word changed (longer, so
+// that array's title breaks anew; shorter in graphicx's, over authors set a little
+// wider) keeps it centred on its axis: pdftotext reads its
+// first line's middle within a point of where it was, and every word under the title
+// (authors, date, the text below) where it was.
+TEST_F(ParagraphOutside, ATitleReadsApartFromItsAuthorsAndARewriteKeepsItCentred) {
+    struct Case {
+        std::string file;
+        std::string_view title;
+        std::string_view from, to;
+    };
+    const std::string tools = "/usr/share/doc/texlive-doc/latex/tools/";
+    for (const Case& c : {Case{tools + "array.pdf", "A new implementation of LATEX’s tabular and array environment∗",
+                               "array environment", "arrays environment"},
+                          Case{tools + "multicol.pdf", "An environment for multicolumn output∗†", "for multicolumn",
+                               "for a multicolumn"},
+                          Case{"/usr/share/doc/texlive-doc/latex/graphics/graphicx.pdf", "The graphicx package∗",
+                               "graphicx package", "graphic package"}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::string first(c.title.substr(0, c.title.find(' ')));
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, 0, c.title, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        EXPECT_EQ(rewritten->before.text, c.title);
+        const std::string edited = testing::save_to(dir, doc, "title.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const std::vector<Word> before = poppler_words(c.file, 1);
+        const std::vector<Word> after = poppler_words(edited, 1);
+        ASSERT_FALSE(before.empty() || after.empty());
+        // The first line: the words on the first word's line, as pdftotext reads it.
+        const auto middle = [](std::span<const Word> words) {
+            double x0 = INFINITY, x1 = -INFINITY;
+            for (const Word& w : words)
+                if (std::fabs(w.box.y1 - words.front().box.y1) < 1) x0 = std::min(x0, w.box.x0), x1 = std::max(x1, w.box.x1);
+            return (x0 + x1) / 2;
+        };
+        EXPECT_EQ(after.front().text, first);
+        EXPECT_NEAR(middle(after), middle(before), 1.0);
+        const std::string last_word(c.from.substr(c.from.rfind(' ') + 1));
+        const auto end = std::ranges::find(before, last_word, &Word::text);
+        ASSERT_NE(end, before.end());
+        std::size_t under = 0;
+        for (const Word& w : before) {
+            if (!(w.box.y0 > end->box.y1)) continue;
+            ++under;
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const Word& a) {
+                return a.text == w.text && std::fabs(a.box.x0 - w.box.x0) < 0.01 && std::fabs(a.box.y0 - w.box.y0) < 0.01;
+            })) << w.text << " at " << w.box.x0 << "," << w.box.y0 << " moved";
+        }
+        EXPECT_GE(under, 50u);
+        const std::string read = squeezed(run("pdftotext -f 1 -l 1 '" + edited + "' -").output);
+        EXPECT_NE(read.find(std::string(c.to)), std::string::npos) << read;
+    }
+}
+
+// The authors of a title block over its date, centred rows of one size under the title,
+// with a word of the author row changed (shorter in array's, longer and in a face of the
+// system in lscape's, turned on its page): the row keeps its words, centred on its own
+// axis within a point as pdftotext reads it, and the date row stays where it was (set
+// again after the changed row, within half a point).
+TEST_F(ParagraphOutside, AnAuthorRowRewrittenStaysCentredOverTheDate) {
+    struct Case {
+        std::string file;
+        std::string_view start, from, to;
+        std::string_view first, date;  // the author row's first word, a word of the date
+        bool turned;  // the rows run up the page as pdftotext reads it
+    };
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    for (const Case& c : {Case{tex + "tools/array.pdf", "Frank Mittelbach", "Mittelbach", "M.", "Frank", "October", false},
+                          Case{tex + "graphics/lscape.pdf", "D. P. Carlisle", "Carlisle", "Carlysle", "D.", "2020/05/28",
+                               true}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        ASSERT_TRUE(rewrite_words(doc, 0, c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "authors.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const std::vector<Word> before = poppler_words(c.file, 1);
+        const std::vector<Word> after = poppler_words(edited, 1);
+        // The words on the line of `word`, and the middle of that line along it.
+        const auto line_of = [&](std::span<const Word> words, std::string_view word) {
+            std::vector<std::string> texts;
+            double lo = INFINITY, hi = -INFINITY;
+            const auto at = std::ranges::find(words, word, &Word::text);
+            if (at == words.end()) return std::pair{texts, static_cast<double>(NAN)};
+            for (const Word& w : words) {
+                const bool on_line = c.turned ? std::fabs(w.box.x1 - at->box.x1) < 1 : std::fabs(w.box.y1 - at->box.y1) < 1;
+                if (!on_line) continue;
+                texts.push_back(w.text);
+                lo = std::min(lo, c.turned ? w.box.y0 : w.box.x0);
+                hi = std::max(hi, c.turned ? w.box.y1 : w.box.x1);
+            }
+            return std::pair{texts, (lo + hi) / 2};
+        };
+        const auto [row_before, middle_before] = line_of(before, c.first);
+        const auto [row_after, middle_after] = line_of(after, c.first);
+        std::vector<std::string> wanted = row_before;
+        std::ranges::replace(wanted, std::string(c.from), std::string(c.to));
+        EXPECT_EQ(std::multiset<std::string>(row_after.begin(), row_after.end()),
+                  std::multiset<std::string>(wanted.begin(), wanted.end()));
+        EXPECT_NEAR(middle_after, middle_before, 1.0);
+        const auto date = std::ranges::find(before, c.date, &Word::text);
+        ASSERT_NE(date, before.end());
+        EXPECT_TRUE(std::ranges::any_of(after, [&](const Word& a) {
+            return a.text == date->text && std::fabs(a.box.x0 - date->box.x0) < 0.5 && std::fabs(a.box.y0 - date->box.y0) < 0.5;
+        })) << c.date << " moved";
+    }
+}
+
 // Two paragraphs in one font that the page's reading joins (the first's last row ends
 // short, the second follows at the same pitch), a word of the second changed: the
 // first's last row stays where its author ended it. pdftotext reads "ends here." at the

@@ -163,6 +163,9 @@ TEST(DetectParagraphs, RowsStackIntoParagraphs) {
         {"more than 2.5 sizes below", run("far", 0, 40, 74.9), 2},
         {"less than 0.8 sizes below", run("close", 0, 40, 92.1), 2},
         {"less than 0.4 of the size", run("tiny", 0, 10, 95, 3.9), 2},
+        {"a size a rounding off", run("second", 0, 40, 88, 10.15), 1},
+        {"smaller, centred under it (a title over its author)", run("author", 15, 35, 88, 7), 2},
+        {"larger, one line below", run("larger", 0, 40, 87, 12), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -517,6 +517,15 @@ bool begins_with_footnote_mark(std::span<const TextRun> runs, const Row& row) {
            mark.baseline > text.baseline && detail::set_off_line(text, mark);
 }
 
+// Whether the text of a row, by the run that sets its baseline, is set in another size
+// than the row above: by more than the rounding of a size written to a few decimals (a
+// title over its authors, the authors over the date of a title block). The invisible
+// words over a scan take sizes measured off its picture, which vary from row to row.
+bool resized(const TextRun& above, const TextRun& row) {
+    constexpr double kRounding = 0.02;
+    return std::fabs(above.size - row.size) > kRounding * larger(above.size, row.size);
+}
+
 // Whether a row continues the paragraph being built, `pitch` below the row before it
 // once it has two: a row further below than 1.8 times that is text set apart from it
 // (a display, a diagram under the paragraph).
@@ -540,6 +549,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     if (pitch && *pitch > 0 && !(d < 1.8 * *pitch)) return false;
     if (heading_over(runs, last, row) || numbered_heading_between(runs, building, row)) return false;
     if (building.heading && !in_heading_face(runs, *building.heading, row)) return false;
+    if (!is_invisible(v) && resized(l, v)) return false;
     return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
 }
 

@@ -113,11 +113,23 @@ enum class RowSide { Left, Right };
 bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row, RowSide side);
 
 // Whether the paragraph's rows stand centred on it: their left edges and their right
-// edges spread over more than half the text's size `size` while each row's middle lies
+// edges spread over more than half the text's size `size` (or apart at all, in a column
+// more than four sizes wider, centred in it: centred_column) while each row's middle lies
 // within `size` of the paragraph's (justified rows under an indented first row end
 // where the paragraph does). A first row that begins in the middle of another paragraph's line starts
 // where that text ends, not where a centring put it, so it does not count as centred.
 bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
+
+// The width of the widest line of other text of the page, in the paragraph's direction,
+// that stands centred on the paragraph's middle within `size` and is wider than the
+// paragraph: the column its centred rows were set in (a justified line of the text
+// under a title). None when no such line.
+std::optional<double> centred_column(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
+
+// Whether a paragraph of one row stands centred over or under the nearest line of other
+// text within three of its sizes `size` (a title over its authors, a date under them):
+// their middles within `size` of each other, both edges more than half of it apart.
+bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
 
 // The new text with a line feed for the space that stands where the paragraph's raw
 // text breaks after each of the rows `ended` (indices of its rows), when the new text

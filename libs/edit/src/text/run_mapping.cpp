@@ -416,7 +416,81 @@ bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, dou
         right_hi = std::max(right_hi, b.x1);
         if (!(std::fabs((b.x0 + b.x1) / 2 - centre) < size)) return false;
     }
-    return hi - lo > 0.5 * size && right_hi - right_lo > 0.5 * size;
+    if (hi - lo > 0.5 * size && right_hi - right_lo > 0.5 * size) return true;
+    // Rows of nearly one width in a column far wider, centred in it: a title block's
+    // author over the date. The rows of a quotation set in from both sides of its
+    // column share their left edge.
+    constexpr double kSameEdge = 0.5, kNarrowerThanColumn = 4;
+    if (!(hi - lo > kSameEdge) || !(right_hi - right_lo > kSameEdge)) return false;
+    const std::optional<double> column = centred_column(paragraph, runs, size);
+    return column && *column - (paragraph.bbox.x1 - paragraph.bbox.x0) > kNarrowerThanColumn * size;
+}
+
+std::optional<double> centred_column(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
+    if (paragraph.rows.empty() || paragraph.rows.front().empty() || paragraph.rows.front().front() >= runs.size())
+        return std::nullopt;
+    const TextRun& main = runs[row_main_run(paragraph.rows.front(), runs)];
+    const geom::Matrix along = geom::Matrix::multiply(main.text_matrix, main.ctm);
+    const double middle = (paragraph.bbox.x0 + paragraph.bbox.x1) / 2;
+    struct Piece {
+        double baseline, x0, x1;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& r = runs[i];
+        const geom::Matrix m = geom::Matrix::multiply(r.text_matrix, r.ctm);
+        if (std::ranges::find(paragraph.runs, i) == paragraph.runs.end() && same_direction(m.a, m.b, along.a, along.b) &&
+            std::isfinite(r.baseline))
+            pieces.push_back({r.baseline, r.bbox.x0, r.bbox.x1});
+    }
+    std::ranges::sort(pieces, {}, &Piece::baseline);
+    std::optional<double> widest;
+    for (std::size_t i = 0; i < pieces.size();) {
+        double x0 = pieces[i].x0, x1 = pieces[i].x1;
+        std::size_t j = i + 1;
+        for (; j < pieces.size() && pieces[j].baseline - pieces[j - 1].baseline < 0.2 * size; ++j)
+            x0 = std::min(x0, pieces[j].x0), x1 = std::max(x1, pieces[j].x1);
+        if (std::fabs((x0 + x1) / 2 - middle) < size && (!widest || x1 - x0 > *widest)) widest = x1 - x0;
+        i = j;
+    }
+    if (widest && *widest > paragraph.bbox.x1 - paragraph.bbox.x0) return widest;
+    return std::nullopt;
+}
+
+bool centred_over_line_beside(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
+    constexpr double kFarthestLine = 3;
+    if (paragraph.rows.size() != 1 || paragraph.rows.front().empty() || paragraph.rows.front().front() >= runs.size() ||
+        !(size > 0))
+        return false;
+    const geom::Rect own = row_box(paragraph.rows.front(), runs);
+    const TextRun& main = runs[row_main_run(paragraph.rows.front(), runs)];
+    const double baseline = main.baseline;
+    const geom::Matrix along = geom::Matrix::multiply(main.text_matrix, main.ctm);
+    const auto other = [&](std::size_t i) {
+        const TextRun& r = runs[i];
+        const geom::Matrix m = geom::Matrix::multiply(r.text_matrix, r.ctm);
+        return std::ranges::find(paragraph.runs, i) == paragraph.runs.end() && r.bbox.x1 > own.x0 &&
+               r.bbox.x0 < own.x1 && same_direction(m.a, m.b, along.a, along.b);
+    };
+    // The nearest baseline of other text above and below the row, within three sizes.
+    std::optional<double> nearest[2];
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const double d = baseline - runs[i].baseline;
+        if (!other(i) || !(std::fabs(d) > 0.8 * size) || !(std::fabs(d) < kFarthestLine * size)) continue;
+        std::optional<double>& n = nearest[d > 0 ? 0 : 1];
+        if (!n || std::fabs(d) < std::fabs(baseline - *n)) n = runs[i].baseline;
+    }
+    for (const std::optional<double>& line : nearest) {
+        if (!line) continue;
+        std::vector<std::size_t> on_line;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            if (other(i) && std::fabs(runs[i].baseline - *line) < 0.2 * std::max(runs[i].size, 1.0)) on_line.push_back(i);
+        const geom::Rect b = row_box(on_line, runs);
+        if (std::fabs((b.x0 + b.x1) / 2 - (own.x0 + own.x1) / 2) < size && std::fabs(b.x0 - own.x0) > 0.5 * size &&
+            std::fabs(b.x1 - own.x1) > 0.5 * size)
+            return true;
+    }
+    return false;
 }
 
 std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view new_text,
@@ -429,25 +503,50 @@ std::string with_row_breaks_kept(const Paragraph& paragraph, std::string_view ne
 }  // namespace detail
 
 
+namespace {
+
+// The width of the first word of a run, as its share of the run's letters.
+double first_word_width(const TextRun& run) {
+    std::size_t letters = 0, word = 0;
+    bool in_word = true;
+    base::for_each_utf8(run.text, [&](char32_t c) {
+        ++letters;
+        if (base::is_white_space(c)) in_word = in_word && word == 0;
+        else if (in_word) ++word;
+    });
+    if (letters == 0) return NAN;
+    return (run.bbox.x1 - run.bbox.x0) * static_cast<double>(word) / static_cast<double>(letters);
+}
+
+// The rows of a centred paragraph that their author ended: each but the last that, with
+// the next row's first word, would still have fitted the column.
+std::vector<std::size_t> centred_rows_ended(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
+    std::vector<std::size_t> out;
+    const std::optional<double> column = detail::centred_column(paragraph, runs, size);
+    if (!column) return out;
+    const auto& rows = paragraph.rows;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i + 1].empty() || rows[i + 1].front() >= runs.size()) continue;
+        const geom::Rect box = detail::row_box(rows[i], runs);
+        if (box.x1 - box.x0 + 0.3 * size + first_word_width(runs[rows[i + 1].front()]) + size < *column) out.push_back(i);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<const TextRun> runs) {
     const auto& rows = paragraph.rows;
     std::vector<std::size_t> out;
     if (paragraph.runs.empty() || paragraph.runs.front() >= runs.size()) return out;
     const double size = std::max(runs[paragraph.runs.front()].size, 1.0);
-    if (detail::centred_rows(paragraph, runs, runs[paragraph.runs.front()].size)) return out;
+    if (detail::centred_rows(paragraph, runs, runs[paragraph.runs.front()].size))
+        return centred_rows_ended(paragraph, runs, size);
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
         if (rows[i + 1].empty() || rows[i + 1].front() >= runs.size()) continue;
-        // The next row's first word, as wide as its share of its run's letters.
-        const TextRun& next = runs[rows[i + 1].front()];
-        std::size_t letters = 0, word = 0;
-        bool in_word = true;
-        base::for_each_utf8(next.text, [&](char32_t c) {
-            ++letters;
-            if (base::is_white_space(c)) in_word = in_word && word == 0;
-            else if (in_word) ++word;
-        });
-        if (letters == 0) continue;
-        const double word_width = (next.bbox.x1 - next.bbox.x0) * static_cast<double>(word) / static_cast<double>(letters);
+        // The next row's first word.
+        const double word_width = first_word_width(runs[rows[i + 1].front()]);
+        if (std::isnan(word_width)) continue;
         if (detail::row_box(rows[i], runs).x1 + 0.3 * size + word_width + size < paragraph.bbox.x1) out.push_back(i);
     }
     return out;

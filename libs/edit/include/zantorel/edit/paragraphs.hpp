@@ -136,7 +136,10 @@ std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::stri
 // The rows of a paragraph that their author ended: each but the last that stops short
 // of the paragraph's right edge with room left there for the first word of the next row
 // (a heading the paragraph begins with, a line broken on purpose, the last line of a
-// paragraph the reading joined with the next). None in a centred paragraph.
+// paragraph the reading joined with the next). In a centred paragraph, each but the last
+// that would still have fitted the column it was centred in (the widest line of the
+// page's other text centred on the same axis) with the next row's first word: a title
+// block's author over its date. None there when the page has no such line.
 std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<const TextRun> runs);
 // Where `new_text` keeps the paragraph's breaks after the rows `ended`: the offsets of its
 // spaces that stand where the raw text breaks after one of those rows, with the text on

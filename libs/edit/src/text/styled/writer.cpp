@@ -153,6 +153,7 @@ private:
     bool other_text_beside(std::size_t row, Side side) const;
     void keep_shared_row(std::vector<std::size_t>& ended);
     double break_room(std::size_t line) const;
+    double centred_room() const;
     double right_edge(std::size_t line) const;
     std::optional<std::size_t> source_row(std::size_t line) const;
     bool takes_word_spacing(const std::string& resource) const;
@@ -874,7 +875,11 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
 
 TextAlign StyledWriter::detected_alignment() const {
     if (style_.alignment) return *style_.alignment == TextAlign::Justify ? TextAlign::Left : *style_.alignment;
-    return detail::centred_rows(paragraph_, page_runs_, reference().size) ? TextAlign::Centre : TextAlign::Left;
+    const double size = reference().size;
+    return detail::centred_rows(paragraph_, page_runs_, size) ||
+                   detail::centred_over_line_beside(paragraph_, page_runs_, size)
+               ? TextAlign::Centre
+               : TextAlign::Left;
 }
 
 bool StyledWriter::other_text_beside(std::size_t row, Side side) const {
@@ -899,6 +904,18 @@ EditResult<std::optional<double>> StyledWriter::single_line_room() const {
     if (!width) return std::unexpected(width.error());
     if (!std::isfinite(room) || !(*width <= room + 0.5)) return std::nullopt;
     return room;
+}
+
+// The room centred rows have on the axis they stand on: the column they were set in, or
+// for a row of its own without one, out to 36 points inside the crop box on the nearer
+// side and as far on the other, no less than the row's own width.
+double StyledWriter::centred_room() const {
+    if (const std::optional<double> column = detail::centred_column(paragraph_, page_runs_, reference().size)) return *column;
+    if (paragraph_.rows.size() != 1) return paragraph_.bbox.x1 - paragraph_.bbox.x0;
+    const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_).transform(turn_);
+    const geom::Rect own = row_box(paragraph_.rows.front(), page_runs_);
+    const double middle = (own.x0 + own.x1) / 2;
+    return std::max(2 * std::min(middle - crop.x0 - 36, crop.x1 - 36 - middle), own.x1 - own.x0);
 }
 
 // The room line `line` is broken in. A line that keeps the left edge of its source row
@@ -1041,9 +1058,9 @@ std::size_t StyledWriter::row_of_line(std::size_t line) const {
 }
 
 // The rows that their author ended (rows_ended_early), where the lines keep their rows'
-// left edges.
+// left edges, or their middles in a centred paragraph.
 std::vector<std::size_t> StyledWriter::rows_ended_early() const {
-    if (!keeps_positions() || alignment_ != TextAlign::Left) return {};
+    if (!keeps_positions() || alignment_ == TextAlign::Right) return {};
     return edit::rows_ended_early(paragraph_, page_runs_);
 }
 
@@ -1289,6 +1306,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
         const double second = crop.x1 - 36 - (paragraph_.bbox.x0 + dx);
         base = std::isnan(base) ? second : std::max(base, second);
     }
+    if (keeps_positions() && alignment_ == TextAlign::Centre) base = std::max(base, centred_room());
     width_ = std::clamp(style_.width.value_or(base), 1.0, 14400.0);
     if (std::isnan(width_)) width_ = 1;
     fit_factors();
