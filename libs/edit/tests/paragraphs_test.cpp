@@ -352,8 +352,9 @@ TextRun in_font(TextRun r, std::string font) {
 // A heading without a number, in bold or clearly larger than the text, set more than one
 // and a half sizes below the row before it and short of the column's width, reads on its
 // own and ends at the first row not in its face; the first row of an ordinary paragraph,
-// an emphasised word, a bold full row or sentence, a text row between smaller code rows
-// and double-spaced rows stay where they were. Rows 12 points apart, 10-point text.
+// an emphasised word, a bold full row or sentence and double-spaced rows stay where they
+// were, and a text row between smaller code rows parts from them by its size alone (each
+// row a paragraph, as a row of another size is). Rows 12 points apart, 10-point text.
 TEST(DetectParagraphs, AnUnnumberedHeadingReadsOnItsOwn) {
     const TextsCase cases[] = {
         {"a bold heading of the text's size",
@@ -396,7 +397,7 @@ TEST(DetectParagraphs, AnUnnumberedHeadingReadsOnItsOwn) {
         {"a text row between smaller code rows",
          {run("\\draw (0,0) -- (1,1);", 0, 120, 130, 8), run("results in the following:", 0, 110, 114),
           run("\\node at (0,0) {A};", 0, 110, 102, 8)},
-         {"\\draw (0,0) -- (1,1); results in the following: \\node at (0,0) {A};"}},
+         {"\\draw (0,0) -- (1,1);", "results in the following:", "\\node at (0,0) {A};"}},
         {"double-spaced rows with a bold row",
          {run("Rows set twice as far", 0, 200, 148), run("apart as usual with a", 0, 200, 124),
           bold(run("bold phrase", 0, 60, 100)), run("under them", 0, 60, 76)},
