@@ -399,6 +399,44 @@ def logo_checks(ztedit, root):
         check(read_after in read and new in read, f"pdftotext of the rewritten logos of {name}: {read[:800]!r}")
 
 
+def joined_hyphens(words):
+    """`words` with a word broken at a row's end by a hyphen joined to its second part."""
+    out = []
+    for w in words:
+        if out and out[-1].endswith("-") and len(out[-1]) > 2 and out[-1][-2].isalpha() and w[:1].islower():
+            out[-1] = out[-1][:-1] + w
+        else:
+            out.append(w)
+    return out
+
+
+def logo_order_checks(ztedit, root):
+    """A paragraph with TeX's logos rewritten with one word changed reads, by pdftotext
+    in the order the page's content draws its text (-raw) and, where named, in its reading
+    of the page's layout, in the original's word order: each logo's raised or lowered
+    letters stand among the row's words where they stood, nothing before or after them."""
+    cases = ((ROTATING, 1, "This article documents", "documents", "describes", ("-raw",)),
+             (ROTATING, 2, "Option", "document class", "document type", ("-raw", None)),
+             (TEXDOC + "etex/base/etex_man.pdf", 1, "Since compatibility", "two modes", "two kinds", ("-raw", None)))
+    for pdf, page, start, old, new, modes in cases:
+        name = f"{os.path.basename(pdf)} p. {page}"
+        number, text = paragraph_text(ztedit, pdf, page, start)
+        out = os.path.join(root, "logo_order.pdf")
+        r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(old, new), out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        for mode in modes:
+            option = [mode] if mode else []
+            read = lambda f: joined_hyphens(run("pdftotext", *option, "-f", str(page), "-l", str(page), f, "-").stdout.split())
+            before = joined_hyphens(" ".join(read(pdf)).replace(old, new, 1).split())
+            after = read(out)
+            changed = [(before[i0:i1], after[j0:j1]) for tag, i0, i1, j0, j1 in
+                       difflib.SequenceMatcher(None, before, after, autojunk=False).get_opcodes() if tag != "equal"]
+            check(new.split()[-1] in after and not changed,
+                  f"pdftotext {mode or '(layout)'} of {name}'s rewrite reads words out of the original's order: {changed[:4]}")
+
+
 def scan_reading_checks(ztedit, scan):
     """The words of the turned scan read in its paragraphs, rows of words along their own
     baseline, in pdftotext's order."""
@@ -968,6 +1006,7 @@ def main():
     untouched_checks(ztedit, root)
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     logo_checks(ztedit, root)
+    logo_order_checks(ztedit, root)
     hanging_item_checks(ztedit, root)
     copyright_checks(ztedit, root)
     indent_checks(ztedit, root)
