@@ -371,6 +371,16 @@ def tex_logos(pdf, page):
             if (t[0], e[0], x[0]) == ("T", "E", "X") and e[3] - t[3] > 0.5]
 
 
+def rewritten_with_check(ztedit, pdf, page, start, change, out):
+    """Whether the page's paragraph that starts with START, rewritten into OUT with the
+    words of CHANGE (old, new) replaced, passes ztedit's --check."""
+    number, text = paragraph_text(ztedit, pdf, page, start)
+    r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(*change), out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout,
+          f"rewrite --check of {os.path.basename(pdf)} p. {page} {start!r}: {r.stdout}{r.stderr}")
+    return r.returncode == 0
+
+
 def logo_checks(ztedit, root):
     """Paragraphs with TeX's logos rewritten with a word of their first row changed:
     rotating.pdf's with "through LATEX)", where mutool reads each LaTeX logo's A as small,
@@ -382,11 +392,8 @@ def logo_checks(ztedit, root):
              (TEXDOC + "etex/base/etex_man.pdf", 1, "Since compatibility", "two modes", "two kinds", "(1) In TEX compatibility"))
     for pdf, page, start, old, new, read_after in cases:
         name = os.path.basename(pdf)
-        number, text = paragraph_text(ztedit, pdf, page, start)
         out = os.path.join(root, "logo.pdf")
-        r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(old, new), out, "--check")
-        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name}'s logo paragraph: {r.stdout}{r.stderr}")
-        if r.returncode != 0:
+        if not rewritten_with_check(ztedit, pdf, page, start, (old, new), out):
             continue
         if pdf == ROTATING:
             before, after = logo_letters(pdf, page), logo_letters(out, page)
@@ -420,11 +427,8 @@ def logo_order_checks(ztedit, root):
              (TEXDOC + "etex/base/etex_man.pdf", 1, "Since compatibility", "two modes", "two kinds", ("-raw", None)))
     for pdf, page, start, old, new, modes in cases:
         name = f"{os.path.basename(pdf)} p. {page}"
-        number, text = paragraph_text(ztedit, pdf, page, start)
         out = os.path.join(root, "logo_order.pdf")
-        r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(old, new), out, "--check")
-        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name}: {r.stdout}{r.stderr}")
-        if r.returncode != 0:
+        if not rewritten_with_check(ztedit, pdf, page, start, (old, new), out):
             continue
         for mode in modes:
             option = [mode] if mode else []
