@@ -404,6 +404,16 @@ def tex_logos(pdf, page):
             if (t[0], e[0], x[0]) == ("T", "E", "X") and e[3] - t[3] > 0.5]
 
 
+def rewritten_with_check(ztedit, pdf, page, start, change, out):
+    """Whether the page's paragraph that starts with START, rewritten into OUT with the
+    words of CHANGE (old, new) replaced, passes ztedit's --check."""
+    number, text = paragraph_text(ztedit, pdf, page, start)
+    r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(*change), out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout,
+          f"rewrite --check of {os.path.basename(pdf)} p. {page} {start!r}: {r.stdout}{r.stderr}")
+    return r.returncode == 0
+
+
 def logo_checks(ztedit, root):
     """Paragraphs with TeX's logos rewritten with a word of their first row changed:
     rotating.pdf's with "through LATEX)", where mutool reads each LaTeX logo's A as small,
@@ -415,11 +425,8 @@ def logo_checks(ztedit, root):
              (TEXDOC + "etex/base/etex_man.pdf", 1, "Since compatibility", "two modes", "two kinds", "(1) In TEX compatibility"))
     for pdf, page, start, old, new, read_after in cases:
         name = os.path.basename(pdf)
-        number, text = paragraph_text(ztedit, pdf, page, start)
         out = os.path.join(root, "logo.pdf")
-        r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(old, new), out, "--check")
-        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name}'s logo paragraph: {r.stdout}{r.stderr}")
-        if r.returncode != 0:
+        if not rewritten_with_check(ztedit, pdf, page, start, (old, new), out):
             continue
         if pdf == ROTATING:
             before, after = logo_letters(pdf, page), logo_letters(out, page)
@@ -467,6 +474,41 @@ def kerned_logo_checks(ztedit, root):
         was_read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), pdf, "-").stdout.split())
         check(read.count(read_as) == was_read.count(read_as) > 0 and new in read,
               f"pdftotext of the rewritten {letters} of {name}: {read[:600]!r}")
+
+
+def joined_hyphens(words):
+    """`words` with a word broken at a row's end by a hyphen joined to its second part."""
+    out = []
+    for w in words:
+        if out and out[-1].endswith("-") and len(out[-1]) > 2 and out[-1][-2].isalpha() and w[:1].islower():
+            out[-1] = out[-1][:-1] + w
+        else:
+            out.append(w)
+    return out
+
+
+def logo_order_checks(ztedit, root):
+    """A paragraph with TeX's logos rewritten with one word changed reads, by pdftotext
+    in the order the page's content draws its text (-raw) and, where named, in its reading
+    of the page's layout, in the original's word order: each logo's raised or lowered
+    letters stand among the row's words where they stood, nothing before or after them."""
+    cases = ((ROTATING, 1, "This article documents", "documents", "describes", ("-raw",)),
+             (ROTATING, 2, "Option", "document class", "document type", ("-raw", None)),
+             (TEXDOC + "etex/base/etex_man.pdf", 1, "Since compatibility", "two modes", "two kinds", ("-raw", None)))
+    for pdf, page, start, old, new, modes in cases:
+        name = f"{os.path.basename(pdf)} p. {page}"
+        out = os.path.join(root, "logo_order.pdf")
+        if not rewritten_with_check(ztedit, pdf, page, start, (old, new), out):
+            continue
+        for mode in modes:
+            option = [mode] if mode else []
+            read = lambda f: joined_hyphens(run("pdftotext", *option, "-f", str(page), "-l", str(page), f, "-").stdout.split())
+            before = joined_hyphens(" ".join(read(pdf)).replace(old, new, 1).split())
+            after = read(out)
+            changed = [(before[i0:i1], after[j0:j1]) for tag, i0, i1, j0, j1 in
+                       difflib.SequenceMatcher(None, before, after, autojunk=False).get_opcodes() if tag != "equal"]
+            check(new.split()[-1] in after and not changed,
+                  f"pdftotext {mode or '(layout)'} of {name}'s rewrite reads words out of the original's order: {changed[:4]}")
 
 
 def scan_reading_checks(ztedit, scan):
@@ -1242,6 +1284,7 @@ def main():
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     logo_checks(ztedit, root)
     kerned_logo_checks(ztedit, root)
+    logo_order_checks(ztedit, root)
     hanging_item_checks(ztedit, root)
     copyright_checks(ztedit, root)
     indent_checks(ztedit, root)
