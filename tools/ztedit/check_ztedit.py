@@ -406,12 +406,10 @@ def tex_logos(pdf, page):
 
 def rewritten_with_check(ztedit, pdf, page, start, change, out):
     """Whether the page's paragraph that starts with START, rewritten into OUT with the
-    words of CHANGE (old, new) replaced, passes ztedit's --check."""
+    words of CHANGE (old, new) replaced, passes ztedit's --check and qpdf --check."""
     number, text = paragraph_text(ztedit, pdf, page, start)
-    r = run(ztedit, "rewrite", pdf, str(page), str(number), text.replace(*change), out, "--check")
-    check(r.returncode == 0 and "check: ok" in r.stdout,
-          f"rewrite --check of {os.path.basename(pdf)} p. {page} {start!r}: {r.stdout}{r.stderr}")
-    return r.returncode == 0
+    return rewritten_sound(ztedit, pdf, page, number, text.replace(*change), out,
+                           f"{os.path.basename(pdf)} p. {page} {start!r}")
 
 
 def logo_checks(ztedit, root):
