@@ -559,11 +559,14 @@ def slanted_row_checks(out, page, paragraph, text):
 def inserted_after_symbol_rows():
     """Rows of the rewrite table that insert a word right after a character of a symbol
     font (usrguide p. 3's closing angle bracket, CMSY10, before a full stop; fntguide p. 1's
-    raised footnote star, the word set against it): the word is set in the face of the
-    word after it, and pdffonts lists no font the page lacked (the symbol's font has no
-    letters, so a system face was borrowed for it)."""
+    raised footnote star, the word set against it; usrguide p. 4's first syntax row, the
+    word at the row's end before its closing brace, the next row another typewriter run):
+    the word is set in the face of the word after it on its row, or of its row's running
+    text, and pdffonts lists no font the page lacked (the symbol's font has no letters, so
+    a system face was borrowed for it)."""
     return (("latex/base/usrguide.pdf", 3, "the default marker", ("\u27e9.", "\u27e9 respectively.")),
-            ("latex/base/fntguide.pdf", 1, "Thanks to Arash", ("Thanks to", "Special thanks to")))
+            ("latex/base/fntguide.pdf", 1, "Thanks to Arash", ("Thanks to", "Special thanks to")),
+            ("latex/base/usrguide.pdf", 4, "\\NewDocumentCommand {", ("\u27e8code\u27e9}", "\u27e8code\u27e9 here}")))
 
 
 def title_rows():

@@ -54,6 +54,16 @@ TEST(MapTextToRuns, UnchangedEndsKeepTheirRunsAndChangesTakeTheRunBefore) {
          {{0, 9, 1}, {9, 13, 2}, {13, 18, 1}}},
         {"words typed in front of a bullet", "\u2022 item", {{0, 3, 1}, {3, 8, 2}}, "Oh \u2022 item",
          {{0, 3, 2}, {3, 6, 1}, {6, 11, 2}}},
+        // The next word counts only on the inserted word's own row: at a row's end the word
+        // takes the row's running text before the symbol (the run with the most letters
+        // there, not the bracketed name), and on a row of symbols alone the paragraph's.
+        {"symbol at a row's end, next word on the next row in another run",
+         "\\Declare {\u27E8code\u27E9}\n\\New {\u27E8x\u27E9}",
+         {{0, 10, 1}, {10, 13, 2}, {13, 17, 3}, {17, 20, 4}, {20, 21, 5}, {22, 28, 6}, {28, 31, 7}, {31, 32, 8}, {32, 35, 9}, {35, 36, 10}},
+         "\\Declare {\u27E8code\u27E9 here}\n\\New {\u27E8x\u27E9}",
+         {{0, 10, 1}, {10, 13, 2}, {13, 17, 3}, {17, 20, 4}, {20, 25, 1}, {25, 26, 5}, {26, 33, 6}, {33, 36, 7}, {36, 37, 8}, {37, 40, 9}, {40, 41, 10}}},
+        {"a word typed after a symbol alone on its row", "\u2022\nab cdefgh", {{0, 3, 1}, {4, 6, 2}, {6, 13, 3}},
+         "\u2022 x\nab cdefgh", {{0, 3, 1}, {3, 5, 3}, {5, 8, 2}, {8, 15, 3}}},
         // A symbol typed after a symbol stays in its run.
         {"a symbol inserted after a symbol", "x\u27E9 of", {{0, 1, 1}, {1, 4, 2}, {4, 7, 3}}, "x\u27E9\u27E9 of",
          {{0, 1, 1}, {1, 7, 2}, {7, 10, 3}}},
@@ -79,6 +89,22 @@ TEST(MapTextToRuns, OverAParagraphsRawText) {
     // keeps its run, and words typed at the end take it too.
     EXPECT_EQ(map_text_to_runs(p, "Hello world, again"), (std::vector<TextRunRange>{{0, 5, 2}, {5, 18, 3}}));
     EXPECT_EQ(map_text_to_runs(p, "Hi world"), (std::vector<TextRunRange>{{0, 2, 2}, {2, 8, 3}}));
+}
+
+TEST(MapTextToRuns, AWordTypedAfterASymbolAtARowsEndTakesARunOfItsOwnRow) {
+    // Two syntax rows, "\\Declare {<code>}" and "\\New {<x>}", each run of its own; the
+    // editor hands over the rows joined by a space, so the paragraph's rows tell where the
+    // first ends: the word typed before the first row's brace takes that row's typewriter
+    // run, not the second row's.
+    Paragraph p;
+    p.raw_text = "\\Declare {\u27E8code\u27E9}\n\\New {\u27E8x\u27E9}";
+    p.spans = {{0, 10, 1}, {10, 13, 2}, {13, 17, 3}, {17, 20, 4}, {20, 21, 5},
+               {22, 28, 6}, {28, 31, 7}, {31, 32, 8}, {32, 35, 9}, {35, 36, 10}};
+    p.runs = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    p.rows = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
+    EXPECT_EQ(map_text_to_runs(p, "\\Declare {\u27E8code\u27E9 here} \\New {\u27E8x\u27E9}"),
+              (std::vector<TextRunRange>{{0, 10, 1}, {10, 13, 2}, {13, 17, 3}, {17, 20, 4}, {20, 25, 1}, {25, 26, 5},
+                                         {26, 33, 6}, {33, 36, 7}, {36, 37, 8}, {37, 40, 9}, {40, 41, 10}}));
 }
 
 TEST(MapTextToRuns, AWordHyphenatedOverTwoRowsKeepsTheRunsAroundAnEditBeforeIt) {

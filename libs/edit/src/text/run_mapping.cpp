@@ -242,32 +242,82 @@ RunKinds run_kinds(std::span<const Char> chars, std::span<const std::size_t> run
     return out;
 }
 
-// For each new character, the run of the first kept character from it on whose run holds
-// letters or numbers: the next word's.
-std::vector<std::optional<std::size_t>> next_word_runs(const Correspondence& c, std::span<const std::size_t> old_runs,
-                                                       const RunKinds& kinds) {
+// For each new character, the first kept old character from it on, not a space, whose
+// run holds letters or numbers: the next word's.
+std::vector<std::optional<std::size_t>> next_word_chars(const Correspondence& c, std::span<const std::size_t> old_runs,
+                                                        const RunKinds& kinds) {
     std::vector<std::optional<std::size_t>> out(c.new_chars.size());
     std::optional<std::size_t> next;
     for (std::size_t m = c.new_chars.size(); m-- > 0;) {
         const std::optional<std::size_t> old = c.old_of(m);
-        if (old && kinds.worded.contains(old_runs[*old])) next = old_runs[*old];
+        if (old && !base::is_white_space(c.old_chars[*old].c) && kinds.worded.contains(old_runs[*old])) next = old;
         out[m] = next;
     }
     return out;
 }
 
-std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const TextRunRange> old_ranges) {
-    const std::vector<std::size_t> old_runs = runs_of_chars(c.old_chars, old_ranges);
+// The row of every old character, counted by the line feeds before it.
+std::vector<std::size_t> rows_by_line_feeds(std::span<const Char> chars) {
+    std::vector<std::size_t> out;
+    out.reserve(chars.size());
+    std::size_t row = 0;
+    for (const Char& ch : chars) {
+        out.push_back(row);
+        if (ch.c == U'\n') ++row;
+    }
+    return out;
+}
+
+// The row of every old character: the paragraph's row that holds its run.
+std::vector<std::size_t> rows_by_runs(std::span<const std::size_t> old_runs,
+                                      std::span<const std::vector<std::size_t>> rows) {
+    std::map<std::size_t, std::size_t> row_of_run;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (std::size_t run : rows[row]) row_of_run.emplace(run, row);
+    std::vector<std::size_t> out;
+    out.reserve(old_runs.size());
+    for (std::size_t run : old_runs) {
+        const auto found = row_of_run.find(run);
+        out.push_back(found != row_of_run.end() ? found->second : 0);
+    }
+    return out;
+}
+
+// The running text of the row before old character `from`: the run with the most letters
+// or numbers there, the nearest of runs with as many (the text a bracketed name sits in
+// rather than the name).
+std::optional<std::size_t> running_run_before(std::span<const Char> chars, std::span<const std::size_t> old_runs,
+                                              std::span<const std::size_t> old_rows, std::size_t from) {
+    std::map<std::size_t, std::size_t> letters;
+    std::optional<std::size_t> best;
+    for (std::size_t k = from; k-- > 0 && old_rows[k] == old_rows[from];) {
+        if (!detail::is_letter_or_number(chars[k].c)) continue;
+        const std::size_t count = ++letters[old_runs[k]];
+        if (!best || count > letters[*best]) best = old_runs[k];
+    }
+    return best;
+}
+
+// The runs of the new text; `old_rows` gives the row of each old character.
+std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const std::size_t> old_runs,
+                                   std::span<const std::size_t> old_rows) {
     const std::size_t fallback = c.prefix > 0 ? old_runs[c.prefix - 1] : !old_runs.empty() ? old_runs.front() : 0;
     const std::vector<bool> kept = kept_old_chars(c);
     const RunKinds kinds = run_kinds(c.old_chars, old_runs);
-    const std::vector<std::optional<std::size_t>> next_word = next_word_runs(c, old_runs, kinds);
+    const std::vector<std::optional<std::size_t>> next_word = next_word_chars(c, old_runs, kinds);
     // A new letter, space or stop that would go on in a run of symbols (the bracket or
     // bullet a word is typed after), whose font may lack it, takes the run of the next
-    // word, or the paragraph's running text when no word follows.
-    const auto text_run_for = [&](std::size_t m, std::size_t run) {
+    // word when that word is on its row, else the running text before it on its row, else
+    // the paragraph's running text. `at` is the old character the new one follows: the
+    // last kept before it, or the first of the text.
+    const auto text_run_for = [&](std::size_t m, std::size_t run, std::size_t at) {
         if (!kinds.symbols.contains(run) || is_symbol(c.new_chars[m].c)) return run;
-        return next_word[m].value_or(kinds.running.value_or(run));
+        if (at < old_rows.size()) {
+            if (next_word[m] && old_rows[*next_word[m]] == old_rows[at]) return old_runs[*next_word[m]];
+            if (const std::optional<std::size_t> before = running_run_before(c.old_chars, old_runs, old_rows, at))
+                return *before;
+        }
+        return kinds.running.value_or(run);
     };
 
     std::vector<TextRunRange> out;
@@ -285,7 +335,8 @@ std::vector<TextRunRange> map_runs(const Correspondence& c, std::span<const Text
             const std::optional<std::size_t> letter = first_replaced_letter(c, kept, after_kept);
             return letter ? old_runs[*letter] : fallback;
         };
-        const std::size_t run = old ? old_runs[*old] : text_run_for(m, word_goes_on ? out.back().run : replaced());
+        const std::size_t beside = after_kept > 0 ? after_kept - 1 : 0;
+        const std::size_t run = old ? old_runs[*old] : text_run_for(m, word_goes_on ? out.back().run : replaced(), beside);
         const Char& ch = c.new_chars[m];
         if (!out.empty() && out.back().run == run)
             out.back().end = ch.offset + ch.length;
@@ -317,7 +368,8 @@ std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<
                                            std::size_t first_run, std::string_view new_text) {
     if (new_text.empty()) return {};
     if (too_long_to_map(old_text, new_text)) return {TextRunRange{0, new_text.size(), first_run}};
-    return map_runs(correspond(old_text, new_text, RowBreaks::Exact), old_ranges);
+    const Correspondence c = correspond(old_text, new_text, RowBreaks::Exact);
+    return map_runs(c, runs_of_chars(c.old_chars, old_ranges), rows_by_line_feeds(c.old_chars));
 }
 
 std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::string_view new_text) {
@@ -333,10 +385,14 @@ std::vector<TextRunRange> map_text_to_runs(const Paragraph& paragraph, std::stri
     // word: the comparison that keeps more characters unchanged gives the runs (a row
     // break kept as a line feed matches the joined text's space too).
     const Correspondence raw = correspond(paragraph.raw_text, new_text, RowBreaks::AsSpaces);
-    if (paragraph.text == paragraph.raw_text) return map_runs(raw, paragraph.spans);
+    const auto mapped = [&](const Correspondence& c, std::span<const TextRunRange> ranges) {
+        const std::vector<std::size_t> old_runs = runs_of_chars(c.old_chars, ranges);
+        return map_runs(c, old_runs, rows_by_runs(old_runs, paragraph.rows));
+    };
+    if (paragraph.text == paragraph.raw_text) return mapped(raw, paragraph.spans);
     const Correspondence joined = correspond(paragraph.text, new_text, RowBreaks::AsSpaces);
-    if (joined.prefix + joined.suffix > raw.prefix + raw.suffix) return map_runs(joined, paragraph.ranges);
-    return map_runs(raw, paragraph.spans);
+    if (joined.prefix + joined.suffix > raw.prefix + raw.suffix) return mapped(joined, paragraph.ranges);
+    return mapped(raw, paragraph.spans);
 }
 
 std::vector<TextRise> map_text_to_rises(const Paragraph& paragraph, std::span<const std::vector<TextRise>> rises,

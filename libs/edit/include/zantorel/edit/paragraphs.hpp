@@ -124,8 +124,9 @@ inline constexpr std::size_t kMaxMappedTextBytes = 4'000'000;
 // The run of every part of a new text: what is unchanged at its start and its end
 // keeps its run, what lies between takes the run of the character before it (of the
 // first character when the change is at the start); a new letter that would so go on
-// in a run of symbols alone (an angle bracket, a bullet) takes the run of the next word,
-// or of the paragraph's running text. `old_ranges` cover the old text;
+// in a run of symbols alone (an angle bracket, a bullet) takes the run of the next word
+// when that word is on its row, else of its row's running text before it, else of the
+// paragraph's. `old_ranges` cover the old text, whose line feeds end its rows;
 // `first_run` stands for everything when a text is longer than kMaxMappedTextBytes.
 // Consecutive ranges of the result hold different runs; empty for an empty text.
 std::vector<TextRunRange> map_text_to_runs(std::string_view old_text, std::span<const TextRunRange> old_ranges,
