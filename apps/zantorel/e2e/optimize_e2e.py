@@ -255,7 +255,10 @@ def cancel_a_run(c, many):
         clicked = click_cancel_while_running(c)
         state = c.wait_until(lambda s: s["notice"] == "Optimization cancelled" or not progress_label(s), timeout=120,
                              watch=note)
-        check(all(RUN_STAGE.fullmatch(label) for label in shown),
+        # Once Cancel is taken the notice reads "Cancelling…" until the run has stopped: the
+        # last label then, after the stages.
+        stages = shown[:-1] if clicked and shown and shown[-1] == "Cancelling\u2026" else shown
+        check(all(RUN_STAGE.fullmatch(label) for label in stages),
               f"the notice showed other than the run's stages: {shown}")
         if state["notice"] == "Optimization cancelled":
             break
