@@ -453,6 +453,14 @@ def read_line(picture, box, root):
     return run.stdout.strip()
 
 
+def reads_as_one_word(read, word):
+    """Whether tesseract's READ is WORD (followed by punctuation, maybe) with at most one
+    letter read as another."""
+    letters = read[:len(word)]
+    return len(letters) == len(word) and not read[len(word):].isalnum() and \
+        sum(a != b for a, b in zip(letters, word)) <= 1
+
+
 def case_retyped_word(program, root):
     """A word typed into xyguide's "Several other …" paragraph is written partly in the page's CMR9 subset and partly
     in an embedded serif face of the system (letters the subset lacks); started again, the paragraph opened with the real pointer shows the word
@@ -496,11 +504,12 @@ def case_retyped_word(program, root):
     s.c.request("ui.move", {"x": 2, "y": 2})
     # From inside "Several" to the start of "other": the field's text is read once its faces are in.
     line = [page[0] + 50 * scale, page[1] + wy0 * scale - 2, page[0] + wx1 * scale + 6, page[1] + wy1 * scale + 2]
-    read = poll(lambda: read_line(picture_of(s.c), line, root), lambda text: "ZEBRA" in text.replace(" ", ""),
-                "the typed word in the field", timeout=30, pause=0.5)
+    # The word whole is one word of tesseract's line, read letter for letter but perhaps one
+    # (its capitals in a borrowed face at 9 pt: a B can read as a K); spaced out it is two.
+    read = poll(lambda: read_line(picture_of(s.c), line, root),
+                lambda text: any(reads_as_one_word(w, "ZEBRAWORD") for w in text.split()),
+                "the typed word in the field, whole", timeout=30, pause=0.5)
     save_picture("retyped-word.png", picture_of(s.c))
-    check("ZEBRAWORD" in read.split() or any(w.startswith("ZEBRAWORD") for w in read.split()),
-          f"the typed word is drawn spaced out while edited: tesseract reads {read!r}")
     print(f"retyped_word: tesseract reads the field's line as {read!r}")
     s.c.key("Escape")
     s.end()
