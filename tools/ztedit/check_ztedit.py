@@ -1165,20 +1165,27 @@ def read_in_its_box(pdf, page, paragraph, words):
     return letters("".join(w[0] for w in words if box_holds(box, w))) == letters(paragraph["text"])
 
 
+def check_each_read_whole(ztedit, name, page, texts, what, one_row):
+    """Each text is one paragraph of the page (of one row, if asked), holding exactly the
+    letters pdftotext reads in its box."""
+    pdf = TEXDOC + name
+    listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+    words = page_words(pdf, page)
+    for text in texts:
+        found = [p for p in listed if p["text"] == text]
+        check(len(found) == 1 and (not one_row or len(found[0]["rows"]) == 1) and
+              read_in_its_box(pdf, page, found[0], words),
+              f"{name} p. {page}: {what} {text[:40]!r} one paragraph: "
+              f"{[p['text'][:90] for p in listed if max(text.split(), key=len) in p['text']]}")
+
+
 def footnote_checks(ztedit, root):
     """Each footnote reads as one paragraph with its mark, holding the words pdftotext reads
     in its box and no others; longtable's demonstration rows one paragraph a row. A word of
     etex_man's footnote rewritten passes --check and qpdf --check, and pdftotext reads every
     other word of the page where it was, the note's first row one line with its mark."""
     for name, page, notes in NOTES:
-        pdf = TEXDOC + name
-        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
-        words = page_words(pdf, page)
-        for note in notes:
-            found = [p for p in listed if p["text"] == note]
-            check(len(found) == 1 and read_in_its_box(pdf, page, found[0], words),
-                  f"{name} p. {page}: the note {note[:40]!r} one paragraph: "
-                  f"{[p['text'][:90] for p in listed if note[:12] in p['text']]}")
+        check_each_read_whole(ztedit, name, page, notes, "the note", False)
     table = TEXDOC + "latex/tools/longtable.pdf"
     for page, rows in ((2, 24), (3, 11)):
         listed = json.loads(run(ztedit, "paragraphs", table, str(page), "--json").stdout)
@@ -1203,6 +1210,23 @@ def footnote_checks(ztedit, root):
              re.findall(r"<line .*?</line>", run("pdftotext", "-f", "1", "-l", "1", "-bbox-layout", out, "-").stdout, re.S)]
     check("1 The T X3 program; for the moment there are no plans to extend the programs related to" in lines and
           "TEX." in lines, f"pdftotext's lines of the rewritten note: {lines[-4:]}")
+
+
+# Table rows read one paragraph each: longtable p. 3's demonstration row with the raised
+# "2" after its text keeps its last "*" cell, as the row with the "1" inside does; on p. 2
+# the row of cells "That was \hline\hline" and the \multicolumn row centred under it,
+# and ltxtable p. 3's last body row and its foot row, stand apart.
+TABLE_ROWS = (("latex/tools/longtable.pdf", 3, ["* Lots of lines like this2 *", "* Lots1 of lines like this. *"]),
+              ("latex/tools/longtable.pdf", 2,
+               ["* That was a \\hline . *", "* That was \\hline\\hline . *", "This is a \\multicolumn{2}{||c||}"]),
+              ("latex/carlisle/ltxtable.pdf", 3, ["a a aaaa b b c ccccc", "the foot line"]))
+
+
+def table_row_checks(ztedit):
+    """Each table row is one paragraph of one row holding exactly the letters pdftotext
+    reads in its box, a raised mark among them."""
+    for name, page, rows in TABLE_ROWS:
+        check_each_read_whole(ztedit, name, page, rows, "the table row", True)
 
 
 def main():
@@ -1297,6 +1321,7 @@ def main():
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)
+    table_row_checks(ztedit)
     sys.exit(1 if failures or checks.failures else 0)
 
 

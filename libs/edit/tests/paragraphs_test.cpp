@@ -635,6 +635,38 @@ TEST(DetectParagraphs, AFootnoteReadsWithItsMarkAsOneParagraph) {
     expect_read_turned(cases);
 }
 
+TextRun with_gaps(TextRun r, double gaps) {
+    r.gaps = gaps;
+    return r;
+}
+
+// A table's rows read one paragraph each. A raised mark after a cell's text, where its
+// font breaks the row's string, leaves the cells after it in the row; a row of cells set
+// apart by wide gutters does not join the row under it by their middles, where centred
+// rows of text still do. 10-point text, rows 12 points apart.
+TEST(DetectParagraphs, ATableRowReadsWholeAcrossAMarkAndApartFromTheRowUnder) {
+    const auto marked_row = [](TextRun last_cell) {
+        return std::vector<TextRun>{in_text_object(run("* Lots of lines like this", 0, 260, 100), 1),
+                                    in_text_object(run("2", 260, 264, 103.6, 7), 1), std::move(last_cell)};
+    };
+    const TextsCase cases[] = {
+        {"a cell after a footnote mark", marked_row(in_text_object(run("*", 298, 303, 100), 1)),
+         {"* Lots of lines like this2 *"}},
+        {"a cell after a mark, in a text object of its own", marked_row(in_text_object(run("*", 298, 303, 100), 2)),
+         {"* Lots of lines like this2", "*"}},
+        {"a cell after a mark, in another face", marked_row(in_text_object(bold(run("*", 298, 303, 100)), 1)),
+         {"* Lots of lines like this2", "*"}},
+        {"a row of cells over a row centred under it",
+         {with_gaps(run("* That was", 0, 147, 112), 104.5), run("\\hline\\hline", 150, 213, 112),
+          with_gaps(run(". *", 227, 304, 112), 69), with_gaps(run("This is a \\multicolumn{2}", 74, 230, 100), 10)},
+         {"* That was \\hline\\hline . *", "This is a \\multicolumn{2}"}},
+        {"centred rows of text",
+         {with_gaps(run("A Title Set Centred", 50, 254, 112), 9), with_gaps(run("over its second row", 70, 234, 100), 9)},
+         {"A Title Set Centred over its second row"}},
+    };
+    expect_texts(cases);
+}
+
 TEST(DetectParagraphs, TheRunsOfATableCellStayTogether) {
     // Two cells side by side, their runs interleaved in the content: each cell reads
     // top to bottom where its first run stands.

@@ -122,6 +122,23 @@ bool off_baseline(const TextRun& a, const TextRun& b) {
     return !on_baseline(a, b) && detail::set_off_line(a.size >= b.size ? a : b, a.size >= b.size ? b : a);
 }
 
+// Whether `piece` is a mark raised over the text of `line`: a few characters set smaller
+// above its baseline (a footnote mark, a superscript).
+bool raised_mark(const TextRun& line, const TextRun& piece) {
+    constexpr std::size_t kLongestMark = 3;
+    const std::size_t length = base::decode_utf8(base::trim_white_space(piece.text)).size();
+    return length > 0 && length <= kLongestMark && piece.baseline > line.baseline && detail::set_off_line(line, piece);
+}
+
+// Whether p takes up the row's text again after the raised mark m: back on the baseline
+// in the face of the row's text, further on in the text object of the mark. TeX sets a
+// row in one font as one string whatever its gaps (a table's cells); a mark only breaks
+// that string to change fonts, so the text after it stays in the row however far on.
+bool resumes_after_mark(const TextRun& main, const TextRun& m, const TextRun& p) {
+    return raised_mark(main, m) && m.text_object == p.text_object && same_run_style(main, p) &&
+           on_baseline(main, p) && p.bbox.x0 - m.bbox.x1 >= -0.2 * m.size;
+}
+
 // Whether run p continues the row whose last run is m and whose baseline `main` sets.
 // A piece off that baseline may be kerned into its neighbours, as a logo's letters are;
 // a letter of the line's own size off it only when it is (its box runs under the one
@@ -136,6 +153,7 @@ bool joins_row(const TextRun& main, const TextRun& m, const TextRun& p, bool sty
         return false;
     }
     if (!runs_aligned(m, p)) return false;
+    if (styled && resumes_after_mark(main, m, p)) return true;
     const bool pieces_off =
         styled && (off_baseline(main, p) || off_baseline(main, m) || kerned_off(p) || kerned_off(m));
     const bool in_line =
@@ -220,6 +238,25 @@ std::string row_text(std::span<const TextRun> runs, const Row& row) {
         previous = &runs[index];
     }
     return text;
+}
+
+// Whether the row is a row of table cells rather than a line of text: its spaces, the
+// white inside its runs and between them over the spaces its text reads, are on average
+// wider than two of its sizes (the gutters between cells; a loose line of text keeps
+// them under one).
+bool spread_into_cells(std::span<const TextRun> runs, const Row& row) {
+    constexpr double kWidestMeanSpace = 2;
+    double white = 0;
+    const TextRun* previous = nullptr;
+    for (std::size_t index : row.runs) {
+        const TextRun& n = runs[index];
+        white += n.gaps;
+        if (previous && is_word_gap(n.bbox.x0 - previous->bbox.x1, n.size)) white += n.bbox.x0 - previous->bbox.x1;
+        previous = &n;
+    }
+    const std::string text = row_text(runs, row);
+    const auto spaces = std::ranges::count(base::trim_white_space(text), ' ');
+    return spaces > 0 && white > kWidestMeanSpace * std::max(runs[row.main].size, 1.0) * static_cast<double>(spaces);
 }
 
 // Whether a word reads as a list item's label: a bullet or dash standing alone, a
@@ -504,17 +541,14 @@ bool closes_indented_row(std::span<const TextRun> runs, std::span<const Row> row
 // symbol (*, †, ‡, §, ¶, ‖) raised above the row's text and smaller. A mark set after a
 // word never begins a row of running text, so such a row opens a note of its own.
 bool begins_with_footnote_mark(std::span<const TextRun> runs, const Row& row) {
-    constexpr std::size_t kLongestMark = 3;
     if (row.runs.size() < 2 || row.main == row.runs.front()) return false;
     const TextRun& mark = runs[row.runs.front()];
-    const TextRun& text = runs[row.main];
     const std::u32string chars = base::decode_utf8(base::trim_white_space(mark.text));
     const auto note_sign = [](char32_t c) {
         return (c >= U'0' && c <= U'9') || c == U'*' || c == 0x2217 || c == 0x2020 || c == 0x2021 || c == 0xA7 ||
                c == 0xB6 || c == 0x2016;
     };
-    return !chars.empty() && chars.size() <= kLongestMark && std::ranges::all_of(chars, note_sign) &&
-           mark.baseline > text.baseline && detail::set_off_line(text, mark);
+    return std::ranges::all_of(chars, note_sign) && raised_mark(runs[row.main], mark);
 }
 
 // Whether the text of a row, by the run that sets its baseline, is set in another size
@@ -539,8 +573,10 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const geom::Rect& a = last.box;
     const geom::Rect& b = row.box;
     const bool hanging = building.paragraph.rows.size() == 1 && hangs_over(runs, last, row);
-    const bool aligned = std::fabs(a.x0 - b.x0) < o || std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o ||
-                         std::fabs(a.x1 - b.x1) < o || hanging || (!pitch && closes_indented_row(runs, rows, last, row, o));
+    const bool centred = std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o && !spread_into_cells(runs, last) &&
+                         !spread_into_cells(runs, row);
+    const bool aligned = std::fabs(a.x0 - b.x0) < o || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
+                         (!pitch && closes_indented_row(runs, rows, last, row, o));
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
     if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;
