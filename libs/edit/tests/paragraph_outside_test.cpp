@@ -1568,6 +1568,98 @@ TEST_F(ParagraphOutside, TheEmbeddedCffFontsOfATeXPageAreOffered) {
     }
 }
 
+// The words pdftotext -bbox reads on each row of a paragraph as it stood on the page,
+// from the top, and the gaps between them: a word of the paragraph's box belongs to the
+// row whose baseline is nearest the bottom of its box (a logo's raised and lowered
+// letters to their row).
+struct RowRead {
+    std::string words;
+    std::vector<double> gaps;
+};
+
+std::vector<RowRead> rows_read(const std::string& pdf, int page, double height, const std::vector<double>& baselines,
+                               const geom::Rect& box) {
+    std::vector<std::vector<Word>> rows(baselines.size());
+    for (const Word& w : poppler_words(pdf, page)) {
+        if (w.box.x0 < box.x0 - 1 || w.box.x1 > box.x1 + 1 || w.box.y0 < height - box.y1 - 1 || w.box.y1 > height - box.y0 + 1)
+            continue;
+        const auto nearest = std::ranges::min_element(baselines, {}, [&](double b) { return std::fabs(height - b - w.box.y1); });
+        rows[static_cast<std::size_t>(nearest - baselines.begin())].push_back(w);
+    }
+    std::vector<RowRead> out;
+    for (std::vector<Word>& row : rows) {
+        std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+        RowRead read;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            read.words += (i ? " " : "") + row[i].text;
+            if (i) read.gaps.push_back(row[i].box.x0 - row[i - 1].box.x1);
+        }
+        out.push_back(std::move(read));
+    }
+    return out;
+}
+
+// A justified paragraph rewritten with a word changed in a row whose words then fall
+// short of the column: rotating's abstract ("documents" made "describes", its row holding
+// the LaTeX logo, the next row one TeX set with its spaces closed up to hold "floating"),
+// and two whose rows need no new stretch (etex_man's, ten rows with TeX's logos, and
+// btxdoc's). pdftotext
+// reads the page in its layout order as before but the word (a row stretched so far that
+// its gaps pass about 0.47 of the size is parted there, the logo's raised A and lowered E
+// read apart from it); no row's gaps grow past that or that row's own on the page; every other row but the last keeps its words and its gaps, and qpdf finds the
+// file sound.
+TEST_F(ParagraphOutside, AStretchedJustifiedRowKeepsItsGapsNarrowAndTheOtherRowsAsTheyWere) {
+    const std::string rotating = "/usr/share/doc/texlive-doc/latex/graphics/rotating.pdf";
+    ASSERT_TRUE(std::filesystem::exists(rotating) && std::filesystem::exists(kEtexMan) && std::filesystem::exists(kBtxdoc))
+        << "texlive documentation missing";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {rotating, 0, "This article documents", "documents", "describes"},
+        {kEtexMan, 0, "We have tried", "respectively", "in turn"},
+        {kBtxdoc, 1, "This section describes", "a lot fewer", "many fewer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        const int number = static_cast<int>(c.page) + 1;
+        const auto reading = [&](const std::string& pdf) {
+            return squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + pdf + "' -").output);
+        };
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        auto runs = read_text_runs(doc, c.page);
+        ASSERT_TRUE(runs);
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const Paragraph& before = rewritten->before;
+        const std::string edited = testing::save_to(dir, doc, "stretched.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+
+        std::string wanted = reading(c.file);
+        wanted.replace(wanted.find(c.from), c.from.size(), c.to);
+        EXPECT_EQ(reading(edited), wanted);
+
+        std::vector<double> baselines;
+        for (const auto& row : before.rows) baselines.push_back((*runs)[row.front()].baseline);
+        const double height = testing::page_height(doc, c.page);
+        const std::vector<RowRead> old_rows = rows_read(c.file, number, height, baselines, before.bbox);
+        const std::vector<RowRead> new_rows = rows_read(edited, number, height, baselines, before.bbox);
+        ASSERT_EQ(new_rows.size(), old_rows.size());
+        const double size = (*runs)[before.rows.front().front()].size;
+        for (std::size_t i = 0; i < old_rows.size(); ++i) {
+            SCOPED_TRACE(new_rows[i].words);
+            const double widest = std::ranges::max(old_rows[i].gaps);
+            for (double gap : new_rows[i].gaps) EXPECT_LE(gap, std::max(0.47 * size, widest + 0.05));
+            if (i + 1 == old_rows.size() || old_rows[i].words.find(c.from) != std::string::npos) continue;
+            ASSERT_EQ(new_rows[i].words, old_rows[i].words);
+            for (std::size_t k = 0; k < old_rows[i].gaps.size(); ++k) EXPECT_NEAR(new_rows[i].gaps[k], old_rows[i].gaps[k], 0.1);
+        }
+    }
+}
+
 TEST_F(ParagraphOutside, ALoadedFontIsEmbeddedInItsPage) {
     const std::string arabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
     const std::string bytes = read_file(arabic);

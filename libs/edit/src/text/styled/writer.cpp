@@ -167,6 +167,15 @@ private:
     double space_extra(std::size_t line, double missing, double cap) const;
     bool first_line_stands_apart() const;
     double line_extra(std::size_t line, double measured, double start) const;
+    struct LineStretch {
+        double word = 0;    // what each space takes beyond its own width
+        double letter = 0;  // what each letter of the line's letter-spaced parts takes
+    };
+    LineStretch spread_stretch(std::size_t line, double word_extra) const;
+    double source_gap(std::size_t row) const;
+    double widest_source_gap() const;
+    double closing_to_source(std::size_t line, double spaces, double count) const;
+    double spaced_codes(std::size_t line, std::size_t k, std::size_t l) const;
     bool resized() const;
     std::size_t row_of_line(std::size_t line) const;
     EditResult<void> break_lines();
@@ -186,7 +195,7 @@ private:
         }
     };
     EditResult<void> write_chunk(LineWriting& line_out, std::size_t line, std::size_t k, std::size_t l, double& x,
-                                 double y);
+                                 double y, double letter_extra);
     EditResult<std::optional<std::string>> place(OperationList written);
     AdvanceContext advance_context() const;
     const TextRun& run_at(std::size_t index) const { return index < runs_.size() ? runs_[index] : reference(); }
@@ -680,9 +689,11 @@ EditResult<void> StyledWriter::break_lines() {
     shared_line_ = shared_break_ ? std::nullopt : shared_row_;
     overfull_ = false;
     std::vector<GlyphItem> line;
-    double t = 0, spaces = 0;
+    double t = 0, spaces = 0, count = 0;
     std::size_t feeds = 0;
-    const auto room = [&] { return break_room(lines_.size()) + 0.5 + (shrink_ ? spaces / 3 : 0); };
+    const auto room = [&] {
+        return break_room(lines_.size()) + 0.5 + (shrink_ ? spaces / 3 : closing_to_source(lines_.size(), spaces, count));
+    };
     for (std::size_t i = 0; i < items_.size();) {
         if (items_[i].c == U'\n') {
             const bool shared = shared_break_ && feeds++ == *shared_break_;
@@ -690,7 +701,7 @@ EditResult<void> StyledWriter::break_lines() {
             last_of_paragraph_.push_back(!(shared && shared_break_flush_));
             if (shared) shared_line_ = lines_.size();
             line.clear();
-            t = spaces = 0;
+            t = spaces = count = 0;
             ++i;
             continue;
         }
@@ -706,11 +717,14 @@ EditResult<void> StyledWriter::break_lines() {
             lines_.push_back(std::move(line));
             last_of_paragraph_.push_back(false);
             line.clear();
-            t = spaces = 0;
+            t = spaces = count = 0;
         }
         line.insert(line.end(), unit.begin(), unit.end());
         t += *width;
-        if (space && takes_word_spacing(items_[i].resource)) spaces += *width;
+        if (space && takes_word_spacing(items_[i].resource)) {
+            spaces += *width;
+            count += static_cast<double>(j - i);
+        }
         if (!space && t > room()) overfull_ = true;
         i = j;
     }
@@ -755,10 +769,41 @@ bool has_right_to_left(std::string_view text) {
     return rtl;
 }
 
+// A stretch [from, to) of a line's chunk, and whether a letter spacing of the line applies
+// to it.
+struct LetterSpacedPart {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    bool spaced = false;
+};
+
+// Chunk [k, l) of a line parted for letter spacing: a word set in several runs or fonts
+// (a logo's raised or lowered letters) keeps its letters as set, so its part of the
+// chunk takes no spacing; the rest does, kerned letters too (their kerns kept).
+std::vector<LetterSpacedPart> letter_spaced_parts(std::span<const GlyphItem> line, std::size_t k, std::size_t l) {
+    const auto space = [&](std::size_t i) { return base::is_white_space(line[i].c); };
+    const auto spaced = [&](std::size_t i) {
+        if (space(i)) return true;
+        std::size_t from = i, to = i + 1;
+        while (from > 0 && !space(from - 1)) --from;
+        while (to < line.size() && !space(to)) ++to;
+        for (std::size_t j = from + 1; j < to; ++j)
+            if (line[j].run != line[from].run || line[j].resource != line[from].resource) return false;
+        return true;
+    };
+    std::vector<LetterSpacedPart> parts;
+    for (std::size_t i = k; i < l; ++i) {
+        const bool takes = spaced(i);
+        if (parts.empty() || parts.back().spaced != takes) parts.push_back({i, i + 1, takes});
+        else parts.back().to = i + 1;
+    }
+    return parts;
+}
+
 using detail::row_box;
 
 EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t line, std::size_t k, std::size_t l,
-                                           double& x, double y) {
+                                           double& x, double y, double letter_extra) {
     OperationList& out = line_out.out;
     const std::vector<GlyphItem>& items = lines_[line];
     const std::size_t run_index = items[k].run;
@@ -805,6 +850,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         const auto spaces = static_cast<double>(std::ranges::count(text, ' '));
         const double widening = std::max(state.horizontal_scaling * run_horizontal_scale(r), 1e-6);
         if (word_extra_ != 0 && spaces > 0) state.word_spacing += word_extra_ / widening;
+        if (letter_extra != 0) state.char_spacing += letter_extra / widening;
         const OperationList ops = text_state_operations(state);
         out.insert(out.end(), ops.begin(), ops.end());
         out.push_back(matrix_operation("Tm", m));
@@ -814,7 +860,7 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         out.insert(out.end(), shows->begin(), shows->end());
         auto measured = measure_glyph_items(advance_context(), *shaper_, std::span(items).subspan(k, l - k));
         if (!measured) return std::unexpected(measured.error());
-        advance = *measured + spaces * word_extra_;
+        advance = *measured + spaces * word_extra_ + (letter_extra != 0 ? letter_extra * spaced_codes(line, k, l) : 0);
     } else {
         // Each shaped glyph has a text object of its own.
         line_out.close_text();
@@ -1131,6 +1177,79 @@ double StyledWriter::line_extra(std::size_t line, double measured, double start)
     return space_extra(line, missing - 0.8 * size, 0.6 * size);
 }
 
+// The gap row `row` of the paragraph has between its words on the page, by the spaces of
+// its runs; 0 when not known.
+double StyledWriter::source_gap(std::size_t row) const {
+    if (row >= paragraph_.rows.size()) return 0;
+    double gaps = 0, spaces = 0;
+    for (std::size_t index : paragraph_.rows[row]) {
+        if (index >= page_runs_.size() || !(page_runs_[index].gaps > 0)) continue;
+        gaps += page_runs_[index].gaps;
+        spaces += static_cast<double>(std::ranges::count(page_runs_[index].text, ' '));
+    }
+    return spaces > 0 ? gaps / spaces : 0;
+}
+
+// The widest gap a row of the paragraph has between its words on the page; 0 when none
+// is known.
+double StyledWriter::widest_source_gap() const {
+    double widest = 0;
+    for (std::size_t row = 0; row < paragraph_.rows.size(); ++row) widest = std::max(widest, source_gap(row));
+    return widest;
+}
+
+// What the `count` spaces, `spaces` wide, of line `line` of a flush paragraph at its own
+// size may close up by to hold the words its row held: down to the gaps the row has on
+// the page, where its spaces were set closer than their own width (TeX shrinks a row's
+// spaces by up to a third rather than break it earlier); 0 otherwise.
+double StyledWriter::closing_to_source(std::size_t line, double spaces, double count) const {
+    const std::optional<std::size_t> row = source_row(line);
+    if (!flush_ || resized() || !row || !(count > 0)) return 0;
+    const double gap = source_gap(*row);
+    return gap > 0 ? std::clamp(spaces - count * gap, 0.0, spaces / 3) : 0;
+}
+
+// The codes a letter spacing applies to in items [k, l) of line `line`, as its font
+// writes them (a ligature is one code, a space written as a gap one too).
+double StyledWriter::spaced_codes(std::size_t line, std::size_t k, std::size_t l) const {
+    const std::vector<GlyphItem>& items = lines_[line];
+    const auto font = font_map_.find(items[k].resource);
+    if (font == font_map_.end()) return 0;
+    const std::string text = text_of(std::span(items).subspan(k, l - k));
+    const double space = cached_space_advance(advance_context(), font->first, font->second);
+    // A letter spacing adds its amount once for each code shown, whatever the size.
+    return text_width(font->second, text, 1, space, 1, 0) - text_width(font->second, text, 1, space, 0, 0);
+}
+
+// How line `line` takes `word_extra` more for each of its spaces. Gaps between words
+// wider than 0.45 of the size (or the paragraph's widest on the page, when wider) read
+// as parted text: a reader of the page's layout sets a row's raised or lowered pieces
+// apart from it. What a stretched line's gaps would take beyond that goes to its letters
+// instead, up to 0.05 of the size each, the letters of words set in several runs or
+// fonts (logos) apart.
+StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double word_extra) const {
+    const std::vector<GlyphItem>& items = lines_[line];
+    const auto spaces = static_cast<double>(std::ranges::count(items, U' ', &GlyphItem::c));
+    if (!(word_extra > 0) || !(spaces > 0)) return {word_extra, 0};
+    const AdvanceContext context = advance_context();
+    double widths = 0;
+    for (const GlyphItem& item : items)
+        if (item.c == U' ') widths += char_advance(context, item);
+    const double size = std::max(style_.font_size.value_or(reference().size), 1.0);
+    const double widest = std::max(0.45 * size, widest_source_gap());
+    const double surplus = (widths / spaces + word_extra - widest) * spaces;
+    if (!(surplus > 0)) return {word_extra, 0};
+    double codes = 0;
+    for (const auto& [k, l] : chunks_of(items))
+        for (const LetterSpacedPart& part : letter_spaced_parts(items, k, l))
+            if (part.spaced) codes += spaced_codes(line, part.from, part.to);
+    // A gap as read takes the spacing after the word's last letter and its space's own:
+    // each letter takes what leaves the gaps no wider than that with it.
+    if (!(codes > 2 * spaces)) return {word_extra, 0};
+    const double letter = std::min(surplus / (codes - 2 * spaces), 0.05 * size);
+    return {word_extra - letter * codes / spaces, letter};
+}
+
 EditResult<OperationList> StyledWriter::block() {
     const TextRun& ref = reference();
     const AdvanceContext context = advance_context();
@@ -1203,11 +1322,18 @@ EditResult<OperationList> StyledWriter::block() {
         double x = start;
         if (alignment == TextAlign::Right) x += room - line_widths[i];
         else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
-        word_extra_ = line_extra(i, line_widths[i], x);
+        const LineStretch stretch = spread_stretch(i, line_extra(i, line_widths[i], x));
+        word_extra_ = stretch.word;
         LineWriting line{out, false, {}};
         for (const auto& [k, l] : chunks_of(lines_[i])) {
             if (k > 0) x += lines_[i][k].kern;
-            if (auto written = write_chunk(line, i, k, l, x, y); !written) return std::unexpected(written.error());
+            if (stretch.letter == 0) {
+                if (auto written = write_chunk(line, i, k, l, x, y, 0); !written) return std::unexpected(written.error());
+                continue;
+            }
+            for (const LetterSpacedPart& part : letter_spaced_parts(lines_[i], k, l))
+                if (auto written = write_chunk(line, i, part.from, part.to, x, y, part.spaced ? stretch.letter : 0); !written)
+                    return std::unexpected(written.error());
         }
         line.close_text();
         if (!style_.line_spacing) y -= leading;
