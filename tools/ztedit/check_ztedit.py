@@ -490,7 +490,7 @@ def logo_order_checks(ztedit, root):
     in the order the page's content draws its text (-raw) and, where named, in its reading
     of the page's layout, in the original's word order: each logo's raised or lowered
     letters stand among the row's words where they stood, nothing before or after them."""
-    cases = ((ROTATING, 1, "This article documents", "documents", "describes", ("-raw",)),
+    cases = ((ROTATING, 1, "This article documents", "documents", "describes", ("-raw", None)),
              (ROTATING, 2, "Option", "document class", "document type", ("-raw", None)),
              (TEXDOC + "etex/base/etex_man.pdf", 1, "Since compatibility", "two modes", "two kinds", ("-raw", None)))
     for pdf, page, start, old, new, modes in cases:
