@@ -579,13 +579,20 @@ def title_rows():
             ("latex/tools/multicol.pdf", 1, "multicolumn output", ("multicolumn output", "multicolumn print")))
 
 
+def spanning_note_rows():
+    """A row of the rewrite table for multicol p. 1's note set under all three columns,
+    its first row running across both gutters, its second short at the left edge: a
+    paragraph of both rows, a word of its first row made longer."""
+    return (("latex/tools/multicol.pdf", 1, "details at the top of the source", ("affect", "govern")),)
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
-    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows()
+    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
     for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
@@ -1205,6 +1212,23 @@ def footnote_checks(ztedit, root):
           "TEX." in lines, f"pdftotext's lines of the rewritten note: {lines[-4:]}")
 
 
+def spanning_note_checks(ztedit):
+    """multicol p. 1's notes under its three columns: the second, whose first row starts in
+    the left column and runs across the gutters to the right column's edge, reads as one
+    paragraph of its two rows with its mark, as the first does of its one, each holding the
+    letters pdftotext reads in its box and no others."""
+    pdf = TEXDOC + "latex/tools/multicol.pdf"
+    listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
+    words = page_words(pdf, 1)
+    for note, rows in (("\u2217This file has version number v1.9d, last revised 2021/11/30.", 1),
+                       ("\u2020Note: This package is released under terms which affect its use in commercial "
+                        "applications. Please see the details at the top of the source file.", 2)):
+        found = [p for p in listed if p["text"] == note]
+        check(len(found) == 1 and len(found[0]["rows"]) == rows and read_in_its_box(pdf, 1, found[0], words),
+              f"multicol p. 1: the note {note[:40]!r} one paragraph of {rows} rows: "
+              f"{[p['text'][:90] for p in listed if p['size'] < 8]}")
+
+
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
@@ -1297,6 +1321,7 @@ def main():
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)
+    spanning_note_checks(ztedit)
     sys.exit(1 if failures or checks.failures else 0)
 
 
