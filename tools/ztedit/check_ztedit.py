@@ -1229,6 +1229,69 @@ def spanning_note_checks(ztedit):
               f"{[p['text'][:90] for p in listed if p['size'] < 8]}")
 
 
+def row_middles(pdf, page, box, turned):
+    """The middles along their rows of the rows pdftotext reads in a box of the page as
+    shown (x0, y0, x1, y1 from its top left), the box widened by 10 pt along them."""
+    along = (lambda w: (w[2], w[4])) if turned else (lambda w: (w[1], w[3]))
+    across = (lambda w: (w[1], w[3])) if turned else (lambda w: (w[2], w[4]))
+    wide = (box[0], box[1] - 10, box[2], box[3] + 10) if turned else (box[0] - 10, box[1], box[2] + 10, box[3])
+    rows = []
+    for w in sorted((w for w in page_words(pdf, page) if box_holds(wide, w)), key=lambda w: across(w)[0]):
+        a0, a1 = across(w)
+        if rows and a0 < rows[-1][1] - 0.5 * (a1 - a0):
+            rows[-1] = (rows[-1][0], max(rows[-1][1], a1), min(rows[-1][2], along(w)[0]), max(rows[-1][3], along(w)[1]))
+        else:
+            rows.append((a0, a1) + along(w))
+    return [round((r[2] + r[3]) / 2, 1) for r in rows]
+
+
+def shifted_by_hand(root, pdf, name, along):
+    """The rewritten file with the rows the rewrite wrote (its one block set with a
+    matrix of its own) moved ALONG points along them, as a writer that set them off their
+    axis would."""
+    qdf = os.path.join(root, name + "_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, qdf], check=True)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    written = b"q\n1 0 0 1 0 0 cm\nBT\n"
+    check(data.count(written) == 1, f"{name}: the rewrite writes its rows in one block of their own")
+    with open(qdf, "wb") as f:
+        f.write(data.replace(written, b"q\n1 0 0 1 %d 0 cm\nBT\n" % along))
+    out = os.path.join(root, name + ".pdf")
+    with open(out, "wb") as f:
+        subprocess.run(["fix-qdf", qdf], stdout=f, check=True)
+    return out
+
+
+def centred_row_checks(ztedit, root):
+    """The rows of a centred title block rewritten stay on its axis, and a check of the
+    rewrite against the original says so; the same rows moved off it by hand (6 pt along
+    them) fail that check, upright (multicol's author, e-mail and date rows) and turned
+    (lscape's author over the date, set along the page's height)."""
+    for name, start, change, turned in (("latex/tools/multicol.pdf", "Frank", ("source", "package"), False),
+                                        ("latex/graphics/lscape.pdf", "D.", ("Carlisle", "Carlysle"), True)):
+        pdf = TEXDOC + name
+        number, text = paragraph_text(ztedit, pdf, 1, start + " ")
+        text = text.replace(*change)
+        listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
+        box = viewed_box(pdf, 1, listed[number - 1]["box"])
+        out = os.path.join(root, "centred.pdf")
+        if not rewritten_sound(ztedit, pdf, 1, number, text, out, f"{name}'s centred rows"):
+            continue
+        axis = row_middles(pdf, 1, box, turned)
+        check(len(axis) >= 2 and max(axis) - min(axis) < 0.1 and row_middles(out, 1, box, turned) == axis,
+              f"{name}: pdftotext reads the rows' middles {row_middles(out, 1, box, turned)}, before {axis}")
+        r = run(ztedit, "check", out, "1", text, "--against", pdf, str(number))
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"{name}: check of the rewrite: {r.stdout}{r.stderr}")
+        shifted = shifted_by_hand(root, out, "off_axis", 6)
+        moved = row_middles(shifted, 1, box, turned)
+        check(len(moved) == len(axis) and any(abs(m - a - (-6 if turned else 6)) < 0.1 for m, a in zip(moved, axis)),
+              f"{name}: pdftotext reads the rows moved by hand at {moved}, before {axis}")
+        r = run(ztedit, "check", shifted, "1", text, "--against", pdf, str(number))
+        check(r.returncode != 0 and "pt off the axis its centred rows stood on" in r.stderr,
+              f"{name}: check of the rows moved off their axis: {r.stdout}{r.stderr}")
+
+
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
@@ -1322,6 +1385,7 @@ def main():
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)
     spanning_note_checks(ztedit)
+    centred_row_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 
