@@ -53,6 +53,7 @@ ROWS = [
     ("ztedit", "hit IN # 1 1"),
     ("ztedit", "image IN 1 # delete OUT"),
     ("ztedit", "rewrite IN 1 1 words OUT --range 0:#"),
+    ("ztedit", "check IN 1 words --against IN #"),
     ("ztexport", "images IN --pages # DIR"),
     ("ztexport", "images IN --min # DIR"),
     ("ztexport", "image IN # OUT"),

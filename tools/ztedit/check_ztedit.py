@@ -579,13 +579,20 @@ def title_rows():
             ("latex/tools/multicol.pdf", 1, "multicolumn output", ("multicolumn output", "multicolumn print")))
 
 
+def spanning_note_rows():
+    """A row of the rewrite table for multicol p. 1's note set under all three columns,
+    its first row running across both gutters, its second short at the left edge: a
+    paragraph of both rows, a word of its first row made longer."""
+    return (("latex/tools/multicol.pdf", 1, "details at the top of the source", ("affect", "govern")),)
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
-    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows()
+    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
     for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
@@ -1229,6 +1236,86 @@ def table_row_checks(ztedit):
         check_each_read_whole(ztedit, name, page, rows, "the table row", True)
 
 
+def spanning_note_checks(ztedit):
+    """multicol p. 1's notes under its three columns: the second, whose first row starts in
+    the left column and runs across the gutters to the right column's edge, reads as one
+    paragraph of its two rows with its mark, as the first does of its one, each holding the
+    letters pdftotext reads in its box and no others."""
+    pdf = TEXDOC + "latex/tools/multicol.pdf"
+    listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
+    words = page_words(pdf, 1)
+    for note, rows in (("\u2217This file has version number v1.9d, last revised 2021/11/30.", 1),
+                       ("\u2020Note: This package is released under terms which affect its use in commercial "
+                        "applications. Please see the details at the top of the source file.", 2)):
+        found = [p for p in listed if p["text"] == note]
+        check(len(found) == 1 and len(found[0]["rows"]) == rows and read_in_its_box(pdf, 1, found[0], words),
+              f"multicol p. 1: the note {note[:40]!r} one paragraph of {rows} rows: "
+              f"{[p['text'][:90] for p in listed if p['size'] < 8]}")
+
+
+def row_middles(pdf, page, box, turned):
+    """The middles along their rows of the rows pdftotext reads in a box of the page as
+    shown (x0, y0, x1, y1 from its top left), the box widened by 10 pt along them."""
+    along = (lambda w: (w[2], w[4])) if turned else (lambda w: (w[1], w[3]))
+    across = (lambda w: (w[1], w[3])) if turned else (lambda w: (w[2], w[4]))
+    wide = (box[0], box[1] - 10, box[2], box[3] + 10) if turned else (box[0] - 10, box[1], box[2] + 10, box[3])
+    rows = []
+    for w in sorted((w for w in page_words(pdf, page) if box_holds(wide, w)), key=lambda w: across(w)[0]):
+        a0, a1 = across(w)
+        if rows and a0 < rows[-1][1] - 0.5 * (a1 - a0):
+            rows[-1] = (rows[-1][0], max(rows[-1][1], a1), min(rows[-1][2], along(w)[0]), max(rows[-1][3], along(w)[1]))
+        else:
+            rows.append((a0, a1) + along(w))
+    return [round((r[2] + r[3]) / 2, 1) for r in rows]
+
+
+def shifted_by_hand(root, pdf, name, along):
+    """The rewritten file with the rows the rewrite wrote (its one block set with a
+    matrix of its own) moved ALONG points along them, as a writer that set them off their
+    axis would."""
+    qdf = os.path.join(root, name + "_qdf.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, qdf], check=True)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    written = b"q\n1 0 0 1 0 0 cm\nBT\n"
+    check(data.count(written) == 1, f"{name}: the rewrite writes its rows in one block of their own")
+    with open(qdf, "wb") as f:
+        f.write(data.replace(written, b"q\n1 0 0 1 %d 0 cm\nBT\n" % along))
+    out = os.path.join(root, name + ".pdf")
+    with open(out, "wb") as f:
+        subprocess.run(["fix-qdf", qdf], stdout=f, check=True)
+    return out
+
+
+def centred_row_checks(ztedit, root):
+    """The rows of a centred title block rewritten stay on its axis, and a check of the
+    rewrite against the original says so; the same rows moved off it by hand (6 pt along
+    them) fail that check, upright (multicol's author, e-mail and date rows) and turned
+    (lscape's author over the date, set along the page's height)."""
+    for name, start, change, turned in (("latex/tools/multicol.pdf", "Frank", ("source", "package"), False),
+                                        ("latex/graphics/lscape.pdf", "D.", ("Carlisle", "Carlysle"), True)):
+        pdf = TEXDOC + name
+        number, text = paragraph_text(ztedit, pdf, 1, start + " ")
+        text = text.replace(*change)
+        listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
+        box = viewed_box(pdf, 1, listed[number - 1]["box"])
+        out = os.path.join(root, "centred.pdf")
+        if not rewritten_sound(ztedit, pdf, 1, number, text, out, f"{name}'s centred rows"):
+            continue
+        axis = row_middles(pdf, 1, box, turned)
+        check(len(axis) >= 2 and max(axis) - min(axis) < 0.1 and row_middles(out, 1, box, turned) == axis,
+              f"{name}: pdftotext reads the rows' middles {row_middles(out, 1, box, turned)}, before {axis}")
+        r = run(ztedit, "check", out, "1", text, "--against", pdf, str(number))
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"{name}: check of the rewrite: {r.stdout}{r.stderr}")
+        shifted = shifted_by_hand(root, out, "off_axis", 6)
+        moved = row_middles(shifted, 1, box, turned)
+        check(len(moved) == len(axis) and any(abs(m - a - (-6 if turned else 6)) < 0.1 for m, a in zip(moved, axis)),
+              f"{name}: pdftotext reads the rows moved by hand at {moved}, before {axis}")
+        r = run(ztedit, "check", shifted, "1", text, "--against", pdf, str(number))
+        check(r.returncode != 0 and "pt off the axis its centred rows stood on" in r.stderr,
+              f"{name}: check of the rows moved off their axis: {r.stdout}{r.stderr}")
+
+
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
@@ -1322,6 +1409,8 @@ def main():
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)
     table_row_checks(ztedit)
+    spanning_note_checks(ztedit)
+    centred_row_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

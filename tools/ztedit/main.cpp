@@ -7,8 +7,9 @@
 // OUT only when it succeeded; --check then reads OUT back and confirms the new text
 // (and the font the note names) is there, read by pdftotext and every letter drawn by
 // pdftoppm where mutool places it; after a rewrite, also that the rest of the page's text
-// was not written over (pdftotext's word boxes and pdftoppm's pixels against FILE's) and
-// that pdftotext reads each of its words as before, where it was. A rewrite is refused,
+// was not written over (pdftotext's word boxes and pdftoppm's pixels against FILE's),
+// that pdftotext reads each of its words as before, where it was, and that the rows of a
+// paragraph that stood centred stand on its axis still. A rewrite is refused,
 // as the window refuses it, when by the program's own reading of the page it would lose,
 // move, add or cover a glyph of other text.
 #include <algorithm>
@@ -63,7 +64,7 @@ int usage() {
         "       ztedit hit FILE PAGE X Y\n"
         "       ztedit image FILE PAGE N move X0,Y0,X1,Y1|rotate TURNS|flip h|v|replace PICTURE|delete OUT [--check]\n"
         "       ztedit flatten FILE comments|fields|both|fill-sign OUT\n"
-        "       ztedit check FILE PAGE TEXT [--against ORIGINAL]\n"
+        "       ztedit check FILE PAGE TEXT [--against ORIGINAL [PARA]]\n"
         "TEXT - keeps the paragraph's own text. STYLE: --size PT, --colour R,G,B, --spacing LINES,\n"
         "  --letter-spacing PT, --scale PERCENT, --move DX,DY, --width PT, --frame X0,Y0,X1,Y1,\n"
         "  --cover R,G,B (over invisible text; measured around it when not given),\n"
@@ -486,28 +487,51 @@ zantorel::tools::PageBox shown_box(const zantorel::geom::Rect& b, const zantorel
     }
 }
 
-// The boxes of the paragraph's lines, from the page's top left as pdftotext places
-// words.
-std::vector<zantorel::tools::PageBox> paragraph_line_boxes(const cos::Document& doc, std::uint64_t page,
-                                                           std::uint64_t para) {
+// What the checks of a rewrite compare the page with: the paragraph as it stood before,
+// its lines as pdftotext places words (from the page's top left), whether it is set at a
+// slant (at an angle that is not a right angle), which way its rows run as the page is
+// shown, and its text's size.
+struct OldParagraph {
+    std::vector<zantorel::tools::PageBox> lines;
+    zantorel::tools::Slant slant = zantorel::tools::Slant::Square;
+    zantorel::tools::RowDirection direction = zantorel::tools::RowDirection::Across;
+    double size = 0;
+};
+
+OldParagraph old_paragraph(const cos::Document& doc, std::uint64_t page, std::uint64_t para) {
     const auto entry = zantorel::content::page_at(doc, page);
     auto runs = edit::read_text_runs(doc, page);
     auto paragraphs = edit::page_paragraphs(doc, page);
     if (!entry || !runs || !paragraphs || para >= paragraphs->size()) return {};
     const zantorel::geom::Rect crop = zantorel::content::page_crop_box(entry->dict, doc);
     const int rotation = zantorel::content::page_rotation(entry->dict, doc);
-    std::vector<zantorel::tools::PageBox> out;
-    for (std::size_t index : (*paragraphs)[para].runs)
-        if (index < runs->size()) out.push_back(shown_box((*runs)[index].bbox, crop, rotation));
+    const edit::Paragraph& paragraph = (*paragraphs)[para];
+    OldParagraph out;
+    for (std::size_t index : paragraph.runs)
+        if (index < runs->size()) out.lines.push_back(shown_box((*runs)[index].bbox, crop, rotation));
+    if (std::fabs(std::remainder(paragraph.angle, 90.0)) > 0.01) out.slant = zantorel::tools::Slant::Slanted;
+    if (std::fabs(std::remainder(paragraph.angle - rotation, 180.0)) > 45)
+        out.direction = zantorel::tools::RowDirection::Down;
+    out.size = paragraph.size;
     return out;
 }
 
-// Whether the paragraph is set at a slant: at an angle that is not a right angle.
-zantorel::tools::Slant paragraph_slant(const cos::Document& doc, std::uint64_t page, std::uint64_t para) {
-    auto paragraphs = edit::page_paragraphs(doc, page);
-    if (!paragraphs || para >= paragraphs->size()) return zantorel::tools::Slant::Square;
-    const bool slanted = std::fabs(std::remainder((*paragraphs)[para].angle, 90.0)) > 0.01;
-    return slanted ? zantorel::tools::Slant::Slanted : zantorel::tools::Slant::Square;
+// Whether a rewrite's style leaves the paragraph where it was and as it was aligned.
+enum class Placement { Kept, Changed };
+
+Placement placement_of(const edit::ParagraphStyle& style) {
+    return style.frame || style.offset || style.width || style.alignment ? Placement::Changed : Placement::Kept;
+}
+
+// What a rewrite into `after` did wrong to the page of `before` outside the text it
+// wrote, or, where it kept the paragraph's place, to a centred paragraph's axis; none
+// when it kept to its own place.
+std::optional<std::string> rewrite_problem(const std::string& before, const std::string& after, std::uint64_t page,
+                                           const OldParagraph& old, std::string_view text, Placement placement) {
+    if (auto problem = zantorel::tools::overprint_problem(before, after, page, old.lines, old.slant)) return problem;
+    if (auto problem = zantorel::tools::outside_change_problem(before, after, page, old.lines, text)) return problem;
+    if (old.slant == zantorel::tools::Slant::Slanted || placement == Placement::Changed) return std::nullopt;
+    return zantorel::tools::centred_rows_problem(before, after, page, old.lines, old.direction, old.size);
 }
 
 int save_to(const cos::Document& doc, const std::string& out) {
@@ -532,8 +556,7 @@ int run_rewrite(const std::vector<std::string>& args) {
         old_text = (*paragraphs)[*para].text;
     if (text == "-") text = old_text;
     measure_cover(args[1], *doc, *page, *para, *style);
-    const std::vector<zantorel::tools::PageBox> lines = paragraph_line_boxes(*doc, *page, *para);
-    const zantorel::tools::Slant slant = paragraph_slant(*doc, *page, *para);
+    const OldParagraph old = old_paragraph(*doc, *page, *para);
     // Refused as the window refuses it: a glyph of other text lost, moved, added or covered.
     auto checked = edit::rewrite_paragraph_checked(*doc, *page, *para, text_arg(args[4]), *style);
     if (!checked) return fail(checked.error().message());
@@ -550,9 +573,7 @@ int run_rewrite(const std::vector<std::string>& args) {
     const std::u32string unread = zantorel::tools::unread_characters(args[1], *page + 1, old_text, text);
     if (auto problem = zantorel::tools::outside_reading_problem(args[5], *page + 1, text, unread))
         return fail("check: " + *problem);
-    if (auto problem = zantorel::tools::overprint_problem(args[1], args[5], *page + 1, lines, slant))
-        return fail("check: " + *problem);
-    if (auto problem = zantorel::tools::outside_change_problem(args[1], args[5], *page + 1, lines, text))
+    if (auto problem = rewrite_problem(args[1], args[5], *page + 1, old, text, placement_of(*style)))
         return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;
@@ -820,16 +841,27 @@ int run_image(const std::vector<std::string>& args) {
 
 // Whether pdftotext reads the text on the page and pdftoppm draws each of its letters;
 // against the file the page was edited from, leaving out the characters of the text that
-// pdftotext reads nowhere on that file's page.
+// pdftotext reads nowhere on that file's page; and given the paragraph of that page the
+// text was written for, whether the rest of the page is as it was and a centred
+// paragraph's rows stay on its axis, as after a rewrite.
 int run_check(const std::vector<std::string>& args) {
-    const bool against = args.size() == 6 && args[4] == "--against";
+    const bool against = (args.size() == 6 || args.size() == 7) && args[4] == "--against";
     if (args.size() != 4 && !against) return usage();
     const auto page = parse_position(args[2]);
     if (!page) return fail("pages count from 1: " + args[2]);
+    const std::optional<std::uint64_t> para = args.size() == 7 ? parse_position(args[6]) : std::nullopt;
+    if (args.size() == 7 && !para) return refuse("paragraphs count from 1");
     const std::u32string unread =
         against ? zantorel::tools::unread_characters(args[5], *page + 1, args[3], args[3]) : std::u32string();
     if (auto problem = zantorel::tools::outside_reading_problem(args[1], *page + 1, args[3], unread))
         return fail("check: " + *problem);
+    if (para) {
+        auto original = open_pdf(args[5]);
+        if (!original) return kFailed;
+        const OldParagraph old = old_paragraph(*original, *page, *para);
+        if (auto problem = rewrite_problem(args[5], args[1], *page + 1, old, args[3], Placement::Kept))
+            return fail("check: " + *problem);
+    }
     std::puts("check: ok");
     return 0;
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <expected>
+#include <functional>
+#include <ranges>
 #include <span>
 #include <vector>
 
@@ -734,6 +736,98 @@ std::optional<std::string> overprint_problem(const std::string& before, const st
     if (old_page->image.width != new_page->image.width || old_page->image.height != new_page->image.height)
         return "pdftoppm draws the page at another size";
     return drawn_over(*old_page, *new_page, kept, stays, edited);
+}
+
+namespace {
+
+// A word's extent across the rows of its paragraph and along them, as the page is shown.
+struct Extent {
+    double across0 = 0, across1 = 0, along0 = 0, along1 = 0;
+};
+
+Extent extent_of(const BoxedWord& w, RowDirection direction) {
+    return direction == RowDirection::Across ? Extent{w.y0, w.y1, w.x0, w.x1} : Extent{w.x0, w.x1, w.y0, w.y1};
+}
+
+// A row of words as pdftotext places them: its extent and its words.
+struct WordRow {
+    Extent extent;
+    std::vector<const BoxedWord*> words;
+
+    double middle() const { return (extent.along0 + extent.along1) / 2; }
+};
+
+// The words in rows: a word whose extent across overlaps the row before by more than
+// half the thinner of the two is of that row (a raised mark is of the row it is set in).
+std::vector<WordRow> word_rows(std::vector<const BoxedWord*> words, RowDirection direction) {
+    std::ranges::sort(words, {}, [&](const BoxedWord* w) { return extent_of(*w, direction).across0; });
+    std::vector<WordRow> rows;
+    for (const BoxedWord* w : words) {
+        const Extent e = extent_of(*w, direction);
+        if (!rows.empty()) {
+            Extent& r = rows.back().extent;
+            const double overlap = std::min(r.across1, e.across1) - std::max(r.across0, e.across0);
+            if (overlap > 0.5 * std::min(r.across1 - r.across0, e.across1 - e.across0)) {
+                r = {std::min(r.across0, e.across0), std::max(r.across1, e.across1), std::min(r.along0, e.along0),
+                     std::max(r.along1, e.along1)};
+                rows.back().words.push_back(w);
+                continue;
+            }
+        }
+        rows.push_back({e, {w}});
+    }
+    // The words of a row in pdftotext's reading order, the order of the page's words.
+    for (WordRow& row : rows) std::ranges::sort(row.words, std::less<>{});
+    return rows;
+}
+
+std::string row_text(const WordRow& row) {
+    std::string out;
+    for (const BoxedWord* w : row.words) out += (out.empty() ? "" : " ") + w->text;
+    return out;
+}
+
+// How far apart the rows' values of `of` lie: the largest less the smallest.
+template <typename Of>
+double spread(std::span<const WordRow> rows, Of of) {
+    const auto [lo, hi] = std::ranges::minmax(rows | std::views::transform(of));
+    return hi - lo;
+}
+
+}  // namespace
+
+std::optional<std::string> centred_rows_problem(const std::string& before, const std::string& after,
+                                                std::uint64_t page, std::span<const PageBox> edited,
+                                                RowDirection direction, double size) {
+    constexpr double kOneAxis = 0.2, kEdgesApart = 0.5, kOffAxis = 0.1;
+    const std::string number = std::to_string(page);
+    const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
+    const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
+    if (!old_html || !new_html) return "pdftotext could not read the page";
+    const std::vector<BoxedWord> was = boxed_words(*old_html), is = boxed_words(*new_html);
+    std::vector<const BoxedWord*> old_words, new_words;
+    for (const BoxedWord& w : was)
+        if (read_in(w, edited)) old_words.push_back(&w);
+    const std::vector<WordRow> old_rows = word_rows(std::move(old_words), direction);
+    if (old_rows.size() < 2) return std::nullopt;
+    const auto middle = [](const WordRow& row) { return row.middle(); };
+    const bool centred = spread(old_rows, middle) <= kOneAxis * size &&
+                         spread(old_rows, [](const WordRow& row) { return row.extent.along0; }) > kEdgesApart &&
+                         spread(old_rows, [](const WordRow& row) { return row.extent.along1; }) > kEdgesApart;
+    if (!centred) return std::nullopt;
+    const auto [lowest, highest] = std::ranges::minmax(old_rows | std::views::transform(middle));
+    for (const BoxedWord& v : is)
+        if (std::ranges::none_of(was, [&](const BoxedWord& w) { return !read_in(w, edited) && kept_at_place(w, v); }))
+            new_words.push_back(&v);
+    for (const WordRow& row : word_rows(std::move(new_words), direction)) {
+        const double off = std::max(lowest - row.middle(), row.middle() - highest);
+        if (!(off > kOffAxis * size)) continue;
+        char by[96];
+        std::snprintf(by, sizeof by, " %.1f pt off the axis its centred rows stood on, at %.1f", off,
+                      (lowest + highest) / 2);
+        return "pdftotext reads the new row " + quoted(row_text(row)) + by;
+    }
+    return std::nullopt;
 }
 
 }  // namespace zantorel::tools

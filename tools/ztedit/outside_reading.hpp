@@ -54,4 +54,20 @@ enum class Slant { Square, Slanted };
 std::optional<std::string> overprint_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                              std::span<const PageBox> edited, Slant slant);
 
+// Which way a paragraph's rows run on the page as it is shown: along its width, or
+// along its height (text turned a quarter on the page as shown).
+enum class RowDirection { Across, Down };
+
+// What a rewrite did to a centred paragraph's rows: where pdftotext read the old rows of
+// the paragraph (its words on the page of the file it was made from inside the `edited`
+// boxes, its old lines), two or more, centred on one axis (their middles within a fifth
+// of its text's `size` of each other, their left edges and their right edges each more
+// than half a point apart: no rows of one edge, nor justified ones), a row of the new
+// paragraph (the words pdftotext reads on the edited page but not where they were outside
+// those boxes) whose middle stands further from that axis than the old rows did, by more
+// than a tenth of the size. None when the old rows were not centred or the new ones are.
+std::optional<std::string> centred_rows_problem(const std::string& before, const std::string& after,
+                                                std::uint64_t page, std::span<const PageBox> edited,
+                                                RowDirection direction, double size);
+
 }  // namespace zantorel::tools

@@ -605,6 +605,16 @@ TEST(DetectParagraphs, AFootnoteReadsWithItsMarkAsOneParagraph) {
                                  run("the text.", 100, 130, 241, 8)});
         return runs;
     };
+    // Two columns of three rows, 100 to 240 and 260 to 400, then a footnote of two rows
+    // whose first begins with `row` after its mark.
+    const std::string left = "The left column's rows run down the page and end short.";
+    const std::string right = "The right column's rows run down as well.";
+    const auto across_two_columns = [](TextRun row) {
+        return std::vector<TextRun>{run("The left column's rows", 115, 240, 336), run("run down the page", 100, 240.2, 324),
+                                    run("and end short.", 100, 170, 312), run("The right column's", 275, 400, 336),
+                                    run("rows run down", 260, 400.3, 324), run("as well.", 260, 300, 312),
+                                    run("†", 110, 113, 253, 6), std::move(row), run("the text.", 100, 130, 241, 8)};
+    };
     const ReadingCase cases[] = {
         // A smaller footnote under the text, its raised mark where its first row is
         // indented: that row runs to the edge the text's rows end at.
@@ -624,6 +634,19 @@ TEST(DetectParagraphs, AFootnoteReadsWithItsMarkAsOneParagraph) {
         {"a footnote under text with a wider line set further in",
          over_a_note(run("The note's row runs across", 113.5, 400.2, 250, 8), {run("a line of code", 130, 430, 380, 9)}),
          {"a line of code", text, "1The note's row runs across the text."}},
+        // Under two columns, the note's row starts in the left one and runs across the
+        // gutter to the right one's edge; one ending short of it is a row of its own.
+        {"a footnote across two columns", across_two_columns(run("The note's row runs across", 113.5, 400.2, 250, 8)),
+         {left, right, "†The note's row runs across the text."}},
+        {"a footnote across two columns ending short of them",
+         across_two_columns(run("The note's row runs across", 113.5, 360, 250, 8)),
+         {left, right, "†The note's row runs across", "the text."}},
+        // An index's version labels at the edge are no column of text: the entry over
+        // one does not run across the gutter to rows set further in.
+        {"a row over a column of labels",
+         {run("A quoted row set in from the edge", 130, 400, 400), run("and its last row.", 130, 200, 388),
+          run("v2.0d", 100, 121, 360), run("\\@thm: a percent added . . . 9", 115, 400, 348), run("v2.0e", 100, 121, 336)},
+         {"A quoted row set in from the edge and its last row.", "v2.0d", "\\@thm: a percent added . . . 9", "v2.0e"}},
         // Notes of one row each, one under the other where the first starts: each mark
         // opens a note, a number or a note's sign; a raised word does not.
         {"footnotes of one row each",

@@ -415,15 +415,39 @@ ColumnEdge column_edge(std::span<const Row> rows, const Row& row, double o, InCo
     return matched ? ColumnEdge::AtEdge : ColumnEdge::NoneEndsThere;
 }
 
+// The fewest sizes a column of text is wide.
+constexpr double kNarrowestColumn = 8;
+
+// Whether the row, starting in the column whose rows `in_column` picks, runs across the
+// gutter to the edge of the columns right of it: rows of text that `along` picks, each
+// at least a column wide, start right of that column's widest row, some of them end
+// where the row does, within `o`, and none runs further. A column of labels or line
+// numbers is no column of text, nor a page number a row of one. TeX sets a footnote
+// under text in columns as wide as all of them.
+template <typename InColumn, typename Along>
+bool across_the_columns(std::span<const Row> rows, const Row& row, double o, InColumn in_column, Along along) {
+    std::optional<double> left, column_end;
+    for (const Row& other : rows) {
+        if (other.runs.front() == row.runs.front() || !in_column(other)) continue;
+        left = std::min(left.value_or(other.box.x0), other.box.x0);
+        column_end = std::max(column_end.value_or(other.box.x1), other.box.x1);
+    }
+    if (!column_end || !(*column_end - *left >= kNarrowestColumn * o) || !(row.box.x0 < *column_end)) return false;
+    const auto right_of_it = [&](const Row& other) {
+        return other.box.x0 > *column_end && other.box.x1 - other.box.x0 >= kNarrowestColumn * o && along(other);
+    };
+    return column_edge(rows, row, o, right_of_it) == ColumnEdge::AtEdge;
+}
+
 // Whether the row runs across its column, at least eight of its sizes long: other rows
 // of its size that start where it does or where `below` does, the column's edge, end
 // where it does, within `o`, and none runs further (a full row of justified text, not a
 // line of code or a label among shorter or longer ones). A row that no other row of its
 // size but `below` reaches (a footnote under the text, among shorter notes) is measured
-// against the rows of any size that start at the column's edge: TeX sets a footnote as
-// wide as the text above it.
+// against the rows of any size that start at the column's edge, or, where all of those
+// end short of it, against the columns right of that one: TeX sets a footnote as wide
+// as the text above it.
 bool full_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row, const Row& below, double o) {
-    constexpr double kNarrowestColumn = 8;
     const TextRun& r = runs[row.main];
     if (!(row.box.x1 - row.box.x0 >= kNarrowestColumn * o)) return false;
     const double left = below.box.x0;
@@ -438,7 +462,9 @@ bool full_row(std::span<const TextRun> runs, std::span<const Row> rows, const Ro
     const auto from_the_edge = [&](const Row& other) { return std::fabs(other.box.x0 - left) < o && along_row(other); };
     const ColumnEdge edge = column_edge(rows, row, o, of_its_size);
     if (edge != ColumnEdge::NoneEndsThere) return edge == ColumnEdge::AtEdge;
-    return column_edge(rows, row, o, from_the_edge) == ColumnEdge::AtEdge;
+    const ColumnEdge at_the_edge = column_edge(rows, row, o, from_the_edge);
+    if (at_the_edge != ColumnEdge::NoneEndsThere) return at_the_edge == ColumnEdge::AtEdge;
+    return across_the_columns(rows, row, o, from_the_edge, along_row);
 }
 
 // The size most of the page's letters are set in, its running text's, to a tenth of a point.
