@@ -355,14 +355,18 @@ namespace {
 
 // Gutter search: the shares of the text on either side and across, of the text's
 // height a side with less text runs down, the height of a paragraph of several lines
-// in font sizes, and the share of a side's items whose tops meet the other side's (as
-// a table's rows do). Columns are searched within columns down to a few levels.
+// in font sizes, the share of a side's items whose tops meet the other side's (as
+// a table's rows do), and for columns of one measure the gutter's width beside theirs
+// and the share of a side's items that reach its right edge. Columns are searched
+// within columns down to a few levels.
 constexpr double kSideShare = 0.2;
 constexpr double kThinSideShare = 0.05;
 constexpr double kSideHeight = 0.5;
 constexpr double kAcrossShare = 0.15;
 constexpr double kManyLines = 2.5;
 constexpr double kLinedUp = 0.5;
+constexpr double kGutterShare = 0.25;
+constexpr double kFilledShare = 0.5;
 constexpr std::size_t kMaxGutterItems = 4000;
 constexpr int kMaxColumnDepth = 3;
 
@@ -413,6 +417,34 @@ double height_of(const std::vector<const TextItem*>& items) {
     return hi - lo;
 }
 
+// From the leftmost left edge to the rightmost right edge of the items (none empty).
+std::pair<double, double> across_of(const std::vector<const TextItem*>& items) {
+    double lo = items.front()->x0, hi = items.front()->x1;
+    for (const auto* t : items) {
+        lo = std::min(lo, t->x0);
+        hi = std::max(hi, t->x1);
+    }
+    return {lo, hi};
+}
+
+// Whether two sides are columns of one measure, as a page set in columns has them:
+// as wide as each other, the gutter narrow beside them, and most of each side's items
+// ending at its right edge (justified lines, contents entries ending in their page
+// numbers). Such columns may hold lines only, all on one grid, as a table's cells are;
+// a table's columns seldom match each other so.
+bool one_measure(const std::vector<const TextItem*>& left, const std::vector<const TextItem*>& right) {
+    if (left.size() < 2 || right.size() < 2) return false;
+    const auto [l0, l1] = across_of(left);
+    const auto [r0, r1] = across_of(right);
+    const double width = std::min(l1 - l0, r1 - r0);
+    if (std::abs((l1 - l0) - (r1 - r0)) > T || r0 - l1 > kGutterShare * width) return false;
+    const auto filled = [](const std::vector<const TextItem*>& side, double edge) {
+        const auto n = std::count_if(side.begin(), side.end(), [&](const TextItem* t) { return t->x1 >= edge - T; });
+        return static_cast<double>(n) >= kFilledShare * static_cast<double>(side.size());
+    };
+    return filled(left, l1) && filled(right, r1);
+}
+
 // Whether a side holds enough of the text to be a column: a fifth of it, or less
 // (a column mostly of figures, whose labels are short) running down half its height.
 bool is_column_side(const std::vector<const TextItem*>& side, double total, double height) {
@@ -426,11 +458,7 @@ bool is_column_side(const std::vector<const TextItem*>& side, double total, doub
 std::optional<double> best_gutter(const std::vector<const TextItem*>& texts) {
     if (texts.size() < 4 || texts.size() > kMaxGutterItems) return std::nullopt;
     const double total = bytes_of(texts), height = height_of(texts);
-    double lo = texts.front()->x0, hi = texts.front()->x1;
-    for (const auto* t : texts) {
-        lo = std::min(lo, t->x0);
-        hi = std::max(hi, t->x1);
-    }
+    const auto [lo, hi] = across_of(texts);
     if (!(total > 0) || !(hi - lo > 0)) return std::nullopt;
     std::optional<double> best;
     double best_score = 0;
@@ -454,8 +482,10 @@ std::optional<double> best_gutter(const std::vector<const TextItem*>& texts) {
         const double score = std::min(bytes_of(l), bytes_of(r));
         if (best && score <= best_score) continue;
         if (!is_column_side(l, total, height) || !is_column_side(r, total, height)) continue;
-        if (std::max(share_in_paragraphs(l), share_in_paragraphs(r)) < 0.3) continue;
-        if (l.size() <= r.size() ? lined_up(l, r) : lined_up(r, l)) continue;
+        if (!one_measure(l, r)) {
+            if (std::max(share_in_paragraphs(l), share_in_paragraphs(r)) < 0.3) continue;
+            if (l.size() <= r.size() ? lined_up(l, r) : lined_up(r, l)) continue;
+        }
         best = middle;
         best_score = score;
     }

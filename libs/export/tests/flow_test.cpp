@@ -281,6 +281,54 @@ TEST(ExportFlow, ColumnsOfAnyNumberAndColumnsOfFigures) {
     EXPECT_EQ(read[9], Read("A0", 1));
 }
 
+// Two columns of contents (LaTeX News's, issues 1-36): a line an entry, an issue's
+// heading at the column's edge and its entries indented, each ending in its page
+// number at the column's right edge; both columns on one grid of lines, so that nearly
+// every line meets one of the other column, as a table's cells do.
+std::vector<TextItem> contents_columns(const std::vector<int>& left, const std::vector<int>& right) {
+    std::vector<TextItem> texts = {line("Contents", 44, 662, 43, 12)};
+    const auto column = [&](const std::vector<int>& issues, double x, double top, char name) {
+        for (std::size_t i = 0; i < issues.size(); ++i) {
+            texts.push_back(line(std::string(1, name) + std::to_string(i) + " Issue, June 1994 5", x, top, 245));
+            top -= 13.2;
+            for (int e = 0; e < issues[i]; ++e, top -= 13.2)
+                texts.push_back(line(std::string(1, name) + std::to_string(i) + "." + std::to_string(e) + " Entry . . . 5",
+                                     x + 15, top, 230));
+            top -= 13.2;  // the blank line before the next issue
+        }
+    };
+    column(left, 44, 637, 'l');
+    column(right, 309, 663, 'r');
+    return texts;
+}
+
+TEST(ExportFlow, ColumnsOfOneMeasureReadOneAfterTheOtherAndTablesStayTables) {
+    const auto contents = contents_columns({6, 6, 8, 7}, {7, 7, 5, 9});
+    const auto gutters = column_gutters(contents);
+    ASSERT_EQ(gutters.size(), 1u);
+    EXPECT_TRUE(gutters[0] > 289 && gutters[0] < 309) << gutters[0];
+    const auto read = read_page(page_of(contents));
+    ASSERT_EQ(read.size(), contents.size());
+    // "Contents", then every line of the left column, then the right one's.
+    EXPECT_EQ(read[0], (std::pair<std::string, int>{"Cont", 0}));
+    const std::size_t lefts = 1 + 4 + 6 + 6 + 8 + 7;
+    for (std::size_t i = 1; i < read.size(); ++i)
+        EXPECT_EQ(read[i].first[0], i < lefts ? 'l' : 'r') << i << " " << read[i].first;
+
+    // Not columns: a table of two columns as wide as each other and close, its cells
+    // ragged (few reach the column's right edge), lined up row by row.
+    const double widths[] = {60, 100, 80, 120, 90, 70, 110, 85};
+    std::vector<TextItem> ragged;
+    for (int r = 0; r < 8; ++r) {
+        ragged.push_back(line("name " + std::to_string(r), 72, 700 - 13.2 * r, widths[r]));
+        ragged.push_back(line("value " + std::to_string(r), 200, 700 - 13.2 * r, widths[(r + 3) % 8]));
+    }
+    EXPECT_TRUE(column_gutters(ragged).empty());
+    const auto tables = detect_tables(ragged);
+    ASSERT_EQ(tables.tables.size(), 1u);
+    EXPECT_EQ(tables.tables[0].rows.size(), 8u);
+}
+
 TEST(ExportFlow, AnglesComparedModuloWholeTurns) {
     struct Case {
         double degrees, turn;
