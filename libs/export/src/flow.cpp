@@ -691,8 +691,9 @@ TurnedGroup read_turned(const ExportPage& page, long turn, std::vector<std::size
 }
 
 // Adds a group's reading to the page's, its indices made the page's. Its columns
-// are its own, across the page's: its blocks flow one by one.
-void append_turned(PageOrder& out, TurnedGroup& group) {
+// are its own: its blocks flow one by one, in the page's column its box stands in
+// (a mirrored letter of a logo inside a column's line), else across the columns.
+void append_turned(PageOrder& out, TurnedGroup& group, PageColumn column) {
     const std::size_t tables = out.tables.tables.size();
     for (auto& table : group.order.tables.tables) out.tables.tables.push_back(std::move(table));
     for (std::size_t k = 0; k < group.members.size(); ++k)
@@ -700,7 +701,7 @@ void append_turned(PageOrder& out, TurnedGroup& group) {
     for (PagePart part : group.order.parts) {
         if (part.kind == PagePartKind::Paragraph) part.index = group.members[part.index];
         else if (part.kind == PagePartKind::Table) part.index += tables;
-        part.column = std::nullopt;
+        part.column = column;
         out.parts.push_back(part);
     }
 }
@@ -737,7 +738,7 @@ PageOrder order_page(const ExportPage& page) {
     for (const PagePart& part : read.parts) {
         if (part.kind != PagePartKind::Paragraph) order.parts.push_back(part);
         else if (part.index < upright.size()) order.parts.push_back({part.kind, upright[part.index], part.column});
-        else append_turned(order, groups[part.index - upright.size()]);
+        else append_turned(order, groups[part.index - upright.size()], part.column);
     }
     return order;
 }
@@ -789,6 +790,32 @@ PageMargins flow_page_margins(const ExportPage& page) {
     const auto w = to_twips(page.width), h = to_twips(page.height);
     const auto own = own_margins(page);
     return {w, h, margin(w, own.horizontal), margin(h, own.vertical)};
+}
+
+PageColumn column_of_block(const FlowBlock& block) {
+    if (const auto* p = std::get_if<ParagraphBlock>(&block)) return p->column;
+    if (const auto* t = std::get_if<TableBlock>(&block)) return t->column;
+    if (const auto* i = std::get_if<ImageBlock>(&block)) return i->column;
+    return std::nullopt;
+}
+
+std::vector<ColumnBand> column_bands(const std::vector<FlowBlock>& flow) {
+    std::vector<ColumnBand> bands;
+    for (std::size_t b = 0; b < flow.size(); ++b) {
+        const auto column = column_of_block(flow[b]);
+        if (!column) continue;
+        if (bands.empty() || bands.back().end != b) bands.push_back({b, b, 0});
+        bands.back().end = b + 1;
+        bands.back().columns = std::max(bands.back().columns, *column + 1);
+    }
+    // Blocks of one column alone between blocks across the page (a running head's
+    // left part) flow as they are.
+    std::erase_if(bands, [&](const ColumnBand& band) {
+        for (std::size_t b = band.begin + 1; b < band.end; ++b)
+            if (column_of_block(flow[b]) != column_of_block(flow[band.begin])) return false;
+        return true;
+    });
+    return bands;
 }
 
 std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages) {

@@ -13,6 +13,7 @@ namespace {
 using testing::line;
 using testing::page_of;
 using testing::paragraph;
+using testing::contents_columns;
 using testing::two_columns;
 
 // A grid of `rows` lines, one item per column start, 20 points apart.
@@ -281,27 +282,6 @@ TEST(ExportFlow, ColumnsOfAnyNumberAndColumnsOfFigures) {
     EXPECT_EQ(read[9], Read("A0", 1));
 }
 
-// Two columns of contents (LaTeX News's, issues 1-36): a line an entry, an issue's
-// heading at the column's edge and its entries indented, each ending in its page
-// number at the column's right edge; both columns on one grid of lines, so that nearly
-// every line meets one of the other column, as a table's cells do.
-std::vector<TextItem> contents_columns(const std::vector<int>& left, const std::vector<int>& right) {
-    std::vector<TextItem> texts = {line("Contents", 44, 662, 43, 12)};
-    const auto column = [&](const std::vector<int>& issues, double x, double top, char name) {
-        for (std::size_t i = 0; i < issues.size(); ++i) {
-            texts.push_back(line(std::string(1, name) + std::to_string(i) + " Issue, June 1994 5", x, top, 245));
-            top -= 13.2;
-            for (int e = 0; e < issues[i]; ++e, top -= 13.2)
-                texts.push_back(line(std::string(1, name) + std::to_string(i) + "." + std::to_string(e) + " Entry . . . 5",
-                                     x + 15, top, 230));
-            top -= 13.2;  // the blank line before the next issue
-        }
-    };
-    column(left, 44, 637, 'l');
-    column(right, 309, 663, 'r');
-    return texts;
-}
-
 TEST(ExportFlow, ColumnsOfOneMeasureReadOneAfterTheOtherAndTablesStayTables) {
     const auto contents = contents_columns({6, 6, 8, 7}, {7, 7, 5, 9});
     const auto gutters = column_gutters(contents);
@@ -314,6 +294,26 @@ TEST(ExportFlow, ColumnsOfOneMeasureReadOneAfterTheOtherAndTablesStayTables) {
     const std::size_t lefts = 1 + 4 + 6 + 6 + 8 + 7;
     for (std::size_t i = 1; i < read.size(); ++i)
         EXPECT_EQ(read[i].first[0], i < lefts ? 'l' : 'r') << i << " " << read[i].first;
+
+    // A letter turned half round inside a line of the right column (the mirrored E of
+    // the XeTeX logo) reads in that column: the columns stay one band.
+    auto mirrored = contents;
+    TextItem e = line("E", 420, 650.2, 7);
+    e.rotation = 180;
+    mirrored.push_back(e);
+    const std::vector<ExportPage> mirrored_page = {page_of(mirrored)};
+    const auto flow = layout_flow(mirrored_page);
+    const auto at = std::find_if(flow.begin(), flow.end(), [](const FlowBlock& b) {
+        const auto* p = std::get_if<ParagraphBlock>(&b);
+        return p && p->item->text == "E";
+    });
+    ASSERT_NE(at, flow.end());
+    EXPECT_EQ(column_of_block(*at), PageColumn(1));
+    const auto bands = column_bands(flow);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].begin, 0u);
+    EXPECT_EQ(bands[0].end, flow.size());
+    EXPECT_EQ(bands[0].columns, 2u);
 
     // Not columns: a table of two columns as wide as each other and close, its cells
     // ragged (few reach the column's right edge), lined up row by row.

@@ -66,6 +66,28 @@ TEST(RtfWriter, TableEdgesSpansAndCellColours) {
                                 "\\trowd\\trgaph108\\cellx4320\\cellx7200{\\intbl\\fs24 a2}\\cell{\\intbl\\fs24 b2}\\cell\\row\n}");
 }
 
+// Two columns of a page stand side by side: a section of two columns, each begun by
+// a column break, the text across the page after it a section of one; a page break
+// between sections is the next one's beginning on a new page.
+TEST(RtfWriter, ColumnsAreSectionsOfTheirOwn) {
+    auto first = contents_columns({1}, {1});
+    first.push_back(line("Across the page", 44, 300, 510));
+    const auto rtf = text_of(write_rtf({page_of(first), page_of(contents_columns({1}, {1}))}));
+    const std::string column =
+        "{\\pard\\fs24 Contents\\par}\n"
+        "{\\pard\\fs20 l0 Issue, June 1994 5\\par}\n"
+        "{\\pard\\fs20 l0.0 Entry . . . 5\\par}\n"
+        "\\column\n"
+        "{\\pard\\fs20 r0 Issue, June 1994 5\\par}\n"
+        "{\\pard\\fs20 r0.0 Entry . . . 5\\par}\n";
+    const auto body = rtf.find("\\sectd");
+    ASSERT_NE(body, std::string::npos) << rtf;
+    EXPECT_EQ(rtf.substr(body), "\\sectd\\sbknone\\cols2\\colsx360\n" + column +
+                                    "\\sect\\sectd\\sbknone\n"
+                                    "{\\pard\\fs20 Across the page\\par}\n"
+                                    "\\sect\\sectd\\sbkpage\\cols2\\colsx360\n" + column + "}");
+}
+
 const std::string kHtmlHead =
     "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>A &amp; &lt;B&gt;</title>\n<style>"
     "body{max-width:46em;margin:2em auto;font-family:sans-serif;line-height:1.45}img{max-width:100%}"
@@ -147,6 +169,31 @@ TEST(Writers, LibreOfficeConvertsTheFilesBackToText) {
     ASSERT_EQ(plain.status, 0) << plain.output;
     const auto pages_rtf = run_command("pdfinfo " + quoted(dir.file("plain.pdf")));
     EXPECT_NE(pages_rtf.output.find("Pages:           2"), std::string::npos) << pages_rtf.output;
+}
+
+// Two pages of contents in two columns, 34 and 36 lines a column: side by side, two
+// pages; one column after the other, four.
+TEST(Writers, LibreOfficeSetsRtfColumnsSideBySide) {
+    ASSERT_TRUE(have_tool("soffice"));
+    ASSERT_TRUE(have_tool("pdftotext"));
+    TempDir dir;
+    const auto contents = page_of(contents_columns({6, 6, 8, 7}, {7, 7, 5, 9}));
+    ASSERT_TRUE(write_bytes(dir.file("columns.rtf"), write_rtf({contents, contents})));
+    const auto converted = libreoffice(dir, "columns.pdf", "--convert-to pdf columns.rtf");
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    const auto info = run_command("pdfinfo " + quoted(dir.file("columns.pdf")));
+    EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
+    for (const char* page : {"1", "2"}) {
+        const auto text = run_command(std::string("pdftotext -raw -f ") + page + " -l " + page + " " +
+                                      quoted(dir.file("columns.pdf")) + " -");
+        ASSERT_EQ(text.status, 0) << text.output;
+        // The left column's last line, then the right one's first and last.
+        const auto left_end = text.output.find("l3.6 "), right = text.output.find("r0 Issue"),
+                   right_end = text.output.find("r3.8 ");
+        EXPECT_TRUE(left_end != std::string::npos && right != std::string::npos && right_end != std::string::npos &&
+                    left_end < right && right < right_end)
+            << "page " << page << ":\n" << text.output;
+    }
 }
 
 }  // namespace
