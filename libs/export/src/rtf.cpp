@@ -43,10 +43,13 @@ std::string character_words(double size, bool bold, bool italic, const Colour& c
     return words;
 }
 
-void write_table(std::string& out, const DetectedTable& table, const std::vector<Rgb>& colours) {
+// A table's cell edges are measured from `left`: the page's left edge, or in a column
+// of a section of columns (whose edges a reader measures from the column's) the
+// table's own left edge.
+void write_table(std::string& out, const DetectedTable& table, const std::vector<Rgb>& colours, double left) {
     std::vector<std::int64_t> edges;
-    for (std::size_t i = 1; i < table.columns.size(); ++i) edges.push_back(round_to_i64(table.columns[i] * 20));
-    edges.push_back(round_to_i64(table.x1 * 20));
+    for (std::size_t i = 1; i < table.columns.size(); ++i) edges.push_back(round_to_i64((table.columns[i] - left) * 20));
+    edges.push_back(round_to_i64((table.x1 - left) * 20));
     for (const auto& row : table.rows) {
         out += "\\trowd\\trgaph108";
         std::size_t total = 0;
@@ -156,7 +159,7 @@ base::ByteVec write_rtf(const std::vector<ExportPage>& pages) {
             const auto& item = *p->item;
             out += "{\\pard" + paragraph_text(item, colours) + "\\par}\n";
         } else if (const auto* t = std::get_if<TableBlock>(&block)) {
-            write_table(out, t->table, colours);
+            write_table(out, t->table, colours, in_band ? t->table.x0 : 0);
         }
         if (in_band && bands[band].end == b + 1) {
             band_ended = true;

@@ -66,6 +66,16 @@ TEST(RtfWriter, TableEdgesSpansAndCellColours) {
                                 "\\trowd\\trgaph108\\cellx4320\\cellx7200{\\intbl\\fs24 a2}\\cell{\\intbl\\fs24 b2}\\cell\\row\n}");
 }
 
+// The two columns' paragraphs, and under the right column's paragraphs a table of
+// two columns (at 300 and 420) and three rows.
+std::vector<TextItem> table_in_right_column() {
+    auto texts = two_columns();
+    for (int r = 0; r < 3; ++r)
+        for (const auto& [x, name] : {std::pair{300.0, "a"}, std::pair{420.0, "b"}})
+            texts.push_back(line("c" + std::to_string(r) + name, x, 440 - 20.0 * r));
+    return texts;
+}
+
 // Two columns of a page stand side by side: a section of two columns, each begun by
 // a column break, the text across the page after it a section of one; a page break
 // between sections is the next one's beginning on a new page.
@@ -86,6 +96,14 @@ TEST(RtfWriter, ColumnsAreSectionsOfTheirOwn) {
                                     "\\sect\\sectd\\sbknone\n"
                                     "{\\pard\\fs20 Across the page\\par}\n"
                                     "\\sect\\sectd\\sbkpage\\cols2\\colsx360\n" + column + "}");
+
+    // A table in a column: its cell edges measured from its own left edge, as a
+    // reader measures them in a column (from the page's edge it would stand beyond).
+    const auto in_column = text_of(write_rtf({page_of(table_in_right_column())}));
+    EXPECT_NE(in_column.find("\\column\n"), std::string::npos) << in_column;
+    EXPECT_NE(in_column.find("\\trowd\\trgaph108\\cellx2400\\cellx4680{\\intbl\\fs20 c0a}\\cell{\\intbl\\fs20 c0b}"),
+              std::string::npos)
+        << in_column;
 }
 
 const std::string kHtmlHead =
@@ -172,17 +190,17 @@ TEST(Writers, LibreOfficeConvertsTheFilesBackToText) {
 }
 
 // Two pages of contents in two columns, 34 and 36 lines a column: side by side, two
-// pages; one column after the other, four.
+// pages; one column after the other, four. Then a page with a table in its right column.
 TEST(Writers, LibreOfficeSetsRtfColumnsSideBySide) {
     ASSERT_TRUE(have_tool("soffice"));
     ASSERT_TRUE(have_tool("pdftotext"));
     TempDir dir;
     const auto contents = page_of(contents_columns({6, 6, 8, 7}, {7, 7, 5, 9}));
-    ASSERT_TRUE(write_bytes(dir.file("columns.rtf"), write_rtf({contents, contents})));
+    ASSERT_TRUE(write_bytes(dir.file("columns.rtf"), write_rtf({contents, contents, page_of(table_in_right_column())})));
     const auto converted = libreoffice(dir, "columns.pdf", "--convert-to pdf columns.rtf");
     ASSERT_EQ(converted.status, 0) << converted.output;
     const auto info = run_command("pdfinfo " + quoted(dir.file("columns.pdf")));
-    EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
     for (const char* page : {"1", "2"}) {
         const auto text = run_command(std::string("pdftotext -raw -f ") + page + " -l " + page + " " +
                                       quoted(dir.file("columns.pdf")) + " -");
@@ -194,6 +212,11 @@ TEST(Writers, LibreOfficeSetsRtfColumnsSideBySide) {
                     left_end < right && right < right_end)
             << "page " << page << ":\n" << text.output;
     }
+    // The table in the right column keeps every cell's text.
+    const auto last = run_command("pdftotext -raw -f 3 -l 3 " + quoted(dir.file("columns.pdf")) + " -");
+    ASSERT_EQ(last.status, 0) << last.output;
+    for (const char* cell : {"c0a", "c0b", "c1a", "c1b", "c2a", "c2b", "right 4"})
+        EXPECT_NE(last.output.find(cell), std::string::npos) << cell << ":\n" << last.output;
 }
 
 }  // namespace
