@@ -43,10 +43,12 @@ std::string character_words(double size, bool bold, bool italic, const Colour& c
     return words;
 }
 
-// A table's cell edges are measured from `left`: the page's left edge, or in a column
-// of a section of columns (whose edges a reader measures from the column's) the
-// table's own left edge.
-void write_table(std::string& out, const DetectedTable& table, const std::vector<Rgb>& colours, double left) {
+// A table's cell edges are measured from its own left edge, where a reader begins the
+// table: at the margin, or at a column's edge in a section of columns. (Measured from
+// the page's edge, a table in a right column or read in the frame of turned text
+// would stand beyond the column or the page, and its cells' text be lost.)
+void write_table(std::string& out, const DetectedTable& table, const std::vector<Rgb>& colours) {
+    const double left = table.columns.empty() ? table.x0 : table.columns.front();
     std::vector<std::int64_t> edges;
     for (std::size_t i = 1; i < table.columns.size(); ++i) edges.push_back(round_to_i64((table.columns[i] - left) * 20));
     edges.push_back(round_to_i64((table.x1 - left) * 20));
@@ -159,7 +161,7 @@ base::ByteVec write_rtf(const std::vector<ExportPage>& pages) {
             const auto& item = *p->item;
             out += "{\\pard" + paragraph_text(item, colours) + "\\par}\n";
         } else if (const auto* t = std::get_if<TableBlock>(&block)) {
-            write_table(out, t->table, colours, in_band ? t->table.x0 : 0);
+            write_table(out, t->table, colours);
         }
         if (in_band && bands[band].end == b + 1) {
             band_ended = true;
