@@ -428,10 +428,12 @@ std::pair<double, double> across_of(const std::vector<const TextItem*>& items) {
 }
 
 // Whether two sides are columns of one measure, as a page set in columns has them:
-// as wide as each other, the gutter narrow beside them, and most of each side's items
-// ending at its right edge (justified lines, contents entries ending in their page
-// numbers). Such columns may hold lines only, all on one grid, as a table's cells are;
-// a table's columns seldom match each other so.
+// as wide as each other, the gutter narrow beside them, and either most of each
+// side's items ending at its right edge (justified lines, contents entries ending in
+// their page numbers), or the items of the two not lined up row by row (a change
+// history's entries of one, two or three rows). Such columns may hold short lines
+// only, even all on one grid, as a table's cells are; a table's columns seldom match
+// each other so.
 bool one_measure(const std::vector<const TextItem*>& left, const std::vector<const TextItem*>& right) {
     if (left.size() < 2 || right.size() < 2) return false;
     const auto [l0, l1] = across_of(left);
@@ -442,7 +444,8 @@ bool one_measure(const std::vector<const TextItem*>& left, const std::vector<con
         const auto n = std::count_if(side.begin(), side.end(), [&](const TextItem* t) { return t->x1 >= edge - T; });
         return static_cast<double>(n) >= kFilledShare * static_cast<double>(side.size());
     };
-    return filled(left, l1) && filled(right, r1);
+    if (filled(left, l1) && filled(right, r1)) return true;
+    return !(left.size() <= right.size() ? lined_up(left, right) : lined_up(right, left));
 }
 
 // Whether a side holds enough of the text to be a column: a fifth of it, or less
