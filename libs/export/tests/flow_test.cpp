@@ -195,6 +195,19 @@ TEST(ExportFlow, TwoTextColumnsReadColumnByColumnAndAreNoTable) {
     EXPECT_TRUE(column_gutters(across).empty());
 }
 
+// A text item read from a real page: its box, and as its text a name and as many
+// letters as the item's text had bytes.
+struct Box {
+    double x0, y0, x1, y1;
+    std::size_t bytes;
+};
+
+TextItem boxed(const std::string& name, const Box& b, double size = 10) {
+    TextItem t = line(name + " " + std::string(b.bytes, 'w'), b.x0, b.y1, b.x1 - b.x0, size);
+    t.y0 = b.y0;
+    return t;
+}
+
 // The blocks of a page's flow as the first few letters of their text, and the
 // column each stands in (-1 across).
 std::vector<std::pair<std::string, int>> read_page(const ExportPage& page) {
@@ -231,10 +244,6 @@ TEST(ExportFlow, ColumnsOfAnyNumberAndColumnsOfFigures) {
     // Three balanced columns on one grid of lines (multicol's manual, page 4): the
     // middle one's few paragraphs begin on lines where paragraphs of the left one
     // begin too, and end on others, which a table's cells of one row do not.
-    struct Box {
-        double x0, y0, x1, y1;
-        std::size_t bytes;
-    };
     const Box boxes[] = {
         {72, 744, 215.5, 764.8, 62},      {72, 720.1, 215.5, 740.9, 61},    {72, 696.2, 215.5, 717, 64},
         {72, 576.2, 215.5, 692.6, 317},   {72, 480.5, 215.5, 573.1, 240},   {72, 408.3, 215.5, 476.9, 179},
@@ -245,11 +254,7 @@ TEST(ExportFlow, ColumnsOfAnyNumberAndColumnsOfFigures) {
         {302.6, 90.5, 307.6, 99.3, 1},
     };
     std::vector<TextItem> balanced;
-    for (const Box& b : boxes) {
-        TextItem t = line(std::to_string(balanced.size()) + " " + std::string(b.bytes, 'w'), b.x0, b.y1, b.x1 - b.x0);
-        t.y0 = b.y0;
-        balanced.push_back(t);
-    }
+    for (const Box& b : boxes) balanced.push_back(boxed(std::to_string(balanced.size()), b));
     const auto balanced_gutters = column_gutters(balanced);
     ASSERT_EQ(balanced_gutters.size(), 2u);
     EXPECT_TRUE(balanced_gutters[0] > 215.5 && balanced_gutters[0] < 233.4) << balanced_gutters[0];
@@ -299,10 +304,6 @@ TEST(ExportFlow, ColumnsOfOneMeasureReadOneAfterTheOtherAndTablesStayTables) {
     // then entries whose first row stops short and whose last rows, indented, end in a
     // page number at the column's edge; the entries take one, two or three rows, so the
     // two columns' items seldom begin and end on the same lines.
-    struct Box {
-        double x0, y0, x1, y1;
-        std::size_t bytes;
-    };
     const Box history_boxes[] = {
         {159.7, 693.4, 316.6, 712.4, 71}, {144.7, 649.1, 316.6, 690.3, 77}, {159.7, 637.7, 282.7, 645.9, 27},
         {174.6, 616.0, 316.6, 634.9, 63}, {144.7, 604.9, 166.0, 612.8, 5}, {159.7, 593.5, 265.5, 601.7, 24},
@@ -332,12 +333,7 @@ TEST(ExportFlow, ColumnsOfOneMeasureReadOneAfterTheOtherAndTablesStayTables) {
         {356.4, 118.6, 498.4, 137.5, 62}, {316.6, 88.5, 326.5, 97.4, 2},
     };
     std::vector<TextItem> history;
-    for (const Box& b : history_boxes) {
-        const char side = b.x1 <= 321 ? 'l' : b.x0 >= 321 ? 'r' : 'p';
-        TextItem t = line(std::string(1, side) + " " + std::string(b.bytes, 'w'), b.x0, b.y1, b.x1 - b.x0, 8);
-        t.y0 = b.y0;
-        history.push_back(t);
-    }
+    for (const Box& b : history_boxes) history.push_back(boxed(b.x1 <= 321 ? "l" : b.x0 >= 321 ? "r" : "p", b, 8));
     const auto history_gutters = column_gutters(history);
     ASSERT_EQ(history_gutters.size(), 1u);
     EXPECT_TRUE(history_gutters[0] > 316.6 && history_gutters[0] < 326.5) << history_gutters[0];
