@@ -8,12 +8,12 @@ diagonal "draft" watermark over every page, two columns), btxdoc whole (one colu
 lists), an A5 title page, one column with formal tables, a page of figures, and two
 files LibreOffice made from TeX Live's and Debian's HTML manuals (bordered option
 tables and plain prose), lscape whole (a landscape page, its body turned a quarter),
-multicol's page in three columns, a scan on a page turned by /Rotate 270, and a page
-with two labels of several lines set at a slant (30 and -30 degrees), a word drawn at a
-time, as a figure writes them. Each
-is exported by ztexport to DOCX, RTF, PPTX and HTML, and the Office files converted
-back to PDF by LibreOffice. Against the original
-(pdftotext, pdfinfo, pdfimages):
+multicol's page in three columns, two columns of one measure whose lines lie on one
+grid (multicol's change history, a page of LaTeX News), a scan on a page turned by
+/Rotate 270, and a page with two labels of several lines set at a slant (30 and -30
+degrees), a word drawn at a time, as a figure writes them. Each is exported by
+ztexport to DOCX, RTF, PPTX and HTML, and the Office files converted back to PDF by
+LibreOffice. Against the original (pdftotext, pdfinfo, pdfimages):
 - the words in order (pdftotext -raw: the order the file draws them, its writer's
   reading order): the longest common subsequence of the words, at least 95 % of the
   original's (for HTML, of the text python's html.parser reads);
@@ -66,6 +66,10 @@ DOCUMENTS = [
     ("python-policy", "writer", "/usr/share/doc/python3/python-policy.html", "2-3"),  # prose
     ("lscape", "pdf", TEXLIVE + "/latex/graphics/lscape.pdf", "1-z"),  # a landscape page: its body turned
     ("multicol", "pdf", TEXLIVE + "/latex/tools/multicol.pdf", "4"),  # three columns
+    # Two columns of one measure whose lines lie on one grid: a change history (entries
+    # ending in page numbers at the column's edge) and a page of prose.
+    ("multicol-changes", "pdf", TEXLIVE + "/latex/tools/multicol.pdf", "38-39"),
+    ("ltnews", "pdf", TEXLIVE + "/latex/base/ltnews.pdf", "3"),
     ("scan", "scan", TEXLIVE + "/bibtex/base/btxdoc.pdf", "1"),  # our OCR of a scan shown by /Rotate 270
     ("slanted", "slanted", None, "1"),  # labels set at a slant, a word at a time
 ]

@@ -239,13 +239,6 @@ std::string section_end(const ExportPage& page, std::optional<std::size_t> heade
     return std::string(kPointParagraph) + section_xml(page, header) + "</w:pPr></w:p>";
 }
 
-PageColumn column_of(const FlowBlock& block) {
-    if (const auto* p = std::get_if<ParagraphBlock>(&block)) return p->column;
-    if (const auto* t = std::get_if<TableBlock>(&block)) return t->column;
-    if (const auto* i = std::get_if<ImageBlock>(&block)) return i->column;
-    return std::nullopt;
-}
-
 struct Span {
     double x0, x1;
 };
@@ -256,12 +249,6 @@ std::optional<Span> span_of(const FlowBlock& block) {
     if (const auto* i = std::get_if<ImageBlock>(&block)) return Span{i->item->x0, i->item->x1};
     return std::nullopt;
 }
-
-// A run of a page's blocks that stand in its text columns, between blocks across them.
-struct ColumnBand {
-    std::size_t begin = 0, end = 0;  // into the page's flow
-    std::size_t columns = 0;
-};
 
 // The width in twips of each column of a band and the space the page leaves between
 // them: each column from its blocks' left edge to its right one, the spaces between,
@@ -274,7 +261,7 @@ struct BandGrid {
 BandGrid band_grid(const std::vector<FlowBlock>& flow, const ColumnBand& band, double content_width) {
     std::vector<std::optional<Span>> spans(band.columns);
     for (std::size_t b = band.begin; b < band.end; ++b) {
-        const auto column = column_of(flow[b]);
+        const auto column = column_of_block(flow[b]);
         const auto span = span_of(flow[b]);
         if (!column || !span || !std::isfinite(span->x0) || !std::isfinite(span->x1)) continue;
         auto& c = spans[*column];
@@ -305,26 +292,6 @@ BandGrid band_grid(const std::vector<FlowBlock>& flow, const ColumnBand& band, d
     grid.space = round_to_i64(space * scale * 20);
     for (const double w : points) grid.widths.push_back(std::max<std::int64_t>(round_to_i64(w * scale * 20), 144));
     return grid;
-}
-
-// The bands of the page's flow, in order.
-std::vector<ColumnBand> column_bands(const std::vector<FlowBlock>& flow) {
-    std::vector<ColumnBand> bands;
-    for (std::size_t b = 0; b < flow.size(); ++b) {
-        const auto column = column_of(flow[b]);
-        if (!column) continue;
-        if (bands.empty() || bands.back().end != b) bands.push_back({b, b, 0});
-        bands.back().end = b + 1;
-        bands.back().columns = std::max(bands.back().columns, *column + 1);
-    }
-    // Blocks of one column alone between blocks across the page (a running head's
-    // left part) flow as they are.
-    std::erase_if(bands, [&](const ColumnBand& band) {
-        for (std::size_t b = band.begin + 1; b < band.end; ++b)
-            if (column_of(flow[b]) != column_of(flow[band.begin])) return false;
-        return true;
-    });
-    return bands;
 }
 
 // Writes one block of the flow; `last_table` tells whether the block written before
@@ -377,7 +344,7 @@ void write_band(DocxState& s, const std::vector<FlowBlock>& flow, const ColumnBa
         const double cell_width = static_cast<double>(grid.widths[c] - grid.space) / 20;
         bool last_table = false, written = false;
         for (std::size_t b = band.begin; b < band.end; ++b) {
-            if (column_of(flow[b]) != c) continue;
+            if (column_of_block(flow[b]) != c) continue;
             write_block(s, flow, b, cell_width, last_table);
             written = true;
         }

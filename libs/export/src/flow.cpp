@@ -355,14 +355,18 @@ namespace {
 
 // Gutter search: the shares of the text on either side and across, of the text's
 // height a side with less text runs down, the height of a paragraph of several lines
-// in font sizes, and the share of a side's items whose tops meet the other side's (as
-// a table's rows do). Columns are searched within columns down to a few levels.
+// in font sizes, the share of a side's items whose tops meet the other side's (as
+// a table's rows do), and for columns of one measure the gutter's width beside theirs
+// and the share of a side's items that reach its right edge. Columns are searched
+// within columns down to a few levels.
 constexpr double kSideShare = 0.2;
 constexpr double kThinSideShare = 0.05;
 constexpr double kSideHeight = 0.5;
 constexpr double kAcrossShare = 0.15;
 constexpr double kManyLines = 2.5;
 constexpr double kLinedUp = 0.5;
+constexpr double kGutterShare = 0.25;
+constexpr double kFilledShare = 0.5;
 constexpr std::size_t kMaxGutterItems = 4000;
 constexpr int kMaxColumnDepth = 3;
 
@@ -413,6 +417,37 @@ double height_of(const std::vector<const TextItem*>& items) {
     return hi - lo;
 }
 
+// From the leftmost left edge to the rightmost right edge of the items (none empty).
+std::pair<double, double> across_of(const std::vector<const TextItem*>& items) {
+    double lo = items.front()->x0, hi = items.front()->x1;
+    for (const auto* t : items) {
+        lo = std::min(lo, t->x0);
+        hi = std::max(hi, t->x1);
+    }
+    return {lo, hi};
+}
+
+// Whether two sides are columns of one measure, as a page set in columns has them:
+// as wide as each other, the gutter narrow beside them, and either most of each
+// side's items ending at its right edge (justified lines, contents entries ending in
+// their page numbers), or the items of the two not lined up row by row (a change
+// history's entries of one, two or three rows). Such columns may hold short lines
+// only, even all on one grid, as a table's cells are; a table's columns seldom match
+// each other so.
+bool one_measure(const std::vector<const TextItem*>& left, const std::vector<const TextItem*>& right) {
+    if (left.size() < 2 || right.size() < 2) return false;
+    const auto [l0, l1] = across_of(left);
+    const auto [r0, r1] = across_of(right);
+    const double width = std::min(l1 - l0, r1 - r0);
+    if (std::abs((l1 - l0) - (r1 - r0)) > T || r0 - l1 > kGutterShare * width) return false;
+    const auto filled = [](const std::vector<const TextItem*>& side, double edge) {
+        const auto n = std::count_if(side.begin(), side.end(), [&](const TextItem* t) { return t->x1 >= edge - T; });
+        return static_cast<double>(n) >= kFilledShare * static_cast<double>(side.size());
+    };
+    if (filled(left, l1) && filled(right, r1)) return true;
+    return !(left.size() <= right.size() ? lined_up(left, right) : lined_up(right, left));
+}
+
 // Whether a side holds enough of the text to be a column: a fifth of it, or less
 // (a column mostly of figures, whose labels are short) running down half its height.
 bool is_column_side(const std::vector<const TextItem*>& side, double total, double height) {
@@ -426,11 +461,7 @@ bool is_column_side(const std::vector<const TextItem*>& side, double total, doub
 std::optional<double> best_gutter(const std::vector<const TextItem*>& texts) {
     if (texts.size() < 4 || texts.size() > kMaxGutterItems) return std::nullopt;
     const double total = bytes_of(texts), height = height_of(texts);
-    double lo = texts.front()->x0, hi = texts.front()->x1;
-    for (const auto* t : texts) {
-        lo = std::min(lo, t->x0);
-        hi = std::max(hi, t->x1);
-    }
+    const auto [lo, hi] = across_of(texts);
     if (!(total > 0) || !(hi - lo > 0)) return std::nullopt;
     std::optional<double> best;
     double best_score = 0;
@@ -454,8 +485,10 @@ std::optional<double> best_gutter(const std::vector<const TextItem*>& texts) {
         const double score = std::min(bytes_of(l), bytes_of(r));
         if (best && score <= best_score) continue;
         if (!is_column_side(l, total, height) || !is_column_side(r, total, height)) continue;
-        if (std::max(share_in_paragraphs(l), share_in_paragraphs(r)) < 0.3) continue;
-        if (l.size() <= r.size() ? lined_up(l, r) : lined_up(r, l)) continue;
+        if (!one_measure(l, r)) {
+            if (std::max(share_in_paragraphs(l), share_in_paragraphs(r)) < 0.3) continue;
+            if (l.size() <= r.size() ? lined_up(l, r) : lined_up(r, l)) continue;
+        }
         best = middle;
         best_score = score;
     }
@@ -661,8 +694,9 @@ TurnedGroup read_turned(const ExportPage& page, long turn, std::vector<std::size
 }
 
 // Adds a group's reading to the page's, its indices made the page's. Its columns
-// are its own, across the page's: its blocks flow one by one.
-void append_turned(PageOrder& out, TurnedGroup& group) {
+// are its own: its blocks flow one by one, in the page's column its box stands in
+// (a mirrored letter of a logo inside a column's line), else across the columns.
+void append_turned(PageOrder& out, TurnedGroup& group, PageColumn column) {
     const std::size_t tables = out.tables.tables.size();
     for (auto& table : group.order.tables.tables) out.tables.tables.push_back(std::move(table));
     for (std::size_t k = 0; k < group.members.size(); ++k)
@@ -670,7 +704,7 @@ void append_turned(PageOrder& out, TurnedGroup& group) {
     for (PagePart part : group.order.parts) {
         if (part.kind == PagePartKind::Paragraph) part.index = group.members[part.index];
         else if (part.kind == PagePartKind::Table) part.index += tables;
-        part.column = std::nullopt;
+        part.column = column;
         out.parts.push_back(part);
     }
 }
@@ -707,7 +741,7 @@ PageOrder order_page(const ExportPage& page) {
     for (const PagePart& part : read.parts) {
         if (part.kind != PagePartKind::Paragraph) order.parts.push_back(part);
         else if (part.index < upright.size()) order.parts.push_back({part.kind, upright[part.index], part.column});
-        else append_turned(order, groups[part.index - upright.size()]);
+        else append_turned(order, groups[part.index - upright.size()], part.column);
     }
     return order;
 }
@@ -759,6 +793,32 @@ PageMargins flow_page_margins(const ExportPage& page) {
     const auto w = to_twips(page.width), h = to_twips(page.height);
     const auto own = own_margins(page);
     return {w, h, margin(w, own.horizontal), margin(h, own.vertical)};
+}
+
+PageColumn column_of_block(const FlowBlock& block) {
+    if (const auto* p = std::get_if<ParagraphBlock>(&block)) return p->column;
+    if (const auto* t = std::get_if<TableBlock>(&block)) return t->column;
+    if (const auto* i = std::get_if<ImageBlock>(&block)) return i->column;
+    return std::nullopt;
+}
+
+std::vector<ColumnBand> column_bands(const std::vector<FlowBlock>& flow) {
+    std::vector<ColumnBand> bands;
+    for (std::size_t b = 0; b < flow.size(); ++b) {
+        const auto column = column_of_block(flow[b]);
+        if (!column) continue;
+        if (bands.empty() || bands.back().end != b) bands.push_back({b, b, 0});
+        bands.back().end = b + 1;
+        bands.back().columns = std::max(bands.back().columns, *column + 1);
+    }
+    // Blocks of one column alone between blocks across the page (a running head's
+    // left part) flow as they are.
+    std::erase_if(bands, [&](const ColumnBand& band) {
+        for (std::size_t b = band.begin + 1; b < band.end; ++b)
+            if (column_of_block(flow[b]) != column_of_block(flow[band.begin])) return false;
+        return true;
+    });
+    return bands;
 }
 
 std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages) {

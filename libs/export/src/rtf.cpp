@@ -43,10 +43,15 @@ std::string character_words(double size, bool bold, bool italic, const Colour& c
     return words;
 }
 
+// A table's cell edges are measured from its own left edge, where a reader begins the
+// table: at the margin, or at a column's edge in a section of columns. (Measured from
+// the page's edge, a table in a right column or read in the frame of turned text
+// would stand beyond the column or the page, and its cells' text be lost.)
 void write_table(std::string& out, const DetectedTable& table, const std::vector<Rgb>& colours) {
+    const double left = table.columns.empty() ? table.x0 : table.columns.front();
     std::vector<std::int64_t> edges;
-    for (std::size_t i = 1; i < table.columns.size(); ++i) edges.push_back(round_to_i64(table.columns[i] * 20));
-    edges.push_back(round_to_i64(table.x1 * 20));
+    for (std::size_t i = 1; i < table.columns.size(); ++i) edges.push_back(round_to_i64((table.columns[i] - left) * 20));
+    edges.push_back(round_to_i64((table.x1 - left) * 20));
     for (const auto& row : table.rows) {
         out += "\\trowd\\trgaph108";
         std::size_t total = 0;
@@ -92,6 +97,19 @@ std::string watermark(const TextItem& item, double page_height) {
            property("fLine", "0") + property("fBehindDocument", "1") + "}}\\par}\n";
 }
 
+// A band of text columns is a section of its own, each column begun by a column
+// break, so that the columns stand side by side as on the page; the text after it
+// is a section of one column. A page break where sections meet is the next section's
+// beginning on a new page (a reader drops a page break between two section breaks).
+constexpr std::int64_t kColumnSpace = 360;  // twips
+
+// The first section of the document begins without a break.
+std::string section_break(bool first, bool new_page, std::size_t columns) {
+    std::string out = first ? "\\sectd\\sbknone" : new_page ? "\\sect\\sectd\\sbkpage" : "\\sect\\sectd\\sbknone";
+    if (columns > 1) out += "\\cols" + std::to_string(columns) + "\\colsx" + std::to_string(kColumnSpace);
+    return out + "\n";
+}
+
 }  // namespace
 
 base::ByteVec write_rtf(const std::vector<ExportPage>& pages) {
@@ -113,7 +131,30 @@ base::ByteVec write_rtf(const std::vector<ExportPage>& pages) {
                std::to_string(m.vertical) + "\\margb" + std::to_string(m.vertical) + "\n";
     }
     std::size_t page = 0;
-    for (const auto& block : flow) {
+    const auto bands = column_bands(flow);
+    std::size_t band = 0;
+    std::size_t column = 0;     // the column of the band being written
+    bool band_ended = false;    // the text after a band owes a section of one column
+    bool page_owed = false;     // a page break the next section break makes
+    for (std::size_t b = 0; b < flow.size(); ++b) {
+        const auto& block = flow[b];
+        if (std::holds_alternative<PageBreakBlock>(block)) {
+            const bool band_next = band < bands.size() && bands[band].begin == b + 1;
+            if (band_ended || band_next) page_owed = true;
+            else out += "\\page\n";
+            ++page;
+            continue;
+        }
+        const bool in_band = band < bands.size() && bands[band].begin <= b;
+        if (in_band && bands[band].begin == b) {
+            out += section_break(b == 0, page_owed, bands[band].columns);
+            column = 0;
+        } else if (band_ended) {
+            out += section_break(false, page_owed, 1);
+        }
+        band_ended = page_owed = false;
+        if (in_band)
+            for (const auto own = column_of_block(block).value_or(column); column < own; ++column) out += "\\column\n";
         if (const auto* mark = std::get_if<WatermarkBlock>(&block)) {
             out += watermark(*mark->item, pages[page].height);
         } else if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
@@ -121,9 +162,10 @@ base::ByteVec write_rtf(const std::vector<ExportPage>& pages) {
             out += "{\\pard" + paragraph_text(item, colours) + "\\par}\n";
         } else if (const auto* t = std::get_if<TableBlock>(&block)) {
             write_table(out, t->table, colours);
-        } else if (std::holds_alternative<PageBreakBlock>(block)) {
-            out += "\\page\n";
-            ++page;
+        }
+        if (in_band && bands[band].end == b + 1) {
+            band_ended = true;
+            ++band;
         }
     }
     out += "}";

@@ -127,6 +127,27 @@ inline std::vector<TextItem> two_columns() {
     return texts;
 }
 
+// Two columns of contents (LaTeX News's, issues 1-36): a line an entry, an issue's
+// heading at the column's edge and its entries indented, each ending in its page
+// number at the column's right edge; both columns on one grid of lines, so that nearly
+// every line meets one of the other column, as a table's cells do.
+inline std::vector<TextItem> contents_columns(const std::vector<int>& left, const std::vector<int>& right) {
+    std::vector<TextItem> texts = {line("Contents", 44, 662, 43, 12)};
+    const auto column = [&](const std::vector<int>& issues, double x, double top, char name) {
+        for (std::size_t i = 0; i < issues.size(); ++i) {
+            texts.push_back(line(std::string(1, name) + std::to_string(i) + " Issue, June 1994 5", x, top, 245));
+            top -= 13.2;
+            for (int e = 0; e < issues[i]; ++e, top -= 13.2)
+                texts.push_back(line(std::string(1, name) + std::to_string(i) + "." + std::to_string(e) + " Entry . . . 5",
+                                     x + 15, top, 230));
+            top -= 13.2;  // the blank line before the next issue
+        }
+    };
+    column(left, 44, 637, 'l');
+    column(right, 309, 663, 'r');
+    return texts;
+}
+
 inline std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -13,6 +13,7 @@ namespace {
 using testing::line;
 using testing::page_of;
 using testing::paragraph;
+using testing::contents_columns;
 using testing::two_columns;
 
 // A grid of `rows` lines, one item per column start, 20 points apart.
@@ -194,6 +195,19 @@ TEST(ExportFlow, TwoTextColumnsReadColumnByColumnAndAreNoTable) {
     EXPECT_TRUE(column_gutters(across).empty());
 }
 
+// A text item read from a real page: its box, and as its text a name and as many
+// letters as the item's text had bytes.
+struct Box {
+    double x0, y0, x1, y1;
+    std::size_t bytes;
+};
+
+TextItem boxed(const std::string& name, const Box& b, double size = 10) {
+    TextItem t = line(name + " " + std::string(b.bytes, 'w'), b.x0, b.y1, b.x1 - b.x0, size);
+    t.y0 = b.y0;
+    return t;
+}
+
 // The blocks of a page's flow as the first few letters of their text, and the
 // column each stands in (-1 across).
 std::vector<std::pair<std::string, int>> read_page(const ExportPage& page) {
@@ -230,10 +244,6 @@ TEST(ExportFlow, ColumnsOfAnyNumberAndColumnsOfFigures) {
     // Three balanced columns on one grid of lines (multicol's manual, page 4): the
     // middle one's few paragraphs begin on lines where paragraphs of the left one
     // begin too, and end on others, which a table's cells of one row do not.
-    struct Box {
-        double x0, y0, x1, y1;
-        std::size_t bytes;
-    };
     const Box boxes[] = {
         {72, 744, 215.5, 764.8, 62},      {72, 720.1, 215.5, 740.9, 61},    {72, 696.2, 215.5, 717, 64},
         {72, 576.2, 215.5, 692.6, 317},   {72, 480.5, 215.5, 573.1, 240},   {72, 408.3, 215.5, 476.9, 179},
@@ -244,11 +254,7 @@ TEST(ExportFlow, ColumnsOfAnyNumberAndColumnsOfFigures) {
         {302.6, 90.5, 307.6, 99.3, 1},
     };
     std::vector<TextItem> balanced;
-    for (const Box& b : boxes) {
-        TextItem t = line(std::to_string(balanced.size()) + " " + std::string(b.bytes, 'w'), b.x0, b.y1, b.x1 - b.x0);
-        t.y0 = b.y0;
-        balanced.push_back(t);
-    }
+    for (const Box& b : boxes) balanced.push_back(boxed(std::to_string(balanced.size()), b));
     const auto balanced_gutters = column_gutters(balanced);
     ASSERT_EQ(balanced_gutters.size(), 2u);
     EXPECT_TRUE(balanced_gutters[0] > 215.5 && balanced_gutters[0] < 233.4) << balanced_gutters[0];
@@ -279,6 +285,95 @@ TEST(ExportFlow, ColumnsOfAnyNumberAndColumnsOfFigures) {
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(read[i], Read("left", 0)) << i;
     EXPECT_EQ(read[8], Read("righ", 1));
     EXPECT_EQ(read[9], Read("A0", 1));
+}
+
+TEST(ExportFlow, ColumnsOfOneMeasureReadOneAfterTheOtherAndTablesStayTables) {
+    const auto contents = contents_columns({6, 6, 8, 7}, {7, 7, 5, 9});
+    const auto gutters = column_gutters(contents);
+    ASSERT_EQ(gutters.size(), 1u);
+    EXPECT_TRUE(gutters[0] > 289 && gutters[0] < 309) << gutters[0];
+    const auto read = read_page(page_of(contents));
+    ASSERT_EQ(read.size(), contents.size());
+    // "Contents", then every line of the left column, then the right one's.
+    EXPECT_EQ(read[0], (std::pair<std::string, int>{"Cont", 0}));
+    const std::size_t lefts = 1 + 4 + 6 + 6 + 8 + 7;
+    for (std::size_t i = 1; i < read.size(); ++i)
+        EXPECT_EQ(read[i].first[0], i < lefts ? 'l' : 'r') << i << " " << read[i].first;
+
+    // Two columns of a change history (array's manual, page 40): a version's label,
+    // then entries whose first row stops short and whose last rows, indented, end in a
+    // page number at the column's edge; the entries take one, two or three rows, so the
+    // two columns' items seldom begin and end on the same lines.
+    const Box history_boxes[] = {
+        {159.7, 693.4, 316.6, 712.4, 71}, {144.7, 649.1, 316.6, 690.3, 77}, {159.7, 637.7, 282.7, 645.9, 27},
+        {174.6, 616.0, 316.6, 634.9, 63}, {144.7, 604.9, 166.0, 612.8, 5}, {159.7, 593.5, 265.5, 601.7, 24},
+        {174.6, 582.8, 316.6, 590.7, 40}, {144.7, 571.6, 166.5, 579.6, 5}, {159.7, 549.5, 316.6, 568.5, 59},
+        {159.7, 527.4, 316.6, 546.4, 58}, {144.7, 504.9, 295.7, 524.3, 36}, {174.6, 494.0, 316.6, 502.2, 33},
+        {144.7, 483.1, 164.2, 491.0, 5}, {159.7, 471.7, 287.8, 479.9, 26}, {174.6, 450.0, 316.6, 468.9, 71},
+        {144.7, 438.9, 166.2, 446.8, 5}, {159.7, 427.5, 293.1, 435.7, 30}, {174.6, 394.9, 316.6, 424.8, 99},
+        {144.7, 383.7, 163.9, 391.7, 5}, {159.7, 372.3, 272.5, 380.6, 25}, {174.6, 339.7, 316.6, 369.6, 100},
+        {144.7, 317.2, 280.8, 336.5, 33}, {174.6, 273.6, 316.6, 314.5, 120}, {144.7, 262.5, 166.0, 270.4, 5},
+        {159.7, 240.4, 316.6, 259.3, 65}, {144.7, 229.2, 166.5, 237.2, 5}, {159.7, 217.9, 283.8, 226.1, 29},
+        {174.6, 207.1, 316.6, 215.1, 32}, {144.7, 196.0, 165.5, 204.0, 5}, {159.7, 184.9, 268.2, 192.8, 25},
+        {174.6, 173.9, 316.6, 181.9, 38}, {144.7, 151.4, 284.2, 170.7, 36}, {174.6, 140.7, 316.6, 148.6, 41},
+        {159.7, 129.3, 273.8, 137.5, 26}, {174.6, 118.6, 316.6, 126.5, 39}, {341.5, 693.4, 498.4, 712.4, 76},
+        {326.5, 670.2, 498.4, 689.9, 41}, {341.5, 658.7, 498.4, 666.9, 35}, {341.5, 647.1, 498.4, 655.4, 33},
+        {341.5, 635.6, 498.4, 643.8, 35}, {326.5, 612.6, 455.2, 632.3, 32}, {356.4, 601.7, 498.4, 609.9, 32},
+        {341.5, 590.2, 459.9, 598.4, 27}, {356.4, 579.2, 498.4, 587.4, 35}, {341.5, 567.7, 457.4, 575.9, 25},
+        {356.4, 556.7, 459.2, 564.9, 24}, {468.5, 557.0, 498.4, 564.9, 7}, {341.5, 545.2, 498.4, 553.4, 34},
+        {341.5, 533.7, 474.1, 541.9, 30}, {356.4, 522.7, 498.4, 531.0, 35}, {341.5, 511.2, 470.2, 519.5, 28},
+        {356.4, 500.5, 498.4, 508.5, 43}, {341.5, 488.8, 470.2, 497.0, 28}, {356.4, 478.1, 498.4, 486.0, 43},
+        {341.5, 466.3, 459.9, 474.5, 27}, {356.4, 455.3, 498.4, 463.6, 35}, {326.5, 444.1, 347.8, 452.1, 5},
+        {341.5, 432.6, 450.0, 440.5, 25}, {356.4, 410.4, 474.3, 429.6, 46}, {356.4, 388.7, 498.4, 407.7, 58},
+        {326.5, 377.2, 348.3, 385.2, 5}, {341.5, 365.5, 498.4, 373.7, 34}, {326.5, 354.2, 345.7, 362.2, 5},
+        {341.5, 331.8, 498.4, 350.7, 71}, {341.5, 309.3, 498.4, 328.2, 61}, {326.5, 297.8, 346.0, 305.7, 5},
+        {341.5, 286.0, 449.5, 294.2, 24}, {356.4, 253.4, 498.4, 283.3, 86}, {326.5, 230.1, 468.3, 249.8, 35},
+        {356.4, 197.5, 498.4, 227.4, 100}, {326.5, 186.0, 345.7, 194.0, 5}, {341.5, 174.2, 478.7, 182.4, 31},
+        {356.4, 163.3, 498.4, 171.5, 31}, {326.5, 152.0, 350.9, 160.0, 5}, {341.5, 140.3, 482.0, 148.5, 32},
+        {356.4, 118.6, 498.4, 137.5, 62}, {316.6, 88.5, 326.5, 97.4, 2},
+    };
+    std::vector<TextItem> history;
+    for (const Box& b : history_boxes) history.push_back(boxed(b.x1 <= 321 ? "l" : b.x0 >= 321 ? "r" : "p", b, 8));
+    const auto history_gutters = column_gutters(history);
+    ASSERT_EQ(history_gutters.size(), 1u);
+    EXPECT_TRUE(history_gutters[0] > 316.6 && history_gutters[0] < 326.5) << history_gutters[0];
+    // The left column, the right one, then the page number under both.
+    std::string sides;
+    for (const auto& [text, column] : read_page(page_of(history))) sides += text[0];
+    EXPECT_EQ(sides, std::string(35, 'l') + std::string(41, 'r') + "p");
+
+    // A letter turned half round inside a line of the right column (the mirrored E of
+    // the XeTeX logo) reads in that column: the columns stay one band.
+    auto mirrored = contents;
+    TextItem e = line("E", 420, 650.2, 7);
+    e.rotation = 180;
+    mirrored.push_back(e);
+    const std::vector<ExportPage> mirrored_page = {page_of(mirrored)};
+    const auto flow = layout_flow(mirrored_page);
+    const auto at = std::find_if(flow.begin(), flow.end(), [](const FlowBlock& b) {
+        const auto* p = std::get_if<ParagraphBlock>(&b);
+        return p && p->item->text == "E";
+    });
+    ASSERT_NE(at, flow.end());
+    EXPECT_EQ(column_of_block(*at), PageColumn(1));
+    const auto bands = column_bands(flow);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].begin, 0u);
+    EXPECT_EQ(bands[0].end, flow.size());
+    EXPECT_EQ(bands[0].columns, 2u);
+
+    // Not columns: a table of two columns as wide as each other and close, its cells
+    // ragged (few reach the column's right edge), lined up row by row.
+    const double widths[] = {60, 100, 80, 120, 90, 70, 110, 85};
+    std::vector<TextItem> ragged;
+    for (int r = 0; r < 8; ++r) {
+        ragged.push_back(line("name " + std::to_string(r), 72, 700 - 13.2 * r, widths[r]));
+        ragged.push_back(line("value " + std::to_string(r), 200, 700 - 13.2 * r, widths[(r + 3) % 8]));
+    }
+    EXPECT_TRUE(column_gutters(ragged).empty());
+    const auto tables = detect_tables(ragged);
+    ASSERT_EQ(tables.tables.size(), 1u);
+    EXPECT_EQ(tables.tables[0].rows.size(), 8u);
 }
 
 TEST(ExportFlow, AnglesComparedModuloWholeTurns) {

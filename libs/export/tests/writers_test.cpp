@@ -60,10 +60,66 @@ TEST(RtfWriter, TableEdgesSpansAndCellColours) {
     EXPECT_EQ(rtf, kRtfHeader + "{\\colortbl;\\red0\\green255\\blue0;}\n"
                                 // The heading's top is 52 points below the page's: so are the margins.
                                 "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1040\\margb1040\n"
-                                "\\trowd\\trgaph108\\cellx7200{\\intbl\\fs24 Heading across}\\cell\\row\n"
-                                "\\trowd\\trgaph108\\cellx4320\\cellx7200{\\intbl\\fs24 a0}\\cell{\\intbl\\fs24 b0}\\cell\\row\n"
-                                "\\trowd\\trgaph108\\cellx4320\\cellx7200{\\intbl\\fs24 a1}\\cell{\\intbl\\fs24\\cf1 b1}\\cell\\row\n"
-                                "\\trowd\\trgaph108\\cellx4320\\cellx7200{\\intbl\\fs24 a2}\\cell{\\intbl\\fs24 b2}\\cell\\row\n}");
+                                // Cell edges from the table's left edge: 144 and 288 points.
+                                "\\trowd\\trgaph108\\cellx5760{\\intbl\\fs24 Heading across}\\cell\\row\n"
+                                "\\trowd\\trgaph108\\cellx2880\\cellx5760{\\intbl\\fs24 a0}\\cell{\\intbl\\fs24 b0}\\cell\\row\n"
+                                "\\trowd\\trgaph108\\cellx2880\\cellx5760{\\intbl\\fs24 a1}\\cell{\\intbl\\fs24\\cf1 b1}\\cell\\row\n"
+                                "\\trowd\\trgaph108\\cellx2880\\cellx5760{\\intbl\\fs24 a2}\\cell{\\intbl\\fs24 b2}\\cell\\row\n}");
+}
+
+// The two columns' paragraphs, and under the right column's paragraphs a table of
+// two columns (at 300 and 420) and three rows.
+std::vector<TextItem> table_in_right_column() {
+    auto texts = two_columns();
+    for (int r = 0; r < 3; ++r)
+        for (const auto& [x, name] : {std::pair{300.0, "a"}, std::pair{420.0, "b"}})
+            texts.push_back(line("c" + std::to_string(r) + name, x, 440 - 20.0 * r));
+    return texts;
+}
+
+// A table turned a quarter on the page, as a sideways table is set: in its own
+// frame, columns at 450 and 650 points and four rows; on the page, up its left side.
+std::vector<TextItem> turned_table() {
+    std::vector<TextItem> texts;
+    for (int r = 0; r < 4; ++r)
+        for (const auto& [x, name] : {std::pair{450.0, "a"}, std::pair{650.0, "b"}})
+            texts.push_back(on_page(line("t" + std::to_string(r) + name, x, -100 - 20.0 * r), 90));
+    return texts;
+}
+
+// Two columns of a page stand side by side: a section of two columns, each begun by
+// a column break, the text across the page after it a section of one; a page break
+// between sections is the next one's beginning on a new page.
+TEST(RtfWriter, ColumnsAreSectionsOfTheirOwn) {
+    auto first = contents_columns({1}, {1});
+    first.push_back(line("Across the page", 44, 300, 510));
+    const auto rtf = text_of(write_rtf({page_of(first), page_of(contents_columns({1}, {1}))}));
+    const std::string column =
+        "{\\pard\\fs24 Contents\\par}\n"
+        "{\\pard\\fs20 l0 Issue, June 1994 5\\par}\n"
+        "{\\pard\\fs20 l0.0 Entry . . . 5\\par}\n"
+        "\\column\n"
+        "{\\pard\\fs20 r0 Issue, June 1994 5\\par}\n"
+        "{\\pard\\fs20 r0.0 Entry . . . 5\\par}\n";
+    const auto body = rtf.find("\\sectd");
+    ASSERT_NE(body, std::string::npos) << rtf;
+    EXPECT_EQ(rtf.substr(body), "\\sectd\\sbknone\\cols2\\colsx360\n" + column +
+                                    "\\sect\\sectd\\sbknone\n"
+                                    "{\\pard\\fs20 Across the page\\par}\n"
+                                    "\\sect\\sectd\\sbkpage\\cols2\\colsx360\n" + column + "}");
+
+    // A table in a column, or read in the frame of turned text: its cell edges
+    // measured from its own left edge (from the page's it would stand beyond the
+    // column, or the page).
+    const auto turned = text_of(write_rtf({page_of(turned_table())}));
+    EXPECT_NE(turned.find("\\trowd\\trgaph108\\cellx4000\\cellx4880{\\intbl\\fs20 t0a}\\cell{\\intbl\\fs20 t0b}"),
+              std::string::npos)
+        << turned;
+    const auto in_column = text_of(write_rtf({page_of(table_in_right_column())}));
+    EXPECT_NE(in_column.find("\\column\n"), std::string::npos) << in_column;
+    EXPECT_NE(in_column.find("\\trowd\\trgaph108\\cellx2400\\cellx4680{\\intbl\\fs20 c0a}\\cell{\\intbl\\fs20 c0b}"),
+              std::string::npos)
+        << in_column;
 }
 
 const std::string kHtmlHead =
@@ -147,6 +203,42 @@ TEST(Writers, LibreOfficeConvertsTheFilesBackToText) {
     ASSERT_EQ(plain.status, 0) << plain.output;
     const auto pages_rtf = run_command("pdfinfo " + quoted(dir.file("plain.pdf")));
     EXPECT_NE(pages_rtf.output.find("Pages:           2"), std::string::npos) << pages_rtf.output;
+}
+
+// Two pages of contents in two columns, 34 and 36 lines a column: side by side, two
+// pages; one column after the other, four. Then a page with a table in its right column,
+// and apart (LibreOffice drops a page break after a table) a page with a turned table.
+TEST(Writers, LibreOfficeSetsRtfColumnsSideBySide) {
+    ASSERT_TRUE(have_tool("soffice"));
+    ASSERT_TRUE(have_tool("pdftotext"));
+    TempDir dir;
+    const auto contents = page_of(contents_columns({6, 6, 8, 7}, {7, 7, 5, 9}));
+    ASSERT_TRUE(write_bytes(dir.file("columns.rtf"), write_rtf({contents, contents, page_of(table_in_right_column())})));
+    ASSERT_TRUE(write_bytes(dir.file("turned.rtf"), write_rtf({page_of(turned_table())})));
+    const auto converted = libreoffice(dir, "turned.pdf", "--convert-to pdf columns.rtf turned.rtf");
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    const auto info = run_command("pdfinfo " + quoted(dir.file("columns.pdf")));
+    EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
+    for (const char* page : {"1", "2"}) {
+        const auto text = run_command(std::string("pdftotext -raw -f ") + page + " -l " + page + " " +
+                                      quoted(dir.file("columns.pdf")) + " -");
+        ASSERT_EQ(text.status, 0) << text.output;
+        // The left column's last line, then the right one's first and last.
+        const auto left_end = text.output.find("l3.6 "), right = text.output.find("r0 Issue"),
+                   right_end = text.output.find("r3.8 ");
+        EXPECT_TRUE(left_end != std::string::npos && right != std::string::npos && right_end != std::string::npos &&
+                    left_end < right && right < right_end)
+            << "page " << page << ":\n" << text.output;
+    }
+    // The table in the right column and the turned one keep every cell's text.
+    const auto third = run_command("pdftotext -raw -f 3 -l 3 " + quoted(dir.file("columns.pdf")) + " -");
+    ASSERT_EQ(third.status, 0) << third.output;
+    for (const char* cell : {"c0a", "c0b", "c1a", "c1b", "c2a", "c2b", "right 4"})
+        EXPECT_NE(third.output.find(cell), std::string::npos) << cell << ":\n" << third.output;
+    const auto fourth = run_command("pdftotext -raw " + quoted(dir.file("turned.pdf")) + " -");
+    ASSERT_EQ(fourth.status, 0) << fourth.output;
+    for (const char* cell : {"t0a", "t0b", "t3a", "t3b"})
+        EXPECT_NE(fourth.output.find(cell), std::string::npos) << cell << ":\n" << fourth.output;
 }
 
 }  // namespace

@@ -173,12 +173,26 @@ PageOrder order_page(const ExportPage& page);
 // Where a page set in text columns divides them, ascending; none for one column.
 // A gutter is an x the paragraphs on either side keep clear of, with either side
 // holding a fifth of the text or running down half the height the text takes, little
-// text reaching across, paragraphs of several lines, and the two sides' items not
-// lined up row by row as a table's are. Each side is searched again for columns of
-// its own.
+// text reaching across, and either paragraphs of several lines whose two sides' items
+// are not lined up row by row as a table's are, or two columns of one measure (as
+// wide as each other, a narrow gutter between, and most lines reaching the right edge
+// or the items not lined up).
+// Each side is searched again for columns of its own.
 std::vector<double> column_gutters(const std::vector<TextItem>& texts);
 
 std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages);
+
+// The column a block of the flow stands in (none across the columns, and for a page
+// break or a watermark).
+PageColumn column_of_block(const FlowBlock& block);
+// A run of a page's blocks that stand in its text columns, between blocks across them.
+struct ColumnBand {
+    std::size_t begin = 0, end = 0;  // into the page's flow
+    std::size_t columns = 0;
+};
+// The bands of columns of the flow, in order; blocks of one column alone between
+// blocks across the page (a running head's left part) are in none.
+std::vector<ColumnBand> column_bands(const std::vector<FlowBlock>& flow);
 
 // A flowing page's size and margins in twips: the margin on each side an eighth of
 // the page's width (top and bottom: of its height), at most an inch, and closer to
