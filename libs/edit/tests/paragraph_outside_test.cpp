@@ -1296,6 +1296,79 @@ TEST_F(ParagraphOutside, RowsBeforeTheFirstChangedWordKeepTheirWordsAndPlaces) {
     }
 }
 
+// One word of a justified paragraph TeX set made bold, its text unchanged (as the
+// window's Bold does with a selected word): the rows keep their words and their breaks,
+// and each row but the last still ends where TeX ended it (pdftotext -bbox), a row TeX
+// stretched a lot as well; the word is drawn in a bold face (pdffonts), and no other
+// word moves up or down.
+TEST_F(ParagraphOutside, AWordRestyledInAJustifiedParagraphLeavesEveryRowFlush) {
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view holding, word;
+    };
+    for (const Case& c : {Case{kXyguide, 0, "Several styles of input", "Several"},
+                          Case{kEtexMan, 0, "We have tried", "respectively"},
+                          Case{kBtxdoc, 0, "This document has three parts", "three"}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::uint64_t index = paragraph_holding(doc, c.page, c.holding).first;
+        const Paragraph before = paragraphs_of(doc, c.page).at(index);
+        ASSERT_GE(before.rows.size(), 4u);
+        const std::size_t at = before.text.find(c.word);
+        ASSERT_NE(at, std::string::npos);
+        ParagraphStyle style;
+        StyleRange bold;
+        bold.start = at;
+        bold.end = at + c.word.size();
+        bold.standard_face = StandardFace{StandardFamily::Times, true, false};
+        style.ranges.push_back(bold);
+        auto note = rewrite_paragraph(doc, c.page, index, before.text, style);
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "restyled.pdf");
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        EXPECT_NE(run("pdffonts -f " + std::to_string(c.page + 1) + " -l " + std::to_string(c.page + 1) + " '" + edited +
+                      "'").output.find("Times-Bold"),
+                  std::string::npos);
+
+        // Each row's band down the page, from the original's runs; the words pdftotext
+        // reads with their middle in it, before and after.
+        const std::vector<TextRun> runs = *read_text_runs(testing::open_bytes(read_file(c.file)), c.page);
+        const double height = testing::page_height(doc, c.page);
+        const std::vector<Word> original = poppler_words(c.file, static_cast<int>(c.page) + 1);
+        const std::vector<Word> restyled = poppler_words(edited, static_cast<int>(c.page) + 1);
+        const auto row_words = [&](const std::vector<Word>& words, const std::vector<std::size_t>& row) {
+            double top = INFINITY, bottom = -INFINITY;
+            for (std::size_t r : row) top = std::min(top, height - runs.at(r).bbox.y1), bottom = std::max(bottom, height - runs.at(r).bbox.y0);
+            std::vector<Word> out;
+            std::ranges::copy_if(words, std::back_inserter(out), [&](const Word& w) {
+                const double middle = (w.box.y0 + w.box.y1) / 2;
+                return middle > top && middle < bottom && w.box.x0 >= before.bbox.x0 - 1 && w.box.x1 <= before.bbox.x1 + 1;
+            });
+            std::ranges::sort(out, {}, [](const Word& w) { return w.box.x0; });
+            return out;
+        };
+        for (std::size_t r = 0; r < before.rows.size(); ++r) {
+            SCOPED_TRACE("row " + std::to_string(r + 1));
+            const std::vector<Word> old_row = row_words(original, before.rows[r]);
+            const std::vector<Word> new_row = row_words(restyled, before.rows[r]);
+            ASSERT_FALSE(old_row.empty());
+            ASSERT_EQ(new_row.size(), old_row.size());
+            for (std::size_t w = 0; w < old_row.size(); ++w) {
+                EXPECT_EQ(new_row[w].text, old_row[w].text);
+                if (old_row[w].text != c.word) {
+                    EXPECT_NEAR(new_row[w].box.y1, old_row[w].box.y1, 0.1) << old_row[w].text;
+                }
+            }
+            if (r + 1 < before.rows.size()) {
+                EXPECT_NEAR(new_row.back().box.x1, old_row.back().box.x1, 0.5) << old_row.back().text;
+            }
+            EXPECT_NEAR(new_row.front().box.x0, old_row.front().box.x0, 0.5) << old_row.front().text;
+        }
+    }
+}
+
 // The title of a TeX title block, set larger than the authors and the date centred under
 // it, reads as a paragraph of its own, and a rewrite with a word changed (longer, so
 // that array's title breaks anew; shorter in graphicx's, over authors set a little

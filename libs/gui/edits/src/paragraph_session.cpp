@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/engine/page_text_reading.hpp"
 
 namespace zantorel::gui::edits {
@@ -18,15 +19,6 @@ std::string ascii_lower(std::string_view text) {
 
 bool contains_any(std::string_view name, std::initializer_list<std::string_view> words) {
     return std::ranges::any_of(words, [&](std::string_view w) { return name.find(w) != std::string_view::npos; });
-}
-
-edit::StandardFamily family_of_name(std::string_view lower) {
-    if (contains_any(lower, {"courier", "mono", "consolas", "menlo", "monaco", "lucida console"}))
-        return edit::StandardFamily::Courier;
-    if (contains_any(lower, {"sans"})) return edit::StandardFamily::Helvetica;
-    if (contains_any(lower, {"times", "serif", "roman", "cambria", "georgia", "palatino", "garamond"}))
-        return edit::StandardFamily::Times;
-    return edit::StandardFamily::Helvetica;
 }
 
 // The bytes of `text` that hold whole characters: a range ending inside a character
@@ -74,10 +66,11 @@ bool move_to_range(TextEditRequest& request, edit::StyleRange& range) {
 engine::AddedText style_from_pdf_font(std::string_view font_name, double size, std::array<double, 3> colour, bool bold,
                                       bool italic) {
     const std::string lower = ascii_lower(font_name);
+    const std::optional<edit::StandardFace> tex = edit::tex_font_face(font_name);
     engine::AddedText style;
-    style.family = family_of_name(lower);
-    style.bold = bold || contains_any(lower, {"bold", "black", "heavy", "semibold", "demi"});
-    style.italic = italic || contains_any(lower, {"italic", "oblique", "slanted"});
+    style.family = edit::font_family_class(font_name);
+    style.bold = bold || (tex && tex->bold) || contains_any(lower, {"bold", "black", "heavy", "semibold", "demi"});
+    style.italic = italic || (tex && tex->italic) || contains_any(lower, {"italic", "oblique", "slanted"});
     style.size = std::round(size * 10) / 10;
     style.color = colour;
     return style;

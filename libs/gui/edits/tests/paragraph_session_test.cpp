@@ -25,7 +25,14 @@ TEST(ParagraphSession, FontNamesMapToFamilyWeightAndSlant) {
         {"Helvetica", 10.25, edit::StandardFamily::Helvetica, false, false, 10.3},
         {"Times-Roman", 10.24, edit::StandardFamily::Times, false, false, 10.2},
         {"ArialMT-Black", 9, edit::StandardFamily::Helvetica, true, false, 9},
-        {"CMR10", 9, edit::StandardFamily::Helvetica, false, false, 9},
+        // TeX's faces by their short names: the Computer Modern roman is a serif.
+        {"CMR10", 9, edit::StandardFamily::Times, false, false, 9},
+        {"JZSSWC+CMR9", 9, edit::StandardFamily::Times, false, false, 9},
+        {"CMBX12", 12, edit::StandardFamily::Times, true, false, 12},
+        {"CMTI10", 10, edit::StandardFamily::Times, false, true, 10},
+        {"CMSS10", 10, edit::StandardFamily::Helvetica, false, false, 10},
+        {"CMTT10", 10, edit::StandardFamily::Courier, false, false, 10},
+        {"LMRoman10-Bold", 10, edit::StandardFamily::Times, true, false, 10},
         {"Palatino-Oblique", 9, edit::StandardFamily::Times, false, true, 9},
     };
     for (const Case& c : cases) {
@@ -191,6 +198,47 @@ TEST(ParagraphSession, SessionsFollowTheirParagraphAcrossEdits) {
     EXPECT_FALSE(relocate(stale, *doc));
     stale.snapshot.reset();
     EXPECT_FALSE(relocate(stale, *doc));
+}
+
+// A word of a paragraph in TeX's roman made bold in the window is set in a bold serif,
+// as the page's text around it is a serif, and the rest keeps the page's own faces.
+TEST(ParagraphSession, AWordMadeBoldInATeXRomanParagraphTakesABoldSerif) {
+    const std::string xyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
+    engine::Engine engine;
+    auto id = engine.open(engine::OpenRequest::file(xyguide));
+    ASSERT_TRUE(id) << id.error().message();
+    const engine::OpenDocument* doc = engine.document(*id);
+    const std::vector<edit::Paragraph> paragraphs = doc->page_paragraphs(0);
+    const auto abstract = std::ranges::find_if(
+        paragraphs, [](const edit::Paragraph& p) { return p.text.find("Several styles of input") != std::string::npos; });
+    ASSERT_NE(abstract, paragraphs.end());
+    ParagraphEdit s = new_paragraph_session(0, static_cast<std::uint64_t>(abstract - paragraphs.begin()), paragraphs,
+                                            doc->page_text_runs(0), 2, 400);
+    EXPECT_EQ(s.style.family, edit::StandardFamily::Times) << abstract->base_font;
+    EXPECT_FALSE(s.style.bold);
+    const std::size_t at = s.text.find("Several");
+    s.selection = std::pair<std::size_t, std::size_t>{at, at + 7};
+    s.style.bold = true;
+    const TextEditRequest request = to_request(s);
+    ASSERT_EQ(request.ranges.size(), 1u);
+    ASSERT_TRUE(request.ranges[0].standard_face);
+    EXPECT_EQ(request.ranges[0].standard_face->family, edit::StandardFamily::Times);
+    EXPECT_TRUE(request.ranges[0].standard_face->bold);
+    ASSERT_TRUE(engine.apply_edit(*id, paragraph_text_edit(s)));
+
+    auto saved = engine::testing::save_after_edit(engine, *id);
+    ASSERT_TRUE(saved) << saved.error().message();
+    engine::testing::TempDir dir;
+    const auto path = dir.file("bold.pdf");
+    engine::testing::write_file(path, *saved);
+    const auto fonts = engine::testing::run_command("pdffonts -f 1 -l 1 '" + path.string() + "'");
+    ASSERT_EQ(fonts.status, 0) << fonts.output;
+    EXPECT_NE(fonts.output.find("Times-Bold"), std::string::npos) << fonts.output;
+    EXPECT_EQ(fonts.output.find("Helvetica"), std::string::npos) << fonts.output;
+    const auto text = engine::testing::run_command("pdftotext -f 1 -l 1 '" + path.string() + "' -");
+    ASSERT_EQ(text.status, 0) << text.output;
+    EXPECT_NE(text.output.find("Several styles of input"), std::string::npos) << text.output;
+    EXPECT_EQ(engine::testing::qpdf_check(dir, *saved).status, 0);
 }
 
 }  // namespace

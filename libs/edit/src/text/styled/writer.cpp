@@ -164,6 +164,7 @@ private:
     EditResult<std::optional<double>> single_line_room() const;
     bool stands_flush() const;
     std::vector<std::size_t> rows_ended_early() const;
+    bool ends_row_set_flush(std::size_t feed) const;
     double space_extra(std::size_t line, double missing, double cap) const;
     bool first_line_stands_apart() const;
     double line_extra(std::size_t line, double measured, double start) const;
@@ -254,6 +255,11 @@ private:
     bool flush_ = false;
     std::vector<std::vector<GlyphItem>> lines_;
     std::vector<bool> last_of_paragraph_;  // by line: it ends the text or a line feed ends it
+    // The text is the paragraph's own with the line feeds of its rows (a restyle), and
+    // the rows of those its author ended (rows_ended_early): the feeds of the others end
+    // lines set flush as their rows were.
+    bool source_rows_ = false;
+    std::vector<std::size_t> ended_rows_;
     // The last row when the rest of its line belongs to other text (keep_shared_row), the
     // line feed of the text (counted from 0) kept before it, whether the line that feed
     // ends is set flush as the paragraph's others are, and the line written on that row.
@@ -696,9 +702,10 @@ EditResult<void> StyledWriter::break_lines() {
     };
     for (std::size_t i = 0; i < items_.size();) {
         if (items_[i].c == U'\n') {
-            const bool shared = shared_break_ && feeds++ == *shared_break_;
+            const std::size_t feed = feeds++;
+            const bool shared = shared_break_ && feed == *shared_break_;
             lines_.push_back(std::move(line));
-            last_of_paragraph_.push_back(!(shared && shared_break_flush_));
+            last_of_paragraph_.push_back(shared ? !shared_break_flush_ : !ends_row_set_flush(feed));
             if (shared) shared_line_ = lines_.size();
             line.clear();
             t = spaces = count = 0;
@@ -1110,6 +1117,13 @@ std::vector<std::size_t> StyledWriter::rows_ended_early() const {
     return edit::rows_ended_early(paragraph_, page_runs_);
 }
 
+// Whether line feed `feed` of the text (counted from 0) ends a line set flush, as the
+// paragraph's others are: in the paragraph's own text at its own size, the feed after a
+// row its author did not end.
+bool StyledWriter::ends_row_set_flush(std::size_t feed) const {
+    return source_rows_ && !resized() && std::ranges::find(ended_rows_, feed) == ended_rows_.end();
+}
+
 // Whether the paragraph's lines are set flush with its right edge, as justified text
 // is: of the rows between the first (which may be indented, or a heading, unless the
 // rows continue a paragraph) and the last, at least half end where the paragraph does
@@ -1406,11 +1420,13 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
         return edit_failure("the paragraph has no source runs");
     runs_.assign(page_runs_.begin(), page_runs_.end());
     keep_pieces_off_baseline();
-    text_ = !text || *text == paragraph_.text ? paragraph_.raw_text : std::string(*text);
+    source_rows_ = !text || *text == paragraph_.text;
+    text_ = source_rows_ ? paragraph_.raw_text : std::string(*text);
     if (text_.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
     if (text_ == paragraph_.raw_text && style_.empty()) return std::optional<std::string>();
     alignment_ = detected_alignment();
     std::vector<std::size_t> ended = rows_ended_early();
+    ended_rows_ = ended;
     keep_shared_row(ended);
     if (!shared_break_) text_ = detail::with_row_breaks_kept(paragraph_, text_, ended);
 

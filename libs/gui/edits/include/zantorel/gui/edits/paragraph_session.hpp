@@ -19,7 +19,8 @@ namespace zantorel::gui::edits {
 // What a session asks of the engine's text rewrite; every member absent when unchanged.
 using TextEditRequest = engine::ParagraphStyle;
 
-// The interface style of a PDF font: the family from words in its name (monospace
+// The interface style of a PDF font: the family a TeX name gives ("CMR10" a serif,
+// "CMSS10" a sans, "CMTT10" a typewriter face), else from words in its name (monospace
 // before sans before serif), bold and italic from the flags or the name, the size to
 // one decimal.
 engine::AddedText style_from_pdf_font(std::string_view font_name, double size, std::array<double, 3> colour, bool bold,
