@@ -102,7 +102,11 @@ TAIL = (" The same team will check the next quarter's figures in the same way, a
         " will be printed in the report that follows this one at the end of the year.")
 # An openly licensed family of the fonts install-deps brings, near the top of the
 # installed-font list (whose entries are in name order), and unlike the page's fonts.
+# The check installs it in the user's own font folder, which the font search reads before
+# the system's: the search stops after 64 MiB of files, which a machine with many fonts
+# spends before it reaches every system folder.
 INSTALLED_FAMILY = "Dancing Script"
+INSTALLED_FILE = "/usr/share/fonts/opentype/dancingscript/DancingScript-Regular.otf"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 # Longer than the toolkit's double-click interval (0.3 s).
 DOUBLE_CLICK_S = 0.6
@@ -1165,6 +1169,9 @@ def main():
         f.write(json.dumps({"paths": [red]}) + "\n")
         f.write(json.dumps({"paths": [os.path.join(root, "images")]}) + "\n")
         f.write(json.dumps({"paths": ["/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"]}) + "\n")
+    own_fonts = os.path.join(root, "data", "fonts")
+    os.makedirs(own_fonts)
+    shutil.copy(INSTALLED_FILE, own_fonts)
     proc, details, err = start(program, root, [path], {"LOCALAPPDATA": os.path.join(root, "local"),
                                                        "ZANTOREL_FILE_DIALOG": "script:" + script})
     try:
