@@ -422,20 +422,27 @@ double running_text_size(std::span<const TextRun> runs) {
     return most == letters.end() ? std::nan("") : static_cast<double>(most->first) / 10;
 }
 
+// Whether every run of the row that shows more than white space is `marked` or, for a
+// piece of another face in it, `let_in`, and one is marked.
+template <typename Marked, typename LetIn>
+bool row_marked(std::span<const TextRun> runs, const Row& row, Marked marked, LetIn let_in) {
+    bool any = false;
+    for (std::size_t index : row.runs) {
+        const TextRun& r = runs[index];
+        if (base::trim_white_space(r.text).empty()) continue;
+        if (marked(r))
+            any = true;
+        else if (!let_in(r))
+            return false;
+    }
+    return any;
+}
+
 // Whether every run of the row that shows more than white space is set in bold or
 // larger than the text, and one in bold: a bold heading naming code in its own size.
 bool bold_heading_runs(std::span<const TextRun> runs, const Row& row, double text) {
     constexpr double kLarger = 1.15;
-    bool bold = false;
-    for (std::size_t index : row.runs) {
-        const TextRun& r = runs[index];
-        if (base::trim_white_space(r.text).empty()) continue;
-        if (set_in_bold(r))
-            bold = true;
-        else if (!(r.size > kLarger * text))
-            return false;
-    }
-    return bold;
+    return row_marked(runs, row, set_in_bold, [&](const TextRun& r) { return r.size > kLarger * text; });
 }
 
 // Whether a run is set in a face that sets a heading apart from roman text by its
@@ -460,16 +467,8 @@ bool in_roman_text_face(const TextRun& run) {
 // Whether every run of the row that shows more than white space is set in a heading
 // typeface, or in a typewriter face for a name of code in it, and one in the typeface.
 bool typeface_heading_runs(std::span<const TextRun> runs, const Row& row) {
-    bool typeface = false;
-    for (std::size_t index : row.runs) {
-        const TextRun& r = runs[index];
-        if (base::trim_white_space(r.text).empty()) continue;
-        if (in_heading_typeface(r))
-            typeface = true;
-        else if (font_family_class(r.base_font) != StandardFamily::Courier)
-            return false;
-    }
-    return typeface;
+    return row_marked(runs, row, in_heading_typeface,
+                      [](const TextRun& r) { return font_family_class(r.base_font) == StandardFamily::Courier; });
 }
 
 // The heading face the row is set in: in bold (pieces of it larger than the running
