@@ -999,6 +999,72 @@ def unnumbered_heading_checks(ztedit, root):
           f"pdftotext of the rewritten abstract: {read[:900]!r}")
 
 
+def traced_glyphs(pdf, page, face):
+    """The glyphs mutool trace draws on the page in the font FACE (subset tag left out):
+    (letter, x, y) in points."""
+    traced = run("mutool", "trace", pdf, str(page)).stdout
+    glyphs = []
+    for font, body in re.findall(r'<span font="([^"]*)"[^>]*>(.*?)</span>', traced, re.S):
+        if font.split("+")[-1] == face:
+            glyphs += [(html.unescape(u), float(x), float(y)) for u, x, y in
+                       re.findall(r'<g unicode="([^"]*)" glyph="[^"]*" x="([-\d.]+)" y="([-\d.]+)"', body)]
+    return glyphs
+
+
+def heading_face_checks(ztedit, root):
+    """Headings set apart from roman text by a sans face alone read as paragraphs of their
+    own; a heading run in to its text (bold or sans, the text going on beside it, on one
+    row or two) opens its paragraph, apart from the paragraph above. A rewrite of the
+    text under or after either keeps every glyph of the heading's face where it was, in
+    that face (mutool trace), the page's fonts (pdffonts) and the new words (pdftotext)."""
+    ltnews = TEXDOC + "latex/base/ltnews%d.pdf"
+    cases = (  # pdf, page, heading, whether run in, the heading's face, a change after it
+        (ltnews % 35, 4, "Testing for (nearly) empty arguments", False, "LMSans10-Oblique",
+         ("to test if an optional", "to check if an optional")),
+        (ltnews % 31, 4, "Suppress unnecessary font substitution warnings", False, "LMSans10-Oblique",
+         ("real italics", "true italics")),
+        # At the top of the right-hand column.
+        (ltnews % 34, 2, "Some file hooks made one-time", False, "LMSans10-Oblique",
+         ("can only be loaded once", "can be loaded only once")),
+        (ltnews % 33, 6, "Removed warning when loading graphics files", False, "LMSans10-Oblique",
+         ("A previous release", "An earlier release")),
+        (ltnews % 33, 3, "A note on the history of \u201ctext symbols\u201d and the TS1 encoding: The", True,
+         "LMSans10-Oblique", ("originally designed", "first designed")),
+        (TEXDOC + "latex/circuitikz/circuitikzmanual.pdf", 36, "3.1.4.3 Thickness of the lines (globally) The best",
+         True, "LMRoman10-Bold", ("The best way", "The simplest way")),
+        (TEXDOC + "latex/hvfloat/inner2s1c.pdf", 2, "Heading on Level 4 (paragraph) Hello,", True,
+         "LibertinusSans-Bold", ("printed text will", "printed page will")),
+    )
+    for pdf, page, heading, run_in, face, (old, new) in cases:
+        name = f"{os.path.basename(pdf)} p. {page} {heading[:30]!r}"
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        texts = [p["text"] for p in listed]
+        opened = [p for p in listed if p["text"].startswith(heading)]
+        check(len(opened) == 1 and not any(heading in t and not t.startswith(heading) for t in texts),
+              f"{name}: the heading opens a paragraph: {[t[:70] for t in texts if heading[:20] in t]}")
+        if run_in:
+            check(opened and len(opened[0]["text"]) > len(heading) + 40, f"{name}: its text reads with it: {opened}")
+        else:
+            check(heading in texts, f"{name}: the heading reads on its own: {[t[:70] for t in texts if heading in t]}")
+        at = listed.index(opened[0]) if opened else len(listed)
+        under = listed[at if run_in else at + 1:][:1]
+        check(under and old in under[0]["text"], f"{name}: the text under or after it: {under}")
+        out = os.path.join(root, "heading_face.pdf")
+        if not under or old not in under[0]["text"] or not rewritten_sound(
+                ztedit, pdf, page, under[0]["paragraph"], under[0]["text"].replace(old, new, 1), out, name):
+            continue
+        before, after = traced_glyphs(pdf, page, face), traced_glyphs(out, page, face)
+        kept = len(before) == len(after) and all(a[0] == b[0] and abs(a[1] - b[1]) <= 0.01 and abs(a[2] - b[2]) <= 0.01
+                                                 for a, b in zip(before, after))
+        check(before and kept, f"{name}: the glyphs in {face} where they were (mutool trace): "
+                               f"{[(a, b) for a, b in zip(before, after) if a != b][:4]} of {len(before)}/{len(after)}")
+        check(page_fonts(pdf, page) == page_fonts(out, page), f"{name}: pdffonts {page_fonts(out, page)}")
+        read, was = (" ".join(run("pdftotext", "-f", str(page), "-l", str(page), f, "-").stdout.split())
+                     for f in (out, pdf))
+        check(read.count(new) == was.count(new) + 1 and read.count(old) == was.count(old) - 1,
+              f"{name}: pdftotext of the rewrite: {read[:600]!r}")
+
+
 def cover_checks(ztedit, root):
     picture = os.path.join(root, "words.png")
     subprocess.run(["convert", "-size", "1296x144", "xc:white", "-fill", "red", "-font", "DejaVu-Sans",
@@ -1404,6 +1470,7 @@ def main():
     line_room_checks(ztedit, root)
     heading_checks(ztedit, root)
     unnumbered_heading_checks(ztedit, root)
+    heading_face_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)

@@ -406,6 +406,75 @@ TEST(DetectParagraphs, AnUnnumberedHeadingReadsOnItsOwn) {
     expect_texts(cases);
 }
 
+// A heading set apart from roman running text by its typeface alone (a sans or
+// small-capitals face, the text's own size) reads on its own, as a bold one does: set
+// below the row before it, short of the column and not ending as a sentence. A name in
+// a sans face or a typewriter row among roman rows, a sans row over sans text and a
+// sans sentence stay in their paragraph. A heading run in to its text (a bold, italic
+// or sans phrase opening the row, the text going on beside it, with the space of a
+// heading above) is part of that paragraph and starts it. Rows 12 points apart,
+// 10-point text.
+TEST(DetectParagraphs, AHeadingSetApartByItsTypefaceReadsOnItsOwn) {
+    const auto roman = [](TextRun r) { return in_font(std::move(r), "ABCDEF+LMRoman10-Regular"); };
+    const auto sans = [](TextRun r) { return in_font(std::move(r), "ABCDEF+LMSans10-Oblique"); };
+    const TextsCase cases[] = {
+        {"a sans heading over roman text",
+         {roman(run("The paragraph before ends.", 0, 150, 130)), sans(run("Testing for empty arguments", 0, 120, 110)),
+          roman(run("In addition to the test for an", 0, 200, 96)), roman(run("argument it goes on.", 0, 90, 84))},
+         {"The paragraph before ends.", "Testing for empty arguments", "In addition to the test for an argument it goes on."}},
+        {"a small-capitals heading over roman text",
+         {in_font(run("The text before.", 0, 150, 130), "ABCDEF+CMR10"),
+          in_font(run("Introduction", 60, 120, 110), "ABCDEF+CMCSC10"),
+          in_font(run("The text under the heading", 0, 200, 96), "ABCDEF+CMR10")},
+         {"The text before.", "Introduction", "The text under the heading"}},
+        {"a sans heading naming code in a typewriter face",
+         {roman(run("The text before it.", 0, 150, 130)), sans(run("Starred versions of", 0, 90, 110)),
+          in_font(run("\\ref", 93, 115, 110), "ABCDEF+LMMono10-Regular"),
+          roman(run("For a long time the package", 0, 200, 96))},
+         {"The text before it.", "Starred versions of \\ref", "For a long time the package"}},
+        {"a sans heading of two rows",
+         {roman(run("The text before.", 0, 200, 130)), sans(run("A heading long enough", 0, 150, 110)),
+          sans(run("to take two rows", 0, 90, 98)), roman(run("Its text follows.", 0, 100, 84))},
+         {"The text before.", "A heading long enough to take two rows", "Its text follows."}},
+        {"a package name in sans on a row of its own",
+         {roman(run("The rows of a paragraph run", 0, 200, 130)), sans(run("xcolor", 0, 30, 118)),
+          roman(run("and go on under it.", 0, 90, 106))},
+         {"The rows of a paragraph run xcolor and go on under it."}},
+        {"a sans row over sans text",
+         {sans(run("The text before.", 0, 150, 130)), sans(run("Slide title", 0, 60, 110)),
+          sans(run("The text of the slide", 0, 200, 98))},
+         {"The text before. Slide title The text of the slide"}},
+        {"a short sans sentence",
+         {roman(run("The text before it.", 0, 150, 130)), sans(run("Keep this well in mind.", 0, 110, 110)),
+          roman(run("The text goes on", 0, 200, 98))},
+         {"The text before it. Keep this well in mind. The text goes on"}},
+        {"a typewriter row over roman text",
+         {roman(run("The text before it.", 0, 150, 130)), in_font(run("\\usepackage{array}", 0, 100, 110), "ABCDEF+CMTT10"),
+          roman(run("The text goes on", 0, 200, 98))},
+         {"The text before it. \\usepackage{array} The text goes on"}},
+        {"a sans heading of two rows run in to its text",
+         {roman(run("The rows of the text", 0, 200, 154)), roman(run("before.", 0, 40, 142)), sans(run("A note on the history of the", 0, 180, 112)),
+          sans(run("encoding:", 0, 40, 100)), roman(run("The text goes on in the row", 50, 200, 100)),
+          roman(run("and the next.", 0, 60, 88))},
+         {"The rows of the text before.", "A note on the history of the encoding: The text goes on in the row and the next."}},
+        {"a heading run in to its text",
+         {roman(run("The paragraph before", 0, 200, 150)), roman(run("ends.", 0, 30, 138)),
+          bold(run("Run-in heading", 0, 70, 118), "ABCDEF+CMBX10"),
+          in_font(run("Its text goes on in the row", 80, 200, 118), "ABCDEF+CMR10"),
+          in_font(run("and the next.", 0, 60, 106), "ABCDEF+CMR10")},
+         {"The paragraph before ends.", "Run-in heading Its text goes on in the row and the next."}},
+        {"a bold word opening a row of the paragraph",
+         {roman(run("The rows of a paragraph", 0, 200, 142)), roman(run("run on and", 0, 200, 130)),
+          bold(run("this", 0, 20, 118), "ABCDEF+CMBX10"), roman(run("word is bold.", 25, 90, 118))},
+         {"The rows of a paragraph run on and this word is bold."}},
+        {"a sans heading run in to its text under a row of its own",
+         {roman(run("The paragraph before ends.", 0, 150, 138)), sans(run("Run-in heading", 0, 70, 112)),
+          roman(run("Its text goes on in the row", 80, 200, 112)), roman(run("and the next.", 0, 60, 100))},
+         {"The paragraph before ends.", "Run-in heading Its text goes on in the row and the next."}},
+    };
+    expect_texts(cases);
+}
+
 TEST(DetectParagraphs, StyledAndPlainModes) {
     TextRun bold = run("bold", 32, 52, 100);
     bold.resource = "F2";

@@ -122,6 +122,18 @@ TEST(SourceFont, SizesFamiliesAndTheFallbackTests) {
     for (const auto& [name, family] : families) EXPECT_EQ(font_family_class(name), family) << name;
 }
 
+// Small capitals, by a TeX caps shape or the name's own word for them; a name that
+// merely holds the letters "sc" or "cc" is none.
+TEST(SourceFont, SmallCapitalsByTheirNames) {
+    const std::pair<const char*, bool> small_caps[] = {
+        {"ABCDEF+CMCSC10", true},  {"ECCC1000", true},           {"SFCC1200", true},
+        {"CMTCSC10", true},        {"LMRomanCaps10-Regular", true}, {"Palatino-RomanSC", true},
+        {"CMR10", false},          {"CMSS10", false},            {"Helvetica-Bold", false},
+        {"Muscadine-Regular", false}, {"ACCENTS10", false},
+    };
+    for (const auto& [name, caps] : small_caps) EXPECT_EQ(small_caps_font_name(name), caps) << name;
+}
+
 TEST(SourceFont, TexNamesGiveFamilyWeightAndSlant) {
     using enum StandardFamily;
     const std::pair<const char*, std::optional<StandardFace>> faces[] = {

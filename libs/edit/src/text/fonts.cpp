@@ -263,6 +263,18 @@ StandardFamily font_family_class(std::string_view font_name) {
     return StandardFamily::Helvetica;
 }
 
+bool small_caps_font_name(std::string_view font_name) {
+    const std::string_view base_name = after_subset_prefix(font_name);
+    const std::string name = base::ascii_lower(base_name);
+    if (name.starts_with("cm") || name.starts_with("ec") || name.starts_with("sf")) {
+        std::string_view shape = std::string_view(name).substr(2);
+        while (!shape.empty() && shape.back() >= '0' && shape.back() <= '9') shape.remove_suffix(1);
+        if (shape == "csc" || shape == "cc" || shape == "tcsc") return true;
+    }
+    const std::string_view style = base_name.substr(std::min(base_name.find('-'), base_name.size()));
+    return contains_any(name, {"caps"}) || style.ends_with("SC");
+}
+
 bool needs_fallback_font(std::string_view text) { return fonts::first_non_win_ansi_char_in_line(text).has_value(); }
 
 bool loses_characters_in_win_ansi(std::string_view text, std::string_view bytes) {

@@ -7,10 +7,12 @@
 #include <bit>
 #include <cmath>
 #include <compare>
+#include <initializer_list>
 #include <map>
 #include <unordered_set>
 
 #include "reading.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/text_fonts.hpp"
 
@@ -203,9 +205,16 @@ bool heading_over(std::span<const TextRun> runs, const Row& last, const Row& row
     return l.baseline - v.baseline > 1.5 * v.size && std::ranges::all_of(last.runs, in_heading_style);
 }
 
-// The face a heading row is set in: bold, or larger than the text under it, in its size.
+// What sets a heading row apart from the text around it.
+enum class HeadingMark {
+    Bold,      // bold, pieces of it perhaps larger instead
+    Larger,    // every run clearly larger than the text
+    Typeface,  // a sans or small-capitals face over roman text
+};
+
+// The face a heading row is set in, in its size.
 struct HeadingFace {
-    bool bold = false;
+    HeadingMark mark = HeadingMark::Bold;
     double size = 0;
     double text = 0;  // the size of the text around it
 };
@@ -476,43 +485,98 @@ double running_text_size(std::span<const TextRun> runs) {
     return most == letters.end() ? std::nan("") : static_cast<double>(most->first) / 10;
 }
 
+// Whether every run of the row that shows more than white space is `marked` or, for a
+// piece of another face in it, `let_in`, and one is marked.
+template <typename Marked, typename LetIn>
+bool row_marked(std::span<const TextRun> runs, const Row& row, Marked marked, LetIn let_in) {
+    bool any = false;
+    for (std::size_t index : row.runs) {
+        const TextRun& r = runs[index];
+        if (base::trim_white_space(r.text).empty()) continue;
+        if (marked(r))
+            any = true;
+        else if (!let_in(r))
+            return false;
+    }
+    return any;
+}
+
 // Whether every run of the row that shows more than white space is set in bold or
 // larger than the text, and one in bold: a bold heading naming code in its own size.
 bool bold_heading_runs(std::span<const TextRun> runs, const Row& row, double text) {
     constexpr double kLarger = 1.15;
-    bool bold = false;
-    for (std::size_t index : row.runs) {
-        const TextRun& r = runs[index];
-        if (base::trim_white_space(r.text).empty()) continue;
-        if (set_in_bold(r))
-            bold = true;
-        else if (!(r.size > kLarger * text))
-            return false;
-    }
-    return bold;
+    return row_marked(runs, row, set_in_bold, [&](const TextRun& r) { return r.size > kLarger * text; });
+}
+
+// Whether a run is set in a face that sets a heading apart from roman text by its
+// letters alone: a sans or a small-capitals one (a font whose name says nothing of its
+// family is neither).
+bool in_heading_typeface(const TextRun& run) {
+    if (small_caps_font_name(run.base_font)) return true;
+    if (const std::optional<StandardFace> tex = tex_font_face(run.base_font))
+        return tex->family == StandardFamily::Helvetica;
+    const std::string name = base::ascii_lower(run.base_font);
+    return std::ranges::any_of(std::initializer_list<std::string_view>{"sans", "helvet", "arial", "nimbussan"},
+                               [&](std::string_view word) { return name.find(word) != std::string::npos; }) &&
+           font_family_class(run.base_font) == StandardFamily::Helvetica;
+}
+
+// Whether a run is set in an upright or italic roman face without small capitals, as
+// running text is.
+bool in_roman_text_face(const TextRun& run) {
+    return font_family_class(run.base_font) == StandardFamily::Times && !small_caps_font_name(run.base_font);
+}
+
+// Whether every run of the row that shows more than white space is set in a heading
+// typeface, or in a typewriter face for a name of code in it, and one in the typeface.
+bool typeface_heading_runs(std::span<const TextRun> runs, const Row& row) {
+    return row_marked(runs, row, in_heading_typeface,
+                      [](const TextRun& r) { return font_family_class(r.base_font) == StandardFamily::Courier; });
 }
 
 // The heading face the row is set in: in bold (pieces of it larger than the running
 // text instead), or every run clearly larger than the running text and than the rows either side of it (by more
-// than code or a footnote is smaller than text).
+// than code or a footnote is smaller than text), or in a sans or small-capitals face,
+// the running text's size or larger, over running text in a roman face (the first row
+// under it not in its face, a heading taking up to three rows, with roman text in it
+// and not opening in the typeface, as the last row of a heading run in to its text does).
 std::optional<HeadingFace> heading_face(std::span<const TextRun> runs, const Row& row, const Row* before,
-                                        const Row* after, double running) {
+                                        std::span<const Row> below, double running) {
     constexpr double kClearlyLarger = 1.3;
+    constexpr std::size_t kLongestHeading = 3;
     const auto size_of = [&](const Row* other) { return other ? runs[other->main].size : std::nan(""); };
     const double size = runs[row.main].size;
-    if (bold_heading_runs(runs, row, running)) return HeadingFace{true, size, running};
+    if (bold_heading_runs(runs, row, running)) return HeadingFace{HeadingMark::Bold, size, running};
+    const Row* after = below.empty() ? nullptr : &below.front();
     const double text = larger(larger(size_of(after), size_of(before)), running);
     if (!after) return std::nullopt;
     const bool larger_than_text = std::ranges::all_of(row.runs, [&](std::size_t index) {
         return base::trim_white_space(runs[index].text).empty() || runs[index].size > kClearlyLarger * text;
     });
-    if (larger_than_text) return HeadingFace{false, size, text};
+    if (larger_than_text) return HeadingFace{HeadingMark::Larger, size, text};
+    if (!typeface_heading_runs(runs, row)) return std::nullopt;
+    const std::span<const Row> near = below.first(std::min(below.size(), kLongestHeading));
+    const auto text_row = std::ranges::find_if(near, [&](const Row& r) { return !typeface_heading_runs(runs, r); });
+    const auto of_running_size = [&](double other) { return std::fabs(other - running) < 0.02 * running; };
+    const auto roman_text = [&](const Row& r) {
+        return std::ranges::any_of(r.runs, [&](std::size_t index) {
+            return in_roman_text_face(runs[index]) && !base::trim_white_space(runs[index].text).empty();
+        });
+    };
+    const auto run_in = [&](const Row& r) { return in_heading_typeface(runs[r.runs.front()]); };
+    if (text_row != near.end() && roman_text(*text_row) && !run_in(*text_row) &&
+        of_running_size(runs[text_row->main].size) && (of_running_size(size) || size > running))
+        return HeadingFace{HeadingMark::Typeface, size, text};
     return std::nullopt;
 }
 
-// Whether a row is set in a heading's face: in its bold, if bold, and its size or larger.
+// Whether a row is set in a heading's face: in its bold or its typeface, if it has
+// one, and its size or larger.
 bool in_heading_face(std::span<const TextRun> runs, const HeadingFace& face, const Row& row) {
-    return (!face.bold || bold_heading_runs(runs, row, face.text)) && runs[row.main].size > 0.95 * face.size;
+    const bool marked = face.mark == HeadingMark::Bold       ? bold_heading_runs(runs, row, face.text)
+                        : face.mark == HeadingMark::Typeface ? typeface_heading_runs(runs, row)
+                                                             : true;
+    return marked && runs[row.main].size > 0.95 * face.size;
 }
 
 // Whether the row's text ends as a sentence or a clause does, in ".", ",", ";" or ":".
@@ -524,27 +588,34 @@ bool ends_in_stop(std::span<const TextRun> runs, const Row& row) {
 
 // The face of a heading that starts at rows[at]: a row set apart from the row before it,
 // more than one and a half sizes below it and further than the paragraph's own rows are
-// apart, in a heading face, short of running across its column and not ending as a
-// sentence does. A bold word beginning an ordinary row, a bold paragraph's full row or
-// sentence, the rows of double-spaced text and a heading's own next row, in its face
-// and under its first, stay.
+// apart, in a heading face, short of running across its column (unless its typeface
+// alone sets it apart: the rows under it in that face read with it) and not ending as a
+// sentence does. Right under a heading in another face (a subsection's under a
+// section's), or in a heading typeface at the top of a column, it needs no space above.
+// A bold word beginning an ordinary row, a bold paragraph's full row or sentence, the
+// rows of double-spaced text and a heading's own next row, in its face and under its
+// first, stay.
 std::optional<HeadingFace> heading_apart(std::span<const TextRun> runs, std::span<const Row> rows,
                                          const Building* building, std::size_t at, double running) {
     const Row& row = rows[at];
     const TextRun& v = runs[row.main];
     const double o = std::max(v.size, 1.0);
-    if (building) {
+    const bool under_heading = building && building->heading && !in_heading_face(runs, *building->heading, row);
+    if (building && !under_heading) {
         const TextRun& l = runs[building->last.main];
         const double d = l.baseline - v.baseline;
-        if (!(d > 1.5 * larger(l.size, v.size))) return std::nullopt;
-        if (building->pitch && *building->pitch > 0 && !(d > 1.2 * *building->pitch)) return std::nullopt;
+        const bool in_new_column = d < 0 && typeface_heading_runs(runs, row);
+        if (!in_new_column && !(d > 1.5 * larger(l.size, v.size))) return std::nullopt;
+        if (!in_new_column && building->pitch && *building->pitch > 0 && !(d > 1.2 * *building->pitch))
+            return std::nullopt;
         if (building->heading && in_heading_face(runs, *building->heading, row) &&
             std::fabs(building->last.box.x0 - row.box.x0) < o)
             return std::nullopt;
     }
-    const std::optional<HeadingFace> face = heading_face(runs, row, building ? &building->last : nullptr,
-                                                         at + 1 < rows.size() ? &rows[at + 1] : nullptr, running);
-    if (!face || full_row(runs, rows, row, row, o) || ends_in_stop(runs, row)) return std::nullopt;
+    const std::optional<HeadingFace> face =
+        heading_face(runs, row, building ? &building->last : nullptr, rows.subspan(at + 1), running);
+    if (!face || ends_in_stop(runs, row)) return std::nullopt;
+    if (face->mark != HeadingMark::Typeface && full_row(runs, rows, row, row, o)) return std::nullopt;
     return face;
 }
 
@@ -586,6 +657,35 @@ bool resized(const TextRun& above, const TextRun& row) {
     return std::fabs(above.size - row.size) > kRounding * larger(above.size, row.size);
 }
 
+// Whether the row opens with a heading run in to its text, set apart from the paragraph
+// above by more space than its rows have between them (more than one and a fifth of
+// their pitch and one and a half sizes): a phrase in bold, or in a sans or small-capitals
+// face under roman text, the row going on in a roman face beside it, or a phrase in
+// that face filling the row (a name of code in it) to run on into the next. A bold row
+// of the paragraph stays, and without two rows above to measure them by, so does a bold
+// word opening a row.
+bool opens_with_run_in_heading(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    const TextRun& l = runs[building.last.main];
+    const TextRun& v = runs[row.main];
+    const double d = l.baseline - v.baseline;
+    if (!building.pitch || !(*building.pitch > 0) || !(d > 1.2 * *building.pitch) ||
+        !(d > 1.5 * larger(l.size, v.size)))
+        return false;
+    const auto shows = [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); };
+    const bool roman_above = in_roman_text_face(l);
+    const auto marked = [&](std::size_t index) {
+        return set_in_bold(runs[index]) || (roman_above && in_heading_typeface(runs[index]));
+    };
+    const auto first = std::ranges::find_if(row.runs, shows);
+    if (first == row.runs.end() || !marked(*first)) return false;
+    const bool goes_on_in_roman = std::any_of(first + 1, row.runs.end(), [&](std::size_t index) {
+        return shows(index) && in_roman_text_face(runs[index]) && !set_in_bold(runs[index]);
+    });
+    const bool runs_on_into_the_next_row =
+        roman_above && in_heading_typeface(runs[*first]) && typeface_heading_runs(runs, row);
+    return goes_on_in_roman || runs_on_into_the_next_row;
+}
+
 // Whether a row continues the paragraph being built, `pitch` below the row before it
 // once it has two: a row further below than 1.8 times that is text set apart from it
 // (a display, a diagram under the paragraph).
@@ -611,6 +711,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     if (pitch && *pitch > 0 && !(d < 1.8 * *pitch)) return false;
     if (heading_over(runs, last, row) || numbered_heading_between(runs, building, row)) return false;
     if (building.heading && !in_heading_face(runs, *building.heading, row)) return false;
+    if (opens_with_run_in_heading(runs, building, row)) return false;
     if (!is_invisible(v) && resized(l, v)) return false;
     return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
 }

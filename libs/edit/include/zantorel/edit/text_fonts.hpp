@@ -55,6 +55,9 @@ std::optional<StandardFace> tex_font_face(std::string_view font_name);
 // The standard family of a font name: a TeX name's own (above), else Courier for
 // monospaced names, Helvetica for sans-serif ones, Times for serif ones, else Helvetica.
 StandardFamily font_family_class(std::string_view font_name);
+// Whether a font name names a small-capitals face: a TeX name's caps shape ("CMCSC10",
+// "ECCC1000", "LMRomanCaps10-Regular"), "Caps" in it, or its style closing in "SC".
+bool small_caps_font_name(std::string_view font_name);
 // Whether a character other than tab has no WinAnsiEncoding code.
 bool needs_fallback_font(std::string_view text);
 // Whether the encoding turned a character other than "?" into "?".
