@@ -1319,9 +1319,10 @@ def spanning_note_checks(ztedit):
               f"{[p['text'][:90] for p in listed if p['size'] < 8]}")
 
 
-def row_middles(pdf, page, box, turned):
-    """The middles along their rows of the rows pdftotext reads in a box of the page as
-    shown (x0, y0, x1, y1 from its top left), the box widened by 10 pt along them."""
+def rows_in_box(pdf, page, box, turned):
+    """The rows pdftotext reads in a box of the page as shown (x0, y0, x1, y1 from its top
+    left), the box widened by 10 pt along them: (across0, across1, along0, along1, the
+    row's words in their order along it) of each, in order across."""
     along = (lambda w: (w[2], w[4])) if turned else (lambda w: (w[1], w[3]))
     across = (lambda w: (w[1], w[3])) if turned else (lambda w: (w[2], w[4]))
     wide = (box[0], box[1] - 10, box[2], box[3] + 10) if turned else (box[0] - 10, box[1], box[2] + 10, box[3])
@@ -1329,10 +1330,19 @@ def row_middles(pdf, page, box, turned):
     for w in sorted((w for w in page_words(pdf, page) if box_holds(wide, w)), key=lambda w: across(w)[0]):
         a0, a1 = across(w)
         if rows and a0 < rows[-1][1] - 0.5 * (a1 - a0):
-            rows[-1] = (rows[-1][0], max(rows[-1][1], a1), min(rows[-1][2], along(w)[0]), max(rows[-1][3], along(w)[1]))
+            rows[-1] = (rows[-1][0], max(rows[-1][1], a1), min(rows[-1][2], along(w)[0]), max(rows[-1][3], along(w)[1]),
+                        rows[-1][4] + [w])
         else:
-            rows.append((a0, a1) + along(w))
-    return [round((r[2] + r[3]) / 2, 1) for r in rows]
+            rows.append((a0, a1) + along(w) + ([w],))
+    # Turned a quarter clockwise as shown, a row reads up the page.
+    return [r[:4] + ([w[0] for w in sorted(r[4], key=lambda w: -along(w)[1] if turned else along(w)[0])],)
+            for r in rows]
+
+
+def row_middles(pdf, page, box, turned):
+    """The middles along their rows of the rows pdftotext reads in a box of the page as
+    shown (rows_in_box)."""
+    return [round((r[2] + r[3]) / 2, 1) for r in rows_in_box(pdf, page, box, turned)]
 
 
 def shifted_by_hand(root, pdf, name, along):
@@ -1360,19 +1370,11 @@ def centred_row_checks(ztedit, root):
     (lscape's author over the date, set along the page's height)."""
     for name, start, change, turned in (("latex/tools/multicol.pdf", "Frank", ("source", "package"), False),
                                         ("latex/graphics/lscape.pdf", "D.", ("Carlisle", "Carlysle"), True)):
-        pdf = TEXDOC + name
-        number, text = paragraph_text(ztedit, pdf, 1, start + " ")
-        text = text.replace(*change)
-        listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
-        box = viewed_box(pdf, 1, listed[number - 1]["box"])
-        out = os.path.join(root, "centred.pdf")
-        if not rewritten_sound(ztedit, pdf, 1, number, text, out, f"{name}'s centred rows"):
+        rewritten = centred_rewrite(ztedit, root, name, start, change, turned)
+        if not rewritten:
             continue
-        axis = row_middles(pdf, 1, box, turned)
-        check(len(axis) >= 2 and max(axis) - min(axis) < 0.1 and row_middles(out, 1, box, turned) == axis,
-              f"{name}: pdftotext reads the rows' middles {row_middles(out, 1, box, turned)}, before {axis}")
-        r = run(ztedit, "check", out, "1", text, "--against", pdf, str(number))
-        check(r.returncode == 0 and "check: ok" in r.stdout, f"{name}: check of the rewrite: {r.stdout}{r.stderr}")
+        out, text, number, box, axis = rewritten
+        pdf = TEXDOC + name
         shifted = shifted_by_hand(root, out, "off_axis", 6)
         moved = row_middles(shifted, 1, box, turned)
         check(len(moved) == len(axis) and any(abs(m - a - (-6 if turned else 6)) < 0.1 for m, a in zip(moved, axis)),
@@ -1380,6 +1382,42 @@ def centred_row_checks(ztedit, root):
         r = run(ztedit, "check", shifted, "1", text, "--against", pdf, str(number))
         check(r.returncode != 0 and "pt off the axis its centred rows stood on" in r.stderr,
               f"{name}: check of the rows moved off their axis: {r.stdout}{r.stderr}")
+
+
+def centred_rewrite(ztedit, root, name, start, change, turned):
+    """Page 1's centred paragraph of NAME that starts with START rewritten with one word
+    changed: --check passes, each row keeps its words (the one changed) and its middle
+    along it as pdftotext reads them, and a check against the original passes. The
+    rewritten file, the text, the paragraph's number, its box as shown and the rows'
+    middles; None where the rewrite failed."""
+    pdf = TEXDOC + name
+    number, text = paragraph_text(ztedit, pdf, 1, start + " ")
+    text = text.replace(*change)
+    listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
+    box = viewed_box(pdf, 1, listed[number - 1]["box"])
+    out = os.path.join(root, "centred.pdf")
+    if not rewritten_sound(ztedit, pdf, 1, number, text, out, f"{name}'s centred rows"):
+        return None
+    axis = row_middles(pdf, 1, box, turned)
+    check(len(axis) >= 2 and max(axis) - min(axis) < 0.1 and row_middles(out, 1, box, turned) == axis,
+          f"{name}: pdftotext reads the rows' middles {row_middles(out, 1, box, turned)}, before {axis}")
+    words = [[change[1] if w == change[0] else w for w in r[4]] for r in rows_in_box(pdf, 1, box, turned)]
+    got = [r[4] for r in rows_in_box(out, 1, box, turned)]
+    check(got == words, f"{name}: pdftotext reads the rows {got}, wanted {words}")
+    r = run(ztedit, "check", out, "1", text, "--against", pdf, str(number))
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"{name}: check of the rewrite: {r.stdout}{r.stderr}")
+    return out, text, number, box, axis
+
+
+def same_length_centred_checks(ztedit, root):
+    """A word of a centred author row changed for one of its length (two letters swapped)
+    keeps every row's break and each row on the old axis: calc's authors a point short
+    of the column over the date, rotating's three authors side by side over "printed"
+    and the date, lscape's turned author row over the date."""
+    for name, start, change, turned in (("latex/tools/calc.pdf", "Kresten", ("Kresten", "Kersten"), False),
+                                        ("latex/graphics/rotating.pdf", "Robin", ("Fairbairns", "Fiarbairns"), False),
+                                        ("latex/graphics/lscape.pdf", "D.", ("Carlisle", "Cralisle"), True)):
+        centred_rewrite(ztedit, root, name, start, change, turned)
 
 
 def main():
@@ -1478,6 +1516,7 @@ def main():
     table_row_checks(ztedit)
     spanning_note_checks(ztedit)
     centred_row_checks(ztedit, root)
+    same_length_centred_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

@@ -174,6 +174,26 @@ TEST(RowsEndedEarly, AShortRowWithRoomForTheNextWordOutsideACentredParagraph) {
     EXPECT_EQ(rows_ended_early(centred.p, centred.runs), std::vector<std::size_t>{0});
 }
 
+// Centred rows set in a wider column (a line of the text under them, centred on their
+// middle) keep every break, the row that leaves just less room than the next row's
+// first word and a space (an author row a point short of the column) too.
+TEST(RowsEndedEarly, EveryRowOfACentredBlockInAWiderColumn) {
+    HeadedRows centred;
+    centred.runs[0].bbox = {107, 697, 127, 710};
+    centred.runs[2].bbox = {97, 669, 137, 682};
+    const double baselines[] = {700, 686, 672};
+    for (std::size_t i = 0; i < 3; ++i) centred.runs[i].baseline = baselines[i];
+    TextRun column = centred.runs[1];
+    column.text = "a line of the text under the block";
+    column.bbox = {47, 640, 187, 653};  // 140 wide: "cccc dddd" (90) leaves 50, "eeee" is 40
+    column.baseline = 643;
+    centred.runs.push_back(column);
+    EXPECT_EQ(rows_ended_early(centred.p, centred.runs), (std::vector<std::size_t>{0, 1}));
+    // Without the column the rows' short ends say nothing of their author.
+    centred.runs.pop_back();
+    EXPECT_TRUE(rows_ended_early(centred.p, centred.runs).empty());
+}
+
 TEST(KeptRowBreaks, WhereTheTextOnBothSidesOfTheBreakIsUnchanged) {
     const HeadedRows h;
     const std::vector<std::size_t> ended{0};

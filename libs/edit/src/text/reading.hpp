@@ -66,6 +66,15 @@ struct ContinuedRows {
     bool outgrown = false;
 };
 
+// A paragraph and the page's runs as the writer lays them out: turned text with the runs
+// and the paragraph turned by `turn` so that it reads upright, upright text as it is.
+struct UprightParagraph {
+    Paragraph paragraph;
+    std::vector<TextRun> runs;
+    geom::Matrix turn = geom::Matrix::identity();
+};
+UprightParagraph upright_paragraph(const Paragraph& paragraph, std::span<const TextRun> runs);
+
 // write_styled_paragraph given the rises of the page's runs (runs_with_rises); none
 // when `rises` does not go by `runs`. `continued`: see ContinuedRows.
 EditResult<std::optional<std::string>> write_styled_paragraph_with_rises(

@@ -83,18 +83,19 @@ enum class Writer : std::uint8_t { SingleStyle, Styled };
 // has no glyph for some letter of the text; the styled writer then keeps that font for
 // every letter it shows and gives only the others another font, where the single-style
 // writer would write the whole paragraph in a standard font. `raised`: some of its text
-// stands off its run's baseline, which only the styled writer keeps. `keeps_breaks`: the
-// new text keeps the break after a row its author ended, which the styled writer keeps
-// where the single-style writer would run the rows together.
+// stands off its run's baseline, which only the styled writer keeps. `keeps_rows`: the
+// new text keeps the break after a row its author ended, or the rows stand centred, which
+// the styled writer keeps (each row on the rows' axis) where the single-style writer
+// would run the rows together from the left edge.
 Writer choose_writer(const Paragraph& paragraph, std::span<const TextRun> sources, std::optional<std::string_view> text,
                      const ParagraphStyle& style, bool hebrew, bool full_face, bool source_lacks_letters, bool raised,
-                     bool keeps_breaks) {
+                     bool keeps_rows) {
     if (std::ranges::any_of(sources, [](const TextRun& run) { return run.indic; })) return Writer::SingleStyle;
     if (hebrew) return Writer::SingleStyle;
     if (!style.ranges.empty() || style.font_resource) return Writer::Styled;
     const bool several_in_a_row = std::ranges::any_of(paragraph.rows, [](const auto& row) { return row.size() > 1; });
     const bool wanted = text_needs_styled_writer(text, paragraph.base_font) || full_face || several_in_a_row || raised ||
-                        runs_differ_in_style(sources, sources.front()) || source_lacks_letters || keeps_breaks;
+                        runs_differ_in_style(sources, sources.front()) || source_lacks_letters || keeps_rows;
     if (wanted && !style.standard_face && !style.bold) return Writer::Styled;
     return Writer::SingleStyle;
 }
@@ -340,8 +341,13 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const bool keeps_breaks =
         !params.width && !params.alignment &&
         !kept_row_breaks(whole, whole_text ? *whole_text : whole.text, rows_ended_early(whole, runs)).empty();
+    // Only the styled writer sets centred rows on their axis again; they are judged along
+    // their baseline, as that writer lays them out (a turned page's author rows).
+    const detail::UprightParagraph along = detail::upright_paragraph(whole, runs);
+    const bool centred = !params.width && !params.alignment &&
+                         detail::centred_rows(along.paragraph, along.runs, whole_sources.front().size);
     if (choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters, raised,
-                      keeps_breaks) == Writer::Styled) {
+                      keeps_breaks || centred) == Writer::Styled) {
         if (!changed)
             return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
         detail::ContinuedRows continued;

@@ -574,18 +574,17 @@ double first_word_width(const TextRun& run) {
     return (run.bbox.x1 - run.bbox.x0) * static_cast<double>(word) / static_cast<double>(letters);
 }
 
-// The rows of a centred paragraph that their author ended: each but the last that, with
-// the next row's first word, would still have fitted the column.
+// The rows of a centred paragraph set in a wider column that keep their breaks: each but
+// the last. Such rows (authors over a date, lines of a title block) were ended by their
+// author even where the next row's first word would just have fitted after them (calc's
+// authors stop a point short of the column), and a rewrite breaks a row again only where
+// its new text outgrows the column.
 std::vector<std::size_t> centred_rows_ended(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
     std::vector<std::size_t> out;
-    const std::optional<double> column = detail::centred_column(paragraph, runs, size);
-    if (!column) return out;
+    if (!detail::centred_column(paragraph, runs, size)) return out;
     const auto& rows = paragraph.rows;
-    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
-        if (rows[i + 1].empty() || rows[i + 1].front() >= runs.size()) continue;
-        const geom::Rect box = detail::row_box(rows[i], runs);
-        if (box.x1 - box.x0 + 0.3 * size + first_word_width(runs[rows[i + 1].front()]) + size < *column) out.push_back(i);
-    }
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        if (!rows[i + 1].empty() && rows[i + 1].front() < runs.size()) out.push_back(i);
     return out;
 }
 

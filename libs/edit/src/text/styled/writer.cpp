@@ -1480,20 +1480,23 @@ EditResult<std::optional<std::string>> detail::write_styled_paragraph_with_rises
         StyledWriter writer(document, page, paragraph, runs, rises, style, geom::Matrix::identity(), continued);
         return writer.run(text);
     }
-    // Turned text is laid out along its own baseline: the page's runs and the paragraph
-    // turned so that it reads upright. The writer places what it writes relative to the
-    // runs' own transforms, so the turn drops out of the written operations.
-    const geom::Matrix turn = detail::upright_turn(paragraph.angle);
-    std::vector<TextRun> upright;
-    upright.reserve(runs.size());
-    for (const TextRun& run : runs) upright.push_back(detail::turned_run(run, paragraph.angle));
-    Paragraph along = paragraph;
-    along.bbox = row_box(paragraph.runs, upright);
-    if (along.frame) along.frame = along.frame->transform(turn);
+    // Turned text is laid out along its own baseline. The writer places what it writes
+    // relative to the runs' own transforms, so the turn drops out of the written operations.
+    const UprightParagraph upright = upright_paragraph(paragraph, runs);
     ParagraphStyle turned_style = style;
-    if (turned_style.offset) turned_style.offset = turn.transform_point(*turned_style.offset);
-    StyledWriter writer(document, page, along, upright, rises, turned_style, turn, continued);
+    if (turned_style.offset) turned_style.offset = upright.turn.transform_point(*turned_style.offset);
+    StyledWriter writer(document, page, upright.paragraph, upright.runs, rises, turned_style, upright.turn, continued);
     return writer.run(text);
+}
+
+detail::UprightParagraph detail::upright_paragraph(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    if (same_angle(paragraph.angle, 0)) return {paragraph, {runs.begin(), runs.end()}, geom::Matrix::identity()};
+    UprightParagraph out{paragraph, {}, upright_turn(paragraph.angle)};
+    out.runs.reserve(runs.size());
+    for (const TextRun& run : runs) out.runs.push_back(turned_run(run, paragraph.angle));
+    out.paragraph.bbox = row_box(paragraph.runs, out.runs);
+    if (out.paragraph.frame) out.paragraph.frame = out.paragraph.frame->transform(out.turn);
+    return out;
 }
 
 EditResult<std::optional<std::string>> write_styled_paragraph(cos::Document& document, std::uint64_t page,
