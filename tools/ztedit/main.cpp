@@ -554,6 +554,8 @@ int run_rewrite(const std::vector<std::string>& args) {
         return fail("check: " + *problem);
     if (auto problem = zantorel::tools::outside_change_problem(args[1], args[5], *page + 1, lines, text))
         return fail("check: " + *problem);
+    if (auto problem = zantorel::tools::cell_row_problem(args[1], args[5], *page + 1, lines, old_text, text))
+        return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;
 }
