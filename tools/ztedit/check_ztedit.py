@@ -1256,7 +1256,8 @@ def same_word(a, b):
 def cell_rewrite_checks(ztedit, root):
     """A rewrite of a table row changes one cell: pdftotext reads its new words from where
     the cell began, every word of the other cells where it read it before, and pdftoppm
-    draws the row's last cell as before; qpdf --check passes the file. A change that
+    draws the row's last cell as before; the row reads as one paragraph again; qpdf
+    --check passes the file. A change that
     outgrows its cell (runs into the next or the rule before it), or that changes two
     cells, is refused with the reason and writes no file."""
     table = TEXDOC + "latex/tools/longtable.pdf"
@@ -1290,6 +1291,9 @@ def cell_rewrite_checks(ztedit, root):
                   f"the changed cell of {new!r} starts where it did: {after}")
         check(dark_pixels(out, 3, last_cell, root) == dark_pixels(table, 3, last_cell, root),
               f"pdftoppm draws the row's last cell as before after {new!r}")
+        again = json.loads(run(ztedit, "paragraphs", out, "3", "--json").stdout)
+        check(len(again) == len(listed) and again[number - 1]["text"] == new,
+              f"the rewritten row reads as one paragraph {new!r}: {[p['text'] for p in again[number - 2:number + 1]]}")
 
 
 def main():

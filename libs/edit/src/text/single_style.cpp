@@ -333,13 +333,13 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
         return text_width(*in.source, text, in.size, in.space_advance, in.style.char_spacing, in.style.word_spacing) *
                per_unit;
     };
-    const TextState state = written_state(in);
-    OperationList out = opening_operations(in, state);
-    geom::Point at{};  // where the last move went, text space
-    const auto move_to = [&](geom::Point user) {
-        const geom::Point to = to_text->transform_point(user.x - m.e, user.y - m.f);
-        out.push_back(numbers("Td", {to.x - at.x, to.y - at.y}));
-        at = to;
+    // One array shows the whole row, as TeX's does, so that it reads as one run again:
+    // each glyph of the kept cells after the kern that takes it to its old origin.
+    cos::Array shown;
+    double pen = row.front().origin.x;  // user space
+    const auto kern_to = [&](double x) {
+        if (std::fabs(x - pen) > 1e-6) shown.push_back(number_object(-(x - pen) * 1000 / (per_unit * in.size)));
+        pen = x;
     };
     for (std::size_t w = 0; w < words.size();) {
         const std::size_t cell = words[w].cell;
@@ -347,13 +347,14 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
         while (end < words.size() && words[end].cell == cell) ++end;
         if (cell != changed) {
             for (std::size_t g = words[w].first; g < words[end - 1].end; ++g) {
-                move_to(row[g].origin);
-                out.push_back(Operation("Tj", {content::literal_string(std::string(1, static_cast<char>(row[g].code)))}));
+                kern_to(row[g].origin.x);
+                shown.push_back(content::literal_string(std::string(1, static_cast<char>(row[g].code))));
+                pen += row[g].width;
             }
             w = end;
             continue;
         }
-        // The changed cell keeps its start and may reach the next cell, less a space.
+        // The changed cell keeps its start and may reach the next cell or ruling, less a space.
         const PlacedGlyph& last = row[words[end - 1].end - 1];
         const double start = row[words[w].first].origin.x;
         double reach = end < words.size() ? row[words[end].first].origin.x : last.origin.x + last.width + width_of(" ");
@@ -365,15 +366,24 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
         if (const double wide = width_of(text); wide > room + kCellSlack)
             return edit_failure("the new text of the table cell is " + base::shortest_decimal(std::ceil((wide - room) * 10) / 10) +
                                 " pt wider than the cell has room for");
-        if (!text.empty()) {
-            move_to({start, row[words[w].first].origin.y});
-            auto shows = encode_in_source_font(*in.source, text, in.size, in.space_advance, in.style.char_spacing,
-                                               in.style.word_spacing);
-            if (!shows) return std::unexpected(shows.error());
-            out.insert(out.end(), shows->begin(), shows->end());
+        auto shows = encode_in_source_font(*in.source, text, in.size, in.space_advance, in.style.char_spacing,
+                                           in.style.word_spacing);
+        if (!shows) return std::unexpected(shows.error());
+        kern_to(start);
+        for (const Operation& op : *shows) {
+            if (op.is("Tj") && !op.operands.empty()) shown.push_back(op.operands.front());
+            else if (op.is("TJ") && !op.operands.empty() && op.operands.front().as_array())
+                shown.insert(shown.end(), op.operands.front().as_array()->begin(), op.operands.front().as_array()->end());
+            else return std::nullopt;  // not written as shows alone
         }
+        pen = start + width_of(text);
         w = end;
     }
+    const TextState state = written_state(in);
+    OperationList out = opening_operations(in, state);
+    const geom::Point to = to_text->transform_point(row.front().origin.x - m.e, row.front().origin.y - m.f);
+    if (std::fabs(to.x) > 1e-6 || std::fabs(to.y) > 1e-6) out.push_back(numbers("Td", {to.x, to.y}));
+    out.push_back(Operation("TJ", {cos::Object::array(std::move(shown))}));
     out.emplace_back("ET");
     out.emplace_back("Q");
     return out;
