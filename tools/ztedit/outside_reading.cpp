@@ -704,6 +704,16 @@ std::vector<std::size_t> cells_of(std::span<const BoxedWord> row) {
     return cells;
 }
 
+// Whether a row read left to right is one of table cells: the white between its words
+// on average wider than twice the row is high (a line of text keeps it under half).
+bool spread_into_cells(std::span<const BoxedWord> row) {
+    constexpr double kWidestMeanGap = 2;
+    if (row.size() < 2) return false;
+    double white = 0;
+    for (std::size_t i = 1; i < row.size(); ++i) white += std::max(row[i].x0 - row[i - 1].x1, 0.0);
+    return white > kWidestMeanGap * (row.front().y1 - row.front().y0) * static_cast<double>(row.size() - 1);
+}
+
 // The first and last cell of the row whose words the new text changes: those after the
 // words both texts begin with and before those they end with.
 std::pair<std::size_t, std::size_t> changed_cells(std::span<const std::string> was, std::span<const std::string> is,
@@ -739,6 +749,7 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
     // Only a row whose words pdftotext reads one for one, in one line, is judged by its cells.
     if (row.empty() || !one_line || row.size() != was.size()) return std::nullopt;
     std::ranges::sort(row, {}, &BoxedWord::x0);
+    if (!spread_into_cells(row)) return std::nullopt;
     const std::vector<std::size_t> cells = cells_of(row);
     if (cells.back() == 0) return std::nullopt;
     const auto [first, last] = changed_cells(was, is, cells);
