@@ -1420,6 +1420,73 @@ def same_length_centred_checks(ztedit, root):
         centred_rewrite(ztedit, root, name, start, change, turned)
 
 
+# longtable p. 3's demonstration row "* Lots of lines like this. *", whose cells "*",
+# "Lots of lines", "like this." and "*" stand apart by wide gutters (a double rule in
+# the one after "lines"), rewritten: the new
+# text and the words [first, end) of the old row that make the cell it changes, or the
+# reason the rewrite is refused.
+CELL_REWRITES = (("* Lot of lines like this. *", (1, 4), None),
+                 ("* Lots of lines like that. *", (4, 6), None),
+                 ("* Lots of lines like this. *", (0, 0), None),
+                 ("* Heaps of lines like this. *", None, "wider than the cell has room for"),  # up to the rule
+                 ("* Lots and lots of lines like this. *", None, "wider than the cell has room for"),
+                 ("* Lots of rows like these. *", None, "more than one cell"))
+
+
+def words_in_box(words, box, height):
+    """pdftotext's words whose middles lie in a box of the page's user space, left to right."""
+    x0, y0, x1, y1 = box
+    return sorted((w for w in words if x0 <= (w[1] + w[3]) / 2 <= x1 and y0 <= height - (w[2] + w[4]) / 2 <= y1),
+                  key=lambda w: w[1])
+
+
+def same_word(a, b):
+    return a[0] == b[0] and all(abs(a[i] - b[i]) <= 0.1 for i in range(1, 5))
+
+
+def cell_rewrite_checks(ztedit, root):
+    """A rewrite of a table row changes one cell: pdftotext reads its new words from where
+    the cell began, every word of the other cells where it read it before, and pdftoppm
+    draws the row's last cell as before; the row reads as one paragraph again; qpdf
+    --check passes the file. A change that
+    outgrows its cell (runs into the next or the rule before it), or that changes two
+    cells, is refused with the reason and writes no file."""
+    table = TEXDOC + "latex/tools/longtable.pdf"
+    listed = json.loads(run(ztedit, "paragraphs", table, "3", "--json").stdout)
+    number = next(i for i, p in enumerate(listed, 1) if p["text"] == "* Lots of lines like this. *")
+    box = listed[number - 1]["box"]
+    height = 841.89  # A4
+    before = words_in_box(page_words(table, 3), box, height)
+    check([w[0] for w in before] == "* Lots of lines like this. *".split(), f"the row's words: {before}")
+    last_cell = tuple(before[-1][1:])
+    for new, cell, reason in CELL_REWRITES:
+        out = os.path.join(root, "cell.pdf")
+        if os.path.exists(out):
+            os.remove(out)
+        done = run(ztedit, "rewrite", table, "3", str(number), new, out, "--check")
+        if reason:
+            check(done.returncode != 0 and reason in done.stderr and not os.path.exists(out),
+                  f"the table row rewritten as {new!r} is refused: {done.stdout} {done.stderr}")
+            continue
+        check(done.returncode == 0 and "check: ok" in done.stdout, f"the table row as {new!r}: {done.stdout} {done.stderr}")
+        if done.returncode != 0:
+            continue
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the table row as {new!r}")
+        after = words_in_box(page_words(out, 3), box, height)
+        check([w[0] for w in after] == new.split(), f"pdftotext reads the row as {new!r}: {[w[0] for w in after]}")
+        first, end = cell
+        for w in before[:first] + before[end:]:
+            check(any(same_word(w, v) for v in after), f"{w[0]!r} at {w[1]:.1f} stays in its cell after {new!r}: {after}")
+        if first < end:
+            check(len(after) > first and abs(after[first][1] - before[first][1]) <= 0.1,
+                  f"the changed cell of {new!r} starts where it did: {after}")
+        check(dark_pixels(out, 3, last_cell, root) == dark_pixels(table, 3, last_cell, root),
+              f"pdftoppm draws the row's last cell as before after {new!r}")
+        again = json.loads(run(ztedit, "paragraphs", out, "3", "--json").stdout)
+        check(len(again) == len(listed) and again[number - 1]["text"] == new,
+              f"the rewritten row reads as one paragraph {new!r}: {[p['text'] for p in again[number - 2:number + 1]]}")
+
+
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
@@ -1517,6 +1584,7 @@ def main():
     spanning_note_checks(ztedit)
     centred_row_checks(ztedit, root)
     same_length_centred_checks(ztedit, root)
+    cell_rewrite_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

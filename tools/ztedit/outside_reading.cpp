@@ -680,6 +680,90 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
     return std::nullopt;
 }
 
+namespace {
+
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\t') {
+            if (!word.empty()) out.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) out.push_back(std::move(word));
+    return out;
+}
+
+// The cell of each word of a row read left to right: a new cell begins where the white
+// before a word is wider than the row's height (a word space takes about a third of it).
+std::vector<std::size_t> cells_of(std::span<const BoxedWord> row) {
+    std::vector<std::size_t> cells;
+    for (std::size_t i = 0; i < row.size(); ++i)
+        cells.push_back(i == 0 ? 0 : cells.back() + (row[i].x0 - row[i - 1].x1 > row[i].y1 - row[i].y0 ? 1 : 0));
+    return cells;
+}
+
+// Whether a row read left to right is one of table cells: the white between its words
+// on average wider than twice the row is high (a line of text keeps it under half).
+bool spread_into_cells(std::span<const BoxedWord> row) {
+    constexpr double kWidestMeanGap = 2;
+    if (row.size() < 2) return false;
+    double white = 0;
+    for (std::size_t i = 1; i < row.size(); ++i) white += std::max(row[i].x0 - row[i - 1].x1, 0.0);
+    return white > kWidestMeanGap * (row.front().y1 - row.front().y0) * static_cast<double>(row.size() - 1);
+}
+
+// The first and last cell of the row whose words the new text changes: those after the
+// words both texts begin with and before those they end with.
+std::pair<std::size_t, std::size_t> changed_cells(std::span<const std::string> was, std::span<const std::string> is,
+                                                  std::span<const std::size_t> cells) {
+    std::size_t head = 0, tail = 0;
+    while (head < was.size() && head < is.size() && was[head] == is[head]) ++head;
+    while (tail + head < was.size() && tail + head < is.size() && was[was.size() - 1 - tail] == is[is.size() - 1 - tail])
+        ++tail;
+    if (head + tail >= was.size()) {  // words only added: to the cell of the word before them
+        const std::size_t at = cells[head > 0 ? head - 1 : 0];
+        return {at, at};
+    }
+    return {cells[head], cells[was.size() - 1 - tail]};
+}
+
+}  // namespace
+
+std::optional<std::string> cell_row_problem(const std::string& before, const std::string& after, std::uint64_t page,
+                                            std::span<const PageBox> edited, std::string_view old_text,
+                                            std::string_view text) {
+    constexpr double kSameLine = 1;
+    const std::string number = std::to_string(page);
+    const std::optional<std::string> old_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", before, "-"});
+    const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
+    if (!old_html || !new_html) return "pdftotext could not read the page";
+    std::vector<BoxedWord> row;
+    for (BoxedWord& w : boxed_words(*old_html))
+        if (read_in(w, edited)) row.push_back(std::move(w));
+    const std::vector<std::string> was = words_of(old_text), is = words_of(text);
+    const bool one_line = std::ranges::all_of(row, [&](const BoxedWord& w) {
+        return std::fabs(w.y0 - row.front().y0) <= kSameLine && std::fabs(w.y1 - row.front().y1) <= kSameLine;
+    });
+    // Only a row whose words pdftotext reads one for one, in one line, is judged by its cells.
+    if (row.empty() || !one_line || row.size() != was.size()) return std::nullopt;
+    std::ranges::sort(row, {}, &BoxedWord::x0);
+    if (!spread_into_cells(row)) return std::nullopt;
+    const std::vector<std::size_t> cells = cells_of(row);
+    if (cells.back() == 0) return std::nullopt;
+    const auto [first, last] = changed_cells(was, is, cells);
+    const std::vector<BoxedWord> now = boxed_words(*new_html);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (cells[i] >= first && cells[i] <= last) continue;
+        if (std::ranges::none_of(now, [&](const BoxedWord& v) { return kept_at_place(row[i], v); }))
+            return "pdftotext no longer reads " + placed(row[i]) + " in its cell of the rewritten row";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> overprint_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                              std::span<const PageBox> edited, Slant slant) {
     const std::string number = std::to_string(page);

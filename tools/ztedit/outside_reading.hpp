@@ -41,6 +41,17 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
                                                   std::uint64_t page, std::span<const PageBox> edited,
                                                   std::string_view text);
 
+// What a rewrite of a row of table cells moved: a word of the row that pdftotext reads
+// on the page (1-based) of the file it was made from, inside the `edited` boxes, in a
+// cell other than those whose words `text` changes of `old_text`, that it no longer reads
+// at that place on the edited page. A row is one of cells when the white between its
+// words is on average wider than twice its height, and its cells part where a word
+// stands further from the one before it than the row is high. None for text that is not
+// such a row.
+std::optional<std::string> cell_row_problem(const std::string& before, const std::string& after, std::uint64_t page,
+                                            std::span<const PageBox> edited, std::string_view old_text,
+                                            std::string_view text);
+
 // What an edit wrote over on the page (1-based) of the edited file, against the page of
 // the file it was made from: a word pdftotext reads on the edited page but not at the
 // same place on the old one whose box meets another word's where no two words of the

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "text/reading.hpp"
 #include "text/single_style.hpp"
 #include "text_fixture.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
@@ -59,6 +60,59 @@ TEST(RewriteParagraph, InTheParagraphsOwnFont) {
               "0 Tc\n0 Tw\n100 Tz\n0 TL\n0 Ts\nBT\n/F1 12 Tf\n72 700 Td\nET\n");
     EXPECT_EQ(*content::page_at(doc, 0)->dict.get("Resources"), resources_before);
     EXPECT_EQ(testing::run_texts(testing::runs_of(doc)), std::vector<std::string>{"New text"});
+}
+
+// The letters of the page's glyphs at the x of their origins, left to right.
+std::vector<std::pair<std::u32string, double>> glyph_places(const cos::Document& doc) {
+    auto reading = detail::read_page(doc, 0);
+    std::vector<std::pair<std::u32string, double>> out;
+    if (!reading) return out;
+    for (const TextOperation& op : detail::placed_operations(doc, *reading))
+        for (const PlacedGlyph& g : op.glyphs)
+            if (g.text != U" ") out.emplace_back(g.text, g.origin.x);
+    std::ranges::stable_sort(out, {}, [](const auto& place) { return place.second; });
+    return out;
+}
+
+// A row of three cells set apart by wide kerns in 12-point Helvetica: "Row" at 72, "a b"
+// at 192 and "End" at 280.7. A rewrite that changes the words of one cell writes that
+// cell from where it began and every glyph of the other two where it was; one that
+// outgrows the cell (its room ends a space before "End") or changes two is refused.
+// The row is written as one run, as it was.
+TEST(RewriteParagraph, ARowOfCellsKeepsTheCellsItDoesNotChange) {
+    struct Case {
+        const char* text;
+        const char* refusal;
+    };
+    const Case cases[] = {{"Row a c End", nullptr},
+                          {"Row a b End", nullptr},
+                          {"Row xyz End", nullptr},
+                          {"Row a b c d e f g h i j k End", "wider than the cell has room for"},
+                          {"Rows a b Ends", "more than one cell"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        cos::Document doc = one_line("BT /F1 12 Tf 72 700 Td [(Row)-8000(a b)-6000(End)]TJ ET");
+        const auto before = glyph_places(doc);
+        ASSERT_EQ(before.size(), 8u);
+        auto note = rewrite_paragraph(doc, 0, 0, c.text, {});
+        if (c.refusal) {
+            ASSERT_FALSE(note);
+            EXPECT_NE(note.error().message().find(c.refusal), std::string::npos) << note.error().message();
+            continue;
+        }
+        ASSERT_TRUE(note) << note.error().message();
+        const auto after = glyph_places(doc);
+        ASSERT_GE(after.size(), 7u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(after[i].first, before[i].first);
+            EXPECT_NEAR(after[i].second, before[i].second, 0.01);
+            EXPECT_EQ(after[after.size() - 1 - i].first, before[before.size() - 1 - i].first);
+            EXPECT_NEAR(after[after.size() - 1 - i].second, before[before.size() - 1 - i].second, 0.01);
+        }
+        EXPECT_NEAR(after[3].second, 192, 0.01);
+        // One run, one paragraph again, for the next rewrite to find.
+        EXPECT_EQ(testing::run_texts(testing::runs_of(doc)), std::vector<std::string>{c.text});
+    }
 }
 
 TEST(RewriteParagraph, TextKeptBeforeItInItsTextObject) {

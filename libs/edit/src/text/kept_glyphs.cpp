@@ -11,19 +11,20 @@
 
 namespace zantorel::edit {
 
-namespace {
-
-// How far a glyph may stand from its old place and still be where it was: the
-// numbers of rewritten content keep four decimals.
-constexpr double kSamePlace = 0.05;  // points
-
-// The page's text operations with their glyphs placed, walked as the run reading walks them.
-std::vector<TextOperation> placed_operations(const cos::Document& document, const detail::PageReading& reading) {
+std::vector<TextOperation> detail::placed_operations(const cos::Document& document, const detail::PageReading& reading) {
     FontCache cache;
     TextWalkRecord record;
     record.place_glyphs = true;
     return walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
 }
+
+namespace {
+
+using detail::placed_operations;
+
+// How far a glyph may stand from its old place and still be where it was: the
+// numbers of rewritten content keep four decimals.
+constexpr double kSamePlace = 0.05;  // points
 
 EditResult<std::vector<PlacedGlyph>> page_glyphs(const cos::Document& document, std::uint64_t page) {
     auto reading = detail::read_page(document, page);

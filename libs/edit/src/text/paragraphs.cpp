@@ -987,4 +987,11 @@ EditResult<std::vector<Paragraph>> page_paragraphs(const cos::Document& document
     return detect_paragraphs(*runs, true);
 }
 
+bool detail::row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    if (paragraph.rows.size() != 1 || paragraph.rows.front().empty()) return false;
+    const std::vector<std::size_t>& row = paragraph.rows.front();
+    if (std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); })) return false;
+    return spread_into_cells(runs, Row{row, paragraph.bbox, row.front()});
+}
+
 }  // namespace zantorel::edit

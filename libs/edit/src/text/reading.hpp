@@ -40,6 +40,13 @@ BaselineStep step_along_baseline(const TextOperation& prev, const TextOperation&
 // Adds op to the run, with a space before it across a word gap.
 void join_operation(TextRun& run, TextOperation& op, double gap);
 
+// The reading's text operations with their glyphs placed, walked as the run reading
+// walks them.
+std::vector<TextOperation> placed_operations(const cos::Document& document, const PageReading& reading);
+// Whether the paragraph is one row of table cells: its white on average wider than two
+// of its sizes a space.
+bool row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& paragraph);
+
 // The runs of the reading's operations.
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading);
 

@@ -281,6 +281,38 @@ bool kept_text_before(std::span<const Operation> operations, const std::unordere
 
 namespace {
 
+// The glyphs of the runs, shown and not blank, left to right; none when one is in
+// another font than the first run's.
+std::vector<PlacedGlyph> row_glyphs(const cos::Document& document, const detail::PageReading& reading,
+                                    std::span<const TextRun> sources) {
+    std::unordered_set<std::size_t> own;
+    for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
+    std::vector<PlacedGlyph> glyphs;
+    for (TextOperation& op : detail::placed_operations(document, reading)) {
+        if (!own.contains(op.operation)) continue;
+        if (!sources.front().state.font || op.font_resource != *sources.front().state.font) return {};
+        for (PlacedGlyph& g : op.glyphs)
+            if (g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; })) glyphs.push_back(std::move(g));
+    }
+    std::ranges::stable_sort(glyphs, {}, [](const PlacedGlyph& g) { return g.origin.x; });
+    return glyphs;
+}
+
+// A one-row paragraph of table cells written cell by cell (cell_row_operations), when
+// `asked` (its own font, no style) and it is one; none otherwise.
+EditResult<std::optional<OperationList>> kept_cells(const cos::Document& document, const detail::PageReading& reading,
+                                                    const Paragraph& paragraph, std::span<const TextRun> runs,
+                                                    std::span<const TextRun> sources, const detail::SingleStyleInput& in,
+                                                    bool asked) {
+    if (!asked || !detail::same_angle(paragraph.angle, 0) || !detail::row_spread_into_cells(runs, paragraph))
+        return std::nullopt;
+    std::vector<double> walls;
+    const double middle = (paragraph.bbox.y0 + paragraph.bbox.y1) / 2;
+    for (const Ruling& r : collect_rulings(reading.operations))
+        if (r.vertical && r.low <= middle && r.high >= middle) walls.push_back(r.position);
+    return detail::cell_row_operations(in, row_glyphs(document, reading, sources), walls, paragraph.text);
+}
+
 // rewrite_paragraph; `keep_rows`: the rows before the first changed one may stay as they
 // are (rows_from_first_change), when the styled writer sets the rest.
 EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std::uint64_t page,
@@ -428,7 +460,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         if (!params.standard_face) note = std::string(postscript);
     }
 
-    auto written = detail::single_style_operations(in);
+    auto cells = kept_cells(document, *reading, paragraph, runs, sources, in, own_font && style.empty());
+    if (!cells) return std::unexpected(cells.error());
+    auto written = *cells ? EditResult<OperationList>(std::move(**cells)) : detail::single_style_operations(in);
     if (!written) return std::unexpected(written.error());
     if (auto framed = write_text_frame(*written, paragraph, params, first.ctm); !framed)
         return std::unexpected(framed.error());

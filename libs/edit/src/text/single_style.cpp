@@ -7,7 +7,10 @@
 #include <span>
 
 #include "zantorel/edit/bidi.hpp"
+#include "zantorel/base/text.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/indic.hpp"
+#include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 
 namespace zantorel::edit::detail {
@@ -153,6 +156,66 @@ const TextRun* second_row_run(std::span<const TextRun* const> runs) {
     return nullptr;
 }
 
+// The text state the paragraph is written in: the first run's, in the font, size and
+// colour asked.
+TextState written_state(const SingleStyleInput& in) {
+    TextState state = in.style;
+    state.font = in.starting_font;
+    state.font_size = in.size;
+    if (in.params.colour) {
+        const Rgb& c = *in.params.colour;
+        state.colour = std::make_shared<const std::vector<Operation>>(std::vector<Operation>{numbers("rg", {c[0], c[1], c[2]})});
+    }
+    return state;
+}
+
+// What opens the written paragraph: its cover, its move, the text object in its state
+// and the first run's text matrix.
+OperationList opening_operations(const SingleStyleInput& in, const TextState& state) {
+    OperationList out{Operation("q")};
+    out.insert(out.end(), in.cover.begin(), in.cover.end());
+    if (in.move.x != 0 || in.move.y != 0) out.push_back(numbers("cm", {1, 0, 0, 1, in.translation.x, in.translation.y}));
+    out.emplace_back("BT");
+    const OperationList state_operations = text_state_operations(state);
+    out.insert(out.end(), state_operations.begin(), state_operations.end());
+    out.push_back(matrix("Tm", in.source_runs.front()->text_matrix));
+    return out;
+}
+
+// How far, in points, a cell's new text may reach past its room: the rounding of the
+// numbers written.
+constexpr double kCellSlack = 0.05;
+
+// A word of a row of cells as its glyphs draw it, left to right.
+struct CellWord {
+    std::string text;
+    std::size_t first = 0, end = 0;  // its glyphs
+    std::size_t cell = 0;
+};
+
+// The row's words and cells: a word ends where the white after a glyph is wider than a
+// fifth of the size (TeX's kerns are far narrower, its word spaces a third of it), a
+// cell where it is wider than the size.
+std::vector<CellWord> cell_words(std::span<const PlacedGlyph> glyphs, double size) {
+    constexpr double kWordGap = 0.2, kCellGap = 1;
+    std::vector<CellWord> words;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const double gap = i == 0 ? 0 : glyphs[i].origin.x - glyphs[i - 1].origin.x - glyphs[i - 1].width;
+        if (i == 0 || gap > kWordGap * size)
+            words.push_back({{}, i, i, words.empty() ? 0 : words.back().cell + (gap > kCellGap * size ? 1 : 0)});
+        for (char32_t c : glyphs[i].text) base::append_utf8(words.back().text, c);
+        words.back().end = i + 1;
+    }
+    return words;
+}
+
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::string_view word : base::split_at_any(text, " \t\n"))
+        if (!word.empty()) out.emplace_back(word);
+    return out;
+}
+
 }  // namespace
 
 double paragraph_leading(const SingleStyleInput& in) {
@@ -176,22 +239,8 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     const double th = in.style.horizontal_scaling;
     const bool justify = alignment == TextAlign::Justify && spaces_take_word_spacing(in);
     const LineMeasure measure = line_measure(in);
-    const TextRun& first = *in.source_runs.front();
-
-    OperationList out{Operation("q")};
-    out.insert(out.end(), in.cover.begin(), in.cover.end());
-    if (in.move.x != 0 || in.move.y != 0) out.push_back(numbers("cm", {1, 0, 0, 1, in.translation.x, in.translation.y}));
-    out.emplace_back("BT");
-    TextState state = in.style;
-    state.font = in.starting_font;
-    state.font_size = in.size;
-    if (in.params.colour) {
-        const Rgb& c = *in.params.colour;
-        state.colour = std::make_shared<const std::vector<Operation>>(std::vector<Operation>{numbers("rg", {c[0], c[1], c[2]})});
-    }
-    const OperationList state_operations = text_state_operations(state);
-    out.insert(out.end(), state_operations.begin(), state_operations.end());
-    out.push_back(matrix("Tm", first.text_matrix));
+    const TextState state = written_state(in);
+    OperationList out = opening_operations(in, state);
 
     const std::vector<std::string> lines = wrap_words_to_width(in.text, *width + 0.5, measure);
     std::vector<Segment> underline;
@@ -237,7 +286,7 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     out.emplace_back("ET");
     if (in.params.underline == true) {
         out.emplace_back("q");
-        out.push_back(matrix("cm", first.text_matrix));
+        out.push_back(matrix("cm", in.source_runs.front()->text_matrix));
         for (const Operation& fill : state.colour_operations()) out.push_back(stroke_colour_of(fill));
         out.push_back(numbers("w", {in.size * 0.06}));
         for (const Segment& s : underline) {
@@ -247,6 +296,95 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
         out.emplace_back("S");
         out.emplace_back("Q");
     }
+    out.emplace_back("Q");
+    return out;
+}
+
+EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const PlacedGlyph> row,
+                                                             std::span<const double> walls, std::string_view old_text) {
+    if (!in.source || !in.source_used || in.source->is_cid || in.source->code_length != 1 || row.empty())
+        return std::nullopt;
+    const TextRun& first = *in.source_runs.front();
+    const std::vector<CellWord> words = cell_words(row, std::max(first.size, 1.0));
+    const std::vector<std::string> was = words_of(old_text), is = words_of(in.text);
+    if (words.back().cell == 0 || words.size() != was.size()) return std::nullopt;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (words[i].text != was[i]) return std::nullopt;
+    const geom::Matrix m = geom::Matrix::multiply(first.text_matrix, first.ctm);
+    const std::optional<geom::Matrix> to_text = geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}.inverse();
+    if (!to_text) return std::nullopt;
+
+    // The cell whose words the new text changes, none when it changes none.
+    std::size_t head = 0, tail = 0;
+    while (head < was.size() && head < is.size() && was[head] == is[head]) ++head;
+    while (head + tail < was.size() && head + tail < is.size() && was[was.size() - 1 - tail] == is[is.size() - 1 - tail])
+        ++tail;
+    std::optional<std::size_t> changed;
+    if (head + tail >= was.size() && was.size() != is.size()) changed = words[head > 0 ? head - 1 : 0].cell;
+    if (head + tail < was.size()) {
+        changed = words[head].cell;
+        if (words[was.size() - 1 - tail].cell != *changed)
+            return edit_failure("the new text changes more than one cell of the table row; change one cell at a time");
+    }
+
+    const double th = in.style.horizontal_scaling;
+    const double per_unit = std::hypot(m.a, m.b) * th;  // user space per unit of text space along the row
+    const auto width_of = [&](std::string_view text) {
+        return text_width(*in.source, text, in.size, in.space_advance, in.style.char_spacing, in.style.word_spacing) *
+               per_unit;
+    };
+    // One array shows the whole row, as TeX's does, so that it reads as one run again:
+    // each glyph of the kept cells after the kern that takes it to its old origin.
+    cos::Array shown;
+    double pen = row.front().origin.x;  // user space
+    const auto kern_to = [&](double x) {
+        if (std::fabs(x - pen) > 1e-6) shown.push_back(number_object(-(x - pen) * 1000 / (per_unit * in.size)));
+        pen = x;
+    };
+    for (std::size_t w = 0; w < words.size();) {
+        const std::size_t cell = words[w].cell;
+        std::size_t end = w;
+        while (end < words.size() && words[end].cell == cell) ++end;
+        if (cell != changed) {
+            for (std::size_t g = words[w].first; g < words[end - 1].end; ++g) {
+                kern_to(row[g].origin.x);
+                shown.push_back(content::literal_string(std::string(1, static_cast<char>(row[g].code))));
+                pen += row[g].width;
+            }
+            w = end;
+            continue;
+        }
+        // The changed cell keeps its start and may reach the next cell or ruling, less a space.
+        const PlacedGlyph& last = row[words[end - 1].end - 1];
+        const double start = row[words[w].first].origin.x;
+        double reach = end < words.size() ? row[words[end].first].origin.x : last.origin.x + last.width + width_of(" ");
+        for (double wall : walls)
+            if (wall > start && wall < reach) reach = wall;
+        const double room = reach - width_of(" ") - start;
+        std::string text;
+        for (std::size_t i = w; i < end + is.size() - was.size(); ++i) text += (text.empty() ? "" : " ") + is[i];
+        if (const double wide = width_of(text); wide > room + kCellSlack)
+            return edit_failure("the new text of the table cell is " + base::shortest_decimal(std::ceil((wide - room) * 10) / 10) +
+                                " pt wider than the cell has room for");
+        auto shows = encode_in_source_font(*in.source, text, in.size, in.space_advance, in.style.char_spacing,
+                                           in.style.word_spacing);
+        if (!shows) return std::unexpected(shows.error());
+        kern_to(start);
+        for (const Operation& op : *shows) {
+            if (op.is("Tj") && !op.operands.empty()) shown.push_back(op.operands.front());
+            else if (op.is("TJ") && !op.operands.empty() && op.operands.front().as_array())
+                shown.insert(shown.end(), op.operands.front().as_array()->begin(), op.operands.front().as_array()->end());
+            else return std::nullopt;  // not written as shows alone
+        }
+        pen = start + width_of(text);
+        w = end;
+    }
+    const TextState state = written_state(in);
+    OperationList out = opening_operations(in, state);
+    const geom::Point to = to_text->transform_point(row.front().origin.x - m.e, row.front().origin.y - m.f);
+    if (std::fabs(to.x) > 1e-6 || std::fabs(to.y) > 1e-6) out.push_back(numbers("Td", {to.x, to.y}));
+    out.push_back(Operation("TJ", {cos::Object::array(std::move(shown))}));
+    out.emplace_back("ET");
     out.emplace_back("Q");
     return out;
 }

@@ -12,6 +12,7 @@
 
 #include "zantorel/edit/added_text.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
+#include "zantorel/edit/text_walk.hpp"
 
 namespace zantorel::edit::detail {
 
@@ -58,5 +59,15 @@ std::pair<double, double> line_offset(double width, const LineMeasure& measure, 
 double paragraph_leading(const SingleStyleInput& in);
 // The operations of the paragraph, before its text frame.
 EditResult<OperationList> single_style_operations(const SingleStyleInput& in);
+
+// The paragraph, one row of table cells whose glyphs `row` gives left to right, with the
+// words of one cell changed from `old_text` to those of the new text: that cell written
+// anew from its old start, every glyph of the other cells drawn again where it was.
+// Fails when the new text changes words of two cells, or when the changed cell's text
+// runs into the next cell or into one of the `walls` (x of the vertical rulings across
+// the row) before it, within a space of them; none when the paragraph is not such a row,
+// or its font is not the one written in with one-byte codes.
+EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const PlacedGlyph> row,
+                                                             std::span<const double> walls, std::string_view old_text);
 
 }  // namespace zantorel::edit::detail
