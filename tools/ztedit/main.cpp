@@ -575,7 +575,7 @@ int run_rewrite(const std::vector<std::string>& args) {
         return fail("check: " + *problem);
     if (auto problem = rewrite_problem(args[1], args[5], *page + 1, old, text, placement_of(*style)))
         return fail("check: " + *problem);
-    if (auto problem = zantorel::tools::cell_row_problem(args[1], args[5], *page + 1, lines, old_text, text))
+    if (auto problem = zantorel::tools::cell_row_problem(args[1], args[5], *page + 1, old.lines, old_text, text))
         return fail("check: " + *problem);
     std::puts("check: ok");
     return 0;
