@@ -579,13 +579,22 @@ def title_rows():
             ("latex/tools/multicol.pdf", 1, "multicolumn output", ("multicolumn output", "multicolumn print")))
 
 
+def default_width_rows():
+    """Rows of the rewrite table on pages XeTeX set in CID-keyed subsets whose W array lists
+    only the widths that differ from the default one (metalogo's Sabon, with its "a", "g",
+    "v" and "y" at that width, polyglossia's Libertine with its "o"): the words are
+    written in the page's own font, and pdffonts lists no face the page lacked."""
+    return (("latex/metalogo/metalogo.pdf", 2, "The first two suggestions", ("capital shape.", "capital form.")),
+            ("latex/polyglossia/polyglossia.pdf", 28, "fancyhdr and caption", ("as well as", "and also")))
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
-    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows()
+    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows() + default_width_rows()
     for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]

@@ -129,6 +129,17 @@ std::uint32_t EmbeddedGlyphs::face_index(std::uint32_t glyph) const {
     return found == cid_by_glyph_.end() ? 0 : found->second;
 }
 
+std::unordered_set<std::uint32_t> EmbeddedGlyphs::cids() const {
+    std::unordered_set<std::uint32_t> out;
+    if (glyph_by_cid_.empty()) {
+        for (std::uint32_t cid = 1; cid < glyph_count_; ++cid) out.insert(cid);
+        return out;
+    }
+    for (const auto& [cid, glyph] : glyph_by_cid_)
+        if (cid != 0 && glyph != 0) out.insert(cid);
+    return out;
+}
+
 std::optional<std::u32string> EmbeddedGlyphs::named_text(std::uint32_t code, const PdfFont& font) const {
     const std::uint32_t glyph = glyph_of_code(code, font);
     const std::optional<std::string> name = glyph != 0 ? face_->glyph_name(glyph) : std::nullopt;

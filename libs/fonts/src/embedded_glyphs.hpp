@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "ft_face.hpp"
 #include "zantorel/base/bytes.hpp"
@@ -45,6 +46,8 @@ public:
     // The index FreeType loads the glyph by: a bare CID-keyed program's glyphs go by
     // their CIDs.
     std::uint32_t face_index(std::uint32_t glyph) const;
+    // A CID-keyed program's CIDs that select a glyph other than .notdef.
+    std::unordered_set<std::uint32_t> cids() const;
     // Whether text written with the code shows the character: the code selects a glyph,
     // and, unless the font's ToUnicode map gives the code that character, the glyph's
     // name is the character's.

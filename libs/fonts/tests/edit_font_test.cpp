@@ -248,6 +248,32 @@ TEST_F(EditFont, ASubsetWritesNoLetterItsProgramLeftOutThoughItsUnicodeRangeCove
     EXPECT_EQ(font.decode_text(base::ByteVec{0x41, 0x43, 0x44}), "ACD");  // the reading of the page is kept
 }
 
+// A Type0 subset's W array lists only the CIDs whose width is not the default one (as
+// XeTeX writes them): the letters its CFF program holds at the default width (A, B) are
+// written in the font like the one W lists (f), while a CID the program lacks (C, past
+// its glyphs) is not, though W and the ToUnicode map speak of it.
+TEST_F(EditFont, ACidSubsetWritesTheLettersItsProgramHoldsAtTheDefaultWidth) {
+    const base::ByteVec cff = cff_table(fixture("mini.otf"));
+    ASSERT_FALSE(cff.empty());
+    const auto cff_stream = doc.add_object(Object::stream(
+        cos::Stream::make(dict("<< /Subtype /CIDFontType0C >>"), base::ByteVec(cff.begin(), cff.end()))));
+    const std::string to_unicode = program(base::to_vec(
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zt-Cids def 1 begincodespacerange "
+        "<0000> <FFFF> endcodespacerange 5 beginbfchar <0002> <0041> <0003> <0042> <0004> <0066> <0005> <0069> "
+        "<0014> <0043> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"));
+    const Dictionary dictionary = dict(
+        "<< /Subtype /Type0 /BaseFont /ABCDEF+ZtMiniCff-Regular /Encoding /Identity-H /ToUnicode " + to_unicode +
+        " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+ZtMiniCff-Regular /DW 600 "
+        "/W [4 [300] 20 [600]] /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+        "/FontDescriptor << /FontFile3 " + std::to_string(cff_stream->number) + " 0 R >> >>] >>");
+    PdfFont font = PdfFont::load(doc, dictionary);
+    limit_to_embedded_glyphs(doc, dictionary, font);
+    EXPECT_EQ(font.encode_text(std::string_view("ABf")), (base::ByteVec{0, 2, 0, 3, 0, 4}));
+    EXPECT_EQ(font.encode_text(std::string_view("iBA")), (base::ByteVec{0, 5, 0, 3, 0, 2}));
+    for (const char* lacking : {"C", "AC"}) EXPECT_FALSE(font.encode_text(std::string_view(lacking))) << lacking;
+    EXPECT_EQ(font.decode_text(base::ByteVec{0, 2, 0, 0x14}), "AC");  // the reading of the page is kept
+}
+
 TEST_F(EditFont, Refusals) {
     const auto mac = fixture("edit_font_macroman.ttf");
     const std::string cases[] = {

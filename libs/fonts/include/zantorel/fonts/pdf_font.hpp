@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
@@ -68,6 +69,10 @@ public:
     // glyphs. A subset keeps the widths and Unicode ranges of the glyphs it left out, and
     // those codes draw nothing.
     std::optional<std::bitset<256>> drawn_codes;
+    // A Type0 font whose CFF program was read: the CIDs it holds a glyph for. A subset's
+    // W array lists only the widths that differ from its default one, so a CID it leaves
+    // out may well be drawn.
+    std::optional<std::unordered_set<std::uint32_t>> drawn_cids;
     double default_width = 500;
     double scale = 0.001;
     double ascent = 0.9;
@@ -127,8 +132,8 @@ public:
 private:
     // The lowest code that draws the character alone, from the encoding or ToUnicode.
     std::optional<std::uint32_t> code_of_char(char32_t ch) const;
-    // Whether the code has a glyph: a width of its own (a CID's in W), or, for a font
-    // that is not a subset, any code.
+    // Whether the code has a glyph: a width of its own (a CID's in W), a CID the embedded
+    // program holds, or, for a font that is not a subset, any code.
     bool has_glyph(std::uint32_t code) const;
 };
 
