@@ -1214,6 +1214,35 @@ def footnote_checks(ztedit, root):
           "TEX." in lines, f"pdftotext's lines of the rewritten note: {lines[-4:]}")
 
 
+def notdef_glyphs(pdf, page, face):
+    """How many glyphs mutool draws on the page with the .notdef of the fonts whose name
+    holds FACE: the glyph a code without one of its own shows."""
+    count, font = 0, ""
+    for line in run("mutool", "trace", pdf, str(page)).stdout.splitlines():
+        font = re.search(r'<span font="([^"]*)"', line).group(1) if "<span font=" in line else font
+        count += face in font and 'glyph=".notdef"' in line
+    return count
+
+
+def space_glyph_checks(ztedit, root):
+    """microtype.pdf's Source Sans subset has no space glyph and a .notdef that draws a
+    box: its table captions rewritten with a word changed show their spaces as gaps, never
+    with that .notdef (mutool), in the page's own fonts, and pdftotext reads the words
+    spaced."""
+    pdf = TEXDOC + "latex/microtype/microtype.pdf"
+    for page, start, change in ((6, "Table 1:", ("Availability of", "Presence of")),
+                                (11, "Table 2:", ("Predefined font", "Given font"))):
+        out = os.path.join(root, "spaces.pdf")
+        what = f"microtype p. {page} {start!r}"
+        if not rewritten_with_check(ztedit, pdf, page, start, change, out):
+            continue
+        boxes = notdef_glyphs(out, page, "SourceSans")
+        check(notdef_glyphs(pdf, page, "SourceSans") == 0 and boxes == 0, f"{what}: mutool draws {boxes} .notdef glyphs")
+        check(page_fonts(out, page) == page_fonts(pdf, page), f"{what}: the rewrite draws in {page_fonts(out, page)}")
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        check(change[1] in read, f"{what}: pdftotext reads {read[:300]!r}")
+
+
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
@@ -1306,6 +1335,7 @@ def main():
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)
+    space_glyph_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

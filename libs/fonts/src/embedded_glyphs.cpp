@@ -129,6 +129,12 @@ std::uint32_t EmbeddedGlyphs::face_index(std::uint32_t glyph) const {
     return found == cid_by_glyph_.end() ? 0 : found->second;
 }
 
+bool EmbeddedGlyphs::notdef_draws_ink() const {
+    // A pen without room for a point stops at the outline's first one.
+    FlatteningPen pen;
+    return face_->draw(0, pen) && pen.overflowed;
+}
+
 std::unordered_set<std::uint32_t> EmbeddedGlyphs::cids() const {
     std::unordered_set<std::uint32_t> out;
     if (glyph_by_cid_.empty()) {

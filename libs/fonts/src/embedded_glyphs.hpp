@@ -46,6 +46,9 @@ public:
     // The index FreeType loads the glyph by: a bare CID-keyed program's glyphs go by
     // their CIDs.
     std::uint32_t face_index(std::uint32_t glyph) const;
+    // Whether the program's .notdef, which a code without a glyph of its own shows, draws
+    // anything (a box in some programs, nothing in most).
+    bool notdef_draws_ink() const;
     // A CID-keyed program's CIDs that select a glyph other than .notdef.
     std::unordered_set<std::uint32_t> cids() const;
     // Whether text written with the code shows the character: the code selects a glyph,

@@ -521,7 +521,7 @@ bool PdfFont::has_glyph(std::uint32_t code) const {
         if (drawn_cids) return cid != 0 && drawn_cids->contains(cid);
         return !subset;
     }
-    if (drawn_codes && code != 32 && (code > 255 || !drawn_codes->test(code))) return false;
+    if (drawn_codes && (code > 255 || !drawn_codes->test(code))) return false;
     if (code >= first_char && std::uint64_t(code) - first_char < widths.size())
         return widths[code - first_char] > 0 || code == 32;
     if (!widths.empty()) return false;
@@ -544,6 +544,9 @@ void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictiona
     if (glyphs->kind() == detail::OutlineProgram::CidCff) return;
     std::bitset<256> drawn;
     for (std::uint32_t code = 0; code < 256; ++code) drawn.set(code, glyphs->glyph_of_code(code, font) != 0);
+    // TeX's subsets leave the space glyph out: their space code shows the .notdef, which
+    // still writes a space where it draws nothing.
+    if (!drawn.test(32) && !glyphs->notdef_draws_ink()) drawn.set(32);
     font.drawn_codes = drawn;
 }
 

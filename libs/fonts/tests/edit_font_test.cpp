@@ -248,6 +248,30 @@ TEST_F(EditFont, ASubsetWritesNoLetterItsProgramLeftOutThoughItsUnicodeRangeCove
     EXPECT_EQ(font.decode_text(base::ByteVec{0x41, 0x43, 0x44}), "ACD");  // the reading of the page is kept
 }
 
+// A subset that left its space glyph out (as TeX's do) shows its .notdef for the space
+// code, and mini's .notdef draws a box: a space is not written with that code, while the
+// letters around it are; the reading of the code is kept.
+TEST_F(EditFont, ASpaceCodeThatWouldShowTheNotdefBoxWritesNoSpace) {
+    const base::ByteVec cff = cff_table(fixture("mini.otf"));
+    ASSERT_FALSE(cff.empty());
+    const std::string to_unicode = program(base::to_vec(
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zt-Space def 1 begincodespacerange "
+        "<00> <FF> endcodespacerange 2 beginbfrange <20> <20> <0020> <41> <42> <0041> endbfrange endcmap CMapName "
+        "currentdict /CMap defineresource pop end end"));
+    std::string widths = "250";
+    for (int code = 33; code <= 66; ++code) widths += " 600";
+    const Dictionary dictionary =
+        dict("<< /Subtype /Type1 /BaseFont /ABCDEF+ZtMiniCff-Regular /FirstChar 32 /LastChar 66 /Widths [" + widths +
+             "] /Encoding << /Differences [32 /nospace 65 /A /B] >> /ToUnicode " + to_unicode +
+             " /FontDescriptor << /FontFile3 " + program(cff) + " >> >>");
+    PdfFont font = PdfFont::load(doc, dictionary);
+    limit_to_embedded_glyphs(doc, dictionary, font);
+    EXPECT_EQ(font.encode_text(std::string_view("AB")), (base::ByteVec{0x41, 0x42}));
+    for (const char* spaced : {" ", "A B"}) EXPECT_FALSE(font.encode_text(std::string_view(spaced))) << spaced;
+    EXPECT_EQ(font.decode_text(base::ByteVec{0x41, 0x20, 0x42}), "A B");
+    EXPECT_DOUBLE_EQ(font.code_width(32), 0.25);
+}
+
 // A Type0 subset's W array lists only the CIDs whose width is not the default one (as
 // XeTeX writes them): the letters its CFF program holds at the default width (A, B) are
 // written in the font like the one W lists (f), while a CID the program lacks (C, past

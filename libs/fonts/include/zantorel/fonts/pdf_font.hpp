@@ -66,8 +66,9 @@ public:
     // The letters of a ligature glyph ("ffi") -> the lowest code that draws it.
     std::map<std::u32string, std::uint32_t> ligatures;
     // A simple font whose embedded program was read: the codes that select one of its
-    // glyphs. A subset keeps the widths and Unicode ranges of the glyphs it left out, and
-    // those codes draw nothing.
+    // glyphs, and the space code where the .notdef it then shows draws nothing. A subset
+    // keeps the widths and Unicode ranges of the glyphs it left out, and those codes draw
+    // nothing.
     std::optional<std::bitset<256>> drawn_codes;
     // A Type0 font whose CFF program was read: the CIDs it holds a glyph for. A subset's
     // W array lists only the widths that differ from its default one, so a CID it leaves
