@@ -588,13 +588,22 @@ def default_width_rows():
             ("latex/polyglossia/polyglossia.pdf", 28, "fancyhdr and caption", ("as well as", "and also")))
 
 
+def angle_bracket_rows():
+    """Rows of the rewrite table in paragraphs with TeX's angle brackets (lineno's
+    "\\LN@P⟨page⟩", fnlineno's syntax row), which pdftotext reads as the letters "h" and
+    "i" of the symbol font's codes, with a word changed elsewhere in them: --check reads
+    the rest of the paragraph around them."""
+    return (("latex/lineno/lineno.pdf", 29, "is undefined, initialize it", ("the previous page", "the former page")),
+            ("latex/lineno/fnlineno.pdf", 14, "for choosing name spaces", ("for choosing name", "for picking name")))
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
-    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows() + default_width_rows()
+    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows() + default_width_rows() + angle_bracket_rows()
     for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
