@@ -110,6 +110,12 @@ protected:
         auto id = doc.add_object(Object::stream(cos::Stream::make(Dictionary{}, std::move(bytes))));
         return std::to_string(id->number) + " 0 R";
     }
+    // A ToUnicode CMap stream over the code space with the mapping sections given.
+    std::string to_unicode_map(const std::string& codespace, const std::string& mappings) {
+        return program(base::to_vec("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zt-Map def "
+                                    "1 begincodespacerange " + codespace + " endcodespacerange " + mappings +
+                                    " endcmap CMapName currentdict /CMap defineresource pop end end"));
+    }
     static Dictionary dict(const std::string& text) {
         cos::Lexer lexer(text);
         auto object = lexer.read_object();
@@ -232,10 +238,7 @@ TEST_F(EditFont, WrapsABareCffProgramInAnOpenTypeFont) {
 TEST_F(EditFont, ASubsetWritesNoLetterItsProgramLeftOutThoughItsUnicodeRangeCoversIt) {
     const base::ByteVec cff = cff_table(fixture("mini.otf"));
     ASSERT_FALSE(cff.empty());
-    const std::string to_unicode = program(base::to_vec(
-        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zt-Range def 1 begincodespacerange "
-        "<00> <FF> endcodespacerange 1 beginbfrange <41> <44> <0041> endbfrange endcmap CMapName currentdict "
-        "/CMap defineresource pop end end"));
+    const std::string to_unicode = to_unicode_map("<00> <FF>", "1 beginbfrange <41> <44> <0041> endbfrange");
     const Dictionary dictionary =
         dict("<< /Subtype /Type1 /BaseFont /ABCDEF+ZtMiniCff-Regular /FirstChar 65 /LastChar 68 /Widths [600 600 600 "
              "600] /Encoding << /Differences [65 /A /B /C] >> /ToUnicode " + to_unicode +
@@ -254,10 +257,8 @@ TEST_F(EditFont, ASubsetWritesNoLetterItsProgramLeftOutThoughItsUnicodeRangeCove
 TEST_F(EditFont, ASpaceCodeThatWouldShowTheNotdefBoxWritesNoSpace) {
     const base::ByteVec cff = cff_table(fixture("mini.otf"));
     ASSERT_FALSE(cff.empty());
-    const std::string to_unicode = program(base::to_vec(
-        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zt-Space def 1 begincodespacerange "
-        "<00> <FF> endcodespacerange 2 beginbfrange <20> <20> <0020> <41> <42> <0041> endbfrange endcmap CMapName "
-        "currentdict /CMap defineresource pop end end"));
+    const std::string to_unicode =
+        to_unicode_map("<00> <FF>", "2 beginbfrange <20> <20> <0020> <41> <42> <0041> endbfrange");
     std::string widths = "250";
     for (int code = 33; code <= 66; ++code) widths += " 600";
     const Dictionary dictionary =
@@ -281,10 +282,8 @@ TEST_F(EditFont, ACidSubsetWritesTheLettersItsProgramHoldsAtTheDefaultWidth) {
     ASSERT_FALSE(cff.empty());
     const auto cff_stream = doc.add_object(Object::stream(
         cos::Stream::make(dict("<< /Subtype /CIDFontType0C >>"), base::ByteVec(cff.begin(), cff.end()))));
-    const std::string to_unicode = program(base::to_vec(
-        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zt-Cids def 1 begincodespacerange "
-        "<0000> <FFFF> endcodespacerange 5 beginbfchar <0002> <0041> <0003> <0042> <0004> <0066> <0005> <0069> "
-        "<0014> <0043> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"));
+    const std::string to_unicode = to_unicode_map(
+        "<0000> <FFFF>", "5 beginbfchar <0002> <0041> <0003> <0042> <0004> <0066> <0005> <0069> <0014> <0043> endbfchar");
     const Dictionary dictionary = dict(
         "<< /Subtype /Type0 /BaseFont /ABCDEF+ZtMiniCff-Regular /Encoding /Identity-H /ToUnicode " + to_unicode +
         " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+ZtMiniCff-Regular /DW 600 "
