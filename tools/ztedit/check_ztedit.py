@@ -582,9 +582,11 @@ def title_rows():
 def default_width_rows():
     """Rows of the rewrite table on pages XeTeX set in CID-keyed subsets whose W array lists
     only the widths that differ from the default one (metalogo's Sabon, with its "a", "g",
-    "v" and "y" at that width, polyglossia's Libertine with its "o"): the words are
-    written in the page's own font, and pdffonts lists no face the page lacked."""
+    "v" and "y" at that width, polyglossia's Libertine with its "o", and metalogo's
+    TrueType Consolas, whose W is empty): the words are written in the page's own font,
+    and pdffonts lists no face the page lacked."""
     return (("latex/metalogo/metalogo.pdf", 2, "The first two suggestions", ("capital shape.", "capital form.")),
+            ("latex/metalogo/metalogo.pdf", 2, "is omitted, XeTeX is assumed", ("XeTeX is assumed", "TeX is assumed")),
             ("latex/polyglossia/polyglossia.pdf", 28, "fancyhdr and caption", ("as well as", "and also")))
 
 

@@ -531,17 +531,22 @@ bool PdfFont::has_glyph(std::uint32_t code) const {
 void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictionary& font_dictionary, PdfFont& font) {
     const std::optional<detail::EmbeddedGlyphs> glyphs = detail::EmbeddedGlyphs::open(document, font_dictionary);
     if (!glyphs) return;
-    if (glyphs->kind() == detail::OutlineProgram::CidCff) {
+    const bool cid_keyed =
+        glyphs->kind() == detail::OutlineProgram::CidCff || glyphs->kind() == detail::OutlineProgram::CidTrueType;
+    if (cid_keyed) {
         // The program tells which CIDs have a glyph, where W only tells which have a
         // width of their own.
         font.drawn_cids = glyphs->cids();
         find_codes_of_characters(font);
     }
+    // A TrueType program adds the letters it draws at the default width; the codes W
+    // gives widths of their own are taken as drawn, as before its glyphs were read.
+    if (glyphs->kind() == detail::OutlineProgram::CidTrueType) return;
     std::erase_if(font.reverse, [&](const auto& entry) { return !glyphs->draws(entry.second, entry.first, font); });
     std::erase_if(font.ligatures,
                   [&](const auto& entry) { return !glyphs->draws_letters(entry.second, entry.first, font); });
     glyphs->add_builtin_codes(font);
-    if (glyphs->kind() == detail::OutlineProgram::CidCff) return;
+    if (cid_keyed) return;
     std::bitset<256> drawn;
     for (std::uint32_t code = 0; code < 256; ++code) drawn.set(code, glyphs->glyph_of_code(code, font) != 0);
     // TeX's subsets leave the space glyph out: their space code shows the .notdef, which

@@ -274,27 +274,46 @@ TEST_F(EditFont, ASpaceCodeThatWouldShowTheNotdefBoxWritesNoSpace) {
 }
 
 // A Type0 subset's W array lists only the CIDs whose width is not the default one (as
-// XeTeX writes them): the letters its CFF program holds at the default width (A, B) are
-// written in the font like the one W lists (f), while a CID the program lacks (C, past
-// its glyphs) is not, though W and the ToUnicode map speak of it.
+// XeTeX writes them, and none at all for a font of one width): the letters its CFF or
+// TrueType program holds at the default width (A, B) are written in the font like the
+// one W lists (f), while one at the default width that the program lacks (i, where the
+// TrueType program's CIDToGIDMap gives it no glyph) is not. A CFF program rules out
+// a CID W lists too (C, past its glyphs); a TrueType one leaves W as it is.
 TEST_F(EditFont, ACidSubsetWritesTheLettersItsProgramHoldsAtTheDefaultWidth) {
     const base::ByteVec cff = cff_table(fixture("mini.otf"));
     ASSERT_FALSE(cff.empty());
     const auto cff_stream = doc.add_object(Object::stream(
         cos::Stream::make(dict("<< /Subtype /CIDFontType0C >>"), base::ByteVec(cff.begin(), cff.end()))));
+    const std::string cff_program = "/FontFile3 " + std::to_string(cff_stream->number) + " 0 R";
+    const std::string ttf_program = "/FontFile2 " + program(fixture("mini.ttf"));
     const std::string to_unicode = to_unicode_map(
         "<0000> <FFFF>", "5 beginbfchar <0002> <0041> <0003> <0042> <0004> <0066> <0005> <0069> <0014> <0043> endbfchar");
-    const Dictionary dictionary = dict(
-        "<< /Subtype /Type0 /BaseFont /ABCDEF+ZtMiniCff-Regular /Encoding /Identity-H /ToUnicode " + to_unicode +
-        " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+ZtMiniCff-Regular /DW 600 "
-        "/W [4 [300] 20 [600]] /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
-        "/FontDescriptor << /FontFile3 " + std::to_string(cff_stream->number) + " 0 R >> >>] >>");
-    PdfFont font = PdfFont::load(doc, dictionary);
-    limit_to_embedded_glyphs(doc, dictionary, font);
-    EXPECT_EQ(font.encode_text(std::string_view("ABf")), (base::ByteVec{0, 2, 0, 3, 0, 4}));
-    EXPECT_EQ(font.encode_text(std::string_view("iBA")), (base::ByteVec{0, 5, 0, 3, 0, 2}));
-    for (const char* lacking : {"C", "AC"}) EXPECT_FALSE(font.encode_text(std::string_view(lacking))) << lacking;
-    EXPECT_EQ(font.decode_text(base::ByteVec{0, 2, 0, 0x14}), "AC");  // the reading of the page is kept
+    struct Case {
+        const char* subtype;
+        std::string program, cid_map;
+        std::vector<const char*> lacking;
+    };
+    const Case cases[] = {
+        {"CIDFontType0", cff_program, "", {"C", "AC"}},
+        {"CIDFontType2", ttf_program, "/CIDToGIDMap /Identity", {}},
+        {"CIDFontType2", ttf_program, "/CIDToGIDMap " + program(base::ByteVec{0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 0}),
+         {"i", "Ai"}},
+    };
+    for (const Case& c : cases) {
+        const Dictionary dictionary = dict(
+            "<< /Subtype /Type0 /BaseFont /ABCDEF+ZtMini-Regular /Encoding /Identity-H /ToUnicode " + to_unicode +
+            " /DescendantFonts [<< /Type /Font /Subtype /" + c.subtype + " /BaseFont /ABCDEF+ZtMini-Regular /DW 600 " +
+            "/W [4 [300] 20 [600]] " + c.cid_map +
+            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor << " +
+            c.program + " >> >>] >>");
+        PdfFont font = PdfFont::load(doc, dictionary);
+        limit_to_embedded_glyphs(doc, dictionary, font);
+        EXPECT_EQ(font.encode_text(std::string_view("ABf")), (base::ByteVec{0, 2, 0, 3, 0, 4})) << c.subtype << c.cid_map;
+        EXPECT_EQ(font.encode_text(std::string_view("fBA")), (base::ByteVec{0, 4, 0, 3, 0, 2})) << c.subtype << c.cid_map;
+        for (const char* lacking : c.lacking)
+            EXPECT_FALSE(font.encode_text(std::string_view(lacking))) << c.subtype << c.cid_map << ": " << lacking;
+        EXPECT_EQ(font.decode_text(base::ByteVec{0, 2, 0, 0x14}), "AC");  // the reading of the page is kept
+    }
 }
 
 TEST_F(EditFont, Refusals) {
