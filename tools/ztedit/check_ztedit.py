@@ -586,13 +586,34 @@ def spanning_note_rows():
     return (("latex/tools/multicol.pdf", 1, "details at the top of the source", ("affect", "govern")),)
 
 
+def default_width_rows():
+    """Rows of the rewrite table on pages XeTeX set in CID-keyed subsets whose W array lists
+    only the widths that differ from the default one (metalogo's Sabon, with its "a", "g",
+    "v" and "y" at that width, polyglossia's Libertine with its "o", and metalogo's
+    TrueType Consolas, whose W is empty): the words are written in the page's own font,
+    and pdffonts lists no face the page lacked."""
+    return (("latex/metalogo/metalogo.pdf", 2, "The first two suggestions", ("capital shape.", "capital form.")),
+            ("latex/metalogo/metalogo.pdf", 2, "is omitted, XeTeX is assumed", ("XeTeX is assumed", "TeX is assumed")),
+            ("latex/polyglossia/polyglossia.pdf", 28, "fancyhdr and caption", ("as well as", "and also")))
+
+
+def angle_bracket_rows():
+    """Rows of the rewrite table in paragraphs with TeX's angle brackets (lineno's
+    "\\LN@P⟨page⟩", fnlineno's syntax row), which pdftotext reads as the letters "h" and
+    "i" of the symbol font's codes, with a word changed elsewhere in them: --check reads
+    the rest of the paragraph around them."""
+    return (("latex/lineno/lineno.pdf", 29, "is undefined, initialize it", ("the previous page", "the former page")),
+            ("latex/lineno/fnlineno.pdf", 14, "for choosing name spaces", ("for choosing name", "for picking name")))
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
-    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
+    added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
+                  + default_width_rows() + angle_bracket_rows())
     for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
@@ -1487,6 +1508,35 @@ def cell_rewrite_checks(ztedit, root):
               f"the rewritten row reads as one paragraph {new!r}: {[p['text'] for p in again[number - 2:number + 1]]}")
 
 
+def notdef_glyphs(pdf, page, face):
+    """How many glyphs mutool draws on the page with the .notdef of the fonts whose name
+    holds FACE: the glyph a code without one of its own shows."""
+    count, font = 0, ""
+    for line in run("mutool", "trace", pdf, str(page)).stdout.splitlines():
+        font = re.search(r'<span font="([^"]*)"', line).group(1) if "<span font=" in line else font
+        count += face in font and 'glyph=".notdef"' in line
+    return count
+
+
+def space_glyph_checks(ztedit, root):
+    """microtype.pdf's Source Sans subset has no space glyph and a .notdef that draws a
+    box: its table captions rewritten with a word changed show their spaces as gaps, never
+    with that .notdef (mutool), in the page's own fonts, and pdftotext reads the words
+    spaced."""
+    pdf = TEXDOC + "latex/microtype/microtype.pdf"
+    for page, start, change in ((6, "Table 1:", ("Availability of", "Presence of")),
+                                (11, "Table 2:", ("Predefined font", "Given font"))):
+        out = os.path.join(root, "spaces.pdf")
+        what = f"microtype p. {page} {start!r}"
+        if not rewritten_with_check(ztedit, pdf, page, start, change, out):
+            continue
+        boxes = notdef_glyphs(out, page, "SourceSans")
+        check(notdef_glyphs(pdf, page, "SourceSans") == 0 and boxes == 0, f"{what}: mutool draws {boxes} .notdef glyphs")
+        check(page_fonts(out, page) == page_fonts(pdf, page), f"{what}: the rewrite draws in {page_fonts(out, page)}")
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        check(change[1] in read, f"{what}: pdftotext reads {read[:300]!r}")
+
+
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
@@ -1585,6 +1635,7 @@ def main():
     centred_row_checks(ztedit, root)
     same_length_centred_checks(ztedit, root)
     cell_rewrite_checks(ztedit, root)
+    space_glyph_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

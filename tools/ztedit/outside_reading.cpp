@@ -575,9 +575,32 @@ std::u32string unread_characters(const std::string& before, std::uint64_t page, 
     return out;
 }
 
+namespace {
+
+// Whether the reading holds the letters from `at` on, each `unread` character among them
+// standing for one character of the reading or for none.
+bool reads_from(std::u32string_view read, std::size_t at, std::u32string_view letters, std::u32string_view unread) {
+    if (letters.empty()) return true;
+    if (unread.find(letters.front()) != std::u32string_view::npos)
+        return reads_from(read, at, letters.substr(1), unread) ||
+               (at < read.size() && reads_from(read, at + 1, letters.substr(1), unread));
+    return at < read.size() && read[at] == letters.front() && reads_from(read, at + 1, letters.substr(1), unread);
+}
+
+// Whether the reading holds the letters somewhere: pdftotext reads a symbol it knows no
+// name for as a letter of its own (TeX's angle brackets as "h" and "i"), or not at all.
+bool reads(std::u32string_view read, std::u32string_view letters, std::u32string_view unread) {
+    for (std::size_t at = 0; at < read.size(); ++at)
+        if (reads_from(read, at, letters, unread)) return true;
+    return letters.empty();
+}
+
+}  // namespace
+
 std::optional<std::string> outside_reading_problem(const std::string& pdf, std::uint64_t page, std::string_view text,
                                                    std::u32string_view unread) {
-    const std::u32string wanted = without(letters_of(base::decode_utf8(text)), unread);
+    const std::u32string letters = letters_of(base::decode_utf8(text));
+    const std::u32string wanted = without(letters, unread);
     if (wanted.empty()) return std::nullopt;
     const std::string number = std::to_string(page);
     // In its reading order, its layout order, or in the order the page draws its text:
@@ -587,8 +610,7 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
     for (const char* order : {"-layout", "-raw", "-nopgbrk"}) {
         const std::optional<std::string> read = tool_output({"pdftotext", order, "-f", number, "-l", number, pdf, "-"});
         if (!read) return "pdftotext could not read the page";
-        read_somehow =
-            read_somehow || without(letters_of(base::decode_utf8(*read)), unread).find(wanted) != std::u32string::npos;
+        read_somehow = read_somehow || reads(without(letters_of(base::decode_utf8(*read)), unread), letters, unread);
     }
     if (!read_somehow) return "pdftotext does not read the text on the page";
     const std::optional<std::string> xml = tool_output({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, number});

@@ -577,7 +577,8 @@ std::uint32_t code_value(ByteView bytes) {
 // glyph of the program that glyph, so that the face draws what the font's text shows.
 std::optional<ByteVec> cff_font_file(const cos::Document& document, const cos::Dictionary& font) {
     const std::optional<detail::EmbeddedGlyphs> program = detail::EmbeddedGlyphs::open(document, font);
-    if (!program || program->kind() == detail::OutlineProgram::Type1) return std::nullopt;
+    if (!program || program->kind() == detail::OutlineProgram::Type1 || program->kind() == detail::OutlineProgram::CidTrueType)
+        return std::nullopt;
     const ByteView cff = program->program();
     if (cff.size() < 4 || cff[0] != 1) return std::nullopt;  // a CFF header, not an OpenType file
     PdfFont pdf_font = PdfFont::load(document, font);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "ft_face.hpp"
 #include "zantorel/base/bytes.hpp"
@@ -25,13 +27,14 @@ class PdfFont;
 
 namespace zantorel::fonts::detail {
 
-enum class OutlineProgram : std::uint8_t { Type1, Cff, CidCff };
+enum class OutlineProgram : std::uint8_t { Type1, Cff, CidCff, CidTrueType };
 
 class EmbeddedGlyphs {
 public:
     // The program of a simple font's FontFile or FontFile3 (a bare CFF) or of a Type0
-    // font's CID-keyed CFF (its descendant's FontFile3), decoded and opened. None for
-    // other fonts and for programs FreeType can't read.
+    // font's CID-keyed CFF (its descendant's FontFile3) or TrueType program (FontFile2,
+    // its glyphs picked through CIDToGIDMap), decoded and opened. None for other fonts
+    // and for programs FreeType can't read.
     static std::optional<EmbeddedGlyphs> open(const cos::Document& document, const cos::Dictionary& font_dictionary);
 
     OutlineProgram kind() const noexcept { return kind_; }
@@ -45,6 +48,11 @@ public:
     // The index FreeType loads the glyph by: a bare CID-keyed program's glyphs go by
     // their CIDs.
     std::uint32_t face_index(std::uint32_t glyph) const;
+    // Whether the program's .notdef, which a code without a glyph of its own shows, draws
+    // anything (a box in some programs, nothing in most).
+    bool notdef_draws_ink() const;
+    // A CID-keyed program's CIDs that select a glyph other than .notdef.
+    std::unordered_set<std::uint32_t> cids() const;
     // Whether text written with the code shows the character: the code selects a glyph,
     // and, unless the font's ToUnicode map gives the code that character, the glyph's
     // name is the character's.
@@ -75,9 +83,15 @@ private:
     const EncodingTable* base_encoding_ = nullptr;
     bool builtin_encoding_ = false;
     std::unordered_map<std::uint32_t, std::string> differences_;
+    // A TrueType subset keeps the places of the glyphs it leaves out, empty: whether
+    // the glyph has an outline.
+    bool has_outline(std::uint32_t glyph) const;
+
     // CID-keyed programs: each CID's glyph, and each glyph's CID.
     std::unordered_map<std::uint32_t, std::uint32_t> glyph_by_cid_;
     std::unordered_map<std::uint32_t, std::uint32_t> cid_by_glyph_;
+    // A TrueType program's CIDToGIDMap stream, a glyph for each CID; empty for Identity.
+    std::vector<std::uint32_t> glyph_of_cid_;
 };
 
 }  // namespace zantorel::fonts::detail

@@ -305,6 +305,20 @@ void find_ligature_codes(PdfFont& font) {
             if (auto code = run.code_for_char(ch, font)) offer(*code, std::u32string(1, ch));
 }
 
+// The codes that draw each character alone (`PdfFont::reverse`) and each ligature's
+// letters, through the encoding and ToUnicode entries, of the codes that have a glyph.
+void find_codes_of_characters(PdfFont& font) {
+    font.reverse.clear();
+    auto offer = [&font](std::uint32_t code, const std::u32string& text) {
+        if (text.size() != 1 || !font.code_draws_char(code, text[0])) return;
+        auto [it, inserted] = font.reverse.try_emplace(text[0], code);
+        if (!inserted && code < it->second) it->second = code;
+    };
+    for (const auto& [code, entry] : font.unicode.singles) offer(code, entry.text);
+    for (const auto& [code, text] : font.unicode.by_encoding) offer(code, text);
+    find_ligature_codes(font);
+}
+
 }  // namespace
 
 PdfFont PdfFont::helvetica() {
@@ -411,15 +425,7 @@ PdfFont PdfFont::load(const Document& document, const Dictionary& dict) {
     }
     font.unicode.build_index();
 
-    font.reverse.clear();
-    auto offer = [&font](std::uint32_t code, const std::u32string& text) {
-        if (text.size() != 1 || !font.code_draws_char(code, text[0])) return;
-        auto [it, inserted] = font.reverse.try_emplace(text[0], code);
-        if (!inserted && code < it->second) it->second = code;
-    };
-    for (const auto& [code, entry] : font.unicode.singles) offer(code, entry.text);
-    for (const auto& [code, text] : font.unicode.by_encoding) offer(code, text);
-    find_ligature_codes(font);
+    find_codes_of_characters(font);
 
     // Legacy Indic fonts.
     {
@@ -512,9 +518,10 @@ bool PdfFont::has_glyph(std::uint32_t code) const {
         if (cid_widths.contains(cid)) return true;
         for (const auto& range : width_ranges)
             if (range.first_cid <= cid && cid <= range.last_cid) return true;
+        if (drawn_cids) return cid != 0 && drawn_cids->contains(cid);
         return !subset;
     }
-    if (drawn_codes && code != 32 && (code > 255 || !drawn_codes->test(code))) return false;
+    if (drawn_codes && (code > 255 || !drawn_codes->test(code))) return false;
     if (code >= first_char && std::uint64_t(code) - first_char < widths.size())
         return widths[code - first_char] > 0 || code == 32;
     if (!widths.empty()) return false;
@@ -524,13 +531,27 @@ bool PdfFont::has_glyph(std::uint32_t code) const {
 void limit_to_embedded_glyphs(const cos::Document& document, const cos::Dictionary& font_dictionary, PdfFont& font) {
     const std::optional<detail::EmbeddedGlyphs> glyphs = detail::EmbeddedGlyphs::open(document, font_dictionary);
     if (!glyphs) return;
+    const bool cid_keyed =
+        glyphs->kind() == detail::OutlineProgram::CidCff || glyphs->kind() == detail::OutlineProgram::CidTrueType;
+    if (cid_keyed) {
+        // The program tells which CIDs have a glyph, where W only tells which have a
+        // width of their own.
+        font.drawn_cids = glyphs->cids();
+        find_codes_of_characters(font);
+    }
+    // A TrueType program adds the letters it draws at the default width; the codes W
+    // gives widths of their own are taken as drawn, as before its glyphs were read.
+    if (glyphs->kind() == detail::OutlineProgram::CidTrueType) return;
     std::erase_if(font.reverse, [&](const auto& entry) { return !glyphs->draws(entry.second, entry.first, font); });
     std::erase_if(font.ligatures,
                   [&](const auto& entry) { return !glyphs->draws_letters(entry.second, entry.first, font); });
     glyphs->add_builtin_codes(font);
-    if (glyphs->kind() == detail::OutlineProgram::CidCff) return;
+    if (cid_keyed) return;
     std::bitset<256> drawn;
     for (std::uint32_t code = 0; code < 256; ++code) drawn.set(code, glyphs->glyph_of_code(code, font) != 0);
+    // TeX's subsets leave the space glyph out: their space code shows the .notdef, which
+    // still writes a space where it draws nothing.
+    if (!drawn.test(32) && !glyphs->notdef_draws_ink()) drawn.set(32);
     font.drawn_codes = drawn;
 }
 

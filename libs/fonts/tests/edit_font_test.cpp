@@ -110,6 +110,12 @@ protected:
         auto id = doc.add_object(Object::stream(cos::Stream::make(Dictionary{}, std::move(bytes))));
         return std::to_string(id->number) + " 0 R";
     }
+    // A ToUnicode CMap stream over the code space with the mapping sections given.
+    std::string to_unicode_map(const std::string& codespace, const std::string& mappings) {
+        return program(base::to_vec("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zt-Map def "
+                                    "1 begincodespacerange " + codespace + " endcodespacerange " + mappings +
+                                    " endcmap CMapName currentdict /CMap defineresource pop end end"));
+    }
     static Dictionary dict(const std::string& text) {
         cos::Lexer lexer(text);
         auto object = lexer.read_object();
@@ -232,10 +238,7 @@ TEST_F(EditFont, WrapsABareCffProgramInAnOpenTypeFont) {
 TEST_F(EditFont, ASubsetWritesNoLetterItsProgramLeftOutThoughItsUnicodeRangeCoversIt) {
     const base::ByteVec cff = cff_table(fixture("mini.otf"));
     ASSERT_FALSE(cff.empty());
-    const std::string to_unicode = program(base::to_vec(
-        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zt-Range def 1 begincodespacerange "
-        "<00> <FF> endcodespacerange 1 beginbfrange <41> <44> <0041> endbfrange endcmap CMapName currentdict "
-        "/CMap defineresource pop end end"));
+    const std::string to_unicode = to_unicode_map("<00> <FF>", "1 beginbfrange <41> <44> <0041> endbfrange");
     const Dictionary dictionary =
         dict("<< /Subtype /Type1 /BaseFont /ABCDEF+ZtMiniCff-Regular /FirstChar 65 /LastChar 68 /Widths [600 600 600 "
              "600] /Encoding << /Differences [65 /A /B /C] >> /ToUnicode " + to_unicode +
@@ -246,6 +249,71 @@ TEST_F(EditFont, ASubsetWritesNoLetterItsProgramLeftOutThoughItsUnicodeRangeCove
     EXPECT_EQ(font.encode_text(std::string_view("BAB")), (base::ByteVec{0x42, 0x41, 0x42}));
     for (const char* lacking : {"C", "D", "ABC", "BAD"}) EXPECT_FALSE(font.encode_text(std::string_view(lacking))) << lacking;
     EXPECT_EQ(font.decode_text(base::ByteVec{0x41, 0x43, 0x44}), "ACD");  // the reading of the page is kept
+}
+
+// A subset that left its space glyph out (as TeX's do) shows its .notdef for the space
+// code, and mini's .notdef draws a box: a space is not written with that code, while the
+// letters around it are; the reading of the code is kept.
+TEST_F(EditFont, ASpaceCodeThatWouldShowTheNotdefBoxWritesNoSpace) {
+    const base::ByteVec cff = cff_table(fixture("mini.otf"));
+    ASSERT_FALSE(cff.empty());
+    const std::string to_unicode =
+        to_unicode_map("<00> <FF>", "2 beginbfrange <20> <20> <0020> <41> <42> <0041> endbfrange");
+    std::string widths = "250";
+    for (int code = 33; code <= 66; ++code) widths += " 600";
+    const Dictionary dictionary =
+        dict("<< /Subtype /Type1 /BaseFont /ABCDEF+ZtMiniCff-Regular /FirstChar 32 /LastChar 66 /Widths [" + widths +
+             "] /Encoding << /Differences [32 /nospace 65 /A /B] >> /ToUnicode " + to_unicode +
+             " /FontDescriptor << /FontFile3 " + program(cff) + " >> >>");
+    PdfFont font = PdfFont::load(doc, dictionary);
+    limit_to_embedded_glyphs(doc, dictionary, font);
+    EXPECT_EQ(font.encode_text(std::string_view("AB")), (base::ByteVec{0x41, 0x42}));
+    for (const char* spaced : {" ", "A B"}) EXPECT_FALSE(font.encode_text(std::string_view(spaced))) << spaced;
+    EXPECT_EQ(font.decode_text(base::ByteVec{0x41, 0x20, 0x42}), "A B");
+    EXPECT_DOUBLE_EQ(font.code_width(32), 0.25);
+}
+
+// A Type0 subset's W array lists only the CIDs whose width is not the default one (as
+// XeTeX writes them, and none at all for a font of one width): the letters its CFF or
+// TrueType program holds at the default width (A, B) are written in the font like the
+// one W lists (f), while one at the default width that the program lacks (i, where the
+// TrueType program's CIDToGIDMap gives it no glyph) is not. A CFF program rules out
+// a CID W lists too (C, past its glyphs); a TrueType one leaves W as it is.
+TEST_F(EditFont, ACidSubsetWritesTheLettersItsProgramHoldsAtTheDefaultWidth) {
+    const base::ByteVec cff = cff_table(fixture("mini.otf"));
+    ASSERT_FALSE(cff.empty());
+    const auto cff_stream = doc.add_object(Object::stream(
+        cos::Stream::make(dict("<< /Subtype /CIDFontType0C >>"), base::ByteVec(cff.begin(), cff.end()))));
+    const std::string cff_program = "/FontFile3 " + std::to_string(cff_stream->number) + " 0 R";
+    const std::string ttf_program = "/FontFile2 " + program(fixture("mini.ttf"));
+    const std::string to_unicode = to_unicode_map(
+        "<0000> <FFFF>", "5 beginbfchar <0002> <0041> <0003> <0042> <0004> <0066> <0005> <0069> <0014> <0043> endbfchar");
+    struct Case {
+        const char* subtype;
+        std::string program, cid_map;
+        std::vector<const char*> lacking;
+    };
+    const Case cases[] = {
+        {"CIDFontType0", cff_program, "", {"C", "AC"}},
+        {"CIDFontType2", ttf_program, "/CIDToGIDMap /Identity", {}},
+        {"CIDFontType2", ttf_program, "/CIDToGIDMap " + program(base::ByteVec{0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 0}),
+         {"i", "Ai"}},
+    };
+    for (const Case& c : cases) {
+        const Dictionary dictionary = dict(
+            "<< /Subtype /Type0 /BaseFont /ABCDEF+ZtMini-Regular /Encoding /Identity-H /ToUnicode " + to_unicode +
+            " /DescendantFonts [<< /Type /Font /Subtype /" + c.subtype + " /BaseFont /ABCDEF+ZtMini-Regular /DW 600 " +
+            "/W [4 [300] 20 [600]] " + c.cid_map +
+            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor << " +
+            c.program + " >> >>] >>");
+        PdfFont font = PdfFont::load(doc, dictionary);
+        limit_to_embedded_glyphs(doc, dictionary, font);
+        EXPECT_EQ(font.encode_text(std::string_view("ABf")), (base::ByteVec{0, 2, 0, 3, 0, 4})) << c.subtype << c.cid_map;
+        EXPECT_EQ(font.encode_text(std::string_view("fBA")), (base::ByteVec{0, 4, 0, 3, 0, 2})) << c.subtype << c.cid_map;
+        for (const char* lacking : c.lacking)
+            EXPECT_FALSE(font.encode_text(std::string_view(lacking))) << c.subtype << c.cid_map << ": " << lacking;
+        EXPECT_EQ(font.decode_text(base::ByteVec{0, 2, 0, 0x14}), "AC");  // the reading of the page is kept
+    }
 }
 
 TEST_F(EditFont, Refusals) {

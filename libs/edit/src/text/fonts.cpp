@@ -168,6 +168,11 @@ std::optional<double> space_width(const fonts::PdfFont& font) {
 double space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
                      const fonts::PdfFont& font) {
     if (auto own = space_width(font)) return *own;
+    // A subset whose space code would show a .notdef box still gives that code the width
+    // of its spaces.
+    if (font.drawn_codes && !font.drawn_codes->test(32) && font.code_text(32) == std::u32string(U" ") &&
+        font.code_width(32) > 0)
+        return font.code_width(32);
     const std::string_view base_name = after_subset_prefix(font.name);
     for (const auto& [name, value] : font_dictionary) {
         const cos::ObjectRef resolved = document.resolve(value);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
@@ -65,9 +66,14 @@ public:
     // The letters of a ligature glyph ("ffi") -> the lowest code that draws it.
     std::map<std::u32string, std::uint32_t> ligatures;
     // A simple font whose embedded program was read: the codes that select one of its
-    // glyphs. A subset keeps the widths and Unicode ranges of the glyphs it left out, and
-    // those codes draw nothing.
+    // glyphs, and the space code where the .notdef it then shows draws nothing. A subset
+    // keeps the widths and Unicode ranges of the glyphs it left out, and those codes draw
+    // nothing.
     std::optional<std::bitset<256>> drawn_codes;
+    // A Type0 font whose CFF program was read: the CIDs it holds a glyph for. A subset's
+    // W array lists only the widths that differ from its default one, so a CID it leaves
+    // out may well be drawn.
+    std::optional<std::unordered_set<std::uint32_t>> drawn_cids;
     double default_width = 500;
     double scale = 0.001;
     double ascent = 0.9;
@@ -127,8 +133,8 @@ public:
 private:
     // The lowest code that draws the character alone, from the encoding or ToUnicode.
     std::optional<std::uint32_t> code_of_char(char32_t ch) const;
-    // Whether the code has a glyph: a width of its own (a CID's in W), or, for a font
-    // that is not a subset, any code.
+    // Whether the code has a glyph: a width of its own (a CID's in W), a CID the embedded
+    // program holds, or, for a font that is not a subset, any code.
     bool has_glyph(std::uint32_t code) const;
 };
 
