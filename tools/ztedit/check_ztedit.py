@@ -61,8 +61,9 @@
   without the new words.
 - A line of btxdoc p. 1 replaced by "Antonín Dvořák" (`replace --check`), and its section
   heading rewritten bold as "1 Dvořák" (`rewrite --bold --check`, and with `--face
-  Helvetica-Bold`), whose ř no standard font shows, are drawn in the serif face fontconfig
-  gives for it (bold for the heading; the sans one for Helvetica), embedded as a subset,
+  Helvetica-Bold`), whose ř no standard font shows, are drawn in Computer Modern's roman
+  for the CMR12 line, else the serif face fontconfig gives for it (bold for the heading;
+  the sans one for Helvetica), embedded as a subset,
   the one font pdffonts adds; pdftotext reads the new words and
   every other line of the page as before, and qpdf --check passes the file.
 - A line of btxdoc p. 1 replaced by a longer text keeps to its room (pdftotext -bbox):
@@ -145,13 +146,13 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "the trick is to call"),
              ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"),
              ("bibtex/base/btxdoc.pdf", 2, "the concatenation of several strings"),
-             ("latex/graphics/rotating.pdf", 2, "alias for", ("an alias", "a Zeppelin"), ["NotoSerif-Regular"]),
+             ("latex/graphics/rotating.pdf", 2, "alias for", ("an alias", "a Zeppelin"), ["CMUSerif-Roman"]),
              ("bibtex/base/btxdoc.pdf", 1, "you produce the", ("you produce the", "you produce that")),
              ("bibtex/base/btxdoc.pdf", 1, "version 2.09"),
              ("bibtex/base/btxdoc.pdf", 2, "and also between the corresponding"),
              ("bibtex/base/btxdoc.pdf", 7, "Addison-Wesley"),
              ("bibtex/base/btxdoc.pdf", 1, "designers should read", ("designers should", "designers (Dvořák, Čapek) should"),
-              ["NotoSerif-Regular"]),
+              ["CMUSerif-Roman"]),
              ("etex/base/etex_man.pdf", 1, "Meanwhile", ("between TEX3 and", "between TeX and")))
 
 
@@ -573,10 +574,21 @@ def title_rows():
     """Rows of the rewrite table for titles of TeX title blocks, each a paragraph of its own
     apart from the authors and the date centred under it: array's of two centred rows, its
     second row's "vary" drawn in a sans face of the system (its subset leaves the v out
-    though its Unicode map names every letter), and multicol's of one row made shorter."""
+    though its Unicode map names every letter; Computer Modern's own sans, CMSS17's nearest
+    face the system has), and multicol's of one row made shorter."""
     return (("latex/tools/array.pdf", 1, "tabular and array", ("array environment", "vary environment"),
-             ["NotoSans-Regular"]),
+             ["CMUSansSerif"]),
             ("latex/tools/multicol.pdf", 1, "multicolumn output", ("multicolumn output", "multicolumn print")))
+
+
+def computer_modern_borrowed_rows():
+    """Rows of the rewrite table whose new letters a Computer Modern subset lacks: array's
+    date row (CMR12 has no "N" and no "m") and the typewriter name of the bug category
+    (CMTT10, no "q"), each drawn in the Computer Modern face of the row's
+    own style the system has, embedded as a subset, not in a Noto face."""
+    return (("latex/tools/array.pdf", 1, "Printed October", ("October 31", "November 30"), ["CMUSerif-Roman"]),
+            ("latex/tools/array.pdf", 1, "(category tools)", ("(category tools)", "(category quirks)"),
+             ["CMUTypewriter-Regular"]))
 
 
 def rewrite_table_checks(ztedit, ztocr, root):
@@ -585,7 +597,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
-    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows()
+    added_rows = inserted_after_symbol_rows() + ligature_rows() + title_rows() + computer_modern_borrowed_rows()
     for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
@@ -802,7 +814,8 @@ def hanging_item_checks(ztedit, root):
 def latin_letter_checks(ztedit, root):
     # Each with the lines pdftotext read for the old text.
     heading = str(paragraph_text(ztedit, BTXDOC, 1, "1 Overview")[0])
-    cases = (("replace", "4", ["Oren Patashnik"], "Antonín Dvořák", [], "serif:charset=159"),
+    # The face added: the one named after "=", else the one fontconfig matches for the pattern.
+    cases = (("replace", "4", ["Oren Patashnik"], "Antonín Dvořák", [], "=CMUSerif-Roman"),
              ("rewrite", heading, ["1", "Overview"], "1 Dvořák", ["--bold"], "serif:bold:charset=159"),
              ("rewrite", heading, ["1", "Overview"], "1 Dvořák", ["--face", "Helvetica-Bold"], "sans:bold:charset=159"))
     before = run("pdftotext", "-f", "1", "-l", "1", BTXDOC, "-").stdout.splitlines()
@@ -812,7 +825,7 @@ def latin_letter_checks(ztedit, root):
         check(r.returncode == 0 and "check: ok" in r.stdout, f"{command} with {new!r}: {r.stdout}{r.stderr}")
         if r.returncode != 0:
             continue
-        face = run("fc-match", "-f", "%{postscriptname}", pattern).stdout
+        face = pattern[1:] if pattern.startswith("=") else run("fc-match", "-f", "%{postscriptname}", pattern).stdout
         check(page_fonts(out, 1) == sorted(page_fonts(BTXDOC, 1) + [face]),
               f"{command} with {new!r} draws in {page_fonts(out, 1)}, not in {face} added")
         after = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout.splitlines()
@@ -827,7 +840,7 @@ def latin_letter_checks(ztedit, root):
 def line_room_checks(ztedit, root):
     """A line of btxdoc p. 1 replaced by a longer text in a face of the system keeps to its
     room, as pdftotext -bbox reads it: the justified row ending at the column's edge, with
-    "Dvořák's" for "especially", is squeezed to end there; the e-mail address followed by
+    "Dvořák's" before "especially", is squeezed to end there; the e-mail address followed by
     the list's address, one letter longer, ends where it did and the next word stays; much
     longer, the replace is refused, writes no file and names the paragraph rewrite."""
     runs = json.loads(run(ztedit, "runs", BTXDOC, "1", "--json").stdout)
@@ -836,7 +849,7 @@ def line_room_checks(ztedit, root):
     before = page_words(BTXDOC, 1)
     edge = max(w[3] for w in before)
     # (old line, new text, the first old word after the line on its row or None)
-    for old, new, after in ((report, report.replace("especially", "Dvořák's"), None),
+    for old, new, after in ((report, report.replace("especially", "Dvořák's especially"), None),
                             ("biblio@tug.org", "biblio@tugs.org", "(http://lists.tug.org/biblio).")):
         out = os.path.join(root, "room_" + str(number.get(old)) + ".pdf")
         r = run(ztedit, "replace", BTXDOC, "1", str(number.get(old)), new, out, "--check")
@@ -1066,13 +1079,14 @@ def kept_rows_checks(ztedit, root):
 
 
 def under_logo_checks(ztedit, root):
-    """A word with carons inserted at every place of btxdoc p. 1's paragraphs holding the
-    BibTeX logo (in one of them with a word added before the logo too, so that the logo's
+    """A word with carons (its first letter, an s with a caron and a dot above, one the
+    system's Computer Modern faces lack, so it is drawn in a Noto face whose box reaches
+    high) inserted at every place of btxdoc p. 1's paragraphs holding the BibTeX logo (in one of them with a word added before the logo too, so that the logo's
     row is set again) passes --check: where it comes under the logo, pdftotext's box of it (its
     face's carons reach as high as the box) meets the logo's, whose lowered E takes its
     font's whole descent below it, but the render leaves the page blank between the E and
     the carons. pdftotext reads the word there, and qpdf --check passes the file."""
-    word = "\u010dt\u011bte"
+    word = "\u1e67t\u011bte"
 
     def inserted(number, words, at):
         """The output when it meets a logo's box, None when not, False when refused."""
