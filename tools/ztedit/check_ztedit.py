@@ -591,6 +591,42 @@ def computer_modern_borrowed_rows():
              ["CMUTypewriter-Regular"]))
 
 
+def bullet_only_checks(ztedit, root):
+    """Words written into a paragraph that is only a bullet (xyguide p. 2's bullet in its
+    diagram, CMSY10, a font with no letters) are drawn in the page's running text face,
+    CMR10, as mutool reads them: pdffonts lists no font the page lacked (a Noto face was
+    borrowed for them), pdftotext reads them after the bullet, and the check and qpdf
+    --check pass; the bullet alone, written again, stays as it was."""
+    listed = json.loads(run(ztedit, "paragraphs", XYGUIDE, "2", "--json").stdout)
+    bullets = [p for p in listed if p["text"] == "\u2022"]
+    check(len(bullets) == 1, f"xyguide p. 2 has one paragraph that is only a bullet: {len(bullets)}")
+    if not bullets:
+        return
+    for text in ("\u2022", "\u2022 note", "\u2022 Note 5"):
+        out = os.path.join(root, "bullet_only.pdf")
+        r = run(ztedit, "rewrite", XYGUIDE, "2", str(bullets[0]["paragraph"]), text, out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of the bullet as {text!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the bullet written as {text!r}")
+        check(page_fonts(out, 2) == page_fonts(XYGUIDE, 2),
+              f"the bullet written as {text!r} draws in {page_fonts(out, 2)}")
+        read = run("pdftotext", "-f", "2", "-l", "2", out, "-").stdout.splitlines()
+        near = [line for line in read if line.startswith(text[0])]
+        check(text in read, f"pdftotext reads {text!r} on its own line: {near}")
+        if not any(c.isalnum() for c in text):
+            continue
+        # mutool's lines of the page, each its characters with their fonts' names.
+        xml = run("mutool", "draw", "-q", "-F", "stext", "-o", "-", out, "2").stdout
+        lines = [[(face.split("+")[-1], html.unescape(c)) for face, body in
+                  re.findall(r'<font name="([^"]*)" size="[\d.]+">(.*?)</font>', line, re.S)
+                  for c in re.findall(r'<char [^>]*c="([^"]*)"', body)]
+                 for line in re.findall(r"<line .*?</line>", xml, re.S)]
+        found = [line for line in lines if "".join(c for _, c in line).replace(" ", "") == text.replace(" ", "")]
+        faces = set(face for line in found for face, c in line if c.isalnum())
+        check(found and faces == {"CMR10"}, f"the letters of {text!r} are drawn in {faces}, not in the page's CMR10")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -1311,6 +1347,7 @@ def main():
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
     footnote_checks(ztedit, root)
+    bullet_only_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 
