@@ -61,8 +61,9 @@
   without the new words.
 - A line of btxdoc p. 1 replaced by "Antonín Dvořák" (`replace --check`), and its section
   heading rewritten bold as "1 Dvořák" (`rewrite --bold --check`, and with `--face
-  Helvetica-Bold`), whose ř no standard font shows, are drawn in the serif face fontconfig
-  gives for it (bold for the heading; the sans one for Helvetica), embedded as a subset,
+  Helvetica-Bold`), whose ř no standard font shows, are drawn in Computer Modern's roman
+  for the CMR12 line, else the serif face fontconfig gives for it (bold for the heading;
+  the sans one for Helvetica), embedded as a subset,
   the one font pdffonts adds; pdftotext reads the new words and
   every other line of the page as before, and qpdf --check passes the file.
 - A line of btxdoc p. 1 replaced by a longer text keeps to its room (pdftotext -bbox):
@@ -145,13 +146,13 @@ REWRITTEN = (("latex/graphics/rotating.pdf", 2, "alias for"), ("latex/graphics/r
              ("latex/graphics/lscape.pdf", 1, "minor improvement"), ("latex/graphics/lscape.pdf", 1, "the trick is to call"),
              ("bibtex/base/btxdoc.pdf", 5, "{\\noopsort{1968a}}1973"), ("generic/xypic/xyguide.pdf", 5, "boxing{text}"),
              ("bibtex/base/btxdoc.pdf", 2, "the concatenation of several strings"),
-             ("latex/graphics/rotating.pdf", 2, "alias for", ("an alias", "a Zeppelin"), ["NotoSerif-Regular"]),
+             ("latex/graphics/rotating.pdf", 2, "alias for", ("an alias", "a Zeppelin"), ["CMUSerif-Roman"]),
              ("bibtex/base/btxdoc.pdf", 1, "you produce the", ("you produce the", "you produce that")),
              ("bibtex/base/btxdoc.pdf", 1, "version 2.09"),
              ("bibtex/base/btxdoc.pdf", 2, "and also between the corresponding"),
              ("bibtex/base/btxdoc.pdf", 7, "Addison-Wesley"),
              ("bibtex/base/btxdoc.pdf", 1, "designers should read", ("designers should", "designers (Dvořák, Čapek) should"),
-              ["NotoSerif-Regular"]),
+              ["CMUSerif-Roman"]),
              ("etex/base/etex_man.pdf", 1, "Meanwhile", ("between TEX3 and", "between TeX and")))
 
 
@@ -573,9 +574,10 @@ def title_rows():
     """Rows of the rewrite table for titles of TeX title blocks, each a paragraph of its own
     apart from the authors and the date centred under it: array's of two centred rows, its
     second row's "vary" drawn in a sans face of the system (its subset leaves the v out
-    though its Unicode map names every letter), and multicol's of one row made shorter."""
+    though its Unicode map names every letter; Computer Modern's own sans, CMSS17's nearest
+    face the system has), and multicol's of one row made shorter."""
     return (("latex/tools/array.pdf", 1, "tabular and array", ("array environment", "vary environment"),
-             ["NotoSans-Regular"]),
+             ["CMUSansSerif"]),
             ("latex/tools/multicol.pdf", 1, "multicolumn output", ("multicolumn output", "multicolumn print")))
 
 
@@ -606,6 +608,52 @@ def angle_bracket_rows():
             ("latex/lineno/fnlineno.pdf", 14, "for choosing name spaces", ("for choosing name", "for picking name")))
 
 
+def computer_modern_borrowed_rows():
+    """Rows of the rewrite table whose new letters a Computer Modern subset lacks: array's
+    date row (CMR12 has no "N" and no "m") and the typewriter name of the bug category
+    (CMTT10, no "q"), each drawn in the Computer Modern face of the row's
+    own style the system has, embedded as a subset, not in a Noto face."""
+    return (("latex/tools/array.pdf", 1, "Printed October", ("October 31", "November 30"), ["CMUSerif-Roman"]),
+            ("latex/tools/array.pdf", 1, "(category tools)", ("(category tools)", "(category quirks)"),
+             ["CMUTypewriter-Regular"]))
+
+
+def bullet_only_checks(ztedit, root):
+    """Words written into a paragraph that is only a bullet (xyguide p. 2's bullet in its
+    diagram, CMSY10, a font with no letters) are drawn in the page's running text face,
+    CMR10, as mutool reads them: pdffonts lists no font the page lacked (a Noto face was
+    borrowed for them), pdftotext reads them after the bullet, and the check and qpdf
+    --check pass; the bullet alone, written again, stays as it was."""
+    listed = json.loads(run(ztedit, "paragraphs", XYGUIDE, "2", "--json").stdout)
+    bullets = [p for p in listed if p["text"] == "\u2022"]
+    check(len(bullets) == 1, f"xyguide p. 2 has one paragraph that is only a bullet: {len(bullets)}")
+    if not bullets:
+        return
+    for text in ("\u2022", "\u2022 note", "\u2022 Note 5"):
+        out = os.path.join(root, "bullet_only.pdf")
+        r = run(ztedit, "rewrite", XYGUIDE, "2", str(bullets[0]["paragraph"]), text, out, "--check")
+        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite of the bullet as {text!r}: {r.stdout}{r.stderr}")
+        if r.returncode != 0:
+            continue
+        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the bullet written as {text!r}")
+        check(page_fonts(out, 2) == page_fonts(XYGUIDE, 2),
+              f"the bullet written as {text!r} draws in {page_fonts(out, 2)}")
+        read = run("pdftotext", "-f", "2", "-l", "2", out, "-").stdout.splitlines()
+        near = [line for line in read if line.startswith(text[0])]
+        check(text in read, f"pdftotext reads {text!r} on its own line: {near}")
+        if not any(c.isalnum() for c in text):
+            continue
+        # mutool's lines of the page, each its characters with their fonts' names.
+        xml = run("mutool", "draw", "-q", "-F", "stext", "-o", "-", out, "2").stdout
+        lines = [[(face.split("+")[-1], html.unescape(c)) for face, body in
+                  re.findall(r'<font name="([^"]*)" size="[\d.]+">(.*?)</font>', line, re.S)
+                  for c in re.findall(r'<char [^>]*c="([^"]*)"', body)]
+                 for line in re.findall(r"<line .*?</line>", xml, re.S)]
+        found = [line for line in lines if "".join(c for _, c in line).replace(" ", "") == text.replace(" ", "")]
+        faces = set(face for line in found for face, c in line if c.isalnum())
+        check(found and faces == {"CMR10"}, f"the letters of {text!r} are drawn in {faces}, not in the page's CMR10")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -613,7 +661,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
-                  + default_width_rows() + angle_bracket_rows())
+                  + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows())
     for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
@@ -830,7 +878,8 @@ def hanging_item_checks(ztedit, root):
 def latin_letter_checks(ztedit, root):
     # Each with the lines pdftotext read for the old text.
     heading = str(paragraph_text(ztedit, BTXDOC, 1, "1 Overview")[0])
-    cases = (("replace", "4", ["Oren Patashnik"], "Antonín Dvořák", [], "serif:charset=159"),
+    # The face added: the one named after "=", else the one fontconfig matches for the pattern.
+    cases = (("replace", "4", ["Oren Patashnik"], "Antonín Dvořák", [], "=CMUSerif-Roman"),
              ("rewrite", heading, ["1", "Overview"], "1 Dvořák", ["--bold"], "serif:bold:charset=159"),
              ("rewrite", heading, ["1", "Overview"], "1 Dvořák", ["--face", "Helvetica-Bold"], "sans:bold:charset=159"))
     before = run("pdftotext", "-f", "1", "-l", "1", BTXDOC, "-").stdout.splitlines()
@@ -840,7 +889,7 @@ def latin_letter_checks(ztedit, root):
         check(r.returncode == 0 and "check: ok" in r.stdout, f"{command} with {new!r}: {r.stdout}{r.stderr}")
         if r.returncode != 0:
             continue
-        face = run("fc-match", "-f", "%{postscriptname}", pattern).stdout
+        face = pattern[1:] if pattern.startswith("=") else run("fc-match", "-f", "%{postscriptname}", pattern).stdout
         check(page_fonts(out, 1) == sorted(page_fonts(BTXDOC, 1) + [face]),
               f"{command} with {new!r} draws in {page_fonts(out, 1)}, not in {face} added")
         after = run("pdftotext", "-f", "1", "-l", "1", out, "-").stdout.splitlines()
@@ -855,7 +904,7 @@ def latin_letter_checks(ztedit, root):
 def line_room_checks(ztedit, root):
     """A line of btxdoc p. 1 replaced by a longer text in a face of the system keeps to its
     room, as pdftotext -bbox reads it: the justified row ending at the column's edge, with
-    "Dvořák's" for "especially", is squeezed to end there; the e-mail address followed by
+    "Dvořák's" before "especially", is squeezed to end there; the e-mail address followed by
     the list's address, one letter longer, ends where it did and the next word stays; much
     longer, the replace is refused, writes no file and names the paragraph rewrite."""
     runs = json.loads(run(ztedit, "runs", BTXDOC, "1", "--json").stdout)
@@ -864,7 +913,7 @@ def line_room_checks(ztedit, root):
     before = page_words(BTXDOC, 1)
     edge = max(w[3] for w in before)
     # (old line, new text, the first old word after the line on its row or None)
-    for old, new, after in ((report, report.replace("especially", "Dvořák's"), None),
+    for old, new, after in ((report, report.replace("especially", "Dvořák's especially"), None),
                             ("biblio@tug.org", "biblio@tugs.org", "(http://lists.tug.org/biblio).")):
         out = os.path.join(root, "room_" + str(number.get(old)) + ".pdf")
         r = run(ztedit, "replace", BTXDOC, "1", str(number.get(old)), new, out, "--check")
@@ -1160,13 +1209,14 @@ def kept_rows_checks(ztedit, root):
 
 
 def under_logo_checks(ztedit, root):
-    """A word with carons inserted at every place of btxdoc p. 1's paragraphs holding the
-    BibTeX logo (in one of them with a word added before the logo too, so that the logo's
+    """A word with carons (its first letter, an s with a caron and a dot above, one the
+    system's Computer Modern faces lack, so it is drawn in a Noto face whose box reaches
+    high) inserted at every place of btxdoc p. 1's paragraphs holding the BibTeX logo (in one of them with a word added before the logo too, so that the logo's
     row is set again) passes --check: where it comes under the logo, pdftotext's box of it (its
     face's carons reach as high as the box) meets the logo's, whose lowered E takes its
     font's whole descent below it, but the render leaves the page blank between the E and
     the carons. pdftotext reads the word there, and qpdf --check passes the file."""
-    word = "\u010dt\u011bte"
+    word = "\u1e67t\u011bte"
 
     def inserted(number, words, at):
         """The output when it meets a logo's box, None when not, False when refused."""
@@ -1636,6 +1686,7 @@ def main():
     same_length_centred_checks(ztedit, root)
     cell_rewrite_checks(ztedit, root)
     space_glyph_checks(ztedit, root)
+    bullet_only_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)
 
 

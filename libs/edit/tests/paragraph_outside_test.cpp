@@ -1222,6 +1222,34 @@ TEST_F(ParagraphOutside, LettersTheSubsetHoldsOnlyInALigatureAreDrawnWithIt) {
     }
 }
 
+// xyguide p. 2's diagram holds a paragraph that is only a bullet, in CMSY10, a font with
+// no letters. Words written after it are drawn in the page's running text face, CMR10, as
+// mutool reads them, with the bullet where it was: pdffonts lists the page's fonts as
+// before (a Noto face was borrowed for them), pdftotext reads the row and pdftoppm draws it.
+TEST_F(ParagraphOutside, WordsWrittenAfterABulletAloneTakeThePagesRunningTextFace) {
+    const char* xyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(xyguide)) << "texlive documentation missing";
+    for (const std::string_view text : {std::string_view("\u2022 note"), std::string_view("\u2022 Note 5")}) {
+        SCOPED_TRACE(std::string(text));
+        cos::Document doc = testing::open_bytes(read_file(xyguide));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, 1);
+        const auto bullet = std::ranges::find(paragraphs, std::string("\u2022"), &Paragraph::text);
+        ASSERT_NE(bullet, paragraphs.end());
+        auto note = rewrite_paragraph(doc, 1, static_cast<std::uint64_t>(bullet - paragraphs.begin()), text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "bullet.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(testing::font_lines(edited, 2), testing::font_lines(xyguide, 2));
+        EXPECT_NE(run("pdftotext -f 2 -l 2 '" + edited + "' -").output.find(std::string(text) + "\n"), std::string::npos);
+        const std::vector<testing::PlacedLetter> letters = testing::letters_of_text(testing::mupdf_letters(edited, 2), text);
+        ASSERT_EQ(letters.size(), text.size() - std::ranges::count(text, ' ') - 2) << "mutool does not read it";
+        EXPECT_EQ(letters.front().font, "CMSY10");
+        for (std::size_t i = 1; i < letters.size(); ++i) EXPECT_EQ(letters[i].font, "CMR10") << letters[i].letter;
+        EXPECT_EQ(testing::undrawn_letters(dir, edited, 2, text), std::vector<std::string>{});
+    }
+}
+
 // btxdoc's first list item on page 2 with a sentence added grows by a line, which starts
 // where the item's rows after the first do (its hanging indent), not at the item's number:
 // pdftotext finds the new line's first word there.

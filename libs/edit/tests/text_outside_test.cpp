@@ -241,9 +241,9 @@ protected:
                 EXPECT_EQ(added, (std::multiset<std::string>{**note + "|Type 1|no |no "}));
                 break;
             case Written::System: {
-                // One subset, with its Unicode map, of the serif face fontconfig gives
-                // for the ř (the page is set in a serif face).
-                EXPECT_EQ(**note, run("fc-match -f '%{postscriptname}' 'serif:charset=159'").output);
+                // One subset, with its Unicode map, of the Computer Modern face the system
+                // has for the ř (the page is set in Computer Modern's roman).
+                EXPECT_EQ(**note, "CMUSerif-Roman");
                 ASSERT_EQ(added.size(), 1u);
                 const std::string& line = *added.begin();
                 EXPECT_EQ(line.find('+'), 6u) << line;
@@ -349,7 +349,8 @@ TEST_F(RunReplacement, ALongerTextKeepsToItsLinesRoom) {
                "ments are wanted and welcome.]"},
           Case{{"borrowed face, runs on", "Anton\u00EDn Dvo\u0159\u00E1k", Written::System}, "Oren Patashnik"},
           Case{{"borrowed face, squeezed to the column's edge",
-                "report typos, omissions, inaccuracies, and Dvo\u0159\u00E1k's unclear explanations to", Written::System},
+                "report typos, omissions, inaccuracies, and Dvo\u0159\u00E1k's especially unclear explanations to",
+                Written::System},
                report, Room::Column, true},
           Case{{"same face, squeezed before the next word", "biblio@tugs.org", Written::Own}, "biblio@tug.org",
                Room::NextWord, true}}) {

@@ -1,6 +1,9 @@
 #include "zantorel/fonts/substitution.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <span>
 
 namespace zantorel::fonts {
 
@@ -137,6 +140,129 @@ std::string_view substitution_reason_text(std::uint8_t code) {
         case 6: return reason_text(SubstitutionReason::descriptor_flags);
         default: return {};
     }
+}
+
+namespace {
+
+// A TeX font shape (the letters between "cm", "ec" or "sf" and the design size), the
+// Latin Modern family and style that draw it with the optical sizes that family has, and
+// the Computer Modern Unicode face of that style (one size; none for small capitals and
+// the Dunhill shape, which it lacks).
+struct TexShape {
+    std::string_view letters;
+    TexFontShape face;
+    std::string_view latin_modern;  // PostScript name before the size
+    std::string_view style;         // after the size and the hyphen
+    std::span<const int> sizes;
+    std::string_view computer_modern_unicode;
+};
+
+constexpr int kRomanSizes[] = {5, 6, 7, 8, 9, 10, 12, 17};
+constexpr int kBoldSizes[] = {5, 6, 7, 8, 9, 10, 12};
+constexpr int kItalicSizes[] = {7, 8, 9, 10, 12};
+constexpr int kSlantedSizes[] = {8, 9, 10, 12, 17};
+constexpr int kMonoSizes[] = {8, 9, 10, 12};
+constexpr int kTen[] = {10};
+constexpr int kEight[] = {8};
+
+constexpr TexFontShape kRoman{FaceKind::serif, false, false, 10};
+constexpr TexFontShape kBold{FaceKind::serif, true, false, 10};
+constexpr TexFontShape kItalic{FaceKind::serif, false, true, 10};
+constexpr TexFontShape kBoldItalic{FaceKind::serif, true, true, 10};
+constexpr TexFontShape kSans{FaceKind::sans, false, false, 10};
+constexpr TexFontShape kSansBold{FaceKind::sans, true, false, 10};
+constexpr TexFontShape kSansItalic{FaceKind::sans, false, true, 10};
+constexpr TexFontShape kMono{FaceKind::mono, false, false, 10};
+constexpr TexFontShape kMonoItalic{FaceKind::mono, false, true, 10};
+
+constexpr TexShape kTexShapes[] = {
+    {"r", kRoman, "LMRoman", "Regular", kRomanSizes, "CMUSerif-Roman"},
+    {"rm", kRoman, "LMRoman", "Regular", kRomanSizes, "CMUSerif-Roman"},
+    {"fib", kRoman, "LMRoman", "Regular", kRomanSizes, "CMUSerif-Roman"},
+    {"csc", kRoman, "LMRomanCaps", "Regular", kTen, ""},
+    {"cc", kRoman, "LMRomanCaps", "Regular", kTen, ""},
+    {"dunh", kRoman, "LMRomanDunh", "Regular", kTen, ""},
+    {"bx", kBold, "LMRoman", "Bold", kBoldSizes, "CMUSerif-Bold"},
+    {"rb", kBold, "LMRoman", "Bold", kBoldSizes, "CMUSerif-Bold"},
+    {"b", kBold, "LMRomanDemi", "Regular", kTen, "CMUSerif-BoldNonextended"},
+    {"ti", kItalic, "LMRoman", "Italic", kItalicSizes, "CMUSerif-Italic"},
+    {"mi", kItalic, "LMRoman", "Italic", kItalicSizes, "CMUSerif-Italic"},
+    {"fi", kItalic, "LMRoman", "Italic", kItalicSizes, "CMUSerif-Italic"},
+    {"sl", kItalic, "LMRomanSlant", "Regular", kSlantedSizes, "CMUSerif-RomanSlanted"},
+    {"u", kItalic, "LMRomanUnsl", "Regular", kTen, "CMUSerif-UprightItalic"},
+    {"bxti", kBoldItalic, "LMRoman", "BoldItalic", kTen, "CMUSerif-BoldItalic"},
+    {"bi", kBoldItalic, "LMRoman", "BoldItalic", kTen, "CMUSerif-BoldItalic"},
+    {"mib", kBoldItalic, "LMRoman", "BoldItalic", kTen, "CMUSerif-BoldItalic"},
+    {"bxsl", kBoldItalic, "LMRomanSlant", "Bold", kTen, "CMUSerif-BoldSlanted"},
+    {"bl", kBoldItalic, "LMRomanSlant", "Bold", kTen, "CMUSerif-BoldSlanted"},
+    {"ss", kSans, "LMSans", "Regular", kSlantedSizes, "CMUSansSerif"},
+    {"ssq", kSans, "LMSansQuot", "Regular", kEight, "CMUSansSerif"},
+    {"ssbx", kSansBold, "LMSans", "Bold", kTen, "CMUSansSerif-Bold"},
+    {"sx", kSansBold, "LMSans", "Bold", kTen, "CMUSansSerif-Bold"},
+    {"ssdc", kSansBold, "LMSansDemiCond", "Regular", kTen, "CMUSansSerif-DemiCondensed"},
+    {"ssi", kSansItalic, "LMSans", "Oblique", kSlantedSizes, "CMUSansSerif-Oblique"},
+    {"si", kSansItalic, "LMSans", "Oblique", kSlantedSizes, "CMUSansSerif-Oblique"},
+    {"ssqi", kSansItalic, "LMSansQuot", "Oblique", kEight, "CMUSansSerif-Oblique"},
+    {"tt", kMono, "LMMono", "Regular", kMonoSizes, "CMUTypewriter-Regular"},
+    {"tex", kMono, "LMMono", "Regular", kMonoSizes, "CMUTypewriter-Regular"},
+    {"vtt", kMono, "LMMonoProp", "Regular", kTen, "CMUTypewriterVariable"},
+    {"vt", kMono, "LMMonoProp", "Regular", kTen, "CMUTypewriterVariable"},
+    {"tcsc", kMono, "LMMonoCaps", "Regular", kTen, ""},
+    {"itt", kMonoItalic, "LMMono", "Italic", kTen, "CMUTypewriter-Italic"},
+    {"it", kMonoItalic, "LMMono", "Italic", kTen, "CMUTypewriter-Italic"},
+    {"sltt", kMonoItalic, "LMMonoSlant", "Regular", kTen, "CMUTypewriter-Oblique"},
+    {"st", kMonoItalic, "LMMonoSlant", "Regular", kTen, "CMUTypewriter-Oblique"},
+};
+
+struct ReadTexName {
+    const TexShape* shape;
+    double design_size;
+};
+
+// The shape and design size a TeX short name spells, its subset prefix ignored.
+std::optional<ReadTexName> read_tex_name(std::string_view name) {
+    const std::string key = font_name_key(name);
+    const std::string_view whole(key);
+    if (!(whole.starts_with("cm") || whole.starts_with("ec") || whole.starts_with("sf"))) return std::nullopt;
+    std::string_view letters = whole.substr(2);
+    std::size_t digits = 0;
+    while (digits < letters.size() && letters[letters.size() - 1 - digits] >= '0' &&
+           letters[letters.size() - 1 - digits] <= '9')
+        ++digits;
+    if (digits == 0) return std::nullopt;
+    const std::string_view size_digits = letters.substr(letters.size() - digits);
+    letters.remove_suffix(digits);
+    double size = 0;
+    for (char c : size_digits) size = size * 10 + (c - '0');
+    if (digits == 4) size /= 100;
+    for (const TexShape& shape : kTexShapes)
+        if (shape.letters == letters) return ReadTexName{&shape, size};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TexFontShape> tex_font_shape(std::string_view name) {
+    const std::optional<ReadTexName> read = read_tex_name(name);
+    if (!read) return std::nullopt;
+    TexFontShape shape = read->shape->face;
+    shape.design_size = read->design_size;
+    return shape;
+}
+
+std::vector<std::string> computer_modern_faces_for(std::string_view name) {
+    const std::optional<ReadTexName> read = read_tex_name(name);
+    if (!read) return {};
+    std::vector<int> sizes(read->shape->sizes.begin(), read->shape->sizes.end());
+    std::stable_sort(sizes.begin(), sizes.end(), [&](int a, int b) {
+        return std::abs(a - read->design_size) < std::abs(b - read->design_size);
+    });
+    std::vector<std::string> out;
+    for (int size : sizes)
+        out.push_back(std::string(read->shape->latin_modern) + std::to_string(size) + "-" +
+                      std::string(read->shape->style));
+    if (!read->shape->computer_modern_unicode.empty()) out.emplace_back(read->shape->computer_modern_unicode);
+    return out;
 }
 
 }  // namespace zantorel::fonts

@@ -73,6 +73,20 @@ SharedConfig& shared_config() {
     return fc;
 }
 
+// The face as a real path and a face index, added to `out` when it covers `probe` and is
+// not there yet.
+void add_covering(std::vector<SystemFace>& out, FcPattern* font, char32_t probe) {
+    FcCharSet* covered = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) != FcResultMatch || !FcCharSetHasChar(covered, probe))
+        return;
+    std::optional<SystemFace> face = face_of(font);
+    if (!face) return;
+    std::error_code ec;
+    face->path = std::filesystem::canonical(face->path, ec);
+    if (ec) return;
+    add_once(out, std::move(*face));
+}
+
 // The faces fontconfig sorts first for the pattern (which it takes over) that cover
 // `probe`, each as a real path and a face index; at most `limit` of them.
 std::vector<SystemFace> sorted_faces_covering(FcPattern* pattern, char32_t probe, std::size_t limit) {
@@ -92,18 +106,7 @@ std::vector<SystemFace> sorted_faces_covering(FcPattern* pattern, char32_t probe
     FcResult result = FcResultNoMatch;
     const OwnedFontSet sorted(FcFontSort(fc.config.get(), pattern, FcFalse, nullptr, &result));
     if (sorted) {
-        for (int i = 0; i < sorted->nfont && out.size() < limit; ++i) {
-            FcPattern* font = sorted->fonts[i];
-            FcCharSet* covered = nullptr;
-            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) != FcResultMatch || !FcCharSetHasChar(covered, probe))
-                continue;
-            std::optional<SystemFace> face = face_of(font);
-            if (!face) continue;
-            std::error_code ec;
-            face->path = std::filesystem::canonical(face->path, ec);
-            if (ec) continue;
-            add_once(out, std::move(*face));
-        }
+        for (int i = 0; i < sorted->nfont && out.size() < limit; ++i) add_covering(out, sorted->fonts[i], probe);
     }
     FcCharSetDestroy(wanted);
     FcPatternDestroy(pattern);
@@ -126,6 +129,25 @@ std::vector<SystemFace> faces_of_kind(FaceKind kind, bool bold, bool italic, cha
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     return sorted_faces_covering(pattern, probe, limit);
+}
+
+std::vector<SystemFace> faces_named(std::span<const std::string> postscript_names, char32_t probe) {
+    std::vector<SystemFace> out;
+    SharedConfig& fc = shared_config();
+    if (!fc.config) return out;
+    std::lock_guard lock(fc.mutex);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_CHARSET, nullptr);
+    for (const std::string& name : postscript_names) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        const OwnedFontSet listed(FcFontList(fc.config.get(), pattern, objects));
+        FcPatternDestroy(pattern);
+        if (listed)
+            for (int i = 0; i < listed->nfont; ++i) add_covering(out, listed->fonts[i], probe);
+    }
+    FcObjectSetDestroy(objects);
+    return out;
 }
 
 }  // namespace zantorel::fonts

@@ -249,10 +249,12 @@ std::expected<std::string, std::string> embed_tagged_type0_font(cos::Document& d
     // A subset's glyphs are all it draws: its ascent and descent are theirs, so that a
     // reader's boxes of its letters reach no further than their ink (the whole face's
     // line heights would reach into the rows above and below a letter set among others).
+    // A descent of 0 reads as none to readers, which then reach a third of the size below
+    // the baseline: letters that stand on it ("N", "m") are given one unit below.
     if (!tag.empty())
         if (const std::optional<InkHeights> ink = ink_heights(bytes, glyphs)) {
             ascent = std::max(ink->top, 0.0) * s;
-            descent = std::min(ink->bottom, 0.0) * s;
+            descent = std::min(std::min(ink->bottom, 0.0) * s, -1.0);
         }
     auto cap = font->cap_height();
     double cap_height = cap ? *cap * s : ascent;

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "zantorel/base/util.hpp"
+#include "zantorel/fonts/admission.hpp"
 #include "zantorel/fonts/builtin.hpp"
 #include "zantorel/fonts/substitution.hpp"
+#include "zantorel/fonts/system_fonts.hpp"
 
 using namespace zantorel::fonts;
 
@@ -62,6 +65,87 @@ TEST(ChooseFontSubstitute, DecisionOrderAndCodes) {
               "not embedded and not a known family, so the nearest standard-14 face was chosen by its descriptor "
               "flags");
     EXPECT_EQ(substitution_reason_text(4), "");
+}
+
+TEST(ComputerModernFaces, TexFontsMapToTheirStyleAtTheNearestOpticalSize) {
+    struct Case {
+        const char* name;
+        std::optional<TexFontShape> shape;
+        std::vector<std::string> faces;  // the first few, nearest first
+    };
+    using enum FaceKind;
+    const Case cases[] = {
+        {"CDTTXY+CMR12", TexFontShape{serif, false, false, 12}, {"LMRoman12-Regular", "LMRoman10-Regular"}},
+        {"CMR17", TexFontShape{serif, false, false, 17}, {"LMRoman17-Regular", "LMRoman12-Regular"}},
+        {"cmr11", TexFontShape{serif, false, false, 11}, {"LMRoman10-Regular", "LMRoman12-Regular"}},
+        {"CMBX9", TexFontShape{serif, true, false, 9}, {"LMRoman9-Bold", "LMRoman8-Bold", "LMRoman10-Bold"}},
+        {"CMTI7", TexFontShape{serif, false, true, 7}, {"LMRoman7-Italic", "LMRoman8-Italic"}},
+        {"CMSL10", TexFontShape{serif, false, true, 10}, {"LMRomanSlant10-Regular", "LMRomanSlant9-Regular"}},
+        {"CMBXTI10", TexFontShape{serif, true, true, 10}, {"LMRoman10-BoldItalic"}},
+        {"CMCSC10", TexFontShape{serif, false, false, 10}, {"LMRomanCaps10-Regular"}},
+        {"CMSS17", TexFontShape{sans, false, false, 17}, {"LMSans17-Regular", "LMSans12-Regular"}},
+        {"CMSSBX10", TexFontShape{sans, true, false, 10}, {"LMSans10-Bold"}},
+        {"CMSSI8", TexFontShape{sans, false, true, 8}, {"LMSans8-Oblique", "LMSans9-Oblique"}},
+        {"CMTT8", TexFontShape{mono, false, false, 8}, {"LMMono8-Regular", "LMMono9-Regular"}},
+        {"CMSLTT10", TexFontShape{mono, false, true, 10}, {"LMMonoSlant10-Regular"}},
+        {"RNPWJP+SFRM1000", TexFontShape{serif, false, false, 10}, {"LMRoman10-Regular", "LMRoman9-Regular"}},
+        {"ECRM1095", TexFontShape{serif, false, false, 10.95}, {"LMRoman10-Regular", "LMRoman12-Regular"}},
+        {"SFBX1200", TexFontShape{serif, true, false, 12}, {"LMRoman12-Bold", "LMRoman10-Bold"}},
+        {"ECTT1440", TexFontShape{mono, false, false, 14.4}, {"LMMono12-Regular", "LMMono10-Regular"}},
+        // Not Computer Modern letters: symbols, no design size, other families.
+        {"CMSY10", std::nullopt, {}},
+        {"CMR", std::nullopt, {}},
+        {"LMRoman10-Regular", std::nullopt, {}},
+        {"NotoSerif-Regular", std::nullopt, {}},
+        {"Times-Roman", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tex_font_shape(c.name), c.shape) << c.name;
+        const std::vector<std::string> faces = computer_modern_faces_for(c.name);
+        EXPECT_EQ(faces.empty(), c.faces.empty()) << c.name;
+        if (faces.size() >= c.faces.size())
+            EXPECT_EQ(std::vector<std::string>(faces.begin(), faces.begin() + std::ssize(c.faces)), c.faces) << c.name;
+        else
+            ADD_FAILURE() << c.name << " gives " << faces.size() << " faces";
+    }
+    // Every optical size of the roman, nearest 12 first, then the one of Computer Modern Unicode.
+    EXPECT_EQ(computer_modern_faces_for("CMR12"),
+              (std::vector<std::string>{"LMRoman12-Regular", "LMRoman10-Regular", "LMRoman9-Regular",
+                                        "LMRoman8-Regular", "LMRoman7-Regular", "LMRoman17-Regular",
+                                        "LMRoman6-Regular", "LMRoman5-Regular", "CMUSerif-Roman"}));
+    EXPECT_EQ(computer_modern_faces_for("CMCSC10"), std::vector<std::string>{"LMRomanCaps10-Regular"});
+}
+
+// The system's faces (Debian's fonts-lmodern and fonts-cmu) are found by their names, the
+// Latin Modern one of the nearest size first; the first that may be embedded is the
+// Computer Modern Unicode face of the style, as Latin Modern's files set the
+// preview-and-print bit of their embedding permissions. A name no face has finds nothing.
+TEST(ComputerModernFaces, TheSystemFacesAreFoundByNameAndTheFirstEmbeddableIsOfTheStyle) {
+    const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
+        {"CMR12", {"lmroman12-regular.otf", "CMUSerif-Roman"}},
+        {"CMBX10", {"lmroman10-bold.otf", "CMUSerif-Bold"}},
+        {"CMTI10", {"lmroman10-italic.otf", "CMUSerif-Italic"}},
+        {"CMSS17", {"lmsans17-regular.otf", "CMUSansSerif"}},
+        {"CMTT10", {"lmmono10-regular.otf", "CMUTypewriter-Regular"}},
+    };
+    for (const auto& [name, wanted] : cases) {
+        const std::vector<SystemFace> faces = faces_named(computer_modern_faces_for(name), U'N');
+        ASSERT_FALSE(faces.empty()) << name;
+        EXPECT_EQ(faces.front().path.filename(), wanted.first) << name;
+        std::optional<std::string> embeddable;
+        for (const SystemFace& face : faces) {
+            auto bytes = zantorel::base::read_file(face.path);
+            ASSERT_TRUE(bytes) << face.path;
+            const auto names = load_embeddable_font(*bytes);
+            if (!names) continue;
+            EXPECT_TRUE(font_covers(zantorel::base::ByteView(*bytes), "November m")) << face.path;
+            embeddable = names->postscript_name;
+            break;
+        }
+        EXPECT_EQ(embeddable, wanted.second) << name;
+    }
+    EXPECT_TRUE(faces_named(std::vector<std::string>{"LMRoman12-Regular"}, U'\u4E2D').empty());
+    EXPECT_TRUE(faces_named(std::vector<std::string>{"NoSuchFace12-Regular"}, U'N').empty());
 }
 
 TEST(BuiltinFonts, EmptyTableAnswersNothing) {

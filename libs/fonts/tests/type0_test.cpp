@@ -390,30 +390,39 @@ TEST(Type0Font, ASubsetHoldsTheGlyphsOfItsCharactersOnly) {
         std::string path;
         std::string family;
         std::string type;  // as pdffonts names it, with the encoding and emb sub uni columns
+        std::string text;
+        std::u32string characters;
     };
+    const std::string accented = "Gr\xC3\xBC\xC3\x9F" "e, caf\xC3\xA9!";
     const std::vector<Case> cases = {
         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans",
-         "CID TrueType      Identity-H       yes yes yes "},
+         "CID TrueType      Identity-H       yes yes yes ", accented, U"Gr\u00FC\u00DFe, caf\u00E9!"},
         {"/usr/share/fonts/opentype/inter/Inter-Regular.otf", "Inter",
-         "CID Type 0C (OT)  Custom           yes yes yes "},
+         "CID Type 0C (OT)  Custom           yes yes yes ", accented, U"Gr\u00FC\u00DFe, caf\u00E9!"},
+        // Letters that all stand on the baseline: the box ends there too, not a reader's
+        // default depth below it.
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans",
+         "CID TrueType      Identity-H       yes yes yes ", "NmN", U"NmN"},
     };
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e, caf\xC3\xA9!";
-    const std::u32string characters = U"Gr\u00FC\u00DFe, caf\u00E9!";
-    std::u32string distinct;
-    for (char32_t c : characters)
-        if (distinct.find(c) == std::u32string::npos) distinct.push_back(c);
-    // The text shown with code i + 1 for the i-th distinct character, as both fonts map them.
-    std::string codes;
-    for (char32_t c : characters) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(distinct.find(c) + 1));
-        codes += hex;
-    }
-    auto drawn = [&](const std::string& resource) { return "BT /" + resource + " 24 Tf 72 700 Td <" + codes + "> Tj ET\n"; };
     auto dir = std::filesystem::temp_directory_path() / ("zt_type0_subset_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.path + " " + c.text);
+        const std::string& text = c.text;
+        const std::u32string& characters = c.characters;
+        std::u32string distinct;
+        for (char32_t ch : characters)
+            if (distinct.find(ch) == std::u32string::npos) distinct.push_back(ch);
+        // The text shown with code i + 1 for the i-th distinct character, as both fonts map them.
+        std::string codes;
+        for (char32_t ch : characters) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(distinct.find(ch) + 1));
+            codes += hex;
+        }
+        auto drawn = [&](const std::string& resource) {
+            return "BT /" + resource + " 24 Tf 72 700 Td <" + codes + "> Tj ET\n";
+        };
         auto bytes = zantorel::base::read_file(c.path);
         ASSERT_TRUE(bytes);
         auto subset_doc = cos::Document::create();

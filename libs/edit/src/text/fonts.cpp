@@ -5,6 +5,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/fonts/substitution.hpp"
 #include "zantorel/fonts/unicode_map.hpp"
 
 namespace zantorel::edit {
@@ -209,31 +210,14 @@ std::optional<double> last_font_size_before(std::span<const Operation> operation
 
 namespace {
 
-// The face a Computer Modern or EC/cm-super short name gives by the letters after
-// its "cm", "ec" or "sf" and before its design size: "cmbx10", "SFTI1000", "cmsltt10".
+// The face a Computer Modern or EC/cm-super short name gives ("cmbx10", "SFTI1000").
 std::optional<StandardFace> computer_modern_face(std::string_view name) {
-    if (!(name.starts_with("cm") || name.starts_with("ec") || name.starts_with("sf"))) return std::nullopt;
-    std::string_view shape = name.substr(2);
-    while (!shape.empty() && shape.back() >= '0' && shape.back() <= '9') shape.remove_suffix(1);
-    if (shape.size() == name.size() - 2) return std::nullopt;  // no design size: not a TeX name
-    using enum StandardFamily;
-    static constexpr std::pair<std::string_view, StandardFace> kShapes[] = {
-        {"r", {Times, false, false}},        {"rm", {Times, false, false}},      {"csc", {Times, false, false}},
-        {"cc", {Times, false, false}},       {"dunh", {Times, false, false}},    {"fib", {Times, false, false}},
-        {"bx", {Times, true, false}},        {"b", {Times, true, false}},        {"rb", {Times, true, false}},
-        {"ti", {Times, false, true}},        {"sl", {Times, false, true}},       {"u", {Times, false, true}},
-        {"mi", {Times, false, true}},        {"fi", {Times, false, true}},       {"bxti", {Times, true, true}},
-        {"bxsl", {Times, true, true}},       {"bi", {Times, true, true}},        {"bl", {Times, true, true}},
-        {"mib", {Times, true, true}},        {"ss", {Helvetica, false, false}},  {"ssq", {Helvetica, false, false}},
-        {"ssbx", {Helvetica, true, false}},  {"ssdc", {Helvetica, true, false}}, {"sx", {Helvetica, true, false}},
-        {"ssi", {Helvetica, false, true}},   {"ssqi", {Helvetica, false, true}}, {"si", {Helvetica, false, true}},
-        {"tt", {Courier, false, false}},     {"vtt", {Courier, false, false}},   {"vt", {Courier, false, false}},
-        {"tcsc", {Courier, false, false}},   {"tex", {Courier, false, false}},   {"itt", {Courier, false, true}},
-        {"sltt", {Courier, false, true}},    {"it", {Courier, false, true}},     {"st", {Courier, false, true}},
-    };
-    for (const auto& [letters, face] : kShapes)
-        if (shape == letters) return face;
-    return std::nullopt;
+    const std::optional<fonts::TexFontShape> shape = fonts::tex_font_shape(name);
+    if (!shape) return std::nullopt;
+    const StandardFamily family = shape->kind == fonts::FaceKind::serif  ? StandardFamily::Times
+                                  : shape->kind == fonts::FaceKind::mono ? StandardFamily::Courier
+                                                                         : StandardFamily::Helvetica;
+    return StandardFace{family, shape->bold, shape->italic};
 }
 
 // The face a Latin Modern name gives ("LMRoman10-Bold", "LMSans10-Oblique", "LMMono10-Italic").

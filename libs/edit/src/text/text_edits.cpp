@@ -1,11 +1,14 @@
 // Steps the writers of edited text share when they take show operations out of a page.
 #include "text_edits.hpp"
 
+#include <algorithm>
+
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/fonts/admission.hpp"
+#include "zantorel/fonts/substitution.hpp"
 #include "zantorel/fonts/type0.hpp"
 
 namespace zantorel::edit::detail {
@@ -107,7 +110,13 @@ std::vector<fonts::SystemFace> nearest_system_faces(std::string_view base_font, 
     const fonts::FaceKind kind = family == StandardFamily::Times     ? fonts::FaceKind::serif
                                  : family == StandardFamily::Courier ? fonts::FaceKind::mono
                                                                      : fonts::FaceKind::sans;
-    return fonts::faces_of_kind(kind, bold || (tex && tex->bold), italic || (tex && tex->italic), c);
+    const bool wants_bold = bold || (tex && tex->bold), wants_italic = italic || (tex && tex->italic);
+    std::vector<fonts::SystemFace> faces;
+    if (tex && wants_bold == tex->bold && wants_italic == tex->italic)
+        faces = fonts::faces_named(fonts::computer_modern_faces_for(base_font), c);
+    for (fonts::SystemFace& face : fonts::faces_of_kind(kind, wants_bold, wants_italic, c))
+        if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(std::move(face));
+    return faces;
 }
 
 std::optional<SystemFaceFile> read_system_face(const fonts::SystemFace& face) {

@@ -45,7 +45,9 @@ bool is_latin_letter(char32_t c);
 
 // The system's faces nearest to a font of that name, bold or italic (its generic
 // family, weight and slant, a TeX name's read from the name), that show the character,
-// nearest first.
+// nearest first: for a Computer Modern, EC or cm-super font not made bolder or slanted,
+// the faces of its own design and style the system has (Latin Modern, Computer Modern
+// Unicode), then those of its generic family.
 std::vector<fonts::SystemFace> nearest_system_faces(std::string_view base_font, bool bold, bool italic, char32_t c);
 
 // A face of the system read for embedding.

@@ -3,9 +3,11 @@
 // block put where the old paragraph stood or, when it grew, in front of the page.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <set>
 
+#include "../../added/scripts.hpp"
 #include "../reading.hpp"
 #include "../text_edits.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -134,6 +136,7 @@ private:
     EditResult<void> make_pieces();
     EditResult<void> read_fonts();
     void load_into_map(const std::string& resource);
+    std::optional<std::string> running_text_font_for(const TextRun& run, char32_t c);
     std::optional<std::string> system_face_for(const TextRun& run, char32_t c);
     std::optional<std::string> choose_system_face(const fonts::SystemFace& face, char32_t c);
     EditResult<void> embed_chosen_faces();
@@ -417,6 +420,7 @@ EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, s
     const std::string key = fonts::font_name_key(run.base_font);
     for (const auto& [resource, font] : font_map_)
         if (fonts::font_name_key(font.name) == key && can_show(font, c)) return resource;
+    if (std::optional<std::string> running = running_text_font_for(run, c)) return std::move(*running);
     for (const fonts::BuiltinFont& face : fonts::builtin_fonts_matching(run.base_font)) {
         if (!fonts::font_covers(face.face, utf8_of(c))) continue;
         const std::string full = fonts::join_font_name(face.family, face.style);
@@ -441,6 +445,30 @@ EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, s
     }
     fallback_items.push_back(item);
     return std::string();
+}
+
+// For a letter or number in a run of symbols only (a bullet, a star, whose font has no
+// letters: a paragraph that is only a list's bullet, written on), the font of the page's
+// running text, the one whose runs hold the most letters and numbers, when it shows the
+// character; none otherwise.
+std::optional<std::string> StyledWriter::running_text_font_for(const TextRun& run, char32_t c) {
+    if (!detail::is_letter_or_number(c) || detail::any_char(run.text, detail::is_letter_or_number)) return std::nullopt;
+    std::map<std::string, std::size_t> letters;
+    std::map<std::string, std::string> names;
+    for (const TextRun& other : page_runs_) {
+        base::for_each_utf8(other.text, [&](char32_t ch) {
+            if (detail::is_letter_or_number(ch)) ++letters[other.resource];
+        });
+        names.emplace(other.resource, other.base_font);
+    }
+    const auto most = std::ranges::max_element(letters, {}, [](const auto& entry) { return entry.second; });
+    if (most == letters.end()) return std::nullopt;
+    load_into_map(most->first);
+    const auto font = font_map_.find(most->first);
+    if (font == font_map_.end() || fonts::font_name_key(font->second.name) != fonts::font_name_key(names[most->first]) ||
+        !can_show(font->second, c))
+        return std::nullopt;
+    return most->first;
 }
 
 // The system's nearest face to the run's (its generic family, weight and slant, a TeX

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zantorel/fonts/builtin.hpp"
+#include "zantorel/fonts/system_fonts.hpp"
 
 namespace zantorel::fonts {
 
@@ -99,5 +101,27 @@ std::optional<std::string> substitute_display_name(const FontSubstituteChoice& c
 
 // The explanation of a reason code 0..6; empty for 0, 4 and unknown codes.
 std::string_view substitution_reason_text(std::uint8_t code);
+
+// A Computer Modern, EC or cm-super font as its short name gives it ("CMBX12",
+// "SFTI1000", "ECRM1095", a subset prefix ignored): its generic kind, weight and slant
+// (slanted counts as italic) and its design size in points (four digits are hundredths).
+struct TexFontShape {
+    FaceKind kind = FaceKind::serif;
+    bool bold = false;
+    bool italic = false;
+    double design_size = 10;
+    bool operator==(const TexFontShape&) const = default;
+};
+
+// None for any other name, "CMSY10" and "CMR" (no design size) among them.
+std::optional<TexFontShape> tex_font_shape(std::string_view name);
+
+// The PostScript names of the faces that draw the letters of a Computer Modern, EC or
+// cm-super font in its own style (roman, bold, italic, slanted, small capitals, sans,
+// typewriter), nearest first: the Latin Modern faces of that style, the optical size
+// nearest the font's design size first, then the Computer Modern Unicode face of that
+// style ("CMR12" gives "LMRoman12-Regular", "LMRoman10-Regular", ... "LMRoman5-Regular",
+// "CMUSerif-Roman"). Empty for any other name.
+std::vector<std::string> computer_modern_faces_for(std::string_view name);
 
 }  // namespace zantorel::fonts

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,5 +38,9 @@ enum class FaceKind { serif, sans, mono };
 // slant that cover `probe`, nearest first (a face of another family or style only
 // after those that match), as faces_covering gives them; at most `limit` of them.
 std::vector<SystemFace> faces_of_kind(FaceKind kind, bool bold, bool italic, char32_t probe, std::size_t limit = 8);
+
+// The faces fontconfig's configuration lists under the PostScript names ("LMRoman12-Regular")
+// that cover `probe`, in the order of the names, each as faces_covering gives them.
+std::vector<SystemFace> faces_named(std::span<const std::string> postscript_names, char32_t probe);
 
 }  // namespace zantorel::fonts
