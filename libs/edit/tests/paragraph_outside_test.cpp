@@ -588,7 +588,11 @@ TEST_F(ParagraphOutside, ASectionHeadingStandsApartFromTheParagraphUnderIt) {
         for (std::string line; std::getline(layout, line);) alone = alone || squeezed(line) == c.heading;
         EXPECT_TRUE(alone) << "pdftotext reads no line " << c.heading;
         const std::vector<Paragraph> paragraphs = paragraphs_of(testing::open_bytes(read_file(c.file)), 0);
-        const auto heading = std::ranges::find(paragraphs, c.heading, &Paragraph::text);
+        // The last paragraph reading the heading: a contents line above may read the same
+        // before its page number.
+        auto heading = paragraphs.end();
+        for (auto it = paragraphs.begin(); it != paragraphs.end(); ++it)
+            if (it->text == c.heading) heading = it;
         ASSERT_NE(heading, paragraphs.end());
         ASSERT_NE(std::next(heading), paragraphs.end());
         EXPECT_TRUE(std::next(heading)->text.starts_with(c.next)) << std::next(heading)->text;

@@ -45,6 +45,7 @@ using testing::without_spaces;
 constexpr const char* kXyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
 constexpr const char* kPgfManual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
 constexpr const char* kBtxdoc = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
+constexpr const char* kLtnews = "/usr/share/doc/texlive-doc/latex/base/ltnews.pdf";
 const std::string kWriter = std::string(ZT_TEST_DIR) + "/data/writer.pdf";
 
 class TextOutside : public ::testing::Test {
@@ -404,6 +405,31 @@ TEST_F(RunReplacement, ALongerTextKeepsToItsLinesRoom) {
     }
 }
 
+// The contents of ltnews set each issue's page number after a move of some 15 em at the
+// head of its TJ: a new number takes the old one's place, as pdftotext -bbox reads it,
+// rather than the pen's before the move, over the issue's year.
+TEST_F(RunReplacement, APageNumberAfterALongMoveTakesItsPlace) {
+    ASSERT_TRUE(std::filesystem::exists(kLtnews)) << kLtnews;
+    check(read_file(kLtnews), 0, "5", {"page number", "6", Written::Own});
+    if (HasFatalFailure()) return;
+    // The word after the first "1994" on its row.
+    const auto after_the_year = [](const std::vector<testing::Word>& words) -> std::optional<testing::Word> {
+        const auto year = std::ranges::find(words, std::string("1994"), &testing::Word::text);
+        if (year == words.end()) return std::nullopt;
+        std::optional<testing::Word> next;
+        for (const testing::Word& w : words)
+            if (std::fabs(w.box.y1 - year->box.y1) < 1 && w.box.x0 > year->box.x1 && (!next || w.box.x0 < next->box.x0))
+                next = w;
+        return next;
+    };
+    const auto old = after_the_year(testing::poppler_words(kLtnews, 1));
+    const auto fresh = after_the_year(testing::poppler_words(dir.file("edited.pdf"), 1));
+    ASSERT_TRUE(old && fresh);
+    EXPECT_EQ(old->text, "5");
+    EXPECT_EQ(fresh->text, "6");
+    EXPECT_NEAR(fresh->box.x0, old->box.x0, 0.05);
+    EXPECT_GT(old->box.x0, 250);
+}
 
 // A hand-made page rewritten by qpdf: three content streams, the second ASCIIHex
 // encoded, with ' and ", a Tf inside q and Q, an ActualText span, a faux-bold copy

@@ -65,6 +65,30 @@ TEST(TextRuns, TurnedTextJoinsAlongItsBaseline) {
     }
 }
 
+TEST(TextRuns, AMoveBeforeThePieceIsAGapBeforeIt) {
+    // A move at the head of a TJ is measured as the same move made by Td, upright or
+    // turned; a page number set far out after the last word of a contents line stays
+    // a run of its own.
+    struct Case {
+        const char* head;
+        Texts read;
+    };
+    const Case cases[] = {
+        {"[-150 (B)]", {"AB"}},
+        {"[-300 (B)]", {"A B"}},
+        {"[() -300 (B)]", {"A B"}},
+        {"[-3100 (B)]", {"A", "B"}},
+        {"[-14779 (5)]", {"A", "5"}},
+    };
+    for (const char* turn : {"1 0 0 1 0 0", "0 1 -1 0 300 100", "0.8 0.6 -0.6 0.8 200 200"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(turn) + " " + c.head);
+            const std::string content =
+                std::string("q ") + turn + " cm BT /F3 10 Tf 100 100 Td (A) Tj " + c.head + " TJ ET Q";
+            EXPECT_EQ(run_texts(runs(content)), c.read);
+        }
+}
+
 TEST(TextRuns, StyleDecidesUnlessTheTextIsBlank) {
     // A space in another font joins; alone it is no run.
     EXPECT_EQ(run_texts(runs("BT /F1 10 Tf 100 700 Td (A) Tj /F2 10 Tf ( ) Tj /F1 10 Tf (B) Tj ET")), (Texts{"A B"}));

@@ -44,6 +44,27 @@ TEST(TextWalk, ShownTextSpacingAndAdvance) {
     EXPECT_TRUE(a.all_codes_mapped);
 }
 
+TEST(TextWalk, AMoveBeforeTheFirstGlyphOnlyCarriesThePen) {
+    // Whatever moves the pen before the first glyph (a number, after an empty string or
+    // not), the record's start, box and text matrix begin at that glyph, 20 along; its
+    // advance is still the pen's whole move, and the move is no word gap of its text.
+    for (const char* shown : {"[-2000 (A) -300 (B)]", "[() -1000 -1000 (A) -300 (B)]"}) {
+        SCOPED_TRACE(shown);
+        auto w = walk(std::string("BT /F1 10 Tf 100 700 Td ") + shown + " TJ (C) Tj ET");
+        ASSERT_EQ(w.text.size(), 2u);
+        const TextOperation& a = w.text[0];
+        EXPECT_EQ(a.text, "A B");
+        EXPECT_NEAR(a.start_x, 120, 1e-9);
+        EXPECT_NEAR(a.box.x0, 120, 1e-9);
+        EXPECT_NEAR(a.box.x1, 120 + 6.67 + 3 + 6.67, 1e-9);
+        EXPECT_NEAR(a.text_matrix.e, 120, 1e-9);
+        EXPECT_NEAR(a.end_x, a.box.x1, 1e-9);
+        EXPECT_NEAR(a.advance, 20 + 6.67 + 3 + 6.67, 1e-9);
+        EXPECT_NEAR(a.gaps, 3, 1e-9);
+        EXPECT_NEAR(w.text[1].start_x, a.end_x, 1e-9);
+    }
+}
+
 TEST(TextWalk, AccentsSetOverLettersReadAsAccentedLetters) {
     // Times-Roman in the standard encoding has the accents but no accented letters,
     // as TeX's older fonts: f 333 units wide, the diaeresis (0xC8), acute (0xC2) and

@@ -38,9 +38,9 @@ ShownBox shown_box(const render::PageGeometry& g, double height, double xa, doub
 }
 
 // Joining pieces of one paragraph: how far past a piece's end the next may begin on
-// the same row (about a word space), and the share of the smaller row height two
-// rows must share.
-constexpr double kJoinGap = 1.0;
+// the same row (a word space, or the em or so between dot leaders and a page number
+// set in a link's colour), and the share of the smaller row height two rows must share.
+constexpr double kJoinGap = 1.5;
 constexpr double kSameRow = 0.5;
 
 struct Style {

@@ -117,6 +117,20 @@ EditResult<Written> written_in_substitute(cos::Document& document, cos::Dictiona
 constexpr double kMinFitScale = 0.85;
 constexpr double kFitTolerance = 0.25;
 
+// The pen move a TJ makes before its first glyph, as a TJ of its numbers: the text
+// written in its place starts where the old one was drawn.
+OperationList move_before_glyphs(const Operation& op) {
+    const cos::Array* items = op.is("TJ") && !op.operands.empty() ? op.operands[0].as_array() : nullptr;
+    if (!items) return {};
+    cos::Array moves;
+    for (const Object& item : *items) {
+        if (const cos::PdfString* string = item.as_string(); string && !string->bytes.empty()) break;
+        if (item.as_f64()) moves.push_back(item);
+    }
+    if (moves.empty()) return {};
+    return {Operation("TJ", {Object::array(std::move(moves))})};
+}
+
 // Whether the run is set along the page's x axis, left to right.
 bool is_upright(const TextRun& run) {
     const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
@@ -229,6 +243,7 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
 
     std::map<std::size_t, OperationList> edits;
     OperationList replacement_ops = detail::line_move_of(anchor_op);
+    for (Operation& move : move_before_glyphs(anchor_op)) replacement_ops.push_back(std::move(move));
     replacement_ops.insert(replacement_ops.end(), written->operations.begin(), written->operations.end());
     for (std::size_t index : removed)
         if (index != anchor && index < reading->operations.size()) edits[index] = detail::line_move_of(reading->operations[index]);

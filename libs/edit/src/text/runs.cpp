@@ -193,8 +193,9 @@ BaselineStep step_along_baseline(const TextOperation& prev, const TextOperation&
     const double length = std::hypot(m.a, m.b);
     if (upright_baseline(m) || !(length > 0)) return {op.start_x - prev.end_x, op.start_y - prev.start_y};
     const double ux = m.a / length, uy = m.b / length;
-    const double dx = op.start_x - prev.start_x, dy = op.start_y - prev.start_y;
-    return {dx * ux + dy * uy - prev.advance * length, dy * ux - dx * uy};
+    const double dx = op.start_x - prev.end_x, dy = op.start_y - prev.end_y;
+    const double across_x = op.start_x - prev.start_x, across_y = op.start_y - prev.start_y;
+    return {dx * ux + dy * uy, across_y * ux - across_x * uy};
 }
 
 bool continues_run(const TextRun& run, const TextOperation& prev, const TextOperation& op) {

@@ -280,7 +280,7 @@ private:
         const geom::Matrix m = geom::Matrix::multiply(text_matrix_, s.ctm);
         const double size = s.font_size, th = s.horizontal_scaling;
         std::string text;
-        double advance = 0, gaps = 0;
+        double advance = 0, gaps = 0, lead = 0;
         std::size_t glyphs = 0;
         bool any_string = false, mapped = true;
         GlyphText glyph_text(text);
@@ -289,7 +289,7 @@ private:
         const auto show_string = [&](const cos::PdfString& string) {
             if (!string.bytes.empty()) any_string = true;
             for (const fonts::CharCode& code : font.split_codes(string.view())) {
-                ++glyphs;
+                if (glyphs++ == 0) lead = advance;
                 const double drawn = font.code_width(code.code) * size * th;
                 const std::optional<std::u32string> unicode = font.code_text(code.code);
                 if (unicode)
@@ -305,10 +305,11 @@ private:
         };
         const auto show_number = [&](double n) {
             const double gap = -n / 1000 * size * th;
+            advance += gap;
+            if (glyphs == 0) return;
             if (is_word_gap(gap, size) && !text.empty() && text.back() != ' ') text += ' ';
             if (is_word_gap(gap, size)) gaps += gap;
             else if (gap >= kSetKernGap * size && !text.empty()) kerns.push_back({text.size(), gap});
-            advance += gap;
         };
         if (op.is("TJ")) {
             if (const cos::Array* items = op.operands[0].as_array()) {
@@ -320,16 +321,18 @@ private:
         } else if (const cos::PdfString* string = op.operands.back().as_string()) {
             show_string(*string);
         }
-        const geom::Matrix before = text_matrix_;
+        // A move before the first glyph only carries the pen: the operation's text, its box
+        // and its start begin where that glyph is drawn.
+        const geom::Matrix first_drawn = geom::Matrix::multiply(geom::Matrix::translate(lead, 0), text_matrix_);
         text_matrix_ = geom::Matrix::multiply(geom::Matrix::translate(advance, 0), text_matrix_);
         if (!any_string) return;
 
         TextOperation record;
         const double low = font.descent * size + s.rise, high = font.ascent * size + s.rise;
-        record.box = geom::Rect{0, low, advance, high}.transform(m);
-        record.along_box = geom::Rect{0, low, advance, high}.transform(
+        record.box = geom::Rect{lead, low, advance, high}.transform(m);
+        record.along_box = geom::Rect{lead, low, advance, high}.transform(
             geom::Matrix::multiply(m, detail::upright_turn(detail::baseline_degrees(m))));
-        const geom::Point start = m.transform_point(0, s.rise);
+        const geom::Point start = m.transform_point(lead, s.rise);
         const geom::Point end = geom::Matrix::multiply(text_matrix_, s.ctm).transform_point(0, s.rise);
         const double scale_y = std::hypot(m.c, m.d) * size;
         record.block = record_.marked.empty() ? std::nullopt : record_.marked.back().block;
@@ -343,12 +346,13 @@ private:
         record.glyph_count = glyphs;
         record.advance = advance;
         record.gaps = gaps * std::hypot(m.a, m.b);
-        record.text_matrix = before;
+        record.text_matrix = first_drawn;
         record.line_matrix = line_matrix_;
         record.bt_operation = bt_operation_;
         record.start_x = start.x;
         record.start_y = start.y;
         record.end_x = end.x;
+        record.end_y = end.y;
         record.text_object = text_object_;
         record.font_size = scale_y > 0 ? scale_y : size;
         record.bold = font.bold;
@@ -400,10 +404,12 @@ private:
             merged.actual_text_markers.insert(merged.actual_text_markers.end(), other.actual_text_markers.begin(),
                                               other.actual_text_markers.end());
         }
+        const double end_y = out_.back().end_y;
         out_.resize(first);
         const geom::Matrix m = geom::Matrix::multiply(merged.text_matrix, merged.state.ctm);
         merged.start_x = merged.box.x0;
         merged.end_x = merged.box.x1;
+        merged.end_y = end_y;
         merged.advance = (merged.box.x1 - merged.box.x0) / std::max(std::fabs(m.a), 1e-6);
         merged.gaps = 0;
         merged.kerns.clear();

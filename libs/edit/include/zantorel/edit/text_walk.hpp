@@ -129,9 +129,9 @@ struct TextOperation {
     std::shared_ptr<const std::string> fallback_base;
     std::size_t operation = 0;
     std::size_t glyph_count = 0;
-    double advance = 0;  // text space, horizontal
+    double advance = 0;  // text space, horizontal: how far it moves the pen
     double gaps = 0;     // user space: the width of the gaps and space glyphs read as spaces
-    geom::Matrix text_matrix;  // a b c d, and e f before the operation
+    geom::Matrix text_matrix;  // a b c d, and e f where its first glyph is drawn
     geom::Matrix line_matrix;
     std::size_t bt_operation = 0;
     geom::Rect box;  // user space
@@ -139,7 +139,7 @@ struct TextOperation {
     // own extent along and across the baseline, whatever the angle it is set at.
     geom::Rect along_box;
     double start_x = 0, start_y = 0;
-    double end_x = 0;
+    double end_x = 0, end_y = 0;  // where the pen stands after it
     std::size_t text_object = 0;  // BT operations met so far, this one's included
     double font_size = 0;         // in user space
     bool bold = false;
