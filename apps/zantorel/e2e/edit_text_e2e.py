@@ -100,11 +100,11 @@ HEADING = "Quarterly report"
 HIDDEN = "Recognised words"
 TAIL = (" The same team will check the next quarter's figures in the same way, and the results"
         " will be printed in the report that follows this one at the end of the year.")
-# An openly licensed family of the fonts install-deps brings, near the top of the
-# installed-font list (whose entries are in name order), and unlike the page's fonts.
-# The check installs it in the user's own font folder, which the font search reads before
-# the system's: the search stops after 64 MiB of files, which a machine with many fonts
-# spends before it reaches every system folder.
+# An openly licensed family of the fonts install-deps brings, unlike the page's fonts. The
+# check installs it in the user's own font folder, which the font search reads before the
+# system's: the search stops after 64 MiB of files, which a machine with many fonts spends
+# before it reaches every system folder. The list is in name order, so the families
+# before it may push it below the list's visible part.
 INSTALLED_FAMILY = "Dancing Script"
 INSTALLED_FILE = "/usr/share/fonts/opentype/dancingscript/DancingScript-Regular.otf"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -234,6 +234,33 @@ def field_closed(c, before, what):
     poll(lambda: len(field_values(c)), lambda n: n <= before, f"the field closing after {what}", timeout=30)
 
 
+def scrolled_to(c, pid, entries_shown, timeout=60):
+    """Turns the X pointer's wheel over an open list until its entry `entries_shown(widgets)`
+    stands wholly inside the list's box; returns the widgets then."""
+    ox, oy = window_origin(pid)
+    ppp = c.screenshot()[0]["pixels_per_point"]
+    pointer = RealPointer(c.drawn)
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = c.request("ui.inspect", {"limit": 3000})["widgets"]
+        x0, y0, x1, y1 = entries_shown(found)[0]["rect"]
+        lists = [w["rect"] for w in found if w.get("role") == "GenericContainer" and w.get("depth") == 1
+                 and w.get("rect") and w["rect"][0] <= x0 and x1 <= w["rect"][2]]
+        check(lists, "no list box holds the entry")
+        lx0, ly0, lx1, ly1 = min(lists, key=lambda r: (r[2] - r[0]) * (r[3] - r[1]))
+        if ly0 <= y0 and y1 <= ly1:
+            return found
+        # A move between the turns, as a hand on the wheel makes, keeps the list drawing.
+        nudge = 4 if int(time.monotonic() * 10) % 2 else -4
+        pointer.move(ox + (lx0 + lx1) / 2 * ppp + nudge, oy + (ly0 + ly1) / 2 * ppp)
+        pointer.xdotool("click", 5 if y1 > ly1 else 4)
+        c.drawn()
+        time.sleep(0.2)
+        c.drawn()
+    raise AssertionError(f"the list's wheel did not bring its entry into view: at {y0:.0f}-{y1:.0f} in a list "
+                         f"from {ly0:.0f} to {ly1:.0f}")
+
+
 def drop_down(c, name, entries_shown, timeout=30):
     """Presses the drop-down `name` by its widget id; waits until `entries_shown(widgets)`."""
     c.wait_until(lambda st: widgets(c, label=name), timeout=timeout)
@@ -247,7 +274,7 @@ def drop_down(c, name, entries_shown, timeout=30):
     raise AssertionError(f"the drop-down {name} did not open: {[w.get('label') for w in found]}")
 
 
-def check_document_fonts(c, at, scale, path, root, keep_shot, first_ink):
+def check_document_fonts(c, pid, at, scale, path, root, keep_shot, first_ink):
     """A second session on the edited heading, and a font from the installed ones."""
     inside = at(120, 706)
     fields_before = open_field(c, inside, holding=HEADING + " again")
@@ -263,7 +290,7 @@ def check_document_fonts(c, at, scale, path, root, keep_shot, first_ink):
     # The installed fonts come from a search of the system's fonts.
     def installed(found):
         return [w for w in found if w.get("role") == "Button" and w.get("label") == INSTALLED_FAMILY]
-    found = drop_down(c, "installed-document-font", installed, timeout=60)
+    found = scrolled_to(c, pid, installed, timeout=60) if drop_down(c, "installed-document-font", installed, timeout=60) else None
     check(widgets(c, role="TextInput"), "the paragraph's session ended when the drop-down opened")
     if keep_shot:
         shot = c.screenshot()
@@ -1206,7 +1233,7 @@ def main():
               f"the edit failed: {state.get('notice')}")
         save_and_wait(c)
         check_saved(path, before, root)
-        check_document_fonts(c, at, s, path, root, keep_drop_down, first_ink)
+        check_document_fonts(c, proc.pid, at, s, path, root, keep_drop_down, first_ink)
         check_images(c, at, path, root)
         styled_checks(c, at, path, root)
         invisible_checks(c, at, path, root)
