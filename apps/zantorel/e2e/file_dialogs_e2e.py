@@ -130,7 +130,8 @@ class Audit:
         while time.monotonic() < end:
             try:
                 with open(self.script + ".log") as f:
-                    lines = [json.loads(line) for line in f if line.strip()]
+                    # Only whole lines: the window may be writing the last one as it is read.
+                    lines = [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
             except FileNotFoundError:
                 lines = []
             # A dialog that the answer to this one opens may be logged already.

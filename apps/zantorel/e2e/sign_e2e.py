@@ -144,7 +144,7 @@ def check_dialog(script, n, name, expected, timeout=30):
     while time.monotonic() < end:
         try:
             with open(script + ".log") as f:
-                lines = [json.loads(line) for line in f if line.strip()]
+                lines = [json.loads(line) for line in f if line.endswith("\n") and line.strip()]  # whole lines only
         except FileNotFoundError:
             lines = []
         if len(lines) >= n:

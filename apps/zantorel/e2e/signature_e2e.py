@@ -115,7 +115,7 @@ def logged_dialog(script, n):
     while time.monotonic() < end:
         if os.path.exists(script + ".log"):
             with open(script + ".log") as f:
-                lines = [json.loads(line) for line in f if line.strip()]
+                lines = [json.loads(line) for line in f if line.endswith("\n") and line.strip()]  # whole lines only
             if len(lines) >= n:
                 return {k: lines[n - 1].get(k) for k in ("kind", "title", "file_name", "filters")}
         time.sleep(0.05)
