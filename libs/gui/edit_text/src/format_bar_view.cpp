@@ -90,15 +90,22 @@ FormatBarAnswer paragraph_format_bar(Context& ui, const ThemePalette& palette, e
     ImGui::PushID("document-fonts");
     ImGui::SetNextItemWidth(-1);
     page_font_list(ui, answer.changed, s.font_resource, fonts.page_fonts);
+    // A choice from a list or a button gives the keyboard back to the paragraph, so that
+    // typing and Escape go on there; a colour is left to its picker.
+    bool chosen = answer.changed;
     answer.load_font = action_button(ui, i18n::tr("Load font\u2026"), false).clicked;
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-1);
     answer.installed_font = installed_font_list(ui, fonts.installed);
     ImGui::PopID();
     if (const std::optional<engine::AddedText> styled = content_ui::text_format_panel(ui, palette, s.style, kept_source_face(s, fonts))) {
+        engine::AddedText recoloured = s.style;
+        recoloured.color = styled->color;
+        chosen = chosen || !(recoloured == *styled);
         s.style = *styled;
         answer.changed = true;
     }
+    if (chosen) s.focus_request = true;
     answer.changed = spacing_rows(ui, s) || answer.changed;
     return answer;
 }

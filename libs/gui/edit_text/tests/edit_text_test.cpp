@@ -809,6 +809,12 @@ TEST(FormatBar, TheFontAndSizeListsOpenWhileAParagraphIsEditedAndTakeAChoice) {
         settle(h, frame);
         ASSERT_TRUE(run.input.paragraph_edit);
         EXPECT_EQ(run.input.paragraph_edit->style.size, 12);
+
+        // Escape right after the choice, before the field has the keyboard back, still
+        // ends the paragraph's editing.
+        h.press(Key::Escape);
+        settle(h, frame);
+        EXPECT_FALSE(run.input.paragraph_edit) << "Escape after a size was picked left the field open";
     }
 }
 
