@@ -1515,6 +1515,24 @@ def same_word(a, b):
     return a[0] == b[0] and all(abs(a[i] - b[i]) <= 0.1 for i in range(1, 5))
 
 
+def rewritten_cell(ztedit, table, page, number, new, out, reason, what):
+    """Whether paragraph NUMBER of the page, a table row, rewritten as NEW into OUT with
+    --check passed it and qpdf --check passes the file; with a REASON, checks that the
+    rewrite is refused with it and writes no file."""
+    if os.path.exists(out):
+        os.remove(out)
+    done = run(ztedit, "rewrite", table, str(page), str(number), new, out, "--check")
+    if reason:
+        check(done.returncode != 0 and reason in done.stderr and not os.path.exists(out),
+              f"{what} is refused: {done.stdout} {done.stderr}")
+        return False
+    check(done.returncode == 0 and "check: ok" in done.stdout, f"{what}: {done.stdout} {done.stderr}")
+    if done.returncode != 0:
+        return False
+    check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of {what}")
+    return True
+
+
 def cell_rewrite_checks(ztedit, root):
     """A rewrite of a table row changes one cell: pdftotext reads its new words from where
     the cell began, every word of the other cells where it read it before, and pdftoppm
@@ -1532,17 +1550,8 @@ def cell_rewrite_checks(ztedit, root):
     last_cell = tuple(before[-1][1:])
     for new, cell, reason in CELL_REWRITES:
         out = os.path.join(root, "cell.pdf")
-        if os.path.exists(out):
-            os.remove(out)
-        done = run(ztedit, "rewrite", table, "3", str(number), new, out, "--check")
-        if reason:
-            check(done.returncode != 0 and reason in done.stderr and not os.path.exists(out),
-                  f"the table row rewritten as {new!r} is refused: {done.stdout} {done.stderr}")
+        if not rewritten_cell(ztedit, table, 3, number, new, out, reason, f"the table row as {new!r}"):
             continue
-        check(done.returncode == 0 and "check: ok" in done.stdout, f"the table row as {new!r}: {done.stdout} {done.stderr}")
-        if done.returncode != 0:
-            continue
-        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the table row as {new!r}")
         after = words_in_box(page_words(out, 3), box, height)
         check([w[0] for w in after] == new.split(), f"pdftotext reads the row as {new!r}: {[w[0] for w in after]}")
         first, end = cell
@@ -1594,17 +1603,8 @@ def mixed_cell_rewrite_checks(ztedit, root):
         box = listed[number - 1]["box"]
         before = words_in_box(page_words(table, page), box, height)
         out = os.path.join(root, "mixed_cell.pdf")
-        if os.path.exists(out):
-            os.remove(out)
-        done = run(ztedit, "rewrite", table, str(page), str(number), new, out, "--check")
-        if reason:
-            check(done.returncode != 0 and reason in done.stderr and not os.path.exists(out),
-                  f"{what} is refused: {done.stdout} {done.stderr}")
+        if not rewritten_cell(ztedit, table, page, number, new, out, reason, what):
             continue
-        check(done.returncode == 0 and "check: ok" in done.stdout, f"{what}: {done.stdout} {done.stderr}")
-        if done.returncode != 0:
-            continue
-        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of {what}")
         after = words_in_box(page_words(out, page), box, height)
         check("".join(w[0] for w in after) == "".join(new.split()), f"pdftotext reads {what}: {[w[0] for w in after]}")
         for i, w in enumerate(before):

@@ -119,7 +119,7 @@ TEST(RewriteParagraph, ARowOfCellsKeepsTheCellsItDoesNotChange) {
 struct DrawnGlyph {
     std::u32string text;
     double x = 0, y = 0, size = 0;
-    std::string font;
+    std::string font, colour;
 };
 
 std::vector<DrawnGlyph> drawn_glyphs(const cos::Document& doc) {
@@ -128,15 +128,16 @@ std::vector<DrawnGlyph> drawn_glyphs(const cos::Document& doc) {
     if (!reading) return out;
     for (const TextOperation& op : detail::placed_operations(doc, *reading))
         for (const PlacedGlyph& g : op.glyphs)
-            if (g.text != U" ") out.push_back({g.text, g.origin.x, g.origin.y, g.size, op.font_resource});
+            if (g.text != U" ")
+                out.push_back({g.text, g.origin.x, g.origin.y, g.size, op.font_resource, written(*op.state.colour)});
     std::ranges::stable_sort(out, {}, &DrawnGlyph::x);
     return out;
 }
 
 // A row of three cells in two faces with a raised mark: "Row" at 72 and "a b" at 192 in
-// 12-point Helvetica, a 2 in 8 points raised 4 after the b, "End" at 228 in Times-Bold.
-// A rewrite of one cell keeps every glyph of the others where it was, in its face, size
-// and baseline; words after the change in its own cell move along with their mark still
+// 12-point Helvetica, a red 2 in 8 points raised 4 after the b, "End" at 228 in
+// Times-Bold. A rewrite of one cell keeps every glyph of the others where it was, in its
+// face, size, colour and baseline; words after the change in its own cell move along with their mark still
 // raised; a changed cell in Times-Bold is written in it; a change of the marked word
 // itself, or a style on the row, is refused with the reason.
 TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNotChange) {
@@ -148,15 +149,15 @@ TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNo
         std::optional<double> size;  // the style asked
     };
     const Case cases[] = {
-        {"Rows a b2 End", {3, 4, 5, 6, 7, 8}, {{U"s", 72 + 24, 700, 12, "F1"}}, nullptr, std::nullopt},
+        {"Rows a b2 End", {3, 4, 5, 6, 7, 8}, {{U"s", 72 + 24, 700, 12, "F1", ""}}, nullptr, std::nullopt},
         {"Row m b2 End",
          {0, 1, 2, 6, 7, 8},
-         {{U"m", 192, 700, 12, "F1"}, {U"b", 205.332, 700, 12, "F1"}, {U"2", 212.004, 704, 8, "F1"}},
+         {{U"m", 192, 700, 12, "F1", ""}, {U"b", 205.332, 700, 12, "F1", ""}, {U"2", 212.004, 704, 8, "F1", "1 0 0 rg\n"}},
          nullptr,
          std::nullopt},
         {"Row a b2 Fin",
          {0, 1, 2, 3, 4, 5},
-         {{U"F", 228, 700, 12, "F2"}, {U"i", 228 + 7.332, 700, 12, "F2"}},
+         {{U"F", 228, 700, 12, "F2", "0 g\n"}, {U"i", 228 + 7.332, 700, 12, "F2", "0 g\n"}},
          nullptr,
          std::nullopt},
         {"Row a c2 End", {}, {}, "mix faces", std::nullopt},
@@ -164,8 +165,8 @@ TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        cos::Document doc = one_line("BT /F1 12 Tf 72 700 Td [(Row)-8000(a b)]TJ /F1 8 Tf 1 0 0 1 208.68 704 Tm (2) Tj "
-                                     "/F2 12 Tf 1 0 0 1 228 700 Tm (End) Tj ET");
+        cos::Document doc = one_line("BT /F1 12 Tf 72 700 Td [(Row)-8000(a b)]TJ /F1 8 Tf 1 0 0 1 208.68 704 Tm 1 0 0 rg (2) Tj "
+                                     "0 g /F2 12 Tf 1 0 0 1 228 700 Tm (End) Tj ET");
         const auto before = drawn_glyphs(doc);
         ASSERT_EQ(before.size(), 9u);
         auto paragraphs = page_paragraphs(doc, 0);
@@ -184,7 +185,7 @@ TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNo
         const auto drawn_as = [&](const DrawnGlyph& want) {
             return std::ranges::any_of(after, [&](const DrawnGlyph& g) {
                 return g.text == want.text && std::fabs(g.x - want.x) <= 0.01 && std::fabs(g.y - want.y) <= 0.01 &&
-                       std::fabs(g.size - want.size) <= 0.01 && g.font == want.font;
+                       std::fabs(g.size - want.size) <= 0.01 && g.font == want.font && g.colour == want.colour;
             });
         };
         for (std::size_t i : c.kept) EXPECT_TRUE(drawn_as(before[i])) << "glyph " << i << " of the row";

@@ -297,7 +297,7 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
             if (g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; }))
                 glyphs.push_back({std::move(g), font, op.state.font, op.state.font_size, spaces[font],
                                   geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}, op.state.char_spacing, op.state.word_spacing,
-                                  op.state.horizontal_scaling});
+                                  op.state.horizontal_scaling, op.state.colour});
     }
     std::ranges::stable_sort(glyphs, {}, [](const detail::CellGlyph& g) { return g.glyph.origin.x; });
     return glyphs;
@@ -387,8 +387,9 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const detail::UprightParagraph along = detail::upright_paragraph(whole, runs);
     const bool centred = !params.width && !params.alignment &&
                          detail::centred_rows(along.paragraph, along.runs, whole_sources.front().size);
-    // A row of table cells keeps every cell but the changed one as it was, in its own fonts.
-    const bool cell_row = !changed && upright_cell_row(paragraph, runs);
+    // A row of table cells keeps every cell but the changed one as it was, in its own fonts
+    // (a row of invisible text, a scan's, is set again as a line under its cover).
+    const bool cell_row = !changed && !paragraph.invisible && upright_cell_row(paragraph, runs);
     if (cell_row && !style.empty())
         return edit_failure("a style can't be given to a row of table cells; rewrite its cells without one");
     if (!cell_row && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,

@@ -223,14 +223,17 @@ double drawn_width(const CellGlyph& g, std::string_view text) {
            std::hypot(g.matrix.a, g.matrix.b) * g.horizontal_scaling;
 }
 
-// Whether two glyphs are drawn in one face, size and spacing on one baseline.
+bool same_colour(const ColourOperations& a, const ColourOperations& b) { return a == b || (a && b && *a == *b); }
+
+// Whether two glyphs are drawn in one face, size, spacing and colour on one baseline.
 bool same_face(const CellGlyph& a, const CellGlyph& b) {
     constexpr double kSame = 1e-6, kSameBaseline = 0.01;  // points
     const auto near = [](double x, double y) { return std::fabs(x - y) <= kSame * std::max({1.0, std::fabs(x), std::fabs(y)}); };
     return a.font == b.font && near(a.font_size, b.font_size) && near(a.matrix.a, b.matrix.a) &&
            near(a.matrix.b, b.matrix.b) && near(a.matrix.c, b.matrix.c) && near(a.matrix.d, b.matrix.d) &&
            near(a.char_spacing, b.char_spacing) && near(a.word_spacing, b.word_spacing) &&
-           near(a.horizontal_scaling, b.horizontal_scaling) && std::fabs(a.glyph.origin.y - b.glyph.origin.y) <= kSameBaseline;
+           near(a.horizontal_scaling, b.horizontal_scaling) && std::fabs(a.glyph.origin.y - b.glyph.origin.y) <= kSameBaseline &&
+           same_colour(a.colour, b.colour);
 }
 
 // Draws glyphs of a row of cells at the x asked on their own baselines: one TJ array
@@ -238,7 +241,9 @@ bool same_face(const CellGlyph& a, const CellGlyph& b) {
 // each stretch placed by a text matrix of its own.
 class CellRowWriter {
 public:
-    explicit CellRowWriter(const geom::Matrix& to_drawn) : to_drawn_(to_drawn) {}
+    // `colour`: the fill colour the row's text object opens with.
+    CellRowWriter(const geom::Matrix& to_drawn, ColourOperations colour)
+        : to_drawn_(to_drawn), colour_(std::move(colour)) {}
 
     void draw(const CellGlyph& g, double x) {
         move_to(g, x);
@@ -281,6 +286,10 @@ private:
         if (!face_ || face_->word_spacing != g.word_spacing) out_.push_back(numbers("Tw", {g.word_spacing}));
         if (!face_ || face_->horizontal_scaling != g.horizontal_scaling)
             out_.push_back(numbers("Tz", {g.horizontal_scaling * 100}));
+        if (g.colour && !same_colour(colour_, g.colour)) {
+            out_.insert(out_.end(), g.colour->begin(), g.colour->end());
+            colour_ = g.colour;
+        }
         const geom::Matrix placed{g.matrix.a, g.matrix.b, g.matrix.c, g.matrix.d, x, g.glyph.origin.y};
         out_.push_back(matrix("Tm", geom::Matrix::multiply(placed, to_drawn_)));
         face_ = g;
@@ -293,6 +302,7 @@ private:
     }
 
     geom::Matrix to_drawn_;
+    ColourOperations colour_;
     std::optional<CellGlyph> face_;  // of the stretch drawn last
     double pen_ = 0;                 // user space, along the row
     cos::Array shown_;
@@ -477,7 +487,7 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
     const auto changes = changed_words(was, is, words);
     if (!changes) return std::unexpected(changes.error());
 
-    CellRowWriter writer(*to_drawn);
+    CellRowWriter writer(*to_drawn, in.style.colour);
     for (std::size_t w = 0; w < words.size();) {
         const std::size_t cell = words[w].cell;
         std::size_t end = w;

@@ -70,10 +70,11 @@ struct CellGlyph {
     double space_advance = 0.33;  // of its font, text space per unit of size
     geom::Matrix matrix;        // text space to user space (a b c d of the text and current matrices)
     double char_spacing = 0, word_spacing = 0, horizontal_scaling = 1;
+    ColourOperations colour;  // its fill colour
 };
 
 // The paragraph, one row of table cells whose glyphs `row` gives left to right, in one
-// or several fonts and on raised or lowered baselines, drawn in the current matrix
+// or several fonts and colours and on raised or lowered baselines, drawn in the current matrix
 // `ctm`, with the words of one cell changed from `old_text` to those of the new text:
 // that cell written anew from its old start in the face of its first changed word, the
 // words of it before the change kept where they were and those after it moved along as
