@@ -1585,11 +1585,27 @@ MIXED_CELL_REWRITES = (
 )
 
 
+def coloured_glyphs(pdf, page):
+    """The glyphs mutool draws on the page in a colour other than black: (colour, font,
+    letter, baseline y), sorted."""
+    out, colour, font = [], "0", ""
+    for line in run("mutool", "trace", pdf, str(page)).stdout.splitlines():
+        if "<fill_text" in line:
+            colour = re.search(r' color="([^"]*)"', line).group(1)
+        elif "<span font=" in line:
+            font = re.search(r'<span font="([^"]*)"', line).group(1)
+        elif "<g unicode=" in line and colour != "0":
+            out.append((colour, font, re.search(r'unicode="([^"]*)"', line).group(1),
+                        round(float(re.search(r' y="([^"]*)"', line).group(1)), 2)))
+    return sorted(out)
+
+
 def mixed_cell_rewrite_checks(ztedit, root):
     """A rewrite of one cell of a table row whose cells mix faces (a typewriter cell
     beside roman ones) or carry a raised mark: pdftotext reads every word of the row but
     the changed ones and those after them in their cell where it read it before, the
     raised mark as high as before after the word it follows, the row's new words in order;
+    mutool draws the red marks in their face and colour on their baselines as before;
     pdftoppm draws the row's last cell as before; the row reads as one paragraph again;
     qpdf --check passes the file. A change of the marked word itself or one that outgrows
     its cell is refused with the reason, and so is a rewrite of a row of cells with a
@@ -1618,6 +1634,8 @@ def mixed_cell_rewrite_checks(ztedit, root):
         last_cell = tuple(before[-1][1:])
         check(dark_pixels(out, page, last_cell, root) == dark_pixels(table, page, last_cell, root),
               f"pdftoppm draws the last cell of {what} as before")
+        marks = coloured_glyphs(out, page)
+        check(marks == coloured_glyphs(table, page), f"{what}: mutool draws the red marks as before: {marks}")
         again = json.loads(run(ztedit, "paragraphs", out, str(page), "--json").stdout)
         check(len(again) == len(listed) and again[number - 1]["text"] == new,
               f"{what} reads as one paragraph: {[p['text'] for p in again[number - 2:number + 1]]}")
