@@ -309,11 +309,19 @@ bool upright_cell_row(const Paragraph& paragraph, std::span<const TextRun> runs)
     return detail::same_angle(paragraph.angle, 0) && detail::row_spread_into_cells(runs, paragraph);
 }
 
-// An upright row of table cells written cell by cell, in its own fonts; none when it
-// can't be.
+// An upright row of table cells written cell by cell with the text, in its own fonts;
+// none when it can't be.
 EditResult<std::optional<OperationList>> kept_cells(const cos::Document& document, const detail::PageReading& reading,
-                                                    const Paragraph& paragraph, std::span<const TextRun> sources,
-                                                    const detail::SingleStyleInput& in) {
+                                                    const Paragraph& paragraph, std::span<const TextRun> runs,
+                                                    std::span<const TextRun> sources, const ParagraphStyle& params,
+                                                    std::string_view text) {
+    detail::SingleStyleInput in;
+    in.text = single_spaced(text);
+    in.style = sources.front().state;
+    for (const TextRun& run : sources) in.source_runs.push_back(&run);
+    auto cover = paragraph_cover_operations(paragraph, runs, params, sources.front().ctm);
+    if (!cover) return std::unexpected(cover.error());
+    in.cover = std::move(*cover);
     std::vector<double> walls;
     const double middle = (paragraph.bbox.y0 + paragraph.bbox.y1) / 2;
     for (const Ruling& r : collect_rulings(reading.operations))
@@ -392,7 +400,10 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const bool cell_row = !changed && !paragraph.invisible && upright_cell_row(paragraph, runs);
     if (cell_row && !style.empty())
         return edit_failure("a style can't be given to a row of table cells; rewrite its cells without one");
-    if (!cell_row && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,
+    auto cells = cell_row ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text)
+                          : EditResult<std::optional<OperationList>>(std::nullopt);
+    if (!cells) return std::unexpected(cells.error());
+    if (!*cells && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,
                                    raised, keeps_breaks || centred) == Writer::Styled) {
         if (!changed)
             return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
@@ -437,9 +448,6 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (!cover) return std::unexpected(cover.error());
     in.cover = std::move(*cover);
 
-    auto cells = cell_row ? kept_cells(document, *reading, paragraph, sources, in)
-                          : EditResult<std::optional<OperationList>>(std::nullopt);
-    if (!cells) return std::unexpected(cells.error());
     std::optional<std::string> note;
     std::optional<FallbackFonts> fallback;
     const bool own_font = in.source_used || cells->has_value();
