@@ -1515,6 +1515,24 @@ def same_word(a, b):
     return a[0] == b[0] and all(abs(a[i] - b[i]) <= 0.1 for i in range(1, 5))
 
 
+def rewritten_cell(ztedit, table, page, number, new, out, reason, what):
+    """Whether paragraph NUMBER of the page, a table row, rewritten as NEW into OUT with
+    --check passed it and qpdf --check passes the file; with a REASON, checks that the
+    rewrite is refused with it and writes no file."""
+    if os.path.exists(out):
+        os.remove(out)
+    done = run(ztedit, "rewrite", table, str(page), str(number), new, out, "--check")
+    if reason:
+        check(done.returncode != 0 and reason in done.stderr and not os.path.exists(out),
+              f"{what} is refused: {done.stdout} {done.stderr}")
+        return False
+    check(done.returncode == 0 and "check: ok" in done.stdout, f"{what}: {done.stdout} {done.stderr}")
+    if done.returncode != 0:
+        return False
+    check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of {what}")
+    return True
+
+
 def cell_rewrite_checks(ztedit, root):
     """A rewrite of a table row changes one cell: pdftotext reads its new words from where
     the cell began, every word of the other cells where it read it before, and pdftoppm
@@ -1532,17 +1550,8 @@ def cell_rewrite_checks(ztedit, root):
     last_cell = tuple(before[-1][1:])
     for new, cell, reason in CELL_REWRITES:
         out = os.path.join(root, "cell.pdf")
-        if os.path.exists(out):
-            os.remove(out)
-        done = run(ztedit, "rewrite", table, "3", str(number), new, out, "--check")
-        if reason:
-            check(done.returncode != 0 and reason in done.stderr and not os.path.exists(out),
-                  f"the table row rewritten as {new!r} is refused: {done.stdout} {done.stderr}")
+        if not rewritten_cell(ztedit, table, 3, number, new, out, reason, f"the table row as {new!r}"):
             continue
-        check(done.returncode == 0 and "check: ok" in done.stdout, f"the table row as {new!r}: {done.stdout} {done.stderr}")
-        if done.returncode != 0:
-            continue
-        check(run("qpdf", "--check", out).returncode == 0, f"qpdf --check of the table row as {new!r}")
         after = words_in_box(page_words(out, 3), box, height)
         check([w[0] for w in after] == new.split(), f"pdftotext reads the row as {new!r}: {[w[0] for w in after]}")
         first, end = cell
@@ -1556,6 +1565,86 @@ def cell_rewrite_checks(ztedit, root):
         again = json.loads(run(ztedit, "paragraphs", out, "3", "--json").stdout)
         check(len(again) == len(listed) and again[number - 1]["text"] == new,
               f"the rewritten row reads as one paragraph {new!r}: {[p['text'] for p in again[number - 2:number + 1]]}")
+
+
+# Rows of longtable's tables whose cells mix faces or carry a raised footnote mark: page,
+# the row, its new text, the indices of pdftotext's words of the row (a mark is a word of
+# its own there) that may move (the changed words and those after them in their cell), or
+# the reason the rewrite is refused.
+MIXED_CELL_REWRITES = (
+    (3, "* Lots1 of lines like this. *", "* Lots1 of rows like this. *", {4}, None),
+    (3, "* Lots1 of lines like this. *", "* Lots1 of lines like that. *", {6}, None),
+    (3, "* Lots of lines like this2 *", "* Lot of lines like this2 *", {1, 2, 3}, None),
+    (3, "* Lots of lines like this2 *", "* Lots of lines liked this2 *", {4, 5, 6}, None),
+    (2, "* Each row ends with a \\\\ command. *", "* Each row ends with a \\\\ command! *", {7}, None),
+    (2, "* See the effect of \\\\[10pt] ? *", "* See the effect of \\\\[10pt] ! *", {6}, None),
+    (2, "* That was \\hline\\hline . *", "* That way \\hline\\hline . *", {2, 3}, None),
+    (3, "* Lots1 of lines like this. *", "* Lot1 of lines like this. *", None, "mix faces, sizes or raised marks"),
+    (2, "* Each row ends with a \\\\ command. *", "* Every row ends with a \\\\ command. *", None,
+     "wider than the cell has room for"),  # up to the rule
+)
+
+
+def coloured_glyphs(pdf, page):
+    """The glyphs mutool draws on the page in a colour other than black: (colour, font,
+    letter, baseline y), sorted."""
+    out, colour, font = [], "0", ""
+    for line in run("mutool", "trace", pdf, str(page)).stdout.splitlines():
+        if "<fill_text" in line:
+            colour = re.search(r' color="([^"]*)"', line).group(1)
+        elif "<span font=" in line:
+            font = re.search(r'<span font="([^"]*)"', line).group(1)
+        elif "<g unicode=" in line and colour != "0":
+            out.append((colour, font, re.search(r'unicode="([^"]*)"', line).group(1),
+                        round(float(re.search(r' y="([^"]*)"', line).group(1)), 2)))
+    return sorted(out)
+
+
+def mixed_cell_rewrite_checks(ztedit, root):
+    """A rewrite of one cell of a table row whose cells mix faces (a typewriter cell
+    beside roman ones) or carry a raised mark: pdftotext reads every word of the row but
+    the changed ones and those after them in their cell where it read it before, the
+    raised mark as high as before after the word it follows, the row's new words in order;
+    mutool draws the red marks in their face and colour on their baselines as before;
+    pdftoppm draws the row's last cell as before; the row reads as one paragraph again;
+    qpdf --check passes the file. A change of the marked word itself or one that outgrows
+    its cell is refused with the reason, and so is a rewrite of a row of cells with a
+    style."""
+    table = TEXDOC + "latex/tools/longtable.pdf"
+    height = 841.89  # A4
+    for page, old, new, moving, reason in MIXED_CELL_REWRITES:
+        what = f"longtable p. {page} {old!r} as {new!r}"
+        listed = json.loads(run(ztedit, "paragraphs", table, str(page), "--json").stdout)
+        number = next(i for i, p in enumerate(listed, 1) if p["text"] == old)
+        box = listed[number - 1]["box"]
+        before = words_in_box(page_words(table, page), box, height)
+        out = os.path.join(root, "mixed_cell.pdf")
+        if not rewritten_cell(ztedit, table, page, number, new, out, reason, what):
+            continue
+        after = words_in_box(page_words(out, page), box, height)
+        check("".join(w[0] for w in after) == "".join(new.split()), f"pdftotext reads {what}: {[w[0] for w in after]}")
+        for i, w in enumerate(before):
+            if i not in moving:
+                check(any(same_word(w, v) for v in after), f"{what}: {w[0]!r} at {w[1]:.1f} stays: {after}")
+        for i, w in enumerate(before):
+            if i in moving and i > 0 and abs(w[1] - before[i - 1][3]) <= 0.1 and w[2] < before[i - 1][2] - 1:
+                mark = next((v for v in after if v[0] == w[0] and abs(v[2] - w[2]) <= 0.1 and abs(v[4] - w[4]) <= 0.1), None)
+                check(mark is not None and any(abs(mark[1] - v[3]) <= 0.1 and v[0] == before[i - 1][0] for v in after),
+                      f"{what}: the raised {w[0]!r} stays raised after {before[i - 1][0]!r}: {after}")
+        last_cell = tuple(before[-1][1:])
+        check(dark_pixels(out, page, last_cell, root) == dark_pixels(table, page, last_cell, root),
+              f"pdftoppm draws the last cell of {what} as before")
+        marks = coloured_glyphs(out, page)
+        check(marks == coloured_glyphs(table, page), f"{what}: mutool draws the red marks as before: {marks}")
+        again = json.loads(run(ztedit, "paragraphs", out, str(page), "--json").stdout)
+        check(len(again) == len(listed) and again[number - 1]["text"] == new,
+              f"{what} reads as one paragraph: {[p['text'] for p in again[number - 2:number + 1]]}")
+    listed = json.loads(run(ztedit, "paragraphs", table, "3", "--json").stdout)
+    number = next(i for i, p in enumerate(listed, 1) if p["text"] == "* Lots of lines like this. *")
+    out = os.path.join(root, "styled_cell.pdf")
+    done = run(ztedit, "rewrite", table, "3", str(number), "* Lot of lines like this. *", out, "--size", "9", "--check")
+    check(done.returncode != 0 and "a style can't be given to a row of table cells" in done.stderr and
+          not os.path.exists(out), f"a table row rewritten with --size is refused: {done.stdout} {done.stderr}")
 
 
 def notdef_glyphs(pdf, page, face):
@@ -1685,6 +1774,7 @@ def main():
     centred_row_checks(ztedit, root)
     same_length_centred_checks(ztedit, root)
     cell_rewrite_checks(ztedit, root)
+    mixed_cell_rewrite_checks(ztedit, root)
     space_glyph_checks(ztedit, root)
     bullet_only_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)

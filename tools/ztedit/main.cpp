@@ -844,8 +844,9 @@ int run_image(const std::vector<std::string>& args) {
 // Whether pdftotext reads the text on the page and pdftoppm draws each of its letters;
 // against the file the page was edited from, leaving out the characters of the text that
 // pdftotext reads nowhere on that file's page; and given the paragraph of that page the
-// text was written for, whether the rest of the page is as it was and a centred
-// paragraph's rows stay on its axis, as after a rewrite.
+// text was written for, whether the rest of the page is as it was, a centred
+// paragraph's rows stay on its axis and a row of table cells keeps the cells the text
+// does not change where they were, as after a rewrite.
 int run_check(const std::vector<std::string>& args) {
     const bool against = (args.size() == 6 || args.size() == 7) && args[4] == "--against";
     if (args.size() != 4 && !against) return usage();
@@ -862,6 +863,10 @@ int run_check(const std::vector<std::string>& args) {
         if (!original) return kFailed;
         const OldParagraph old = old_paragraph(*original, *page, *para);
         if (auto problem = rewrite_problem(args[5], args[1], *page + 1, old, args[3], Placement::Kept))
+            return fail("check: " + *problem);
+        auto paragraphs = edit::page_paragraphs(*original, *page);
+        const std::string old_text = paragraphs && *para < paragraphs->size() ? (*paragraphs)[*para].text : std::string();
+        if (auto problem = zantorel::tools::cell_row_problem(args[5], args[1], *page + 1, old.lines, old_text, args[3]))
             return fail("check: " + *problem);
     }
     std::puts("check: ok");

@@ -738,6 +738,28 @@ bool spread_into_cells(std::span<const BoxedWord> row) {
     return white > kWidestMeanGap * (row.front().y1 - row.front().y0) * static_cast<double>(row.size() - 1);
 }
 
+// The words with each word that touches the one before it on its line joined to it, their
+// boxes made one: pdftotext reads a raised mark ("Lots" and "1" of "Lots1") as a word of
+// its own.
+std::vector<BoxedWord> joined_marks(std::vector<BoxedWord> words) {
+    constexpr double kTouching = 0.3;  // points
+    std::vector<BoxedWord> out;
+    for (BoxedWord& w : words) {
+        if (!out.empty()) {
+            BoxedWord& last = out.back();
+            if (std::fabs(w.x0 - last.x1) <= kTouching && w.y0 < last.y1 && w.y1 > last.y0) {
+                last.text += w.text;
+                last.x1 = std::max(last.x1, w.x1);
+                last.y0 = std::min(last.y0, w.y0);
+                last.y1 = std::max(last.y1, w.y1);
+                continue;
+            }
+        }
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
 // The first and last cell of the row whose words the new text changes: those after the
 // words both texts begin with and before those they end with.
 std::pair<std::size_t, std::size_t> changed_cells(std::span<const std::string> was, std::span<const std::string> is,
@@ -764,12 +786,12 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
     const std::optional<std::string> new_html = tool_output({"pdftotext", "-f", number, "-l", number, "-bbox", after, "-"});
     if (!old_html || !new_html) return "pdftotext could not read the page";
     std::vector<BoxedWord> row;
-    for (BoxedWord& w : boxed_words(*old_html))
+    for (BoxedWord& w : joined_marks(boxed_words(*old_html)))
         if (read_in(w, edited)) row.push_back(std::move(w));
     const std::vector<std::string> was = words_of(old_text), is = words_of(text);
-    const bool one_line = std::ranges::all_of(row, [&](const BoxedWord& w) {
-        return std::fabs(w.y0 - row.front().y0) <= kSameLine && std::fabs(w.y1 - row.front().y1) <= kSameLine;
-    });
+    // One line: the words stand on one baseline, a raised mark reaching above the others.
+    const bool one_line = std::ranges::all_of(
+        row, [&](const BoxedWord& w) { return std::fabs(w.y1 - row.front().y1) <= kSameLine; });
     // Only a row whose words pdftotext reads one for one, in one line, is judged by its cells.
     if (row.empty() || !one_line || row.size() != was.size()) return std::nullopt;
     std::ranges::sort(row, {}, &BoxedWord::x0);
@@ -777,7 +799,7 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
     const std::vector<std::size_t> cells = cells_of(row);
     if (cells.back() == 0) return std::nullopt;
     const auto [first, last] = changed_cells(was, is, cells);
-    const std::vector<BoxedWord> now = boxed_words(*new_html);
+    const std::vector<BoxedWord> now = joined_marks(boxed_words(*new_html));
     for (std::size_t i = 0; i < row.size(); ++i) {
         if (cells[i] >= first && cells[i] <= last) continue;
         if (std::ranges::none_of(now, [&](const BoxedWord& v) { return kept_at_place(row[i], v); }))

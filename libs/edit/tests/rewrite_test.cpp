@@ -115,6 +115,88 @@ TEST(RewriteParagraph, ARowOfCellsKeepsTheCellsItDoesNotChange) {
     }
 }
 
+// Each glyph of the page with its place, size and font, left to right.
+struct DrawnGlyph {
+    std::u32string text;
+    double x = 0, y = 0, size = 0;
+    std::string font, colour;
+};
+
+std::vector<DrawnGlyph> drawn_glyphs(const cos::Document& doc) {
+    auto reading = detail::read_page(doc, 0);
+    std::vector<DrawnGlyph> out;
+    if (!reading) return out;
+    for (const TextOperation& op : detail::placed_operations(doc, *reading))
+        for (const PlacedGlyph& g : op.glyphs)
+            if (g.text != U" ")
+                out.push_back({g.text, g.origin.x, g.origin.y, g.size, op.font_resource, written(*op.state.colour)});
+    std::ranges::stable_sort(out, {}, &DrawnGlyph::x);
+    return out;
+}
+
+// A row of three cells in two faces with a raised mark: "Row" at 72 and "a b" at 192 in
+// 12-point Helvetica, a red 2 in 8 points raised 4 after the b, "End" at 228 in
+// Times-Bold. A rewrite of one cell keeps every glyph of the others where it was, in its
+// face, size, colour and baseline; words after the change in its own cell move along with their mark still
+// raised; a changed cell in Times-Bold is written in it; a change of the marked word
+// itself, or a style on the row, is refused with the reason.
+TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNotChange) {
+    struct Case {
+        const char* text;
+        std::vector<std::size_t> kept;  // glyphs of the row (R o w a b 2 E n d) left where they were
+        std::vector<DrawnGlyph> drawn;  // and glyphs written or moved
+        const char* refusal;
+        std::optional<double> size;  // the style asked
+    };
+    const Case cases[] = {
+        {"Rows a b2 End", {3, 4, 5, 6, 7, 8}, {{U"s", 72 + 24, 700, 12, "F1", ""}}, nullptr, std::nullopt},
+        {"Row m b2 End",
+         {0, 1, 2, 6, 7, 8},
+         {{U"m", 192, 700, 12, "F1", ""}, {U"b", 205.332, 700, 12, "F1", ""}, {U"2", 212.004, 704, 8, "F1", "1 0 0 rg\n"}},
+         nullptr,
+         std::nullopt},
+        {"Row a b2 Fin",
+         {0, 1, 2, 3, 4, 5},
+         {{U"F", 228, 700, 12, "F2", "0 g\n"}, {U"i", 228 + 7.332, 700, 12, "F2", "0 g\n"}},
+         nullptr,
+         std::nullopt},
+        {"Row a c2 End", {}, {}, "mix faces", std::nullopt},
+        {"Rows a b2 End", {}, {}, "a style can't be given to a row of table cells", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        cos::Document doc = one_line("BT /F1 12 Tf 72 700 Td [(Row)-8000(a b)]TJ /F1 8 Tf 1 0 0 1 208.68 704 Tm 1 0 0 rg (2) Tj "
+                                     "0 g /F2 12 Tf 1 0 0 1 228 700 Tm (End) Tj ET");
+        const auto before = drawn_glyphs(doc);
+        ASSERT_EQ(before.size(), 9u);
+        auto paragraphs = page_paragraphs(doc, 0);
+        ASSERT_TRUE(paragraphs && paragraphs->size() == 1);
+        ASSERT_EQ(paragraphs->front().text, "Row a b2 End");
+        ParagraphStyle style;
+        style.font_size = c.size;
+        auto note = rewrite_paragraph(doc, 0, 0, c.text, style);
+        if (c.refusal) {
+            ASSERT_FALSE(note);
+            EXPECT_NE(note.error().message().find(c.refusal), std::string::npos) << note.error().message();
+            continue;
+        }
+        ASSERT_TRUE(note) << note.error().message();
+        const auto after = drawn_glyphs(doc);
+        const auto drawn_as = [&](const DrawnGlyph& want) {
+            return std::ranges::any_of(after, [&](const DrawnGlyph& g) {
+                return g.text == want.text && std::fabs(g.x - want.x) <= 0.01 && std::fabs(g.y - want.y) <= 0.01 &&
+                       std::fabs(g.size - want.size) <= 0.01 && g.font == want.font && g.colour == want.colour;
+            });
+        };
+        for (std::size_t i : c.kept) EXPECT_TRUE(drawn_as(before[i])) << "glyph " << i << " of the row";
+        for (const DrawnGlyph& want : c.drawn) EXPECT_TRUE(drawn_as(want)) << want.x;
+        paragraphs = page_paragraphs(doc, 0);
+        ASSERT_TRUE(paragraphs);
+        EXPECT_EQ(paragraphs->size(), 1u);
+        EXPECT_EQ(paragraphs->front().text, c.text);
+    }
+}
+
 TEST(RewriteParagraph, TextKeptBeforeItInItsTextObject) {
     // "Kept" stays, so the paragraph closes the text object and opens it again with the
     // line moves that took the source there, which a reader sums as it did before.

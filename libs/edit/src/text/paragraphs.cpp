@@ -251,10 +251,9 @@ std::string row_text(std::span<const TextRun> runs, const Row& row) {
 
 // Whether the row is a row of table cells rather than a line of text: its spaces, the
 // white inside its runs and between them over the spaces its text reads, are on average
-// wider than two of its sizes (the gutters between cells; a loose line of text keeps
-// them under one).
-bool spread_into_cells(std::span<const TextRun> runs, const Row& row) {
-    constexpr double kWidestMeanSpace = 2;
+// wider than `mean_space` of its sizes (the gutters between cells; a loose line of text
+// keeps them under one).
+bool spread_into_cells(std::span<const TextRun> runs, const Row& row, double mean_space = 2) {
     double white = 0;
     const TextRun* previous = nullptr;
     for (std::size_t index : row.runs) {
@@ -265,7 +264,7 @@ bool spread_into_cells(std::span<const TextRun> runs, const Row& row) {
     }
     const std::string text = row_text(runs, row);
     const auto spaces = std::ranges::count(base::trim_white_space(text), ' ');
-    return spaces > 0 && white > kWidestMeanSpace * std::max(runs[row.main].size, 1.0) * static_cast<double>(spaces);
+    return spaces > 0 && white > mean_space * std::max(runs[row.main].size, 1.0) * static_cast<double>(spaces);
 }
 
 // Whether a word reads as a list item's label: a bullet or dash standing alone, a
@@ -991,7 +990,10 @@ bool detail::row_spread_into_cells(std::span<const TextRun> runs, const Paragrap
     if (paragraph.rows.size() != 1 || paragraph.rows.front().empty()) return false;
     const std::vector<std::size_t>& row = paragraph.rows.front();
     if (std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); })) return false;
-    return spread_into_cells(runs, Row{row, paragraph.bbox, row.front()});
+    // Looser than the reading's two sizes: the cells of every row the outside check reads
+    // as cells (two heights of its word boxes, lower than the size) stay where they are.
+    constexpr double kCellRowMeanSpace = 1.5;
+    return spread_into_cells(runs, Row{row, paragraph.bbox, row.front()}, kCellRowMeanSpace);
 }
 
 }  // namespace zantorel::edit

@@ -43,8 +43,8 @@ void join_operation(TextRun& run, TextOperation& op, double gap);
 // The reading's text operations with their glyphs placed, walked as the run reading
 // walks them.
 std::vector<TextOperation> placed_operations(const cos::Document& document, const PageReading& reading);
-// Whether the paragraph is one row of table cells: its white on average wider than two
-// of its sizes a space.
+// Whether the paragraph is one row of table cells: its white on average wider than one
+// and a half of its sizes a space.
 bool row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& paragraph);
 
 // The runs of the reading's operations.

@@ -281,36 +281,53 @@ bool kept_text_before(std::span<const Operation> operations, const std::unordere
 
 namespace {
 
-// The glyphs of the runs, shown and not blank, left to right; none when one is in
-// another font than the first run's.
-std::vector<PlacedGlyph> row_glyphs(const cos::Document& document, const detail::PageReading& reading,
-                                    std::span<const TextRun> sources) {
+// The glyphs of the runs, shown and not blank, left to right, with what draws them.
+std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const detail::PageReading& reading,
+                                          std::span<const TextRun> sources) {
     std::unordered_set<std::size_t> own;
     for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
-    std::vector<PlacedGlyph> glyphs;
+    std::map<std::string, double> spaces;  // the space advance of each font met
+    std::vector<detail::CellGlyph> glyphs;
     for (TextOperation& op : detail::placed_operations(document, reading)) {
-        if (!own.contains(op.operation)) continue;
-        if (!sources.front().state.font || op.font_resource != *sources.front().state.font) return {};
+        if (!own.contains(op.operation) || !op.state.font || !op.state.font_resource) continue;
+        const std::string& font = *op.state.font_resource;
+        if (!spaces.contains(font)) spaces[font] = space_advance(document, reading.fonts, *op.state.font);
+        const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
         for (PlacedGlyph& g : op.glyphs)
-            if (g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; })) glyphs.push_back(std::move(g));
+            if (g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; }))
+                glyphs.push_back({std::move(g), font, op.state.font, op.state.font_size, spaces[font],
+                                  geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}, op.state.char_spacing, op.state.word_spacing,
+                                  op.state.horizontal_scaling, op.state.colour});
     }
-    std::ranges::stable_sort(glyphs, {}, [](const PlacedGlyph& g) { return g.origin.x; });
+    std::ranges::stable_sort(glyphs, {}, [](const detail::CellGlyph& g) { return g.glyph.origin.x; });
     return glyphs;
 }
 
-// A one-row paragraph of table cells written cell by cell (cell_row_operations), when
-// `asked` (its own font, no style) and it is one; none otherwise.
+// Whether the paragraph is an upright row of table cells, written cell by cell
+// (cell_row_operations).
+bool upright_cell_row(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    return detail::same_angle(paragraph.angle, 0) && detail::row_spread_into_cells(runs, paragraph);
+}
+
+// An upright row of table cells written cell by cell with the text, in its own fonts;
+// none when it can't be.
 EditResult<std::optional<OperationList>> kept_cells(const cos::Document& document, const detail::PageReading& reading,
                                                     const Paragraph& paragraph, std::span<const TextRun> runs,
-                                                    std::span<const TextRun> sources, const detail::SingleStyleInput& in,
-                                                    bool asked) {
-    if (!asked || !detail::same_angle(paragraph.angle, 0) || !detail::row_spread_into_cells(runs, paragraph))
-        return std::nullopt;
+                                                    std::span<const TextRun> sources, const ParagraphStyle& params,
+                                                    std::string_view text) {
+    detail::SingleStyleInput in;
+    in.text = single_spaced(text);
+    in.style = sources.front().state;
+    for (const TextRun& run : sources) in.source_runs.push_back(&run);
+    auto cover = paragraph_cover_operations(paragraph, runs, params, sources.front().ctm);
+    if (!cover) return std::unexpected(cover.error());
+    in.cover = std::move(*cover);
     std::vector<double> walls;
     const double middle = (paragraph.bbox.y0 + paragraph.bbox.y1) / 2;
     for (const Ruling& r : collect_rulings(reading.operations))
         if (r.vertical && r.low <= middle && r.high >= middle) walls.push_back(r.position);
-    return detail::cell_row_operations(in, row_glyphs(document, reading, sources), walls, paragraph.text);
+    return detail::cell_row_operations(in, row_glyphs(document, reading, sources), walls, paragraph.text,
+                                       sources.front().ctm);
 }
 
 // rewrite_paragraph; `keep_rows`: the rows before the first changed one may stay as they
@@ -378,8 +395,16 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const detail::UprightParagraph along = detail::upright_paragraph(whole, runs);
     const bool centred = !params.width && !params.alignment &&
                          detail::centred_rows(along.paragraph, along.runs, whole_sources.front().size);
-    if (choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters, raised,
-                      keeps_breaks || centred) == Writer::Styled) {
+    // A row of table cells keeps every cell but the changed one as it was, in its own fonts
+    // (a row of invisible text, a scan's, is set again as a line under its cover).
+    const bool cell_row = !changed && !paragraph.invisible && upright_cell_row(paragraph, runs);
+    if (cell_row && !style.empty())
+        return edit_failure("a style can't be given to a row of table cells; rewrite its cells without one");
+    auto cells = cell_row ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text)
+                          : EditResult<std::optional<OperationList>>(std::nullopt);
+    if (!cells) return std::unexpected(cells.error());
+    if (!*cells && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,
+                                   raised, keeps_breaks || centred) == Writer::Styled) {
         if (!changed)
             return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
         detail::ContinuedRows continued;
@@ -425,7 +450,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
 
     std::optional<std::string> note;
     std::optional<FallbackFonts> fallback;
-    const bool own_font = in.source_used;
+    const bool own_font = in.source_used || cells->has_value();
     auto system = own_font ? EditResult<std::optional<detail::EmbeddedSystemFace>>()
                            : detail::embed_system_face_for_text(document, fonts,
                                                                 standard_font_name(in.family, in.bold, in.italic),
@@ -460,8 +485,6 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         if (!params.standard_face) note = std::string(postscript);
     }
 
-    auto cells = kept_cells(document, *reading, paragraph, runs, sources, in, own_font && style.empty());
-    if (!cells) return std::unexpected(cells.error());
     auto written = *cells ? EditResult<OperationList>(std::move(**cells)) : detail::single_style_operations(in);
     if (!written) return std::unexpected(written.error());
     if (auto framed = write_text_frame(*written, paragraph, params, first.ctm); !framed)

@@ -196,14 +196,15 @@ struct CellWord {
 // The row's words and cells: a word ends where the white after a glyph is wider than a
 // fifth of the size (TeX's kerns are far narrower, its word spaces a third of it), a
 // cell where it is wider than the size.
-std::vector<CellWord> cell_words(std::span<const PlacedGlyph> glyphs, double size) {
+std::vector<CellWord> cell_words(std::span<const CellGlyph> glyphs, double size) {
     constexpr double kWordGap = 0.2, kCellGap = 1;
     std::vector<CellWord> words;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const double gap = i == 0 ? 0 : glyphs[i].origin.x - glyphs[i - 1].origin.x - glyphs[i - 1].width;
+        const PlacedGlyph& g = glyphs[i].glyph;
+        const double gap = i == 0 ? 0 : g.origin.x - glyphs[i - 1].glyph.origin.x - glyphs[i - 1].glyph.width;
         if (i == 0 || gap > kWordGap * size)
             words.push_back({{}, i, i, words.empty() ? 0 : words.back().cell + (gap > kCellGap * size ? 1 : 0)});
-        for (char32_t c : glyphs[i].text) base::append_utf8(words.back().text, c);
+        for (char32_t c : g.text) base::append_utf8(words.back().text, c);
         words.back().end = i + 1;
     }
     return words;
@@ -214,6 +215,174 @@ std::vector<std::string> words_of(std::string_view text) {
     for (std::string_view word : base::split_at_any(text, " \t\n"))
         if (!word.empty()) out.emplace_back(word);
     return out;
+}
+
+// The user-space width of the text in the glyph's font, size and spacing.
+double drawn_width(const CellGlyph& g, std::string_view text) {
+    return text_width(*g.loaded, text, g.font_size, g.space_advance, g.char_spacing, g.word_spacing) *
+           std::hypot(g.matrix.a, g.matrix.b) * g.horizontal_scaling;
+}
+
+bool same_colour(const ColourOperations& a, const ColourOperations& b) { return a == b || (a && b && *a == *b); }
+
+// Whether two glyphs are drawn in one face, size, spacing and colour on one baseline.
+bool same_face(const CellGlyph& a, const CellGlyph& b) {
+    constexpr double kSame = 1e-6, kSameBaseline = 0.01;  // points
+    const auto near = [](double x, double y) { return std::fabs(x - y) <= kSame * std::max({1.0, std::fabs(x), std::fabs(y)}); };
+    return a.font == b.font && near(a.font_size, b.font_size) && near(a.matrix.a, b.matrix.a) &&
+           near(a.matrix.b, b.matrix.b) && near(a.matrix.c, b.matrix.c) && near(a.matrix.d, b.matrix.d) &&
+           near(a.char_spacing, b.char_spacing) && near(a.word_spacing, b.word_spacing) &&
+           near(a.horizontal_scaling, b.horizontal_scaling) && std::fabs(a.glyph.origin.y - b.glyph.origin.y) <= kSameBaseline &&
+           same_colour(a.colour, b.colour);
+}
+
+// Draws glyphs of a row of cells at the x asked on their own baselines: one TJ array
+// for each stretch of glyphs in one face and on one baseline, kerned to their places,
+// each stretch placed by a text matrix of its own.
+class CellRowWriter {
+public:
+    // `colour`: the fill colour the row's text object opens with.
+    CellRowWriter(const geom::Matrix& to_drawn, ColourOperations colour)
+        : to_drawn_(to_drawn), colour_(std::move(colour)) {}
+
+    void draw(const CellGlyph& g, double x) {
+        move_to(g, x);
+        shown_.push_back(content::literal_string(std::string(1, static_cast<char>(g.glyph.code))));
+        pen_ = x + g.glyph.width;
+    }
+
+    // The text in the face of g, from x on its baseline.
+    EditResult<void> write(const CellGlyph& g, double x, std::string_view text) {
+        auto shows = encode_in_source_font(*g.loaded, text, g.font_size, g.space_advance, g.char_spacing, g.word_spacing);
+        if (!shows) return std::unexpected(shows.error());
+        move_to(g, x);
+        for (const Operation& op : *shows) {
+            if (op.is("Tj") && !op.operands.empty()) shown_.push_back(op.operands.front());
+            else if (op.is("TJ") && !op.operands.empty() && op.operands.front().as_array())
+                shown_.insert(shown_.end(), op.operands.front().as_array()->begin(), op.operands.front().as_array()->end());
+            else return edit_failure("the new text of the table cell can't be written in its face");
+        }
+        pen_ = x + drawn_width(g, text);
+        return {};
+    }
+
+    OperationList finish() {
+        flush();
+        return std::move(out_);
+    }
+
+private:
+    void move_to(const CellGlyph& g, double x) {
+        if (face_ && same_face(*face_, g)) {
+            const double per_unit = std::hypot(g.matrix.a, g.matrix.b) * g.horizontal_scaling * g.font_size;
+            if (std::fabs(x - pen_) > 1e-6) shown_.push_back(number_object(-(x - pen_) * 1000 / per_unit));
+            pen_ = x;
+            return;
+        }
+        flush();
+        if (!face_ || face_->font != g.font || face_->font_size != g.font_size)
+            out_.push_back(Operation("Tf", {Object::name(g.font), number_object(g.font_size)}));
+        if (!face_ || face_->char_spacing != g.char_spacing) out_.push_back(numbers("Tc", {g.char_spacing}));
+        if (!face_ || face_->word_spacing != g.word_spacing) out_.push_back(numbers("Tw", {g.word_spacing}));
+        if (!face_ || face_->horizontal_scaling != g.horizontal_scaling)
+            out_.push_back(numbers("Tz", {g.horizontal_scaling * 100}));
+        if (g.colour && !same_colour(colour_, g.colour)) {
+            out_.insert(out_.end(), g.colour->begin(), g.colour->end());
+            colour_ = g.colour;
+        }
+        const geom::Matrix placed{g.matrix.a, g.matrix.b, g.matrix.c, g.matrix.d, x, g.glyph.origin.y};
+        out_.push_back(matrix("Tm", geom::Matrix::multiply(placed, to_drawn_)));
+        face_ = g;
+        pen_ = x;
+    }
+
+    void flush() {
+        if (!shown_.empty()) out_.push_back(Operation("TJ", {cos::Object::array(std::move(shown_))}));
+        shown_ = {};
+    }
+
+    geom::Matrix to_drawn_;
+    ColourOperations colour_;
+    std::optional<CellGlyph> face_;  // of the stretch drawn last
+    double pen_ = 0;                 // user space, along the row
+    cos::Array shown_;
+    OperationList out_;
+};
+
+// The words a rewrite of a row of cells changes: the old words [first, end), of `cell`,
+// become the new words [first, new_end); no cell when the words stay.
+struct CellChange {
+    std::optional<std::size_t> cell;
+    std::size_t first = 0, end = 0, new_end = 0;
+};
+
+EditResult<CellChange> changed_words(std::span<const std::string> was, std::span<const std::string> is,
+                                     std::span<const CellWord> words) {
+    std::size_t head = 0, tail = 0;
+    while (head < was.size() && head < is.size() && was[head] == is[head]) ++head;
+    while (head + tail < was.size() && head + tail < is.size() && was[was.size() - 1 - tail] == is[is.size() - 1 - tail])
+        ++tail;
+    CellChange change{std::nullopt, head, was.size() - tail, is.size() - tail};
+    if (change.first < change.end) {
+        change.cell = words[change.first].cell;
+        if (words[change.end - 1].cell != *change.cell)
+            return edit_failure("the new text changes more than one cell of the table row; change one cell at a time");
+    } else if (was.size() != is.size()) {
+        change.cell = words[head > 0 ? head - 1 : 0].cell;  // words only added: to the word before them
+    }
+    return change;
+}
+
+// The changed cell, its words [cell.first, cell.second): those before the change where
+// they were, the new words from where the first changed one began (after the word they
+// follow, a space on), those after the change moved along by the difference.
+EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellGlyph> row, std::span<const CellWord> words,
+                                    std::span<const double> walls, std::pair<std::size_t, std::size_t> cell,
+                                    const CellChange& change, std::span<const std::string> is) {
+    const auto [w, end] = cell;
+    const auto left = [&](std::size_t word) { return row[words[word].first].glyph.origin.x; };
+    const auto right = [&](std::size_t word) {
+        const PlacedGlyph& g = row[words[word].end - 1].glyph;
+        return g.origin.x + g.width;
+    };
+    const bool replaced = change.first < change.end;
+    const CellGlyph& face = row[words[replaced ? change.first : change.first > w ? change.first - 1 : w].first];
+    if (replaced)
+        for (std::size_t g = words[change.first].first; g < words[change.end - 1].end; ++g)
+            if (!same_face(face, row[g]))
+                return edit_failure(
+                    "the words changed in the table cell mix faces, sizes or raised marks; change the words beside them");
+    std::string text;
+    for (std::size_t i = change.first; i < change.new_end; ++i) text += (text.empty() ? "" : " ") + is[i];
+    if (!source_font_can_show(*face.loaded, text))
+        return edit_failure("the face of the table cell has no letters for some of its new words");
+
+    const double space = drawn_width(face, " "), wide = text.empty() ? 0 : drawn_width(face, text);
+    const std::size_t kept_after = replaced ? change.end : change.first;  // the first word moved along
+    double start = 0, along = 0;
+    if (replaced) {
+        start = left(change.first);
+        if (kept_after < end) along = text.empty() ? left(change.first) - left(kept_after) : start + wide - right(change.end - 1);
+    } else {
+        start = change.first > w ? right(change.first - 1) + space : left(w);
+        along = wide + space;
+    }
+    double reach = end < words.size() ? left(end) : right(end - 1) + space;
+    for (double wall : walls)
+        if (wall > left(w) && wall < reach) reach = wall;
+    const double reaches = kept_after < end ? right(end - 1) + along : start + wide;
+    if (const double over = reaches - (reach - space); over > kCellSlack)
+        return edit_failure("the new text of the table cell is " + base::shortest_decimal(std::ceil(over * 10) / 10) +
+                            " pt wider than the cell has room for");
+
+    const std::size_t before_end = change.first < end ? words[change.first].first : words[end - 1].end;
+    for (std::size_t g = words[w].first; g < before_end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
+    if (!text.empty())
+        if (auto written = writer.write(face, start, text); !written) return written;
+    if (kept_after < end)
+        for (std::size_t g = words[kept_after].first; g < words[end - 1].end; ++g)
+            writer.draw(row[g], row[g].glyph.origin.x + along);
+    return {};
 }
 
 }  // namespace
@@ -300,90 +469,43 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
     return out;
 }
 
-EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const PlacedGlyph> row,
-                                                             std::span<const double> walls, std::string_view old_text) {
-    if (!in.source || !in.source_used || in.source->is_cid || in.source->code_length != 1 || row.empty())
-        return std::nullopt;
-    const TextRun& first = *in.source_runs.front();
-    const std::vector<CellWord> words = cell_words(row, std::max(first.size, 1.0));
+EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
+                                                             std::span<const double> walls, std::string_view old_text,
+                                                             const geom::Matrix& ctm) {
+    if (row.empty() || !in.source_runs.front()->state.font) return std::nullopt;
+    const std::optional<geom::Matrix> to_drawn = ctm.inverse();
+    if (!to_drawn) return std::nullopt;
+    for (const CellGlyph& g : row)
+        if (!g.loaded || g.loaded->is_cid || g.loaded->code_length != 1 || !geom::Matrix{g.matrix.a, g.matrix.b, g.matrix.c,
+                                                                                         g.matrix.d, 0, 0}.inverse())
+            return std::nullopt;
+    const std::vector<CellWord> words = cell_words(row, std::max(in.source_runs.front()->size, 1.0));
     const std::vector<std::string> was = words_of(old_text), is = words_of(in.text);
     if (words.back().cell == 0 || words.size() != was.size()) return std::nullopt;
     for (std::size_t i = 0; i < words.size(); ++i)
         if (words[i].text != was[i]) return std::nullopt;
-    const geom::Matrix m = geom::Matrix::multiply(first.text_matrix, first.ctm);
-    const std::optional<geom::Matrix> to_text = geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}.inverse();
-    if (!to_text) return std::nullopt;
+    const auto changes = changed_words(was, is, words);
+    if (!changes) return std::unexpected(changes.error());
 
-    // The cell whose words the new text changes, none when it changes none.
-    std::size_t head = 0, tail = 0;
-    while (head < was.size() && head < is.size() && was[head] == is[head]) ++head;
-    while (head + tail < was.size() && head + tail < is.size() && was[was.size() - 1 - tail] == is[is.size() - 1 - tail])
-        ++tail;
-    std::optional<std::size_t> changed;
-    if (head + tail >= was.size() && was.size() != is.size()) changed = words[head > 0 ? head - 1 : 0].cell;
-    if (head + tail < was.size()) {
-        changed = words[head].cell;
-        if (words[was.size() - 1 - tail].cell != *changed)
-            return edit_failure("the new text changes more than one cell of the table row; change one cell at a time");
-    }
-
-    const double th = in.style.horizontal_scaling;
-    const double per_unit = std::hypot(m.a, m.b) * th;  // user space per unit of text space along the row
-    const auto width_of = [&](std::string_view text) {
-        return text_width(*in.source, text, in.size, in.space_advance, in.style.char_spacing, in.style.word_spacing) *
-               per_unit;
-    };
-    // One array shows the whole row, as TeX's does, so that it reads as one run again:
-    // each glyph of the kept cells after the kern that takes it to its old origin.
-    cos::Array shown;
-    double pen = row.front().origin.x;  // user space
-    const auto kern_to = [&](double x) {
-        if (std::fabs(x - pen) > 1e-6) shown.push_back(number_object(-(x - pen) * 1000 / (per_unit * in.size)));
-        pen = x;
-    };
+    CellRowWriter writer(*to_drawn, in.style.colour);
     for (std::size_t w = 0; w < words.size();) {
         const std::size_t cell = words[w].cell;
         std::size_t end = w;
         while (end < words.size() && words[end].cell == cell) ++end;
-        if (cell != changed) {
-            for (std::size_t g = words[w].first; g < words[end - 1].end; ++g) {
-                kern_to(row[g].origin.x);
-                shown.push_back(content::literal_string(std::string(1, static_cast<char>(row[g].code))));
-                pen += row[g].width;
-            }
-            w = end;
-            continue;
+        if (!changes->cell || cell != *changes->cell) {
+            for (std::size_t g = words[w].first; g < words[end - 1].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
+        } else if (auto written = write_changed_cell(writer, row, words, walls, {w, end}, *changes, is); !written) {
+            return std::unexpected(written.error());
         }
-        // The changed cell keeps its start and may reach the next cell or ruling, less a space.
-        const PlacedGlyph& last = row[words[end - 1].end - 1];
-        const double start = row[words[w].first].origin.x;
-        double reach = end < words.size() ? row[words[end].first].origin.x : last.origin.x + last.width + width_of(" ");
-        for (double wall : walls)
-            if (wall > start && wall < reach) reach = wall;
-        const double room = reach - width_of(" ") - start;
-        std::string text;
-        for (std::size_t i = w; i < end + is.size() - was.size(); ++i) text += (text.empty() ? "" : " ") + is[i];
-        if (const double wide = width_of(text); wide > room + kCellSlack)
-            return edit_failure("the new text of the table cell is " + base::shortest_decimal(std::ceil((wide - room) * 10) / 10) +
-                                " pt wider than the cell has room for");
-        auto shows = encode_in_source_font(*in.source, text, in.size, in.space_advance, in.style.char_spacing,
-                                           in.style.word_spacing);
-        if (!shows) return std::unexpected(shows.error());
-        kern_to(start);
-        for (const Operation& op : *shows) {
-            if (op.is("Tj") && !op.operands.empty()) shown.push_back(op.operands.front());
-            else if (op.is("TJ") && !op.operands.empty() && op.operands.front().as_array())
-                shown.insert(shown.end(), op.operands.front().as_array()->begin(), op.operands.front().as_array()->end());
-            else return std::nullopt;  // not written as shows alone
-        }
-        pen = start + width_of(text);
         w = end;
     }
-    const TextState state = written_state(in);
+    TextState state = in.style;
+    state.font = *in.source_runs.front()->state.font;
+    state.font_size = in.source_runs.front()->state.font_size;
+    state.rise = 0;  // each baseline is placed by its own text matrix
     OperationList out = opening_operations(in, state);
-    const geom::Point to = to_text->transform_point(row.front().origin.x - m.e, row.front().origin.y - m.f);
-    if (std::fabs(to.x) > 1e-6 || std::fabs(to.y) > 1e-6) out.push_back(numbers("Td", {to.x, to.y}));
-    out.push_back(Operation("TJ", {cos::Object::array(std::move(shown))}));
+    OperationList drawn = writer.finish();
+    out.insert(out.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
     out.emplace_back("ET");
     out.emplace_back("Q");
     return out;

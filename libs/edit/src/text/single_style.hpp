@@ -4,6 +4,7 @@
 // text matrix on.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,14 +61,31 @@ double paragraph_leading(const SingleStyleInput& in);
 // The operations of the paragraph, before its text frame.
 EditResult<OperationList> single_style_operations(const SingleStyleInput& in);
 
-// The paragraph, one row of table cells whose glyphs `row` gives left to right, with the
-// words of one cell changed from `old_text` to those of the new text: that cell written
-// anew from its old start, every glyph of the other cells drawn again where it was.
-// Fails when the new text changes words of two cells, or when the changed cell's text
-// runs into the next cell or into one of the `walls` (x of the vertical rulings across
-// the row) before it, within a space of them; none when the paragraph is not such a row,
-// or its font is not the one written in with one-byte codes.
-EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const PlacedGlyph> row,
-                                                             std::span<const double> walls, std::string_view old_text);
+// A glyph of a row of table cells with what draws it.
+struct CellGlyph {
+    PlacedGlyph glyph;
+    std::string font;  // its font resource
+    std::shared_ptr<const fonts::PdfFont> loaded;
+    double font_size = 0;       // the Tf operand
+    double space_advance = 0.33;  // of its font, text space per unit of size
+    geom::Matrix matrix;        // text space to user space (a b c d of the text and current matrices)
+    double char_spacing = 0, word_spacing = 0, horizontal_scaling = 1;
+    ColourOperations colour;  // its fill colour
+};
+
+// The paragraph, one row of table cells whose glyphs `row` gives left to right, in one
+// or several fonts and colours and on raised or lowered baselines, drawn in the current matrix
+// `ctm`, with the words of one cell changed from `old_text` to those of the new text:
+// that cell written anew from its old start in the face of its first changed word, the
+// words of it before the change kept where they were and those after it moved along as
+// they are, every glyph of the other cells drawn again where it was. Fails when the new
+// text changes words of two cells, when the words it changes mix faces or baselines,
+// when their face lacks a letter of the new words, or when the changed cell runs into
+// the next cell or into one of the `walls` (x of the vertical rulings across the row)
+// before it, within a space of them; none when the paragraph is not such a row, or a
+// font of it has codes of more than one byte.
+EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
+                                                             std::span<const double> walls, std::string_view old_text,
+                                                             const geom::Matrix& ctm);
 
 }  // namespace zantorel::edit::detail
