@@ -1104,6 +1104,14 @@ def heading_face_checks(ztedit, root):
          True, "LMRoman10-Bold", ("The best way", "The simplest way")),
         (TEXDOC + "latex/hvfloat/inner2s1c.pdf", 2, "Heading on Level 4 (paragraph) Hello,", True,
          "LibertinusSans-Bold", ("printed text will", "printed page will")),
+        # Changes on the run-in heading's own row: the rest of the row takes them, one of the
+        # length of its word, one that pushes a word onto the next row.
+        (TEXDOC + "latex/hvfloat/inner2s1c.pdf", 2, "Heading on Level 4 (paragraph) Hello,", True,
+         "LibertinusSans-Bold", ("some text", "some txet")),
+        (TEXDOC + "latex/hvfloat/inner2s1c.pdf", 2, "Heading on Level 4 (paragraph) Hello,", True,
+         "LibertinusSans-Bold", ("some text", "some words")),
+        (ltnews % 33, 3, "A note on the history of \u201ctext symbols\u201d and the TS1 encoding: The", True,
+         "LMSans10-Oblique", ("TS1 encoding: The", "TS1 encoding: This")),
     )
     for pdf, page, heading, run_in, face, (old, new) in cases:
         name = f"{os.path.basename(pdf)} p. {page} {heading[:30]!r}"
