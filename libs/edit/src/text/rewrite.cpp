@@ -185,9 +185,6 @@ bool pieces_set_apart(const Paragraph& paragraph, const std::vector<std::size_t>
 struct RowsFrom {
     Paragraph paragraph;
     std::string text;
-    // The rows go on after a heading kept on their first row: set again with more lines
-    // than they had, they still leave the heading as it is.
-    bool after_heading = false;
 };
 
 std::optional<RowsFrom> rows_from_first_change(const Paragraph& paragraph, std::span<const TextRun> runs,
@@ -260,7 +257,8 @@ std::optional<RowsFrom> rows_from_first_change(const Paragraph& paragraph, std::
 // and the new text after the heading, when the new text keeps the heading's words up to
 // the space after them and changes what follows: the heading stays on the page as it is,
 // glyph for glyph, and the rest of its row and the rows after it are set again from
-// where that rest began. None otherwise, or when a style is asked.
+// where that rest began (in the rows they had: text that outgrows them is set again with
+// the heading). None otherwise, or when a style is asked.
 std::optional<RowsFrom> rows_after_heading(const Paragraph& paragraph, std::span<const TextRun> runs,
                                            std::span<const std::size_t> heading, std::string_view new_text,
                                            const ParagraphStyle& style) {
@@ -308,7 +306,6 @@ std::optional<RowsFrom> rows_after_heading(const Paragraph& paragraph, std::span
     p.bold = opening.bold;
     p.italic = opening.italic;
     rest.text = std::string(new_text.substr(cut));
-    rest.after_heading = true;
     return rest;
 }
 
@@ -440,8 +437,6 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         auto note = detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text,
                                                               params, &continued);
         if (!note || !continued.outgrown) return note;
-        if (changed->after_heading)
-            return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
         return detail::write_styled_paragraph_with_rises(document, page, whole, runs, risen.rises, whole_text, params);
     }
     if (changed) return rewrite_rows(document, page, paragraph_index, whole_text, style, faces, false);
