@@ -186,16 +186,15 @@ OperationList opening_operations(const SingleStyleInput& in, const TextState& st
 // numbers written.
 constexpr double kCellSlack = 0.05;
 
-// A word of a row of cells as its glyphs draw it, left to right.
-struct CellWord {
-    std::string text;
-    std::size_t first = 0, end = 0;  // its glyphs
-    std::size_t cell = 0;
-};
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::string_view word : base::split_at_any(text, " \t\n"))
+        if (!word.empty()) out.emplace_back(word);
+    return out;
+}
 
-// The row's words and cells: a word ends where the white after a glyph is wider than a
-// fifth of the size (TeX's kerns are far narrower, its word spaces a third of it), a
-// cell where it is wider than the size.
+}  // namespace
+
 std::vector<CellWord> cell_words(std::span<const PlacedGlyph> glyphs, double size) {
     constexpr double kWordGap = 0.2, kCellGap = 1;
     std::vector<CellWord> words;
@@ -208,15 +207,6 @@ std::vector<CellWord> cell_words(std::span<const PlacedGlyph> glyphs, double siz
     }
     return words;
 }
-
-std::vector<std::string> words_of(std::string_view text) {
-    std::vector<std::string> out;
-    for (std::string_view word : base::split_at_any(text, " \t\n"))
-        if (!word.empty()) out.emplace_back(word);
-    return out;
-}
-
-}  // namespace
 
 double paragraph_leading(const SingleStyleInput& in) {
     if (in.params.line_spacing) return std::clamp(*in.params.line_spacing, 0.5, 5.0) * in.size;
