@@ -752,16 +752,17 @@ void StyledWriter::keep_wide_gaps() {
                 if (g + 1 + tail == n_new && tail > 0 && tail < n_old) kept = std::max(kept, old_gaps[n_old - tail - 1]);
             }
             if (!(kept > 0)) continue;
-            double white = 0;
-            for (std::size_t i = words[g].second; i < words[g + 1].first; ++i) white += char_advance(context, items_[i]);
-            if (!(kept > white)) continue;
             // Written with the word before it, so that the word after it starts where that
             // show ends, as in TeX's line.
             GlyphItem& space = items_[words[g].second];
             const GlyphItem& before = items_[words[g].second - 1];
-            space.run = before.run;
-            space.resource = before.resource;
-            space.widen = kept - white;
+            if (font_map_.contains(before.resource)) {
+                space.run = before.run;
+                space.resource = before.resource;
+            }
+            double white = 0;
+            for (std::size_t i = words[g].second; i < words[g + 1].first; ++i) white += char_advance(context, items_[i]);
+            if (kept > white) space.widen = kept - white;
         }
     }
 }
