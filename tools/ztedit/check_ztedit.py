@@ -1104,6 +1104,14 @@ def heading_face_checks(ztedit, root):
          True, "LMRoman10-Bold", ("The best way", "The simplest way")),
         (TEXDOC + "latex/hvfloat/inner2s1c.pdf", 2, "Heading on Level 4 (paragraph) Hello,", True,
          "LibertinusSans-Bold", ("printed text will", "printed page will")),
+        # Changes on the run-in heading's own row: the rest of the row takes them, one of the
+        # length of its word, one shorter.
+        (TEXDOC + "latex/hvfloat/inner2s1c.pdf", 2, "Heading on Level 4 (paragraph) Hello,", True,
+         "LibertinusSans-Bold", ("some text", "some txet")),
+        (TEXDOC + "latex/hvfloat/inner2s1c.pdf", 2, "Heading on Level 4 (paragraph) Hello,", True,
+         "LibertinusSans-Bold", ("Hello, here", "Hi, here")),
+        (ltnews % 33, 3, "A note on the history of \u201ctext symbols\u201d and the TS1 encoding: The", True,
+         "LMSans10-Oblique", ("TS1 encoding: The", "TS1 encoding: This")),
     )
     for pdf, page, heading, run_in, face, (old, new) in cases:
         name = f"{os.path.basename(pdf)} p. {page} {heading[:30]!r}"
@@ -1491,6 +1499,47 @@ def same_length_centred_checks(ztedit, root):
         centred_rewrite(ztedit, root, name, start, change, turned)
 
 
+# Centred author rows whose names TeX set apart by far more than a word space: the
+# document, the first word of the author block, and the change made to it (a name's
+# letters swapped, a first name taken out).
+AUTHOR_GAP_REWRITES = (("latex/graphics/rotating.pdf", "Robin", ("Fairbairns", "Fiarbairns")),
+                       ("latex/graphics/rotating.pdf", "Robin", ("Robin Fairbairns", "Fairbairns")),
+                       ("latex/tools/array.pdf", "Frank", ("Mittelbach", "Mitetlbach")))
+
+
+def row_words(pdf, box, start):
+    """pdftotext's words in a box of page 1 as shown on the row of the first word START
+    (a raised mark on it too), left to right."""
+    inside = [w for w in page_words(pdf, 1) if box_holds(box, w)]
+    first = next((w for w in inside if w[0] == start), None)
+    return sorted((w for w in inside if first and w[2] < first[4] and w[4] > first[2]), key=lambda w: w[1])
+
+
+def author_gap_checks(ztedit, root):
+    """A centred author row rewritten with one name changed keeps the width of every gap
+    that sets its names apart, within 0.1 pt as pdftotext -bbox reads them (the changed
+    name's words move), and stands centred as a whole on its old axis; the words read in
+    their order, --check and qpdf --check pass."""
+    for name, start, change in AUTHOR_GAP_REWRITES:
+        pdf = TEXDOC + name
+        number, text = paragraph_text(ztedit, pdf, 1, start + " ")
+        new = text.replace(*change, 1)
+        listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
+        box = viewed_box(pdf, 1, listed[number - 1]["box"])
+        out = os.path.join(root, "author_gaps.pdf")
+        if not rewritten_sound(ztedit, pdf, 1, number, new, out, f"{name}'s authors as {new!r}"):
+            continue
+        was, got = row_words(pdf, box, start), row_words(out, box, new.split()[0])
+        wanted = " ".join(w[0] for w in was).replace(*change, 1).split()
+        check([w[0] for w in got] == wanted, f"{name}: pdftotext reads the authors {[w[0] for w in got]}, wanted {wanted}")
+        size = 11.955  # the author block's
+        wide = [[b[1] - a[3] for a, b in zip(row, row[1:]) if b[1] - a[3] > size] for row in (was, got)]
+        check(len(wide[0]) >= 1 and len(wide[0]) == len(wide[1]) and
+              all(abs(a - b) <= 0.1 for a, b in zip(*wide)), f"{name}: the gaps between the names {wide[1]}, before {wide[0]}")
+        middles = [(row[0][1] + row[-1][3]) / 2 if row else 0 for row in (was, got)]
+        check(abs(middles[0] - middles[1]) <= 0.1, f"{name}: the authors' middle {middles[1]:.2f}, before {middles[0]:.2f}")
+
+
 # longtable p. 3's demonstration row "* Lots of lines like this. *", whose cells "*",
 # "Lots of lines", "like this." and "*" stand apart by wide gutters (a double rule in
 # the one after "lines"), rewritten: the new
@@ -1773,6 +1822,7 @@ def main():
     spanning_note_checks(ztedit)
     centred_row_checks(ztedit, root)
     same_length_centred_checks(ztedit, root)
+    author_gap_checks(ztedit, root)
     cell_rewrite_checks(ztedit, root)
     mixed_cell_rewrite_checks(ztedit, root)
     space_glyph_checks(ztedit, root)

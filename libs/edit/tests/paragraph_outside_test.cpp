@@ -1780,5 +1780,107 @@ TEST_F(ParagraphOutside, ALoadedFontIsEmbeddedInItsPage) {
     EXPECT_EQ(run("pdffonts -f 1 -l 1 '" + saved + "'").output.find("NotoSansArabic"), std::string::npos);
 }
 
+// Centred author rows whose names TeX set far wider apart than its words (rotating's
+// three authors, array's two), one name changed or one word taken out: pdftotext -bbox
+// reads every gap between the names as wide as before, within 0.1 pt, and the row's
+// middle where it was; qpdf finds the file sound.
+TEST_F(ParagraphOutside, NamesSetApartInACentredRowKeepTheirGapsWhenOneChanges) {
+    const std::string rotating = "/usr/share/doc/texlive-doc/latex/graphics/rotating.pdf";
+    const std::string array = "/usr/share/doc/texlive-doc/latex/tools/array.pdf";
+    ASSERT_TRUE(std::filesystem::exists(rotating) && std::filesystem::exists(array)) << "texlive documentation missing";
+    struct Case {
+        std::string file;
+        std::string_view start, from, to, first;  // first: the row's first word after
+    };
+    const Case cases[] = {
+        {rotating, "Robin Fairbairns", "Fairbairns", "Fiarbairns", "Robin"},
+        {rotating, "Robin Fairbairns", "Robin Fairbairns", "Fairbairns", "Fairbairns"},
+        {rotating, "Robin Fairbairns", "Rahtz", "Rahtz-Smith", "Robin"},
+        {array, "Frank Mittelbach", "Mittelbach", "Mitetlbach", "Frank"},
+    };
+    constexpr double kWide = 11.955;  // the authors' size: TeX's word spaces are a third of it
+    const auto row_of = [](const std::vector<Word>& words, std::string_view first) {
+        const auto at = std::ranges::find_if(words, [&](const Word& w) { return w.text == first; });
+        std::vector<Word> row;
+        if (at == words.end()) return row;
+        std::ranges::copy_if(words, std::back_inserter(row), [&](const Word& w) {
+            return w.box.y0 < at->box.y1 && w.box.y1 > at->box.y0 && std::fabs(w.box.y1 - at->box.y1) < 3;
+        });
+        std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+        return row;
+    };
+    const auto wide_gaps = [&](const std::vector<Word>& row) {
+        std::vector<double> gaps;
+        for (std::size_t i = 1; i < row.size(); ++i)
+            if (row[i].box.x0 - row[i - 1].box.x1 > kWide) gaps.push_back(row[i].box.x0 - row[i - 1].box.x1);
+        return gaps;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        const std::vector<Word> was = row_of(poppler_words(c.file, 1), c.start.substr(0, c.start.find(' ')));
+        ASSERT_GE(was.size(), 4u);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        ASSERT_TRUE(rewrite_words(doc, 0, c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "authors.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::vector<Word> got = row_of(poppler_words(edited, 1), c.first);
+        ASSERT_FALSE(got.empty());
+        const std::vector<double> before = wide_gaps(was), after = wide_gaps(got);
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 0.1) << "gap " << i + 1;
+        EXPECT_NEAR((got.front().box.x0 + got.back().box.x1) / 2, (was.front().box.x0 + was.back().box.x1) / 2, 0.1);
+    }
+}
+
+// A heading run in to its paragraph (inner2s1c's bold sans "Heading on Level 4
+// (paragraph)", ltnews33's two-row sans note title with a typewriter name in it), a word
+// of the text beside it changed: for one of the same length, for a shorter one, and on
+// the heading's second row. mutool reads every letter of the heading's face where it
+// was, within 0.01 pt, and the new words; qpdf finds the file as sound as the original.
+TEST_F(ParagraphOutside, ARunInHeadingKeepsItsLettersWhenTheTextBesideItChanges) {
+    const std::string inner = "/usr/share/doc/texlive-doc/latex/hvfloat/inner2s1c.pdf";
+    const std::string ltnews = "/usr/share/doc/texlive-doc/latex/base/ltnews33.pdf";
+    ASSERT_TRUE(std::filesystem::exists(inner) && std::filesystem::exists(ltnews)) << "texlive documentation missing";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to, face;
+    };
+    const Case cases[] = {
+        {inner, 1, "Heading on Level 4 (paragraph)", "some text", "some txet", "LibertinusSans-Bold"},
+        {inner, 1, "Heading on Level 4 (paragraph)", "Hello, here", "Hi, here", "LibertinusSans-Bold"},
+        {ltnews, 2, "A note on the history", "encoding: The", "encoding: This", "LMSans10-Oblique"},
+    };
+    const auto in_face = [](const std::vector<testing::PlacedLetter>& letters, std::string_view face) {
+        std::vector<testing::PlacedLetter> out;
+        std::ranges::copy_if(letters, std::back_inserter(out), [&](const testing::PlacedLetter& l) { return l.font == face; });
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        const int number = static_cast<int>(c.page) + 1;
+        const std::vector<testing::PlacedLetter> was = in_face(testing::mupdf_letters(c.file, number), c.face);
+        ASSERT_GT(was.size(), 20u);
+        cos::Document doc = testing::open_bytes(read_file(c.file));
+        ASSERT_TRUE(rewrite_words(doc, c.page, c.start, c.from, c.to));
+        const std::string edited = testing::save_to(dir, doc, "run_in.pdf");
+        // ltnews33's own document information repeats two keys, which qpdf warns of.
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, run("qpdf --check '" + c.file + "'").status) << check.output;
+        const std::vector<testing::PlacedLetter> got = in_face(testing::mupdf_letters(edited, number), c.face);
+        ASSERT_EQ(got.size(), was.size());
+        for (std::size_t i = 0; i < was.size(); ++i) {
+            EXPECT_EQ(got[i].letter, was[i].letter) << i;
+            EXPECT_NEAR(got[i].x0, was[i].x0, 0.01) << was[i].letter << " " << i;
+            EXPECT_NEAR(got[i].y0, was[i].y0, 0.01) << was[i].letter << " " << i;
+        }
+        const std::string read =
+            squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -").output);
+        EXPECT_NE(read.find(std::string(c.to)), std::string::npos) << read.substr(0, 1500);
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::edit

@@ -18,6 +18,21 @@ std::vector<TextOperation> detail::placed_operations(const cos::Document& docume
     return walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
 }
 
+std::vector<PlacedGlyph> detail::shown_glyphs(const cos::Document& document, const detail::PageReading& reading,
+                                              std::span<const TextRun> runs, const std::optional<std::string>& font) {
+    std::unordered_set<std::size_t> own;
+    for (const TextRun& run : runs) own.insert(run.ops.begin(), run.ops.end());
+    std::vector<PlacedGlyph> glyphs;
+    for (TextOperation& op : detail::placed_operations(document, reading)) {
+        if (!own.contains(op.operation)) continue;
+        if (font && op.font_resource != *font) return {};
+        for (PlacedGlyph& g : op.glyphs)
+            if (g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; })) glyphs.push_back(std::move(g));
+    }
+    std::ranges::stable_sort(glyphs, {}, [](const PlacedGlyph& g) { return g.origin.x; });
+    return glyphs;
+}
+
 namespace {
 
 using detail::placed_operations;

@@ -996,4 +996,25 @@ bool detail::row_spread_into_cells(std::span<const TextRun> runs, const Paragrap
     return spread_into_cells(runs, Row{row, paragraph.bbox, row.front()}, kCellRowMeanSpace);
 }
 
+std::vector<std::size_t> detail::run_in_heading_runs(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    constexpr std::size_t kLongestHeading = 3;
+    std::vector<std::size_t> order;
+    for (std::size_t r = 0; r < paragraph.rows.size() && r < kLongestHeading; ++r) {
+        std::vector<std::size_t> row = paragraph.rows[r];
+        if (std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); })) return {};
+        std::ranges::stable_sort(row, {}, [&](std::size_t index) { return runs[index].bbox.x0; });
+        order.insert(order.end(), row.begin(), row.end());
+    }
+    const auto shows = [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); };
+    const auto marked = [&](std::size_t index) { return set_in_bold(runs[index]) || in_heading_typeface(runs[index]); };
+    const auto roman = [&](std::size_t index) { return in_roman_text_face(runs[index]) && !set_in_bold(runs[index]); };
+    const auto code = [&](std::size_t index) { return font_family_class(runs[index].base_font) == StandardFamily::Courier; };
+    const auto text = std::ranges::find_if(order, [&](std::size_t index) { return shows(index) && roman(index); });
+    const auto first = std::find_if(order.begin(), text, shows);
+    if (text == order.end() || first == text || !marked(*first) ||
+        !std::all_of(first, text, [&](std::size_t index) { return !shows(index) || marked(index) || code(index); }))
+        return {};
+    return {order.begin(), text};
+}
+
 }  // namespace zantorel::edit

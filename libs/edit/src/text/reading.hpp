@@ -43,9 +43,19 @@ void join_operation(TextRun& run, TextOperation& op, double gap);
 // The reading's text operations with their glyphs placed, walked as the run reading
 // walks them.
 std::vector<TextOperation> placed_operations(const cos::Document& document, const PageReading& reading);
+// The glyphs the runs' operations show, not blank, left to right along user space x;
+// none when `font` is given and one of them is drawn in another font resource.
+std::vector<PlacedGlyph> shown_glyphs(const cos::Document& document, const PageReading& reading,
+                                      std::span<const TextRun> runs, const std::optional<std::string>& font);
 // Whether the paragraph is one row of table cells: its white on average wider than one
 // and a half of its sizes a space.
 bool row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& paragraph);
+// The runs of the paragraph's first rows, in reading order, that make a heading run in
+// to its text: a phrase in bold or in a sans or small-capitals face opening the
+// paragraph (a name of code in a typewriter face in it), up to three rows long, its
+// last row going on in a roman face beside it.
+// None for a paragraph that opens otherwise.
+std::vector<std::size_t> run_in_heading_runs(std::span<const TextRun> runs, const Paragraph& paragraph);
 
 // The runs of the reading's operations.
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading);

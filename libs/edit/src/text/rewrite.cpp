@@ -253,6 +253,62 @@ std::optional<RowsFrom> rows_from_first_change(const Paragraph& paragraph, std::
     return found;
 }
 
+// The paragraph without the heading run in to its text that opens it (`heading`, its runs),
+// and the new text after the heading, when the new text keeps the heading's words up to
+// the space after them and changes what follows: the heading stays on the page as it is,
+// glyph for glyph, and the rest of its row and the rows after it are set again from
+// where that rest began (in the rows they had: text that outgrows them is set again with
+// the heading). None otherwise, or when a style is asked.
+std::optional<RowsFrom> rows_after_heading(const Paragraph& paragraph, std::span<const TextRun> runs,
+                                           std::span<const std::size_t> heading, std::string_view new_text,
+                                           const ParagraphStyle& style) {
+    if (!style.empty() || heading.empty() || !detail::same_angle(paragraph.angle, 0)) return std::nullopt;
+    const auto in_heading = [&](std::size_t run) { return std::ranges::find(heading, run) != heading.end(); };
+    const auto end_of = [&](const std::vector<TextRunRange>& ranges) {
+        std::size_t end = 0;
+        for (const TextRunRange& r : ranges)
+            if (in_heading(r.run)) end = std::max(end, r.end);
+        return end;
+    };
+    const auto past_spaces = [](std::string_view text, std::size_t at) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\n')) ++at;
+        return at;
+    };
+    const std::size_t end = end_of(paragraph.ranges);
+    const std::size_t cut = past_spaces(paragraph.text, end);
+    const std::size_t raw_cut = past_spaces(paragraph.raw_text, end_of(paragraph.spans));
+    if (cut == 0 || paragraph.text[cut - 1] != ' ' || cut >= paragraph.text.size() || raw_cut >= paragraph.raw_text.size() ||
+        new_text.size() <= cut || new_text.substr(0, cut) != std::string_view(paragraph.text).substr(0, cut) ||
+        new_text.substr(cut) == std::string_view(paragraph.text).substr(cut))
+        return std::nullopt;
+    RowsFrom rest;
+    Paragraph& p = rest.paragraph;
+    p = paragraph;
+    std::erase_if(p.runs, in_heading);
+    for (std::vector<std::size_t>& row : p.rows) std::erase_if(row, in_heading);
+    std::erase_if(p.rows, [](const std::vector<std::size_t>& row) { return row.empty(); });
+    std::erase_if(p.ranges, [&](const TextRunRange& r) { return in_heading(r.run); });
+    std::erase_if(p.spans, [&](const TextRunRange& r) { return in_heading(r.run); });
+    const auto starts_after = [](const std::vector<TextRunRange>& ranges, std::size_t at) {
+        return std::ranges::all_of(ranges, [&](const TextRunRange& r) { return r.start >= at; });
+    };
+    if (p.runs.empty() || p.rows.empty() || p.ranges.empty() || p.spans.empty() ||
+        !starts_after(p.ranges, cut) || !starts_after(p.spans, raw_cut))
+        return std::nullopt;
+    for (TextRunRange& r : p.ranges) r = {r.start - cut, r.end - cut, r.run};
+    for (TextRunRange& r : p.spans) r = {r.start - raw_cut, r.end - raw_cut, r.run};
+    p.text = paragraph.text.substr(cut);
+    p.raw_text = paragraph.raw_text.substr(raw_cut);
+    const geom::Rect box = detail::row_box(p.runs, runs);
+    p.bbox = geom::Rect{paragraph.bbox.x0, box.y0, paragraph.bbox.x1, box.y1};
+    const TextRun& opening = runs[p.runs.front()];
+    p.base_font = opening.base_font;
+    p.bold = opening.bold;
+    p.italic = opening.italic;
+    rest.text = std::string(new_text.substr(cut));
+    return rest;
+}
+
 }  // namespace
 
 bool ParagraphStyle::empty() const noexcept { return *this == ParagraphStyle{}; }
@@ -345,8 +401,18 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (paragraph_index >= paragraphs.size())
         return edit_failure("page " + std::to_string(page + 1) + " has no paragraph " + std::to_string(paragraph_index + 1));
     const Paragraph& whole = paragraphs[static_cast<std::size_t>(paragraph_index)];
-    const std::optional<RowsFrom> changed =
+    std::optional<RowsFrom> changed =
         keep_rows && text && whole.editable ? rows_from_first_change(whole, runs, *text, style) : std::nullopt;
+    if (keep_rows && text && whole.editable) {
+        // Rows set again that hold a piece of a heading run in to the text go on after it.
+        const std::vector<std::size_t> heading = detail::run_in_heading_runs(runs, whole);
+        const bool heading_set_again = !changed || std::ranges::any_of(heading, [&](std::size_t run) {
+            return std::ranges::find(changed->paragraph.runs, run) != changed->paragraph.runs.end();
+        });
+        if (heading_set_again)
+            if (std::optional<RowsFrom> after = rows_after_heading(whole, runs, heading, *text, style))
+                changed = std::move(after);
+    }
     const Paragraph& paragraph = changed ? changed->paragraph : whole;
     const std::optional<std::string_view> whole_text = text;
     if (changed) text = changed->text;

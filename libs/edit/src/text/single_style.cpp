@@ -186,28 +186,12 @@ OperationList opening_operations(const SingleStyleInput& in, const TextState& st
 // numbers written.
 constexpr double kCellSlack = 0.05;
 
-// A word of a row of cells as its glyphs draw it, left to right.
-struct CellWord {
-    std::string text;
-    std::size_t first = 0, end = 0;  // its glyphs
-    std::size_t cell = 0;
-};
-
-// The row's words and cells: a word ends where the white after a glyph is wider than a
-// fifth of the size (TeX's kerns are far narrower, its word spaces a third of it), a
-// cell where it is wider than the size.
+// The row's words and cells, read from where its glyphs stand.
 std::vector<CellWord> cell_words(std::span<const CellGlyph> glyphs, double size) {
-    constexpr double kWordGap = 0.2, kCellGap = 1;
-    std::vector<CellWord> words;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const PlacedGlyph& g = glyphs[i].glyph;
-        const double gap = i == 0 ? 0 : g.origin.x - glyphs[i - 1].glyph.origin.x - glyphs[i - 1].glyph.width;
-        if (i == 0 || gap > kWordGap * size)
-            words.push_back({{}, i, i, words.empty() ? 0 : words.back().cell + (gap > kCellGap * size ? 1 : 0)});
-        for (char32_t c : g.text) base::append_utf8(words.back().text, c);
-        words.back().end = i + 1;
-    }
-    return words;
+    std::vector<PlacedGlyph> placed;
+    placed.reserve(glyphs.size());
+    for (const CellGlyph& g : glyphs) placed.push_back(g.glyph);
+    return detail::cell_words(placed, size);
 }
 
 std::vector<std::string> words_of(std::string_view text) {
@@ -386,6 +370,19 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
 }
 
 }  // namespace
+
+std::vector<CellWord> cell_words(std::span<const PlacedGlyph> glyphs, double size) {
+    constexpr double kWordGap = 0.2, kCellGap = 1;
+    std::vector<CellWord> words;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const double gap = i == 0 ? 0 : glyphs[i].origin.x - glyphs[i - 1].origin.x - glyphs[i - 1].width;
+        if (i == 0 || gap > kWordGap * size)
+            words.push_back({{}, i, i, words.empty() ? 0 : words.back().cell + (gap > kCellGap * size ? 1 : 0)});
+        for (char32_t c : glyphs[i].text) base::append_utf8(words.back().text, c);
+        words.back().end = i + 1;
+    }
+    return words;
+}
 
 double paragraph_leading(const SingleStyleInput& in) {
     if (in.params.line_spacing) return std::clamp(*in.params.line_spacing, 0.5, 5.0) * in.size;

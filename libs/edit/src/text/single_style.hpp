@@ -61,6 +61,19 @@ double paragraph_leading(const SingleStyleInput& in);
 // The operations of the paragraph, before its text frame.
 EditResult<OperationList> single_style_operations(const SingleStyleInput& in);
 
+// A word of a row as its glyphs draw it, left to right, and the cell of a row of table
+// cells it stands in.
+struct CellWord {
+    std::string text;
+    std::size_t first = 0, end = 0;  // its glyphs
+    std::size_t cell = 0;
+};
+
+// The row's words and cells, its glyphs given left to right along it: a word ends where
+// the white after a glyph is wider than a fifth of the size (TeX's kerns are far
+// narrower, its word spaces a third of it), a cell where it is wider than the size.
+std::vector<CellWord> cell_words(std::span<const PlacedGlyph> glyphs, double size);
+
 // A glyph of a row of table cells with what draws it.
 struct CellGlyph {
     PlacedGlyph glyph;

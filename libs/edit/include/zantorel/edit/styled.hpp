@@ -32,6 +32,9 @@ struct GlyphItem {
     char32_t c = 0;
     std::string resource;
     double kern = 0;  // moved along the line from where the item before it ends, as its run was
+    // What a space takes beyond its own advance: a gap between words kept as wide as the
+    // page set it, written inside the line's show.
+    double widen = 0;
     friend bool operator==(const GlyphItem&, const GlyphItem&) = default;
 };
 

@@ -9,6 +9,7 @@
 
 #include "../../added/scripts.hpp"
 #include "../reading.hpp"
+#include "../single_style.hpp"
 #include "../text_edits.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/base/util.hpp"
@@ -113,6 +114,43 @@ std::string utf8_of(char32_t c) {
 
 bool can_show(const fonts::PdfFont& font, char32_t c) { return c == U' ' || source_font_can_show(font, utf8_of(c)); }
 
+std::string text_of(std::span<const GlyphItem> items);
+
+// The shows of items of one font written at size `size` in `state`: one array where a
+// space is widened (GlyphItem::widen), the widening a move inside it as TeX's own kerns
+// are (`widening`: user space along the line per unit of text space), so that a reader
+// takes the line for one piece still.
+EditResult<OperationList> widened_shows(const fonts::PdfFont& font, std::span<const GlyphItem> items, double size,
+                                        double space, const TextState& state, double widening) {
+    std::vector<std::pair<std::string, double>> parts{{"", 0}};
+    for (const GlyphItem& item : items) {
+        base::append_utf8(parts.back().first, item.c);
+        if (item.widen > 0) parts.emplace_back("", item.widen);
+    }
+    OperationList out;
+    cos::Array shown;
+    bool shows_alone = true;
+    for (const auto& [text, before] : parts) {
+        if (before > 0) {
+            const double move = -before * 1000 / (std::max(size, 1e-6) * widening);
+            shown.push_back(number_object(move));
+            out.push_back(Operation("TJ", {cos::Object::array(cos::Array{number_object(move)})}));
+        }
+        if (text.empty()) continue;
+        auto shows = encode_in_source_font(font, text, size, space, state.char_spacing, state.word_spacing);
+        if (!shows) return std::unexpected(shows.error());
+        for (const Operation& op : *shows) {
+            if (op.is("Tj") && !op.operands.empty()) shown.push_back(op.operands.front());
+            else if (op.is("TJ") && !op.operands.empty() && op.operands.front().as_array())
+                shown.insert(shown.end(), op.operands.front().as_array()->begin(), op.operands.front().as_array()->end());
+            else shows_alone = false;
+        }
+        out.insert(out.end(), shows->begin(), shows->end());
+    }
+    if (parts.size() == 1 || !shows_alone) return out;
+    return OperationList{Operation("TJ", {cos::Object::array(std::move(shown))})};
+}
+
 // A piece of the replacement text [start, end) and the run it is written in.
 struct Piece {
     std::size_t start = 0, end = 0, run = 0;
@@ -146,6 +184,13 @@ private:
     std::optional<std::size_t> ligature_in_own_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
     double kern_before(std::size_t piece) const;
     EditResult<void> assign_fonts();
+    // A row's words on the page, and the gap after each but the last where it is wide.
+    struct RowGaps {
+        std::vector<std::string> words;
+        std::vector<double> wide;
+    };
+    RowGaps wide_source_gaps(std::size_t row) const;
+    void keep_wide_gaps();
     void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
     EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
     double kerns_inside(std::size_t run) const;
@@ -639,6 +684,89 @@ EditResult<void> StyledWriter::assign_fonts() {
     return {};
 }
 
+// The words of row `row` on the page, and what the gap after each but the last takes
+// where it is wider than the size (names set apart, as an author block's are), 0 for
+// the others. No gaps when none is that wide.
+StyledWriter::RowGaps StyledWriter::wide_source_gaps(std::size_t row) const {
+    if (!reading_ || row >= paragraph_.rows.size()) return {};
+    std::vector<TextRun> sources;
+    for (std::size_t index : paragraph_.rows[row])
+        if (index < page_runs_.size()) sources.push_back(page_runs_[index]);
+    std::vector<PlacedGlyph> glyphs = detail::shown_glyphs(document_, *reading_, sources, std::nullopt);
+    // Measured along the row's baseline, as the writer lays the row out.
+    for (PlacedGlyph& g : glyphs) g.origin = turn_.transform_point(g.origin.x, g.origin.y);
+    std::ranges::stable_sort(glyphs, {}, [](const PlacedGlyph& g) { return g.origin.x; });
+    const std::vector<detail::CellWord> words = detail::cell_words(glyphs, std::max(reference().size, 1.0));
+    RowGaps out;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        out.words.push_back(words[k].text);
+        if (k + 1 == words.size()) break;
+        const PlacedGlyph& last = glyphs[words[k].end - 1];
+        const double gap = glyphs[words[k + 1].first].origin.x - last.origin.x - last.width;
+        out.wide.push_back(words[k + 1].cell != words[k].cell && std::isfinite(gap) ? gap : 0);
+    }
+    if (std::ranges::all_of(out.wide, [](double gap) { return gap == 0; })) out.wide.clear();
+    return out;
+}
+
+// A centred row whose names stand far wider apart than its words (the gaps TeX leaves
+// between an author block's names are fixed) keeps each such gap where the new text
+// keeps the words either side of it, or the names around a word put in or taken out:
+// the space there takes the gap's old width, and the row is centred
+// with its gaps. Only for rows that keep their place in a centred paragraph, each row
+// of the text its own line.
+void StyledWriter::keep_wide_gaps() {
+    if (!keeps_positions() || alignment_ != TextAlign::Centre || fonts::first_char_needing_shaping(text_)) return;
+    std::vector<std::pair<std::size_t, std::size_t>> segments;
+    for (std::size_t i = 0, from = 0; i <= items_.size(); ++i)
+        if (i == items_.size() || items_[i].c == U'\n') {
+            segments.emplace_back(from, i);
+            from = i + 1;
+        }
+    if (segments.size() != paragraph_.rows.size()) return;
+    const AdvanceContext context = advance_context();
+    for (std::size_t r = 0; r < segments.size(); ++r) {
+        const RowGaps source = wide_source_gaps(r);
+        const std::vector<std::string>& old_words = source.words;
+        const std::vector<double>& old_gaps = source.wide;
+        if (old_gaps.empty()) continue;
+        // The new row's words, by their items.
+        std::vector<std::pair<std::size_t, std::size_t>> words;
+        for (std::size_t i = segments[r].first; i < segments[r].second; ++i) {
+            if (base::is_white_space(items_[i].c)) continue;
+            if (words.empty() || words.back().second != i) words.emplace_back(i, i);
+            words.back().second = i + 1;
+        }
+        const std::size_t n_old = old_words.size(), n_new = words.size();
+        std::vector<std::string> is;
+        for (const auto& [from, to] : words) is.push_back(text_of(std::span(items_).subspan(from, to - from)));
+        std::size_t head = 0, tail = 0;
+        while (head < n_old && head < n_new && old_words[head] == is[head]) ++head;
+        while (head + tail < n_old && head + tail < n_new && old_words[n_old - 1 - tail] == is[n_new - 1 - tail]) ++tail;
+        for (std::size_t g = 0; g + 1 < n_new; ++g) {
+            double kept = 0;
+            if (n_old == n_new || g + 1 < head) kept = old_gaps[std::min(g, n_old - 2)];
+            else if (g + tail >= n_new) kept = old_gaps[g + n_old - n_new];
+            else {
+                if (g + 1 == head && g + 1 < n_old) kept = old_gaps[g];
+                if (g + 1 + tail == n_new && tail > 0 && tail < n_old) kept = std::max(kept, old_gaps[n_old - tail - 1]);
+            }
+            if (!(kept > 0)) continue;
+            // Written with the word before it, so that the word after it starts where that
+            // show ends, as in TeX's line.
+            GlyphItem& space = items_[words[g].second];
+            const GlyphItem& before = items_[words[g].second - 1];
+            if (font_map_.contains(before.resource)) {
+                space.run = before.run;
+                space.resource = before.resource;
+            }
+            double white = 0;
+            for (std::size_t i = words[g].second; i < words[g + 1].first; ++i) white += char_advance(context, items_[i]);
+            if (kept > white) space.widen = kept - white;
+        }
+    }
+}
+
 // A line of text that needs a shaper is set in one face, as a shaper sets a line: when
 // the font rules spread the letters of one run's line over several fonts (its subset
 // lacks some of them), a full face of the page that shows every letter of the line
@@ -889,8 +1017,8 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         const OperationList ops = text_state_operations(state);
         out.insert(out.end(), ops.begin(), ops.end());
         out.push_back(matrix_operation("Tm", m));
-        auto shows = encode_in_source_font(font->second, text, f, cached_space_advance(advance_context(), resource, font->second),
-                                           state.char_spacing, state.word_spacing);
+        auto shows = widened_shows(font->second, std::span(items).subspan(k, l - k), f,
+                                   cached_space_advance(advance_context(), resource, font->second), state, widening);
         if (!shows) return std::unexpected(shows.error());
         out.insert(out.end(), shows->begin(), shows->end());
         auto measured = measure_glyph_items(advance_context(), *shaper_, std::span(items).subspan(k, l - k));
@@ -1467,6 +1595,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (auto read = read_fonts(); !read) return std::unexpected(read.error());
     if (auto checked = check_paragraph_numbers(style_); !checked) return std::unexpected(checked.error());
     if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
+    keep_wide_gaps();
 
     column_edge_ = column_edge();
     double base = right_edge(paragraph_.rows.size()) - paragraph_.bbox.x0;
