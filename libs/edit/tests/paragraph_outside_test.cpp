@@ -1706,6 +1706,45 @@ std::vector<RowRead> rows_read(const std::string& pdf, int page, double height, 
     return out;
 }
 
+// A paragraph's rows as pdftotext reads them before and after a rewrite, and its size.
+struct RowsRewritten {
+    std::vector<RowRead> before, after;
+    double size = 0;
+};
+
+// The paragraph of page `page` of `file` that starts with `start` rewritten with `from`
+// made `to`, saved in `dir`: qpdf finds the file sound, and pdftotext reads the page as
+// before but the word. None when the rewrite fails or pdftotext reads another number of
+// rows.
+std::optional<RowsRewritten> rewrite_read(const TempDir& dir, const std::string& file, std::uint64_t page,
+                                          std::string_view start, std::string_view from, std::string_view to) {
+    const int number = static_cast<int>(page) + 1;
+    const auto reading = [&](const std::string& pdf) {
+        return squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + pdf + "' -").output);
+    };
+    cos::Document doc = testing::open_bytes(read_file(file));
+    auto runs = read_text_runs(doc, page);
+    const std::optional<Rewritten> rewritten = runs ? rewrite_words(doc, page, start, from, to) : std::nullopt;
+    if (!rewritten) return std::nullopt;
+    const Paragraph& before = rewritten->before;
+    const std::string edited = testing::save_to(dir, doc, "rewritten.pdf");
+    const testing::Run sound = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(sound.status, 0) << sound.output;
+
+    std::string wanted = reading(file);
+    wanted.replace(wanted.find(from), from.size(), to);
+    EXPECT_EQ(reading(edited), wanted);
+
+    std::vector<double> baselines;
+    for (const auto& row : before.rows) baselines.push_back((*runs)[row.front()].baseline);
+    const double height = testing::page_height(doc, page);
+    RowsRewritten out{rows_read(file, number, height, baselines, before.bbox),
+                      rows_read(edited, number, height, baselines, before.bbox), (*runs)[before.rows.front().front()].size};
+    EXPECT_EQ(out.after.size(), out.before.size());
+    if (out.after.size() != out.before.size()) return std::nullopt;
+    return out;
+}
+
 // A justified paragraph rewritten with a word changed in a row whose words then fall
 // short of the column: rotating's abstract ("documents" made "describes", its row holding
 // the LaTeX logo, the next row one TeX set with its spaces closed up to hold "floating"),
@@ -1731,31 +1770,11 @@ TEST_F(ParagraphOutside, AStretchedJustifiedRowKeepsItsGapsNarrowAndTheOtherRows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + std::string(c.to));
-        const int number = static_cast<int>(c.page) + 1;
-        const auto reading = [&](const std::string& pdf) {
-            return squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + pdf + "' -").output);
-        };
-        cos::Document doc = testing::open_bytes(read_file(c.file));
-        auto runs = read_text_runs(doc, c.page);
-        ASSERT_TRUE(runs);
-        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
-        ASSERT_TRUE(rewritten);
-        const Paragraph& before = rewritten->before;
-        const std::string edited = testing::save_to(dir, doc, "stretched.pdf");
-        const testing::Run sound = run("qpdf --check '" + edited + "'");
-        EXPECT_EQ(sound.status, 0) << sound.output;
-
-        std::string wanted = reading(c.file);
-        wanted.replace(wanted.find(c.from), c.from.size(), c.to);
-        EXPECT_EQ(reading(edited), wanted);
-
-        std::vector<double> baselines;
-        for (const auto& row : before.rows) baselines.push_back((*runs)[row.front()].baseline);
-        const double height = testing::page_height(doc, c.page);
-        const std::vector<RowRead> old_rows = rows_read(c.file, number, height, baselines, before.bbox);
-        const std::vector<RowRead> new_rows = rows_read(edited, number, height, baselines, before.bbox);
-        ASSERT_EQ(new_rows.size(), old_rows.size());
-        const double size = (*runs)[before.rows.front().front()].size;
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        const std::vector<RowRead>& old_rows = read->before;
+        const std::vector<RowRead>& new_rows = read->after;
+        const double size = read->size;
         for (std::size_t i = 0; i < old_rows.size(); ++i) {
             SCOPED_TRACE(new_rows[i].words);
             const double widest = std::ranges::max(old_rows[i].gaps);
@@ -1790,30 +1809,10 @@ TEST_F(ParagraphOutside, AJustifiedRowTeXSetWithShrunkSpacesKeepsItsWordsAndEdge
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + std::string(c.to));
         ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
-        const int number = static_cast<int>(c.page) + 1;
-        const auto reading = [&](const std::string& pdf) {
-            return squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + pdf + "' -").output);
-        };
-        cos::Document doc = testing::open_bytes(read_file(c.file));
-        auto runs = read_text_runs(doc, c.page);
-        ASSERT_TRUE(runs);
-        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
-        ASSERT_TRUE(rewritten);
-        const Paragraph& before = rewritten->before;
-        const std::string edited = testing::save_to(dir, doc, "shrunk.pdf");
-        const testing::Run sound = run("qpdf --check '" + edited + "'");
-        EXPECT_EQ(sound.status, 0) << sound.output;
-
-        std::string wanted = reading(c.file);
-        wanted.replace(wanted.find(c.from), c.from.size(), c.to);
-        EXPECT_EQ(reading(edited), wanted);
-
-        std::vector<double> baselines;
-        for (const auto& row : before.rows) baselines.push_back((*runs)[row.front()].baseline);
-        const double height = testing::page_height(doc, c.page);
-        const std::vector<RowRead> old_rows = rows_read(c.file, number, height, baselines, before.bbox);
-        const std::vector<RowRead> new_rows = rows_read(edited, number, height, baselines, before.bbox);
-        ASSERT_EQ(new_rows.size(), old_rows.size());
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        const std::vector<RowRead>& old_rows = read->before;
+        const std::vector<RowRead>& new_rows = read->after;
         for (std::size_t i = 0; i < old_rows.size(); ++i) {
             std::string words = old_rows[i].words;
             if (const std::size_t at = words.find(c.from); at != std::string::npos) words.replace(at, c.from.size(), c.to);
