@@ -608,6 +608,17 @@ def angle_bracket_rows():
             ("latex/lineno/fnlineno.pdf", 14, "for choosing name spaces", ("for choosing name", "for picking name")))
 
 
+def shrunk_space_rows():
+    """Rows of the rewrite table in justified paragraphs each run a row in one font, with a
+    row TeX set with its spaces shrunk below their width (lineno's first in CMR12, 3.54 pt
+    for 3.90, mdwlist's first at 2.18-2.53, unicode-math's second in Pagella, 2.97 for
+    3.28), a word of that row changed for one of its length: the rows keep TeX's breaks,
+    each but the last flush, rather than grow a row over the text below."""
+    return (("latex/lineno/lineno.pdf", 37, "irrespectively of how far", ("costumized", "customized")),
+            ("latex/mdwtools/mdwlist.pdf", 11, "The licenses for most software", ("designed", "intended")),
+            ("latex/unicode-math/unicode-math.pdf", 15, "Closed dots indicate", ("shapes", "glyphs")))
+
+
 def computer_modern_borrowed_rows():
     """Rows of the rewrite table whose new letters a Computer Modern subset lacks: array's
     date row (CMR12 has no "N" and no "m") and the typewriter name of the bug category
@@ -661,7 +672,8 @@ def rewrite_table_checks(ztedit, ztocr, root):
     slanted_reading_checks(ztedit, slanted)
     made = {scan: 2, slanted: 3}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
-                  + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows())
+                  + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()
+                  + shrunk_space_rows())
     for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]

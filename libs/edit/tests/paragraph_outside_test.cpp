@@ -1680,6 +1680,7 @@ TEST_F(ParagraphOutside, TheEmbeddedCffFontsOfATeXPageAreOffered) {
 struct RowRead {
     std::string words;
     std::vector<double> gaps;
+    double x0 = 0, x1 = 0;  // where its first word starts and its last ends
 };
 
 std::vector<RowRead> rows_read(const std::string& pdf, int page, double height, const std::vector<double>& baselines,
@@ -1699,8 +1700,48 @@ std::vector<RowRead> rows_read(const std::string& pdf, int page, double height, 
             read.words += (i ? " " : "") + row[i].text;
             if (i) read.gaps.push_back(row[i].box.x0 - row[i - 1].box.x1);
         }
+        if (!row.empty()) read.x0 = row.front().box.x0, read.x1 = row.back().box.x1;
         out.push_back(std::move(read));
     }
+    return out;
+}
+
+// A paragraph's rows as pdftotext reads them before and after a rewrite, and its size.
+struct RowsRewritten {
+    std::vector<RowRead> before, after;
+    double size = 0;
+};
+
+// The paragraph of page `page` of `file` that starts with `start` rewritten with `from`
+// made `to`, saved in `dir`: qpdf finds the file sound, and pdftotext reads the page as
+// before but the word. None when the rewrite fails or pdftotext reads another number of
+// rows.
+std::optional<RowsRewritten> rewrite_read(const TempDir& dir, const std::string& file, std::uint64_t page,
+                                          std::string_view start, std::string_view from, std::string_view to) {
+    const int number = static_cast<int>(page) + 1;
+    const auto reading = [&](const std::string& pdf) {
+        return squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + pdf + "' -").output);
+    };
+    cos::Document doc = testing::open_bytes(read_file(file));
+    auto runs = read_text_runs(doc, page);
+    const std::optional<Rewritten> rewritten = runs ? rewrite_words(doc, page, start, from, to) : std::nullopt;
+    if (!rewritten) return std::nullopt;
+    const Paragraph& before = rewritten->before;
+    const std::string edited = testing::save_to(dir, doc, "rewritten.pdf");
+    const testing::Run sound = run("qpdf --check '" + edited + "'");
+    EXPECT_EQ(sound.status, 0) << sound.output;
+
+    std::string wanted = reading(file);
+    wanted.replace(wanted.find(from), from.size(), to);
+    EXPECT_EQ(reading(edited), wanted);
+
+    std::vector<double> baselines;
+    for (const auto& row : before.rows) baselines.push_back((*runs)[row.front()].baseline);
+    const double height = testing::page_height(doc, page);
+    RowsRewritten out{rows_read(file, number, height, baselines, before.bbox),
+                      rows_read(edited, number, height, baselines, before.bbox), (*runs)[before.rows.front().front()].size};
+    EXPECT_EQ(out.after.size(), out.before.size());
+    if (out.after.size() != out.before.size()) return std::nullopt;
     return out;
 }
 
@@ -1729,31 +1770,11 @@ TEST_F(ParagraphOutside, AStretchedJustifiedRowKeepsItsGapsNarrowAndTheOtherRows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + std::string(c.to));
-        const int number = static_cast<int>(c.page) + 1;
-        const auto reading = [&](const std::string& pdf) {
-            return squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + pdf + "' -").output);
-        };
-        cos::Document doc = testing::open_bytes(read_file(c.file));
-        auto runs = read_text_runs(doc, c.page);
-        ASSERT_TRUE(runs);
-        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
-        ASSERT_TRUE(rewritten);
-        const Paragraph& before = rewritten->before;
-        const std::string edited = testing::save_to(dir, doc, "stretched.pdf");
-        const testing::Run sound = run("qpdf --check '" + edited + "'");
-        EXPECT_EQ(sound.status, 0) << sound.output;
-
-        std::string wanted = reading(c.file);
-        wanted.replace(wanted.find(c.from), c.from.size(), c.to);
-        EXPECT_EQ(reading(edited), wanted);
-
-        std::vector<double> baselines;
-        for (const auto& row : before.rows) baselines.push_back((*runs)[row.front()].baseline);
-        const double height = testing::page_height(doc, c.page);
-        const std::vector<RowRead> old_rows = rows_read(c.file, number, height, baselines, before.bbox);
-        const std::vector<RowRead> new_rows = rows_read(edited, number, height, baselines, before.bbox);
-        ASSERT_EQ(new_rows.size(), old_rows.size());
-        const double size = (*runs)[before.rows.front().front()].size;
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        const std::vector<RowRead>& old_rows = read->before;
+        const std::vector<RowRead>& new_rows = read->after;
+        const double size = read->size;
         for (std::size_t i = 0; i < old_rows.size(); ++i) {
             SCOPED_TRACE(new_rows[i].words);
             const double widest = std::ranges::max(old_rows[i].gaps);
@@ -1761,6 +1782,48 @@ TEST_F(ParagraphOutside, AStretchedJustifiedRowKeepsItsGapsNarrowAndTheOtherRows
             if (i + 1 == old_rows.size() || old_rows[i].words.find(c.from) != std::string::npos) continue;
             ASSERT_EQ(new_rows[i].words, old_rows[i].words);
             for (std::size_t k = 0; k < old_rows[i].gaps.size(); ++k) EXPECT_NEAR(new_rows[i].gaps[k], old_rows[i].gaps[k], 0.1);
+        }
+    }
+}
+
+// Justified paragraphs each of one run a row, with a row TeX set with its spaces shrunk
+// below their width to hold its words (lineno's first in CMR12 at 3.54 pt for 3.90,
+// mdwlist's first at 2.18-2.53 pt, unicode-math's second in Pagella at 2.97 for 3.28), a
+// word of that row changed for one of its length: pdftotext reads the page as before but
+// the word, the rows keep their words, every row but the last starts and ends where it
+// did, none closes its spaces below the narrowest gap its row had (the last, which the
+// page's paragraph went on after, stays flush), and qpdf finds the file sound (the rows
+// were set again ragged from the first row's indent, or grew a row over the text below).
+TEST_F(ParagraphOutside, AJustifiedRowTeXSetWithShrunkSpacesKeepsItsWordsAndEdges) {
+    const std::string docs = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        std::uint64_t page;
+        std::string_view start, from, to;
+    };
+    const Case cases[] = {
+        {docs + "lineno/lineno.pdf", 36, "produces verbose output", "costumized", "customized"},
+        {docs + "mdwtools/mdwlist.pdf", 10, "The licenses for most", "designed", "intended"},
+        {docs + "unicode-math/unicode-math.pdf", 14, "Table 7: Mathematical", "shapes", "glyphs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::string(c.to));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const std::optional<RowsRewritten> read = rewrite_read(dir, c.file, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(read);
+        const std::vector<RowRead>& old_rows = read->before;
+        const std::vector<RowRead>& new_rows = read->after;
+        for (std::size_t i = 0; i < old_rows.size(); ++i) {
+            std::string words = old_rows[i].words;
+            if (const std::size_t at = words.find(c.from); at != std::string::npos) words.replace(at, c.from.size(), c.to);
+            SCOPED_TRACE(words);
+            EXPECT_EQ(new_rows[i].words, words);
+            const double narrowest = std::ranges::min(old_rows[i].gaps);
+            for (double gap : new_rows[i].gaps) EXPECT_GE(gap, narrowest - 0.1);
+            EXPECT_NEAR(new_rows[i].x0, old_rows[i].x0, 0.1);
+            if (i + 1 < old_rows.size()) {
+                EXPECT_NEAR(new_rows[i].x1, old_rows[i].x1, 0.3);
+            }
         }
     }
 }

@@ -146,6 +146,14 @@ bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs
 // where that text ends, not where a centring put it, so it does not count as centred.
 bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size);
 
+// Whether row `row` of the paragraph ends where the paragraph does, within a quarter of
+// its size.
+bool row_ends_flush(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row);
+// Whether the paragraph's rows from `first` up to its last end where the paragraph
+// does, half of them at least, as justified rows do (the others end paragraphs of the
+// source that the reading joined).
+bool rows_set_flush(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t first);
+
 // The width of the widest line of other text of the page, in the paragraph's direction,
 // that stands centred on the paragraph's middle within `size` and is wider than the
 // paragraph: the column its centred rows were set in (a justified line of the text

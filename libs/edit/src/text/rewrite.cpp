@@ -469,8 +469,15 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     auto cells = cell_row ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text)
                           : EditResult<std::optional<OperationList>>(std::nullopt);
     if (!cells) return std::unexpected(cells.error());
+    // Only the styled writer keeps justified rows at their left edges and flush, their
+    // spaces closed up as far as the page set them: rows flush between the first and
+    // the last, or two rows both flush (the page's paragraph goes on under them).
+    const bool two_flush = along.paragraph.rows.size() == 2 && detail::row_ends_flush(along.paragraph, along.runs, 0) &&
+                           detail::row_ends_flush(along.paragraph, along.runs, 1);
+    const bool justified =
+        !params.width && !params.alignment && (two_flush || detail::rows_set_flush(along.paragraph, along.runs, 1));
     if (!*cells && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,
-                                   raised, keeps_breaks || centred) == Writer::Styled) {
+                                   raised, keeps_breaks || centred || justified) == Writer::Styled) {
         if (!changed)
             return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
         detail::ContinuedRows continued;

@@ -459,6 +459,21 @@ bool other_text_beside(const Paragraph& paragraph, std::span<const TextRun> runs
     return false;
 }
 
+bool row_ends_flush(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t row) {
+    if (row >= paragraph.rows.size() || paragraph.runs.empty() || paragraph.runs.front() >= runs.size()) return false;
+    const double tolerance = 0.25 * std::max(runs[paragraph.runs.front()].size, 1.0);
+    return std::fabs(row_box(paragraph.rows[row], runs).x1 - paragraph.bbox.x1) < tolerance;
+}
+
+bool rows_set_flush(const Paragraph& paragraph, std::span<const TextRun> runs, std::size_t first) {
+    const auto& rows = paragraph.rows;
+    if (rows.size() < first + 2) return false;
+    std::size_t flush = 0;
+    for (std::size_t i = first; i + 1 < rows.size(); ++i)
+        if (row_ends_flush(paragraph, runs, i)) ++flush;
+    return 2 * flush >= rows.size() - 1 - first;
+}
+
 bool centred_rows(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
     const auto& rows = paragraph.rows;
     if (rows.size() < 2 || other_text_beside(paragraph, runs, 0, RowSide::Left)) return false;

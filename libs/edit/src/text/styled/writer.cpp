@@ -224,6 +224,9 @@ private:
     double source_gap(std::size_t row) const;
     double widest_source_gap() const;
     double closing_to_source(std::size_t line, double spaces, double count) const;
+    bool goes_on_flush(std::size_t line) const;
+    double source_stretch(std::size_t line) const;
+    double space_widths(std::size_t line) const;
     double spaced_codes(std::size_t line, std::size_t k, std::size_t l) const;
     bool resized() const;
     std::size_t row_of_line(std::size_t line) const;
@@ -1285,20 +1288,19 @@ bool StyledWriter::ends_row_set_flush(std::size_t feed) const {
 // rows continue a paragraph) and the last, at least half end where the paragraph does
 // (the others end paragraphs of the source that the reading joined, and their breaks
 // are kept). A paragraph of two rows is flush when other text of the page ends where it
-// does: the edge of a justified column.
+// does: the edge of a justified column; the one row set again of a paragraph's rows, when
+// it ended at the paragraph's edge (the page's paragraph went on under it).
 bool StyledWriter::stands_flush() const {
-    const auto& rows = paragraph_.rows;
-    const std::size_t first = continued_ ? 0 : 1;
     const double tolerance = 0.25 * std::max(reference().size, 1.0);
     const auto at_edge = [&](const TextRun* r) { return std::fabs(r->bbox.x1 - paragraph_.bbox.x1) < tolerance; };
-    if (rows.size() == 2 && !continued_)
+    if (paragraph_.rows.size() == 2 && !continued_)
         return keeps_positions() && alignment_ == TextAlign::Left && !resized() &&
                std::ranges::any_of(runs_ending_past(), at_edge);
-    if (!keeps_positions() || alignment_ != TextAlign::Left || rows.size() < first + 2) return false;
-    std::size_t flush = 0;
-    for (std::size_t i = first; i + 1 < rows.size(); ++i)
-        if (std::fabs(row_box(rows[i], page_runs_).x1 - paragraph_.bbox.x1) < tolerance) ++flush;
-    return 2 * flush >= rows.size() - 1 - first;
+    if (paragraph_.rows.size() == 1 && continued_)
+        return keeps_positions() && alignment_ == TextAlign::Left && !resized() &&
+               detail::row_ends_flush(paragraph_, page_runs_, 0);
+    return keeps_positions() && alignment_ == TextAlign::Left &&
+           detail::rows_set_flush(paragraph_, page_runs_, continued_ ? 0 : 1);
 }
 
 // What each space of line `line` takes beyond its own width for the line to grow by
@@ -1335,13 +1337,14 @@ bool StyledWriter::first_line_stands_apart() const {
 // the size of it, where the gaps grow by less than 0.6 of the size: left shorter, the page
 // reads it as a paragraph of its own. A line of a flush paragraph that holds more than its
 // room (the breaking allows half a point, and shrink_ more) closes its spaces up until it
-// ends at its edge instead.
+// ends at its edge instead. The last line reaches the edge only where it takes a last row
+// set flush on the page (goes_on_flush), its gaps no wider than that row's.
 double StyledWriter::line_extra(std::size_t line, double measured, double start) const {
     const double size = std::max(style_.font_size.value_or(reference().size), 1.0);
     const double missing = right_edge(line) - start - measured;
     if ((flush_ || shrink_) && missing < 0 && !(line == 0 && first_line_room_))
         return -space_extra(line, -missing, 0.5 * size);
-    if (last_of_paragraph_[line]) return 0;
+    if (last_of_paragraph_[line]) return goes_on_flush(line) ? space_extra(line, missing, source_stretch(line)) : 0;
     const double flush = flush_ ? space_extra(line, missing, 0.5 * size) : 0;
     if (flush > 0 || line != 0 || !first_line_stands_apart()) return flush;
     return space_extra(line, missing - 0.8 * size, 0.6 * size);
@@ -1379,6 +1382,33 @@ double StyledWriter::closing_to_source(std::size_t line, double spaces, double c
     return gap > 0 ? std::clamp(spaces - count * gap, 0.0, spaces / 3) : 0;
 }
 
+// Whether the last line `line` takes the paragraph's last row, which stood flush with its
+// edge on the page, the text there going on under it (the reading ended the paragraph at
+// a row in another face or size), so that the line ends at the edge as well.
+bool StyledWriter::goes_on_flush(std::size_t line) const {
+    const std::optional<std::size_t> row = source_row(line);
+    return flush_ && !resized() && line + 1 == lines_.size() && row && *row + 1 == paragraph_.rows.size() &&
+           !(shared_row_ && *row == *shared_row_) && detail::row_ends_flush(paragraph_, page_runs_, *row);
+}
+
+// How much more than its own width a space of line `line` may take: up to the gap its
+// source row had on the page, a hundredth of a point over (none past the rows).
+double StyledWriter::source_stretch(std::size_t line) const {
+    const std::optional<std::size_t> row = source_row(line);
+    const auto spaces = static_cast<double>(std::ranges::count(lines_[line], U' ', &GlyphItem::c));
+    if (!row || !(spaces > 0)) return 0;
+    return std::max(source_gap(*row) - space_widths(line) / spaces + 0.01, 0.0);
+}
+
+// What the spaces of line `line` take at their own width.
+double StyledWriter::space_widths(std::size_t line) const {
+    const AdvanceContext context = advance_context();
+    double widths = 0;
+    for (const GlyphItem& item : lines_[line])
+        if (item.c == U' ') widths += char_advance(context, item);
+    return widths;
+}
+
 // The codes a letter spacing applies to in items [k, l) of line `line`, as its font
 // writes them (a ligature is one code, a space written as a gap one too).
 double StyledWriter::spaced_codes(std::size_t line, std::size_t k, std::size_t l) const {
@@ -1401,10 +1431,7 @@ StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double 
     const std::vector<GlyphItem>& items = lines_[line];
     const auto spaces = static_cast<double>(std::ranges::count(items, U' ', &GlyphItem::c));
     if (!(word_extra > 0) || !(spaces > 0)) return {word_extra, 0};
-    const AdvanceContext context = advance_context();
-    double widths = 0;
-    for (const GlyphItem& item : items)
-        if (item.c == U' ') widths += char_advance(context, item);
+    const double widths = space_widths(line);
     const double size = std::max(style_.font_size.value_or(reference().size), 1.0);
     const double widest = std::max(0.45 * size, widest_source_gap());
     const double surplus = (widths / spaces + word_extra - widest) * spaces;
