@@ -830,12 +830,14 @@ bool continues_display(std::span<const TextRun> runs, const Display& display, co
 }
 
 // Whether the row begins a paragraph set apart by space alone under a paragraph of one
-// row of text (a column wide, not a label or a note set at the right): the row stands
-// more than 1.15 of the page's line spacing below it, and it ends short of its column. TeX leaves such space between paragraphs that it does not indent.
+// row of text (a column wide, not a label or a note set at the right; a heading's row,
+// in its face or opening in bold, reads with the text under it): the row stands more than 1.15 of the
+// page's line spacing below it, and it ends short of its column. TeX leaves such space
+// between paragraphs that it does not indent.
 bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
                             const Row& row, const std::map<long, double>& pitches) {
     constexpr double kMoreThanALine = 1.15;
-    if (building.pitch || !set_lower_than(runs, building, row, pitches, kMoreThanALine)) return false;
+    if (building.pitch || building.heading || set_in_bold(runs[building.last.runs.front()]) || !set_lower_than(runs, building, row, pitches, kMoreThanALine)) return false;
     const double o = std::max(larger(runs[building.last.main].size, runs[row.main].size), 1.0);
     const geom::Rect& last = building.last.box;
     return last.x1 - last.x0 >= kNarrowestColumn * o && !full_row(runs, rows, building.last, row, o);
