@@ -680,12 +680,8 @@ def display_row_checks(ztedit, root):
         paragraph = above[0]
         text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "display.pdf")
-        r = run(ztedit, "rewrite", pdf, str(page), str(paragraph["paragraph"]), text, out, "--check")
-        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name} p. {page}: {r.stdout}{r.stderr}")
-        if r.returncode != 0:
+        if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, f"{name} p. {page}"):
             continue
-        sound = run("qpdf", "--check", out)
-        check(sound.returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}: {sound.stdout[-300:]}")
         box = viewed_box(pdf, page, shown[0]["box"])
         before, after = page_words(pdf, page), page_words(out, page)
         kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
@@ -729,12 +725,8 @@ def rewrite_table_checks(ztedit, ztocr, root):
         print(f"{name} p. {page}: {old} -> {new} in {paragraph['text'][:60]!r}")
         text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "table.pdf")
-        r = run(ztedit, "rewrite", pdf, str(page), str(paragraph["paragraph"]), text, out, "--check")
-        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name} p. {page}: {r.stdout}{r.stderr}")
-        if r.returncode != 0:
+        if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, f"{name} p. {page}"):
             continue
-        sound = run("qpdf", "--check", out)
-        check(sound.returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}: {sound.stdout[-300:]}")
         box = viewed_box(pdf, page, paragraph["box"])
         before, after = page_words(pdf, page), page_words(out, page)
         kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
