@@ -222,7 +222,7 @@ struct HeadingFace {
 // How a display sets its rows apart from the running text around it.
 enum class DisplayKind {
     Indented,  // rows whose left edge stands clearly right of the row above, which ends short
-    Code,      // in a typewriter face under roman text whose last row ends short
+    Code,      // in a typewriter face under roman text whose last row ends short, at or right of its left edge
     Contents,  // an entry of a table of contents: a title, dot leaders and a page number
 };
 
@@ -707,7 +707,8 @@ bool in_typewriter(const TextRun& run) { return font_family_class(run.base_font)
 // face (code, its brackets and signs perhaps in other faces), and one is.
 bool typewriter_row(std::span<const TextRun> runs, const Row& row) {
     const auto signs_only = [](const TextRun& r) {
-        return std::ranges::none_of(base::decode_utf8(r.text), [](char32_t c) { return u_isalnum(static_cast<UChar32>(c)) != 0; });
+        return std::ranges::none_of(base::decode_utf8(r.text),
+                                    [](char32_t c) { return u_isalnum(static_cast<UChar32>(c)) != 0; });
     };
     return row_marked(runs, row, in_typewriter, signs_only);
 }
@@ -717,7 +718,9 @@ bool typewriter_row(std::span<const TextRun> runs, const Row& row) {
 std::optional<std::string_view> before_page_number(std::string_view text) {
     constexpr std::size_t kLongestNumber = 6;
     const std::string_view kept = base::trim_white_space(text);
-    const auto figure = [](char c) { return (c >= '0' && c <= '9') || std::string_view("ivxlc").find(c) != std::string_view::npos; };
+    const auto figure = [](char c) {
+        return (c >= '0' && c <= '9') || std::string_view("ivxlc").find(c) != std::string_view::npos;
+    };
     std::size_t start = kept.size();
     while (start > 0 && figure(kept[start - 1])) --start;
     if (start == kept.size() || kept.size() - start > kLongestNumber) return std::nullopt;
@@ -783,9 +786,9 @@ bool set_lower_than(std::span<const TextRun> runs, const Building& building, con
 // another or after the page number that ends one; or, under a row that ends short of its
 // column (an author-ended row: the paragraph goes on after the display), code set wholly
 // in a typewriter face under roman text with space above it (ragged text breaks before a
-// long name of code too), or rows starting more than half a size right of
-// that row, code or two rows or more (the next starting where it does: a paragraph's
-// first row indented as TeX indents one is followed by a row at its left edge). Rows
+// long name of code too), or rows starting more than half a size right of that row, code
+// or two rows or more (the next starting where it does: a paragraph's first row indented
+// as TeX indents one is followed by a row at its left edge). Rows
 // centred on the one above or ending where it does, a table's rows, the rows of a list
 // item (its text hung right of its label) and the items of a list are no displays, nor
 // is a heading's next row.
@@ -795,7 +798,8 @@ std::optional<Display> display_under(std::span<const TextRun> runs, std::span<co
     const Row& last = building.last;
     const Row& row = rows[at];
     if (contents_row(runs, row)) {
-        if (contents_row(runs, last) || page_number_alone(runs, last)) return Display{DisplayKind::Contents, row.box.x0};
+        if (contents_row(runs, last) || page_number_alone(runs, last))
+            return Display{DisplayKind::Contents, row.box.x0};
         return std::nullopt;
     }
     const double o = std::max(larger(runs[last.main].size, runs[row.main].size), 1.0);
@@ -831,13 +835,15 @@ bool continues_display(std::span<const TextRun> runs, const Display& display, co
 
 // Whether the row begins a paragraph set apart by space alone under a paragraph of one
 // row of text (a column wide, not a label or a note set at the right; a heading's row,
-// in its face or opening in bold, reads with the text under it): the row stands more than 1.15 of the
-// page's line spacing below it, and it ends short of its column. TeX leaves such space
-// between paragraphs that it does not indent.
+// in its face or opening in bold, reads with the text under it): the row stands more than
+// 1.15 of the page's line spacing below it, and it ends short of its column. TeX leaves
+// such space between paragraphs that it does not indent.
 bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
                             const Row& row, const std::map<long, double>& pitches) {
     constexpr double kMoreThanALine = 1.15;
-    if (building.pitch || building.heading || set_in_bold(runs[building.last.runs.front()]) || !set_lower_than(runs, building, row, pitches, kMoreThanALine)) return false;
+    if (building.pitch || building.heading || set_in_bold(runs[building.last.runs.front()]) ||
+        !set_lower_than(runs, building, row, pitches, kMoreThanALine))
+        return false;
     const double o = std::max(larger(runs[building.last.main].size, runs[row.main].size), 1.0);
     const geom::Rect& last = building.last.box;
     return last.x1 - last.x0 >= kNarrowestColumn * o && !full_row(runs, rows, building.last, row, o);
@@ -1128,8 +1134,9 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
         const std::optional<Display> display =
             building && !building->display ? display_under(along, rows, *building, at, pitches) : std::nullopt;
         const bool leaves_display = building && building->display && !continues_display(along, *building->display, row);
-        if (!building || heading || display || leaves_display || !joins_paragraph(along, rows, *building, row, styled) ||
-            indented_after_full_row(along, *building, row) || spaced_after_short_row(along, rows, *building, row, pitches)) {
+        if (!building || heading || display || leaves_display ||
+            !joins_paragraph(along, rows, *building, row, styled) || indented_after_full_row(along, *building, row) ||
+            spaced_after_short_row(along, rows, *building, row, pitches)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
             building->heading = heading;
