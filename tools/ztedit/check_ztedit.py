@@ -665,6 +665,51 @@ def bullet_only_checks(ztedit, root):
         check(found and faces == {"CMR10"}, f"the letters of {text!r} are drawn in {faces}, not in the page's CMR10")
 
 
+def display_row_checks(ztedit, root):
+    """Rows TeX set as a display under a paragraph: memman's code rows under "…preceeded by
+    a number):", microtype's contents rows under section 3's page number, and metalogo's
+    paragraph set apart by space under "are set. …". Each display reads as paragraphs of
+    its own; a rewrite of the paragraph above with one word changed passes --check, qpdf
+    --check, and pdftotext -bbox reads every word of the display rows where it was. A
+    file whose display rows were moved 3 pt fails the check of that rewrite."""
+    cases = (("latex/memoir/memman.pdf", 484, "preceeded by a number):", ("preceeded", "preceded"),
+              "\\hfil -> \\hskip 0pt plus 1fil"),
+             ("latex/microtype/microtype.pdf", 2, "5", ("5", "6"),
+              "3.1 Enabling the micro-typographic features"),
+             ("latex/metalogo/metalogo.pdf", 2, "are set. If", ("XeTeX is assumed", "TeX is assumed"),
+              "Positive"))
+    for name, page, start, (old, new), display in cases:
+        pdf = TEXDOC + name
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        above = [p for p in listed if p["text"] == start or (len(start) > 1 and p["text"].startswith(start))]
+        shown = [p for p in listed if p["text"].startswith(display)]
+        check(above and shown and display not in above[0]["text"],
+              f"{name} p. {page}: {display!r} reads apart from the paragraph above it: "
+              f"{[p['text'][:80] for p in above]}")
+        if not above or not shown:
+            continue
+        paragraph = above[0]
+        text = paragraph["text"].replace(old, new, 1)
+        out = os.path.join(root, "display.pdf")
+        if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, f"{name} p. {page}"):
+            continue
+        box = viewed_box(pdf, page, shown[0]["box"])
+        before, after = page_words(pdf, page), page_words(out, page)
+        kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
+        rows = [w for w in before if box_holds(box, w)]
+        lost = [w[0] for w in rows if (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+        check(rows and not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} of the display where they were")
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        check(new in read, f"{name} p. {page}: pdftotext reads no {new!r} in {read[:200]!r}")
+        # The same rewrite with the display's rows moved down by hand fails its check.
+        moved = os.path.join(root, "display-moved.pdf")
+        r = run(ztedit, "rewrite", out, str(page), str(shown[0]["paragraph"]), "-", moved, "--move", "0,-3")
+        check(r.returncode == 0, f"{name} p. {page}: the display's rows moved: {r.stderr}")
+        r = run(ztedit, "check", moved, str(page), text, "--against", pdf, str(paragraph["paragraph"]))
+        check(r.returncode != 0 and "no longer reads" in r.stdout + r.stderr,
+              f"{name} p. {page}: the check of a rewrite that moved the display's rows: {r.stdout}{r.stderr}")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -692,12 +737,8 @@ def rewrite_table_checks(ztedit, ztocr, root):
         print(f"{name} p. {page}: {old} -> {new} in {paragraph['text'][:60]!r}")
         text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "table.pdf")
-        r = run(ztedit, "rewrite", pdf, str(page), str(paragraph["paragraph"]), text, out, "--check")
-        check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of {name} p. {page}: {r.stdout}{r.stderr}")
-        if r.returncode != 0:
+        if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, f"{name} p. {page}"):
             continue
-        sound = run("qpdf", "--check", out)
-        check(sound.returncode == 0, f"qpdf --check of the rewrite of {name} p. {page}: {sound.stdout[-300:]}")
         box = viewed_box(pdf, page, paragraph["box"])
         before, after = page_words(pdf, page), page_words(out, page)
         kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
@@ -1815,6 +1856,7 @@ def main():
     cover_checks(ztedit, root)
     untouched_checks(ztedit, root)
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
+    display_row_checks(ztedit, root)
     logo_checks(ztedit, root)
     kerned_logo_checks(ztedit, root)
     logo_order_checks(ztedit, root)

@@ -475,6 +475,63 @@ TEST(DetectParagraphs, AHeadingSetApartByItsTypefaceReadsOnItsOwn) {
     expect_texts(cases);
 }
 
+// Rows that TeX sets as a display under a paragraph, modelled on real pages: memman's
+// code rows indented under "…preceded by a number):", microtype's contents (a section's
+// page number, then its subsections' rows of dot leaders), and metalogo's paragraph set
+// apart by space alone. Each reads apart from the text above and below; a paragraph's
+// first row indented under a short row, and a typewriter name that ragged text broke
+// before, stay as they read.
+TEST(DetectParagraphs, RowsSetAsADisplayReadApartFromTheTextAroundThem) {
+    const auto mono = [](TextRun r) { return in_font(std::move(r), "ABCDEF+LMMono9-Regular"); };
+    // Rows of running text 12 points apart, full from 100 to 500, from `top` down.
+    const auto full_rows = [](double top, int count) {
+        std::vector<TextRun> rows;
+        for (int i = 0; i < count; ++i) rows.push_back(run("a full row of running text", 100, 500, top - 12 * i));
+        return rows;
+    };
+    const auto with = [](std::vector<TextRun> runs, std::initializer_list<TextRun> more) {
+        runs.insert(runs.end(), more.begin(), more.end());
+        return runs;
+    };
+    const std::string rows9 = [] {
+        std::string text = "a full row of running text";
+        for (int i = 1; i < 9; ++i) text += " a full row of running text";
+        return text;
+    }();
+    const TextsCase cases[] = {
+        {"code rows indented under a short row",
+         {run("kind of infinite glue, as indicated below", 100, 500, 312),
+          run("preceded by a number):", 100, 210, 300), mono(run("\\hfil -> \\hskip 0pt plus 1fil", 107.5, 276, 285, 9.81)),
+          mono(run("\\hfill -> \\hskip 0pt plus 1fill", 107.5, 281, 273, 9.81)),
+          run("These commands are all primitives", 100, 500, 258), run("and so on.", 100, 150, 246)},
+         {"kind of infinite glue, as indicated below preceded by a number):",
+          "\\hfil -> \\hskip 0pt plus 1fil \\hfill -> \\hskip 0pt plus 1fill", "These commands are all primitives and so on."}},
+        {"contents rows under a section's page number",
+         {run("3 Options", 145, 194, 651), run("5", 493, 498, 651),
+          run("3.1 Enabling the features . . . . . . . . . . . . . . . 5", 160, 498, 637),
+          run("3.2 Character protrusion . . . . . . . . . . . . . . . 6", 160, 498, 622.5),
+          run("3.3 Font expansion . . . . . . . . . . . . . . . . . . 7", 160, 498, 608)},
+         {"3 Options", "5", "3.1 Enabling the features . . . . . . . . . . . . . . . 5",
+          "3.2 Character protrusion . . . . . . . . . . . . . . . 6", "3.3 Font expansion . . . . . . . . . . . . . . . . . . 7"}},
+        {"a paragraph set apart by space under a paragraph of one row",
+         with(full_rows(400, 9), {run("are set. If it is omitted, both are assumed.", 100, 310, 270),
+                                  run("Positive values lower the letter.", 100, 406, 254),
+                                  run("The next paragraph goes on", 100, 500, 238), run("under it.", 100, 140, 226)}),
+         {rows9, "are set. If it is omitted, both are assumed.", "Positive values lower the letter.",
+          "The next paragraph goes on under it."}},
+        {"a first row indented under a short row",
+         {run("all others will see an improvement.", 100, 316, 300), run("These hooks will be important", 115, 500, 288),
+          run("for our current project to provide", 100, 500, 276), run("accessible output in the end.", 100, 320, 264)},
+         {"all others will see an improvement.",
+          "These hooks will be important for our current project to provide accessible output in the end."}},
+        {"a typewriter name ragged text broke before",
+         with(full_rows(400, 9), {run("which is a shorthand for", 100, 300, 292), mono(run("\\upshape\\ulcshape.", 100, 180, 280)),
+                                  run("The text goes on.", 100, 200, 268)}),
+         {rows9 + " which is a shorthand for \\upshape\\ulcshape. The text goes on."}},
+    };
+    expect_texts(cases);
+}
+
 TEST(DetectParagraphs, StyledAndPlainModes) {
     TextRun bold = run("bold", 32, 52, 100);
     bold.resource = "F2";

@@ -219,12 +219,26 @@ struct HeadingFace {
     double text = 0;  // the size of the text around it
 };
 
+// How a display sets its rows apart from the running text around it.
+enum class DisplayKind {
+    Indented,  // rows whose left edge stands clearly right of the row above, which ends short
+    Code,      // in a typewriter face under roman text whose last row ends short, at or right of its left edge
+    Contents,  // an entry of a table of contents: a title, dot leaders and a page number
+};
+
+// A display a paragraph opens with, and the left edge its rows keep.
+struct Display {
+    DisplayKind kind = DisplayKind::Indented;
+    double left = 0;
+};
+
 // A paragraph being built, with where each run begins in its text.
 struct Building {
     Paragraph paragraph;
     Row first;
     Row last;
     std::optional<HeadingFace> heading;  // when it began with a heading row
+    std::optional<Display> display;      // when it began as a display
     std::optional<double> pitch;  // how far its last two rows' baselines are apart
     std::vector<std::size_t> starts;  // in `text`, one a run, in run order
     std::vector<double> lefts;  // where each of its rows starts
@@ -685,6 +699,155 @@ bool opens_with_run_in_heading(std::span<const TextRun> runs, const Building& bu
     return goes_on_in_roman || runs_on_into_the_next_row;
 }
 
+// Whether a run is set in a typewriter face.
+bool in_typewriter(const TextRun& run) { return font_family_class(run.base_font) == StandardFamily::Courier; }
+
+// Whether every run of the row that shows a letter or a figure is set in a typewriter
+// face (code, its brackets and signs perhaps in other faces), and one is.
+bool typewriter_row(std::span<const TextRun> runs, const Row& row) {
+    const auto signs_only = [](const TextRun& r) {
+        return std::ranges::none_of(base::decode_utf8(r.text),
+                                    [](char32_t c) { return u_isalnum(static_cast<UChar32>(c)) != 0; });
+    };
+    return row_marked(runs, row, in_typewriter, signs_only);
+}
+
+// The text without the page number it ends in (arabic or roman figures, at most six), or
+// none when it ends in no such number.
+std::optional<std::string_view> before_page_number(std::string_view text) {
+    constexpr std::size_t kLongestNumber = 6;
+    const std::string_view kept = base::trim_white_space(text);
+    const auto figure = [](char c) {
+        return (c >= '0' && c <= '9') || std::string_view("ivxlc").find(c) != std::string_view::npos;
+    };
+    std::size_t start = kept.size();
+    while (start > 0 && figure(kept[start - 1])) --start;
+    if (start == kept.size() || kept.size() - start > kLongestNumber) return std::nullopt;
+    return kept.substr(0, start);
+}
+
+// Whether the row is a page number and nothing else.
+bool page_number_alone(std::span<const TextRun> runs, const Row& row) {
+    const std::optional<std::string_view> before = before_page_number(row_text(runs, row));
+    return before && before->empty();
+}
+
+// Whether the row is an entry of a table of contents, or of a list of figures or tables:
+// its text ends in dot leaders (four dots or more, spaced or not) and a page number.
+bool contents_row(std::span<const TextRun> runs, const Row& row) {
+    constexpr std::size_t kFewestLeaders = 4;
+    const std::string text = row_text(runs, row);
+    const std::optional<std::string_view> before = before_page_number(text);
+    if (!before || before->empty() || (before->back() != ' ' && before->back() != '.')) return false;
+    std::size_t dots = 0, end = before->size();
+    while (end > 0 && ((*before)[end - 1] == '.' || (*before)[end - 1] == ' ')) dots += (*before)[--end] == '.' ? 1 : 0;
+    return dots >= kFewestLeaders;
+}
+
+// The baseline step the page's rows keep most often, one for each size of their text (to
+// a tenth of a point), where eight steps or more keep it: the line spacing of its running
+// text in that size.
+std::map<long, double> usual_pitches(std::span<const TextRun> runs, std::span<const Row> rows) {
+    std::map<long, std::map<long, std::size_t>> steps;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const TextRun& l = runs[rows[i - 1].main];
+        const TextRun& v = runs[rows[i].main];
+        const double d = l.baseline - v.baseline;
+        if (!std::isfinite(d) || resized(l, v) || !(d > 0.8 * v.size) || !(d < 2.5 * v.size)) continue;
+        ++steps[std::lround(v.size * 10)][std::lround(d * 10)];
+    }
+    constexpr std::size_t kFewestSteps = 8;
+    std::map<long, double> out;
+    for (const auto& [size, counts] : steps) {
+        const auto most = std::ranges::max_element(counts, {}, [](const auto& entry) { return entry.second; });
+        if (most->second >= kFewestSteps) out[size] = static_cast<double>(most->first) / 10;
+    }
+    return out;
+}
+
+// The paragraph's line spacing: the step between its last two rows, or with one row so
+// far the page's usual step for rows of the size of `row`.
+std::optional<double> line_pitch(std::span<const TextRun> runs, const Building& building, const Row& row,
+                                 const std::map<long, double>& pitches) {
+    if (building.pitch) return building.pitch;
+    const auto usual = pitches.find(std::lround(runs[row.main].size * 10));
+    return usual == pitches.end() ? std::nullopt : std::optional(usual->second);
+}
+
+// Whether the row stands further below the paragraph's last row than `lines` of its line spacing.
+bool set_lower_than(std::span<const TextRun> runs, const Building& building, const Row& row,
+                    const std::map<long, double>& pitches, double lines) {
+    const std::optional<double> pitch = line_pitch(runs, building, row, pitches);
+    return pitch && *pitch > 0 && runs[building.last.main].baseline - runs[row.main].baseline > lines * *pitch;
+}
+
+// The display rows[at] opens under the paragraph being built: a contents entry after
+// another or after the page number that ends one; or, under a row that ends short of its
+// column (an author-ended row: the paragraph goes on after the display), code set wholly
+// in a typewriter face under roman text with space above it (ragged text breaks before a
+// long name of code too), or rows starting more than half a size right of that row, code
+// or two rows or more (the next starting where it does: a paragraph's first row indented
+// as TeX indents one is followed by a row at its left edge). Rows
+// centred on the one above or ending where it does, a table's rows, the rows of a list
+// item (its text hung right of its label) and the items of a list are no displays, nor
+// is a heading's next row.
+std::optional<Display> display_under(std::span<const TextRun> runs, std::span<const Row> rows,
+                                     const Building& building, std::size_t at, const std::map<long, double>& pitches) {
+    constexpr double kSpacedCode = 1.2;
+    const Row& last = building.last;
+    const Row& row = rows[at];
+    if (contents_row(runs, row)) {
+        if (contents_row(runs, last) || page_number_alone(runs, last))
+            return Display{DisplayKind::Contents, row.box.x0};
+        return std::nullopt;
+    }
+    const double o = std::max(larger(runs[last.main].size, runs[row.main].size), 1.0);
+    const bool code = typewriter_row(runs, row) && !typewriter_row(runs, last);
+    const bool block = at + 1 < rows.size() && std::fabs(rows[at + 1].box.x0 - row.box.x0) < 0.5 * o &&
+                       runs[row.main].baseline > runs[rows[at + 1].main].baseline &&
+                       !begins_with_item_label(runs, row) && !begins_with_item_label(runs, rows[at + 1]);
+    const bool indented = row.box.x0 - last.box.x0 > 0.5 * o && (code || block);
+    if ((!indented && !(code && set_lower_than(runs, building, row, pitches, kSpacedCode))) || building.heading)
+        return std::nullopt;
+    const geom::Rect& a = last.box;
+    const geom::Rect& b = row.box;
+    if (std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o || std::fabs(a.x1 - b.x1) < o) return std::nullopt;
+    if (spread_into_cells(runs, last) || spread_into_cells(runs, row) || begins_with_item_label(runs, building.first))
+        return std::nullopt;
+    if (full_row(runs, rows, last, row, o)) return std::nullopt;
+    return Display{code ? DisplayKind::Code : DisplayKind::Indented, row.box.x0};
+}
+
+// Whether the row goes on with the display the paragraph began as: a contents entry is
+// a paragraph of its own; code goes on in its typewriter face, in rows that start no
+// further left than its own (its nested rows further right), an indented display in rows
+// that start where it does.
+bool continues_display(std::span<const TextRun> runs, const Display& display, const Row& row) {
+    const double half = 0.5 * std::max(runs[row.main].size, 1.0);
+    switch (display.kind) {
+        case DisplayKind::Contents: return false;
+        case DisplayKind::Code: return typewriter_row(runs, row) && row.box.x0 > display.left - half;
+        case DisplayKind::Indented: return std::fabs(row.box.x0 - display.left) < half;
+    }
+    return false;
+}
+
+// Whether the row begins a paragraph set apart by space alone under a paragraph of one
+// row of text (a column wide, not a label or a note set at the right; a heading's row,
+// in its face or opening in bold, reads with the text under it): the row stands more than
+// 1.15 of the page's line spacing below it, and it ends short of its column. TeX leaves
+// such space between paragraphs that it does not indent.
+bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                            const Row& row, const std::map<long, double>& pitches) {
+    constexpr double kMoreThanALine = 1.15;
+    if (building.pitch || building.heading || set_in_bold(runs[building.last.runs.front()]) ||
+        !set_lower_than(runs, building, row, pitches, kMoreThanALine))
+        return false;
+    const double o = std::max(larger(runs[building.last.main].size, runs[row.main].size), 1.0);
+    const geom::Rect& last = building.last.box;
+    return last.x1 - last.x0 >= kNarrowestColumn * o && !full_row(runs, rows, building.last, row, o);
+}
+
 // Whether a row continues the paragraph being built, `pitch` below the row before it
 // once it has two: a row further below than 1.8 times that is text set apart from it
 // (a display, a diagram under the paragraph).
@@ -963,14 +1126,21 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     const std::vector<Row> rows = rows_of(along, order, styled);
     const std::unordered_set<std::u32string> words = letter_words(along);
     const double running = running_text_size(along);
+    const std::map<long, double> pitches = usual_pitches(along, rows);
     for (std::size_t at = 0; at < rows.size(); ++at) {
         const Row& row = rows[at];
         const std::optional<HeadingFace> heading = heading_apart(along, rows, building ? &*building : nullptr, at, running);
-        if (!building || heading || !joins_paragraph(along, rows, *building, row, styled) ||
-            indented_after_full_row(along, *building, row)) {
+        const std::optional<Display> display =
+            building && !building->display ? display_under(along, rows, *building, at, pitches) : std::nullopt;
+        const bool leaves_display = building && building->display && !continues_display(along, *building->display, row);
+        if (!building || heading || display || leaves_display ||
+            !joins_paragraph(along, rows, *building, row, styled) || indented_after_full_row(along, *building, row) ||
+            spaced_after_short_row(along, rows, *building, row, pitches)) {
             if (building) out.push_back(finished(std::move(*building)));
             building = start_paragraph(along, row);
             building->heading = heading;
+            building->display = display;
+            if (!display && contents_row(along, row)) building->display = Display{DisplayKind::Contents, row.box.x0};
         }
         add_row(along, words, *building, row);
     }
