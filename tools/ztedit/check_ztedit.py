@@ -1253,7 +1253,8 @@ def under_logo_checks(ztedit, root):
 
 def row_hyphen_checks(ztedit, root):
     """A hyphen of the word's own that ends a row (etex_man's "ε-" before "TEX", babel's
-    "TEX-" before "friendly", xyguide's "d-" before "direction") reads in the paragraph, and a rewrite of a word before it in the paragraph
+    "TEX-" before "friendly", xyguide's "d-" before "direction", unicode-math's "active-"
+    before "frac") reads in the paragraph, and a rewrite of a word before it in the paragraph
     passes --check in the page's own fonts: pdftotext -raw reads the hyphen, wherever the
     rows now break, and qpdf --check passes the file."""
     cases = (("etex/base/etex_man.pdf", 1, "Since compatibility", "concern, ε-TEX has two modes",
@@ -1261,7 +1262,20 @@ def row_hyphen_checks(ztedit, root):
              ("latex/babel/babel.pdf", 39, "Applies the transliteration", "(simple and TEX-friendly).",
               ("Applies the", "Applies a")),
              ("generic/xypic/xyguide.pdf", 8, "Finally, arrows can bend", "starts out in the d-direction and ends",
-              ("followed by", "trailed by")))
+              ("followed by", "trailed by")),
+             # Option names and a path set in a typewriter face, which TeX does not break, and
+             # a compound written with its hyphen elsewhere on the page; a command's name
+             # broken by TeX in a typewriter face that allows it joins again.
+             ("latex/unicode-math/unicode-math.pdf", 21, "If the \\tfrac command",
+              "or active-frac=normalsize, respectively.", ("If not, regular", "If not, plain")),
+             ("latex/unicode-math/unicode-math.pdf", 9, "The features script-font",
+              "and sscript-features to apply", ("allow alternate", "allow other")),
+             ("latex/amsmath/amsldoc.pdf", 31, "? h I wasn", "directory /tex-archive/fonts/latex/mf, or",
+              ("You might try", "You may try")),
+             ("latex/base/fntguide.pdf", 34, "The macro takes 3", "become unavailable in sub-encodings > x.",
+              ("mandatory arguments", "required arguments")),
+             ("latex/amsmath/amsldoc.pdf", 23, "represent a wide variety",
+              "the command \\DeclarePairedDelimiter for defining", ("a wide variety", "a broad variety")))
     for name, page, start, reads, (old, new) in cases:
         pdf = TEXDOC + name
         number, text = paragraph_text(ztedit, pdf, page, start)

@@ -124,6 +124,11 @@ TEST(DetectParagraphs, AHyphenAtTheEndOfARowJoinsTheWord) {
 }
 
 
+// A hyphen ending a row stays where it is the word's own: in a logo, alone, after a
+// single letter, in a word with a hyphen of its own before it, where the page holds the
+// compound with it, and in a typewriter face, which TeX does not break, unless the page
+// holds the word without it or the word is a command's name (letters only). Elsewhere
+// it joins the word again.
 TEST(DetectParagraphs, AHyphenAtTheEndOfARowStaysWhereItIsTheWordsOwn) {
     // The row's text ends in a hyphen; the next row, and a line further down the page.
     struct Case {
@@ -131,7 +136,9 @@ TEST(DetectParagraphs, AHyphenAtTheEndOfARowStaysWhereItIsTheWordsOwn) {
         const char* next;
         const char* elsewhere;
         const char* text;
+        const char* font = "Helvetica";
     };
+    constexpr const char* kTypewriter = "ABCDEF+CMTT10";
     for (const Case& c : {
              Case{"between ε-TEX and TEX3, ε-", "TEX has two modes", "", "between ε-TEX and TEX3, ε-TEX has two modes"},
              Case{"simple and TEX-", "friendly). Not yet", "", "simple and TEX-friendly). Not yet"},
@@ -140,9 +147,19 @@ TEST(DetectParagraphs, AHyphenAtTheEndOfARowStaysWhereItIsTheWordsOwn) {
              Case{"starts in the d-", "direction and ends", "", "starts in the d-direction and ends"},
              Case{"for improve-", "ments are wanted", "", "for improvements are wanted"},
              Case{"the ability of eINI-", "TEX to choose", "For eINITEX there is", "the ability of eINITEX to choose"},
+             Case{"reads from left-to-", "right in rows", "", "reads from left-to-right in rows"},
+             Case{"ordered in sub-", "encodings of", "and all sub-encodings with", "ordered in sub-encodings of"},
+             Case{"ordered in sub-", "encodings of", "and all subencodings with", "ordered in subencodings of"},
+             Case{"or active-", "frac=normalsize,", "", "or active-frac=normalsize,", kTypewriter},
+             Case{"or active-", "frac=normalsize,", "", "or active-frac=normalsize,",
+                  "GAIUWT+Inconsolatazi4-Regular-Identity-H"},
+             Case{"the file hyper-", "ref.cfg is read", "with hyperref itself", "the file hyperref.cfg is read", kTypewriter},
+             Case{"the command \\display-", "break can", "", "the command \\displaybreak can", kTypewriter},
+             Case{"\\DeclarePairedDe-", "limiter defines", "", "\\DeclarePairedDelimiter defines", kTypewriter},
          }) {
         SCOPED_TRACE(c.row);
         std::vector<TextRun> runs{run(c.row, 0, 120, 100), run(c.next, 0, 100, 88)};
+        for (TextRun& r : runs) r.base_font = c.font;
         if (*c.elsewhere) runs.push_back(run(c.elsewhere, 0, 100, 40));
         const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
         ASSERT_FALSE(paragraphs.empty());

@@ -746,20 +746,32 @@ Building start_paragraph(std::span<const TextRun> runs, const Row& row) {
 }
 
 // The words of letters the page's runs hold, each run's text cut at every character that
-// is no letter.
+// is no letter, and the compounds among them joined by single hyphens ("active-frac").
 std::unordered_set<std::u32string> letter_words(std::span<const TextRun> runs) {
     std::unordered_set<std::u32string> out;
     for (const TextRun& run : runs) {
         std::u32string word;
+        std::u32string compound;
+        const auto end_word = [&] {
+            if (word.empty()) return;
+            out.insert(word);
+            compound += word;
+            if (compound.size() > word.size()) out.insert(compound);
+            word.clear();
+        };
         for (char32_t c : base::decode_utf8(run.text)) {
             if (u_isalpha(static_cast<UChar32>(c))) {
                 word.push_back(c);
                 continue;
             }
-            if (!word.empty()) out.insert(word);
-            word.clear();
+            const bool links = c == U'-' && !word.empty();
+            end_word();
+            if (links)
+                compound.push_back(U'-');
+            else
+                compound.clear();
         }
-        if (!word.empty()) out.insert(word);
+        end_word();
     }
     return out;
 }
@@ -774,8 +786,13 @@ enum class RowHyphen {
 // TeX breaks a word at a hyphen of its own at the end of a row only with two letters or
 // more before it and a small letter after it, and never inside a logo ("TEX-", "BibTEX-":
 // a capital after the first letter). Where the word joined without the hyphen stands
-// elsewhere on the page (`words`), the hyphen broke it whatever its letters.
-RowHyphen row_hyphen(std::string_view text, std::string_view next_row,
+// elsewhere on the page (`words`), the hyphen broke it whatever its letters; where only
+// the compound with it does ("active-frac"), it is the word's. A word with a hyphen of
+// its own before ("left-to-") breaks only at its hyphens, and a command's name ("\wide-")
+// holds none. Nor does TeX break a word in a typewriter face (`typewriter`: the row's
+// last run is in one) unless a document asks it to, so there the hyphen is the word's
+// when the page says nothing else.
+RowHyphen row_hyphen(std::string_view text, std::string_view next_row, bool typewriter,
                      const std::unordered_set<std::u32string>& words) {
     const std::u32string before = base::decode_utf8(text.substr(text.find_last_of(' ') + 1));
     if (before.size() < 2 && text.size() >= 2 && text[text.size() - 2] == ' ') return RowHyphen::StandsAlone;
@@ -788,11 +805,27 @@ RowHyphen row_hyphen(std::string_view text, std::string_view next_row,
         after.push_back(c);
     }
     if (letters.empty() || after.empty()) return RowHyphen::OfTheWord;
+    if (start > 0 && before[start - 1] == U'-') return RowHyphen::OfTheWord;
     if (words.contains(letters + after)) return RowHyphen::BreaksAWord;
+    if (words.contains(letters + U'-' + after)) return RowHyphen::OfTheWord;
+    const std::u32string_view opening = std::u32string_view(before).substr(0, start);
+    const std::size_t slash = opening.rfind(U'\\');
+    if (slash != opening.npos && opening.find_first_not_of(U'@', slash + 1) == opening.npos)
+        return RowHyphen::BreaksAWord;
+    if (typewriter) return RowHyphen::OfTheWord;
     const bool logo = std::any_of(letters.begin() + 1, letters.end(),
                                   [](char32_t c) { return u_isupper(static_cast<UChar32>(c)) != 0; });
     return letters.size() >= 2 && !logo && u_islower(static_cast<UChar32>(after.front())) ? RowHyphen::BreaksAWord
                                                                                           : RowHyphen::OfTheWord;
+}
+
+// Whether the last run of the row that shows more than white space is set in a
+// typewriter face.
+bool ends_in_typewriter_face(std::span<const TextRun> runs, const Row& row) {
+    const auto last = std::ranges::find_if(row.runs.rbegin(), row.runs.rend(), [&](std::size_t index) {
+        return !base::trim_white_space(runs[index].text).empty();
+    });
+    return last != row.runs.rend() && font_family_class(runs[*last].base_font) == StandardFamily::Courier;
 }
 
 void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32string>& words, Building& b,
@@ -822,7 +855,9 @@ void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32str
     const std::string_view kept = trimmed(row_text, lead);
     if (!p.text.empty()) {
         const std::optional<RowHyphen> hyphen =
-            p.text.back() == '-' ? std::optional(row_hyphen(p.text, kept, words)) : std::nullopt;
+            p.text.back() == '-'
+                ? std::optional(row_hyphen(p.text, kept, ends_in_typewriter_face(runs, b.last), words))
+                : std::nullopt;
         if (hyphen == RowHyphen::BreaksAWord)
             p.text.pop_back();
         else if (hyphen != RowHyphen::OfTheWord)
