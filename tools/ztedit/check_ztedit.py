@@ -1135,6 +1135,39 @@ def heading_face_checks(ztedit, root):
               f"{name}: pdftotext of the rewrite: {read[:600]!r}")
 
 
+def italic_run_in_checks(ztedit, root):
+    """Paragraphs opened by an italic head run in to their text (amsthm's proofs and remarks,
+    a custom note style with an upright number, beamer's examples) read from their head on;
+    a rewrite of each with a word changed on a row after the head passes --check and qpdf,
+    and pdftotext reads the head and the new words once each, the old words one time fewer."""
+    cases = (  # pdf, page, the head, a change in its paragraph
+        ("latex/amscls/thmtest.pdf", 2, "Proof of Theorem 1.2.", ("another test", "second test")),
+        ("latex/amscls/thmtest.pdf", 2, "Proof (necessity).", ("And another.", "And one more.")),
+        ("latex/amscls/thmtest.pdf", 1, "Note 1:", ("variant fonts", "other fonts")),
+        ("latex/amsmath/testmath.pdf", 3, "Remark 3.1.", ("hereafter", "below")),
+        ("latex/amsmath/testmath.pdf", 12, "Remark 7.1.", ("continuous function", "steady function")),
+        ("latex/amsmath/testmath.pdf", 12, "Remark 7.3.", ("be a function", "be any function")),
+        ("latex/beamer/beameruserguide.pdf", 57, "Example: In this frame", ("In total", "All in all")),
+        ("latex/scsnowman/scsnowman.pdf", 7, "Proof. To prove", ("at some point", "at one point")),
+    )
+    for name, page, head, (old, new) in cases:
+        pdf, what = TEXDOC + name, f"{name} p. {page} {head!r}"
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        opened = [p for p in listed if p["text"].startswith(head)]
+        check(len(opened) == 1 and not any(head in p["text"][1:] for p in listed),
+              f"{what}: the head opens its paragraph: {[p['text'][:80] for p in listed if head in p['text']]}")
+        if len(opened) != 1 or old not in opened[0]["text"]:
+            continue
+        out = os.path.join(root, "italic_run_in.pdf")
+        if not rewritten_sound(ztedit, pdf, page, opened[0]["paragraph"], opened[0]["text"].replace(old, new, 1),
+                               out, what):
+            continue
+        read, was = (" ".join(run("pdftotext", "-f", str(page), "-l", str(page), f, "-").stdout.split())
+                     for f in (out, pdf))
+        check(read.count(head) == was.count(head) and read.count(new) == was.count(new) + 1 and
+              read.count(old) == was.count(old) - 1, f"{what}: pdftotext of the rewrite: {read[:600]!r}")
+
+
 def cover_checks(ztedit, root):
     picture = os.path.join(root, "words.png")
     subprocess.run(["convert", "-size", "1296x144", "xc:white", "-fill", "red", "-font", "DejaVu-Sans",
@@ -1690,6 +1723,7 @@ def main():
     heading_checks(ztedit, root)
     unnumbered_heading_checks(ztedit, root)
     heading_face_checks(ztedit, root)
+    italic_run_in_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)
