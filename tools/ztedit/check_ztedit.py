@@ -1196,6 +1196,39 @@ def heading_face_checks(ztedit, root):
               f"{name}: pdftotext of the rewrite: {read[:600]!r}")
 
 
+def italic_run_in_checks(ztedit, root):
+    """Paragraphs opened by an italic head run in to their text (amsthm's proofs and remarks,
+    a custom note style with an upright number, beamer's examples) read from their head on;
+    a rewrite of each with a word changed on a row after the head passes --check and qpdf,
+    and pdftotext reads the head and the new words once each, the old words one time fewer."""
+    cases = (  # pdf, page, the head, a change in its paragraph
+        ("latex/amscls/thmtest.pdf", 2, "Proof of Theorem 1.2.", ("another test", "second test")),
+        ("latex/amscls/thmtest.pdf", 2, "Proof (necessity).", ("And another.", "And one more.")),
+        ("latex/amscls/thmtest.pdf", 1, "Note 1:", ("variant fonts", "other fonts")),
+        ("latex/amsmath/testmath.pdf", 3, "Remark 3.1.", ("hereafter", "below")),
+        ("latex/amsmath/testmath.pdf", 12, "Remark 7.1.", ("continuous function", "steady function")),
+        ("latex/amsmath/testmath.pdf", 12, "Remark 7.3.", ("be a function", "be any function")),
+        ("latex/beamer/beameruserguide.pdf", 57, "Example: In this frame", ("In total", "All in all")),
+        ("latex/scsnowman/scsnowman.pdf", 7, "Proof. To prove", ("at some point", "at one point")),
+    )
+    for name, page, head, (old, new) in cases:
+        pdf, what = TEXDOC + name, f"{name} p. {page} {head!r}"
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        opened = [p for p in listed if p["text"].startswith(head)]
+        check(len(opened) == 1 and not any(head in p["text"][1:] for p in listed),
+              f"{what}: the head opens its paragraph: {[p['text'][:80] for p in listed if head in p['text']]}")
+        if len(opened) != 1 or old not in opened[0]["text"]:
+            continue
+        out = os.path.join(root, "italic_run_in.pdf")
+        if not rewritten_sound(ztedit, pdf, page, opened[0]["paragraph"], opened[0]["text"].replace(old, new, 1),
+                               out, what):
+            continue
+        read, was = (" ".join(run("pdftotext", "-f", str(page), "-l", str(page), f, "-").stdout.split())
+                     for f in (out, pdf))
+        check(read.count(head) == was.count(head) and read.count(new) == was.count(new) + 1 and
+              read.count(old) == was.count(old) - 1, f"{what}: pdftotext of the rewrite: {read[:600]!r}")
+
+
 def cover_checks(ztedit, root):
     picture = os.path.join(root, "words.png")
     subprocess.run(["convert", "-size", "1296x144", "xc:white", "-fill", "red", "-font", "DejaVu-Sans",
@@ -1314,7 +1347,8 @@ def under_logo_checks(ztedit, root):
 
 def row_hyphen_checks(ztedit, root):
     """A hyphen of the word's own that ends a row (etex_man's "ε-" before "TEX", babel's
-    "TEX-" before "friendly", xyguide's "d-" before "direction") reads in the paragraph, and a rewrite of a word before it in the paragraph
+    "TEX-" before "friendly", xyguide's "d-" before "direction", unicode-math's "active-"
+    before "frac") reads in the paragraph, and a rewrite of a word before it in the paragraph
     passes --check in the page's own fonts: pdftotext -raw reads the hyphen, wherever the
     rows now break, and qpdf --check passes the file."""
     cases = (("etex/base/etex_man.pdf", 1, "Since compatibility", "concern, ε-TEX has two modes",
@@ -1322,7 +1356,20 @@ def row_hyphen_checks(ztedit, root):
              ("latex/babel/babel.pdf", 39, "Applies the transliteration", "(simple and TEX-friendly).",
               ("Applies the", "Applies a")),
              ("generic/xypic/xyguide.pdf", 8, "Finally, arrows can bend", "starts out in the d-direction and ends",
-              ("followed by", "trailed by")))
+              ("followed by", "trailed by")),
+             # Option names and a path set in a typewriter face, which TeX does not break, and
+             # a compound written with its hyphen elsewhere on the page; a command's name
+             # broken by TeX in a typewriter face that allows it joins again.
+             ("latex/unicode-math/unicode-math.pdf", 21, "If the \\tfrac command",
+              "or active-frac=normalsize, respectively.", ("If not, regular", "If not, plain")),
+             ("latex/unicode-math/unicode-math.pdf", 9, "The features script-font",
+              "and sscript-features to apply", ("allow alternate", "allow other")),
+             ("latex/amsmath/amsldoc.pdf", 31, "? h I wasn", "directory /tex-archive/fonts/latex/mf, or",
+              ("You might try", "You may try")),
+             ("latex/base/fntguide.pdf", 34, "The macro takes 3", "become unavailable in sub-encodings > x.",
+              ("mandatory arguments", "required arguments")),
+             ("latex/amsmath/amsldoc.pdf", 23, "represent a wide variety",
+              "the command \\DeclarePairedDelimiter for defining", ("a wide variety", "a broad variety")))
     for name, page, start, reads, (old, new) in cases:
         pdf = TEXDOC + name
         number, text = paragraph_text(ztedit, pdf, page, start)
@@ -1868,6 +1915,7 @@ def main():
     heading_checks(ztedit, root)
     unnumbered_heading_checks(ztedit, root)
     heading_face_checks(ztedit, root)
+    italic_run_in_checks(ztedit, root)
     kept_rows_checks(ztedit, root)
     under_logo_checks(ztedit, root)
     row_hyphen_checks(ztedit, root)

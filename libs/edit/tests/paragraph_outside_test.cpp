@@ -177,6 +177,73 @@ TEST_F(ParagraphOutside, DeepParagraphsOfTeXPagesReadAsTheExtractorsDo) {
     }
 }
 
+// Paragraphs of TeX pages that open with a heading run in to its text in italic
+// (amsthm's proofs and remarks, beamer's examples) read from their heading on, apart
+// from the paragraph above; a hyphen ending a row in an option's name set in a
+// typewriter face, in a path, or in a compound the page writes with it stays, where a
+// command's name broken by TeX joins again. pdftotext -raw, which keeps every hyphen
+// where it ends a row, reads the words of each, with or without the hyphens there.
+TEST_F(ParagraphOutside, RunInItalicHeadsAndRowEndHyphensOfTeXPagesReadAsTheirAuthorsSetThem) {
+    struct Case {
+        std::string file;
+        int page;
+        std::string paragraph;  // the paragraph's text, or its start ending in "…"
+        std::string before;     // how the paragraph above ends, if it is to end so
+    };
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    const std::string thmtest = tex + "amscls/thmtest.pdf", testmath = tex + "amsmath/testmath.pdf";
+    for (const Case& c : {
+             Case{thmtest, 2, "Proof of Theorem 1.2. And another test.", "Here is a test of the proof environment."},
+             Case{thmtest, 2, "Proof (necessity). And another.", "And another test."},
+             Case{thmtest, 1, "Note 1: This is a test of the custom theorem style \u2018note\u2019.\u2026",
+                  "to three and four dimensions."},
+             Case{testmath, 3, "Remark 3.1. Let M be an n \u00D7 n matrix.\u2026", "rows and columns."},
+             Case{tex + "beamer/beameruserguide.pdf", 57, "Example: In this frame, the theorem is shown\u2026", ""},
+             Case{tex + "unicode-math/unicode-math.pdf", 21,
+                  "If the \\tfrac command exists\u2026or active-frac=normalsize, respectively.", ""},
+             Case{tex + "unicode-math/unicode-math.pdf", 9,
+                  "The features script-font and sscript-font\u2026script-features and sscript-features "
+                  "to apply\u2026",
+                  ""},
+             Case{tex + "amsmath/amsldoc.pdf", 23, "represent a wide variety\u2026the command "
+                                                    "\\DeclarePairedDelimiter for defining\u2026", ""},
+         }) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page) + ": " + c.paragraph);
+        const cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(c.page - 1));
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0, next = 0; at <= c.paragraph.size(); at = next + 3) {
+            next = std::min(c.paragraph.find("\u2026", at), c.paragraph.size());
+            pieces.push_back(c.paragraph.substr(at, next - at));
+        }
+        const auto found = std::ranges::find_if(paragraphs, [&](const Paragraph& p) {
+            std::size_t at = 0;
+            for (const std::string& piece : pieces) {
+                const std::size_t where = p.text.find(piece, at);
+                if (where == std::string::npos || (at == 0 && where != 0)) return false;
+                at = where + piece.size();
+            }
+            return pieces.size() > 1 || at == p.text.size();
+        });
+        if (found == paragraphs.end()) {
+            ADD_FAILURE() << "no paragraph reads so";
+        } else if (!c.before.empty()) {
+            EXPECT_TRUE(found != paragraphs.begin() && std::prev(found)->text.ends_with(c.before));
+        }
+        const std::string page = std::to_string(c.page);
+        const auto unspaced = [](std::string text) {
+            std::erase_if(text, [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; });
+            return text;
+        };
+        const std::string raw = run("pdftotext -raw -f " + page + " -l " + page + " '" + c.file + "' -").output;
+        std::string joined = raw;
+        for (std::size_t at = joined.find("-\n"); at != std::string::npos; at = joined.find("-\n", at))
+            joined.erase(at, 2);
+        for (const std::string& piece : pieces)
+            EXPECT_TRUE(unspaced(raw).contains(unspaced(piece)) || unspaced(joined).contains(unspaced(piece))) << piece;
+    }
+}
+
 TEST_F(ParagraphOutside, AccentsOverLettersAndTheGlyphsOfDvipdfmsBitmapFontsReadAsTheExtractorsDo) {
     // etex_man sets "für" and "München" with accents over their letters, and TeX--XeT
     // with a bitmap font whose glyphs dvipdfm names after their codes in hexadecimal.

@@ -124,6 +124,11 @@ TEST(DetectParagraphs, AHyphenAtTheEndOfARowJoinsTheWord) {
 }
 
 
+// A hyphen ending a row stays where it is the word's own: in a logo, alone, after a
+// single letter, in a word with a hyphen of its own before it, where the page holds the
+// compound with it, and in a typewriter face, which TeX does not break, unless the page
+// holds the word without it or the word is a command's name (letters only). Elsewhere
+// it joins the word again.
 TEST(DetectParagraphs, AHyphenAtTheEndOfARowStaysWhereItIsTheWordsOwn) {
     // The row's text ends in a hyphen; the next row, and a line further down the page.
     struct Case {
@@ -131,7 +136,9 @@ TEST(DetectParagraphs, AHyphenAtTheEndOfARowStaysWhereItIsTheWordsOwn) {
         const char* next;
         const char* elsewhere;
         const char* text;
+        const char* font = "Helvetica";
     };
+    constexpr const char* kTypewriter = "ABCDEF+CMTT10";
     for (const Case& c : {
              Case{"between ε-TEX and TEX3, ε-", "TEX has two modes", "", "between ε-TEX and TEX3, ε-TEX has two modes"},
              Case{"simple and TEX-", "friendly). Not yet", "", "simple and TEX-friendly). Not yet"},
@@ -140,9 +147,19 @@ TEST(DetectParagraphs, AHyphenAtTheEndOfARowStaysWhereItIsTheWordsOwn) {
              Case{"starts in the d-", "direction and ends", "", "starts in the d-direction and ends"},
              Case{"for improve-", "ments are wanted", "", "for improvements are wanted"},
              Case{"the ability of eINI-", "TEX to choose", "For eINITEX there is", "the ability of eINITEX to choose"},
+             Case{"reads from left-to-", "right in rows", "", "reads from left-to-right in rows"},
+             Case{"ordered in sub-", "encodings of", "and all sub-encodings with", "ordered in sub-encodings of"},
+             Case{"ordered in sub-", "encodings of", "and all subencodings with", "ordered in subencodings of"},
+             Case{"or active-", "frac=normalsize,", "", "or active-frac=normalsize,", kTypewriter},
+             Case{"or active-", "frac=normalsize,", "", "or active-frac=normalsize,",
+                  "GAIUWT+Inconsolatazi4-Regular-Identity-H"},
+             Case{"the file hyper-", "ref.cfg is read", "with hyperref itself", "the file hyperref.cfg is read", kTypewriter},
+             Case{"the command \\display-", "break can", "", "the command \\displaybreak can", kTypewriter},
+             Case{"\\DeclarePairedDe-", "limiter defines", "", "\\DeclarePairedDelimiter defines", kTypewriter},
          }) {
         SCOPED_TRACE(c.row);
         std::vector<TextRun> runs{run(c.row, 0, 120, 100), run(c.next, 0, 100, 88)};
+        for (TextRun& r : runs) r.base_font = c.font;
         if (*c.elsewhere) runs.push_back(run(c.elsewhere, 0, 100, 40));
         const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
         ASSERT_FALSE(paragraphs.empty());
@@ -417,6 +434,8 @@ TEST(DetectParagraphs, AnUnnumberedHeadingReadsOnItsOwn) {
 TEST(DetectParagraphs, AHeadingSetApartByItsTypefaceReadsOnItsOwn) {
     const auto roman = [](TextRun r) { return in_font(std::move(r), "ABCDEF+LMRoman10-Regular"); };
     const auto sans = [](TextRun r) { return in_font(std::move(r), "ABCDEF+LMSans10-Oblique"); };
+    const auto cmr = [](TextRun r) { return in_font(std::move(r), "ABCDEF+CMR10"); };
+    const auto cmti = [](TextRun r) { return in_font(std::move(r), "ABCDEF+CMTI10"); };
     const TextsCase cases[] = {
         {"a sans heading over roman text",
          {roman(run("The paragraph before ends.", 0, 150, 130)), sans(run("Testing for empty arguments", 0, 120, 110)),
@@ -471,6 +490,29 @@ TEST(DetectParagraphs, AHeadingSetApartByItsTypefaceReadsOnItsOwn) {
          {roman(run("The paragraph before ends.", 0, 150, 138)), sans(run("Run-in heading", 0, 70, 112)),
           roman(run("Its text goes on in the row", 80, 200, 112)), roman(run("and the next.", 0, 60, 100))},
          {"The paragraph before ends.", "Run-in heading Its text goes on in the row and the next."}},
+        // amsthm's proofs and remarks: italic heads over roman text, the rows 20 points apart
+        // (a one-row proof over the next) or 1.5 rows below a paragraph.
+        {"italic proof heads under one-row proofs",
+         {cmti(run("Proof.", 0, 26, 160)), cmr(run("Here is a test of the proof.", 31, 200, 160)),
+          cmti(run("Proof of Theorem 1.2.", 0, 96, 140)), cmr(run("And another test.", 101, 180, 140)),
+          cmti(run("Proof", 0, 23, 120)), cmr(run("(", 28, 32, 120)), cmti(run("necessity", 32, 70, 120)),
+          cmr(run(")", 71, 75, 120)), cmti(run(".", 75, 78, 120)), cmr(run("And another.", 83, 140, 120))},
+         {"Proof. Here is a test of the proof.", "Proof of Theorem 1.2. And another test.",
+          "Proof (necessity). And another."}},
+        {"an italic note head with an upright number under a paragraph",
+         {cmr(run("The rows of the text", 0, 200, 154)), cmr(run("before.", 0, 40, 142)), cmti(run("Note", 0, 20, 124)),
+          cmr(run("1", 25, 30, 124)), cmti(run(":", 30, 33, 124)),
+          cmr(run("This is a test of the style.", 38, 200, 124)),
+          cmr(run("And it goes on.", 0, 80, 112))},
+         {"The rows of the text before.", "Note 1: This is a test of the style. And it goes on."}},
+        {"an emphasised sentence opening an ordinary row",
+         {cmr(run("The rows of a paragraph", 0, 200, 142)), cmr(run("run on and", 0, 200, 130)),
+          cmti(run("this is important.", 0, 80, 118)), cmr(run("So it goes on.", 85, 150, 118))},
+         {"The rows of a paragraph run on and this is important. So it goes on."}},
+        {"a row under a gap opening with a letter of a formula",
+         {cmr(run("The rows of a paragraph", 0, 200, 154)), cmr(run("run on to", 0, 200, 142)),
+          in_font(run("n.", 0, 8, 122), "ABCDEF+CMMI10"), cmr(run("Then the text goes on.", 13, 110, 122))},
+         {"The rows of a paragraph run on to n. Then the text goes on."}},
     };
     expect_texts(cases);
 }

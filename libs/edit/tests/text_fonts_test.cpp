@@ -118,6 +118,9 @@ TEST(SourceFont, SizesFamiliesAndTheFallbackTests) {
         {"ABCDEF+Georgia-Bold", StandardFamily::Times}, {"Lucida Console", StandardFamily::Courier},
         {"CMR10", StandardFamily::Times},           {"TimesNewRomanPSMT", StandardFamily::Times},
         {"Cmyk", StandardFamily::Helvetica},
+        // TeX's typewriter faces of other names.
+        {"GAIUWT+Inconsolatazi4-Regular-Identity-H", StandardFamily::Courier},
+        {"ABCDEF+NimbusMonL-Regu", StandardFamily::Courier},
     };
     for (const auto& [name, family] : families) EXPECT_EQ(font_family_class(name), family) << name;
 }

@@ -244,7 +244,8 @@ std::optional<StandardFace> tex_font_face(std::string_view font_name) {
 StandardFamily font_family_class(std::string_view font_name) {
     if (const auto tex = tex_font_face(font_name)) return tex->family;
     const std::string name = base::ascii_lower(font_name);
-    if (contains_any(name, {"courier", "mono", "consolas", "menlo", "monaco", "lucida console"}))
+    if (contains_any(name,
+                     {"courier", "mono", "nimbusmon", "inconsolata", "consolas", "menlo", "monaco", "lucida console"}))
         return StandardFamily::Courier;
     if (contains_any(name, {"sans"})) return StandardFamily::Helvetica;
     if (contains_any(name, {"times", "serif", "roman", "mincho", "cambria", "georgia", "palatino", "garamond"}))

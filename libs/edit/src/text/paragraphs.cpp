@@ -348,6 +348,13 @@ bool set_in_bold(const TextRun& run) {
     return tex && tex->bold;
 }
 
+// Whether a run is set in an italic or slanted face, by its flags or its TeX name.
+bool set_in_italic(const TextRun& run) {
+    if (run.italic) return true;
+    const std::optional<StandardFace> tex = tex_font_face(run.base_font);
+    return tex && tex->italic;
+}
+
 // Whether every run of the row that shows more than white space is set in bold.
 bool all_bold(std::span<const TextRun> runs, const Row& row) {
     return std::ranges::all_of(row.runs, [&](std::size_t index) {
@@ -670,22 +677,69 @@ bool resized(const TextRun& above, const TextRun& row) {
     return std::fabs(above.size - row.size) > kRounding * larger(above.size, row.size);
 }
 
+// Whether a font name names a face of math letters: TeX's math italic ("CMMI10",
+// "CMMIB10") or a face with "Math" in its name ("LMMathItalic10-Regular", "XITSMath").
+bool math_font_name(std::string_view font_name) {
+    const std::string name = base::ascii_lower(font_name.substr(font_name.find('+') + 1));
+    return name.starts_with("cmmi") || name.find("math") != std::string::npos;
+}
+
+// Whether the row opens with a phrase in an italic or slanted roman face that ends as a
+// heading run in to its text does, in "." or ":" ("Proof.", "Remark 2.1.", with upright
+// pieces that hold no letter inside, as in "Proof (necessity)." or "Note 1:"), the row
+// going on upright in a roman face beside it. A row under a display that opens with a
+// letter of a formula in math italic is none.
+bool opens_with_italic_phrase(std::span<const TextRun> runs, const Row& row) {
+    const auto shows = [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); };
+    const auto upright_roman = [&](std::size_t index) {
+        return in_roman_text_face(runs[index]) && !set_in_italic(runs[index]) && !set_in_bold(runs[index]);
+    };
+    const auto italic_text = [&](std::size_t index) {
+        const TextRun& r = runs[index];
+        return in_roman_text_face(r) && set_in_italic(r) && !set_in_bold(r) && !math_font_name(r.base_font);
+    };
+    const auto no_letter = [&](std::size_t index) {
+        return std::ranges::none_of(base::decode_utf8(runs[index].text),
+                                    [](char32_t c) { return u_isalpha(static_cast<UChar32>(c)) != 0; });
+    };
+    auto at = std::ranges::find_if(row.runs, shows);
+    if (at == row.runs.end() || !italic_text(*at)) return false;
+    for (; at != row.runs.end(); ++at) {
+        if (!shows(*at)) continue;
+        if (italic_text(*at)) {
+            const std::string_view piece = base::trim_white_space(runs[*at].text);
+            if (piece.ends_with('.') || piece.ends_with(':')) break;
+        } else if (!upright_roman(*at) || !no_letter(*at)) {
+            return false;
+        }
+    }
+    if (at == row.runs.end()) return false;
+    const auto next = std::find_if(at + 1, row.runs.end(), shows);
+    return next != row.runs.end() && upright_roman(*next) && !no_letter(*next);
+}
+
 // Whether the row opens with a heading run in to its text, set apart from the paragraph
 // above by more space than its rows have between them (more than one and a fifth of
 // their pitch and one and a half sizes): a phrase in bold, or in a sans or small-capitals
-// face under roman text, the row going on in a roman face beside it, or a phrase in
+// face under roman text, the row going on in a roman face beside it, a phrase in italic
+// under roman text ending as such a heading does (above), or a phrase in
 // that face filling the row (a name of code in it) to run on into the next. A bold row
 // of the paragraph stays, and without two rows above to measure them by, so does a bold
-// word opening a row.
+// word opening a row; an italic heading there needs more than one and a half usual
+// leadings above it (a proof's head under the one-row proof before it).
 bool opens_with_run_in_heading(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    constexpr double kUsualLeading = 1.2;  // a row's pitch in sizes, as TeX's and most setters' is
     const TextRun& l = runs[building.last.main];
     const TextRun& v = runs[row.main];
     const double d = l.baseline - v.baseline;
-    if (!building.pitch || !(*building.pitch > 0) || !(d > 1.2 * *building.pitch) ||
-        !(d > 1.5 * larger(l.size, v.size)))
-        return false;
-    const auto shows = [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); };
+    const double o = larger(l.size, v.size);
     const bool roman_above = in_roman_text_face(l);
+    if (!(d > 1.5 * o)) return false;
+    if (!building.pitch || !(*building.pitch > 0))
+        return roman_above && d > 1.5 * kUsualLeading * o && opens_with_italic_phrase(runs, row);
+    if (!(d > 1.2 * *building.pitch)) return false;
+    if (roman_above && opens_with_italic_phrase(runs, row)) return true;
+    const auto shows = [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); };
     const auto marked = [&](std::size_t index) {
         return set_in_bold(runs[index]) || (roman_above && in_heading_typeface(runs[index]));
     };
@@ -908,20 +962,32 @@ Building start_paragraph(std::span<const TextRun> runs, const Row& row) {
 }
 
 // The words of letters the page's runs hold, each run's text cut at every character that
-// is no letter.
+// is no letter, and the compounds among them joined by single hyphens ("active-frac").
 std::unordered_set<std::u32string> letter_words(std::span<const TextRun> runs) {
     std::unordered_set<std::u32string> out;
     for (const TextRun& run : runs) {
         std::u32string word;
+        std::u32string compound;
+        const auto end_word = [&] {
+            if (word.empty()) return;
+            out.insert(word);
+            compound += word;
+            if (compound.size() > word.size()) out.insert(compound);
+            word.clear();
+        };
         for (char32_t c : base::decode_utf8(run.text)) {
             if (u_isalpha(static_cast<UChar32>(c))) {
                 word.push_back(c);
                 continue;
             }
-            if (!word.empty()) out.insert(word);
-            word.clear();
+            const bool links = c == U'-' && !word.empty();
+            end_word();
+            if (links)
+                compound.push_back(U'-');
+            else
+                compound.clear();
         }
-        if (!word.empty()) out.insert(word);
+        end_word();
     }
     return out;
 }
@@ -936,8 +1002,13 @@ enum class RowHyphen {
 // TeX breaks a word at a hyphen of its own at the end of a row only with two letters or
 // more before it and a small letter after it, and never inside a logo ("TEX-", "BibTEX-":
 // a capital after the first letter). Where the word joined without the hyphen stands
-// elsewhere on the page (`words`), the hyphen broke it whatever its letters.
-RowHyphen row_hyphen(std::string_view text, std::string_view next_row,
+// elsewhere on the page (`words`), the hyphen broke it whatever its letters; where only
+// the compound with it does ("active-frac"), it is the word's. A word with a hyphen of
+// its own before ("left-to-") breaks only at its hyphens, and a command's name ("\wide-")
+// holds none. Nor does TeX break a word in a typewriter face (`typewriter`: the row's
+// last run is in one) unless a document asks it to, so there the hyphen is the word's
+// when the page says nothing else.
+RowHyphen row_hyphen(std::string_view text, std::string_view next_row, bool typewriter,
                      const std::unordered_set<std::u32string>& words) {
     const std::u32string before = base::decode_utf8(text.substr(text.find_last_of(' ') + 1));
     if (before.size() < 2 && text.size() >= 2 && text[text.size() - 2] == ' ') return RowHyphen::StandsAlone;
@@ -950,11 +1021,27 @@ RowHyphen row_hyphen(std::string_view text, std::string_view next_row,
         after.push_back(c);
     }
     if (letters.empty() || after.empty()) return RowHyphen::OfTheWord;
+    if (start > 0 && before[start - 1] == U'-') return RowHyphen::OfTheWord;
     if (words.contains(letters + after)) return RowHyphen::BreaksAWord;
+    if (words.contains(letters + U'-' + after)) return RowHyphen::OfTheWord;
+    const std::u32string_view opening = std::u32string_view(before).substr(0, start);
+    const std::size_t slash = opening.rfind(U'\\');
+    if (slash != opening.npos && opening.find_first_not_of(U'@', slash + 1) == opening.npos)
+        return RowHyphen::BreaksAWord;
+    if (typewriter) return RowHyphen::OfTheWord;
     const bool logo = std::any_of(letters.begin() + 1, letters.end(),
                                   [](char32_t c) { return u_isupper(static_cast<UChar32>(c)) != 0; });
     return letters.size() >= 2 && !logo && u_islower(static_cast<UChar32>(after.front())) ? RowHyphen::BreaksAWord
                                                                                           : RowHyphen::OfTheWord;
+}
+
+// Whether the last run of the row that shows more than white space is set in a
+// typewriter face.
+bool ends_in_typewriter_face(std::span<const TextRun> runs, const Row& row) {
+    const auto last = std::ranges::find_if(row.runs.rbegin(), row.runs.rend(), [&](std::size_t index) {
+        return !base::trim_white_space(runs[index].text).empty();
+    });
+    return last != row.runs.rend() && font_family_class(runs[*last].base_font) == StandardFamily::Courier;
 }
 
 void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32string>& words, Building& b,
@@ -984,7 +1071,9 @@ void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32str
     const std::string_view kept = trimmed(row_text, lead);
     if (!p.text.empty()) {
         const std::optional<RowHyphen> hyphen =
-            p.text.back() == '-' ? std::optional(row_hyphen(p.text, kept, words)) : std::nullopt;
+            p.text.back() == '-'
+                ? std::optional(row_hyphen(p.text, kept, ends_in_typewriter_face(runs, b.last), words))
+                : std::nullopt;
         if (hyphen == RowHyphen::BreaksAWord)
             p.text.pop_back();
         else if (hyphen != RowHyphen::OfTheWord)
