@@ -666,6 +666,70 @@ TEST_F(ParagraphOutside, ASectionHeadingStandsApartFromTheParagraphUnderIt) {
     }
 }
 
+// The letters of a text, white space left out, in order of their code.
+std::string sorted_letters(std::string_view text) {
+    std::string letters;
+    for (char c : text)
+        if (c != ' ' && c != '\n') letters += c;
+    std::ranges::sort(letters);
+    return letters;
+}
+
+// The rows of TeX's tables read one paragraph each and their columns one cell each where
+// the cells stand in runs of their own: ltxtable's head row apart from its first body
+// row, and the next lines of that row's last cell apart from it; hyperref's options,
+// each name apart from its type, default and description, and no row joined to the
+// next; booktabs' body rows apart from each other. A list item reads with its label, and a
+// paragraph with a typewriter word in it stays whole. pdftotext -bbox reads in each
+// paragraph's box the letters it holds and no others.
+TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    struct Case {
+        std::string file;
+        int page;
+        std::vector<std::string> paragraphs;  // each read as one paragraph of the page
+    };
+    const Case cases[] = {
+        {tex + "carlisle/ltxtable.pdf", 3,
+         {"the head line", "a a b b c c c c c c c c", "c c c c c c c c c c c c c c c c c c c c c cc cc",
+          "a a aaaa b b c ccccc", "the foot line"}},
+        {tex + "hyperref/hyperref-doc.pdf", 13,
+         {"destlabel", "boolean", "false", "destinations are named by first \\label after anchor creation",
+          "hypertexnames", "true", "use guessable names for links", "naturalnames", "plainpages",
+          "Forces page anchors to be named by the Arabic form of the page number, rather than the formatted form.",
+          "pageanchor",
+          "Determines whether every page is given an implicit anchor at the top left corner. If this is turned off, "
+          "\\printindex will not contain valid hyperlinks.",
+          "2. Option driverfallback. If this option is set, its value is taken as driver option.",
+          "Note for option breaklinks: The correct value is automatically set according to the driver features. It "
+          "can be overwritten for drivers that do not support broken links. However, at any case, the link area will "
+          "be wrong and displaced."}},
+        {tex + "booktabs/booktabs.pdf", 2, {"each 0.01", "Gnu stuffed 92.50", "Emu stuffed 33.33"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page));
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << "texlive documentation missing";
+        const cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::vector<Paragraph> paragraphs = paragraphs_of(doc, static_cast<std::uint64_t>(c.page - 1));
+        const double height = testing::page_height(doc, static_cast<std::uint64_t>(c.page - 1));
+        const std::vector<testing::Word> words = testing::poppler_words(c.file, c.page);
+        for (const std::string& text : c.paragraphs) {
+            const auto found = std::ranges::find(paragraphs, text, &Paragraph::text);
+            if (found == paragraphs.end()) {
+                ADD_FAILURE() << "no paragraph reads " << text;
+                continue;
+            }
+            const geom::Rect& b = found->bbox;
+            std::string read;
+            for (const testing::Word& w : words) {
+                const double middle_x = (w.box.x0 + w.box.x1) / 2, middle_y = height - (w.box.y0 + w.box.y1) / 2;
+                if (middle_x > b.x0 && middle_x < b.x1 && middle_y > b.y0 && middle_y < b.y1) read += w.text;
+            }
+            EXPECT_EQ(sorted_letters(read), sorted_letters(text)) << text;
+        }
+    }
+}
+
 // The TeX logos of xyguide's abstract draw a letter lower than the line (the Y of
 // XY-pic, the E of TeX); a rewrite of the paragraph keeps them so, whether its lines
 // break as before or anew. pdftotext -bbox finds each logo as much taller than the word

@@ -858,6 +858,38 @@ TEST(DetectParagraphs, ATableRowReadsWholeAcrossAMarkAndApartFromTheRowUnder) {
     expect_texts(cases);
 }
 
+// A table of options, a name, its type, its default and its description in each row,
+// the description running on to a second row: each cell reads apart, the rows of a
+// description together, where a column's cells start at one place in three rows after
+// a gutter wider than a word space; a gap that wide in one row only (a loose line)
+// parts nothing. 10-point text, the gutters 12 points wide.
+TEST(DetectParagraphs, ATablesColumnsReadCellByCell) {
+    const auto option = [](std::string name, double name_end, std::string default_value, double baseline) {
+        return std::vector<TextRun>{run(std::move(name), 0, name_end, baseline), run("boolean", 60, 94, baseline),
+                                    run(std::move(default_value), 106, 126, baseline)};
+    };
+    const auto options = [&] {
+        std::vector<TextRun> runs = option("destlabel", 40, "false", 100);
+        runs.push_back(run("destinations are named by first", 138, 300, 100));
+        runs.push_back(run("after anchor creation", 138, 230, 88));
+        for (TextRun& r : option("hypertexnames", 48, "true", 76)) runs.push_back(r);
+        runs.push_back(run("use guessable names for links", 138, 270, 76));
+        for (TextRun& r : option("naturalnames", 46, "false", 64)) runs.push_back(r);
+        runs.push_back(run("use computed names", 138, 230, 64));
+        return runs;
+    };
+    const TextsCase cases[] = {
+        {"a table of options", options(),
+         {"destlabel", "boolean", "false", "destinations are named by first after anchor creation", "hypertexnames",
+          "boolean", "true", "use guessable names for links", "naturalnames", "boolean", "false",
+          "use computed names"}},
+        {"a row with one wide gap",
+         {run("A loose line of", 0, 70, 100), run("text", 82, 100, 100), run("and the next line", 0, 100, 88)},
+         {"A loose line of text and the next line"}},
+    };
+    expect_texts(cases);
+}
+
 TEST(DetectParagraphs, TheRunsOfATableCellStayTogether) {
     // Two cells side by side, their runs interleaved in the content: each cell reads
     // top to bottom where its first run stands.

@@ -175,19 +175,24 @@ struct Row {
     std::size_t main = 0;  // the run whose baseline the row takes
 };
 
+// Puts run `index` at the end of the last row, where it `joins` it, or in a row of its own.
+void add_to_rows(std::span<const TextRun> runs, std::vector<Row>& rows, std::size_t index, bool joins) {
+    const TextRun& p = runs[index];
+    if (!joins || rows.empty()) {
+        rows.push_back({{index}, p.bbox, index});
+        return;
+    }
+    Row& row = rows.back();
+    row.runs.push_back(index);
+    row.box = united(row.box, p.bbox);
+    if (p.size > runs[row.main].size) row.main = index;
+}
+
 std::vector<Row> rows_of(std::span<const TextRun> runs, std::span<const std::size_t> order, bool styled) {
     std::vector<Row> rows;
-    for (std::size_t index : order) {
-        const TextRun& p = runs[index];
-        if (!rows.empty() && joins_row(runs[rows.back().main], runs[rows.back().runs.back()], p, styled)) {
-            Row& row = rows.back();
-            row.runs.push_back(index);
-            row.box = united(row.box, p.bbox);
-            if (p.size > runs[row.main].size) row.main = index;
-        } else {
-            rows.push_back({{index}, p.bbox, index});
-        }
-    }
+    for (std::size_t index : order)
+        add_to_rows(runs, rows, index,
+                    !rows.empty() && joins_row(runs[rows.back().main], runs[rows.back().runs.back()], runs[index], styled));
     return rows;
 }
 
@@ -263,11 +268,9 @@ std::string row_text(std::span<const TextRun> runs, const Row& row) {
     return text;
 }
 
-// Whether the row is a row of table cells rather than a line of text: its spaces, the
-// white inside its runs and between them over the spaces its text reads, are on average
-// wider than `mean_space` of its sizes (the gutters between cells; a loose line of text
-// keeps them under one).
-bool spread_into_cells(std::span<const TextRun> runs, const Row& row, double mean_space = 2) {
+// How wide the row's spaces are on average, in its sizes: the white inside its runs and
+// between them over the spaces its text reads. None for a row of one word.
+std::optional<double> mean_space(std::span<const TextRun> runs, const Row& row) {
     double white = 0;
     const TextRun* previous = nullptr;
     for (std::size_t index : row.runs) {
@@ -278,7 +281,130 @@ bool spread_into_cells(std::span<const TextRun> runs, const Row& row, double mea
     }
     const std::string text = row_text(runs, row);
     const auto spaces = std::ranges::count(base::trim_white_space(text), ' ');
-    return spaces > 0 && white > mean_space * std::max(runs[row.main].size, 1.0) * static_cast<double>(spaces);
+    if (spaces == 0) return std::nullopt;
+    return white / (std::max(runs[row.main].size, 1.0) * static_cast<double>(spaces));
+}
+
+// Whether the row is a row of table cells rather than a line of text: its spaces are on
+// average wider than `widest_mean_space` of its sizes (the gutters between cells; a loose
+// line of text keeps them under one).
+bool spread_into_cells(std::span<const TextRun> runs, const Row& row, double widest_mean_space = 2) {
+    const std::optional<double> mean = mean_space(runs, row);
+    return mean && *mean > widest_mean_space;
+}
+
+// Whether the row is set out as a table's row, its spaces on average wider than four of
+// its sizes: wider than TeX stretches the spaces of the loosest line of a narrow column
+// (multicol's, set with a tolerance near the worst).
+bool set_out_as_table_row(std::span<const TextRun> runs, const Row& row) {
+    constexpr double kWidestLooseSpace = 4;
+    const std::optional<double> mean = mean_space(runs, row);
+    return mean && *mean > kWidestLooseSpace;
+}
+
+// Whether `row` lines up with `last`, a loose row (its spaces on average wider than a
+// size), only at their right ends and begins right of its middle: the next line of the
+// last cell of a table's row, set in one string with the row's other cells, which the
+// row reads apart from.
+bool next_line_of_last_cell(std::span<const TextRun> runs, const Row& last, const Row& row, double o) {
+    constexpr double kLooseSpace = 1;
+    const std::optional<double> mean = mean_space(runs, last);
+    const geom::Rect& a = last.box;
+    const geom::Rect& b = row.box;
+    return mean && *mean > kLooseSpace && std::fabs(a.x1 - b.x1) < o && b.x0 > (a.x0 + a.x1) / 2;
+}
+
+// How far apart, in sizes, two runs of a row stand at least where a table's column
+// begins between them: a table's gutter, twice the space beside a cell, where the widest
+// word space of justified text stays near half a size.
+constexpr double kColumnGap = 1.1;
+
+// The fewest rows whose cells start at one place that make it the start of a column.
+constexpr std::size_t kFewestColumnRows = 3;
+
+// How close, in points, the cells of one column start (TeX starts them at one place).
+constexpr double kSameColumnPlace = 0.1;
+
+// Whether the run is a piece of dot leaders: dots and spaces only. TeX sets leaders'
+// dots on one grid down the page, so they line up from row to row as no column does.
+bool leader_dots(const TextRun& run) {
+    const std::string_view text = base::trim_white_space(run.text);
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c == '.' || c == ' '; });
+}
+
+// Where run p begins, after run m on its line, a cell of a column standing apart from
+// the cell before it.
+bool after_column_gap(const TextRun& m, const TextRun& p) {
+    return p.bbox.x0 - m.bbox.x1 >= kColumnGap * larger(m.size, p.size) && !leader_dots(m) && !leader_dots(p);
+}
+
+// Where the cells after a gutter begin in the row, the row before it in `rows` counted
+// where it ends on the row's baseline left of it (a gap too wide for one row of text).
+std::vector<double> cells_after_gutters(std::span<const TextRun> runs, std::span<const Row> rows, std::size_t at) {
+    const std::vector<std::size_t>& row = rows[at].runs;
+    std::vector<double> cells;
+    if (at > 0) {
+        const TextRun& before = runs[rows[at - 1].runs.back()];
+        const TextRun& first = runs[row.front()];
+        if (runs_aligned(before, first) && on_baseline(before, first) && after_column_gap(before, first))
+            cells.push_back(first.bbox.x0);
+    }
+    for (std::size_t i = 1; i < row.size(); ++i)
+        if (after_column_gap(runs[row[i - 1]], runs[row[i]])) cells.push_back(runs[row[i]].bbox.x0);
+    return cells;
+}
+
+// The places where the columns of a table start: where cells begin after a gutter in
+// rows of three cells or more, in at least three of `rows` at one place. A line of text
+// has a word begin at the same place after a wide gap in no more than a row or two, and
+// a list sets its labels and their text two to a row: an item reads with its label. A
+// row spread into cells reads as a row of cells already and marks no column.
+std::vector<double> column_starts(std::span<const TextRun> runs, std::span<const Row> rows) {
+    constexpr std::size_t kFewestGutters = 2;
+    std::vector<std::pair<double, std::size_t>> starts;  // a place, and a row whose cell starts there
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        if (spread_into_cells(runs, rows[at])) continue;
+        const std::vector<double> cells = cells_after_gutters(runs, rows, at);
+        if (cells.size() < kFewestGutters) continue;
+        for (double x : cells) starts.emplace_back(x, at);
+    }
+    std::ranges::sort(starts);
+    std::vector<double> columns;
+    for (std::size_t first = 0; first < starts.size();) {
+        std::size_t end = first;
+        std::unordered_set<std::size_t> rows_there;
+        while (end < starts.size() && starts[end].first - starts[first].first < kSameColumnPlace)
+            rows_there.insert(starts[end++].second);
+        if (rows_there.size() >= kFewestColumnRows) columns.push_back(starts[first].first);
+        first = end;
+    }
+    return columns;
+}
+
+// Whether run p, after run m, begins a cell in one of the table's `columns`.
+bool begins_column(std::span<const double> columns, const TextRun& m, const TextRun& p) {
+    return after_column_gap(m, p) && std::ranges::any_of(columns, [&](double x) {
+               return p.bbox.x0 >= x && p.bbox.x0 - x < kSameColumnPlace;
+           });
+}
+
+// The rows with each cell of a table's column standing apart from the cells before it
+// in its row: the option name of a table of options apart from its type, its default
+// and its description. A row spread into cells stays one row of cells.
+std::vector<Row> cells_apart(std::span<const TextRun> runs, std::vector<Row> rows) {
+    const std::vector<double> columns = column_starts(runs, rows);
+    if (columns.empty()) return rows;
+    std::vector<Row> out;
+    out.reserve(rows.size());
+    for (Row& row : rows) {
+        if (spread_into_cells(runs, row)) {
+            out.push_back(std::move(row));
+            continue;
+        }
+        for (std::size_t i = 0; i < row.runs.size(); ++i)
+            add_to_rows(runs, out, row.runs[i], i > 0 && !begins_column(columns, runs[row.runs[i - 1]], runs[row.runs[i]]));
+    }
+    return out;
 }
 
 // Whether a word reads as a list item's label: a bullet or dash standing alone, a
@@ -904,7 +1030,8 @@ bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> 
 
 // Whether a row continues the paragraph being built, `pitch` below the row before it
 // once it has two: a row further below than 1.8 times that is text set apart from it
-// (a display, a diagram under the paragraph).
+// (a display, a diagram under the paragraph). A row set out as a table's is a row of
+// its table, apart from the rows above and below it (a table's head over its body).
 bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building, const Row& row,
                      bool styled) {
     const Row& last = building.last;
@@ -920,6 +1047,9 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const bool aligned = std::fabs(a.x0 - b.x0) < o || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
                          (!pitch && closes_indented_row(runs, rows, last, row, o));
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
+    if (set_out_as_table_row(runs, last) || set_out_as_table_row(runs, row) ||
+        next_line_of_last_cell(runs, last, row, o))
+        return false;
     if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;
     const double d = l.baseline - v.baseline;
@@ -1212,7 +1342,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
     const std::vector<std::size_t> order = reading_order(along);
     std::vector<Paragraph> out;
     std::optional<Building> building;
-    const std::vector<Row> rows = rows_of(along, order, styled);
+    const std::vector<Row> rows = cells_apart(along, rows_of(along, order, styled));
     const std::unordered_set<std::u32string> words = letter_words(along);
     const double running = running_text_size(along);
     const std::map<long, double> pitches = usual_pitches(along, rows);
