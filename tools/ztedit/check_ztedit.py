@@ -1368,8 +1368,8 @@ def row_hyphen_checks(ztedit, root):
               ("You might try", "You may try")),
              ("latex/base/fntguide.pdf", 34, "The macro takes 3", "become unavailable in sub-encodings > x.",
               ("mandatory arguments", "required arguments")),
-             ("latex/amsmath/amsldoc.pdf", 23, "represent a wide variety",
-              "the command \\DeclarePairedDelimiter for defining", ("a wide variety", "a broad variety")))
+             ("latex/amsmath/amsldoc.pdf", 23, "whereupon the document",
+              "the command \\DeclarePairedDelimiter for defining", ("would contain", "would hold")))
     for name, page, start, reads, (old, new) in cases:
         pdf = TEXDOC + name
         number, text = paragraph_text(ztedit, pdf, page, start)
@@ -1725,12 +1725,11 @@ MIXED_CELL_REWRITES = (
     (3, "* Lots1 of lines like this. *", "* Lots1 of lines like that. *", {6}, None),
     (3, "* Lots of lines like this2 *", "* Lot of lines like this2 *", {1, 2, 3}, None),
     (3, "* Lots of lines like this2 *", "* Lots of lines liked this2 *", {4, 5, 6}, None),
-    (2, "* Each row ends with a \\\\ command. *", "* Each row ends with a \\\\ command! *", {7}, None),
+    (2, "\\\\ command. *", "\\\\ command! *", {1}, None),
     (2, "* See the effect of \\\\[10pt] ? *", "* See the effect of \\\\[10pt] ! *", {6}, None),
     (2, "* That was \\hline\\hline . *", "* That way \\hline\\hline . *", {2, 3}, None),
     (3, "* Lots1 of lines like this. *", "* Lot1 of lines like this. *", None, "mix faces, sizes or raised marks"),
-    (2, "* Each row ends with a \\\\ command. *", "* Every row ends with a \\\\ command. *", None,
-     "wider than the cell has room for"),  # up to the rule
+    (2, "* Each row ends with a", "* Every row ends with a", None, "wider than the cell has room for"),  # up to the rule
 )
 
 

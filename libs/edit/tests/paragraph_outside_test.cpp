@@ -205,7 +205,7 @@ TEST_F(ParagraphOutside, RunInItalicHeadsAndRowEndHyphensOfTeXPagesReadAsTheirAu
                   "The features script-font and sscript-font\u2026script-features and sscript-features "
                   "to apply\u2026",
                   ""},
-             Case{tex + "amsmath/amsldoc.pdf", 23, "represent a wide variety\u2026the command "
+             Case{tex + "amsmath/amsldoc.pdf", 23, "whereupon the document would contain\u2026the command "
                                                     "\\DeclarePairedDelimiter for defining\u2026", ""},
          }) {
         SCOPED_TRACE(c.file + " page " + std::to_string(c.page) + ": " + c.paragraph);

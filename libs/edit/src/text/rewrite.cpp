@@ -365,12 +365,26 @@ bool upright_cell_row(const Paragraph& paragraph, std::span<const TextRun> runs)
     return detail::same_angle(paragraph.angle, 0) && detail::row_spread_into_cells(runs, paragraph);
 }
 
+// Whether white wider than a table's gutter stands between two of the glyphs, left to
+// right: more than 1.2 of `size`, past the quad TeX sets after a number.
+bool holds_gutter(std::span<const detail::CellGlyph> glyphs, double size) {
+    constexpr double kGutter = 1.2;
+    for (std::size_t i = 1; i < glyphs.size(); ++i)
+        if (glyphs[i].glyph.origin.x - glyphs[i - 1].glyph.origin.x - glyphs[i - 1].glyph.width > kGutter * size)
+            return true;
+    return false;
+}
+
 // An upright row of table cells written cell by cell with the text, in its own fonts;
-// none when it can't be.
+// none when it can't be. Unless `spread` (its white wide on average), the row is taken
+// for cells only where a gutter stands inside it: a cell of a table read apart from the
+// cells before it, with the cell after it in one piece of text.
 EditResult<std::optional<OperationList>> kept_cells(const cos::Document& document, const detail::PageReading& reading,
                                                     const Paragraph& paragraph, std::span<const TextRun> runs,
                                                     std::span<const TextRun> sources, const ParagraphStyle& params,
-                                                    std::string_view text) {
+                                                    std::string_view text, bool spread) {
+    std::vector<detail::CellGlyph> glyphs = row_glyphs(document, reading, sources);
+    if (!spread && !holds_gutter(glyphs, std::max(sources.front().size, 1.0))) return std::nullopt;
     detail::SingleStyleInput in;
     in.text = single_spaced(text);
     in.style = sources.front().state;
@@ -382,8 +396,7 @@ EditResult<std::optional<OperationList>> kept_cells(const cos::Document& documen
     const double middle = (paragraph.bbox.y0 + paragraph.bbox.y1) / 2;
     for (const Ruling& r : collect_rulings(reading.operations))
         if (r.vertical && r.low <= middle && r.high >= middle) walls.push_back(r.position);
-    return detail::cell_row_operations(in, row_glyphs(document, reading, sources), walls, paragraph.text,
-                                       sources.front().ctm);
+    return detail::cell_row_operations(in, glyphs, walls, paragraph.text, sources.front().ctm);
 }
 
 // rewrite_paragraph; `keep_rows`: the rows before the first changed one may stay as they
@@ -463,11 +476,14 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
                          detail::centred_rows(along.paragraph, along.runs, whole_sources.front().size);
     // A row of table cells keeps every cell but the changed one as it was, in its own fonts
     // (a row of invisible text, a scan's, is set again as a line under its cover).
-    const bool cell_row = !changed && !paragraph.invisible && upright_cell_row(paragraph, runs);
+    const bool one_row = !changed && !paragraph.invisible && paragraph.rows.size() == 1 &&
+                         detail::same_angle(paragraph.angle, 0);
+    const bool cell_row = one_row && upright_cell_row(paragraph, runs);
     if (cell_row && !style.empty())
         return edit_failure("a style can't be given to a row of table cells; rewrite its cells without one");
-    auto cells = cell_row ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text)
-                          : EditResult<std::optional<OperationList>>(std::nullopt);
+    auto cells = cell_row || (one_row && style.empty())
+                     ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text, cell_row)
+                     : EditResult<std::optional<OperationList>>(std::nullopt);
     if (!cells) return std::unexpected(cells.error());
     // Only the styled writer keeps justified rows at their left edges and flush, their
     // spaces closed up as far as the page set them: rows flush between the first and
