@@ -52,6 +52,10 @@
   the logo's A as small, as high and as far from its L as before, and after rewrites of
   it and of a paragraph of etex_man.pdf whose rows are set again, each TeX logo's lowered
   E and its X as far from the letter before and as high as before.
+- A row Ghostscript spread to its edge by letter spacing (man-db's manual p. 3, "John
+  W. Eaton": the E's spacing reaching past where the rest of the name begins) reads whole
+  in its paragraph, its words parted where pdftotext parts them, and a rewrite of that
+  paragraph passes --check with every other word of the page where pdftotext read it.
 - btxdoc's list items, their numbers hanging left of their rows, read one paragraph each;
   item 2 of p. 2 rewritten with a longer word passes --check and qpdf --check, and its
   second row begins where TeX set the item's rows, under its text (pdftotext -bbox).
@@ -91,6 +95,7 @@
 """
 import concurrent.futures
 import difflib
+import gzip
 import html
 import json
 import math
@@ -710,16 +715,32 @@ def display_row_checks(ztedit, root):
               f"{name} p. {page}: the check of a rewrite that moved the display's rows: {r.stdout}{r.stderr}")
 
 
+def ghostscript_manual(root):
+    """man-db's PostScript manual made a PDF by Ghostscript, which spreads a justified
+    row to its edge by letter spacing where a row has too few spaces: p. 3's "John W. Eaton"
+    ends a row as `10.79 Tc 395.382 0 Td (.E)Tj 0 Tc 19.4 0 Td (aton)Tj`, the E's spacing
+    reaching past where "aton" begins."""
+    source, pdf = os.path.join(root, "man-db-manual.ps"), os.path.join(root, "man-db-manual.pdf")
+    with gzip.open("/usr/share/doc/man-db/man-db-manual.ps.gz") as packed, open(source, "wb") as f:
+        f.write(packed.read())
+    subprocess.run(["ps2pdf", source, pdf], check=True)
+    return pdf
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
-    made = {scan: 2, slanted: 3}
+    manual = ghostscript_manual(root)
+    made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()
                   + shrunk_space_rows())
-    for name, page, words, *given in REWRITTEN + added_rows + ((scan, 1, "document"), (slanted, 1, "Slanted words")):
+    # The row spread by letter spacing reads whole, its words parted where pdftotext parts them.
+    made_rows = ((scan, 1, "document"), (slanted, 1, "Slanted words"),
+                 (manual, 3, "written by John W. Eaton <jwe@che.utexas.edu>", ("originally started", "first started")))
+    for name, page, words, *given in REWRITTEN + added_rows + made_rows:
         pdf = name if name in made else TEXDOC + name
         change, faces = (given + [None, []])[:2]
         listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)

@@ -65,6 +65,33 @@ TEST(TextWalk, AMoveBeforeTheFirstGlyphOnlyCarriesThePen) {
     }
 }
 
+TEST(TextWalk, LetterSpacingAfterTheLastGlyphIsNoPartOfTheBox) {
+    // A row spread to its edge as Ghostscript writes it: "W" then ".E" with 10.79 of
+    // letter spacing, then "aton" placed from the start of ".E" where the E ends
+    // (Helvetica's period is 278 units wide, E 667). The E's spacing carries the pen but
+    // its box ends at the E, where "aton" begins; the wide spacing after the period
+    // parts the words as pdftotext reads them ("W. Eaton").
+    auto w = walk("BT /F1 10 Tf 100 700 Td (W) Tj 10.79 Tc 9.44 0 Td (.E) Tj 0 Tc 20.24 0 Td (aton) Tj ET");
+    ASSERT_EQ(w.text.size(), 3u);
+    const TextOperation& spread = w.text[1];
+    EXPECT_EQ(spread.text, ". E");
+    EXPECT_NEAR(spread.box.x0, 109.44, 1e-9);
+    EXPECT_NEAR(spread.box.x1, 109.44 + 2.78 + 10.79 + 6.67, 1e-9);
+    EXPECT_NEAR(spread.box.x1, w.text[2].box.x0, 1e-9);
+    EXPECT_NEAR(spread.end_x, spread.box.x1 + 10.79, 1e-9);
+    EXPECT_NEAR(spread.advance, 2.78 + 6.67 + 2 * 10.79, 1e-9);
+    // Letter spacing narrower than a word space keeps the letters of one word, and a
+    // negative one still ends the box at the pen.
+    for (const char* spacing : {"1 Tc", "-0.5 Tc"}) {
+        SCOPED_TRACE(spacing);
+        auto tight = walk(std::string("BT /F1 10 Tf 100 700 Td ") + spacing + " (AB) Tj ET");
+        ASSERT_EQ(tight.text.size(), 1u);
+        EXPECT_EQ(tight.text[0].text, "AB");
+        EXPECT_NEAR(tight.text[0].box.x1, tight.text[0].end_x - std::max(0.0, tight.text[0].state.char_spacing),
+                    1e-9);
+    }
+}
+
 TEST(TextWalk, AccentsSetOverLettersReadAsAccentedLetters) {
     // Times-Roman in the standard encoding has the accents but no accented letters,
     // as TeX's older fonts: f 333 units wide, the diaeresis (0xC8), acute (0xC2) and

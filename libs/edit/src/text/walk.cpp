@@ -280,7 +280,7 @@ private:
         const geom::Matrix m = geom::Matrix::multiply(text_matrix_, s.ctm);
         const double size = s.font_size, th = s.horizontal_scaling;
         std::string text;
-        double advance = 0, gaps = 0, lead = 0;
+        double advance = 0, gaps = 0, lead = 0, last_spacing = 0;
         std::size_t glyphs = 0;
         bool any_string = false, mapped = true;
         GlyphText glyph_text(text);
@@ -292,6 +292,13 @@ private:
                 if (glyphs++ == 0) lead = advance;
                 const double drawn = font.code_width(code.code) * size * th;
                 const std::optional<std::u32string> unicode = font.code_text(code.code);
+                // Letter spacing as wide as a word space (a row spread to its edge by letter
+                // spacing alone) parts words as such a move would.
+                if (glyphs > 1 && is_word_gap(s.char_spacing * th, size) && unicode != U" " && !text.empty() &&
+                    text.back() != ' ') {
+                    text += ' ';
+                    gaps += s.char_spacing * th;
+                }
                 if (unicode)
                     glyph_text.append(*unicode, advance, advance + drawn);
                 else
@@ -301,6 +308,7 @@ private:
                 if (fonts::PdfFont::applies_word_spacing(code.code, code.length)) w += s.word_spacing;
                 if (unicode && *unicode == U" ") gaps += w * th;
                 advance += w * th;
+                last_spacing = std::max(s.char_spacing, 0.0) * th;
             }
         };
         const auto show_number = [&](double n) {
@@ -329,8 +337,11 @@ private:
 
         TextOperation record;
         const double low = font.descent * size + s.rise, high = font.ascent * size + s.rise;
-        record.box = geom::Rect{lead, low, advance, high}.transform(m);
-        record.along_box = geom::Rect{lead, low, advance, high}.transform(
+        // Letter spacing after the last glyph moves the pen but draws nothing: the box ends
+        // where that glyph does (a row justified by letter spacing ends flush, not beyond).
+        const double drawn_end = advance - last_spacing;
+        record.box = geom::Rect{lead, low, drawn_end, high}.transform(m);
+        record.along_box = geom::Rect{lead, low, drawn_end, high}.transform(
             geom::Matrix::multiply(m, detail::upright_turn(detail::baseline_degrees(m))));
         const geom::Point start = m.transform_point(lead, s.rise);
         const geom::Point end = geom::Matrix::multiply(text_matrix_, s.ctm).transform_point(0, s.rise);
