@@ -56,6 +56,10 @@
   W. Eaton": the E's spacing reaching past where the rest of the name begins) reads whole
   in its paragraph, its words parted where pdftotext parts them, and a rewrite of that
   paragraph passes --check with every other word of the page where pdftotext read it.
+- Entries of pgfmanual's table of contents read one paragraph each; one rewritten with its
+  title shorter or longer passes --check and qpdf --check, its number and page number
+  where they stood (pdftotext -bbox), its leader dots where they stood past the new title,
+  and a title that would reach the page number is refused.
 - btxdoc's list items, their numbers hanging left of their rows, read one paragraph each;
   item 2 of p. 2 rewritten with a longer word passes --check and qpdf --check, and its
   second row begins where TeX set the item's rows, under its text (pdftotext -bbox).
@@ -727,12 +731,33 @@ def ghostscript_manual(root):
     return pdf
 
 
+def spread_label_checks(ztedit, manual, root):
+    """man-db's manual p. 7: Ghostscript spreads the gap after the list label "(2)" by word
+    spacing (12.5 Tw) and sets the item's rows with their own small word spacings. The item
+    rewritten a word longer passes --check and qpdf --check, and pdftotext reads its words
+    after the label no further apart than a word space (0.6 of the size): the label's
+    spacing is not given to every space of the rows."""
+    number, text = paragraph_text(ztedit, manual, 7, "(2) Install the pages")
+    out = os.path.join(root, "spread_label.pdf")
+    r = run(ztedit, "rewrite", manual, "7", str(number), text.replace("unique", "uniquely named"), out, "--check")
+    check(r.returncode == 0 and "check: ok" in r.stdout, f"rewrite --check of the spread label's item: {r.stdout}{r.stderr}")
+    if r.returncode != 0:
+        return
+    check(run("qpdf", "--check", out).returncode == 0, "qpdf --check of the spread label's item")
+    words = page_words(out, 7)
+    first = [w for w in words if w[0] == "Install"][0]
+    item = [w for w in words if first[2] - 1 < w[2] < first[2] + 14 and w[1] >= first[1]]
+    gaps = [round(b[1] - a[3], 1) for a, b in zip(item, item[1:]) if abs(a[2] - b[2]) < 1]
+    check(gaps and max(gaps) < 6, f"the spread label's item: pdftotext's gaps between its words {gaps}")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
     slanted = slanted_page(root)
     slanted_reading_checks(ztedit, slanted)
     manual = ghostscript_manual(root)
+    spread_label_checks(ztedit, manual, root)
     made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()

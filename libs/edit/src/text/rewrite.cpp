@@ -509,6 +509,10 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     in.old_size = first.state.font_size;
     in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) : first.state.font_size;
     in.style = first.state;
+    // Word spacing that changes from run to run justified each row or spread a label's gap
+    // (as Ghostscript writes them): the rows written again take the font's own spaces.
+    if (std::ranges::any_of(sources, [&](const TextRun& run) { return run.state.word_spacing != first.state.word_spacing; }))
+        in.style.word_spacing = 0;
     if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;
     if (params.horizontal_scaling) in.style.horizontal_scaling = std::clamp(*params.horizontal_scaling / 100, 0.1, 10.0);
     if (source) in.source = &*source;
