@@ -9,7 +9,9 @@ lists), an A5 title page, one column with formal tables, a page of figures, and 
 files LibreOffice made from TeX Live's and Debian's HTML manuals (bordered option
 tables and plain prose), lscape whole (a landscape page, its body turned a quarter),
 multicol's page in three columns, two columns of one measure whose lines lie on one
-grid (multicol's change history, a page of LaTeX News), a scan on a page turned by
+grid (multicol's change history, a page of LaTeX News), pgfmanual's index page (two
+columns of short entries on one grid, drawn one after the other), ls's man page set by
+groff (each option's bold line over its indented text), a scan on a page turned by
 /Rotate 270, and a page with two labels of several lines set at a slant (30 and -30
 degrees), a word drawn at a time, as a figure writes them. Each is exported by
 ztexport to DOCX, RTF, PPTX and HTML, and the Office files converted back to PDF by
@@ -34,6 +36,7 @@ time, so its original words are mutool's, which reads them whole.
 Usage: check_reading.py ZTEXPORT --ztocr ZTOCR [--figures] [--keep DIR]
   --figures: print the table only; --keep: leave the files in DIR
 """
+import gzip
 import html.parser
 import os
 import re
@@ -70,6 +73,8 @@ DOCUMENTS = [
     # ending in page numbers at the column's edge) and a page of prose.
     ("multicol-changes", "pdf", TEXLIVE + "/latex/tools/multicol.pdf", "38-39"),
     ("ltnews", "pdf", TEXLIVE + "/latex/base/ltnews.pdf", "3"),
+    ("pgfmanual-index", "pdf", TEXLIVE + "/generic/pgf/pgfmanual.pdf", "1300"),  # two columns of short entries
+    ("man-ls", "groff", "/usr/share/man/man1/ls.1.gz", "1-z"),  # a man page: bold option lines over their text
     ("scan", "scan", TEXLIVE + "/bibtex/base/btxdoc.pdf", "1"),  # our OCR of a scan shown by /Rotate 270
     ("slanted", "slanted", None, "1"),  # labels set at a slant, a word at a time
 ]
@@ -214,9 +219,22 @@ def scanned_pdf(folder, name, source, pages):
     return scan_turned_270(folder, name, source, pages, ZTOCR)
 
 
+def groff_pdf(folder, name, source):
+    """A man page set by groff as a PDF."""
+    out = os.path.join(folder, name + "-groff.pdf")
+    with gzip.open(source, "rb") as f:
+        made = run(["groff", "-man", "-Tpdf"], input=f.read())
+    check(made.returncode == 0 and made.stdout.startswith(b"%PDF"),
+          "%s: groff sets the man page: %s" % (name, made.stderr.decode(errors="replace")[-800:]))
+    with open(out, "wb") as f:
+        f.write(made.stdout)
+    return out
+
+
 def original_pdf(folder, name, kind, source, pages):
     """The document's pages as a PDF: cut from the TeX Live file, made from the PDF
-    LibreOffice Writer makes of the HTML manual, or a scan of a page read by ztocr."""
+    LibreOffice Writer makes of the HTML manual or by groff from a man page, or a scan
+    of a page read by ztocr."""
     if kind == "scan":
         return scanned_pdf(folder, name, source, pages)
     if kind == "slanted":
@@ -230,6 +248,8 @@ def original_pdf(folder, name, kind, source, pages):
         made = soffice(folder, ["--writer", "--convert-to", "pdf:writer_pdf_Export", os.path.basename(source)])
         whole = os.path.join(folder, base + ".pdf")
         check(made.returncode == 0 and os.path.exists(whole), "%s: LibreOffice makes the PDF: %s" % (name, made.stdout[-800:]))
+    if kind == "groff":
+        whole = groff_pdf(folder, name, source)
     out = os.path.join(folder, name + "-original.pdf")
     cut = run(["qpdf", "--empty", "--pages", whole, pages, "--", out])
     check(cut.returncode in (0, 3) and os.path.exists(out), "%s: qpdf takes pages %s" % (name, pages))

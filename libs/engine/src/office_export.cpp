@@ -61,6 +61,7 @@ struct Joining {
     exports::TextItem item;
     exports::TextItem last;
     std::size_t last_rows = 1;
+    std::optional<double> last_x1;  // where the last piece's last row ends, when known
     bool space_after = false;  // of the last piece
     bool labels = false;  // every piece so far a drawing's label
     std::vector<std::pair<Style, std::size_t>> weights;
@@ -100,7 +101,8 @@ bool ends_with_any(std::string_view text, std::initializer_list<std::string_view
 
 // Whether the next piece goes on along the row where the paragraph's last piece
 // ends; `touching` tells whether the two are known to meet without a space.
-bool continues_row(const Joining& j, const exports::TextItem& n, std::size_t n_rows, bool& touching) {
+bool continues_row(const Joining& j, const exports::TextItem& n, std::size_t n_rows, std::optional<double> n_first_x0,
+                   bool& touching) {
     const exports::TextItem& last = j.last;
     const double h_last = row_height(last, j.last_rows), h_next = row_height(n, n_rows);
     // The last row of the piece before, the first row of this one.
@@ -108,17 +110,28 @@ bool continues_row(const Joining& j, const exports::TextItem& n, std::size_t n_r
     if (!(top - bottom > kSameRow * std::min(h_last, h_next))) return false;
     const double size = std::max(last.size, n.size);
     const bool last_single = j.last_rows <= 1, next_single = n_rows <= 1;
+    // Pieces meet without a space where the row's next one begins within a little of
+    // where the last one ends (a logo's letter in another face: the k of TikZ).
+    const auto meet = [&](std::optional<double> end, std::optional<double> start) {
+        return end && start && *start - *end <= 0.12 * std::min(last.size, n.size);
+    };
     touching = false;
     if (last_single && next_single) {
         const double gap = n.x0 - last.x1;
-        touching = gap <= 0.12 * std::min(last.size, n.size);
+        touching = meet(last.x1, n.x0);
         // Kerned logos (the A of LaTeX) tuck a piece under the one before.
         return gap >= -0.5 * size && gap < kJoinGap * size;
     }
     // A piece that goes on over the next rows starts here and fills the row's rest.
-    if (last_single) return n.x0 <= last.x1 + kJoinGap * size && n.x1 > last.x1;
+    if (last_single) {
+        touching = meet(last.x1, n_first_x0);
+        return n.x0 <= last.x1 + kJoinGap * size && n.x1 > last.x1;
+    }
     // The last piece's last row ends somewhere inside its box.
-    if (next_single) return n.x0 > last.x0 && n.x0 < last.x1 + kJoinGap * size;
+    if (next_single) {
+        touching = meet(j.last_x1, n.x0);
+        return n.x0 > last.x0 && n.x0 < last.x1 + kJoinGap * size;
+    }
     return n.x0 < last.x1 && n.x1 > last.x0;
 }
 
@@ -215,12 +228,20 @@ std::vector<exports::TextItem> page_texts(const cos::Document& tree, std::uint64
         if (base::trim_ascii(p.text).empty()) continue;
         const ShownBox box = shown_box(g, page.height, p.bbox.x0, p.bbox.y0, p.bbox.x1, p.bbox.y1);
         const auto spaced = [](char c) { return c == ' ' || c == '\t'; };
-        pieces.push_back({exports::TextItem{p.text, box.x0, box.y0, box.x1, box.y1, p.size * scale,
-                                            exports::Colour{p.color[0], p.color[1], p.color[2]},
-                                            exports::turn_degrees(p.angle - page.rotation), font_name_is_bold(p.base_font),
-                                            font_name_is_italic(p.base_font)},
-                          p.rows.size(), !p.raw_text.empty() && spaced(p.raw_text.front()),
-                          !p.raw_text.empty() && spaced(p.raw_text.back())});
+        ParagraphPiece piece{exports::TextItem{p.text, box.x0, box.y0, box.x1, box.y1, p.size * scale,
+                                               exports::Colour{p.color[0], p.color[1], p.color[2]},
+                                               exports::turn_degrees(p.angle - page.rotation),
+                                               font_name_is_bold(p.base_font), font_name_is_italic(p.base_font)},
+                             p.rows.size(), !p.raw_text.empty() && spaced(p.raw_text.front()),
+                             !p.raw_text.empty() && spaced(p.raw_text.back())};
+        // The rows' boxes stand on the page as drawn for upright text on an unturned page.
+        if (!exports::is_turned(p.angle) && !exports::is_turned(page.rotation)) {
+            const ShownBox first = shown_box(g, page.height, p.first_row.x0, p.first_row.y0, p.first_row.x1, p.first_row.y1);
+            const ShownBox last = shown_box(g, page.height, p.last_row.x0, p.last_row.y0, p.last_row.x1, p.last_row.y1);
+            piece.first_x0 = first.x0;
+            piece.last_x1 = last.x1;
+        }
+        pieces.push_back(std::move(piece));
     }
     return join_paragraph_pieces(std::move(pieces));
 }
@@ -314,7 +335,7 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
         exports::TextItem& n = piece.item;
         if (joining && piece_turn == turn && upright(joining->last) && upright(n)) {
             bool touching = false;
-            const bool same_row = continues_row(*joining, n, piece.rows, touching);
+            const bool same_row = continues_row(*joining, n, piece.rows, piece.first_x0, touching);
             const bool below = !same_row && continues_below(*joining, n, piece.rows);
             const bool label = !same_row && !below && continues_labels(*joining, n, piece.rows);
             if (same_row || below || label) {
@@ -328,6 +349,7 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
                 joining->item.y1 = std::max(joining->item.y1, n.y1);
                 joining->last = std::move(n);
                 joining->last_rows = piece.rows;
+                joining->last_x1 = piece.last_x1;
                 continue;
             }
         }
@@ -342,6 +364,7 @@ std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece>
         joining->item = n;
         joining->last = std::move(n);
         joining->last_rows = piece.rows;
+        joining->last_x1 = piece.last_x1;
     }
     if (joining) finish();
     return out;

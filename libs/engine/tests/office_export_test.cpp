@@ -49,7 +49,31 @@ TEST(OfficeExportTest, PiecesOfOneParagraphJoinAndOthersStayApart) {
     };
     ParagraphPiece italic = piece("italic words", 150, 210, 676);
     italic.item.italic = true;
+    // A piece whose first row begins and last row ends where the page's reading puts them.
+    const auto rows_at = [](ParagraphPiece p, std::optional<double> first_x0, std::optional<double> last_x1) {
+        p.first_x0 = first_x0;
+        p.last_x1 = last_x1;
+        return p;
+    };
+    // The italic k of the TikZ logo, a piece of its own between the roman pieces of
+    // pgfmanual's rows.
+    const auto k = [&](double x0, double x1, double top) {
+        ParagraphPiece p = rows_at(piece("k", x0, x1, top), x0, x1);
+        p.item.italic = true;
+        return p;
+    };
     const std::vector<Case> cases = {
+        {"a logo's letter in another face meets the row before it and the rows after it",
+         {rows_at(piece("To help you get started with Ti", 50, 198.25, 700), 50, 198.25), k(198.25, 202.83, 700),
+          rows_at(piece("Z, instead of a long installation section, this manual", 50, 280, 700, 3), 203.45, 240)},
+         {"To help you get started with TikZ, instead of a long installation section, this manual"}},
+        {"and the end of the rows before it and the piece after it",
+         {rows_at(piece("Some guidelines on how to proceed creating graphics using Ti", 50, 280, 712, 2), 50, 139.2),
+          k(139.2, 143.78, 700), rows_at(piece("Z.", 144.4, 153.25, 700), 144.4, 153.25)},
+         {"Some guidelines on how to proceed creating graphics using TikZ."}},
+        {"a word space after the rows' end",
+         {rows_at(piece("Rows of plain text and then", 50, 280, 700, 3), 50, 146), italic},
+         {"Rows of plain text and then italic words"}},
         {"a style change along the row, and the rest of the paragraph after it",
          {piece("Rows of plain text and then", 50, 280, 700, 3), italic, piece("after them the paragraph goes on.", 50, 280, 676, 4)},
          {"Rows of plain text and then italic words after them the paragraph goes on."}},

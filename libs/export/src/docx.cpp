@@ -302,9 +302,15 @@ void write_block(DocxState& s, const std::vector<FlowBlock>& flow, std::size_t b
     if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
         const auto& item = *p->item;
         s.body += "<w:p>";
-        if (p->level == HeadingLevel::One) s.body += "<w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>";
-        else if (p->level == HeadingLevel::Two) s.body += "<w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr>";
-        else if (const auto after = space_after(item, b + 1 < flow.size() ? top_of(flow[b + 1]) : std::nullopt))
+        const auto after = space_after(item, b + 1 < flow.size() ? top_of(flow[b + 1]) : std::nullopt);
+        // A heading keeps its style's outline level and stays with what follows, and
+        // stands as far from its neighbours as on the page: the gap above it is the
+        // paragraph's before it.
+        const char* style = p->level == HeadingLevel::One ? "Heading1" : p->level == HeadingLevel::Two ? "Heading2" : nullptr;
+        if (style)
+            s.body += std::string("<w:pPr><w:pStyle w:val=\"") + style + "\"/><w:spacing w:before=\"0\" w:after=\"" +
+                      std::to_string(after) + "\"/></w:pPr>";
+        else if (after)
             s.body += "<w:pPr><w:spacing w:after=\"" + std::to_string(after) + "\"/></w:pPr>";
         s.body += docx_runs_xml(item) + "</w:p>";
         last_table = false;

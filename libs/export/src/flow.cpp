@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -427,25 +428,67 @@ std::pair<double, double> across_of(const std::vector<const TextItem*>& items) {
     return {lo, hi};
 }
 
+// Whether every item of the left side comes before every item of the right side in the
+// page's own order: the file draws one column whole and then the next, where it draws
+// a table's cells row by row (and a column's labels set out in the gutter with their
+// column).
+bool drawn_one_after_the_other(const std::vector<const TextItem*>& left, const std::vector<const TextItem*>& right) {
+    const std::less<const TextItem*> earlier;
+    return earlier(*std::max_element(left.begin(), left.end(), earlier),
+                   *std::min_element(right.begin(), right.end(), earlier));
+}
+
+// The span of the side's own column: from the left edge most of its items begin at to
+// the rightmost end of those items, so that a page number or a figure's label beside
+// the column does not count (none empty).
+std::pair<double, double> column_span_of(const std::vector<const TextItem*>& items) {
+    std::vector<double> starts;
+    for (const auto* t : items) starts.push_back(t->x0);
+    std::sort(starts.begin(), starts.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
+    double start = starts.front();
+    std::size_t most = 0;
+    for (std::size_t i = 0, j = 0; i < starts.size(); ++i) {
+        while (j < starts.size() && starts[j] <= starts[i] + T) ++j;
+        if (j - i > most) {
+            most = j - i;
+            start = starts[i];
+        }
+    }
+    double end = start;
+    for (const auto* t : items)
+        if (t->x0 >= start && t->x0 <= start + T) end = std::max(end, t->x1);
+    return {start, end};
+}
+
 // Whether two sides are columns of one measure, as a page set in columns has them:
 // as wide as each other, the gutter narrow beside them, and either most of each
 // side's items ending at its right edge (justified lines, contents entries ending in
 // their page numbers), or the items of the two not lined up row by row (a change
-// history's entries of one, two or three rows). Such columns may hold short lines
-// only, even all on one grid, as a table's cells are; a table's columns seldom match
-// each other so.
+// history's entries of one, two or three rows); or one side drawn whole before the
+// other, their own columns about as wide as each other (an index's short entries,
+// all on the page's grid). Such columns may hold short lines only, even all on one
+// grid, as a table's cells are; a table's columns seldom match each other so, and
+// its cells are drawn row by row.
 bool one_measure(const std::vector<const TextItem*>& left, const std::vector<const TextItem*>& right) {
     if (left.size() < 2 || right.size() < 2) return false;
     const auto [l0, l1] = across_of(left);
     const auto [r0, r1] = across_of(right);
     const double width = std::min(l1 - l0, r1 - r0);
-    if (std::abs((l1 - l0) - (r1 - r0)) > T || r0 - l1 > kGutterShare * width) return false;
-    const auto filled = [](const std::vector<const TextItem*>& side, double edge) {
-        const auto n = std::count_if(side.begin(), side.end(), [&](const TextItem* t) { return t->x1 >= edge - T; });
-        return static_cast<double>(n) >= kFilledShare * static_cast<double>(side.size());
-    };
-    if (filled(left, l1) && filled(right, r1)) return true;
-    return !(left.size() <= right.size() ? lined_up(left, right) : lined_up(right, left));
+    if (std::abs((l1 - l0) - (r1 - r0)) <= T && r0 - l1 <= kGutterShare * width) {
+        const auto filled = [](const std::vector<const TextItem*>& side, double edge) {
+            const auto n = std::count_if(side.begin(), side.end(), [&](const TextItem* t) { return t->x1 >= edge - T; });
+            return static_cast<double>(n) >= kFilledShare * static_cast<double>(side.size());
+        };
+        if (filled(left, l1) && filled(right, r1)) return true;
+        if (!(left.size() <= right.size() ? lined_up(left, right) : lined_up(right, left))) return true;
+    }
+    if (!drawn_one_after_the_other(left, right)) return false;
+    // Ragged entries end short of the column's edge, each column at its own longest.
+    constexpr double kRaggedShare = 2.0 / 3.0;
+    const auto [a0, a1] = column_span_of(left);
+    const auto [b0, b1] = column_span_of(right);
+    const double narrower = std::min(a1 - a0, b1 - b0), wider = std::max(a1 - a0, b1 - b0);
+    return narrower >= kRaggedShare * wider && b0 - a1 <= kGutterShare * narrower;
 }
 
 // Whether a side holds enough of the text to be a column: a fifth of it, or less

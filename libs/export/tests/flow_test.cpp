@@ -374,6 +374,21 @@ TEST(ExportFlow, ColumnsOfOneMeasureReadOneAfterTheOtherAndTablesStayTables) {
     const auto tables = detect_tables(ragged);
     ASSERT_EQ(tables.tables.size(), 1u);
     EXPECT_EQ(tables.tables[0].rows.size(), 8u);
+
+    // Columns: an index page's ragged entries on one grid, the file drawing the left
+    // column whole before the right one, and the page number under them standing out
+    // to the left of the right column's start (pgfmanual p. 1300).
+    std::vector<TextItem> index;
+    for (int r = 0; r < 8; ++r) index.push_back(line("left " + std::to_string(r), 72, 700 - 13.2 * r, widths[r]));
+    for (int r = 0; r < 8; ++r)
+        index.push_back(line("right " + std::to_string(r), 220, 700 - 13.2 * r, widths[(r + 3) % 8]));
+    index.push_back(line("page", 200, 580, 12));
+    const auto index_gutters = column_gutters(index);
+    ASSERT_EQ(index_gutters.size(), 1u);
+    EXPECT_TRUE(index_gutters[0] > 192 && index_gutters[0] < 200) << index_gutters[0];
+    std::string index_sides;
+    for (const auto& [text, column] : read_page(page_of(index))) index_sides += text[0];
+    EXPECT_EQ(index_sides, std::string(8, 'l') + std::string(8, 'r') + "p");
 }
 
 TEST(ExportFlow, AnglesComparedModuloWholeTurns) {

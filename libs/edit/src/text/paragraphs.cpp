@@ -1221,9 +1221,12 @@ void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32str
     b.last = row;
 }
 
-// The ranges over the text: each run from where it begins to where the next does.
+// The ranges over the text: each run from where it begins to where the next does; the
+// first and the last row's boxes.
 Paragraph finished(Building b) {
     Paragraph p = std::move(b.paragraph);
+    p.first_row = b.first.box;
+    p.last_row = b.last.box;
     for (std::size_t i = 0; i < p.runs.size(); ++i) {
         const std::size_t start = std::min(b.starts[i], p.text.size());
         const std::size_t end = i + 1 < p.runs.size() ? std::min(b.starts[i + 1], p.text.size()) : p.text.size();

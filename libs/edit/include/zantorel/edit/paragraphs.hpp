@@ -54,6 +54,8 @@ struct Paragraph {
     std::vector<TextRunRange> spans;   // over raw_text, one a run
     std::vector<TextRunRange> ranges;  // over text, covering it in order
     geom::Rect bbox;
+    // The boxes of its first and its last row (along the baseline for turned text).
+    geom::Rect first_row, last_row;
     double size = 0;                   // of the first run, and the rest below
     std::array<double, 3> color{0, 0, 0};
     bool bold = false;

@@ -45,13 +45,17 @@ struct ParagraphPiece {
     std::size_t rows = 1;
     // Whether the file draws a space at its start or its end (the text is trimmed).
     bool space_before = false, space_after = false;
+    // Where its first row begins and its last row ends, when known (upright text).
+    std::optional<double> first_x0{}, last_x1{};
 };
 // Pieces that continue one another joined into whole paragraphs, in their order: a
 // piece in another style that goes on along the row where the paragraph's last
 // piece ends (no further away than a space), or a piece that starts the next row at
 // the paragraph's left edge with a small letter after a paragraph not ended by a
-// full stop. A paragraph takes the style of most of its text. Pieces turned alike
-// join the same way along their own lines.
+// full stop. Pieces that meet along a row join without a space (a logo's letter in
+// another face), from where the rows of pieces of several rows begin and end when
+// known. A paragraph takes the style of most of its text. Pieces turned alike join the
+// same way along their own lines.
 std::vector<exports::TextItem> join_paragraph_pieces(std::vector<ParagraphPiece> pieces);
 
 // One page record a page: its paragraphs (read as for export, through the forms it

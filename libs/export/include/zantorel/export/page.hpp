@@ -175,8 +175,9 @@ PageOrder order_page(const ExportPage& page);
 // holding a fifth of the text or running down half the height the text takes, little
 // text reaching across, and either paragraphs of several lines whose two sides' items
 // are not lined up row by row as a table's are, or two columns of one measure (as
-// wide as each other, a narrow gutter between, and most lines reaching the right edge
-// or the items not lined up).
+// wide as each other, a narrow gutter between, and most lines reaching the right edge,
+// the items not lined up, or every item of the left side before those of the right
+// in TEXTS, the page's own order).
 // Each side is searched again for columns of its own.
 std::vector<double> column_gutters(const std::vector<TextItem>& texts);
 
