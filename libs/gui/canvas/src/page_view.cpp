@@ -144,10 +144,12 @@ Prepared prepare(Context& ui, PageViewRecord& view, std::span<const PageGeometry
         view.gesture.reset();
     p.layout = lay_out_pages(view, pages, p.view_size.x);
     const std::size_t page_before = view.current_page;
-    const bool turn = turn_pages_by_wheel(ui, view, p.layout, allowed, p.view_rect);
+    // A list open over the pages (a drop-down, a long menu) scrolls under the wheel itself.
+    const bool wheel_here = allowed && !wheel_taken_by_window_above();
+    const bool turn = turn_pages_by_wheel(ui, view, p.layout, wheel_here, p.view_rect);
     // A page turned by the wheel shows its own spread in this very frame.
     if (view.current_page != page_before) p.layout = lay_out_pages(view, pages, p.view_size.x);
-    if (allowed) p.wheel_delta = view_wheel_delta(ui, view, turn, p.view_rect);
+    if (wheel_here) p.wheel_delta = view_wheel_delta(ui, view, turn, p.view_rect);
     p.pixels_per_point = pixels_per_point(ui);
     p.raster_scale = raster_scale_of(p.pixels_per_point, view.zoom);
     if (update_raster_scale(view, p.raster_scale, ui.time()))

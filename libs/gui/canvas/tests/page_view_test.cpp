@@ -108,6 +108,38 @@ TEST(PageView, WheelScrollsTheViewItselfAndHidesTheToolkitsScrolling) {
     EXPECT_EQ(run.tab().last_scroll_offset.y, 0);
 }
 
+TEST(PageView, WheelOverAListOpenAboveThePagesScrollsTheListAndLeavesThePages) {
+    PageViewRun run(uniform_pages(5, kLetterWidth, kLetterHeight), at_zoom(1));
+    float list_scroll = 0;
+    const auto pages_and_list = [&](Context& ui) {
+        testing::central_area(ui, [&](Context& c) { page_view(run.app, 0, c); });
+        // A drop-down's list standing over the pages, longer than its box.
+        ImGui::SetNextWindowPos(ImVec2(600, 300));
+        ImGui::SetNextWindowSize(ImVec2(200, 160));
+        ImGui::Begin("open-list", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        for (int i = 0; i < 40; ++i) ImGui::TextUnformatted("entry");
+        list_scroll = ImGui::GetScrollY();
+        ImGui::End();
+    };
+    run.harness.frame(pages_and_list);
+    run.harness.move_to({700, 380});
+    run.harness.frame(pages_and_list);
+    run.harness.wheel({0, -2}, WheelUnit::Lines);
+    run.harness.frame(pages_and_list);
+    run.harness.frame(pages_and_list);
+    EXPECT_EQ(run.tab().last_scroll_offset.y, 0);
+    EXPECT_GT(list_scroll, 0);
+    // Beside the list the wheel scrolls the pages as before.
+    const float scrolled = list_scroll;
+    run.harness.move_to({300, 380});
+    run.harness.frame(pages_and_list);
+    run.harness.wheel({0, -2}, WheelUnit::Lines);
+    run.harness.frame(pages_and_list);
+    run.harness.frame(pages_and_list);
+    EXPECT_EQ(run.tab().last_scroll_offset.y, 80);
+    EXPECT_EQ(list_scroll, scrolled);
+}
+
 TEST(PageView, WheelZoomKeepsThePointUnderThePointerAndFollowsTheGate) {
     PageViewRun run(uniform_pages(5, kLetterWidth, kLetterHeight), at_zoom(1));
     run.frame();

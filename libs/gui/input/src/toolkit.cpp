@@ -308,6 +308,18 @@ void end_frame(Context& ctx) {
     if (a_window_waits_to_be_shown()) ctx.request_repaint();
 }
 
+bool wheel_taken_by_window_above() {
+    ImGuiContext& g = *GImGui;
+    const ImGuiWindow* hovered = g.HoveredWindow;
+    const ImGuiWindow* current = g.CurrentWindow;
+    if (!hovered || !current || hovered->RootWindow == current->RootWindow) return false;
+    for (const ImGuiWindow* w = hovered; w; w = (w->Flags & ImGuiWindowFlags_ChildWindow) ? w->ParentWindow : nullptr) {
+        if (w->Flags & (ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoMouseInputs)) continue;
+        if (w->ScrollMax.x > 0.0f || w->ScrollMax.y > 0.0f) return true;
+    }
+    return false;
+}
+
 bool has_focus(Context& ctx, WidgetId id) { return id != 0 && ctx.focused() == id; }
 
 bool any_widget_has_focus(Context& ctx) { return ctx.focused() != 0; }

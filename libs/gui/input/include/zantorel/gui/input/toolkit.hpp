@@ -44,6 +44,10 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
 // asks for the next frame (typed text waits for the field taking the focus), the
 // toolkit renders, and the frame hooks get the frame's output.
 void end_frame(Context& ctx);
+// Whether the pointer is over a toolkit window standing above the current one, outside
+// its own window tree, that scrolls under the wheel itself (an open drop-down list, a
+// long menu): the wheel is that window's, not the area's under it.
+bool wheel_taken_by_window_above();
 
 // Keyboard focus: `has_focus`, `any_widget_has_focus` and `request_focus` (queries.hpp).
 
