@@ -11,9 +11,15 @@ tables and plain prose), lscape whole (a landscape page, its body turned a quart
 multicol's page in three columns, two columns of one measure whose lines lie on one
 grid (multicol's change history, a page of LaTeX News), pgfmanual's index page (two
 columns of short entries on one grid, drawn one after the other), ls's man page set by
-groff (each option's bold line over its indented text), a scan on a page turned by
-/Rotate 270, and a page with two labels of several lines set at a slant (30 and -30
-degrees), a word drawn at a time, as a figure writes them. Each is exported by
+groff (each option's bold line over its indented text), pgfmanual's cover (a title in
+pieces, its logo a little turned, over two blocks of code set well apart, drawn one
+after the other), beamer's first page (code across the page over two pictures of the
+slide it makes, side by side), memman's picture of a title page under the chapter's
+running head, hvfloat's page of a table turned a quarter with its caption upright
+beside it, two index pages in two columns under running heads (memman's, amsldoc's)
+whose pieces the file draws before the columns, a scan on a page turned by /Rotate
+270, and a page with two labels of several lines set at a slant (30 and -30 degrees),
+a word drawn at a time, as a figure writes them. Each is exported by
 ztexport to DOCX, RTF, PPTX and HTML, and the Office files converted back to PDF by
 LibreOffice. Against the original (pdftotext, pdfinfo, pdfimages):
 - the words in order (pdftotext -raw: the order the file draws them, its writer's
@@ -75,6 +81,13 @@ DOCUMENTS = [
     ("ltnews", "pdf", TEXLIVE + "/latex/base/ltnews.pdf", "3"),
     ("pgfmanual-index", "pdf", TEXLIVE + "/generic/pgf/pgfmanual.pdf", "1300"),  # two columns of short entries
     ("man-ls", "groff", "/usr/share/man/man1/ls.1.gz", "1-z"),  # a man page: bold option lines over their text
+    ("pgfmanual-cover", "pdf", TEXLIVE + "/generic/pgf/pgfmanual.pdf", "1"),  # a title in pieces over code set apart
+    ("beamer-title", "pdf", TEXLIVE + "/latex/beamer/beameruserguide.pdf", "1"),  # code over two slides side by side
+    ("memman-title", "pdf", TEXLIVE + "/latex/memoir/memman.pdf", "100"),  # a running head over a title page's picture
+    ("hvfloat-turned", "pdf", TEXLIVE + "/latex/hvfloat/hvfloat.pdf", "29"),  # a turned table, its caption beside it
+    # Index pages in two columns under a running head whose pieces the file draws first.
+    ("memman-index", "pdf", TEXLIVE + "/latex/memoir/memman.pdf", "570"),
+    ("amsldoc-index", "pdf", TEXLIVE + "/latex/amsmath/amsldoc.pdf", "44"),
     ("scan", "scan", TEXLIVE + "/bibtex/base/btxdoc.pdf", "1"),  # our OCR of a scan shown by /Rotate 270
     ("slanted", "slanted", None, "1"),  # labels set at a slant, a word at a time
 ]

@@ -71,9 +71,11 @@ bool overlaps_vertically(const TextItem& a, const TextItem& b) {
 
 // The cells of a table row begin on one line: a short item beside a taller one only
 // shares its row when their tops meet (a heading beside the middle of a paragraph
-// in the next column does not).
+// in the next column does not). A block of turned text stands among the upright
+// text with no size of its own: the other's counts.
 bool tops_meet(const TextItem& a, const TextItem& b) {
-    return std::abs(a.y1 - b.y1) <= std::max(T, 0.6 * std::min(a.size, b.size));
+    const double size = a.size > 0 && b.size > 0 ? std::min(a.size, b.size) : std::max(a.size, b.size);
+    return std::abs(a.y1 - b.y1) <= std::max(T, 0.6 * size);
 }
 
 // The column a span of x stands in between the gutters, or none when it reaches across one.
@@ -428,14 +430,38 @@ std::pair<double, double> across_of(const std::vector<const TextItem*>& items) {
     return {lo, hi};
 }
 
-// Whether every item of the left side comes before every item of the right side in the
-// page's own order: the file draws one column whole and then the next, where it draws
-// a table's cells row by row (and a column's labels set out in the gutter with their
+// The bytes drawn out of turn if the file draws the left side's text whole and then
+// the right side's: at the best point of the page's order, the left side's bytes
+// drawn after it and the right side's drawn before it. None where it draws a table's
+// cells row by row; a few where it draws a title's pieces over the columns before
+// both or after both (a column's labels set out in the gutter are drawn with their
 // column).
-bool drawn_one_after_the_other(const std::vector<const TextItem*>& left, const std::vector<const TextItem*>& right) {
+double drawn_out_of_turn(const std::vector<const TextItem*>& left, const std::vector<const TextItem*>& right) {
+    std::vector<std::pair<const TextItem*, bool>> drawn;  // (item, on the right)
+    for (const auto* t : left) drawn.emplace_back(t, false);
+    for (const auto* t : right) drawn.emplace_back(t, true);
     const std::less<const TextItem*> earlier;
-    return earlier(*std::max_element(left.begin(), left.end(), earlier),
-                   *std::min_element(right.begin(), right.end(), earlier));
+    const auto before = [&](const auto& a, const auto& b) { return earlier(a.first, b.first); };
+    // Each side keeps the page's order: the two merge.
+    const auto middle = drawn.begin() + static_cast<std::ptrdiff_t>(left.size());
+    if (std::is_sorted(drawn.begin(), middle, before) && std::is_sorted(middle, drawn.end(), before))
+        std::inplace_merge(drawn.begin(), middle, drawn.end(), before);
+    else
+        std::sort(drawn.begin(), drawn.end(), before);
+    // With the point before the first item, the whole left side is out of turn.
+    double out = bytes_of(left), fewest = out;
+    for (const auto& [t, on_right] : drawn) {
+        out += (on_right ? 1.0 : -1.0) * static_cast<double>(t->text.size());
+        fewest = std::min(fewest, out);
+    }
+    return fewest;
+}
+
+// Whether the file draws one side whole before the other, but for a few bytes.
+constexpr double kOutOfTurnShare = 0.05;
+
+bool drawn_one_after_the_other(const std::vector<const TextItem*>& left, const std::vector<const TextItem*>& right) {
+    return drawn_out_of_turn(left, right) <= kOutOfTurnShare * (bytes_of(left) + bytes_of(right));
 }
 
 // The span of the side's own column: from the left edge most of its items begin at to
@@ -465,10 +491,11 @@ std::pair<double, double> column_span_of(const std::vector<const TextItem*>& ite
 // side's items ending at its right edge (justified lines, contents entries ending in
 // their page numbers), or the items of the two not lined up row by row (a change
 // history's entries of one, two or three rows); or one side drawn whole before the
-// other, their own columns about as wide as each other (an index's short entries,
-// all on the page's grid). Such columns may hold short lines only, even all on one
-// grid, as a table's cells are; a table's columns seldom match each other so, and
-// its cells are drawn row by row.
+// other, their own columns about as wide as each other and the gutter no wider than
+// they are (an index's short entries, all on the page's grid; two blocks of code set
+// apart under a title; two pictures of slides). Such columns may hold short lines
+// only, even all on one grid, as a table's cells are; a table's columns seldom match
+// each other so, and its cells are drawn row by row.
 bool one_measure(const std::vector<const TextItem*>& left, const std::vector<const TextItem*>& right) {
     if (left.size() < 2 || right.size() < 2) return false;
     const auto [l0, l1] = across_of(left);
@@ -488,7 +515,7 @@ bool one_measure(const std::vector<const TextItem*>& left, const std::vector<con
     const auto [a0, a1] = column_span_of(left);
     const auto [b0, b1] = column_span_of(right);
     const double narrower = std::min(a1 - a0, b1 - b0), wider = std::max(a1 - a0, b1 - b0);
-    return narrower >= kRaggedShare * wider && b0 - a1 <= kGutterShare * narrower;
+    return narrower >= kRaggedShare * wider && b0 - a1 <= narrower;
 }
 
 // Whether a side holds enough of the text to be a column: a fifth of it, or less
@@ -525,7 +552,12 @@ std::optional<double> best_gutter(const std::vector<const TextItem*>& texts) {
             if (side == Side::Left) l.push_back(t);
             else if (side == Side::Right) r.push_back(t);
         }
-        const double score = std::min(bytes_of(l), bytes_of(r));
+        // Text drawn out of turn with its side's column reads in the other one: it
+        // counts against the gutter on both sides.
+        double score = std::min(bytes_of(l), bytes_of(r));
+        if (best && score <= best_score) continue;
+        const double out_of_turn = drawn_out_of_turn(l, r);
+        if (out_of_turn <= kOutOfTurnShare * (bytes_of(l) + bytes_of(r))) score -= 2 * out_of_turn;
         if (best && score <= best_score) continue;
         if (!is_column_side(l, total, height) || !is_column_side(r, total, height)) continue;
         if (!one_measure(l, r)) {
@@ -560,6 +592,34 @@ PageColumn column_of(const TextItem& t, const std::vector<double>& gutters) {
     return column_of_span(t.x0, t.x1, gutters);
 }
 
+// Columns under or over text set across the page (two pictures of slides under the
+// code that makes them): the gutter of the items below the lowest item across the
+// middle of the page's text, or above the highest, where nothing of the rest of the
+// page stands wholly right of it, so that the rest reads as it does without one.
+std::optional<double> band_gutter(const std::vector<const TextItem*>& texts) {
+    if (texts.empty()) return std::nullopt;
+    const auto [lo, hi] = across_of(texts);
+    const double middle = (lo + hi) / 2;
+    const TextItem *lowest = nullptr, *highest = nullptr;
+    for (const auto* t : texts) {
+        if (side_of(t->x0, t->x1, middle) != Side::Across) continue;
+        if (!lowest || t->y0 < lowest->y0) lowest = t;
+        if (!highest || t->y1 > highest->y1) highest = t;
+    }
+    if (!lowest) return std::nullopt;
+    for (const bool below : {true, false}) {
+        std::vector<const TextItem*> band, rest;
+        for (const auto* t : texts)
+            (below ? t->y1 <= lowest->y0 : t->y0 >= highest->y1) ? band.push_back(t) : rest.push_back(t);
+        const auto gutter = best_gutter(band);
+        if (gutter && std::none_of(rest.begin(), rest.end(), [&](const TextItem* t) {
+                return side_of(t->x0, t->x1, *gutter) == Side::Right;
+            }))
+            return gutter;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<double> column_gutters(const std::vector<TextItem>& texts) {
@@ -567,6 +627,8 @@ std::vector<double> column_gutters(const std::vector<TextItem>& texts) {
     for (const auto& t : texts) items.push_back(&t);
     std::vector<double> gutters;
     find_gutters(items, 1, gutters);
+    if (gutters.empty())
+        if (const auto gutter = band_gutter(items)) gutters.push_back(*gutter);
     return gutters;
 }
 

@@ -328,6 +328,20 @@ std::optional<std::size_t> slide_title(const ExportPage& page, const PageOrder& 
     return title;
 }
 
+// The paragraphs the page reads before its title that are set smaller than its body
+// text (a running head, a chapter's name over its pages): they stay above the title
+// that the slide puts first.
+std::vector<Element> running_head(const ExportPage& page, const PageOrder& order, std::optional<std::size_t> title) {
+    std::vector<Element> head;
+    if (!title) return head;
+    const double body = body_font_size(std::span<const ExportPage>(&page, 1));
+    for (const PagePart& part : order.parts) {
+        if (part.kind != PagePartKind::Paragraph || part.index == *title || !(page.texts[part.index].size < body)) break;
+        head.push_back({&page.texts[part.index]});
+    }
+    return head;
+}
+
 // A watermark where it stands on the page, at the slide's scale of the page: its
 // word stretched over its box (a text warp), turned, without a box of its own.
 std::string watermark_shape_xml(Slide& slide, const Geometry& g, const ExportPage& page, const TextItem& item) {
@@ -357,8 +371,10 @@ Slide build_slide(const ExportPage& page, const Geometry& g, std::vector<Media>&
     const auto order = order_page(page);
     const auto& detection = order.tables;
     const std::optional<std::size_t> title = slide_title(page, order);
+    const std::vector<Element> head = running_head(page, order, title);
     std::vector<Element> elements;
-    for (const auto& part : order.parts) {
+    for (std::size_t k = head.size(); k < order.parts.size(); ++k) {
+        const PagePart& part = order.parts[k];
         switch (part.kind) {
             case PagePartKind::Paragraph:
                 if (title != part.index) elements.push_back({&page.texts[part.index]});
@@ -367,19 +383,23 @@ Slide build_slide(const ExportPage& page, const Geometry& g, std::vector<Media>&
             case PagePartKind::Image: elements.push_back({nullptr, nullptr, &page.images[part.index]}); break;
         }
     }
+    const auto head_groups = shape_groups(head);
     const auto groups = shape_groups(elements);
+    auto all_groups = head_groups;
+    all_groups.insert(all_groups.end(), groups.begin(), groups.end());
     const std::optional<const TextItem*> title_item =
         title ? std::optional<const TextItem*>(&page.texts[*title]) : std::nullopt;
-    const double scale = fitting_scale(title_item, groups, g);
+    const double scale = fitting_scale(title_item, all_groups, g);
 
     Slide slide;
     slide.y = g.vm;
+    for (const auto& group : head_groups) write_text_box(slide, g, texts_of(group), scale);
     if (title) {
         const auto& t = page.texts[*title];
         const std::int64_t height = extent(title_points(t, static_cast<double>(g.content) / 12700, scale));
         slide.shapes += text_shape(slide.next_id, "Title", g, slide.y, height,
                                    paragraph_of(pptx_run_xml(t.text, t.size * scale, t.bold, t.italic, t.color), t.size * scale));
-        slide.next_id = 3;
+        ++slide.next_id;
         slide.y = saturating_add(saturating_add(slide.y, height), extent(kTitleGapPoints * scale));
     }
     for (const auto& group : groups) {

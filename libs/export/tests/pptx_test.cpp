@@ -136,6 +136,29 @@ TEST(PptxWriter, AFullPageShrinksOntoItsSlideAndBodyTextHasNoTitle) {
     EXPECT_LT(plain.find("first words"), plain.find("last words"));
 }
 
+TEST(PptxWriter, ARunningHeadStaysAboveTheTitle) {
+    // memman p. 100: the chapter's name in small capitals over a title page's picture,
+    // whose title is the page's largest text.
+    std::vector<TextItem> page = {item("4. TITLES", 127, 713, 8), item("Some Conundrums", 257, 590, 24.8, {}, true),
+                                  item("Puzzles for the Mind", 257, 511, 12), item("THE AUTHOR", 257, 451, 12),
+                                  item("The Publisher", 257, 216, 10),
+                                  item("Figure 4.5: Layout of a title page for a book about books", 201, 156, 10),
+                                  item("62", 127, 101, 10)};
+    const auto slide = part(write_pptx({page_of(page)}, "t"), "ppt/slides/slide1.xml");
+    const auto head = slide.find("<a:t>4. TITLES</a:t>"), title = slide.find("<a:t>Some Conundrums</a:t>");
+    ASSERT_NE(head, std::string::npos);
+    ASSERT_NE(title, std::string::npos);
+    EXPECT_LT(head, title);
+    EXPECT_LT(title, slide.find("<a:t>Puzzles for the Mind</a:t>"));
+    // The head's box, then the title, each a shape of its own number.
+    EXPECT_LT(slide.find("name=\"TextBox 2\""), slide.find("name=\"Title 3\""));
+    EXPECT_EQ(count(slide, "<p:cNvPr id=\"3\""), 1u);
+    // Text of the body's size before the title is no running head: the title goes first.
+    page[0].size = 10;
+    const auto body_first = part(write_pptx({page_of(page)}, "t"), "ppt/slides/slide1.xml");
+    EXPECT_LT(body_first.find("name=\"Title 2\""), body_first.find("<a:t>4. TITLES</a:t>"));
+}
+
 TEST(PptxWriter, PackageReadsBackAndImpressKeepsSlidesAndWords) {
     for (const char* tool : {"unzip", "xmllint", "soffice", "pdfinfo", "pdftotext", "python3"}) ASSERT_TRUE(have_tool(tool)) << tool;
     std::vector<TextItem> texts = {item("Quarterly review", 72, 760, 28), item("Sales grew in every region", 72, 700)};
