@@ -1211,6 +1211,14 @@ def heading_face_checks(ztedit, root):
          "LibertinusSans-Bold", ("Hello, here", "Hi, here")),
         (ltnews % 33, 3, "A note on the history of \u201ctext symbols\u201d and the TS1 encoding: The", True,
          "LMSans10-Oblique", ("TS1 encoding: The", "TS1 encoding: This")),
+        # A change on the heading's row that needs one row more: the rows grow under it.
+        (TEXDOC + "latex/hvfloat/inner2s1c.pdf", 2, "Heading on Level 4 (paragraph) Hello,", True,
+         "LibertinusSans-Bold", ("some text", "some prose and a good many more words, set here only to make the "
+                                              "paragraph need one more row")),
+        # The same in a narrow column, the change on the row under the heading's: three rows more.
+        (TEXDOC + "latex/hvfloat/default2s2c.pdf", 4, "Heading on Level 4 (paragraph) Hello,", True,
+         "LibertinusSans-Bold", ("some text", "some prose and a good many more words, set here only to make the "
+                                              "paragraph need one more row")),
     )
     for pdf, page, heading, run_in, face, (old, new) in cases:
         name = f"{os.path.basename(pdf)} p. {page} {heading[:30]!r}"
