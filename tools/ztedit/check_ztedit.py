@@ -1211,6 +1211,14 @@ def heading_face_checks(ztedit, root):
          "LibertinusSans-Bold", ("Hello, here", "Hi, here")),
         (ltnews % 33, 3, "A note on the history of \u201ctext symbols\u201d and the TS1 encoding: The", True,
          "LMSans10-Oblique", ("TS1 encoding: The", "TS1 encoding: This")),
+        # A change on the heading's row that needs one row more: the rows grow under it.
+        (TEXDOC + "latex/hvfloat/inner2s1c.pdf", 2, "Heading on Level 4 (paragraph) Hello,", True,
+         "LibertinusSans-Bold", ("some text", "some prose and a good many more words, set here only to make the "
+                                              "paragraph need one more row")),
+        # The same in a narrow column, the change on the row under the heading's: three rows more.
+        (TEXDOC + "latex/hvfloat/default2s2c.pdf", 4, "Heading on Level 4 (paragraph) Hello,", True,
+         "LibertinusSans-Bold", ("some text", "some prose and a good many more words, set here only to make the "
+                                              "paragraph need one more row")),
     )
     for pdf, page, heading, run_in, face, (old, new) in cases:
         name = f"{os.path.basename(pdf)} p. {page} {heading[:30]!r}"
@@ -1244,7 +1252,9 @@ def heading_face_checks(ztedit, root):
 
 def italic_run_in_checks(ztedit, root):
     """Paragraphs opened by an italic head run in to their text (amsthm's proofs and remarks,
-    a custom note style with an upright number, beamer's examples) read from their head on;
+    a custom note style with an upright number, beamer's examples), or a bold theorem head
+    set apart by space under a one-row paragraph or an equation's number, read from their
+    head on;
     a rewrite of each with a word changed on a row after the head passes --check and qpdf,
     and pdftotext reads the head and the new words once each, the old words one time fewer."""
     cases = (  # pdf, page, the head, a change in its paragraph
@@ -1254,6 +1264,12 @@ def italic_run_in_checks(ztedit, root):
         ("latex/amsmath/testmath.pdf", 3, "Remark 3.1.", ("hereafter", "below")),
         ("latex/amsmath/testmath.pdf", 12, "Remark 7.1.", ("continuous function", "steady function")),
         ("latex/amsmath/testmath.pdf", 12, "Remark 7.3.", ("be a function", "be any function")),
+        # Under italic items set further apart than the head, under a display opening in a
+        # symbol face, and bold theorem heads under a one-row paragraph or an equation's number.
+        ("latex/amsmath/testmath.pdf", 7, "Proof. We choose", ("radial function", "radial map")),
+        ("latex/amsmath/testmath.pdf", 9, "Proof. We check", ("the properties", "the conditions")),
+        ("latex/amsmath/testmath.pdf", 9, "Theorem 6.5.", ("a real arrangement", "a real array")),
+        ("latex/amscls/thmtest.pdf", 1, "Corollary 1.3.", ("three-legged pig", "three-legged hog")),
         ("latex/beamer/beameruserguide.pdf", 57, "Example: In this frame", ("In total", "All in all")),
         ("latex/scsnowman/scsnowman.pdf", 7, "Proof. To prove", ("at some point", "at one point")),
     )

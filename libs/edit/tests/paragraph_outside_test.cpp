@@ -2036,16 +2036,28 @@ TEST_F(ParagraphOutside, NamesSetApartInACentredRowKeepTheirGapsWhenOneChanges) 
 TEST_F(ParagraphOutside, ARunInHeadingKeepsItsLettersWhenTheTextBesideItChanges) {
     const std::string inner = "/usr/share/doc/texlive-doc/latex/hvfloat/inner2s1c.pdf";
     const std::string ltnews = "/usr/share/doc/texlive-doc/latex/base/ltnews33.pdf";
-    ASSERT_TRUE(std::filesystem::exists(inner) && std::filesystem::exists(ltnews)) << "texlive documentation missing";
+    const std::string columns = "/usr/share/doc/texlive-doc/latex/hvfloat/default2s2c.pdf";
+    ASSERT_TRUE(std::filesystem::exists(inner) && std::filesystem::exists(ltnews) && std::filesystem::exists(columns))
+        << "texlive documentation missing";
     struct Case {
         std::string file;
         std::uint64_t page;
         std::string_view start, from, to, face;
+        std::size_t rows_added = 0;
     };
     const Case cases[] = {
         {inner, 1, "Heading on Level 4 (paragraph)", "some text", "some txet", "LibertinusSans-Bold"},
         {inner, 1, "Heading on Level 4 (paragraph)", "Hello, here", "Hi, here", "LibertinusSans-Bold"},
         {ltnews, 2, "A note on the history", "encoding: The", "encoding: This", "LMSans10-Oblique"},
+        // Text beside the heading that needs one row more: the rows grow under it, the
+        // heading's letters stay where they were.
+        {inner, 1, "Heading on Level 4 (paragraph)", "some text",
+         "some prose and a good many more words, set here only to make the paragraph need one more row",
+         "LibertinusSans-Bold", 1},
+        // In a narrow column, the change on the row under the heading's.
+        {columns, 3, "Heading on Level 4 (paragraph)", "some text",
+         "some prose and a good many more words, set here only to make the paragraph need one more row",
+         "LibertinusSans-Bold", 3},
     };
     const auto in_face = [](const std::vector<testing::PlacedLetter>& letters, std::string_view face) {
         std::vector<testing::PlacedLetter> out;
@@ -2058,7 +2070,12 @@ TEST_F(ParagraphOutside, ARunInHeadingKeepsItsLettersWhenTheTextBesideItChanges)
         const std::vector<testing::PlacedLetter> was = in_face(testing::mupdf_letters(c.file, number), c.face);
         ASSERT_GT(was.size(), 20u);
         cos::Document doc = testing::open_bytes(read_file(c.file));
-        ASSERT_TRUE(rewrite_words(doc, c.page, c.start, c.from, c.to));
+        const std::optional<Rewritten> rewritten = rewrite_words(doc, c.page, c.start, c.from, c.to);
+        ASSERT_TRUE(rewritten);
+        const std::vector<Paragraph> after = paragraphs_of(doc, c.page);
+        const auto grown = std::ranges::find(after, rewritten->text, &Paragraph::text);
+        ASSERT_NE(grown, after.end());
+        EXPECT_EQ(grown->rows.size(), rewritten->before.rows.size() + c.rows_added);
         const std::string edited = testing::save_to(dir, doc, "run_in.pdf");
         // ltnews33's own document information repeats two keys, which qpdf warns of.
         const testing::Run check = run("qpdf --check '" + edited + "'");

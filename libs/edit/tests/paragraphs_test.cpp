@@ -509,6 +509,20 @@ TEST(DetectParagraphs, AHeadingSetApartByItsTypefaceReadsOnItsOwn) {
          {cmr(run("The rows of a paragraph", 0, 200, 142)), cmr(run("run on and", 0, 200, 130)),
           cmti(run("this is important.", 0, 80, 118)), cmr(run("So it goes on.", 85, 150, 118))},
          {"The rows of a paragraph run on and this is important. So it goes on."}},
+        // testmath's lemma, theorem and proofs: a proof head under italic rows set further
+        // apart than it is, one under a display that opens in a symbol face, and a bold
+        // theorem head under a one-row paragraph.
+        {"a proof head under italic rows set apart",
+         {cmti(run("the first row of the lemma", 0, 200, 180)), cmti(run("and its second, set apart.", 0, 190, 161)),
+          cmti(run("Proof.", 0, 26, 142.5)), cmr(run("We choose a function.", 31, 200, 142.5))},
+         {"the first row of the lemma and its second, set apart.", "Proof. We choose a function."}},
+        {"a theorem head under a one-row paragraph and a proof head under a display",
+         {cmr(run("The number of chambers is as follows.", 0, 199, 200)),
+          bold(run("Theorem 6.5.", 0, 60, 180.25), "ABCDEF+CMBX10"), cmti(run("Let A be real. Then", 65, 150, 180.25)),
+          in_font(run("|", 90, 93, 158.5), "ABCDEF+CMSY10"), cmr(run("Cham(A) = 1.", 93, 146, 158.5)),
+          cmti(run("Proof.", 0, 26, 136.8)), cmr(run("We check the properties.", 31, 200, 136.8))},
+         {"The number of chambers is as follows.", "Theorem 6.5. Let A be real. Then |Cham(A) = 1.",
+          "Proof. We check the properties."}},
         {"a row under a gap opening with a letter of a formula",
          {cmr(run("The rows of a paragraph", 0, 200, 154)), cmr(run("run on to", 0, 200, 142)),
           in_font(run("n.", 0, 8, 122), "ABCDEF+CMMI10"), cmr(run("Then the text goes on.", 13, 110, 122))},

@@ -810,29 +810,40 @@ bool math_font_name(std::string_view font_name) {
     return name.starts_with("cmmi") || name.find("math") != std::string::npos;
 }
 
-// Whether the row opens with a phrase in an italic or slanted roman face that ends as a
-// heading run in to its text does, in "." or ":" ("Proof.", "Remark 2.1.", with upright
-// pieces that hold no letter inside, as in "Proof (necessity)." or "Note 1:"), the row
-// going on upright in a roman face beside it. A row under a display that opens with a
+// How a heading run in to its text is set apart from the text beside it.
+enum class HeadPhrase {
+    Italic,  // an italic or slanted roman phrase, the text going on upright
+    Bold,    // a bold phrase, the text going on in a roman face, upright or italic
+};
+
+// Whether the row opens with a phrase in the face `phrase` names that ends as a heading
+// run in to its text does, in "." or ":" ("Proof.", "Remark 2.1.", "Theorem 6.5.", with
+// upright pieces that hold no letter inside, as in "Proof (necessity)." or "Note 1:"),
+// the row going on in a roman face beside it. A row under a display that opens with a
 // letter of a formula in math italic is none.
-bool opens_with_italic_phrase(std::span<const TextRun> runs, const Row& row) {
+bool opens_with_phrase(std::span<const TextRun> runs, const Row& row, HeadPhrase phrase) {
     const auto shows = [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); };
     const auto upright_roman = [&](std::size_t index) {
         return in_roman_text_face(runs[index]) && !set_in_italic(runs[index]) && !set_in_bold(runs[index]);
     };
-    const auto italic_text = [&](std::size_t index) {
+    const auto in_phrase = [&](std::size_t index) {
         const TextRun& r = runs[index];
-        return in_roman_text_face(r) && set_in_italic(r) && !set_in_bold(r) && !math_font_name(r.base_font);
+        if (!in_roman_text_face(r) || math_font_name(r.base_font)) return false;
+        return phrase == HeadPhrase::Bold ? set_in_bold(r) : set_in_italic(r) && !set_in_bold(r);
+    };
+    const auto goes_on = [&](std::size_t index) {
+        return phrase == HeadPhrase::Bold ? in_roman_text_face(runs[index]) && !set_in_bold(runs[index])
+                                          : upright_roman(index);
     };
     const auto no_letter = [&](std::size_t index) {
         return std::ranges::none_of(base::decode_utf8(runs[index].text),
                                     [](char32_t c) { return u_isalpha(static_cast<UChar32>(c)) != 0; });
     };
     auto at = std::ranges::find_if(row.runs, shows);
-    if (at == row.runs.end() || !italic_text(*at)) return false;
+    if (at == row.runs.end() || !in_phrase(*at)) return false;
     for (; at != row.runs.end(); ++at) {
         if (!shows(*at)) continue;
-        if (italic_text(*at)) {
+        if (in_phrase(*at)) {
             const std::string_view piece = base::trim_white_space(runs[*at].text);
             if (piece.ends_with('.') || piece.ends_with(':')) break;
         } else if (!upright_roman(*at) || !no_letter(*at)) {
@@ -841,18 +852,30 @@ bool opens_with_italic_phrase(std::span<const TextRun> runs, const Row& row) {
     }
     if (at == row.runs.end()) return false;
     const auto next = std::find_if(at + 1, row.runs.end(), shows);
-    return next != row.runs.end() && upright_roman(*next) && !no_letter(*next);
+    return next != row.runs.end() && goes_on(*next) && !no_letter(*next);
+}
+
+// Whether the row's first piece of text and the run that sets its baseline are in an
+// upright roman face: running text, not italic text nor a formula opening in a math face.
+bool opens_upright_roman(std::span<const TextRun> runs, const Row& row) {
+    const auto upright = [&](const TextRun& r) {
+        return in_roman_text_face(r) && !set_in_italic(r) && !math_font_name(r.base_font);
+    };
+    const auto first = std::ranges::find_if(
+        row.runs, [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); });
+    return first != row.runs.end() && upright(runs[*first]) && upright(runs[row.main]);
 }
 
 // Whether the row opens with a heading run in to its text, set apart from the paragraph
 // above by more space than its rows have between them (more than one and a fifth of
 // their pitch and one and a half sizes): a phrase in bold, or in a sans or small-capitals
 // face under roman text, the row going on in a roman face beside it, a phrase in italic
-// under roman text ending as such a heading does (above), or a phrase in
-// that face filling the row (a name of code in it) to run on into the next. A bold row
-// of the paragraph stays, and without two rows above to measure them by, so does a bold
-// word opening a row; an italic heading there needs more than one and a half usual
-// leadings above it (a proof's head under the one-row proof before it).
+// ending as such a heading does (above; under roman or italic text, or a display), or a
+// phrase in a sans or small-capitals face filling the row (a name of code in it) to run
+// on into the next. A bold row of the paragraph stays, and without two rows above to
+// measure them by, so does a bold word opening a row; an italic or bold phrase ending as
+// a heading does needs more than one and a half usual leadings above it there (a proof's
+// head under the one-row proof before it, a theorem's under a one-row paragraph).
 bool opens_with_run_in_heading(std::span<const TextRun> runs, const Building& building, const Row& row) {
     constexpr double kUsualLeading = 1.2;  // a row's pitch in sizes, as TeX's and most setters' is
     const TextRun& l = runs[building.last.main];
@@ -861,10 +884,14 @@ bool opens_with_run_in_heading(std::span<const TextRun> runs, const Building& bu
     const double o = larger(l.size, v.size);
     const bool roman_above = in_roman_text_face(l);
     if (!(d > 1.5 * o)) return false;
+    // Under italic text (a theorem's) or a display, a head going on upright stands out by
+    // its face alone, however far apart the rows above are set (a list's items).
+    if (!opens_upright_roman(runs, building.last) && opens_with_phrase(runs, row, HeadPhrase::Italic)) return true;
     if (!building.pitch || !(*building.pitch > 0))
-        return roman_above && d > 1.5 * kUsualLeading * o && opens_with_italic_phrase(runs, row);
+        return d > 1.5 * kUsualLeading * o &&
+               (opens_with_phrase(runs, row, HeadPhrase::Italic) || opens_with_phrase(runs, row, HeadPhrase::Bold));
     if (!(d > 1.2 * *building.pitch)) return false;
-    if (roman_above && opens_with_italic_phrase(runs, row)) return true;
+    if (opens_with_phrase(runs, row, HeadPhrase::Italic)) return true;
     const auto shows = [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); };
     const auto marked = [&](std::size_t index) {
         return set_in_bold(runs[index]) || (roman_above && in_heading_typeface(runs[index]));

@@ -79,8 +79,13 @@ const RunRise* rise_stretch_at(std::span<const RunRise> rises, std::size_t at);
 // the rows before staying on the page: its first row is a full row. Lines that would take
 // more rows than it has are not written (they would go in front of the page, apart from
 // the rows kept): `outgrown` says so, and the page is left as it was.
+// With `carried`, runs kept before the rows on their first row (a heading run in to them),
+// lines that need more rows are written too, from the rows' place on: the carried runs
+// are drawn again by their own operations in front of the page with them, so they stay
+// where they were and read before the rows; `outgrown` only where that can't be done.
 struct ContinuedRows {
     bool outgrown = false;
+    std::vector<std::size_t> carried;
 };
 
 // A paragraph and the page's runs as the writer lays them out: turned text with the runs

@@ -185,6 +185,9 @@ bool pieces_set_apart(const Paragraph& paragraph, const std::vector<std::size_t>
 struct RowsFrom {
     Paragraph paragraph;
     std::string text;
+    // The runs of a heading run in to the rows, kept on the page before them: rows that
+    // outgrow the paragraph's take the heading along, drawn as it was.
+    std::vector<std::size_t> heading;
 };
 
 std::optional<RowsFrom> rows_from_first_change(const Paragraph& paragraph, std::span<const TextRun> runs,
@@ -257,8 +260,9 @@ std::optional<RowsFrom> rows_from_first_change(const Paragraph& paragraph, std::
 // and the new text after the heading, when the new text keeps the heading's words up to
 // the space after them and changes what follows: the heading stays on the page as it is,
 // glyph for glyph, and the rest of its row and the rows after it are set again from
-// where that rest began (in the rows they had: text that outgrows them is set again with
-// the heading). None otherwise, or when a style is asked.
+// where that rest began (text that outgrows the rows is set in a row more, the heading
+// drawn again as it was in front of the page with it). None otherwise, or when a style
+// is asked.
 std::optional<RowsFrom> rows_after_heading(const Paragraph& paragraph, std::span<const TextRun> runs,
                                            std::span<const std::size_t> heading, std::string_view new_text,
                                            const ParagraphStyle& style) {
@@ -306,6 +310,7 @@ std::optional<RowsFrom> rows_after_heading(const Paragraph& paragraph, std::span
     p.bold = opening.bold;
     p.italic = opening.italic;
     rest.text = std::string(new_text.substr(cut));
+    rest.heading.assign(heading.begin(), heading.end());
     return rest;
 }
 
@@ -416,9 +421,10 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     const Paragraph& whole = paragraphs[static_cast<std::size_t>(paragraph_index)];
     std::optional<RowsFrom> changed =
         keep_rows && text && whole.editable ? rows_from_first_change(whole, runs, *text, style) : std::nullopt;
+    const std::vector<std::size_t> heading =
+        keep_rows && text && whole.editable ? detail::run_in_heading_runs(runs, whole) : std::vector<std::size_t>{};
     if (keep_rows && text && whole.editable) {
         // Rows set again that hold a piece of a heading run in to the text go on after it.
-        const std::vector<std::size_t> heading = detail::run_in_heading_runs(runs, whole);
         const bool heading_set_again = !changed || std::ranges::any_of(heading, [&](std::size_t run) {
             return std::ranges::find(changed->paragraph.runs, run) != changed->paragraph.runs.end();
         });
@@ -497,9 +503,20 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
         if (!changed)
             return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
         detail::ContinuedRows continued;
+        continued.carried = changed->heading;
         auto note = detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text,
                                                               params, &continued);
         if (!note || !continued.outgrown) return note;
+        // Rows under a heading run in to the text that outgrow their place are set again
+        // from where the heading ends, the heading kept as it is.
+        if (changed->heading.empty() && whole_text)
+            if (const std::optional<RowsFrom> after = rows_after_heading(whole, runs, heading, *whole_text, style)) {
+                detail::ContinuedRows grown;
+                grown.carried = after->heading;
+                note = detail::write_styled_paragraph_with_rises(document, page, after->paragraph, runs, risen.rises,
+                                                                 after->text, params, &grown);
+                if (!note || !grown.outgrown) return note;
+            }
         return detail::write_styled_paragraph_with_rises(document, page, whole, runs, risen.rises, whole_text, params);
     }
     if (changed) return rewrite_rows(document, page, paragraph_index, whole_text, style, faces, false);

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "zantorel/cos/document.hpp"
@@ -132,6 +133,14 @@ std::size_t count_marked_content_opens(std::span<const content::Operation> opera
 // out, spent save/restore blocks cut, and the open optional-content sequences
 // reopened. Refuses a glyph clip still in force.
 EditResult<OperationList> paragraph_state_replay(std::span<const content::Operation> operations, std::size_t position);
+
+// The shows `kept` drawn again by their own operations: the text object's operations
+// from its BT (`begin`) up to `end`, every other show reduced to its line move and marked
+// content left out, closed with ET. After the replay of the state before `begin` they draw
+// those glyphs where they were, and leave the text state as it stood at `end`. None when
+// the stretch leaves the text object or a kept show lies outside it.
+std::optional<OperationList> shows_drawn_again(std::span<const content::Operation> operations, std::size_t begin,
+                                               std::size_t end, const std::unordered_set<std::size_t>& kept);
 
 // The page's new Contents: its content (with the plan's edits) in a saved state,
 // then the replay of the state before the paragraph's position and the paragraph's

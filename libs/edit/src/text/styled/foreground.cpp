@@ -3,6 +3,7 @@
 // painting, then the paragraph.
 #include <algorithm>
 
+#include "../text_edits.hpp"
 #include "zantorel/edit/styled.hpp"
 
 namespace zantorel::edit {
@@ -159,6 +160,26 @@ EditResult<OperationList> paragraph_state_replay(std::span<const Operation> oper
     for (const Operation& op : operations.first(position))
         if (auto visited = replay.visit(op); !visited) return std::unexpected(visited.error());
     return replay.finish();
+}
+
+std::optional<OperationList> shows_drawn_again(std::span<const Operation> operations, std::size_t begin,
+                                               std::size_t end, const std::unordered_set<std::size_t>& kept) {
+    if (begin >= end || end > operations.size() || !operations[begin].is("BT")) return std::nullopt;
+    if (std::ranges::any_of(kept, [&](std::size_t index) { return index <= begin || index >= end; })) return std::nullopt;
+    OperationList out{copy_of(operations[begin])};
+    for (std::size_t i = begin + 1; i < end; ++i) {
+        const Operation& op = operations[i];
+        if (is_any(op, {"BT", "ET", "BI", "Do", "sh", "q", "Q", "m", "re", "f", "F", "S", "B", "n"})) return std::nullopt;
+        if (is_any(op, {"BMC", "BDC", "EMC", "MP", "DP"})) continue;
+        if (is_any(op, {"Tj", "TJ", "'", "\""}) && !kept.contains(i)) {
+            const OperationList moved = detail::line_move_of(op);
+            out.insert(out.end(), moved.begin(), moved.end());
+        } else {
+            out.push_back(copy_of(op));
+        }
+    }
+    out.emplace_back("ET");
+    return out;
 }
 
 EditResult<cos::Object> expand_paragraph_to_foreground(cos::Document& document, std::span<const ContentPiece> pieces,

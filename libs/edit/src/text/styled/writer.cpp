@@ -170,6 +170,7 @@ public:
     EditResult<std::optional<std::string>> run(std::optional<std::string_view> text);
 
 private:
+    bool carry_in_front();
     void keep_pieces_off_baseline();
     EditResult<void> make_pieces();
     EditResult<void> read_fonts();
@@ -273,6 +274,14 @@ private:
     // Set when the rows are the later ones of a paragraph whose earlier rows stay as they
     // are: the first row is a full row, neither indented nor a heading.
     detail::ContinuedRows* continued_ = nullptr;
+    // The runs carried in front of the page with rows that outgrow the paragraph's: their
+    // shows, the text object's operations that draw them again, and where that object begins.
+    struct Carried {
+        std::unordered_set<std::size_t> shows;
+        OperationList operations;
+        std::size_t from = 0;
+    };
+    std::optional<Carried> carried_;
     std::string text_;
 
     std::vector<TextRun> runs_;
@@ -1541,6 +1550,27 @@ EditResult<OperationList> StyledWriter::block() {
     return out;
 }
 
+// Whether the runs the continued rows carry can go in front of the page with them: drawn
+// again by the operations of the text object the rows begin in, up to the rows' first
+// show (carried_ holds them then).
+bool StyledWriter::carry_in_front() {
+    if (!continued_ || continued_->carried.empty() || !reading_) return false;
+    const TextRun& ref = reference();
+    if (ref.ops.empty()) return false;
+    Carried carried;
+    carried.from = static_cast<std::size_t>(ref.text_object);
+    for (std::size_t index : continued_->carried) {
+        if (index >= page_runs_.size() || page_runs_[index].text_object != ref.text_object) return false;
+        carried.shows.insert(page_runs_[index].ops.begin(), page_runs_[index].ops.end());
+    }
+    std::optional<OperationList> drawn =
+        shows_drawn_again(reading_->operations, carried.from, ref.ops.front(), carried.shows);
+    if (!drawn) return false;
+    carried.operations = std::move(*drawn);
+    carried_ = std::move(carried);
+    return true;
+}
+
 EditResult<std::optional<std::string>> StyledWriter::place(OperationList written) {
     const detail::PageReading& reading = *reading_;
     const std::span<const Operation> operations = reading.operations;
@@ -1556,9 +1586,15 @@ EditResult<std::optional<std::string>> StyledWriter::place(OperationList written
 
     cos::Object contents;
     if (lines_.size() > paragraph_.rows.size() && !paragraph_.invisible) {
+        std::size_t from = at;
+        if (carried_) {
+            removed.insert(carried_->shows.begin(), carried_->shows.end());
+            from = carried_->from;
+            written.insert(written.begin(), carried_->operations.begin(), carried_->operations.end());
+        }
         auto plan = blank_text_operations(document_, operations, fonts_, removed);
         if (!plan) return std::unexpected(plan.error());
-        auto expanded = expand_paragraph_to_foreground(document_, reading.pieces, reading.content, operations, at,
+        auto expanded = expand_paragraph_to_foreground(document_, reading.pieces, reading.content, operations, from,
                                                        std::move(*plan), written);
         if (!expanded) return std::unexpected(expanded.error());
         contents = std::move(*expanded);
@@ -1645,7 +1681,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
         shrink_ = true;
         if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
     }
-    if (continued_ && lines_.size() > paragraph_.rows.size()) {
+    if (continued_ && lines_.size() > paragraph_.rows.size() && !carry_in_front()) {
         continued_->outgrown = true;
         return std::optional<std::string>();
     }
