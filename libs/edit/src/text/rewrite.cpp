@@ -137,7 +137,10 @@ EditResult<std::map<std::size_t, OperationList>> placement(std::span<const Opera
         inserted.emplace_back("BT");
         const OperationList moves = detail::line_moves_of(operations.subspan(bt, at - bt));
         inserted.insert(inserted.end(), moves.begin(), moves.end());
-        // The moves put the text object where the first operation's own line move took it.
+        // The first show is removed with the text; a line move of its own (' or ") stays,
+        // so the text after the paragraph is moved from where it was.
+        const OperationList own = detail::line_move_of(operations[at]);
+        inserted.insert(inserted.end(), own.begin(), own.end());
         edits[at] = std::move(inserted);
     } else {
         Operation begin = operations[bt];
@@ -307,6 +310,22 @@ std::optional<RowsFrom> rows_after_heading(const Paragraph& paragraph, std::span
     p.italic = opening.italic;
     rest.text = std::string(new_text.substr(cut));
     return rest;
+}
+
+// Whether word spacing changes from run to run of the paragraph: it justified each row
+// or spread a label's gap (as Ghostscript writes them), so the rows written again take
+// the font's own spaces instead of one run's.
+bool word_spacing_varies(std::span<const TextRun> sources) {
+    return std::ranges::any_of(
+        sources, [&](const TextRun& run) { return run.state.word_spacing != sources.front().state.word_spacing; });
+}
+
+// The page's runs, those of the paragraph without word spacing.
+std::vector<TextRun> with_own_spaces(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    std::vector<TextRun> out(runs.begin(), runs.end());
+    for (std::size_t index : paragraph.runs)
+        if (index < out.size()) out[index].state.word_spacing = 0;
+    return out;
 }
 
 }  // namespace
@@ -492,15 +511,21 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
                            detail::row_ends_flush(along.paragraph, along.runs, 1);
     const bool justified =
         !params.width && !params.alignment && (two_flush || detail::rows_set_flush(along.paragraph, along.runs, 1));
+    // Only the styled writer starts a list item's rows after the first at the edge of its
+    // text, right of the label hanging left of them.
+    const bool hanging = detail::hanging_item_edge(runs, whole).has_value();
     if (!*cells && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,
-                                   raised, keeps_breaks || centred || justified) == Writer::Styled) {
+                                   raised, keeps_breaks || centred || justified || hanging) == Writer::Styled) {
+        const std::vector<TextRun> spaced =
+            word_spacing_varies(whole_sources) ? with_own_spaces(runs, whole) : std::vector<TextRun>();
+        const std::span<const TextRun> written = spaced.empty() ? std::span<const TextRun>(runs) : spaced;
         if (!changed)
-            return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
+            return detail::write_styled_paragraph_with_rises(document, page, paragraph, written, risen.rises, text, params);
         detail::ContinuedRows continued;
-        auto note = detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text,
+        auto note = detail::write_styled_paragraph_with_rises(document, page, paragraph, written, risen.rises, text,
                                                               params, &continued);
         if (!note || !continued.outgrown) return note;
-        return detail::write_styled_paragraph_with_rises(document, page, whole, runs, risen.rises, whole_text, params);
+        return detail::write_styled_paragraph_with_rises(document, page, whole, written, risen.rises, whole_text, params);
     }
     if (changed) return rewrite_rows(document, page, paragraph_index, whole_text, style, faces, false);
 
@@ -509,10 +534,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     in.old_size = first.state.font_size;
     in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) : first.state.font_size;
     in.style = first.state;
-    // Word spacing that changes from run to run justified each row or spread a label's gap
-    // (as Ghostscript writes them): the rows written again take the font's own spaces.
-    if (std::ranges::any_of(sources, [&](const TextRun& run) { return run.state.word_spacing != first.state.word_spacing; }))
-        in.style.word_spacing = 0;
+    if (word_spacing_varies(sources)) in.style.word_spacing = 0;
     if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;
     if (params.horizontal_scaling) in.style.horizontal_scaling = std::clamp(*params.horizontal_scaling / 100, 0.1, 10.0);
     if (source) in.source = &*source;
