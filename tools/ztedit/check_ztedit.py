@@ -319,6 +319,15 @@ def box_holds(box, word):
     return box[0] <= (word[1] + word[3]) / 2 <= box[2] and box[1] <= (word[2] + word[4]) / 2 <= box[3]
 
 
+def words_outside_lost(pdf, out, page, box):
+    """pdftotext's words of the page before and after a rewrite, and those outside the
+    rewritten paragraph's BOX (as pdftotext places it) it no longer reads where they were."""
+    before, after = page_words(pdf, page), page_words(out, page)
+    kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
+    lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+    return before, after, lost
+
+
 def viewed_box(pdf, page, box):
     """A box of the page's user space (x0, y0, x1, y1) as pdftotext -bbox places it: from
     the top left of the crop box as the page's /Rotate shows it."""
@@ -782,9 +791,7 @@ def ghostscript_manual_rewrite_checks(ztedit, manual, root):
         if not rewritten_sound(ztedit, manual, page, paragraph["paragraph"], text, out, what):
             continue
         box = viewed_box(manual, page, paragraph["box"])
-        before, after = page_words(manual, page), page_words(out, page)
-        kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
-        lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+        before, after, lost = words_outside_lost(manual, out, page, box)
         check(not lost, f"{what}: pdftotext no longer reads {lost[:5]} where they were")
         read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
         check(new in read, f"{what}: pdftotext reads no {new!r}")
@@ -839,9 +846,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
         if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, f"{name} p. {page}"):
             continue
         box = viewed_box(pdf, page, paragraph["box"])
-        before, after = page_words(pdf, page), page_words(out, page)
-        kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
-        lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+        before, after, lost = words_outside_lost(pdf, out, page, box)
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
         # pdftotext reads slanted lines a few letters at a time; mutool reads them whole.
         if name == slanted:

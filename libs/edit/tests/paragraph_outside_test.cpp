@@ -2083,8 +2083,9 @@ TEST_F(ParagraphOutside, ARunInHeadingKeepsItsLettersWhenTheTextBesideItChanges)
 // header spread by word spacing (p. 12) and list item "(2)", its label hanging left of
 // its rows (p. 7), rewritten with one word changed pass the check of every other glyph
 // and cover nothing; pdftotext -bbox reads every word outside the paragraph where it was
-// and the new word, and qpdf finds the file sound. The item's text after its label, and
-// its second row, start at the edge of its text, where its second row started.
+// and the new word, each heading's spaces no wider than they were, and qpdf finds the
+// file sound. The item's text after its label, and its second row, start at the edge of
+// its text, where its second row started.
 TEST_F(ParagraphOutside, AGhostscriptManualsHeadingsAndListItemKeepTheRestOfThePageWhenAWordChanges) {
     const std::string manual = dir.file("man-db-manual.pdf");
     const testing::Run made = run("zcat /usr/share/doc/man-db/man-db-manual.ps.gz > '" + dir.file("man-db-manual.ps") +
@@ -2142,6 +2143,21 @@ TEST_F(ParagraphOutside, AGhostscriptManualsHeadingsAndListItemKeepTheRestOfTheP
         const std::string read = squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) +
                                               " '" + edited + "' -").output);
         EXPECT_NE(read.find(std::string(c.to)), std::string::npos) << read.substr(0, 1500);
+        if (c.heading) {
+            // Its spaces no wider than the page set them: Ghostscript's letter and word
+            // spacings of one piece are not given to all of them.
+            const auto gaps = [&](const std::vector<Word>& words) {
+                std::vector<Word> row;
+                std::ranges::copy_if(words, std::back_inserter(row), [&](const Word& w) { return !outside(w); });
+                std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+                std::vector<double> out;
+                for (std::size_t i = 1; i < row.size(); ++i) out.push_back(row[i].box.x0 - row[i - 1].box.x1);
+                return out;
+            };
+            const std::vector<double> set = gaps(was), now = gaps(got);
+            ASSERT_EQ(now.size(), set.size());
+            for (std::size_t i = 0; i < set.size(); ++i) EXPECT_LE(now[i], set[i] + 0.3) << "gap " << i + 1;
+        }
         if (!c.start.starts_with("(2)")) continue;
         // The item's rows: where pdftotext reads its second row start on the page, and
         // where it reads the word after the label and the second row's first word now.

@@ -312,19 +312,34 @@ std::optional<RowsFrom> rows_after_heading(const Paragraph& paragraph, std::span
     return rest;
 }
 
-// Whether word spacing changes from run to run of the paragraph: it justified each row
-// or spread a label's gap (as Ghostscript writes them), so the rows written again take
-// the font's own spaces instead of one run's.
-bool word_spacing_varies(std::span<const TextRun> sources) {
-    return std::ranges::any_of(
-        sources, [&](const TextRun& run) { return run.state.word_spacing != sources.front().state.word_spacing; });
+// Whether word or letter spacing changes from run to run of the paragraph: it justified
+// each row, spread a label's gap or put a piece where the page's own program set it (as
+// Ghostscript writes them), so the rows written again take the font's own spaces and
+// letters instead of one run's spacing.
+bool spacing_varies(std::span<const TextRun> sources) {
+    const TextState& first = sources.front().state;
+    return std::ranges::any_of(sources, [&](const TextRun& run) {
+        return run.state.word_spacing != first.word_spacing || run.state.char_spacing != first.char_spacing;
+    });
 }
 
-// The page's runs, those of the paragraph without word spacing.
-std::vector<TextRun> with_own_spaces(std::span<const TextRun> runs, const Paragraph& paragraph) {
+// Whether a run's spaces take less on the page than its word spacing would give them
+// with the font's space (`space`, of the size): the spacing is that of one of the pieces
+// it was read from (Ghostscript widening one gap of a row), not of its spaces.
+bool spaces_set_narrower(std::span<const TextRun> sources, double space) {
+    return std::ranges::any_of(sources, [&](const TextRun& run) {
+        const auto spaces = static_cast<double>(std::ranges::count(run.text, ' '));
+        const TextState& s = run.state;
+        const double spaced = (space * s.font_size + s.char_spacing + s.word_spacing) * s.horizontal_scaling * run.scale;
+        return s.word_spacing != 0 && spaces > 0 && run.gaps > 0 && run.gaps / spaces < spaced - 0.1 * run.size;
+    });
+}
+
+// The page's runs, those of the paragraph without word or letter spacing.
+std::vector<TextRun> with_own_spacing(std::span<const TextRun> runs, const Paragraph& paragraph) {
     std::vector<TextRun> out(runs.begin(), runs.end());
     for (std::size_t index : paragraph.runs)
-        if (index < out.size()) out[index].state.word_spacing = 0;
+        if (index < out.size()) out[index].state.word_spacing = out[index].state.char_spacing = 0;
     return out;
 }
 
@@ -517,7 +532,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (!*cells && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,
                                    raised, keeps_breaks || centred || justified || hanging) == Writer::Styled) {
         const std::vector<TextRun> spaced =
-            word_spacing_varies(whole_sources) ? with_own_spaces(runs, whole) : std::vector<TextRun>();
+            spacing_varies(whole_sources) ? with_own_spacing(runs, whole) : std::vector<TextRun>();
         const std::span<const TextRun> written = spaced.empty() ? std::span<const TextRun>(runs) : spaced;
         if (!changed)
             return detail::write_styled_paragraph_with_rises(document, page, paragraph, written, risen.rises, text, params);
@@ -534,11 +549,12 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     in.old_size = first.state.font_size;
     in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) : first.state.font_size;
     in.style = first.state;
-    if (word_spacing_varies(sources)) in.style.word_spacing = 0;
-    if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;
-    if (params.horizontal_scaling) in.style.horizontal_scaling = std::clamp(*params.horizontal_scaling / 100, 0.1, 10.0);
     if (source) in.source = &*source;
     in.space_advance = source ? space_advance(document, fonts, *source) : 0.33;
+    if (spacing_varies(sources) || spaces_set_narrower(sources, in.space_advance))
+        in.style.word_spacing = in.style.char_spacing = 0;
+    if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;
+    if (params.horizontal_scaling) in.style.horizontal_scaling = std::clamp(*params.horizontal_scaling / 100, 0.1, 10.0);
     in.bold = params.bold ? *params.bold : params.standard_face ? params.standard_face->bold : paragraph.bold;
     in.italic = params.standard_face ? params.standard_face->italic : paragraph.italic;
     in.family = params.standard_face ? params.standard_face->family : font_family_class(paragraph.base_font);
