@@ -56,6 +56,11 @@
   W. Eaton": the E's spacing reaching past where the rest of the name begins) reads whole
   in its paragraph, its words parted where pdftotext parts them, and a rewrite of that
   paragraph passes --check with every other word of the page where pdftotext read it.
+  Its two bold headings one under another on p. 7 ("2.2." over "2.2.1.", groff's numbers
+  ending in a dot) read apart; each heading, the paragraph under p. 12's header (spread by
+  word spacing) and p. 7's list item "(2)" rewritten with one word changed pass --check
+  with every word outside the paragraph where it was, and the item's text after its label
+  and its second row start at the edge of its text (pdftotext -bbox).
 - Entries of pgfmanual's table of contents read one paragraph each; one rewritten with its
   title shorter or longer passes --check and qpdf --check, its number and page number
   where they stood (pdftotext -bbox), its leader dots where they stood past the new title,
@@ -312,6 +317,15 @@ def page_turn(pdf, page):
 def box_holds(box, word):
     """Whether the centre of a word (text, x0, y0, x1, y1) lies inside the box."""
     return box[0] <= (word[1] + word[3]) / 2 <= box[2] and box[1] <= (word[2] + word[4]) / 2 <= box[3]
+
+
+def words_outside_lost(pdf, out, page, box):
+    """pdftotext's words of the page before and after a rewrite, and those outside the
+    rewritten paragraph's BOX (as pdftotext places it) it no longer reads where they were."""
+    before, after = page_words(pdf, page), page_words(out, page)
+    kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
+    lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+    return before, after, lost
 
 
 def viewed_box(pdf, page, box):
@@ -751,6 +765,51 @@ def spread_label_checks(ztedit, manual, root):
     check(gaps and max(gaps) < 6, f"the spread label's item: pdftotext's gaps between its words {gaps}")
 
 
+def ghostscript_manual_rewrite_checks(ztedit, manual, root):
+    """man-db's manual, set by groff and made a PDF by Ghostscript: two bold headings one
+    under another, their numbers ending in a dot (p. 7), read apart; each heading, the
+    paragraph under a header Ghostscript spread by word spacing (p. 12) and list item "(2)"
+    (p. 7) rewritten with one word changed pass --check and qpdf --check, pdftotext reads
+    every word outside the paragraph where it was and the new words; the item's text
+    after its label and its second row start where its second row started."""
+    cases = ((7, "2.2. Selecting a section type", "section", "sectoin", True),
+             (7, "2.2.1. Specifying a section", "section", "sectoin", True),
+             (12, "3.5.1. ISO 8859-1 (latin1) manual pages", "manual", "manaul", True),
+             (12, "foobar would be searched", "the order", "teh order", False),
+             (7, "(2) Install the pages", "unique", "uniquely named", False))
+    for page, start, old, new, alone in cases:
+        what = f"man-db's manual p. {page} {start!r}"
+        listed = json.loads(run(ztedit, "paragraphs", manual, str(page), "--json").stdout)
+        found = [p for p in listed if p["text"].startswith(start)]
+        check(found and (not alone or found[0]["text"] == start),
+              f"{what} reads as a paragraph: {[p['text'][:80] for p in found]}")
+        if not found:
+            continue
+        paragraph = found[0]
+        out = os.path.join(root, "groff.pdf")
+        text = paragraph["text"].replace(old, new, 1)
+        if not rewritten_sound(ztedit, manual, page, paragraph["paragraph"], text, out, what):
+            continue
+        box = viewed_box(manual, page, paragraph["box"])
+        before, after, lost = words_outside_lost(manual, out, page, box)
+        check(not lost, f"{what}: pdftotext no longer reads {lost[:5]} where they were")
+        read = " ".join(run("pdftotext", "-f", str(page), "-l", str(page), out, "-").stdout.split())
+        check(new in read, f"{what}: pdftotext reads no {new!r}")
+        if not start.startswith("(2)"):
+            continue
+        rows = sorted(set(round(w[2], 1) for w in before if box_holds(box, w)))
+
+        def first_of(words, top):
+            """The leftmost word of the item's row at TOP, past its label."""
+            return min((w for w in words if box_holds(box, w) and abs(w[2] - top) < 1 and w[0] != "(2)"),
+                       key=lambda w: w[1], default=None)
+        edge, text_start, second = first_of(before, rows[1]), first_of(after, rows[0]), first_of(after, rows[1])
+        check(edge and text_start and abs(text_start[1] - edge[1]) < 0.5,
+              f"{what}: the item's text after its label starts at {text_start}, its rows at {edge}")
+        check(edge and second and abs(second[1] - edge[1]) < 0.1,
+              f"{what}: the item's second row starts at {second}, where it started at {edge}")
+
+
 def rewrite_table_checks(ztedit, ztocr, root):
     scan = scan_turned_270(root, "scan", BTXDOC, "1", ztocr)
     scan_reading_checks(ztedit, scan)
@@ -758,6 +817,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     slanted_reading_checks(ztedit, slanted)
     manual = ghostscript_manual(root)
     spread_label_checks(ztedit, manual, root)
+    ghostscript_manual_rewrite_checks(ztedit, manual, root)
     made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()
@@ -786,9 +846,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
         if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, f"{name} p. {page}"):
             continue
         box = viewed_box(pdf, page, paragraph["box"])
-        before, after = page_words(pdf, page), page_words(out, page)
-        kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
-        lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+        before, after, lost = words_outside_lost(pdf, out, page, box)
         check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
         # pdftotext reads slanted lines a few letters at a time; mutool reads them whole.
         if name == slanted:

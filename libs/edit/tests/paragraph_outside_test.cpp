@@ -22,6 +22,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/edit/bidi.hpp"
+#include "zantorel/edit/kept_glyphs.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 
 namespace zantorel::edit {
@@ -2090,6 +2091,109 @@ TEST_F(ParagraphOutside, ARunInHeadingKeepsItsLettersWhenTheTextBesideItChanges)
         const std::string read =
             squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -").output);
         EXPECT_NE(read.find(std::string(c.to)), std::string::npos) << read.substr(0, 1500);
+    }
+}
+
+// man-db's PostScript manual made a PDF by Ghostscript, which sets every row in pieces
+// with their own letter and word spacings: two bold headings of groff's, their numbers
+// ending in a dot, one under another (p. 7), read apart; each heading, the row under a
+// header spread by word spacing (p. 12) and list item "(2)", its label hanging left of
+// its rows (p. 7), rewritten with one word changed pass the check of every other glyph
+// and cover nothing; pdftotext -bbox reads every word outside the paragraph where it was
+// and the new word, each heading's spaces no wider than they were, and qpdf finds the
+// file sound. The item's text after its label, and its second row, start at the edge of
+// its text, where its second row started.
+TEST_F(ParagraphOutside, AGhostscriptManualsHeadingsAndListItemKeepTheRestOfThePageWhenAWordChanges) {
+    const std::string manual = dir.file("man-db-manual.pdf");
+    const testing::Run made = run("zcat /usr/share/doc/man-db/man-db-manual.ps.gz > '" + dir.file("man-db-manual.ps") +
+                                  "' && ps2pdf '" + dir.file("man-db-manual.ps") + "' '" + manual + "'");
+    ASSERT_EQ(made.status, 0) << "man-db's manual could not be made a PDF: " << made.output;
+    struct Case {
+        std::uint64_t page;
+        std::string_view start, from, to;
+        bool heading;  // the paragraph is the heading alone
+    };
+    const Case cases[] = {
+        {6, "2.2. Selecting a section type", "section", "sectoin", true},
+        {6, "2.2.1. Specifying a section", "section", "sectoin", true},
+        {6, "2. The specifics of Sections", "specifics", "specifisc", true},
+        {11, "3.5.1. ISO 8859-1 (latin1) manual pages", "manual", "manaul", true},
+        {11, "foobar would be searched", "in the order", "in teh order", false},
+        {6, "(2) Install the pages", "Install the", "Install teh", false},
+        {6, "(2) Install the pages", "unique", "uniquely named", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + ": " + std::string(c.to));
+        const int number = static_cast<int>(c.page) + 1;
+        cos::Document doc = testing::open_bytes(read_file(manual));
+        const std::uint64_t index = paragraph_starting(doc, c.page, c.start);
+        const std::vector<Paragraph> before = paragraphs_of(doc, c.page);
+        if (index >= before.size()) continue;
+        const Paragraph& paragraph = before[index];
+        if (c.heading) {
+            EXPECT_EQ(paragraph.text, c.start);
+        }
+        std::string text = paragraph.text;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        const auto checked = rewrite_paragraph_checked(doc, c.page, index, text, {});
+        if (!checked) {
+            ADD_FAILURE() << checked.error().message();
+            continue;
+        }
+        EXPECT_FALSE(checked->covered) << covered_glyph_reason(*checked->covered);
+        const std::string edited = testing::save_to(dir, doc, "manual.pdf");
+        const testing::Run sound = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(sound.status, 0) << sound.output;
+        const double height = testing::page_height(doc, c.page);
+        const geom::Rect& box = paragraph.bbox;
+        const auto outside = [&](const Word& w) {
+            return w.box.x1 < box.x0 - 0.5 || w.box.x0 > box.x1 + 0.5 || w.box.y1 < height - box.y1 - 0.5 ||
+                   w.box.y0 > height - box.y0 + 0.5;
+        };
+        const std::vector<Word> was = poppler_words(manual, number), got = poppler_words(edited, number);
+        for (const Word& w : was) {
+            if (!outside(w)) continue;
+            EXPECT_TRUE(std::ranges::any_of(got, [&](const Word& g) {
+                return g.text == w.text && std::fabs(g.box.x0 - w.box.x0) < 0.05 && std::fabs(g.box.y1 - w.box.y1) < 0.05;
+            })) << "pdftotext no longer reads " << w.text << " at " << w.box.x0 << ", " << w.box.y1;
+        }
+        const std::string read = squeezed(run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) +
+                                              " '" + edited + "' -").output);
+        EXPECT_NE(read.find(std::string(c.to)), std::string::npos) << read.substr(0, 1500);
+        if (c.heading) {
+            // Its spaces no wider than the page set them: Ghostscript's letter and word
+            // spacings of one piece are not given to all of them.
+            const auto gaps = [&](const std::vector<Word>& words) {
+                std::vector<Word> row;
+                std::ranges::copy_if(words, std::back_inserter(row), [&](const Word& w) { return !outside(w); });
+                std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+                std::vector<double> out;
+                for (std::size_t i = 1; i < row.size(); ++i) out.push_back(row[i].box.x0 - row[i - 1].box.x1);
+                return out;
+            };
+            const std::vector<double> set = gaps(was), now = gaps(got);
+            ASSERT_EQ(now.size(), set.size());
+            for (std::size_t i = 0; i < set.size(); ++i) EXPECT_LE(now[i], set[i] + 0.3) << "gap " << i + 1;
+        }
+        if (!c.start.starts_with("(2)")) continue;
+        // The item's rows: where pdftotext reads its second row start on the page, and
+        // where it reads the word after the label and the second row's first word now.
+        const auto first_of_row = [&](const std::vector<Word>& words, double top) {
+            std::optional<Word> first;
+            for (const Word& w : words)
+                if (!outside(w) && std::fabs(w.box.y0 - top) < 1 && w.text != "(2)" && (!first || w.box.x0 < first->box.x0))
+                    first = w;
+            return first;
+        };
+        const double row1 = height - box.y1, row2 = row1 + 12;
+        const std::optional<Word> edge = first_of_row(was, row1 + 12);
+        const std::optional<Word> after_label = first_of_row(got, row1), second = first_of_row(got, row2);
+        if (!edge || !after_label || !second) {
+            ADD_FAILURE() << "pdftotext reads no second row of the item";
+            continue;
+        }
+        EXPECT_NEAR(after_label->box.x0, edge->box.x0, 0.5) << after_label->text;
+        EXPECT_NEAR(second->box.x0, edge->box.x0, 0.05) << second->text;
     }
 }
 

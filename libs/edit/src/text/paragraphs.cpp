@@ -453,8 +453,10 @@ bool begins_with_item_label(std::span<const TextRun> runs, const Row& row) {
 }
 
 // Whether a word numbers a section: numbers joined by dots ("2", "1.2", "2.3.1"), or an
-// appendix's capital before them ("A.1").
+// appendix's capital before them ("A.1"). groff's ms macros end the number with a dot
+// ("2.2.", "2.2.1."); one number and a dot ("2.") labels a list item instead.
 bool is_section_number(std::string_view word) {
+    if (word.ends_with('.') && word.find('.') + 1 < word.size()) word.remove_suffix(1);
     if (word.empty() || word.back() == '.') return false;
     const bool appendix = word.size() >= 3 && word[0] >= 'A' && word[0] <= 'Z' && word[1] == '.';
     const std::string_view numbers = appendix ? word.substr(2) : word;
@@ -1413,6 +1415,19 @@ bool detail::row_spread_into_cells(std::span<const TextRun> runs, const Paragrap
     // as cells (two heights of its word boxes, lower than the size) stay where they are.
     constexpr double kCellRowMeanSpace = 1.5;
     return spread_into_cells(runs, Row{row, paragraph.bbox, row.front()}, kCellRowMeanSpace);
+}
+
+std::optional<double> detail::hanging_item_edge(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    if (paragraph.rows.size() < 2 || !detail::same_angle(paragraph.angle, 0)) return std::nullopt;
+    const auto row_of = [&](const std::vector<std::size_t>& indices) -> std::optional<Row> {
+        if (indices.empty() || std::ranges::any_of(indices, [&](std::size_t index) { return index >= runs.size(); }))
+            return std::nullopt;
+        return Row{indices, detail::row_box(indices, runs), detail::row_main_run(indices, runs)};
+    };
+    const std::optional<Row> first = row_of(paragraph.rows[0]);
+    const std::optional<Row> second = row_of(paragraph.rows[1]);
+    if (!first || !second || !hangs_over(runs, *first, *second)) return std::nullopt;
+    return second->box.x0;
 }
 
 std::vector<std::size_t> detail::run_in_heading_runs(std::span<const TextRun> runs, const Paragraph& paragraph) {

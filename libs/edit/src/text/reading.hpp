@@ -56,6 +56,10 @@ bool row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& parag
 // last row going on in a roman face beside it.
 // None for a paragraph that opens otherwise.
 std::vector<std::size_t> run_in_heading_runs(std::span<const TextRun> runs, const Paragraph& paragraph);
+// Where the text of a list item starts when the paragraph is one whose label hangs left
+// of its rows: its first row opens with the label, its second starts at the item's text,
+// right of the label, a line under it. None for a paragraph that is no such item.
+std::optional<double> hanging_item_edge(std::span<const TextRun> runs, const Paragraph& paragraph);
 
 // The runs of the reading's operations.
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading);

@@ -137,7 +137,10 @@ EditResult<std::map<std::size_t, OperationList>> placement(std::span<const Opera
         inserted.emplace_back("BT");
         const OperationList moves = detail::line_moves_of(operations.subspan(bt, at - bt));
         inserted.insert(inserted.end(), moves.begin(), moves.end());
-        // The moves put the text object where the first operation's own line move took it.
+        // The first show is removed with the text; a line move of its own (' or ") stays,
+        // so the text after the paragraph is moved from where it was.
+        const OperationList own = detail::line_move_of(operations[at]);
+        inserted.insert(inserted.end(), own.begin(), own.end());
         edits[at] = std::move(inserted);
     } else {
         Operation begin = operations[bt];
@@ -312,6 +315,37 @@ std::optional<RowsFrom> rows_after_heading(const Paragraph& paragraph, std::span
     rest.text = std::string(new_text.substr(cut));
     rest.heading.assign(heading.begin(), heading.end());
     return rest;
+}
+
+// Whether word or letter spacing changes from run to run of the paragraph: it justified
+// each row, spread a label's gap or put a piece where the page's own program set it (as
+// Ghostscript writes them), so the rows written again take the font's own spaces and
+// letters instead of one run's spacing.
+bool spacing_varies(std::span<const TextRun> sources) {
+    const TextState& first = sources.front().state;
+    return std::ranges::any_of(sources, [&](const TextRun& run) {
+        return run.state.word_spacing != first.word_spacing || run.state.char_spacing != first.char_spacing;
+    });
+}
+
+// Whether a run's spaces take less on the page than its word spacing would give them
+// with the font's space (`space`, of the size): the spacing is that of one of the pieces
+// it was read from (Ghostscript widening one gap of a row), not of its spaces.
+bool spaces_set_narrower(std::span<const TextRun> sources, double space) {
+    return std::ranges::any_of(sources, [&](const TextRun& run) {
+        const auto spaces = static_cast<double>(std::ranges::count(run.text, ' '));
+        const TextState& s = run.state;
+        const double spaced = (space * s.font_size + s.char_spacing + s.word_spacing) * s.horizontal_scaling * run.scale;
+        return s.word_spacing != 0 && spaces > 0 && run.gaps > 0 && run.gaps / spaces < spaced - 0.1 * run.size;
+    });
+}
+
+// The page's runs, those of the paragraph without word or letter spacing.
+std::vector<TextRun> with_own_spacing(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    std::vector<TextRun> out(runs.begin(), runs.end());
+    for (std::size_t index : paragraph.runs)
+        if (index < out.size()) out[index].state.word_spacing = out[index].state.char_spacing = 0;
+    return out;
 }
 
 }  // namespace
@@ -498,13 +532,19 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
                            detail::row_ends_flush(along.paragraph, along.runs, 1);
     const bool justified =
         !params.width && !params.alignment && (two_flush || detail::rows_set_flush(along.paragraph, along.runs, 1));
+    // Only the styled writer starts a list item's rows after the first at the edge of its
+    // text, right of the label hanging left of them.
+    const bool hanging = detail::hanging_item_edge(runs, whole).has_value();
     if (!*cells && choose_writer(whole, whole_sources, whole_text, style, hebrew, full_face, source_lacks_letters,
-                                   raised, keeps_breaks || centred || justified) == Writer::Styled) {
+                                   raised, keeps_breaks || centred || justified || hanging) == Writer::Styled) {
+        const std::vector<TextRun> spaced =
+            spacing_varies(whole_sources) ? with_own_spacing(runs, whole) : std::vector<TextRun>();
+        const std::span<const TextRun> written = spaced.empty() ? std::span<const TextRun>(runs) : spaced;
         if (!changed)
-            return detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text, params);
+            return detail::write_styled_paragraph_with_rises(document, page, paragraph, written, risen.rises, text, params);
         detail::ContinuedRows continued;
         continued.carried = changed->heading;
-        auto note = detail::write_styled_paragraph_with_rises(document, page, paragraph, runs, risen.rises, text,
+        auto note = detail::write_styled_paragraph_with_rises(document, page, paragraph, written, risen.rises, text,
                                                               params, &continued);
         if (!note || !continued.outgrown) return note;
         // Rows under a heading run in to the text that outgrow their place are set again
@@ -513,11 +553,11 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
             if (const std::optional<RowsFrom> after = rows_after_heading(whole, runs, heading, *whole_text, style)) {
                 detail::ContinuedRows grown;
                 grown.carried = after->heading;
-                note = detail::write_styled_paragraph_with_rises(document, page, after->paragraph, runs, risen.rises,
+                note = detail::write_styled_paragraph_with_rises(document, page, after->paragraph, written, risen.rises,
                                                                  after->text, params, &grown);
                 if (!note || !grown.outgrown) return note;
             }
-        return detail::write_styled_paragraph_with_rises(document, page, whole, runs, risen.rises, whole_text, params);
+        return detail::write_styled_paragraph_with_rises(document, page, whole, written, risen.rises, whole_text, params);
     }
     if (changed) return rewrite_rows(document, page, paragraph_index, whole_text, style, faces, false);
 
@@ -526,14 +566,12 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     in.old_size = first.state.font_size;
     in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) : first.state.font_size;
     in.style = first.state;
-    // Word spacing that changes from run to run justified each row or spread a label's gap
-    // (as Ghostscript writes them): the rows written again take the font's own spaces.
-    if (std::ranges::any_of(sources, [&](const TextRun& run) { return run.state.word_spacing != first.state.word_spacing; }))
-        in.style.word_spacing = 0;
-    if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;
-    if (params.horizontal_scaling) in.style.horizontal_scaling = std::clamp(*params.horizontal_scaling / 100, 0.1, 10.0);
     if (source) in.source = &*source;
     in.space_advance = source ? space_advance(document, fonts, *source) : 0.33;
+    if (spacing_varies(sources) || spaces_set_narrower(sources, in.space_advance))
+        in.style.word_spacing = in.style.char_spacing = 0;
+    if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;
+    if (params.horizontal_scaling) in.style.horizontal_scaling = std::clamp(*params.horizontal_scaling / 100, 0.1, 10.0);
     in.bold = params.bold ? *params.bold : params.standard_face ? params.standard_face->bold : paragraph.bold;
     in.italic = params.standard_face ? params.standard_face->italic : paragraph.italic;
     in.family = params.standard_face ? params.standard_face->family : font_family_class(paragraph.base_font);

@@ -185,13 +185,17 @@ private:
     std::optional<std::size_t> ligature_in_own_font(const Piece& piece, std::u32string_view text, std::size_t at) const;
     double kern_before(std::size_t piece) const;
     EditResult<void> assign_fonts();
-    // A row's words on the page, and the gap after each but the last where it is wide.
+    // A row's words on the page, the gap after each but the last, and that gap again
+    // where it is wide.
     struct RowGaps {
         std::vector<std::string> words;
+        std::vector<double> gaps;
         std::vector<double> wide;
     };
-    RowGaps wide_source_gaps(std::size_t row) const;
+    RowGaps source_gaps(std::size_t row) const;
     void keep_wide_gaps();
+    void keep_label_gap();
+    void widen_space_to(std::size_t from, std::size_t to, double kept);
     void set_shaped_lines_in_one_face(std::vector<std::size_t>& fallback_items);
     EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
     double kerns_inside(std::size_t run) const;
@@ -696,10 +700,10 @@ EditResult<void> StyledWriter::assign_fonts() {
     return {};
 }
 
-// The words of row `row` on the page, and what the gap after each but the last takes
-// where it is wider than the size (names set apart, as an author block's are), 0 for
-// the others. No gaps when none is that wide.
-StyledWriter::RowGaps StyledWriter::wide_source_gaps(std::size_t row) const {
+// The words of row `row` on the page, what the gap after each but the last takes, and
+// that gap again where it is wider than the size (names set apart, as an author block's
+// are), 0 for the others: no wide gaps when none is that wide.
+StyledWriter::RowGaps StyledWriter::source_gaps(std::size_t row) const {
     if (!reading_ || row >= paragraph_.rows.size()) return {};
     std::vector<TextRun> sources;
     for (std::size_t index : paragraph_.rows[row])
@@ -715,6 +719,7 @@ StyledWriter::RowGaps StyledWriter::wide_source_gaps(std::size_t row) const {
         if (k + 1 == words.size()) break;
         const PlacedGlyph& last = glyphs[words[k].end - 1];
         const double gap = glyphs[words[k + 1].first].origin.x - last.origin.x - last.width;
+        out.gaps.push_back(gap);
         out.wide.push_back(words[k + 1].cell != words[k].cell && std::isfinite(gap) ? gap : 0);
     }
     if (std::ranges::all_of(out.wide, [](double gap) { return gap == 0; })) out.wide.clear();
@@ -736,9 +741,8 @@ void StyledWriter::keep_wide_gaps() {
             from = i + 1;
         }
     if (segments.size() != paragraph_.rows.size()) return;
-    const AdvanceContext context = advance_context();
     for (std::size_t r = 0; r < segments.size(); ++r) {
-        const RowGaps source = wide_source_gaps(r);
+        const RowGaps source = source_gaps(r);
         const std::vector<std::string>& old_words = source.words;
         const std::vector<double>& old_gaps = source.wide;
         if (old_gaps.empty()) continue;
@@ -766,17 +770,44 @@ void StyledWriter::keep_wide_gaps() {
             if (!(kept > 0)) continue;
             // Written with the word before it, so that the word after it starts where that
             // show ends, as in TeX's line.
-            GlyphItem& space = items_[words[g].second];
-            const GlyphItem& before = items_[words[g].second - 1];
-            if (font_map_.contains(before.resource)) {
-                space.run = before.run;
-                space.resource = before.resource;
-            }
-            double white = 0;
-            for (std::size_t i = words[g].second; i < words[g + 1].first; ++i) white += char_advance(context, items_[i]);
-            if (kept > white) space.widen = kept - white;
+            widen_space_to(words[g].second, words[g + 1].first, kept);
         }
     }
+}
+
+// Written with the word before it, the space items [from, to) between two words take
+// `kept`, the gap the page left there, where that is wider than they are: the word
+// after them starts where the page's did.
+void StyledWriter::widen_space_to(std::size_t from, std::size_t to, double kept) {
+    GlyphItem& space = items_[from];
+    const GlyphItem& before = items_[from - 1];
+    if (font_map_.contains(before.resource)) {
+        space.run = before.run;
+        space.resource = before.resource;
+    }
+    const AdvanceContext context = advance_context();
+    double white = 0;
+    for (std::size_t i = from; i < to; ++i) white += char_advance(context, items_[i]);
+    if (kept > white) space.widen = kept - white;
+}
+
+// A list item whose label hangs left of its rows keeps the gap after its label as the
+// page set it, when the new text opens with that label: the item's first row goes on
+// at the edge of its text, where its other rows start.
+void StyledWriter::keep_label_gap() {
+    if (!keeps_positions() || alignment_ != TextAlign::Left || fonts::first_char_needing_shaping(text_) ||
+        !detail::hanging_item_edge(page_runs_, paragraph_))
+        return;
+    const RowGaps source = source_gaps(0);
+    if (source.gaps.empty() || !std::isfinite(source.gaps.front())) return;
+    std::size_t label = 0;
+    while (label < items_.size() && !base::is_white_space(items_[label].c)) ++label;
+    std::size_t next = label;
+    while (next < items_.size() && items_[next].c == U' ') ++next;
+    if (label == 0 || next == label || next == items_.size() ||
+        text_of(std::span(items_).first(label)) != source.words.front())
+        return;
+    widen_space_to(label, next, source.gaps.front());
 }
 
 // A line of text that needs a shaper is set in one face, as a shaper sets a line: when
@@ -917,6 +948,14 @@ EditResult<void> StyledWriter::break_lines() {
     return {};
 }
 
+// Whether the item is a space a line's stretch widens: a space widened to a gap of the
+// page keeps that gap, the others take what the line lacks.
+bool stretched_space(const GlyphItem& item) { return item.c == U' ' && !(item.widen > 0); }
+
+double stretched_spaces(std::span<const GlyphItem> items) {
+    return static_cast<double>(std::ranges::count_if(items, stretched_space));
+}
+
 // The chunks of a line: [k, l) of one run and font, parted where a kern sets a letter apart.
 std::vector<std::pair<std::size_t, std::size_t>> chunks_of(std::span<const GlyphItem> line) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
@@ -1029,11 +1068,16 @@ EditResult<void> StyledWriter::write_chunk(LineWriting& line_out, std::size_t li
         const OperationList ops = text_state_operations(state);
         out.insert(out.end(), ops.begin(), ops.end());
         out.push_back(matrix_operation("Tm", m));
-        auto shows = widened_shows(font->second, std::span(items).subspan(k, l - k), f,
-                                   cached_space_advance(advance_context(), resource, font->second), state, widening);
+        // A widened space keeps the gap it was widened to under the line's word spacing.
+        std::vector<GlyphItem> chunk(items.begin() + static_cast<std::ptrdiff_t>(k),
+                                     items.begin() + static_cast<std::ptrdiff_t>(l));
+        for (GlyphItem& item : chunk)
+            if (item.widen > 0) item.widen = std::max(item.widen - word_extra_, 0.0);
+        auto shows = widened_shows(font->second, chunk, f, cached_space_advance(advance_context(), resource, font->second),
+                                   state, widening);
         if (!shows) return std::unexpected(shows.error());
         out.insert(out.end(), shows->begin(), shows->end());
-        auto measured = measure_glyph_items(advance_context(), *shaper_, std::span(items).subspan(k, l - k));
+        auto measured = measure_glyph_items(advance_context(), *shaper_, chunk);
         if (!measured) return std::unexpected(measured.error());
         advance = *measured + spaces * word_extra_ + (letter_extra != 0 ? letter_extra * spaced_codes(line, k, l) : 0);
     } else {
@@ -1317,7 +1361,7 @@ bool StyledWriter::stands_flush() const {
 // spacing does not widen, or one whose gaps would grow by `cap` or more.
 double StyledWriter::space_extra(std::size_t line, double missing, double cap) const {
     const std::vector<GlyphItem>& items = lines_[line];
-    const auto spaces = static_cast<double>(std::ranges::count(items, U' ', &GlyphItem::c));
+    const double spaces = stretched_spaces(items);
     if (!(spaces > 0) || !(missing > 0)) return 0;
     for (const auto& [k, l] : chunks_of(items))
         if (shaped_.contains({line, k}) || !takes_word_spacing(items[k].resource)) return 0;
@@ -1404,17 +1448,17 @@ bool StyledWriter::goes_on_flush(std::size_t line) const {
 // source row had on the page, a hundredth of a point over (none past the rows).
 double StyledWriter::source_stretch(std::size_t line) const {
     const std::optional<std::size_t> row = source_row(line);
-    const auto spaces = static_cast<double>(std::ranges::count(lines_[line], U' ', &GlyphItem::c));
+    const double spaces = stretched_spaces(lines_[line]);
     if (!row || !(spaces > 0)) return 0;
     return std::max(source_gap(*row) - space_widths(line) / spaces + 0.01, 0.0);
 }
 
-// What the spaces of line `line` take at their own width.
+// What the spaces of line `line` that a line's stretch widens take at their own width.
 double StyledWriter::space_widths(std::size_t line) const {
     const AdvanceContext context = advance_context();
     double widths = 0;
     for (const GlyphItem& item : lines_[line])
-        if (item.c == U' ') widths += char_advance(context, item);
+        if (stretched_space(item)) widths += char_advance(context, item);
     return widths;
 }
 
@@ -1438,7 +1482,7 @@ double StyledWriter::spaced_codes(std::size_t line, std::size_t k, std::size_t l
 // fonts (logos) apart.
 StyledWriter::LineStretch StyledWriter::spread_stretch(std::size_t line, double word_extra) const {
     const std::vector<GlyphItem>& items = lines_[line];
-    const auto spaces = static_cast<double>(std::ranges::count(items, U' ', &GlyphItem::c));
+    const double spaces = stretched_spaces(items);
     if (!(word_extra > 0) || !(spaces > 0)) return {word_extra, 0};
     const double widths = space_widths(line);
     const double size = std::max(style_.font_size.value_or(reference().size), 1.0);
@@ -1659,6 +1703,7 @@ EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::stri
     if (auto checked = check_paragraph_numbers(style_); !checked) return std::unexpected(checked.error());
     if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
     keep_wide_gaps();
+    keep_label_gap();
 
     column_edge_ = column_edge();
     double base = right_edge(paragraph_.rows.size()) - paragraph_.bbox.x0;
