@@ -679,7 +679,8 @@ std::string sorted_letters(std::string_view text) {
 // the cells stand in runs of their own: ltxtable's head row apart from its first body
 // row, and the next lines of that row's last cell apart from it; hyperref's options,
 // each name apart from its type, default and description, and no row joined to the
-// next; booktabs' body rows apart from each other. A list item reads with its label, and a
+// next; booktabs' body rows apart from each other and its head row apart from the first,
+// under the rule drawn between them. A list item reads with its label, and a
 // paragraph with a typewriter word in it stays whole. pdftotext -bbox reads in each
 // paragraph's box the letters it holds and no others.
 TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
@@ -704,7 +705,8 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
           "Note for option breaklinks: The correct value is automatically set according to the driver features. It "
           "can be overwritten for drivers that do not support broken links. However, at any case, the link area will "
           "be wrong and displaced."}},
-        {tex + "booktabs/booktabs.pdf", 2, {"each 0.01", "Gnu stuffed 92.50", "Emu stuffed 33.33"}},
+        {tex + "booktabs/booktabs.pdf", 2,
+         {"Animal Description Price ($)", "Gnat per gram 13.65", "each 0.01", "Gnu stuffed 92.50", "Emu stuffed 33.33"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " page " + std::to_string(c.page));

@@ -606,6 +606,30 @@ TEST(DetectParagraphs, AKeysNoteSetBesideItsNameReadsApartFromTheDescriptionUnde
     expect_texts(cases);
 }
 
+TextRun ruled_over(TextRun r, double y, double from, double to) {
+    r.rule_above = Ruling{y, from, to, false};
+    return r;
+}
+
+// A rule the page draws between two rows, across both, parts them: a table's head from
+// its first row, where the white between them is no wider than between the rows of its
+// body. An underline close under a row's text, or under some of its words only, does
+// not. 10-point text, rows 12 points apart.
+TEST(DetectParagraphs, ARuleDrawnBetweenTwoRowsPartsThem) {
+    const TextsCase cases[] = {
+        {"a rule between a table's head and its body",
+         {run("Animal Description Price", 0, 150, 112), ruled_over(run("Gnat per gram 13.65", 0, 150, 100), 108.8, 0, 150)},
+         {"Animal Description Price", "Gnat per gram 13.65"}},
+        {"an underline close under a row",
+         {run("An underlined row of text", 0, 200, 100), ruled_over(run("and the row under it.", 0, 100, 88), 97.6, 0, 200)},
+         {"An underlined row of text and the row under it."}},
+        {"an underline under the first words of a row, deep under them",
+         {run("Underlined words open this row", 0, 200, 100), ruled_over(run("and the row under it.", 0, 100, 88), 96.5, 0, 100)},
+         {"Underlined words open this row and the row under it."}},
+    };
+    expect_texts(cases);
+}
+
 TEST(DetectParagraphs, StyledAndPlainModes) {
     TextRun bold = run("bold", 32, 52, 100);
     bold.resource = "F2";

@@ -1050,10 +1050,30 @@ bool hangs_under_line(const Building& building, const Row& row, double o) {
            b.x0 < building.beside->x1 && b.x0 < piece.x0 - o;
 }
 
+// Whether a rule the page draws between the rows parts them, as a table's rule parts
+// its head from its body: over the row, under the last row's box, in the lower three
+// quarters of the white between them (an underline keeps close under its text), and
+// running across both rows, one of them of more than one word (a fraction's bar parts
+// the single pieces of a formula over and under it, which read together).
+bool ruled_between(std::span<const TextRun> runs, const Row& last, const Row& row) {
+    constexpr double kSlack = 0.5;
+    const std::optional<Ruling>& rule = runs[row.main].rule_above;
+    const auto words_apart = [&](const Row& r) {
+        return base::trim_white_space(row_text(runs, r)).find(' ') != std::string_view::npos;
+    };
+    if (!rule || (!words_apart(last) && !words_apart(row))) return false;
+    const geom::Rect& a = last.box;
+    const geom::Rect& b = row.box;
+    const double white = a.y0 - b.y1;
+    return white > 0 && rule->position > b.y1 && rule->position < a.y0 - 0.25 * white &&
+           rule->low <= std::min(a.x0, b.x0) + kSlack && rule->high >= std::max(a.x1, b.x1) - kSlack;
+}
+
 // Whether a row continues the paragraph being built, `pitch` below the row before it
 // once it has two: a row further below than 1.8 times that is text set apart from it
 // (a display, a diagram under the paragraph). A row set out as a table's is a row of
-// its table, apart from the rows above and below it (a table's head over its body). A
+// its table, apart from the rows above and below it (a table's head over its body), and
+// a rule drawn between two rows parts them. A
 // piece set beside other text on its line (a key's note set flush right of its name)
 // takes no row that hangs under that line unless the row starts where the piece does or
 // is centred under it: the full first row of the key's description ends where the note
@@ -1076,7 +1096,7 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
                          (!pitch && closes_indented_row(runs, rows, last, row, o));
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
     if (set_out_as_table_row(runs, last) || set_out_as_table_row(runs, row) ||
-        next_line_of_last_cell(runs, last, row, o))
+        next_line_of_last_cell(runs, last, row, o) || ruled_between(runs, last, row))
         return false;
     if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;
