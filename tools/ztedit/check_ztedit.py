@@ -642,6 +642,16 @@ def shrunk_space_rows():
             ("latex/unicode-math/unicode-math.pdf", 15, "Closed dots indicate", ("shapes", "glyphs")))
 
 
+def key_and_table_head_rows():
+    """Rows of the rewrite table in paragraphs that the page sets apart from the line or row
+    above them: pgfmanual p. 719's key description, whose full first row ends where the
+    "(style, no value)" of the key's line does, and booktabs p. 2's table head row over the
+    rule that parts it from the first body row. Only the paragraph's own words change; the
+    note and the body rows stay where they were."""
+    return (("generic/pgf/pgfmanual.pdf", 719, "This style installs a rather involved", ("is included", "is added")),
+            ("latex/booktabs/booktabs.pdf", 2, "Animal Description Price ($)", ("Price", "Cost")))
+
+
 def computer_modern_borrowed_rows():
     """Rows of the rewrite table whose new letters a Computer Modern subset lacks: array's
     date row (CMR12 has no "N" and no "m") and the typewriter name of the bug category
@@ -821,7 +831,7 @@ def rewrite_table_checks(ztedit, ztocr, root):
     made = {scan: 2, slanted: 3, manual: 2}
     added_rows = (inserted_after_symbol_rows() + ligature_rows() + title_rows() + spanning_note_rows()
                   + default_width_rows() + angle_bracket_rows() + computer_modern_borrowed_rows()
-                  + shrunk_space_rows())
+                  + shrunk_space_rows() + key_and_table_head_rows())
     # The row spread by letter spacing reads whole, its words parted where pdftotext parts them.
     made_rows = ((scan, 1, "document"), (slanted, 1, "Slanted words"),
                  (manual, 3, "written by John W. Eaton <jwe@che.utexas.edu>", ("originally started", "first started")))

@@ -680,7 +680,8 @@ std::string sorted_letters(std::string_view text) {
 // the cells stand in runs of their own: ltxtable's head row apart from its first body
 // row, and the next lines of that row's last cell apart from it; hyperref's options,
 // each name apart from its type, default and description, and no row joined to the
-// next; booktabs' body rows apart from each other. A list item reads with its label, and a
+// next; booktabs' body rows apart from each other and its head row apart from the first,
+// under the rule drawn between them. A list item reads with its label, and a
 // paragraph with a typewriter word in it stays whole. pdftotext -bbox reads in each
 // paragraph's box the letters it holds and no others.
 TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
@@ -705,7 +706,8 @@ TEST_F(ParagraphOutside, ATablesRowsReadApartAndItsColumnsCellByCell) {
           "Note for option breaklinks: The correct value is automatically set according to the driver features. It "
           "can be overwritten for drivers that do not support broken links. However, at any case, the link area will "
           "be wrong and displaced."}},
-        {tex + "booktabs/booktabs.pdf", 2, {"each 0.01", "Gnu stuffed 92.50", "Emu stuffed 33.33"}},
+        {tex + "booktabs/booktabs.pdf", 2,
+         {"Animal Description Price ($)", "Gnat per gram 13.65", "each 0.01", "Gnu stuffed 92.50", "Emu stuffed 33.33"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " page " + std::to_string(c.page));
@@ -876,10 +878,10 @@ TEST_F(ParagraphOutside, TheLaTeX2eLogoKeepsItsKernAndItsLoweredEpsilon) {
 
 // Paragraphs whose first row starts right of the others, rewritten: the abstract of
 // xyguide under its centred heading, an indented paragraph of its preface with a word
-// taken from the first row, and a key's description in pgfmanual that begins with
-// "(no default)" at the right end of the key's line. The first line starts where the
-// row did and breaks at the paragraph's right edge instead of running past it (off the
-// page, for pgfmanual's); the heading keeps its own line;
+// taken from the first row, and a key's description in pgfmanual, under the key's line
+// whose "(no default)" at its right end reads apart from it. The first line starts where
+// the row did and breaks at the paragraph's right edge instead of running past it (off
+// the page, for pgfmanual's); the heading keeps its own line;
 // the lines stand flush with the edge as the source's do. The page's reading and
 // pdftotext read the paragraph as one, and no word pdftotext finds in its rows stands
 // right of the old edge.
@@ -890,11 +892,10 @@ TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne
         const char* file;
         std::uint64_t page;
         std::string_view start, from, to;
-        std::string_view read_from = {};  // where pdftotext's paragraph begins, as in the original page
     };
     const Case cases[] = {{kXyguide, 0, "XY-pic is a", "package", "bundle"},
                           {kXyguide, 1, "The first section", "describes ", ""},
-                          {kPgfManual, 199, "(no default) Sets the line cap", "the line", "the whole line", "Sets"}};
+                          {kPgfManual, 199, "Sets the line cap", "the line", "the whole line"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start));
         cos::Document doc = testing::open_bytes(read_file(c.file));
@@ -906,9 +907,7 @@ TEST_F(ParagraphOutside, ARewrittenParagraphWithAnIndentedFirstRowReadsBackAsOne
 
         const std::string edited = testing::save_to(dir, doc, "indented.pdf");
         const int number = static_cast<int>(c.page) + 1;
-        // pdftotext reads pgfmanual's "(no default)" with the line before, as it does in
-        // the original.
-        EXPECT_TRUE(read_in_one_paragraph(edited, number, text.substr(text.find(c.read_from))))
+        EXPECT_TRUE(read_in_one_paragraph(edited, number, text))
             << run("pdftotext -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" + edited + "' -")
                    .output.substr(0, 1500);
         std::size_t inside = 0;

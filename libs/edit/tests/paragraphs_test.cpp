@@ -597,6 +597,62 @@ TEST(DetectParagraphs, RowsSetAsADisplayReadApartFromTheTextAroundThem) {
     expect_texts(cases);
 }
 
+// A key's line, its name in a typewriter face and its note set flush right apart from it,
+// over its description, which hangs under the name and runs to the right edge the note
+// ends at: the name, the note and the description read apart. A first line of text that a
+// gap parts (a coloured word, a formula between) goes on in the rows under it, which
+// start at or left of the line's start, and a table cell in the rows under its first
+// line, right of the text before it. 10-point text, rows 12 points apart.
+TEST(DetectParagraphs, AKeysNoteSetBesideItsNameReadsApartFromTheDescriptionUnderIt) {
+    const auto mono = [](TextRun r) { return in_font(std::move(r), "ABCDEF+LMMono10-Regular"); };
+    const TextsCase cases[] = {
+        {"a key's line over its description",
+         {mono(run("/tikz/circle connection bar", 67, 208, 200)), run("(style, no value)", 461, 531.5, 200),
+          run("This style installs a rather involved to-path. Unlike", 83.7, 531.5, 188),
+          run("normal to-paths, this path requires named nodes.", 83.7, 400, 176)},
+         {"/tikz/circle connection bar", "(style, no value)",
+          "This style installs a rather involved to-path. Unlike normal to-paths, this path requires named nodes."}},
+        {"a nested key's line over a description of one row",
+         {mono(run("/tikz/every circle connection bar", 87, 259.6, 200)), run("(style, no value)", 461, 531.5, 200),
+          run("Redefine this style to change the bar's look.", 103.6, 531.5, 188)},
+         {"/tikz/every circle connection bar", "(style, no value)", "Redefine this style to change the bar's look."}},
+        {"an indented first line parted by a gap",
+         {run("under the regime of dvipsnames and", 163, 321.5, 200), run("with respect to svgnames. However,", 342.7, 498.4, 200),
+          run("there is a simple trick based on deferred colour", 144.7, 498.4, 188), run("definition.", 144.7, 190, 176)},
+         {"under the regime of dvipsnames and",
+          "with respect to svgnames. However, there is a simple trick based on deferred colour definition."}},
+        {"a table cell's first line beside the cell before it",
+         {run("*Some lines may take up a lot of space, like this:", 159.7, 372.6, 200), run("This last", 420.3, 458.6, 200),
+          run("column is a p column so", 389, 458.6, 188), run("this row can take", 389, 458.6, 176)},
+         {"*Some lines may take up a lot of space, like this:", "This last column is a p column so this row can take"}},
+    };
+    expect_texts(cases);
+}
+
+TextRun ruled_over(TextRun r, double y, double from, double to) {
+    r.rule_above = Ruling{y, from, to, false};
+    return r;
+}
+
+// A rule the page draws between two rows, across both, parts them: a table's head from
+// its first row, where the white between them is no wider than between the rows of its
+// body. An underline close under a row's text, or under some of its words only, does
+// not. 10-point text, rows 12 points apart.
+TEST(DetectParagraphs, ARuleDrawnBetweenTwoRowsPartsThem) {
+    const TextsCase cases[] = {
+        {"a rule between a table's head and its body",
+         {run("Animal Description Price", 0, 150, 112), ruled_over(run("Gnat per gram 13.65", 0, 150, 100), 108.8, 0, 150)},
+         {"Animal Description Price", "Gnat per gram 13.65"}},
+        {"an underline close under a row",
+         {run("An underlined row of text", 0, 200, 100), ruled_over(run("and the row under it.", 0, 100, 88), 97.6, 0, 200)},
+         {"An underlined row of text and the row under it."}},
+        {"an underline under the first words of a row, deep under them",
+         {run("Underlined words open this row", 0, 200, 100), ruled_over(run("and the row under it.", 0, 100, 88), 96.5, 0, 100)},
+         {"Underlined words open this row and the row under it."}},
+    };
+    expect_texts(cases);
+}
+
 TEST(DetectParagraphs, StyledAndPlainModes) {
     TextRun bold = run("bold", 32, 52, 100);
     bold.resource = "F2";

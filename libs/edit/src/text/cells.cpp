@@ -212,6 +212,18 @@ std::optional<geom::Rect> table_cell_around(std::span<const Ruling> rulings, con
     return std::nullopt;
 }
 
+std::optional<Ruling> rule_over(std::span<const Ruling> rulings, const geom::Rect& box, double reach) {
+    constexpr double kSlack = 0.25;
+    std::optional<Ruling> lowest;
+    for (const Ruling& r : rulings) {
+        if (r.vertical || !(r.position >= box.y1) || !(r.position - box.y1 <= reach) || !(r.low <= box.x0 + kSlack) ||
+            !(r.high >= box.x1 - kSlack))
+            continue;
+        if (!lowest || r.position < lowest->position) lowest = r;
+    }
+    return lowest;
+}
+
 void assign_text_frames(std::span<const content::Operation> operations, std::vector<TextRun>& runs) {
     std::unordered_map<std::size_t, std::size_t> run_at;
     for (std::size_t i = 0; i < runs.size(); ++i)

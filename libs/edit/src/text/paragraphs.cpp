@@ -244,6 +244,9 @@ struct Building {
     Row last;
     std::optional<HeadingFace> heading;  // when it began with a heading row
     std::optional<Display> display;      // when it began as a display
+    // The box of the text before it on its line, when it began right of that text on its
+    // baseline, read apart by the gap between them (a key's note set flush right of its name).
+    std::optional<geom::Rect> beside;
     std::optional<double> pitch;  // how far its last two rows' baselines are apart
     std::vector<std::size_t> starts;  // in `text`, one a run, in run order
     std::vector<double> lefts;  // where each of its rows starts
@@ -1057,10 +1060,53 @@ bool spaced_after_short_row(std::span<const TextRun> runs, std::span<const Row> 
     return last.x1 - last.x0 >= kNarrowestColumn * o && !full_row(runs, rows, building.last, row, o);
 }
 
+// The box of `before` when `row` stands right of its text on its baseline: a piece of
+// that line that the gap between them reads apart.
+std::optional<geom::Rect> text_beside(std::span<const TextRun> runs, const Row& before, const Row& row) {
+    if (!on_baseline(runs[before.main], runs[row.main]) || !(row.box.x0 > before.box.x1)) return std::nullopt;
+    return before.box;
+}
+
+// Whether `row`, under a piece set beside other text on its line, hangs under that line
+// as a description under the name it explains: it starts right of where the line's text
+// starts, under that text, and left of the piece. The rows of a paragraph whose first
+// line a gap parts start at that line's start or left of it (its indent), and a cell's
+// next rows under the cell.
+bool hangs_under_line(const Building& building, const Row& row, double o) {
+    const geom::Rect& piece = building.last.box;
+    const geom::Rect& b = row.box;
+    return building.beside && building.paragraph.rows.size() == 1 && b.x0 > building.beside->x0 + 0.5 * o &&
+           b.x0 < building.beside->x1 && b.x0 < piece.x0 - o;
+}
+
+// Whether a rule the page draws between the rows parts them, as a table's rule parts
+// its head from its body: over the row, under the last row's box, in the lower three
+// quarters of the white between them (an underline keeps close under its text), and
+// running across both rows, one of them of more than one word (a fraction's bar parts
+// the single pieces of a formula over and under it, which read together).
+bool ruled_between(std::span<const TextRun> runs, const Row& last, const Row& row) {
+    constexpr double kSlack = 0.5;
+    const std::optional<Ruling>& rule = runs[row.main].rule_above;
+    const auto words_apart = [&](const Row& r) {
+        return base::trim_white_space(row_text(runs, r)).find(' ') != std::string_view::npos;
+    };
+    if (!rule || (!words_apart(last) && !words_apart(row))) return false;
+    const geom::Rect& a = last.box;
+    const geom::Rect& b = row.box;
+    const double white = a.y0 - b.y1;
+    return white > 0 && rule->position > b.y1 && rule->position < a.y0 - 0.25 * white &&
+           rule->low <= std::min(a.x0, b.x0) + kSlack && rule->high >= std::max(a.x1, b.x1) - kSlack;
+}
+
 // Whether a row continues the paragraph being built, `pitch` below the row before it
 // once it has two: a row further below than 1.8 times that is text set apart from it
 // (a display, a diagram under the paragraph). A row set out as a table's is a row of
-// its table, apart from the rows above and below it (a table's head over its body).
+// its table, apart from the rows above and below it (a table's head over its body), and
+// a rule drawn between two rows parts them. A
+// piece set beside other text on its line (a key's note set flush right of its name)
+// takes no row that hangs under that line unless the row starts where the piece does or
+// is centred under it: the full first row of the key's description ends where the note
+// does, and no more joins them.
 bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building, const Row& row,
                      bool styled) {
     const Row& last = building.last;
@@ -1073,11 +1119,13 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const bool hanging = building.paragraph.rows.size() == 1 && hangs_over(runs, last, row);
     const bool centred = std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o && !spread_into_cells(runs, last) &&
                          !spread_into_cells(runs, row);
-    const bool aligned = std::fabs(a.x0 - b.x0) < o || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
+    const bool left_aligned = std::fabs(a.x0 - b.x0) < o;
+    if (!left_aligned && !centred && hangs_under_line(building, row, o)) return false;
+    const bool aligned = left_aligned || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
                          (!pitch && closes_indented_row(runs, rows, last, row, o));
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
     if (set_out_as_table_row(runs, last) || set_out_as_table_row(runs, row) ||
-        next_line_of_last_cell(runs, last, row, o))
+        next_line_of_last_cell(runs, last, row, o) || ruled_between(runs, last, row))
         return false;
     if (styled ? is_invisible(l) != is_invisible(v) : !same_run_style(l, v)) return false;
     if (!runs_aligned(l, v)) return false;
@@ -1391,6 +1439,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
             building = start_paragraph(along, row);
             building->heading = heading;
             building->display = display;
+            if (at > 0) building->beside = text_beside(along, rows[at - 1], row);
             if (!display && contents_row(along, row)) building->display = Display{DisplayKind::Contents, row.box.x0};
         }
         add_row(along, words, *building, row);

@@ -316,6 +316,8 @@ RisenRuns runs_with_rises(const cos::Document& document, const PageReading& read
     }
     runs.resize(kept);
     out.rises.resize(kept);
+    for (TextRun& run : runs)
+        if (detail::same_angle(run_angle_degrees(run), 0)) run.rule_above = rule_over(rulings, run.bbox, run.size);
     assign_text_frames(reading.operations, runs);
     return out;
 }

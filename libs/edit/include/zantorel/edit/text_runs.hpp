@@ -74,6 +74,9 @@ std::vector<Ruling> collect_rulings(std::span<const content::Operation> operatio
 void push_ruling(std::vector<Ruling>& rulings, double x0, double y0, double x1, double y1);
 // The cell of a ruled table around the box's centre, or none.
 std::optional<geom::Rect> table_cell_around(std::span<const Ruling> rulings, const geom::Rect& box);
+// The lowest horizontal ruling over the box, at most `reach` above its top and running
+// across its width (a table's rule over a row), or none.
+std::optional<Ruling> rule_over(std::span<const Ruling> rulings, const geom::Rect& box, double reach);
 
 struct TextRun;
 // Gives each run that begins inside a text frame (a BDC whose properties carry
@@ -89,6 +92,8 @@ inline constexpr std::uint64_t kMaxCellPairs = 16'000'000;
 struct TextRun {
     std::optional<geom::Rect> frame;
     std::optional<geom::Rect> cell;
+    // The page's rule drawn over an upright run within its size above it and across it.
+    std::optional<Ruling> rule_above;
     std::optional<std::uint64_t> block;
     std::string text;
     std::string resource;   // the font resource name as UTF-8
