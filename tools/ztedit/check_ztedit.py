@@ -742,16 +742,12 @@ def code_block_checks(ztedit, root):
               f"{[(len(p['rows']), p['text'][:80]) for p in listed if p['text'][:8] in start or end in p['text']]}")
         if not found:
             continue
-        paragraph = found[0]
-        text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "code_block.pdf")
-        if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, f"{name} p. {page}"):
+        rewritten = rewritten_words(ztedit, pdf, page, found[0], found[0]["text"].replace(old, new, 1), out,
+                                    f"{name} p. {page}")
+        if not rewritten:
             continue
-        box = viewed_box(pdf, page, paragraph["box"])
-        before, after = page_words(pdf, page), page_words(out, page)
-        kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
-        lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
-        check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} outside the paragraph where they were")
+        box, _, after = rewritten
         inside = " ".join(w[0] for w in after if box_holds(box, w))
         check(new in inside and old not in inside.replace(new, ""),
               f"{name} p. {page}: pdftotext reads {inside[:200]!r} in the rewritten paragraph")
@@ -826,13 +822,10 @@ def rewrite_table_checks(ztedit, ztocr, root):
         print(f"{name} p. {page}: {old} -> {new} in {paragraph['text'][:60]!r}")
         text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "table.pdf")
-        if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, f"{name} p. {page}"):
+        rewritten = rewritten_words(ztedit, pdf, page, paragraph, text, out, f"{name} p. {page}")
+        if not rewritten:
             continue
-        box = viewed_box(pdf, page, paragraph["box"])
-        before, after = page_words(pdf, page), page_words(out, page)
-        kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
-        lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
-        check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
+        box, before, after = rewritten
         # pdftotext reads slanted lines a few letters at a time; mutool reads them whole.
         if name == slanted:
             slanted_row_checks(out, page, paragraph, text)
@@ -980,6 +973,20 @@ def rewritten_sound(ztedit, pdf, page, paragraph, text, out, what, *style):
     sound = run("qpdf", "--check", out)
     check(sound.returncode == 0, f"qpdf --check of the rewrite of {what}: {sound.stdout[-300:]}")
     return True
+
+
+def rewritten_words(ztedit, pdf, page, paragraph, text, out, what):
+    """Rewrites a paragraph of `ztedit paragraphs --json` with --check into out
+    (rewritten_sound) and checks that pdftotext reads every word outside the paragraph
+    where it read it before; the paragraph's box as pdftotext places it and pdftotext's
+    words of the page before and after, or None when the rewrite failed."""
+    if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, what):
+        return None
+    box, before, after = viewed_box(pdf, page, paragraph["box"]), page_words(pdf, page), page_words(out, page)
+    kept = set((w[0], round(w[1], 1), round(w[2], 1)) for w in after)
+    lost = [w[0] for w in before if not box_holds(box, w) and (w[0], round(w[1], 1), round(w[2], 1)) not in kept]
+    check(not lost, f"{what}: pdftotext no longer reads {lost[:5]} outside the paragraph where they were")
+    return box, before, after
 
 
 def hanging_item_checks(ztedit, root):
