@@ -743,6 +743,45 @@ def display_row_checks(ztedit, root):
               f"{name} p. {page}: the check of a rewrite that moved the display's rows: {r.stdout}{r.stderr}")
 
 
+def code_block_checks(ztedit, root):
+    """Blocks of code read whole and rows of text with code in them read with their
+    paragraph: beamer's nested frame code (six rows, two levels deep), hyperref's code
+    that began above the page's top with its closing braces set left of it (pp. 13, 20),
+    and unicode-math's rows of text with names in Inconsolata scaled to 10.22 pt beside
+    Pagella's 9.96. A one-word rewrite of each passes --check and qpdf --check; pdftotext
+    -bbox reads every word outside the paragraph where it was and the new word, and
+    pdftoppm draws the same dark pixels outside it."""
+    cases = (("latex/beamer/beameruserguide.pdf", 60, "\\begin{frame}[plain] \\begin{centering}%",
+              "\\par% \\end{centering}% \\end{frame}", 6, ("\\end{frame}", "\\end{slide}")),
+             ("latex/hyperref/hyperref-doc.pdf", 13, "\\else", "\\fi } \\makeatother", 5, ("#1", "#2")),
+             ("latex/hyperref/hyperref-doc.pdf", 20, "Subject={My Subject}", "% ... } }", 5, ("Foobar", "Fooboo")),
+             ("latex/unicode-math/unicode-math.pdf", 15, "While \\symbb{\\sum}",
+              "the control sequence \\Bbbsum are recommended instead.", 3, ("properly", "correctly")))
+    for name, page, start, end, rows, (old, new) in cases:
+        pdf = TEXDOC + name
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        found = [p for p in listed if p["text"].startswith(start)]
+        check(found and found[0]["text"].endswith(end) and len(found[0]["rows"]) == rows,
+              f"{name} p. {page}: no paragraph of {rows} rows from {start!r} to {end!r}: "
+              f"{[(len(p['rows']), p['text'][:80]) for p in listed if p['text'][:8] in start or end in p['text']]}")
+        if not found:
+            continue
+        out = os.path.join(root, "code_block.pdf")
+        rewritten = rewritten_words(ztedit, pdf, page, found[0], found[0]["text"].replace(old, new, 1), out,
+                                    f"{name} p. {page}")
+        if not rewritten:
+            continue
+        box, _, after = rewritten
+        inside = " ".join(w[0] for w in after if box_holds(box, w))
+        check(new in inside and old not in inside.replace(new, ""),
+              f"{name} p. {page}: pdftotext reads {inside[:200]!r} in the rewritten paragraph")
+        above = (0, 0, 612, box[1] - 1)
+        below = (0, box[3] + 1, 612, 792)
+        for part in (above, below):
+            check(dark_pixels(pdf, page, part, root) == dark_pixels(out, page, part, root),
+                  f"{name} p. {page}: pdftoppm draws otherwise outside the paragraph, in {part}")
+
+
 def ghostscript_manual(root):
     """man-db's PostScript manual made a PDF by Ghostscript, which spreads a justified
     row to its edge by letter spacing where a row has too few spaces: p. 3's "John W. Eaton"
@@ -853,11 +892,10 @@ def rewrite_table_checks(ztedit, ztocr, root):
         print(f"{name} p. {page}: {old} -> {new} in {paragraph['text'][:60]!r}")
         text = paragraph["text"].replace(old, new, 1)
         out = os.path.join(root, "table.pdf")
-        if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, f"{name} p. {page}"):
+        rewritten = rewritten_words(ztedit, pdf, page, paragraph, text, out, f"{name} p. {page}")
+        if not rewritten:
             continue
-        box = viewed_box(pdf, page, paragraph["box"])
-        before, after, lost = words_outside_lost(pdf, out, page, box)
-        check(not lost, f"{name} p. {page}: pdftotext no longer reads {lost[:5]} where they were")
+        box, before, after = rewritten
         # pdftotext reads slanted lines a few letters at a time; mutool reads them whole.
         if name == slanted:
             slanted_row_checks(out, page, paragraph, text)
@@ -1005,6 +1043,19 @@ def rewritten_sound(ztedit, pdf, page, paragraph, text, out, what, *style):
     sound = run("qpdf", "--check", out)
     check(sound.returncode == 0, f"qpdf --check of the rewrite of {what}: {sound.stdout[-300:]}")
     return True
+
+
+def rewritten_words(ztedit, pdf, page, paragraph, text, out, what):
+    """Rewrites a paragraph of `ztedit paragraphs --json` with --check into out
+    (rewritten_sound) and checks that pdftotext reads every word outside the paragraph
+    where it read it before; the paragraph's box as pdftotext places it and pdftotext's
+    words of the page before and after, or None when the rewrite failed."""
+    if not rewritten_sound(ztedit, pdf, page, paragraph["paragraph"], text, out, what):
+        return None
+    box = viewed_box(pdf, page, paragraph["box"])
+    before, after, lost = words_outside_lost(pdf, out, page, box)
+    check(not lost, f"{what}: pdftotext no longer reads {lost[:5]} outside the paragraph where they were")
+    return box, before, after
 
 
 def hanging_item_checks(ztedit, root):
@@ -1494,8 +1545,8 @@ def row_hyphen_checks(ztedit, root):
               "or active-frac=normalsize, respectively.", ("If not, regular", "If not, plain")),
              ("latex/unicode-math/unicode-math.pdf", 9, "The features script-font",
               "and sscript-features to apply", ("allow alternate", "allow other")),
-             ("latex/amsmath/amsldoc.pdf", 31, "? h I wasn", "directory /tex-archive/fonts/latex/mf, or",
-              ("You might try", "You may try")),
+             ("latex/amsmath/amsldoc.pdf", 31, "Explanation: Certain extra", "directory /tex-archive/fonts/latex/mf, or",
+              ("you could try", "you might try")),
              ("latex/base/fntguide.pdf", 34, "The macro takes 3", "become unavailable in sub-encodings > x.",
               ("mandatory arguments", "required arguments")),
              ("latex/amsmath/amsldoc.pdf", 23, "whereupon the document",
@@ -2033,6 +2084,7 @@ def main():
     untouched_checks(ztedit, root)
     rewrite_table_checks(ztedit, sys.argv[sys.argv.index("--ztocr") + 1], root)
     display_row_checks(ztedit, root)
+    code_block_checks(ztedit, root)
     logo_checks(ztedit, root)
     kerned_logo_checks(ztedit, root)
     logo_order_checks(ztedit, root)

@@ -653,6 +653,99 @@ TEST(DetectParagraphs, ARuleDrawnBetweenTwoRowsPartsThem) {
     expect_texts(cases);
 }
 
+// A block of code reads as one paragraph, and two blocks a blank line apart as two: its
+// rows nest right of its first row and step back out again, a closing brace stepping left
+// of the first row where the block began above the page's top, and a nested row ending
+// where the row above it does is no indented paragraph. A row of running text with a
+// name of code in a typewriter face scaled a few hundredths larger reads with its
+// paragraph, while a list item under it, centred on its last row by chance, reads
+// apart. The rows and sizes of three manuals' pages.
+TEST(DetectParagraphs, ABlockOfCodeReadsWholeAndARowOfTextWithCodeInItStaysInItsParagraph) {
+    const auto mono = [](TextRun r) { return in_font(std::move(r), "ABCDEF+LMMono9-Regular"); };
+    const auto prop = [](TextRun r) { return in_font(std::move(r), "ABCDEF+LMMonoProp10-Regular"); };
+    const auto roman = [](TextRun r) { return in_font(std::move(r), "ABCDEF+LMRoman10-Regular"); };
+    const auto pagella = [](TextRun r) { return in_font(std::move(r), "ABCDEF+TeXGyrePagella-Regular-Identity-H"); };
+    const auto inconsolata = [](TextRun r) { return in_font(std::move(r), "ABCDEF+Inconsolatazi4-Regular-Identity-H"); };
+    // Rows of code in 8.966-point type 10.959 points apart, each from its x, from `top` down.
+    const auto code = [&](double top, std::initializer_list<std::pair<const char*, double>> rows) {
+        std::vector<TextRun> out;
+        double baseline = top;
+        for (const auto& [text, x] : rows) {
+            const double width = 4.7 * static_cast<double>(std::string_view(text).size());
+            out.push_back(mono(run(text, x, x + width, baseline, 8.966)));
+            baseline -= 10.959;
+        }
+        return out;
+    };
+    const auto joined = [](std::vector<std::vector<TextRun>> parts) {
+        std::vector<TextRun> out;
+        for (std::vector<TextRun>& part : parts) out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    // Nine full rows of running text 11.955 points apart from `top` down, the page's line spacing.
+    const auto text_rows = [&](double top) {
+        std::vector<TextRun> out;
+        for (int i = 0; i < 9; ++i) out.push_back(roman(run("a full row of running text", 145.0, 498.4, top - 11.955 * i, 9.963)));
+        return out;
+    };
+    std::string rows9 = "a full row of running text";
+    for (int i = 1; i < 9; ++i) rows9 += " a full row of running text";
+    const TextsCase cases[] = {
+        {"two blocks of nested code a blank line apart under an item's last row",
+         joined({{roman(run("you need to use this option:", 105.6, 300, 708.3, 9.963)),
+                  roman(run("Example:", 105.6, 137, 692.1, 9.963))},
+                 code(679.9, {{"\\newenvironment{slide}[1]", 105.6}, {"{\\begin{frame}[fragile]", 115.0},
+                              {"\\frametitle{#1}}", 133.9}, {"{\\end{frame}}", 115.0}}),
+                 code(625.1, {{"\\begin{slide}{My title}", 105.6}, {"Text.", 115.0}, {"\\end{slide}", 105.6}})}),
+         {"you need to use this option: Example:",
+          "\\newenvironment{slide}[1] {\\begin{frame}[fragile] \\frametitle{#1}} {\\end{frame}}",
+          "\\begin{slide}{My title} Text. \\end{slide}"}},
+        {"a block whose rows nest two deep, two of them at one edge",
+         joined({{roman(run("Example: A frame with a picture:", 105.6, 376, 440.1, 9.963))},
+                 code(418.3, {{"\\begin{frame}[plain]", 105.6}, {"\\begin{centering}%", 115.0},
+                              {"\\pgfimage{somebigimagefile}%", 124.5}, {"\\par%", 124.5},
+                              {"\\end{centering}%", 115.0}, {"\\end{frame}", 105.6}})}),
+         {"Example: A frame with a picture:",
+          "\\begin{frame}[plain] \\begin{centering}% \\pgfimage{somebigimagefile}% \\par% \\end{centering}% "
+          "\\end{frame}"}},
+        {"a closing brace left of code that began above the page's top",
+         joined({{roman(run("5 PACKAGE OPTIONS", 94.2, 208.4, 728.3, 9.963)),
+                  roman(run("13", 507.1, 517.1, 728.3, 9.963)), prop(run("\\else", 126.0, 147.6, 692.7, 9.963)),
+                  prop(run("\\HyperDestLabelReplace{#1}%", 133.0, 280.4, 680.745, 9.963)),
+                  prop(run("\\fi", 126.0, 137.1, 668.79, 9.963)), prop(run("}", 119.1, 124.3, 656.835, 9.963)),
+                  prop(run("\\makeatother", 119.1, 181.0, 644.88, 9.963))},
+                 text_rows(625.4)}),
+         {"5 PACKAGE OPTIONS", "13", "\\else \\HyperDestLabelReplace{#1}% \\fi } \\makeatother", rows9}},
+        {"a nested row ending where the row above it ends",
+         joined({text_rows(658.3 + 11.955 * 9),
+                 {roman(run("Here is the second example.", 145.0, 286.0, 658.3, 9.963)),
+                  mono(run("\\expandafter", 155.2, 218.0, 639.1, 9.963)),
+                  mono(run("\\in@", 165.6, 186.6, 627.1, 9.963)),
+                  mono(run("\\csname sym#3%", 155.2, 228.4, 615.2, 9.963)),
+                  mono(run("\\expandafter", 165.6, 228.4, 603.2, 9.963)),
+                  mono(run("\\endcsname", 176.1, 228.4, 591.3, 9.963))}}),
+         {rows9 + " Here is the second example.",
+          "\\expandafter \\in@ \\csname sym#3% \\expandafter \\endcsname"}},
+        {"a name of code in a face scaled a few hundredths larger",
+         {pagella(run("Note: there is a summation symbol, but its", 164.7, 498.4, 388.3, 9.963)),
+          pagella(run("While", 164.7, 190, 375.2, 9.963)), inconsolata(run("\\symbb{\\sum}", 193, 260, 375.2, 10.224)),
+          pagella(run("does produce a double-struck symbol, its", 263, 498.4, 375.2, 9.963)),
+          pagella(run("limits are not properly aligned. Therefore, the", 144.7, 498.4, 362.1, 9.963)),
+          pagella(run("sequence", 144.7, 180, 348.9, 9.963)), inconsolata(run("\\Bbbsum", 183, 220, 348.9, 10.224)),
+          pagella(run("is recommended instead.", 223, 342.5, 348.9, 9.963))},
+         {"Note: there is a summation symbol, but its While \\symbb{\\sum} does produce a double-struck symbol, its "
+          "limits are not properly aligned. Therefore, the sequence \\Bbbsum is recommended instead."}},
+        {"a list item centred on the last row of the text above it",
+         {pagella(run("Fonts can be selected using the following syntax, in", 144.7, 498.4, 459.5, 9.963)),
+          pagella(run("which case all other maths font setup remains untouched:", 144.7, 398.7, 446.3, 9.963)),
+          pagella(run("\u2022", 159.1, 164.7, 425.5, 9.963)), inconsolata(run("[range=bb]", 169.6, 220.8, 425.5, 10.224)),
+          pagella(run("to use the font for bb letters only.", 223.2, 372.3, 425.5, 9.963))},
+         {"Fonts can be selected using the following syntax, in which case all other maths font setup remains untouched:",
+          "\u2022 [range=bb] to use the font for bb letters only."}},
+    };
+    expect_texts(cases);
+}
+
 TEST(DetectParagraphs, StyledAndPlainModes) {
     TextRun bold = run("bold", 32, 52, 100);
     bold.resource = "F2";

@@ -194,6 +194,17 @@ TEST(RowsEndedEarly, EveryRowOfACentredBlockInAWiderColumn) {
     EXPECT_TRUE(rows_ended_early(centred.p, centred.runs).empty());
 }
 
+// The rows of a block of code are each a line its author ended, the widest one too
+// (its next row's first word has no room after it): a rewrite of a word in the block
+// keeps the rows below it as they are. A row of another face among them makes no block.
+TEST(RowsEndedEarly, EveryRowOfABlockOfCode) {
+    HeadedRows code;
+    for (TextRun& run : code.runs) run.base_font = "ABCDEF+LMMono9-Regular";
+    EXPECT_EQ(rows_ended_early(code.p, code.runs), (std::vector<std::size_t>{0, 1}));
+    code.runs[1].base_font = "ABCDEF+LMRoman10-Regular";
+    EXPECT_EQ(rows_ended_early(code.p, code.runs), std::vector<std::size_t>{0});
+}
+
 TEST(KeptRowBreaks, WhereTheTextOnBothSidesOfTheBreakIsUnchanged) {
     const HeadedRows h;
     const std::vector<std::size_t> ended{0};

@@ -250,6 +250,7 @@ struct Building {
     std::optional<double> pitch;  // how far its last two rows' baselines are apart
     std::vector<std::size_t> starts;  // in `text`, one a run, in run order
     std::vector<double> lefts;  // where each of its rows starts
+    bool code = false;          // every row of it so far in a typewriter face: a block of code
 };
 
 // Whether run n, following `previous` in a row whose text so far is `before`, stands
@@ -547,13 +548,18 @@ bool label_alone(std::span<const TextRun> runs, const Row& row) {
 // left of the rows of the item before it, or the paragraph is a label alone (a table's
 // cell of one sign, the row below beginning with another or being one), or it begins
 // further left of the paragraph than a label hangs (the next row of a table whose
-// first cell is a sign).
+// first cell is a sign), or it opens a list under a paragraph of text: it stands right
+// of the paragraph's left edge, whose first row begins with no label (a short item
+// centred on the paragraph's last row by chance is no row of it).
 bool opens_next_item(std::span<const TextRun> runs, const Building& building, const Row& row) {
     const Row& first = building.first;
     if (!label_alone(runs, row) && !begins_with_item_label(runs, row)) return false;
     if (building.paragraph.rows.size() == 1 && label_alone(runs, first)) return true;
     const double o = std::max(larger(runs[first.main].size, runs[row.main].size), 1.0);
     if (building.paragraph.bbox.x0 - row.box.x0 > kWidestHang * o) return true;
+    if (row.box.x0 - building.paragraph.bbox.x0 > 0.5 * o && !label_alone(runs, first) &&
+        !begins_with_item_label(runs, first))
+        return true;
     const double shift = row.box.x0 - first.box.x0;
     if (shift > -o && shift < 0.5 * o && begins_with_item_label(runs, first)) return true;
     return building.paragraph.rows.size() >= 2 && label_hangs_left_of(runs, row, building.last);
@@ -808,6 +814,40 @@ bool resized(const TextRun& above, const TextRun& row) {
     return std::fabs(above.size - row.size) > kRounding * larger(above.size, row.size);
 }
 
+// Whether the row holds text that shows more than white space in the face and size of
+// `other`.
+bool holds_text_like(std::span<const TextRun> runs, const Row& row, const TextRun& other) {
+    return std::ranges::any_of(row.runs, [&](std::size_t index) {
+        const TextRun& r = runs[index];
+        return !base::trim_white_space(r.text).empty() && r.base_font == other.base_font &&
+               std::fabs(r.size - other.size) < 0.01;
+    });
+}
+
+// Whether another of the page's rows stands on the row's baseline: the row is a cell of
+// a table's row (or a line of one of two columns).
+bool beside_another_row(std::span<const TextRun> runs, std::span<const Row> rows, const Row& row) {
+    return std::ranges::any_of(rows, [&](const Row& other) {
+        return other.runs.front() != row.runs.front() && on_baseline(runs[other.main], runs[row.main]);
+    });
+}
+
+// Whether the text of `row` is set in another size than that of `last`, the row above
+// it. A name of code in running text, its typewriter face scaled a few hundredths up to
+// the height of the text's letters, gives its row a baseline run in that size; the row
+// still holds the text's face in its own size, as the row beside it does, and reads
+// with it. A cell of a table's row keeps to its size: the cells of a column of names of
+// code and those of a column of text part by it.
+bool rows_resized(std::span<const TextRun> runs, std::span<const Row> rows, const Row& last, const Row& row) {
+    constexpr double kNearlyTheSameSize = 0.05;
+    const TextRun& l = runs[last.main];
+    const TextRun& v = runs[row.main];
+    if (!resized(l, v)) return false;
+    if (std::fabs(l.size - v.size) > kNearlyTheSameSize * larger(l.size, v.size)) return true;
+    if (!holds_text_like(runs, row, l) && !holds_text_like(runs, last, v)) return true;
+    return beside_another_row(runs, rows, last) || beside_another_row(runs, rows, row);
+}
+
 // Whether a font name names a face of math letters: TeX's math italic ("CMMI10",
 // "CMMIB10") or a face with "Math" in its name ("LMMathItalic10-Regular", "XITSMath").
 bool math_font_name(std::string_view font_name) {
@@ -965,7 +1005,7 @@ std::map<long, double> usual_pitches(std::span<const TextRun> runs, std::span<co
         const TextRun& l = runs[rows[i - 1].main];
         const TextRun& v = runs[rows[i].main];
         const double d = l.baseline - v.baseline;
-        if (!std::isfinite(d) || resized(l, v) || !(d > 0.8 * v.size) || !(d < 2.5 * v.size)) continue;
+        if (!std::isfinite(d) || rows_resized(runs, rows, rows[i - 1], rows[i]) || !(d > 0.8 * v.size) || !(d < 2.5 * v.size)) continue;
         ++steps[std::lround(v.size * 10)][std::lround(d * 10)];
     }
     constexpr std::size_t kFewestSteps = 8;
@@ -993,6 +1033,22 @@ bool set_lower_than(std::span<const TextRun> runs, const Building& building, con
     return pitch && *pitch > 0 && runs[building.last.main].baseline - runs[row.main].baseline > lines * *pitch;
 }
 
+// Whether the row goes on with the block of code the paragraph being built is: a row in
+// the block's typewriter face one line of code below its last row (a blank line parts
+// two blocks), nested anywhere right of the block's rows or stepping back out of their
+// nesting to up to three sizes left of them (a closing brace of code that began above
+// the page's top).
+bool code_goes_on(std::span<const TextRun> runs, const Building& building, const Row& row) {
+    constexpr double kCodeLine = 1.5;
+    constexpr double kWidestStepBack = 3;
+    const TextRun& l = runs[building.last.main];
+    const TextRun& v = runs[row.main];
+    const double o = std::max(larger(l.size, v.size), 1.0);
+    const double d = l.baseline - v.baseline;
+    return building.code && typewriter_row(runs, row) && d > 0 && d < kCodeLine * o &&
+           row.box.x0 > building.paragraph.bbox.x0 - kWidestStepBack * o;
+}
+
 // The display rows[at] opens under the paragraph being built: a contents entry after
 // another or after the page number that ends one; or, under a row that ends short of its
 // column (an author-ended row: the paragraph goes on after the display), code set wholly
@@ -1013,6 +1069,7 @@ std::optional<Display> display_under(std::span<const TextRun> runs, std::span<co
             return Display{DisplayKind::Contents, row.box.x0};
         return std::nullopt;
     }
+    if (code_goes_on(runs, building, row)) return std::nullopt;
     const double o = std::max(larger(runs[last.main].size, runs[row.main].size), 1.0);
     const bool code = typewriter_row(runs, row) && !typewriter_row(runs, last);
     const bool block = at + 1 < rows.size() && std::fabs(rows[at + 1].box.x0 - row.box.x0) < 0.5 * o &&
@@ -1032,13 +1089,15 @@ std::optional<Display> display_under(std::span<const TextRun> runs, std::span<co
 
 // Whether the row goes on with the display the paragraph began as: a contents entry is
 // a paragraph of its own; code goes on in its typewriter face, in rows that start no
-// further left than its own (its nested rows further right), an indented display in rows
-// that start where it does.
-bool continues_display(std::span<const TextRun> runs, const Display& display, const Row& row) {
+// further left than its own (its nested rows further right) or step back out of its
+// nesting on the next line, an indented display in rows that start where it does.
+bool continues_display(std::span<const TextRun> runs, const Building& building, const Display& display,
+                       const Row& row) {
     const double half = 0.5 * std::max(runs[row.main].size, 1.0);
     switch (display.kind) {
         case DisplayKind::Contents: return false;
-        case DisplayKind::Code: return typewriter_row(runs, row) && row.box.x0 > display.left - half;
+        case DisplayKind::Code:
+            return (typewriter_row(runs, row) && row.box.x0 > display.left - half) || code_goes_on(runs, building, row);
         case DisplayKind::Indented: return std::fabs(row.box.x0 - display.left) < half;
     }
     return false;
@@ -1120,9 +1179,11 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const bool centred = std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o && !spread_into_cells(runs, last) &&
                          !spread_into_cells(runs, row);
     const bool left_aligned = std::fabs(a.x0 - b.x0) < o;
-    if (!left_aligned && !centred && hangs_under_line(building, row, o)) return false;
+    if (!left_aligned && !centred && !code_goes_on(runs, building, row) && hangs_under_line(building, row, o))
+        return false;
     const bool aligned = left_aligned || centred || std::fabs(a.x1 - b.x1) < o || hanging ||
-                         (!pitch && closes_indented_row(runs, rows, last, row, o));
+                         (!pitch && closes_indented_row(runs, rows, last, row, o)) ||
+                         code_goes_on(runs, building, row);
     if (!aligned || opens_next_item(runs, building, row) || begins_with_footnote_mark(runs, row)) return false;
     if (set_out_as_table_row(runs, last) || set_out_as_table_row(runs, row) ||
         next_line_of_last_cell(runs, last, row, o) || ruled_between(runs, last, row))
@@ -1135,16 +1196,18 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     if (heading_over(runs, last, row) || numbered_heading_between(runs, building, row)) return false;
     if (building.heading && !in_heading_face(runs, *building.heading, row)) return false;
     if (opens_with_run_in_heading(runs, building, row)) return false;
-    if (!is_invisible(v) && resized(l, v)) return false;
+    if (!is_invisible(v) && rows_resized(runs, rows, last, row)) return false;
     return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
 }
 
 // Whether a row starts a paragraph of its own by its indent: it starts more than one of
 // its sizes right of the paragraph's last row, which reaches as far right and starts
 // where an earlier row of the paragraph does (the left edge of justified text; the rows
-// of ragged-left text or a hanging indent keep no such edge).
+// of ragged-left text or a hanging indent keep no such edge). Rows of code that end at
+// one place by chance are no justified text: a nested row of code goes on with its block.
 bool indented_after_full_row(std::span<const TextRun> runs, const Building& b, const Row& row) {
     constexpr double kSameEdge = 0.5;
+    if (code_goes_on(runs, b, row)) return false;
     const geom::Rect& a = b.last.box;
     const double o = std::max(larger(runs[b.last.main].size, runs[row.main].size), 1.0);
     if (!(row.box.x0 - a.x0 > o) || !(std::fabs(a.x1 - row.box.x1) < o)) return false;
@@ -1293,6 +1356,7 @@ void add_row(std::span<const TextRun> runs, const std::unordered_set<std::u32str
     p.bbox = united(p.bbox, row.box);
     if (!p.rows.empty()) b.pitch = runs[b.last.main].baseline - runs[row.main].baseline;
     if (p.rows.empty()) b.first = row;
+    b.code = (p.rows.empty() || b.code) && typewriter_row(runs, row);
     p.rows.push_back(row.runs);
     b.lefts.push_back(row.box.x0);
     b.last = row;
@@ -1431,7 +1495,7 @@ std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool sty
         const std::optional<HeadingFace> heading = heading_apart(along, rows, building ? &*building : nullptr, at, running);
         const std::optional<Display> display =
             building && !building->display ? display_under(along, rows, *building, at, pitches) : std::nullopt;
-        const bool leaves_display = building && building->display && !continues_display(along, *building->display, row);
+        const bool leaves_display = building && building->display && !continues_display(along, *building, *building->display, row);
         if (!building || heading || display || leaves_display ||
             !joins_paragraph(along, rows, *building, row, styled) || indented_after_full_row(along, *building, row) ||
             spaced_after_short_row(along, rows, *building, row, pitches)) {
@@ -1477,6 +1541,15 @@ std::optional<double> detail::hanging_item_edge(std::span<const TextRun> runs, c
     const std::optional<Row> second = row_of(paragraph.rows[1]);
     if (!first || !second || !hangs_over(runs, *first, *second)) return std::nullopt;
     return second->box.x0;
+}
+
+bool detail::set_as_code(std::span<const TextRun> runs, const Paragraph& paragraph) {
+    if (paragraph.rows.size() < 2) return false;
+    return std::ranges::all_of(paragraph.rows, [&](const std::vector<std::size_t>& row) {
+        if (row.empty() || std::ranges::any_of(row, [&](std::size_t index) { return index >= runs.size(); }))
+            return false;
+        return typewriter_row(runs, Row{row, {}, row.front()});
+    });
 }
 
 std::vector<std::size_t> detail::run_in_heading_runs(std::span<const TextRun> runs, const Paragraph& paragraph) {

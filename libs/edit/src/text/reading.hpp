@@ -50,6 +50,9 @@ std::vector<PlacedGlyph> shown_glyphs(const cos::Document& document, const PageR
 // Whether the paragraph is one row of table cells: its white on average wider than one
 // and a half of its sizes a space.
 bool row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& paragraph);
+// Whether the paragraph is a block of code: rows, two or more, whose letters and figures
+// are all set in a typewriter face.
+bool set_as_code(std::span<const TextRun> runs, const Paragraph& paragraph);
 // The runs of the paragraph's first rows, in reading order, that make a heading run in
 // to its text: a phrase in bold or in a sans or small-capitals face opening the
 // paragraph (a name of code in a typewriter face in it), up to three rows long, its

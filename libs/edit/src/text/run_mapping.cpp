@@ -589,18 +589,23 @@ double first_word_width(const TextRun& run) {
     return (run.bbox.x1 - run.bbox.x0) * static_cast<double>(word) / static_cast<double>(letters);
 }
 
+// Every row of the paragraph but the last.
+std::vector<std::size_t> all_rows_but_the_last(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    std::vector<std::size_t> out;
+    const auto& rows = paragraph.rows;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        if (!rows[i + 1].empty() && rows[i + 1].front() < runs.size()) out.push_back(i);
+    return out;
+}
+
 // The rows of a centred paragraph set in a wider column that keep their breaks: each but
 // the last. Such rows (authors over a date, lines of a title block) were ended by their
 // author even where the next row's first word would just have fitted after them (calc's
 // authors stop a point short of the column), and a rewrite breaks a row again only where
 // its new text outgrows the column.
 std::vector<std::size_t> centred_rows_ended(const Paragraph& paragraph, std::span<const TextRun> runs, double size) {
-    std::vector<std::size_t> out;
-    if (!detail::centred_column(paragraph, runs, size)) return out;
-    const auto& rows = paragraph.rows;
-    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
-        if (!rows[i + 1].empty() && rows[i + 1].front() < runs.size()) out.push_back(i);
-    return out;
+    if (!detail::centred_column(paragraph, runs, size)) return {};
+    return all_rows_but_the_last(paragraph, runs);
 }
 
 }  // namespace
@@ -612,6 +617,8 @@ std::vector<std::size_t> rows_ended_early(const Paragraph& paragraph, std::span<
     const double size = std::max(runs[paragraph.runs.front()].size, 1.0);
     if (detail::centred_rows(paragraph, runs, runs[paragraph.runs.front()].size))
         return centred_rows_ended(paragraph, runs, size);
+    // A block of code: each row is a line its author ended.
+    if (detail::set_as_code(runs, paragraph)) return all_rows_but_the_last(paragraph, runs);
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
         if (rows[i + 1].empty() || rows[i + 1].front() >= runs.size()) continue;
         // The next row's first word.
