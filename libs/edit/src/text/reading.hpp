@@ -50,6 +50,9 @@ std::vector<PlacedGlyph> shown_glyphs(const cos::Document& document, const PageR
 // Whether the paragraph is one row of table cells: its white on average wider than one
 // and a half of its sizes a space.
 bool row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& paragraph);
+// Whether the text is an entry of a table of contents, or of a list of figures or tables:
+// it ends in dot leaders (four dots or more, spaced or not) and a page number.
+bool contents_entry_text(std::string_view text);
 // The runs of the paragraph's first rows, in reading order, that make a heading run in
 // to its text: a phrase in bold or in a sans or small-capitals face opening the
 // paragraph (a name of code in a typewriter face in it), up to three rows long, its
