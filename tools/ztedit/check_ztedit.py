@@ -1863,9 +1863,9 @@ CONTENTS_ENTRY_REWRITES = (
 def contents_entry_rewrite_checks(ztedit, root):
     """Each of CONTENTS_ENTRY_REWRITES on its page extracted with qpdf: --check and qpdf
     --check pass; pdftotext -bbox reads the number, the title's first word and the page
-    number where they were (0.05 pt), the new title in order, every leader dot left at a
-    place it had and a space or more past the title, and every other word of the page where
-    it was. A rewrite with a style, which sets the entry as running text, moves the page
+    number where they were (0.05 pt), the new title in order, every leader dot at a place
+    it had or on the grid of the dots before the first, the first a space past the title
+    and less than a dot further, and every other word of the page where it was. A rewrite with a style, which sets the entry as running text, moves the page
     number: --check fails it."""
     for name, page, start, old, new, reason in CONTENTS_ENTRY_REWRITES:
         what = f"{name} p. {page} {start!r} with {old!r} as {new!r}"
@@ -1893,10 +1893,13 @@ def contents_entry_rewrite_checks(ztedit, root):
         for at in (0, 1, -1):
             check(abs(new_words[at][1] - old_words[at][1]) < 0.05,
                   f"{what}: {new_words[at][0]} at {new_words[at][1]:.2f}, {old_words[at][1]:.2f} before")
-        dots = [w for w in new_row if w[0] == "."]
-        check(dots and all(any(abs(d[1] - o[1]) < 0.05 for o in old_row if o[0] == ".") for d in dots)
-              and dots[0][1] > new_words[-2][3] + 2.5,
-              f"{what}: its leader dots at {[round(d[1], 1) for d in dots[:3]]}, the title ending at {new_words[-2][3]:.1f}")
+        dots = [w[1] for w in new_row if w[0] == "."]
+        old_dots = [w[1] for w in old_row if w[0] == "."]
+        pitch, end, space = old_dots[1] - old_dots[0], new_words[-2][3], 2.5
+        on_grid = lambda x: any(abs(o - x) < 0.05 for o in old_dots) or \
+            (x < old_dots[0] and abs(old_dots[0] - round((old_dots[0] - x) / pitch) * pitch - x) < 0.05)
+        check(dots and all(on_grid(d) for d in dots) and end + space < dots[0] < end + space + pitch + 1,
+              f"{what}: its leader dots at {[round(d, 1) for d in dots[:3]]}, the title ending at {end:.1f}")
         lost = [w[0] for w in before if abs(w[2] - top) >= 0.5 and not any(same_word(w, v) for v in after)]
         check(not lost, f"{what}: pdftotext no longer reads {lost[:5]} where they were")
         if start.startswith("19.6 "):

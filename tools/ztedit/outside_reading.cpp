@@ -844,12 +844,23 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
         if (std::ranges::none_of(now, [&](const BoxedWord& v) { return kept_at_place(row[i], v); }))
             return "pdftotext no longer reads " + placed(row[i]) + " in its cell of the rewritten row";
     }
-    if (!leaders) return std::nullopt;
+    if (!leaders || row.size() - *leaders < 3) return std::nullopt;
+    // The dots stand where dots stood, or on their grid before the first (a title that
+    // shrank is led to by more).
+    const BoxedWord& lead = row[*leaders];
+    const double pitch = row[*leaders + 1].x0 - lead.x0;
+    const auto on_grid = [&](const BoxedWord& v) {
+        constexpr double kSame = 0.1;
+        const double steps = std::round((lead.x0 - v.x0) / pitch);
+        return v.x0 < lead.x0 && pitch > 0 && std::fabs(lead.x0 - steps * pitch - v.x0) <= kSame &&
+               std::fabs(v.y0 - lead.y0) <= kSame && std::fabs(v.y1 - lead.y1) <= kSame;
+    };
     for (const BoxedWord& v : now) {
         const bool dot_of_row = v.text == "." && std::fabs(v.y1 - row.front().y1) <= kSameLine && v.x0 > row.front().x0 &&
                                 v.x1 < row.back().x0;
-        if (dot_of_row && std::ranges::none_of(std::span(row).subspan(*leaders), [&](const BoxedWord& w) { return kept_at_place(w, v); }))
-            return "pdftotext reads " + placed(v) + ", a leader dot where the row had none";
+        if (dot_of_row && !on_grid(v) &&
+            std::ranges::none_of(std::span(row).subspan(*leaders), [&](const BoxedWord& w) { return kept_at_place(w, v); }))
+            return "pdftotext reads " + placed(v) + ", a leader dot off the grid of the row's dots";
     }
     return std::nullopt;
 }

@@ -50,7 +50,8 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
 // words is on average wider than twice its height, and its cells part where a word
 // stands further from the one before it than the row is high. An entry of a table of
 // contents is such a row too: its number, its title, its leader dots and its page number;
-// its dots may be cleared where the title grew, but none drawn where the row had none.
+// its dots may be cleared where the title grew, or added on their grid before the first
+// where it shrank, but none drawn off that grid.
 // None for text that is not such a row.
 std::optional<std::string> cell_row_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                             std::span<const PageBox> edited, std::string_view old_text,

@@ -621,9 +621,10 @@ using testing::Word;
 // Entries of pgfmanual's table of contents (p. 9, LuaTeX: a CID font of two-byte codes),
 // each a row of its number, title, leader dots and page number, with a word of the title
 // changed: pdftotext -bbox reads the number, the title's first word and the page number
-// where they were, the new title in order, and each leader dot left at a place it had, a
-// space or more past the title (those the grown title reached are cleared); a title that
-// would reach the page number is refused.
+// where they were, the new title in order, and each leader dot at a place it had or on the
+// grid of the dots before the first, the first a space past the title and less than a dot
+// further (those a grown title reached are cleared, a shrunk one is led to by more); a
+// title that would reach the page number is refused.
 TEST_F(ParagraphOutside, AContentsEntryInATwoByteFontKeepsItsNumberAndPageNumberWhenItsTitleChanges) {
     ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
     const std::string page = dir.file("contents.pdf");
@@ -688,15 +689,22 @@ TEST_F(ParagraphOutside, AContentsEntryInATwoByteFontKeepsItsNumberAndPageNumber
                                         std::pair{kept_words.back(), old_words.back()}})
             EXPECT_NEAR(now.box.x0, then.box.x0, 0.05) << now.text;
         const double title_end = kept_words[kept_words.size() - 2].box.x1;
-        std::size_t dots = 0;
-        for (const Word& w : new_row) {
-            if (w.text != ".") continue;
-            ++dots;
-            EXPECT_TRUE(std::ranges::any_of(old_row, [&](const Word& o) { return o.text == "." && std::fabs(o.box.x0 - w.box.x0) < 0.05; }))
-                << "a leader dot at " << w.box.x0 << " where the row had none";
-            EXPECT_GT(w.box.x0, title_end + 2.5) << "a leader dot at " << w.box.x0 << " over the title ending at " << title_end;
+        std::vector<double> old_dots, dots;
+        for (const Word& w : old_row)
+            if (w.text == ".") old_dots.push_back(w.box.x0);
+        for (const Word& w : new_row)
+            if (w.text == ".") dots.push_back(w.box.x0);
+        ASSERT_GE(old_dots.size(), 2u);
+        ASSERT_GE(dots.size(), 10u);
+        const double pitch = old_dots[1] - old_dots[0], space = 3.3;
+        for (const double x : dots) {
+            const double steps = std::round((old_dots[0] - x) / pitch);
+            EXPECT_TRUE(std::ranges::any_of(old_dots, [&](double o) { return std::fabs(o - x) < 0.05; }) ||
+                        (x < old_dots[0] && std::fabs(old_dots[0] - steps * pitch - x) < 0.05))
+                << "a leader dot at " << x << " off the grid of the row's dots";
         }
-        EXPECT_GE(dots, 10u);
+        EXPECT_GT(dots.front(), title_end + space) << "the title ends at " << title_end;
+        EXPECT_LT(dots.front(), title_end + space + pitch) << "the title ends at " << title_end;
     }
 }
 

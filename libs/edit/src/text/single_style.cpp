@@ -349,7 +349,8 @@ void contents_entry_cells(std::vector<CellWord>& words, std::string_view text) {
 // they were, the new words from where the first changed one began (after the word they
 // follow, a space on), those after the change moved along by the difference. Leader dots
 // that end the cell after the change stay where they stood, but for those the new words
-// reach to within a space, so the title may grow over them up to the next cell.
+// reach to within a space, so the title may grow over them up to the next cell; a title
+// that shrank is led to by more dots on their grid.
 EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellGlyph> row, std::span<const CellWord> words,
                                     std::span<const double> walls, std::pair<std::size_t, std::size_t> cell,
                                     const CellChange& change, std::span<const std::string> is) {
@@ -399,6 +400,16 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     if (kept_after < leaders)
         for (std::size_t g = words[kept_after].first; g < words[leaders - 1].end; ++g)
             writer.draw(row[g], row[g].glyph.origin.x + along);
+    if (end - leaders >= 2) {
+        // Where the title shrank, more dots lead to it on the grid of those there, as TeX
+        // sets leaders.
+        const double pitch = left(leaders + 1) - left(leaders);
+        std::vector<double> more;
+        for (double x = left(leaders) - pitch; pitch > 0 && x >= reaches + space; x -= pitch) more.push_back(x);
+        for (auto x = more.rbegin(); x != more.rend(); ++x)
+            for (std::size_t g = words[leaders].first; g < words[leaders].end; ++g)
+                writer.draw(row[g], row[g].glyph.origin.x - left(leaders) + *x);
+    }
     for (std::size_t dot = leaders; dot < end; ++dot)
         if (left(dot) >= reaches + space)
             for (std::size_t g = words[dot].first; g < words[dot].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);

@@ -97,7 +97,8 @@ struct CellGlyph {
 // the next cell or into one of the `walls` (x of the vertical rulings across the row)
 // before it, within a space of them; none when the paragraph is not such a row, or a
 // font of it has codes of more than one length. Leader dots that end the changed cell
-// stay where they were, cleared where its new words reach them.
+// stay where they were, cleared where its new words reach them, more on their grid
+// where they fall short of them.
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
                                                              std::span<const double> walls, std::string_view old_text,
                                                              const geom::Matrix& ctm);
