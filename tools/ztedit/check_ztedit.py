@@ -1976,6 +1976,74 @@ def mixed_cell_rewrite_checks(ztedit, root):
           not os.path.exists(out), f"a table row rewritten with --size is refused: {done.stdout} {done.stderr}")
 
 
+# Entries of tables of contents, each a row of its number, title, leader dots and page
+# number, rewritten with a word of the title changed: (document, page, the entry's start,
+# old words, new words, the reason it is refused). pgfmanual's (LuaTeX) and unicode-math's
+# (XeTeX) are set in CID fonts of two-byte codes; 21.2's leader dots stand further from its
+# title than a cell's gutter.
+CONTENTS_ENTRY_REWRITES = (
+    ("generic/pgf/pgfmanual.pdf", 9, "19.6 Graph Edges:", "Edges:", "Arcs:", None),
+    ("generic/pgf/pgfmanual.pdf", 9, "19.9.4 Placement On a Circle", "a Circle", "a Circle Of Many Nodes", None),
+    ("generic/pgf/pgfmanual.pdf", 9, "21.2 Child Paths", "Child Nodes", "Child Nodes And Their Trees", None),
+    ("generic/pgf/pgfmanual.pdf", 9, "19.6.1 Options For All Edges", "Two Groups",
+     "Two Groups Of Many Many Nodes Set Round Their Middles And More", "wider than the cell has room for"),
+    ("generic/pgf/pgfmanual.pdf", 14, "48.2 Starting and Continuing", "a Chain", "a Chain Of Nodes", None),
+    # XeTeX: its page number a little less than a size past the last dot, its number as near
+    # its title.
+    ("latex/unicode-math/unicode-math.pdf", 2, "5.2 Bold style", "Bold style", "Bold styles", None),
+    ("latex/unicode-math/unicode-math.pdf", 2, "5.5.1 Nabla", "Nabla", "Nab", None),
+)
+
+
+def contents_entry_rewrite_checks(ztedit, root):
+    """Each of CONTENTS_ENTRY_REWRITES on its page extracted with qpdf: --check and qpdf
+    --check pass; pdftotext -bbox reads the number, the title's first word and the page
+    number where they were (0.05 pt), the new title in order, every leader dot at a place
+    it had or on the grid of the dots before the first, the first a space past the title
+    and less than a dot further, and every other word of the page where it was. A rewrite with a style, which sets the entry as running text, moves the page
+    number: --check fails it."""
+    for name, page, start, old, new, reason in CONTENTS_ENTRY_REWRITES:
+        what = f"{name} p. {page} {start!r} with {old!r} as {new!r}"
+        pdf = os.path.join(root, f"contents-{os.path.basename(name)}-{page}.pdf")
+        subprocess.run(["qpdf", TEXDOC + name, "--pages", ".", str(page), "--", pdf], check=True)
+        listed = json.loads(run(ztedit, "paragraphs", pdf, "1", "--json").stdout)
+        found = [p for p in listed if p["text"].startswith(start + " ") and len(p["rows"]) == 1]
+        check(len(found) == 1, f"{what}: the entry reads as one paragraph of one row")
+        if not found:
+            continue
+        entry = found[0]
+        text = entry["text"].replace(old, new, 1)
+        out = os.path.join(root, "contents_entry.pdf")
+        if not rewritten_cell(ztedit, pdf, 1, entry["paragraph"], text, out, reason, what):
+            continue
+        before, after = page_words(pdf, 1), page_words(out, 1)
+        top = next(w for w in before if w[0] == start.split()[0])[2]
+        row = lambda words: sorted((w for w in words if abs(w[2] - top) < 0.5), key=lambda w: w[1])
+        old_row, new_row = row(before), row(after)
+        old_words, new_words = [w for w in old_row if w[0] != "."], [w for w in new_row if w[0] != "."]
+        wanted = text[:text.index(" . ")].split() + [text.split()[-1]]
+        check([w[0] for w in new_words] == wanted, f"{what} reads {[w[0] for w in new_words]}")
+        if [w[0] for w in new_words] != wanted:
+            continue
+        for at in (0, 1, -1):
+            check(abs(new_words[at][1] - old_words[at][1]) < 0.05,
+                  f"{what}: {new_words[at][0]} at {new_words[at][1]:.2f}, {old_words[at][1]:.2f} before")
+        dots = [w[1] for w in new_row if w[0] == "."]
+        old_dots = [w[1] for w in old_row if w[0] == "."]
+        pitch, end, space = old_dots[1] - old_dots[0], new_words[-2][3], 2.5
+        on_grid = lambda x: any(abs(o - x) < 0.05 for o in old_dots) or \
+            (x < old_dots[0] and abs(old_dots[0] - round((old_dots[0] - x) / pitch) * pitch - x) < 0.05)
+        check(dots and all(on_grid(d) for d in dots) and end + space < dots[0] < end + space + pitch + 1,
+              f"{what}: its leader dots at {[round(d, 1) for d in dots[:3]]}, the title ending at {end:.1f}")
+        lost = [w[0] for w in before if abs(w[2] - top) >= 0.5 and not any(same_word(w, v) for v in after)]
+        check(not lost, f"{what}: pdftotext no longer reads {lost[:5]} where they were")
+        if start.startswith("19.6 "):
+            styled = os.path.join(root, "contents_styled.pdf")
+            done = run(ztedit, "rewrite", pdf, "1", str(entry["paragraph"]), text, styled, "--colour", "0,0,0", "--check")
+            check(done.returncode != 0 and f'"{wanted[-1]}" at' in done.stderr,
+                  f"{what} with a colour: --check fails the page number moved: {done.stdout} {done.stderr}")
+
+
 def notdef_glyphs(pdf, page, face):
     """How many glyphs mutool draws on the page with the .notdef of the fonts whose name
     holds FACE: the glyph a code without one of its own shows."""
@@ -2108,6 +2176,7 @@ def main():
     author_gap_checks(ztedit, root)
     cell_rewrite_checks(ztedit, root)
     mixed_cell_rewrite_checks(ztedit, root)
+    contents_entry_rewrite_checks(ztedit, root)
     space_glyph_checks(ztedit, root)
     bullet_only_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)

@@ -553,6 +553,41 @@ std::optional<std::string> undrawn_word(const std::vector<BoxedWord>& words, std
 
 namespace {
 
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\t') {
+            if (!word.empty()) out.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) out.push_back(std::move(word));
+    return out;
+}
+
+// Whether the word is a page number: arabic or lower-case roman digits.
+bool page_number(std::string_view word) {
+    const auto all_of = [&](std::string_view digits) {
+        return !word.empty() && word.find_first_not_of(digits) == std::string_view::npos;
+    };
+    return all_of("0123456789") || all_of("ivxlcdm");
+}
+
+// Where the leader dots of an entry of a table of contents begin in its words (each dot
+// a word of its own, as TeX spaces them, then the page number); none when the words do
+// not end so.
+std::optional<std::size_t> leaders_of(std::span<const std::string> words) {
+    if (words.size() < 2 || !page_number(words.back())) return std::nullopt;
+    std::size_t at = words.size() - 1;
+    while (at > 0 && words[at - 1] == ".") --at;
+    constexpr std::size_t kFewestLeaderDots = 4;
+    if (at == 0 || words.size() - 1 - at < kFewestLeaderDots) return std::nullopt;
+    return at;
+}
+
 // The letters of the page in pdftotext's reading order; none when it cannot read it.
 std::optional<std::u32string> page_letters(const std::string& pdf, const std::string& number) {
     const std::optional<std::string> read = tool_output({"pdftotext", "-raw", "-f", number, "-l", number, pdf, "-"});
@@ -572,6 +607,10 @@ std::u32string unread_characters(const std::string& before, std::uint64_t page, 
         if (read->find(c) == std::u32string::npos && out.find(c) == std::u32string::npos &&
             std::ranges::count(is, c) <= std::ranges::count(was, c))
             out.push_back(c);
+    // A contents entry's title, grown, clears the leader dots it reaches: the new text
+    // holds more of them than are drawn (where its cells stand, cell_row_problem judges).
+    if (leaders_of(words_of(old_text)) && leaders_of(words_of(new_text)) && out.find(U'.') == std::u32string::npos)
+        out.push_back(U'.');
     return out;
 }
 
@@ -704,27 +743,21 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
 
 namespace {
 
-std::vector<std::string> words_of(std::string_view text) {
-    std::vector<std::string> out;
-    std::string word;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\t') {
-            if (!word.empty()) out.push_back(std::move(word));
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) out.push_back(std::move(word));
-    return out;
-}
-
 // The cell of each word of a row read left to right: a new cell begins where the white
 // before a word is wider than the row's height (a word space takes about a third of it).
 std::vector<std::size_t> cells_of(std::span<const BoxedWord> row) {
     std::vector<std::size_t> cells;
     for (std::size_t i = 0; i < row.size(); ++i)
         cells.push_back(i == 0 ? 0 : cells.back() + (row[i].x0 - row[i - 1].x1 > row[i].y1 - row[i].y0 ? 1 : 0));
+    return cells;
+}
+
+// The cells of a contents entry's words, its leader dots beginning at `leaders`: the
+// number and the title as any row's, then the dots, then the page number.
+std::vector<std::size_t> entry_cells(std::span<const BoxedWord> row, std::size_t leaders) {
+    std::vector<std::size_t> cells = cells_of(row.first(leaders));
+    cells.insert(cells.end(), row.size() - 1 - leaders, cells.back() + 1);
+    cells.push_back(cells.back() + 1);
     return cells;
 }
 
@@ -795,15 +828,39 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
     // Only a row whose words pdftotext reads one for one, in one line, is judged by its cells.
     if (row.empty() || !one_line || row.size() != was.size()) return std::nullopt;
     std::ranges::sort(row, {}, &BoxedWord::x0);
-    if (!spread_into_cells(row)) return std::nullopt;
-    const std::vector<std::size_t> cells = cells_of(row);
+    std::vector<std::string> read;
+    for (const BoxedWord& w : row) read.push_back(w.text);
+    // An entry of a table of contents: its number, title and page number stand as cells do.
+    const std::optional<std::size_t> leaders = leaders_of(read);
+    if (!leaders && !spread_into_cells(row)) return std::nullopt;
+    const std::vector<std::size_t> cells = leaders ? entry_cells(row, *leaders) : cells_of(row);
     if (cells.back() == 0) return std::nullopt;
     const auto [first, last] = changed_cells(was, is, cells);
     const std::vector<BoxedWord> now = joined_marks(boxed_words(*new_html));
+    const auto is_leader = [&](std::size_t i) { return leaders && i >= *leaders && i + 1 < row.size(); };
     for (std::size_t i = 0; i < row.size(); ++i) {
-        if (cells[i] >= first && cells[i] <= last) continue;
+        // A title that grew clears the leader dots it reaches; those left stay (below).
+        if ((cells[i] >= first && cells[i] <= last) || is_leader(i)) continue;
         if (std::ranges::none_of(now, [&](const BoxedWord& v) { return kept_at_place(row[i], v); }))
             return "pdftotext no longer reads " + placed(row[i]) + " in its cell of the rewritten row";
+    }
+    if (!leaders || row.size() - *leaders < 3) return std::nullopt;
+    // The dots stand where dots stood, or on their grid before the first (a title that
+    // shrank is led to by more).
+    const BoxedWord& lead = row[*leaders];
+    const double pitch = row[*leaders + 1].x0 - lead.x0;
+    const auto on_grid = [&](const BoxedWord& v) {
+        constexpr double kSame = 0.1;
+        const double steps = std::round((lead.x0 - v.x0) / pitch);
+        return v.x0 < lead.x0 && pitch > 0 && std::fabs(lead.x0 - steps * pitch - v.x0) <= kSame &&
+               std::fabs(v.y0 - lead.y0) <= kSame && std::fabs(v.y1 - lead.y1) <= kSame;
+    };
+    for (const BoxedWord& v : now) {
+        const bool dot_of_row = v.text == "." && std::fabs(v.y1 - row.front().y1) <= kSameLine && v.x0 > row.front().x0 &&
+                                v.x1 < row.back().x0;
+        if (dot_of_row && !on_grid(v) &&
+            std::ranges::none_of(std::span(row).subspan(*leaders), [&](const BoxedWord& w) { return kept_at_place(w, v); }))
+            return "pdftotext reads " + placed(v) + ", a leader dot off the grid of the row's dots";
     }
     return std::nullopt;
 }

@@ -23,7 +23,9 @@ std::optional<std::string> outside_reading_problem(const std::string& pdf, std::
 // (1-based) of the file it was made from, and that its new text holds no more often: a
 // glyph whose font gives it a character pdftotext does not take up (TeX's large circle
 // drawn around the c of a copyright sign), which a rewrite that keeps it cannot make
-// readable either.
+// readable either. The dot too, when both texts are entries of a table of contents
+// (leader dots, each a word of its own, and a page number): a title that grows clears the
+// dots it reaches, and cell_row_problem judges where the rest stand.
 std::u32string unread_characters(const std::string& before, std::uint64_t page, std::string_view old_text,
                                  std::string_view new_text);
 
@@ -46,8 +48,11 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
 // cell other than those whose words `text` changes of `old_text`, that it no longer reads
 // at that place on the edited page. A row is one of cells when the white between its
 // words is on average wider than twice its height, and its cells part where a word
-// stands further from the one before it than the row is high. None for text that is not
-// such a row.
+// stands further from the one before it than the row is high. An entry of a table of
+// contents is such a row too: its number, its title, its leader dots and its page number;
+// its dots may be cleared where the title grew, or added on their grid before the first
+// where it shrank, but none drawn off that grid.
+// None for text that is not such a row.
 std::optional<std::string> cell_row_problem(const std::string& before, const std::string& after, std::uint64_t page,
                                             std::span<const PageBox> edited, std::string_view old_text,
                                             std::string_view text);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -617,6 +618,96 @@ TEST_F(ParagraphOutside, ATypewriterWordAfterAHyphenatedRowKeepsItsFace) {
 
 using testing::poppler_words;
 using testing::Word;
+
+// Entries of pgfmanual's table of contents (p. 9, LuaTeX: a CID font of two-byte codes),
+// each a row of its number, title, leader dots and page number, with a word of the title
+// changed: pdftotext -bbox reads the number, the title's first word and the page number
+// where they were, the new title in order, and each leader dot at a place it had or on the
+// grid of the dots before the first, the first a space past the title and less than a dot
+// further (those a grown title reached are cleared, a shrunk one is led to by more); a
+// title that would reach the page number is refused.
+TEST_F(ParagraphOutside, AContentsEntryInATwoByteFontKeepsItsNumberAndPageNumberWhenItsTitleChanges) {
+    ASSERT_TRUE(std::filesystem::exists(kPgfManual)) << "texlive documentation missing";
+    const std::string page = dir.file("contents.pdf");
+    const testing::Run extracted = run("qpdf '" + std::string(kPgfManual) + "' --pages . 9 -- '" + page + "'");
+    ASSERT_EQ(extracted.status, 0) << extracted.output;
+    struct Case {
+        const char* entry;  // the entry's start
+        const char* was;
+        const char* is;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"19.6 Graph Edges:", "Graph Edges:", "Graph Arcs:", nullptr},
+        {"19.9.4 Placement On a Circle", "a Circle", "a Circle Of Many Nodes", nullptr},
+        // Its leader dots stand further from the title than a cell's gutter.
+        {"21.2 Child Paths", "Child Nodes", "Child Nodes And Their Trees", nullptr},
+        {"19.6.1 Options For All Edges", "Two Groups", "Two Groups Of Many Many Nodes Set Round Their Middles And More",
+         "wider than the cell has room for"},
+    };
+    const std::vector<Word> before = poppler_words(page, 1);
+    const auto row_of = [](std::span<const Word> words, double top) {
+        std::vector<Word> row;
+        for (const Word& w : words)
+            if (std::fabs(w.box.y0 - top) < 0.5) row.push_back(w);
+        std::ranges::sort(row, {}, [](const Word& w) { return w.box.x0; });
+        return row;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        cos::Document doc = testing::open_bytes(read_file(page));
+        const std::uint64_t index = paragraph_starting(doc, 0, c.entry);
+        std::string text = paragraphs_of(doc, 0).at(index).text;
+        const std::string number = text.substr(0, text.find(' '));
+        const auto first = std::ranges::find(before, number, &Word::text);
+        ASSERT_NE(first, before.end());
+        const std::vector<Word> old_row = row_of(before, first->box.y0);
+        text.replace(text.find(c.was), std::strlen(c.was), c.is);
+        auto note = rewrite_paragraph(doc, 0, index, text, {});
+        if (c.refusal) {
+            ASSERT_FALSE(note);
+            EXPECT_NE(note.error().message().find(c.refusal), std::string::npos) << note.error().message();
+            continue;
+        }
+        ASSERT_TRUE(note) << note.error().message();
+        const std::string edited = testing::save_to(dir, doc, "entry.pdf");
+        const testing::Run check = run("qpdf --check '" + edited + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        const std::vector<Word> new_row = row_of(poppler_words(edited, 1), first->box.y0);
+        std::vector<Word> kept_words;
+        std::string read;
+        for (const Word& w : new_row)
+            if (w.text != ".") {
+                kept_words.push_back(w);
+                read += (read.empty() ? "" : " ") + w.text;
+            }
+        std::string wanted = text.substr(0, text.find(" . "));
+        wanted += text.substr(text.rfind(' '));
+        ASSERT_EQ(read, wanted);
+        std::vector<Word> old_words;
+        std::ranges::copy_if(old_row, std::back_inserter(old_words), [](const Word& w) { return w.text != "."; });
+        for (const auto& [now, then] : {std::pair{kept_words[0], old_words[0]}, std::pair{kept_words[1], old_words[1]},
+                                        std::pair{kept_words.back(), old_words.back()}})
+            EXPECT_NEAR(now.box.x0, then.box.x0, 0.05) << now.text;
+        const double title_end = kept_words[kept_words.size() - 2].box.x1;
+        std::vector<double> old_dots, dots;
+        for (const Word& w : old_row)
+            if (w.text == ".") old_dots.push_back(w.box.x0);
+        for (const Word& w : new_row)
+            if (w.text == ".") dots.push_back(w.box.x0);
+        ASSERT_GE(old_dots.size(), 2u);
+        ASSERT_GE(dots.size(), 10u);
+        const double pitch = old_dots[1] - old_dots[0], space = 3.3;
+        for (const double x : dots) {
+            const double steps = std::round((old_dots[0] - x) / pitch);
+            EXPECT_TRUE(std::ranges::any_of(old_dots, [&](double o) { return std::fabs(o - x) < 0.05; }) ||
+                        (x < old_dots[0] && std::fabs(old_dots[0] - steps * pitch - x) < 0.05))
+                << "a leader dot at " << x << " off the grid of the row's dots";
+        }
+        EXPECT_GT(dots.front(), title_end + space) << "the title ends at " << title_end;
+        EXPECT_LT(dots.front(), title_end + space + pitch) << "the title ends at " << title_end;
+    }
+}
 
 // How much taller than the word after it pdftotext finds the first `word` that `next`
 // follows, of the words after `from`: how far a lowered letter of the word reaches

@@ -90,17 +90,24 @@ std::optional<ByteVec> PdfFont::encode_text(std::u32string_view given) const {
     for (char32_t ch : text)
         if (auto [slot, added] = codes.try_emplace(ch); added) slot->second = code_of_char(ch);
 
-    const std::size_t k = std::size_t(std::clamp<std::uint64_t>(code_length, 1, 4));
     ByteVec out;
-    out.reserve(text.size() * k);
+    out.reserve(text.size() * std::size_t(std::clamp<std::uint64_t>(code_length, 1, 4)));
     for (std::size_t i = 0; i < text.size();) {
         std::optional<std::uint32_t> code = codes.at(text[i]);
         std::size_t taken = 1;
         if (auto ligature = ligature_at(text, i)) std::tie(code, taken) = std::pair{ligature->code, ligature->letters};
         if (!code) return std::nullopt;
-        for (std::size_t b = k; b-- > 0;) out.push_back(std::uint8_t(*code >> (8 * b)));
+        const ByteVec bytes = code_bytes(*code);
+        out.insert(out.end(), bytes.begin(), bytes.end());
         i += taken;
     }
+    return out;
+}
+
+ByteVec PdfFont::code_bytes(std::uint32_t code) const {
+    const std::size_t k = std::size_t(std::clamp<std::uint64_t>(code_length, 1, 4));
+    ByteVec out;
+    for (std::size_t b = k; b-- > 0;) out.push_back(std::uint8_t(code >> (8 * b)));
     return out;
 }
 

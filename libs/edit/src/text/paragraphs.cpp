@@ -984,17 +984,8 @@ bool page_number_alone(std::span<const TextRun> runs, const Row& row) {
     return before && before->empty();
 }
 
-// Whether the row is an entry of a table of contents, or of a list of figures or tables:
-// its text ends in dot leaders (four dots or more, spaced or not) and a page number.
-bool contents_row(std::span<const TextRun> runs, const Row& row) {
-    constexpr std::size_t kFewestLeaders = 4;
-    const std::string text = row_text(runs, row);
-    const std::optional<std::string_view> before = before_page_number(text);
-    if (!before || before->empty() || (before->back() != ' ' && before->back() != '.')) return false;
-    std::size_t dots = 0, end = before->size();
-    while (end > 0 && ((*before)[end - 1] == '.' || (*before)[end - 1] == ' ')) dots += (*before)[--end] == '.' ? 1 : 0;
-    return dots >= kFewestLeaders;
-}
+// Whether the row is an entry of a table of contents, or of a list of figures or tables.
+bool contents_row(std::span<const TextRun> runs, const Row& row) { return detail::contents_entry_text(row_text(runs, row)); }
 
 // The baseline step the page's rows keep most often, one for each size of their text (to
 // a tenth of a point), where eight steps or more keep it: the line spacing of its running
@@ -1518,6 +1509,14 @@ EditResult<std::vector<Paragraph>> page_paragraphs(const cos::Document& document
     auto runs = read_text_runs(document, page);
     if (!runs) return std::unexpected(runs.error());
     return detect_paragraphs(*runs, true);
+}
+
+bool detail::contents_entry_text(std::string_view text) {
+    const std::optional<std::string_view> before = before_page_number(text);
+    if (!before || before->empty() || (before->back() != ' ' && before->back() != '.')) return false;
+    std::size_t dots = 0, end = before->size();
+    while (end > 0 && ((*before)[end - 1] == '.' || (*before)[end - 1] == ' ')) dots += (*before)[--end] == '.' ? 1 : 0;
+    return dots >= kFewestLeaderDots;
 }
 
 bool detail::row_spread_into_cells(std::span<const TextRun> runs, const Paragraph& paragraph) {

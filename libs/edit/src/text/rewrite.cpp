@@ -382,15 +382,22 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
     std::unordered_set<std::size_t> own;
     for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
     std::map<std::string, double> spaces;  // the space advance of each font met
+    // Each font met as the writer loads it (its codes for the letters its glyphs draw),
+    // else as the page was read with it.
+    std::map<std::string, std::shared_ptr<const fonts::PdfFont>> writing;
     std::vector<detail::CellGlyph> glyphs;
     for (TextOperation& op : detail::placed_operations(document, reading)) {
         if (!own.contains(op.operation) || !op.state.font || !op.state.font_resource) continue;
         const std::string& font = *op.state.font_resource;
         if (!spaces.contains(font)) spaces[font] = space_advance(document, reading.fonts, *op.state.font);
+        if (!writing.contains(font)) {
+            std::optional<fonts::PdfFont> loaded = load_source_font(document, reading.fonts.get(font));
+            writing[font] = loaded ? std::make_shared<const fonts::PdfFont>(std::move(*loaded)) : op.state.font;
+        }
         const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
         for (PlacedGlyph& g : op.glyphs)
             if (g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; }))
-                glyphs.push_back({std::move(g), font, op.state.font, op.state.font_size, spaces[font],
+                glyphs.push_back({std::move(g), font, writing[font], op.state.font_size, spaces[font],
                                   geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}, op.state.char_spacing, op.state.word_spacing,
                                   op.state.horizontal_scaling, op.state.colour});
     }
@@ -415,7 +422,8 @@ bool holds_gutter(std::span<const detail::CellGlyph> glyphs, double size) {
 }
 
 // An upright row of table cells written cell by cell with the text, in its own fonts;
-// none when it can't be. Unless `spread` (its white wide on average), the row is taken
+// none when it can't be. Unless `spread` (its white wide on average, or an entry of a
+// table of contents: its number, title and page number stand apart), the row is taken
 // for cells only where a gutter stands inside it: a cell of a table read apart from the
 // cells before it, with the cell after it in one piece of text.
 EditResult<std::optional<OperationList>> kept_cells(const cos::Document& document, const detail::PageReading& reading,
@@ -522,7 +530,8 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (cell_row && !style.empty())
         return edit_failure("a style can't be given to a row of table cells; rewrite its cells without one");
     auto cells = cell_row || (one_row && style.empty())
-                     ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text, cell_row)
+                     ? kept_cells(document, *reading, paragraph, runs, sources, params, chosen_text,
+                                  cell_row || detail::contents_entry_text(paragraph.text))
                      : EditResult<std::optional<OperationList>>(std::nullopt);
     if (!cells) return std::unexpected(cells.error());
     // Only the styled writer keeps justified rows at their left edges and flush, their

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "reading.hpp"
 #include "zantorel/edit/bidi.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -207,6 +208,12 @@ double drawn_width(const CellGlyph& g, std::string_view text) {
            std::hypot(g.matrix.a, g.matrix.b) * g.horizontal_scaling;
 }
 
+// Whether every code of the font takes the same number of bytes, one or two (a CID font
+// of two-byte codes, Identity-H), so a glyph is written again by its own code.
+bool one_code_length(const fonts::PdfFont& font) {
+    return font.code_space.kind == fonts::CodeSpace::Kind::OneByte || font.code_space.kind == fonts::CodeSpace::Kind::TwoByte;
+}
+
 bool same_colour(const ColourOperations& a, const ColourOperations& b) { return a == b || (a && b && *a == *b); }
 
 // Whether two glyphs are drawn in one face, size, spacing and colour on one baseline.
@@ -231,7 +238,7 @@ public:
 
     void draw(const CellGlyph& g, double x) {
         move_to(g, x);
-        shown_.push_back(content::literal_string(std::string(1, static_cast<char>(g.glyph.code))));
+        shown_.push_back(content::literal_string(base::as_chars(g.loaded->code_bytes(g.glyph.code))));
         pen_ = x + g.glyph.width;
     }
 
@@ -317,9 +324,33 @@ EditResult<CellChange> changed_words(std::span<const std::string> was, std::span
     return change;
 }
 
+// How many of the words [from, end) of a cell are leader dots that end it, as a contents
+// entry's title leads to its page number: none when fewer.
+std::size_t trailing_leader_dots(std::span<const CellWord> words, std::size_t from, std::size_t end) {
+    std::size_t dots = 0;
+    while (end - dots > from && words[end - dots - 1].text == ".") ++dots;
+    return dots >= kFewestLeaderDots ? dots : 0;
+}
+
+// The cells of an entry of a table of contents, its leader dots each a word of its own:
+// the dots go with the title they follow (TeX sets them on a grid of their own, so the
+// white before the first may be wider than a gutter), the page number is a cell of its
+// own (the white before it may be narrower than one).
+void contents_entry_cells(std::vector<CellWord>& words, std::string_view text) {
+    if (words.size() < 2 || !contents_entry_text(text)) return;
+    std::size_t leaders = words.size() - 1;
+    while (leaders > 0 && words[leaders - 1].text == ".") --leaders;
+    if (leaders == 0 || words.size() - 1 - leaders < kFewestLeaderDots) return;
+    for (std::size_t d = leaders; d + 1 < words.size(); ++d) words[d].cell = words[leaders - 1].cell;
+    words.back().cell = words[leaders - 1].cell + 1;
+}
+
 // The changed cell, its words [cell.first, cell.second): those before the change where
 // they were, the new words from where the first changed one began (after the word they
-// follow, a space on), those after the change moved along by the difference.
+// follow, a space on), those after the change moved along by the difference. Leader dots
+// that end the cell after the change stay where they stood, but for those the new words
+// reach to within a space, so the title may grow over them up to the next cell; a title
+// that shrank is led to by more dots on their grid.
 EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellGlyph> row, std::span<const CellWord> words,
                                     std::span<const double> walls, std::pair<std::size_t, std::size_t> cell,
                                     const CellChange& change, std::span<const std::string> is) {
@@ -343,10 +374,12 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
 
     const double space = drawn_width(face, " "), wide = text.empty() ? 0 : drawn_width(face, text);
     const std::size_t kept_after = replaced ? change.end : change.first;  // the first word moved along
+    const std::size_t leaders = end - trailing_leader_dots(words, kept_after, end);  // the first dot kept in place
     double start = 0, along = 0;
     if (replaced) {
         start = left(change.first);
-        if (kept_after < end) along = text.empty() ? left(change.first) - left(kept_after) : start + wide - right(change.end - 1);
+        if (kept_after < leaders)
+            along = text.empty() ? left(change.first) - left(kept_after) : start + wide - right(change.end - 1);
     } else {
         start = change.first > w ? right(change.first - 1) + space : left(w);
         along = wide + space;
@@ -354,7 +387,8 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     double reach = end < words.size() ? left(end) : right(end - 1) + space;
     for (double wall : walls)
         if (wall > left(w) && wall < reach) reach = wall;
-    const double reaches = kept_after < end ? right(end - 1) + along : start + wide;
+    const double before_change = change.first > w ? right(change.first - 1) : left(w);
+    const double reaches = kept_after < leaders ? right(leaders - 1) + along : text.empty() ? before_change : start + wide;
     if (const double over = reaches - (reach - space); over > kCellSlack)
         return edit_failure("the new text of the table cell is " + base::shortest_decimal(std::ceil(over * 10) / 10) +
                             " pt wider than the cell has room for");
@@ -363,9 +397,22 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     for (std::size_t g = words[w].first; g < before_end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
     if (!text.empty())
         if (auto written = writer.write(face, start, text); !written) return written;
-    if (kept_after < end)
-        for (std::size_t g = words[kept_after].first; g < words[end - 1].end; ++g)
+    if (kept_after < leaders)
+        for (std::size_t g = words[kept_after].first; g < words[leaders - 1].end; ++g)
             writer.draw(row[g], row[g].glyph.origin.x + along);
+    if (end - leaders >= 2) {
+        // Where the title shrank, more dots lead to it on the grid of those there, as TeX
+        // sets leaders.
+        const double pitch = left(leaders + 1) - left(leaders);
+        std::vector<double> more;
+        for (double x = left(leaders) - pitch; pitch > 0 && x >= reaches + space; x -= pitch) more.push_back(x);
+        for (auto x = more.rbegin(); x != more.rend(); ++x)
+            for (std::size_t g = words[leaders].first; g < words[leaders].end; ++g)
+                writer.draw(row[g], row[g].glyph.origin.x - left(leaders) + *x);
+    }
+    for (std::size_t dot = leaders; dot < end; ++dot)
+        if (left(dot) >= reaches + space)
+            for (std::size_t g = words[dot].first; g < words[dot].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
     return {};
 }
 
@@ -473,10 +520,10 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
     const std::optional<geom::Matrix> to_drawn = ctm.inverse();
     if (!to_drawn) return std::nullopt;
     for (const CellGlyph& g : row)
-        if (!g.loaded || g.loaded->is_cid || g.loaded->code_length != 1 || !geom::Matrix{g.matrix.a, g.matrix.b, g.matrix.c,
-                                                                                         g.matrix.d, 0, 0}.inverse())
+        if (!g.loaded || !one_code_length(*g.loaded) || !geom::Matrix{g.matrix.a, g.matrix.b, g.matrix.c, g.matrix.d, 0, 0}.inverse())
             return std::nullopt;
-    const std::vector<CellWord> words = cell_words(row, std::max(in.source_runs.front()->size, 1.0));
+    std::vector<CellWord> words = cell_words(row, std::max(in.source_runs.front()->size, 1.0));
+    contents_entry_cells(words, old_text);
     const std::vector<std::string> was = words_of(old_text), is = words_of(in.text);
     if (words.back().cell == 0 || words.size() != was.size()) return std::nullopt;
     for (std::size_t i = 0; i < words.size(); ++i)

@@ -96,7 +96,9 @@ struct CellGlyph {
 // when their face lacks a letter of the new words, or when the changed cell runs into
 // the next cell or into one of the `walls` (x of the vertical rulings across the row)
 // before it, within a space of them; none when the paragraph is not such a row, or a
-// font of it has codes of more than one byte.
+// font of it has codes of more than one length. Leader dots that end the changed cell
+// stay where they were, cleared where its new words reach them, more on their grid
+// where they fall short of them.
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
                                                              std::span<const double> walls, std::string_view old_text,
                                                              const geom::Matrix& ctm);

@@ -160,6 +160,9 @@ struct TextOperation {
 // moves glyphs by a few hundredths.
 inline constexpr double kWordSpaceGap = 0.15;
 inline bool is_word_gap(double gap, double size) noexcept { return gap > kWordSpaceGap * size; }
+// The fewest dots, spaced or not, that lead an entry of a table of contents (or of a list
+// of figures) from its title to its page number.
+inline constexpr std::size_t kFewestLeaderDots = 4;
 // A gap inside an operation this wide, in the units of the size, and no word space, is a
 // kern set on purpose (TextKern); the fonts' own kerns stay under a tenth of the size.
 inline constexpr double kSetKernGap = 0.1;

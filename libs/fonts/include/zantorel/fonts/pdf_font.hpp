@@ -121,6 +121,8 @@ public:
     // (1 to 4), big-endian.
     std::optional<base::ByteVec> encode_text(std::u32string_view text) const;
     std::optional<base::ByteVec> encode_text(std::string_view utf8_text) const;
+    // The string bytes that draw one code: `code_length` bytes (1 to 4), big-endian.
+    base::ByteVec code_bytes(std::uint32_t code) const;
     // The ligature glyph `encode_text` writes for the letters starting at `at` of the
     // text (ligature characters already spelt as their letters): its code and how many
     // letters it draws; none where those letters are written one by one or not at all.
