@@ -720,11 +720,17 @@ std::vector<std::string> words_of(std::string_view text) {
 }
 
 // The cell of each word of a row read left to right: a new cell begins where the white
-// before a word is wider than the row's height (a word space takes about a third of it).
-std::vector<std::size_t> cells_of(std::span<const BoxedWord> row) {
+// before a word is wider than the row's height (a word space takes about a third of it),
+// and at the first word after dot leaders (a contents entry's page number, whose white
+// before it a font's tall boxes may outgrow).
+std::vector<std::size_t> cells_of(std::span<const BoxedWord> row, bool leaders) {
     std::vector<std::size_t> cells;
-    for (std::size_t i = 0; i < row.size(); ++i)
-        cells.push_back(i == 0 ? 0 : cells.back() + (row[i].x0 - row[i - 1].x1 > row[i].y1 - row[i].y0 ? 1 : 0));
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const bool after_leaders = leaders && i > 0 && row[i - 1].text == "." && row[i].text != ".";
+        cells.push_back(i == 0 ? 0
+                               : cells.back() +
+                                     (after_leaders || row[i].x0 - row[i - 1].x1 > row[i].y1 - row[i].y0 ? 1 : 0));
+    }
     return cells;
 }
 
@@ -736,6 +742,18 @@ bool spread_into_cells(std::span<const BoxedWord> row) {
     double white = 0;
     for (std::size_t i = 1; i < row.size(); ++i) white += std::max(row[i].x0 - row[i - 1].x1, 0.0);
     return white > kWidestMeanGap * (row.front().y1 - row.front().y0) * static_cast<double>(row.size() - 1);
+}
+
+// Whether a row read left to right holds dot leaders: four dots or more, each a word of
+// its own, one after another (a contents entry's, between its title and its page number).
+bool holds_leaders(std::span<const BoxedWord> row) {
+    constexpr std::size_t kFewestDots = 4;
+    std::size_t dots = 0;
+    for (const BoxedWord& w : row) {
+        dots = w.text == "." ? dots + 1 : 0;
+        if (dots >= kFewestDots) return true;
+    }
+    return false;
 }
 
 // The words with each word that touches the one before it on its line joined to it, their
@@ -795,8 +813,9 @@ std::optional<std::string> cell_row_problem(const std::string& before, const std
     // Only a row whose words pdftotext reads one for one, in one line, is judged by its cells.
     if (row.empty() || !one_line || row.size() != was.size()) return std::nullopt;
     std::ranges::sort(row, {}, &BoxedWord::x0);
-    if (!spread_into_cells(row)) return std::nullopt;
-    const std::vector<std::size_t> cells = cells_of(row);
+    const bool leaders = holds_leaders(row);
+    if (!spread_into_cells(row) && !leaders) return std::nullopt;
+    const std::vector<std::size_t> cells = cells_of(row, leaders);
     if (cells.back() == 0) return std::nullopt;
     const auto [first, last] = changed_cells(was, is, cells);
     const std::vector<BoxedWord> now = joined_marks(boxed_words(*new_html));

@@ -45,7 +45,8 @@ std::optional<std::string> outside_change_problem(const std::string& before, con
 // on the page (1-based) of the file it was made from, inside the `edited` boxes, in a
 // cell other than those whose words `text` changes of `old_text`, that it no longer reads
 // at that place on the edited page. A row is one of cells when the white between its
-// words is on average wider than twice its height, and its cells part where a word
+// words is on average wider than twice its height, or when it holds dot leaders (a
+// contents entry: its page number is a cell of its own), and its cells part where a word
 // stands further from the one before it than the row is high. None for text that is not
 // such a row.
 std::optional<std::string> cell_row_problem(const std::string& before, const std::string& after, std::uint64_t page,
