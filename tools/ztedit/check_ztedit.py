@@ -60,10 +60,11 @@
   title shorter or longer passes --check and qpdf --check, its number and page number
   where they stood (pdftotext -bbox), its leader dots where they stood past the new title,
   and a title that would reach the page number is refused.
-- rotating p. 1's contents entries with leaders (red link titles, black dots and page
-  numbers) rewritten with one word of the title changed keep their numbers, page numbers
-  and the page's other words where pdftotext read them, the title red (mutool); the
-  entry set again as running text, its page number moved, fails `check --against`.
+- rotating p. 1's contents entries (red link titles, black dots and page numbers, the
+  bold entries' page numbers read apart) rewritten with one word of the title changed
+  keep their numbers, title starts, page numbers and the page's other words where
+  pdftotext read them, the title red (mutool); the entry set again as running text, its
+  page number moved, fails `check --against`.
 - btxdoc's list items, their numbers hanging left of their rows, read one paragraph each;
   item 2 of p. 2 rewritten with a longer word passes --check and qpdf --check, and its
   second row begins where TeX set the item's rows, under its text (pdftotext -bbox).
@@ -1852,13 +1853,18 @@ CONTENTS_REWRITES = (
     ("2.1 Package options", ("options", "opts")),
     ("2.3 Other environments and commands", ("environments", "surroundings")),
     ("5.1 Rotated captions only", ("captions", "titles")),
+    # Bold entries, their page numbers read apart and set by the pen after the title.
+    ("4 Turning and rotation environments", ("Turning", "Spinning")),
+    ("6 Last-minute infrastructure", ("infrastructure", "structure")),
+    ("7 History", ("History", "Histories")),
 )
 
 
 def contents_entry_checks(ztedit, root):
-    """Entries of rotating p. 1's contents with leaders, their titles red links beside
-    black leader dots and page numbers, rewritten with one word of the title changed (shorter
-    and longer): --check and qpdf
+    """Entries of rotating p. 1's contents, their titles red links beside black leader dots
+    and page numbers (the bold entries' page numbers read apart, drawn where the title's
+    show leaves the pen), rewritten with one word of the title changed (shorter and
+    longer): --check and qpdf
     --check pass, pdftotext reads every word of the page outside the title's changed
     words and the leaders where it read them (the entry's number, the page number, every
     other entry), the new word on the entry's line; mutool draws the title's letters red
@@ -1883,7 +1889,8 @@ def contents_entry_checks(ztedit, root):
         moving = [w for w in row[k:] if w[1] < 480]  # the changed word, the words and leaders after it
         lost = [f"{w[0]}@{w[1]:.1f}" for w in before if w not in moving and not any(same_word(w, v) for v in after)]
         check(not lost, f"{what}: pdftotext no longer reads {lost[:6]} where it did")
-        check(any(w[0] == new and abs(w[2] - row[k][2]) <= 0.5 for w in after), f"{what}: pdftotext reads no {new!r}")
+        check(any(w[0] == new and abs(w[2] - row[k][2]) <= 0.5 and abs(w[1] - row[k][1]) <= 0.1 for w in after),
+              f"{what}: pdftotext reads {new!r} where {old!r} began, at {row[k][1]:.1f}")
         bottom = row[k][4]
         on_line = lambda g: abs(841.89 - g[3] - bottom) < 3  # noqa: E731 (baselines from the bottom)
         title = re.split(r" \. ", text)[0]

@@ -720,16 +720,20 @@ std::vector<std::string> words_of(std::string_view text) {
 }
 
 // The cell of each word of a row read left to right: a new cell begins where the white
-// before a word is wider than the row's height (a word space takes about a third of it),
-// and at the first word after dot leaders (a contents entry's page number, whose white
-// before it a font's tall boxes may outgrow).
+// before a word is wider than the row's height (a word space takes about a third of it).
+// In a row of dot leaders the dots go with the title before them, which pushes them
+// along, and a new cell begins at the first word after them (a contents entry's page
+// number, whose white before it a font's tall boxes may outgrow).
 std::vector<std::size_t> cells_of(std::span<const BoxedWord> row, bool leaders) {
     std::vector<std::size_t> cells;
     for (std::size_t i = 0; i < row.size(); ++i) {
-        const bool after_leaders = leaders && i > 0 && row[i - 1].text == "." && row[i].text != ".";
-        cells.push_back(i == 0 ? 0
-                               : cells.back() +
-                                     (after_leaders || row[i].x0 - row[i - 1].x1 > row[i].y1 - row[i].y0 ? 1 : 0));
+        if (i == 0) {
+            cells.push_back(0);
+            continue;
+        }
+        const bool dot = row[i].text == ".", after_leaders = row[i - 1].text == "." && !dot;
+        const bool apart = row[i].x0 - row[i - 1].x1 > row[i].y1 - row[i].y0;
+        cells.push_back(cells.back() + ((leaders ? after_leaders || (apart && !dot) : apart) ? 1 : 0));
     }
     return cells;
 }
