@@ -65,6 +65,11 @@
   title shorter or longer passes --check and qpdf --check, its number and page number
   where they stood (pdftotext -bbox), its leader dots where they stood past the new title,
   and a title that would reach the page number is refused.
+- rotating p. 1's contents entries (red link titles, black dots and page numbers, the
+  bold entries' page numbers read apart) rewritten with one word of the title changed
+  keep their numbers, title starts, page numbers and the page's other words where
+  pdftotext read them, the title red (mutool); the entry set again as running text, its
+  page number moved, fails `check --against`.
 - btxdoc's list items, their numbers hanging left of their rows, read one paragraph each;
   item 2 of p. 2 rewritten with a longer word passes --check and qpdf --check, and its
   second row begins where TeX set the item's rows, under its text (pdftotext -bbox).
@@ -2044,6 +2049,72 @@ def contents_entry_rewrite_checks(ztedit, root):
                   f"{what} with a colour: --check fails the page number moved: {done.stdout} {done.stderr}")
 
 
+# Entries of rotating p. 1's contents (red link titles, black leaders and page numbers):
+# the entry, the word changed in its title.
+CONTENTS_REWRITES = (
+    ("2.1 Package options", ("options", "selections")),
+    ("2.1 Package options", ("options", "opts")),
+    ("2.3 Other environments and commands", ("environments", "surroundings")),
+    ("5.1 Rotated captions only", ("captions", "titles")),
+    # Bold entries, their page numbers read apart and set by the pen after the title.
+    ("4 Turning and rotation environments", ("Turning", "Spinning")),
+    ("6 Last-minute infrastructure", ("infrastructure", "structure")),
+    ("7 History", ("History", "Histories")),
+)
+
+
+def contents_entry_checks(ztedit, root):
+    """Entries of rotating p. 1's contents, their titles red links beside black leader dots
+    and page numbers (the bold entries' page numbers read apart, drawn where the title's
+    show leaves the pen), rewritten with one word of the title changed (shorter and
+    longer): --check and qpdf
+    --check pass, pdftotext reads every word of the page outside the title's changed
+    words and the leaders where it read them (the entry's number, the page number, every
+    other entry), the new word on the entry's line; mutool draws the title's letters red
+    and the page numbers black as before. The same entry rewritten by the writer that
+    sets its row again as running text (a style asked for a piece of it), its page number
+    moved, fails `check --against` the original."""
+    listed = json.loads(run(ztedit, "paragraphs", ROTATING, "1", "--json").stdout)
+    before = page_words(ROTATING, 1)
+    for start, (old, new) in CONTENTS_REWRITES:
+        what = f"rotating p. 1 {start!r} with {new!r}"
+        entry = next((p for p in listed if p["text"].startswith(start)), None)
+        check(entry is not None, f"{what}: the entry reads as a paragraph: {[p['text'][:40] for p in listed]}")
+        if entry is None:
+            continue
+        text = entry["text"].replace(old, new, 1)
+        out = os.path.join(root, "contents.pdf")
+        if not rewritten_sound(ztedit, ROTATING, 1, entry["paragraph"], text, out, what):
+            continue
+        after = page_words(out, 1)
+        row = words_in_box(before, entry["box"], 841.89)  # A4
+        k = [w[0] for w in row].index(old)
+        moving = [w for w in row[k:] if w[1] < 480]  # the changed word, the words and leaders after it
+        lost = [f"{w[0]}@{w[1]:.1f}" for w in before if w not in moving and not any(same_word(w, v) for v in after)]
+        check(not lost, f"{what}: pdftotext no longer reads {lost[:6]} where it did")
+        check(any(w[0] == new and abs(w[2] - row[k][2]) <= 0.5 and abs(w[1] - row[k][1]) <= 0.1 for w in after),
+              f"{what}: pdftotext reads {new!r} where {old!r} began, at {row[k][1]:.1f}")
+        bottom = row[k][4]
+        on_line = lambda g: abs(841.89 - g[3] - bottom) < 3  # noqa: E731 (baselines from the bottom)
+        title = re.split(r" \. ", text)[0]
+        red = sorted(g[2] for g in coloured_glyphs(out, 1) if on_line(g) and g[0] == "1 0 0")
+        check(red == sorted("".join(title.split())) and all(g[0] == "1 0 0" for g in coloured_glyphs(out, 1) if on_line(g)),
+              f"{what}: mutool draws the title {title!r} red, the leaders and page number black: {red}")
+        check([g for g in coloured_glyphs(out, 1) if not on_line(g)] ==
+              [g for g in coloured_glyphs(ROTATING, 1) if not on_line(g)],
+              f"{what}: mutool draws every other entry's title in its colour as before")
+    entry = next(p for p in listed if p["text"].startswith("2.1 Package options"))
+    text = entry["text"].replace("options", "selections", 1)
+    out = os.path.join(root, "contents-running.pdf")
+    r = run(ztedit, "rewrite", ROTATING, "1", str(entry["paragraph"]), text, out, "--range", "0:3:colour=1,0,0")
+    check(r.returncode == 0, f"rotating p. 1's entry set again as running text: {r.stderr}")
+    moved = [w for w in page_words(out, 1) if w[0] == "2" and abs(w[2] - 392.3) <= 0.5]
+    check(moved and moved[0][1] < 490, f"the running text moves the entry's page number: {moved}")
+    r = run(ztedit, "check", out, "1", text, "--against", ROTATING, str(entry["paragraph"]))
+    check(r.returncode != 0 and "in its cell of the rewritten row" in r.stdout + r.stderr,
+          f"the check of a rewrite that moved a contents entry's page number: {r.stdout}{r.stderr}")
+
+
 def notdef_glyphs(pdf, page, face):
     """How many glyphs mutool draws on the page with the .notdef of the fonts whose name
     holds FACE: the glyph a code without one of its own shows."""
@@ -2177,6 +2248,7 @@ def main():
     cell_rewrite_checks(ztedit, root)
     mixed_cell_rewrite_checks(ztedit, root)
     contents_entry_rewrite_checks(ztedit, root)
+    contents_entry_checks(ztedit, root)
     space_glyph_checks(ztedit, root)
     bullet_only_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)

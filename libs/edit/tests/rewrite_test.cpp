@@ -213,6 +213,63 @@ TEST(RewriteParagraph, TextKeptBeforeItInItsTextObject) {
     EXPECT_EQ(testing::run_texts(testing::runs_of(doc)), (std::vector<std::string>{"Kept", "Other"}));
 }
 
+// Contents entries as TeX's links set them: a red number and title, then in black its
+// page number far right, drawn where the title's show left the pen. A one-word change of
+// either title (the first opens the text object, the second has text before it), or a
+// longer title, keeps every page number where it was, the entry's number and the start of
+// its title where they were (the white TeX set between them), and the title red.
+TEST(RewriteParagraph, APageNumberSetAfterItsTitleByThePenStaysWhenTheTitleChanges) {
+    struct Case {
+        std::uint64_t paragraph;
+        const char* text;
+    };
+    const Case cases[] = {{0, "1 Turning words"}, {2, "2 Next entries"}, {0, "1 Much longer title words"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        cos::Document doc = one_line(
+            "BT /F1 10 Tf 72 700 Td 1 0 0 rg [(1)-925(Title words)]TJ 0 g [-30000(7)]TJ "
+            "1 0 0 rg 0 -20 Td [(2)-925(Next entry)]TJ 0 g [-32000(9)]TJ ET");
+        const std::vector<Paragraph> paragraphs = detect_paragraphs(testing::runs_of(doc), true);
+        ASSERT_EQ(paragraphs.size(), 4u);
+        ASSERT_EQ(paragraphs[c.paragraph].text.substr(0, 1), std::string(c.text).substr(0, 1));
+        const auto numbers = [](const cos::Document& d) {
+            std::vector<DrawnGlyph> out;
+            for (const DrawnGlyph& g : drawn_glyphs(d))
+                if (g.x > 300) out.push_back(g);
+            return out;
+        };
+        const std::vector<DrawnGlyph> before = numbers(doc);
+        ASSERT_EQ(before.size(), 2u);
+        const auto title = [&](const cos::Document& d) {
+            std::vector<DrawnGlyph> out;
+            for (const DrawnGlyph& g : drawn_glyphs(d))
+                if (g.x < 300 && std::fabs(g.y - (c.paragraph == 0 ? 700 : 680)) < 0.01) out.push_back(g);
+            return out;
+        };
+        const std::vector<DrawnGlyph> opening = title(doc);
+        auto note = rewrite_paragraph(doc, 0, c.paragraph, c.text, {});
+        ASSERT_TRUE(note) << note.error().message();
+        const std::vector<DrawnGlyph> after = numbers(doc);
+        ASSERT_EQ(after.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(after[i].text, before[i].text);
+            EXPECT_NEAR(after[i].x, before[i].x, 0.01);
+            EXPECT_NEAR(after[i].y, before[i].y, 0.01);
+            EXPECT_EQ(after[i].colour, before[i].colour);
+        }
+        const std::vector<DrawnGlyph> now = title(doc);
+        ASSERT_GE(now.size(), 2u);
+        EXPECT_EQ(now[0].text, opening[0].text);
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_NEAR(now[i].x, opening[i].x, 0.01);
+        const std::vector<DrawnGlyph> glyphs = drawn_glyphs(doc);
+        for (const DrawnGlyph& g : glyphs) {
+            if (g.x < 300) {
+                EXPECT_NE(g.colour.find("1 0 0 rg"), std::string::npos) << g.x;
+            }
+        }
+    }
+}
+
 TEST(RewriteParagraph, QuoteOperatorsKeepTheirLineMoves) {
     // A paragraph of two lines shown with ' followed by a line of another size in
     // the same text object: the line moves of the removed lines stay, so the third

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "reading.hpp"
+#include "text_edits.hpp"
 #include "zantorel/base/utf8.hpp"
 
 namespace zantorel::edit {
@@ -16,6 +17,42 @@ std::vector<TextOperation> detail::placed_operations(const cos::Document& docume
     TextWalkRecord record;
     record.place_glyphs = true;
     return walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
+}
+
+std::map<std::size_t, OperationList> detail::removed_operation_edits(const cos::Document& document,
+                                                                    const detail::PageReading& reading,
+                                                                    const std::unordered_set<std::size_t>& removed) {
+    const std::span<const content::Operation> operations = reading.operations;
+    std::map<std::size_t, OperationList> edits;
+    for (std::size_t index : removed)
+        if (index < operations.size()) edits[index] = detail::line_move_of(operations[index]);
+    const auto plain_show = [](const content::Operation& op) { return op.is("Tj") || op.is("TJ"); };
+    const auto kept_show_follows = [&](std::size_t index) {
+        for (std::size_t i = index + 1; i < operations.size(); ++i) {
+            const content::Operation& op = operations[i];
+            if (op.is("BT") || op.is("ET") || op.is("Td") || op.is("TD") || op.is("Tm") || op.is("T*") || op.is("'") ||
+                op.is("\""))
+                return false;
+            if (plain_show(op) && !removed.contains(i)) return true;
+        }
+        return false;
+    };
+    if (std::ranges::none_of(removed, [&](std::size_t index) {
+            return index < operations.size() && plain_show(operations[index]) && kept_show_follows(index);
+        }))
+        return edits;
+    FontCache cache;
+    TextWalkRecord record;
+    for (const TextOperation& op :
+         walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true)) {
+        const double unit = op.state.font_size * op.state.horizontal_scaling;
+        if (!removed.contains(op.operation) || !op.extra_operations.empty() || op.operation >= operations.size() ||
+            !plain_show(operations[op.operation]) || std::fabs(unit) < 1e-9 || !kept_show_follows(op.operation))
+            continue;
+        edits[op.operation].emplace_back(
+            "TJ", std::vector{cos::Object::array({content::number_object(-op.advance * 1000 / unit)})});
+    }
+    return edits;
 }
 
 std::vector<PlacedGlyph> detail::shown_glyphs(const cos::Document& document, const detail::PageReading& reading,

@@ -3,9 +3,13 @@
 // parsed, and the runs found in them.
 #pragma once
 
+#include <map>
+#include <unordered_set>
+
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/paragraphs.hpp"
+#include "zantorel/edit/splice.hpp"
 #include "zantorel/edit/text_rises.hpp"
 #include "zantorel/edit/text_runs.hpp"
 
@@ -43,6 +47,12 @@ void join_operation(TextRun& run, TextOperation& op, double gap);
 // The reading's text operations with their glyphs placed, walked as the run reading
 // walks them.
 std::vector<TextOperation> placed_operations(const cos::Document& document, const PageReading& reading);
+// What each removed operation leaves in the content: its line move (line_move_of), and
+// for a Tj or TJ followed on its line by a show the edit keeps (a contents entry's page
+// number set after its title by the pen alone), a TJ of its advance, so that the kept
+// text is drawn where it was.
+std::map<std::size_t, OperationList> removed_operation_edits(const cos::Document& document, const PageReading& reading,
+                                                             const std::unordered_set<std::size_t>& removed);
 // The glyphs the runs' operations show, not blank, left to right along user space x;
 // none when `font` is given and one of them is drawn in another font resource.
 std::vector<PlacedGlyph> shown_glyphs(const cos::Document& document, const PageReading& reading,

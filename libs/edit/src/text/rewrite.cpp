@@ -113,9 +113,11 @@ std::string add_standard_font(cos::Dictionary& fonts, std::string_view postscrip
 }
 
 // Where the new operations go, and what the old text leaves behind.
-EditResult<std::map<std::size_t, OperationList>> placement(std::span<const Operation> operations,
+EditResult<std::map<std::size_t, OperationList>> placement(const cos::Document& document,
+                                                           const detail::PageReading& reading,
                                                            std::span<const TextRun> runs,
                                                            std::span<const TextRun> sources, OperationList written) {
+    const std::span<const Operation> operations = reading.operations;
     std::unordered_set<std::size_t> removed = overlapping_run_operations(runs, sources);
     for (const TextRun& run : sources) removed.insert(run.ops.begin(), run.ops.end());
 
@@ -126,9 +128,7 @@ EditResult<std::map<std::size_t, OperationList>> placement(std::span<const Opera
     const bool kept = bt <= at && kept_text_before(operations.subspan(bt, at - bt), removed, bt);
     const OperationList restoring = text_state_operations(kept ? first.state : first.start_state);
 
-    std::map<std::size_t, OperationList> edits;
-    for (std::size_t index : removed)
-        if (index < operations.size()) edits[index] = detail::line_move_of(operations[index]);
+    std::map<std::size_t, OperationList> edits = detail::removed_operation_edits(document, reading, removed);
     OperationList inserted;
     if (kept) inserted.emplace_back("ET");
     inserted.insert(inserted.end(), std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
@@ -137,10 +137,10 @@ EditResult<std::map<std::size_t, OperationList>> placement(std::span<const Opera
         inserted.emplace_back("BT");
         const OperationList moves = detail::line_moves_of(operations.subspan(bt, at - bt));
         inserted.insert(inserted.end(), moves.begin(), moves.end());
-        // The first show is removed with the text; a line move of its own (' or ") stays,
-        // so the text after the paragraph is moved from where it was.
-        const OperationList own = detail::line_move_of(operations[at]);
-        inserted.insert(inserted.end(), own.begin(), own.end());
+        // The moves put the text object where the first operation's own line move took it,
+        // and what it leaves keeps the pen where it left it.
+        const OperationList& left = edits[at];
+        inserted.insert(inserted.end(), left.begin(), left.end());
         edits[at] = std::move(inserted);
     } else {
         Operation begin = operations[bt];
@@ -382,8 +382,9 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
     std::unordered_set<std::size_t> own;
     for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
     std::map<std::string, double> spaces;  // the space advance of each font met
-    // Each font met as the writer loads it (its codes for the letters its glyphs draw),
-    // else as the page was read with it.
+    // Each font as the writers write with it (its codes for the letters its glyphs draw):
+    // a subset's letters without a glyph are none of its own (a cell needing one is
+    // refused, not drawn blank).
     std::map<std::string, std::shared_ptr<const fonts::PdfFont>> writing;
     std::vector<detail::CellGlyph> glyphs;
     for (TextOperation& op : detail::placed_operations(document, reading)) {
@@ -421,17 +422,39 @@ bool holds_gutter(std::span<const detail::CellGlyph> glyphs, double size) {
     return false;
 }
 
+// Where the first text on the paragraph's row right of it begins, of another paragraph
+// (a contents entry's page number beside its title); none when there is none.
+std::optional<double> next_on_row(const Paragraph& paragraph, std::span<const TextRun> runs) {
+    constexpr double kSameBaseline = 0.5;  // points
+    std::optional<double> next;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& run = runs[i];
+        if (std::ranges::find(paragraph.runs, i) != paragraph.runs.end() || run.bbox.x0 <= paragraph.bbox.x1) continue;
+        if (std::ranges::none_of(paragraph.runs, [&](std::size_t own) {
+                return own < runs.size() && std::fabs(runs[own].baseline - run.baseline) <= kSameBaseline;
+            }))
+            continue;
+        if (!next || run.bbox.x0 < *next) next = run.bbox.x0;
+    }
+    return next;
+}
+
 // An upright row of table cells written cell by cell with the text, in its own fonts;
 // none when it can't be. Unless `spread` (its white wide on average, or an entry of a
 // table of contents: its number, title and page number stand apart), the row is taken
-// for cells only where a gutter stands inside it: a cell of a table read apart from the
-// cells before it, with the cell after it in one piece of text.
+// for cells only where a gutter stands inside it (a cell of a table read apart from the
+// cells before it, with the cell after it in one piece of text), or where it opens with
+// a number set apart from the title after it and other text follows on its row (a
+// contents entry whose page number reads apart): the title may then grow up to that text.
 EditResult<std::optional<OperationList>> kept_cells(const cos::Document& document, const detail::PageReading& reading,
                                                     const Paragraph& paragraph, std::span<const TextRun> runs,
                                                     std::span<const TextRun> sources, const ParagraphStyle& params,
                                                     std::string_view text, bool spread) {
     std::vector<detail::CellGlyph> glyphs = row_glyphs(document, reading, sources);
-    if (!spread && !holds_gutter(glyphs, std::max(sources.front().size, 1.0))) return std::nullopt;
+    const double size = std::max(sources.front().size, 1.0);
+    const std::optional<double> room = next_on_row(paragraph, runs);
+    const bool entry = room && detail::number_set_apart(glyphs, size);
+    if (!spread && !entry && !holds_gutter(glyphs, size)) return std::nullopt;
     detail::SingleStyleInput in;
     in.text = single_spaced(text);
     in.style = sources.front().state;
@@ -443,7 +466,8 @@ EditResult<std::optional<OperationList>> kept_cells(const cos::Document& documen
     const double middle = (paragraph.bbox.y0 + paragraph.bbox.y1) / 2;
     for (const Ruling& r : collect_rulings(reading.operations))
         if (r.vertical && r.low <= middle && r.high >= middle) walls.push_back(r.position);
-    return detail::cell_row_operations(in, glyphs, walls, paragraph.text, sources.front().ctm);
+    return detail::cell_row_operations(in, glyphs, walls, entry ? room : std::nullopt, paragraph.text,
+                                       sources.front().ctm);
 }
 
 // rewrite_paragraph; `keep_rows`: the rows before the first changed one may stay as they
@@ -646,7 +670,7 @@ EditResult<std::optional<std::string>> rewrite_rows(cos::Document& document, std
     if (!written) return std::unexpected(written.error());
     if (auto framed = write_text_frame(*written, paragraph, params, first.ctm); !framed)
         return std::unexpected(framed.error());
-    auto edits = placement(reading->operations, runs, sources, std::move(*written));
+    auto edits = placement(document, *reading, runs, sources, std::move(*written));
     if (!edits) return std::unexpected(edits.error());
     const std::vector<base::ByteVec> data = splice_content_edits(reading->content, reading->operations, std::move(*edits));
     auto contents = rebuild_page_contents(document, reading->pieces, data);

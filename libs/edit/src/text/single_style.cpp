@@ -62,6 +62,13 @@ struct Segment {
     double x0 = 0, x1 = 0, y = 0;
 };
 
+// Whether the word numbers a section, an entry or an item: digits, with dots between or
+// after them ("4", "2.1", "3.").
+bool section_number(std::string_view word) {
+    return !word.empty() && word.front() >= '0' && word.front() <= '9' &&
+           std::ranges::all_of(word, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
 }  // namespace
 
 std::optional<std::vector<FontPiece>> PieceEncoder::operator()(std::string_view line) const {
@@ -352,8 +359,9 @@ void contents_entry_cells(std::vector<CellWord>& words, std::string_view text) {
 // reach to within a space, so the title may grow over them up to the next cell; a title
 // that shrank is led to by more dots on their grid.
 EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellGlyph> row, std::span<const CellWord> words,
-                                    std::span<const double> walls, std::pair<std::size_t, std::size_t> cell,
-                                    const CellChange& change, std::span<const std::string> is) {
+                                    std::span<const double> walls, std::optional<double> room,
+                                    std::pair<std::size_t, std::size_t> cell, const CellChange& change,
+                                    std::span<const std::string> is) {
     const auto [w, end] = cell;
     const auto left = [&](std::size_t word) { return row[words[word].first].glyph.origin.x; };
     const auto right = [&](std::size_t word) {
@@ -384,7 +392,9 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         start = change.first > w ? right(change.first - 1) + space : left(w);
         along = wide + space;
     }
-    double reach = end < words.size() ? left(end) : right(end - 1) + space;
+    double reach = end < words.size() ? left(end)
+                   : room            ? std::max(*room, right(end - 1) + space)
+                                     : right(end - 1) + space;
     for (double wall : walls)
         if (wall > left(w) && wall < reach) reach = wall;
     const double before_change = change.first > w ? right(change.first - 1) : left(w);
@@ -419,16 +429,22 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
 }  // namespace
 
 std::vector<CellWord> cell_words(std::span<const PlacedGlyph> glyphs, double size) {
-    constexpr double kWordGap = 0.2, kCellGap = 1;
+    constexpr double kWordGap = 0.2, kCellGap = 1, kNumberGap = 0.8;
     std::vector<CellWord> words;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const double gap = i == 0 ? 0 : glyphs[i].origin.x - glyphs[i - 1].origin.x - glyphs[i - 1].width;
+        const double cell_gap = words.size() == 1 && section_number(words.front().text) ? kNumberGap : kCellGap;
         if (i == 0 || gap > kWordGap * size)
-            words.push_back({{}, i, i, words.empty() ? 0 : words.back().cell + (gap > kCellGap * size ? 1 : 0)});
+            words.push_back({{}, i, i, words.empty() ? 0 : words.back().cell + (gap > cell_gap * size ? 1 : 0)});
         for (char32_t c : glyphs[i].text) base::append_utf8(words.back().text, c);
         words.back().end = i + 1;
     }
     return words;
+}
+
+bool number_set_apart(std::span<const CellGlyph> glyphs, double size) {
+    const std::vector<CellWord> words = cell_words(glyphs, size);
+    return words.size() > 1 && words[1].cell == 1 && section_number(words.front().text);
 }
 
 double paragraph_leading(const SingleStyleInput& in) {
@@ -514,8 +530,8 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
 }
 
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
-                                                             std::span<const double> walls, std::string_view old_text,
-                                                             const geom::Matrix& ctm) {
+                                                             std::span<const double> walls, std::optional<double> room,
+                                                             std::string_view old_text, const geom::Matrix& ctm) {
     if (row.empty() || !in.source_runs.front()->state.font) return std::nullopt;
     const std::optional<geom::Matrix> to_drawn = ctm.inverse();
     if (!to_drawn) return std::nullopt;
@@ -538,7 +554,7 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
         while (end < words.size() && words[end].cell == cell) ++end;
         if (!changes->cell || cell != *changes->cell) {
             for (std::size_t g = words[w].first; g < words[end - 1].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
-        } else if (auto written = write_changed_cell(writer, row, words, walls, {w, end}, *changes, is); !written) {
+        } else if (auto written = write_changed_cell(writer, row, words, walls, room, {w, end}, *changes, is); !written) {
             return std::unexpected(written.error());
         }
         w = end;

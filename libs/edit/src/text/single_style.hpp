@@ -71,7 +71,9 @@ struct CellWord {
 
 // The row's words and cells, its glyphs given left to right along it: a word ends where
 // the white after a glyph is wider than a fifth of the size (TeX's kerns are far
-// narrower, its word spaces a third of it), a cell where it is wider than the size.
+// narrower, its word spaces a third of it), a cell where it is wider than the size, or
+// after a number opening the row where it is wider than 0.8 of it (the box TeX sets a
+// contents entry's or a heading's number in).
 std::vector<CellWord> cell_words(std::span<const PlacedGlyph> glyphs, double size);
 
 // A glyph of a row of table cells with what draws it.
@@ -86,6 +88,10 @@ struct CellGlyph {
     ColourOperations colour;  // its fill colour
 };
 
+// Whether the row, its glyphs given left to right, opens with a number that is a cell of
+// its own (cell_words).
+bool number_set_apart(std::span<const CellGlyph> glyphs, double size);
+
 // The paragraph, one row of table cells whose glyphs `row` gives left to right, in one
 // or several fonts and colours and on raised or lowered baselines, drawn in the current matrix
 // `ctm`, with the words of one cell changed from `old_text` to those of the new text:
@@ -95,12 +101,14 @@ struct CellGlyph {
 // text changes words of two cells, when the words it changes mix faces or baselines,
 // when their face lacks a letter of the new words, or when the changed cell runs into
 // the next cell or into one of the `walls` (x of the vertical rulings across the row)
-// before it, within a space of them; none when the paragraph is not such a row, or a
-// font of it has codes of more than one length. Leader dots that end the changed cell
-// stay where they were, cleared where its new words reach them, more on their grid
-// where they fall short of them.
+// before it, within a space of them; the last cell reaches as far as it did, or to the
+// `room` given (where other text on its baseline begins: a contents entry's page
+// number). None when the paragraph is not such a row, or a font of it has codes of
+// more than one length. Leader dots that end the changed cell stay where they were,
+// cleared where its new words reach them, more on their grid where they fall short of
+// them.
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
-                                                             std::span<const double> walls, std::string_view old_text,
-                                                             const geom::Matrix& ctm);
+                                                             std::span<const double> walls, std::optional<double> room,
+                                                             std::string_view old_text, const geom::Matrix& ctm);
 
 }  // namespace zantorel::edit::detail

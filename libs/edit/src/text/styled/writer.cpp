@@ -1644,9 +1644,7 @@ EditResult<std::optional<std::string>> StyledWriter::place(OperationList written
         contents = std::move(*expanded);
     } else {
         const bool kept = bt <= at && kept_text_before(operations.subspan(bt, at - bt), removed, bt);
-        std::map<std::size_t, OperationList> edits;
-        for (std::size_t index : removed)
-            if (index < operations.size()) edits[index] = detail::line_move_of(operations[index]);
+        std::map<std::size_t, OperationList> edits = detail::removed_operation_edits(document_, reading, removed);
         OperationList inserted;
         if (kept) inserted.emplace_back("ET");
         inserted.insert(inserted.end(), written.begin(), written.end());
