@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <span>
 
@@ -293,6 +294,31 @@ private:
     OperationList out_;
 };
 
+// How a table's column sets its cells: flush at their left edges, at their right edges,
+// or on their centres.
+enum class CellAlign { Left, Right, Centre };
+
+// How the column of `cell` sets its cells, by the cells of other rows (`others`) that
+// stand in it, between `low` and `high` (where the cells beside it in its row end and
+// begin): at the right edges or centres where more of them share its right edge or
+// centre than its left edge (TeX's r and c columns), else at the left. Cells of one
+// width share all three and tell nothing.
+CellAlign column_alignment(CellSpan cell, double low, double high, std::span<const CellSpan> others) {
+    constexpr double kSameEdge = 0.1;  // points: TeX sets a column's edges at one place
+    const auto centre = [](const CellSpan& c) { return (c.left + c.right) / 2; };
+    std::size_t lefts = 0, rights = 0, centres = 0;
+    for (const CellSpan& other : others) {
+        if (!(other.left > low) || !(other.right < high) || !(other.left < cell.right) || !(other.right > cell.left))
+            continue;
+        lefts += std::fabs(other.left - cell.left) < kSameEdge ? 1 : 0;
+        rights += std::fabs(other.right - cell.right) < kSameEdge ? 1 : 0;
+        centres += std::fabs(centre(other) - centre(cell)) < kSameEdge ? 1 : 0;
+    }
+    if (rights > lefts && rights >= centres) return CellAlign::Right;
+    if (centres > lefts && centres > rights) return CellAlign::Centre;
+    return CellAlign::Left;
+}
+
 // The words a rewrite of a row of cells changes: the old words [first, end), of `cell`,
 // become the new words [first, new_end); no cell when the words stay.
 struct CellChange {
@@ -319,10 +345,14 @@ EditResult<CellChange> changed_words(std::span<const std::string> was, std::span
 
 // The changed cell, its words [cell.first, cell.second): those before the change where
 // they were, the new words from where the first changed one began (after the word they
-// follow, a space on), those after the change moved along by the difference.
+// follow, a space on), those after the change moved along by the difference; the whole
+// cell then moved back by its growth where its column keeps right edges, by half of it
+// where it keeps centres (`others`: the cells of the page's other rows; `beside`: where
+// the text beside the row on its line ends before it and begins after it).
 EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellGlyph> row, std::span<const CellWord> words,
-                                    std::span<const double> walls, std::pair<std::size_t, std::size_t> cell,
-                                    const CellChange& change, std::span<const std::string> is) {
+                                    std::span<const double> walls, std::span<const CellSpan> others, CellSpan beside,
+                                    std::pair<std::size_t, std::size_t> cell, const CellChange& change,
+                                    std::span<const std::string> is) {
     const auto [w, end] = cell;
     const auto left = [&](std::size_t word) { return row[words[word].first].glyph.origin.x; };
     const auto right = [&](std::size_t word) {
@@ -351,21 +381,38 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         start = change.first > w ? right(change.first - 1) + space : left(w);
         along = wide + space;
     }
-    double reach = end < words.size() ? left(end) : right(end - 1) + space;
-    for (double wall : walls)
-        if (wall > left(w) && wall < reach) reach = wall;
     const double reaches = kept_after < end ? right(end - 1) + along : start + wide;
-    if (const double over = reaches - (reach - space); over > kCellSlack)
+    const double grown = reaches - right(end - 1);
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    const CellAlign align = column_alignment({left(w), right(end - 1)}, w > 0 ? right(w - 1) : -kNone,
+                                             end < words.size() ? left(end) : kNone, others);
+    const double shift = align == CellAlign::Right ? -grown : align == CellAlign::Centre ? -grown / 2 : 0;
+    // A cell at either end of the row grows outwards only as its column sets it (a cell
+    // flush right to the left, a centred one both ways), and up to what stands beside
+    // the row on its line.
+    const bool grows_right = align == CellAlign::Centre, grows_left = align != CellAlign::Left;
+    double reach = end < words.size()                          ? left(end)
+                   : grows_right && std::isfinite(beside.right) ? beside.right
+                                                                : right(end - 1) + space;
+    double floor = w > 0                                     ? right(w - 1)
+                   : grows_left && std::isfinite(beside.left) ? beside.left
+                                                              : left(w) - space;
+    for (double wall : walls) {
+        if (wall > left(w) && wall < reach) reach = wall;
+        if (wall < right(end - 1) && wall > floor) floor = wall;
+    }
+    const double over = std::max(reaches + shift - (reach - space), shift < 0 ? floor + space - (left(w) + shift) : 0.0);
+    if (over > kCellSlack)
         return edit_failure("the new text of the table cell is " + base::shortest_decimal(std::ceil(over * 10) / 10) +
                             " pt wider than the cell has room for");
 
     const std::size_t before_end = change.first < end ? words[change.first].first : words[end - 1].end;
-    for (std::size_t g = words[w].first; g < before_end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
+    for (std::size_t g = words[w].first; g < before_end; ++g) writer.draw(row[g], row[g].glyph.origin.x + shift);
     if (!text.empty())
-        if (auto written = writer.write(face, start, text); !written) return written;
+        if (auto written = writer.write(face, start + shift, text); !written) return written;
     if (kept_after < end)
         for (std::size_t g = words[kept_after].first; g < words[end - 1].end; ++g)
-            writer.draw(row[g], row[g].glyph.origin.x + along);
+            writer.draw(row[g], row[g].glyph.origin.x + along + shift);
     return {};
 }
 
@@ -467,8 +514,9 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
 }
 
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
-                                                             std::span<const double> walls, std::string_view old_text,
-                                                             const geom::Matrix& ctm) {
+                                                             std::span<const double> walls,
+                                                             std::span<const CellSpan> others, CellSpan beside,
+                                                             std::string_view old_text, const geom::Matrix& ctm) {
     if (row.empty() || !in.source_runs.front()->state.font) return std::nullopt;
     const std::optional<geom::Matrix> to_drawn = ctm.inverse();
     if (!to_drawn) return std::nullopt;
@@ -491,7 +539,7 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
         while (end < words.size() && words[end].cell == cell) ++end;
         if (!changes->cell || cell != *changes->cell) {
             for (std::size_t g = words[w].first; g < words[end - 1].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
-        } else if (auto written = write_changed_cell(writer, row, words, walls, {w, end}, *changes, is); !written) {
+        } else if (auto written = write_changed_cell(writer, row, words, walls, others, beside, {w, end}, *changes, is); !written) {
             return std::unexpected(written.error());
         }
         w = end;

@@ -86,19 +86,31 @@ struct CellGlyph {
     ColourOperations colour;  // its fill colour
 };
 
+// Where a cell of a row of table cells stands along its row: from its first glyph's
+// origin to its last glyph's end, in user space.
+struct CellSpan {
+    double left = 0, right = 0;
+};
+
 // The paragraph, one row of table cells whose glyphs `row` gives left to right, in one
 // or several fonts and colours and on raised or lowered baselines, drawn in the current matrix
 // `ctm`, with the words of one cell changed from `old_text` to those of the new text:
 // that cell written anew from its old start in the face of its first changed word, the
 // words of it before the change kept where they were and those after it moved along as
-// they are, every glyph of the other cells drawn again where it was. Fails when the new
+// they are, every glyph of the other cells drawn again where it was; in a column that
+// sets its cells at their right edges or centres (by `others`, the cells of the page's
+// other rows) the changed cell keeps its right edge or centre instead, a cell at an end
+// of the row growing outwards up to `beside` (where the text beside the row on its line
+// ends before it and begins after it, infinite where there is none). Fails when the new
 // text changes words of two cells, when the words it changes mix faces or baselines,
 // when their face lacks a letter of the new words, or when the changed cell runs into
-// the next cell or into one of the `walls` (x of the vertical rulings across the row)
-// before it, within a space of them; none when the paragraph is not such a row, or a
-// font of it has codes of more than one byte.
+// a cell beside it or into one of the `walls` (x of the vertical rulings across the
+// row) between them, within a space of them, or past its own edge at either end of the
+// row (but for that growth); none when the paragraph is not such a row, or a font of it has codes of more than
+// one byte.
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
-                                                             std::span<const double> walls, std::string_view old_text,
-                                                             const geom::Matrix& ctm);
+                                                             std::span<const double> walls,
+                                                             std::span<const CellSpan> others, CellSpan beside,
+                                                             std::string_view old_text, const geom::Matrix& ctm);
 
 }  // namespace zantorel::edit::detail
