@@ -47,6 +47,17 @@ cos::Document one_line(const std::string& content = "BT /F1 12 Tf 72 700 Td (Hel
     return testing::open_pdf(testing::text_page({content}));
 }
 
+// Whether a case expects a refusal; then the rewrite was refused, with that reason.
+template <typename Note>
+bool refused_with(const Note& note, const char* refusal) {
+    if (!refusal) return false;
+    EXPECT_FALSE(note);
+    if (!note) {
+        EXPECT_NE(note.error().message().find(refusal), std::string::npos) << note.error().message();
+    }
+    return true;
+}
+
 TEST(RewriteParagraph, InTheParagraphsOwnFont) {
     cos::Document doc = one_line();
     const cos::Object resources_before = *content::page_at(doc, 0)->dict.get("Resources");
@@ -95,11 +106,7 @@ TEST(RewriteParagraph, ARowOfCellsKeepsTheCellsItDoesNotChange) {
         const auto before = glyph_places(doc);
         ASSERT_EQ(before.size(), 8u);
         auto note = rewrite_paragraph(doc, 0, 0, c.text, {});
-        if (c.refusal) {
-            ASSERT_FALSE(note);
-            EXPECT_NE(note.error().message().find(c.refusal), std::string::npos) << note.error().message();
-            continue;
-        }
+        if (refused_with(note, c.refusal)) continue;
         ASSERT_TRUE(note) << note.error().message();
         const auto after = glyph_places(doc);
         ASSERT_GE(after.size(), 7u);
@@ -175,11 +182,7 @@ TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNo
         ParagraphStyle style;
         style.font_size = c.size;
         auto note = rewrite_paragraph(doc, 0, 0, c.text, style);
-        if (c.refusal) {
-            ASSERT_FALSE(note);
-            EXPECT_NE(note.error().message().find(c.refusal), std::string::npos) << note.error().message();
-            continue;
-        }
+        if (refused_with(note, c.refusal)) continue;
         ASSERT_TRUE(note) << note.error().message();
         const auto after = drawn_glyphs(doc);
         const auto drawn_as = [&](const DrawnGlyph& want) {
@@ -238,11 +241,7 @@ TEST(RewriteParagraph, ACellOfARightAlignedOrCentredColumnKeepsItsRightEdgeOrCen
         ASSERT_TRUE(paragraphs && paragraphs->size() == 3);
         const double y = 700 - 14.0 * static_cast<double>(c.paragraph);
         auto note = rewrite_paragraph(doc, 0, c.paragraph, c.text, {});
-        if (c.refusal) {
-            ASSERT_FALSE(note);
-            EXPECT_NE(note.error().message().find(c.refusal), std::string::npos) << note.error().message();
-            continue;
-        }
+        if (refused_with(note, c.refusal)) continue;
         ASSERT_TRUE(note) << note.error().message();
         const auto after = drawn_glyphs(doc);
         std::vector<double> row_after;
