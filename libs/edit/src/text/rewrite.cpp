@@ -423,13 +423,14 @@ bool upright_cell_row(const Paragraph& paragraph, std::span<const TextRun> runs)
     return detail::same_angle(paragraph.angle, 0) && detail::row_spread_into_cells(runs, paragraph);
 }
 
-// Whether white wider than a table's gutter stands between two of the glyphs, left to
-// right: more than 1.1 of `size`, past the quad TeX sets after a number (a table's
-// gutter, two of its column spaces, is 1.2 of it).
+// Whether white as wide as a table's gutter stands between two of the glyphs, left to
+// right: 1.2 of `size` or more (two of its column spaces, to the rounding of the numbers
+// written), past the quad TeX sets after a heading's number (up to 1.15 of it in bold).
 bool holds_gutter(std::span<const detail::CellGlyph> glyphs, double size) {
-    constexpr double kGutter = 1.1;
+    constexpr double kGutter = 1.2, kRounding = 0.01;  // points
     for (std::size_t i = 1; i < glyphs.size(); ++i)
-        if (glyphs[i].glyph.origin.x - glyphs[i - 1].glyph.origin.x - glyphs[i - 1].glyph.width > kGutter * size)
+        if (glyphs[i].glyph.origin.x - glyphs[i - 1].glyph.origin.x - glyphs[i - 1].glyph.width >=
+            kGutter * size - kRounding)
             return true;
     return false;
 }
