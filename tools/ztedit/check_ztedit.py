@@ -1857,6 +1857,7 @@ def mixed_cell_rewrite_checks(ztedit, root):
 ALIGNED_CELL_REWRITES = (
     ("latex/memoir/memman.pdf", 52, "83 98 113", "83 980 113", 1, "right"),
     ("latex/memoir/memman.pdf", 52, "88 104", "88 1004", 1, "right"),  # a gutter of 1.2 sizes
+    ("latex/memoir/memman.pdf", 52, "95 34", "955 34", 0, "right"),  # as wide as the column's widest, "100"
     ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 192.50", 2, "right"),
     ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta \u2206 \\varUpsilon", "\\varDelt \u2206 \\varUpsilon", 0, "right"),
     ("latex/tools/array.pdf", 10, "0 3", "0 33", 1, "centre"),

@@ -298,25 +298,41 @@ private:
 // or on their centres.
 enum class CellAlign { Left, Right, Centre };
 
+// How a table's column sets its cells, and how far they reach across the row.
+struct ColumnSetting {
+    CellAlign align = CellAlign::Left;
+    CellSpan extent;  // from the furthest left of the cells set so to the furthest right
+};
+
 // How the column of `cell` sets its cells, by the cells of other rows (`others`) that
 // stand in it, between `low` and `high` (where the cells beside it in its row end and
 // begin): at the right edges or centres where more of them share its right edge or
 // centre than its left edge (TeX's r and c columns), else at the left. Cells of one
 // width share all three and tell nothing.
-CellAlign column_alignment(CellSpan cell, double low, double high, std::span<const CellSpan> others) {
+ColumnSetting column_setting(CellSpan cell, double low, double high, std::span<const CellSpan> others) {
     constexpr double kSameEdge = 0.1;  // points: TeX sets a column's edges at one place
     const auto centre = [](const CellSpan& c) { return (c.left + c.right) / 2; };
+    const auto widened = [](CellSpan extent, const CellSpan& other) {
+        return CellSpan{std::min(extent.left, other.left), std::max(extent.right, other.right)};
+    };
     std::size_t lefts = 0, rights = 0, centres = 0;
+    CellSpan flush_right = cell, centred = cell;  // the cells sharing its right edge, its centre
     for (const CellSpan& other : others) {
         if (!(other.left > low) || !(other.right < high) || !(other.left < cell.right) || !(other.right > cell.left))
             continue;
         lefts += std::fabs(other.left - cell.left) < kSameEdge ? 1 : 0;
-        rights += std::fabs(other.right - cell.right) < kSameEdge ? 1 : 0;
-        centres += std::fabs(centre(other) - centre(cell)) < kSameEdge ? 1 : 0;
+        if (std::fabs(other.right - cell.right) < kSameEdge) {
+            ++rights;
+            flush_right = widened(flush_right, other);
+        }
+        if (std::fabs(centre(other) - centre(cell)) < kSameEdge) {
+            ++centres;
+            centred = widened(centred, other);
+        }
     }
-    if (rights > lefts && rights >= centres) return CellAlign::Right;
-    if (centres > lefts && centres > rights) return CellAlign::Centre;
-    return CellAlign::Left;
+    if (rights > lefts && rights >= centres) return {CellAlign::Right, flush_right};
+    if (centres > lefts && centres > rights) return {CellAlign::Centre, centred};
+    return {CellAlign::Left, cell};
 }
 
 // The words a rewrite of a row of cells changes: the old words [first, end), of `cell`,
@@ -384,19 +400,22 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     const double reaches = kept_after < end ? right(end - 1) + along : start + wide;
     const double grown = reaches - right(end - 1);
     constexpr double kNone = std::numeric_limits<double>::infinity();
-    const CellAlign align = column_alignment({left(w), right(end - 1)}, w > 0 ? right(w - 1) : -kNone,
-                                             end < words.size() ? left(end) : kNone, others);
+    const ColumnSetting column = column_setting({left(w), right(end - 1)}, w > 0 ? right(w - 1) : -kNone,
+                                                end < words.size() ? left(end) : kNone, others);
+    const CellAlign align = column.align;
     const double shift = align == CellAlign::Right ? -grown : align == CellAlign::Centre ? -grown / 2 : 0;
     // A cell at either end of the row grows outwards only as its column sets it (a cell
-    // flush right to the left, a centred one both ways), and up to what stands beside
-    // the row on its line.
+    // flush right to the left, a centred one both ways), up to what stands beside the
+    // row on its line, or where nothing does, across its column's width.
     const bool grows_right = align == CellAlign::Centre, grows_left = align != CellAlign::Left;
-    double reach = end < words.size()                          ? left(end)
-                   : grows_right && std::isfinite(beside.right) ? beside.right
-                                                                : right(end - 1) + space;
-    double floor = w > 0                                     ? right(w - 1)
-                   : grows_left && std::isfinite(beside.left) ? beside.left
-                                                              : left(w) - space;
+    double reach = end < words.size() ? left(end)
+                   : !grows_right     ? right(end - 1) + space
+                   : std::isfinite(beside.right) ? beside.right
+                                                 : std::max(column.extent.right, right(end - 1)) + space;
+    double floor = w > 0        ? right(w - 1)
+                   : !grows_left ? left(w) - space
+                   : std::isfinite(beside.left) ? beside.left
+                                                : std::min(column.extent.left, left(w)) - space;
     for (double wall : walls) {
         if (wall > left(w) && wall < reach) reach = wall;
         if (wall < right(end - 1) && wall > floor) floor = wall;
