@@ -101,7 +101,8 @@ struct CellSpan {
 // sets its cells at their right edges or centres (by `others`, the cells of the page's
 // other rows) the changed cell keeps its right edge or centre instead, a cell at an end
 // of the row growing outwards up to `beside` (where the text beside the row on its line
-// ends before it and begins after it, infinite where there is none). Fails when the new
+// ends before it and begins after it, infinite where there is none), or where nothing
+// stands there, to the widest of its column's cells set so. Fails when the new
 // text changes words of two cells, when the words it changes mix faces or baselines,
 // when their face lacks a letter of the new words, or when the changed cell runs into
 // a cell beside it or into one of the `walls` (x of the vertical rulings across the
