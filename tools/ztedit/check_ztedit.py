@@ -1828,15 +1828,17 @@ def author_gap_checks(ztedit, root):
 
 # longtable p. 3's demonstration row "* Lots of lines like this. *", whose cells "*",
 # "Lots of lines", "like this." and "*" stand apart by wide gutters (a double rule in
-# the one after "lines"), rewritten: the new
-# text and the words [first, end) of the old row that make the cell it changes, or the
-# reason the rewrite is refused.
-CELL_REWRITES = (("* Lot of lines like this. *", (1, 4), None),
-                 ("* Lots of lines like that. *", (4, 6), None),
-                 ("* Lots of lines like this. *", (0, 0), None),
-                 ("* Heaps of lines like this. *", None, "wider than the cell has room for"),  # up to the rule
-                 ("* Lots and lots of lines like this. *", None, "wider than the cell has room for"),
-                 ("* Lots of rows like these. *", None, "more than one cell"))
+# the one after "lines"; the table is set @{*}r||p{1in}@{*}, "Lots of lines" flush
+# right), rewritten: the new text, the words [first, end) of the old row that make the
+# cell it changes and the edge that cell keeps, or the reason the rewrite is refused. A
+# flush-right cell grows to the left, away from the rule.
+CELL_REWRITES = (("* Lot of lines like this. *", (1, 4), "right", None),
+                 ("* Lots of lines like that. *", (4, 6), "left", None),
+                 ("* Lots of lines like this. *", (0, 0), "left", None),
+                 ("* Heaps of lines like this. *", (1, 4), "right", None),
+                 ("* Lots and lots of lines like this. *", (1, 4), "right", None),
+                 ("* Lots of lines like this and that too. *", None, None, "wider than the cell has room for"),
+                 ("* Lots of rows like these. *", None, None, "more than one cell"))
 
 
 def words_in_box(words, box, height):
@@ -1870,10 +1872,11 @@ def rewritten_cell(ztedit, table, page, number, new, out, reason, what):
 
 def cell_rewrite_checks(ztedit, root):
     """A rewrite of a table row changes one cell: pdftotext reads its new words from where
-    the cell began, every word of the other cells where it read it before, and pdftoppm
+    the cell began (up to where it ended, in a column set flush right), every word of the
+    other cells where it read it before, and pdftoppm
     draws the row's last cell as before; the row reads as one paragraph again; qpdf
     --check passes the file. A change that
-    outgrows its cell (runs into the next or the rule before it), or that changes two
+    outgrows its cell (runs into the next), or that changes two
     cells, is refused with the reason and writes no file."""
     table = TEXDOC + "latex/tools/longtable.pdf"
     listed = json.loads(run(ztedit, "paragraphs", table, "3", "--json").stdout)
@@ -1883,7 +1886,7 @@ def cell_rewrite_checks(ztedit, root):
     before = words_in_box(page_words(table, 3), box, height)
     check([w[0] for w in before] == "* Lots of lines like this. *".split(), f"the row's words: {before}")
     last_cell = tuple(before[-1][1:])
-    for new, cell, reason in CELL_REWRITES:
+    for new, cell, edge, reason in CELL_REWRITES:
         out = os.path.join(root, "cell.pdf")
         if not rewritten_cell(ztedit, table, 3, number, new, out, reason, f"the table row as {new!r}"):
             continue
@@ -1892,9 +1895,13 @@ def cell_rewrite_checks(ztedit, root):
         first, end = cell
         for w in before[:first] + before[end:]:
             check(any(same_word(w, v) for v in after), f"{w[0]!r} at {w[1]:.1f} stays in its cell after {new!r}: {after}")
-        if first < end:
+        last = end - 1 + len(after) - len(before)  # the changed cell's last word now
+        if first < end and edge == "left":
             check(len(after) > first and abs(after[first][1] - before[first][1]) <= 0.1,
                   f"the changed cell of {new!r} starts where it did: {after}")
+        if first < end and edge == "right":
+            check(0 <= last < len(after) and abs(after[last][3] - before[end - 1][3]) <= 0.1,
+                  f"the changed cell of {new!r} ends where it did: {after}")
         check(dark_pixels(out, 3, last_cell, root) == dark_pixels(table, 3, last_cell, root),
               f"pdftoppm draws the row's last cell as before after {new!r}")
         again = json.loads(run(ztedit, "paragraphs", out, "3", "--json").stdout)
@@ -1904,18 +1911,19 @@ def cell_rewrite_checks(ztedit, root):
 
 # Rows of longtable's tables whose cells mix faces or carry a raised footnote mark: page,
 # the row, its new text, the indices of pdftotext's words of the row (a mark is a word of
-# its own there) that may move (the changed words and those after them in their cell), or
-# the reason the rewrite is refused.
+# its own there) that may move (the changed words and those after them in their cell; in
+# the flush-right column, before them), or the reason the rewrite is refused.
 MIXED_CELL_REWRITES = (
-    (3, "* Lots1 of lines like this. *", "* Lots1 of rows like this. *", {4}, None),
+    (3, "* Lots1 of lines like this. *", "* Lots1 of rows like this. *", {1, 2, 3, 4}, None),
     (3, "* Lots1 of lines like this. *", "* Lots1 of lines like that. *", {6}, None),
     (3, "* Lots of lines like this2 *", "* Lot of lines like this2 *", {1, 2, 3}, None),
     (3, "* Lots of lines like this2 *", "* Lots of lines liked this2 *", {4, 5, 6}, None),
     (2, "\\\\ command. *", "\\\\ command! *", {1}, None),
     (2, "* See the effect of \\\\[10pt] ? *", "* See the effect of \\\\[10pt] ! *", {6}, None),
-    (2, "* That was \\hline\\hline . *", "* That way \\hline\\hline . *", {2, 3}, None),
+    (2, "* That was \\hline\\hline . *", "* That way \\hline\\hline . *", {1, 2}, None),
     (3, "* Lots1 of lines like this. *", "* Lot1 of lines like this. *", None, "mix faces, sizes or raised marks"),
-    (2, "* Each row ends with a", "* Every row ends with a", None, "wider than the cell has room for"),  # up to the rule
+    (2, "* Each row ends with a", "* Every row ends with a", {1}, None),  # to the left, away from the rule
+    (2, "\\\\ command. *", "\\\\ command, and then some more words. *", None, "wider than the cell has room for"),
 )
 
 
@@ -2115,6 +2123,60 @@ def contents_entry_checks(ztedit, root):
           f"the check of a rewrite that moved a contents entry's page number: {r.stdout}{r.stderr}")
 
 
+# Cells of tables set flush right (TeX's r columns: memman's copyfitting table, booktabs'
+# prices, amsldoc's command names) and centred (array's table of token classes), each in
+# a row TeX set in one piece of text, rewritten: the document, page, the row, its new
+# text, the index of the changed word among pdftotext's words of the row, and the edge
+# the cell keeps.
+ALIGNED_CELL_REWRITES = (
+    ("latex/memoir/memman.pdf", 52, "83 98 113", "83 980 113", 1, "right"),
+    ("latex/memoir/memman.pdf", 52, "88 104", "88 1004", 1, "right"),  # a gutter of 1.2 sizes
+    ("latex/memoir/memman.pdf", 52, "95 34", "955 34", 0, "right"),  # as wide as the column's widest, "100"
+    ("latex/booktabs/booktabs.pdf", 2, "Gnu stuffed 92.50", "Gnu stuffed 192.50", 2, "right"),
+    ("latex/amsmath/amsldoc.pdf", 29, "\\varDelta \u2206 \\varUpsilon", "\\varDelt \u2206 \\varUpsilon", 0, "right"),
+    ("latex/tools/array.pdf", 10, "0 3", "0 33", 1, "centre"),
+    ("latex/tools/array.pdf", 10, "0 3", "00 3", 0, "centre"),
+)
+
+
+def aligned_cell_checks(ztedit, root):
+    """A cell of a column TeX sets flush right or centred, rewritten a figure or letter
+    longer or shorter, keeps its right edge or its centre within 0.1 pt (pdftotext -bbox),
+    where it grew or shrank at its right before; every other word of the page stays at its
+    place; pdftoppm draws the new word in its box and the row's other cells as before;
+    --check and qpdf --check pass."""
+    for name, page, old, new, changed, edge in ALIGNED_CELL_REWRITES:
+        pdf = TEXDOC + name
+        what = f"{os.path.basename(name)} p. {page} {old!r} as {new!r}"
+        listed = json.loads(run(ztedit, "paragraphs", pdf, str(page), "--json").stdout)
+        number = next((i for i, p in enumerate(listed, 1) if p["text"] == old), None)
+        check(number is not None, f"{what}: the row reads as a paragraph of its own")
+        if number is None:
+            continue
+        height = float(re.search(r"Page size:\s+[\d.]+ x ([\d.]+)", run("pdfinfo", pdf).stdout).group(1))
+        words = page_words(pdf, page)
+        before = words_in_box(words, listed[number - 1]["box"], height)
+        out = os.path.join(root, "aligned_cell.pdf")
+        if not rewritten_cell(ztedit, pdf, page, number, new, out, None, what):
+            continue
+        cell = before[changed]
+        after_words = page_words(out, page)
+        now = next((w for w in after_words if w[0] == new.split()[changed] and abs(w[2] - cell[2]) <= 0.1), None)
+        check(now is not None, f"{what}: pdftotext reads the new cell on its row")
+        if now is None:
+            continue
+        kept = (now[3], cell[3]) if edge == "right" else ((now[1] + now[3]) / 2, (cell[1] + cell[3]) / 2)
+        check(abs(kept[0] - kept[1]) <= 0.1, f"{what}: the cell keeps its {edge} at {kept[1]:.2f}, now {kept[0]:.2f}")
+        for w in words:
+            if w is not cell:
+                check(any(same_word(w, v) for v in after_words), f"{what}: {w[0]!r} at {w[1]:.1f}, {w[2]:.1f} stays")
+        check(dark_pixels(out, page, tuple(now[1:]), root) > 0, f"pdftoppm draws the new cell of {what}")
+        for w in before:
+            if w is not cell:
+                check(dark_pixels(out, page, tuple(w[1:]), root) == dark_pixels(pdf, page, tuple(w[1:]), root),
+                      f"pdftoppm draws {w[0]!r} of {what} as before")
+
+
 def notdef_glyphs(pdf, page, face):
     """How many glyphs mutool draws on the page with the .notdef of the fonts whose name
     holds FACE: the glyph a code without one of its own shows."""
@@ -2249,6 +2311,7 @@ def main():
     mixed_cell_rewrite_checks(ztedit, root)
     contents_entry_rewrite_checks(ztedit, root)
     contents_entry_checks(ztedit, root)
+    aligned_cell_checks(ztedit, root)
     space_glyph_checks(ztedit, root)
     bullet_only_checks(ztedit, root)
     sys.exit(1 if failures or checks.failures else 0)

@@ -47,6 +47,17 @@ cos::Document one_line(const std::string& content = "BT /F1 12 Tf 72 700 Td (Hel
     return testing::open_pdf(testing::text_page({content}));
 }
 
+// Whether a case expects a refusal; then the rewrite was refused, with that reason.
+template <typename Note>
+bool refused_with(const Note& note, const char* refusal) {
+    if (!refusal) return false;
+    EXPECT_FALSE(note);
+    if (!note) {
+        EXPECT_NE(note.error().message().find(refusal), std::string::npos) << note.error().message();
+    }
+    return true;
+}
+
 TEST(RewriteParagraph, InTheParagraphsOwnFont) {
     cos::Document doc = one_line();
     const cos::Object resources_before = *content::page_at(doc, 0)->dict.get("Resources");
@@ -95,11 +106,7 @@ TEST(RewriteParagraph, ARowOfCellsKeepsTheCellsItDoesNotChange) {
         const auto before = glyph_places(doc);
         ASSERT_EQ(before.size(), 8u);
         auto note = rewrite_paragraph(doc, 0, 0, c.text, {});
-        if (c.refusal) {
-            ASSERT_FALSE(note);
-            EXPECT_NE(note.error().message().find(c.refusal), std::string::npos) << note.error().message();
-            continue;
-        }
+        if (refused_with(note, c.refusal)) continue;
         ASSERT_TRUE(note) << note.error().message();
         const auto after = glyph_places(doc);
         ASSERT_GE(after.size(), 7u);
@@ -175,11 +182,7 @@ TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNo
         ParagraphStyle style;
         style.font_size = c.size;
         auto note = rewrite_paragraph(doc, 0, 0, c.text, style);
-        if (c.refusal) {
-            ASSERT_FALSE(note);
-            EXPECT_NE(note.error().message().find(c.refusal), std::string::npos) << note.error().message();
-            continue;
-        }
+        if (refused_with(note, c.refusal)) continue;
         ASSERT_TRUE(note) << note.error().message();
         const auto after = drawn_glyphs(doc);
         const auto drawn_as = [&](const DrawnGlyph& want) {
@@ -194,6 +197,67 @@ TEST(RewriteParagraph, ARowOfCellsInTwoFacesWithARaisedMarkKeepsTheCellsItDoesNo
         ASSERT_TRUE(paragraphs);
         EXPECT_EQ(paragraphs->size(), 1u);
         EXPECT_EQ(paragraphs->front().text, c.text);
+    }
+}
+
+// A table of three rows of four cells in 12-point Helvetica, each row one TJ array
+// kerned to its cells: figures flush left at 72, flush right at 200, centred on 260, and
+// a 0 at 300. A changed cell keeps the edge its column keeps (its right edge, its
+// centre), the other cells of its row and the other rows where they were; a cell that
+// would grow over the cell before it is refused.
+TEST(RewriteParagraph, ACellOfARightAlignedOrCentredColumnKeepsItsRightEdgeOrCentre) {
+    constexpr double kFigure = 6.672;  // Helvetica's figures in 12 points
+    const auto row = [&](double y, int digits) {
+        const std::string figures[] = {std::string(digits, '1'), std::string(digits, '4'), std::string(digits, '7'), "0"};
+        const double width = digits * kFigure;
+        const double starts[] = {72, 200 - width, 260 - width / 2, 300};
+        std::string shown = "BT /F1 12 Tf 72 " + std::to_string(y) + " Td [";
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i > 0) shown += std::to_string(-(starts[i] - starts[i - 1] - width) * 1000 / 12);
+            shown += "(" + figures[i] + ")";
+        }
+        return shown + "]TJ ET\n";
+    };
+    struct Case {
+        std::uint64_t paragraph;
+        const char* text;
+        std::vector<double> row_after;  // the x of each glyph of the changed row, left to right
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {0, "1 44 7 0", {72, 186.656, 193.328, 256.664, 300}, nullptr},
+        {1, "11 44 777 0", {72, 78.672, 186.656, 193.328, 249.992, 256.664, 263.336, 300}, nullptr},
+        {2, "111 4 777 0", {72, 78.672, 85.344, 193.328, 249.992, 256.664, 263.336, 300}, nullptr},
+        {2, "111 444 7 0", {72, 78.672, 85.344, 179.984, 186.656, 193.328, 256.664, 300}, nullptr},
+        {0, "11 4 7 0", {72, 78.672, 193.328, 256.664, 300}, nullptr},
+        {0, "1 44444444444444444444 7 0", {}, "wider than the cell has room for"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        cos::Document doc = one_line(row(700, 1) + row(686, 2) + row(672, 3));
+        const auto before = drawn_glyphs(doc);
+        ASSERT_EQ(before.size(), (1u + 2 + 3) * 3 + 3);
+        auto paragraphs = page_paragraphs(doc, 0);
+        ASSERT_TRUE(paragraphs && paragraphs->size() == 3);
+        const double y = 700 - 14.0 * static_cast<double>(c.paragraph);
+        auto note = rewrite_paragraph(doc, 0, c.paragraph, c.text, {});
+        if (refused_with(note, c.refusal)) continue;
+        ASSERT_TRUE(note) << note.error().message();
+        const auto after = drawn_glyphs(doc);
+        std::vector<double> row_after;
+        for (const DrawnGlyph& g : after)
+            if (std::fabs(g.y - y) < 0.01) row_after.push_back(g.x);
+        ASSERT_EQ(row_after.size(), c.row_after.size());
+        for (std::size_t i = 0; i < row_after.size(); ++i) EXPECT_NEAR(row_after[i], c.row_after[i], 0.01) << "glyph " << i;
+        for (const DrawnGlyph& g : before) {
+            if (std::fabs(g.y - y) < 0.01) continue;
+            EXPECT_TRUE(std::ranges::any_of(after, [&](const DrawnGlyph& a) {
+                return a.text == g.text && std::fabs(a.x - g.x) <= 0.01 && std::fabs(a.y - g.y) <= 0.01;
+            })) << "a glyph of another row at " << g.x << ", " << g.y;
+        }
+        paragraphs = page_paragraphs(doc, 0);
+        ASSERT_TRUE(paragraphs && paragraphs->size() == 3);
+        EXPECT_EQ((*paragraphs)[c.paragraph].text, c.text);
     }
 }
 

@@ -2,6 +2,7 @@
 // the new operations put in place of the old ones.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "reading.hpp"
 #include "single_style.hpp"
@@ -376,9 +377,15 @@ bool kept_text_before(std::span<const Operation> operations, const std::unordere
 
 namespace {
 
-// The glyphs of the runs, shown and not blank, left to right, with what draws them.
+// Whether a glyph shows more than white.
+bool shows_ink(const PlacedGlyph& g) {
+    return g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; });
+}
+
+// The glyphs of the runs, shown and not blank, left to right, with what draws them;
+// `placed`: the page's operations with their glyphs placed.
 std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const detail::PageReading& reading,
-                                          std::span<const TextRun> sources) {
+                                          std::span<const TextOperation> placed, std::span<const TextRun> sources) {
     std::unordered_set<std::size_t> own;
     for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
     std::map<std::string, double> spaces;  // the space advance of each font met
@@ -387,7 +394,7 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
     // refused, not drawn blank).
     std::map<std::string, std::shared_ptr<const fonts::PdfFont>> writing;
     std::vector<detail::CellGlyph> glyphs;
-    for (TextOperation& op : detail::placed_operations(document, reading)) {
+    for (const TextOperation& op : placed) {
         if (!own.contains(op.operation) || !op.state.font || !op.state.font_resource) continue;
         const std::string& font = *op.state.font_resource;
         if (!spaces.contains(font)) spaces[font] = space_advance(document, reading.fonts, *op.state.font);
@@ -396,14 +403,65 @@ std::vector<detail::CellGlyph> row_glyphs(const cos::Document& document, const d
             writing[font] = loaded ? std::make_shared<const fonts::PdfFont>(std::move(*loaded)) : op.state.font;
         }
         const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
-        for (PlacedGlyph& g : op.glyphs)
-            if (g.shown && std::ranges::any_of(g.text, [](char32_t c) { return c != U' '; }))
-                glyphs.push_back({std::move(g), font, writing[font], op.state.font_size, spaces[font],
+        for (const PlacedGlyph& g : op.glyphs)
+            if (shows_ink(g))
+                glyphs.push_back({g, font, writing[font], op.state.font_size, spaces[font],
                                   geom::Matrix{m.a, m.b, m.c, m.d, 0, 0}, op.state.char_spacing, op.state.word_spacing,
                                   op.state.horizontal_scaling, op.state.colour});
     }
     std::ranges::stable_sort(glyphs, {}, [](const detail::CellGlyph& g) { return g.glyph.origin.x; });
     return glyphs;
+}
+
+// The cells of the page's upright rows of glyphs but those on the baselines of `row`
+// (its raised marks' too), each row's glyphs on one baseline parted into cells as a row
+// of cells is (cell_words, in `size`).
+std::vector<detail::CellSpan> other_rows_cells(std::span<const TextOperation> placed,
+                                               std::span<const detail::CellGlyph> row, double size) {
+    constexpr double kSameBaseline = 100;  // baselines are kept to a hundredth of a point
+    std::map<long, std::vector<PlacedGlyph>> rows;
+    for (const TextOperation& op : placed) {
+        const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+        if (m.b != 0 || !(m.a > 0)) continue;
+        for (const PlacedGlyph& g : op.glyphs)
+            if (shows_ink(g) && std::isfinite(g.origin.y)) rows[std::lround(g.origin.y * kSameBaseline)].push_back(g);
+    }
+    for (const detail::CellGlyph& g : row) rows.erase(std::lround(g.glyph.origin.y * kSameBaseline));
+    std::vector<detail::CellSpan> cells;
+    for (auto& [at, glyphs] : rows) {
+        std::ranges::stable_sort(glyphs, {}, [](const PlacedGlyph& g) { return g.origin.x; });
+        const std::vector<detail::CellWord> words = detail::cell_words(glyphs, size);
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            const PlacedGlyph& last = glyphs[words[w].end - 1];
+            if (w == 0 || words[w].cell != words[w - 1].cell)
+                cells.push_back({glyphs[words[w].first].origin.x, last.origin.x + last.width});
+            else
+                cells.back().right = last.origin.x + last.width;
+        }
+    }
+    return cells;
+}
+
+// Where the text beside the row on its line, drawn by operations other than its own,
+// ends left of it and begins right of it; infinite where there is none.
+detail::CellSpan beside_the_row(std::span<const TextOperation> placed, std::span<const detail::CellGlyph> row,
+                                std::span<const TextRun> sources, double size) {
+    constexpr double kOnTheLine = 0.5;  // of the size, off the row's baseline
+    std::unordered_set<std::size_t> own;
+    for (const TextRun& run : sources) own.insert(run.ops.begin(), run.ops.end());
+    const double baseline = sources.front().baseline;
+    const double first = row.front().glyph.origin.x;
+    const double last = row.back().glyph.origin.x + row.back().glyph.width;
+    detail::CellSpan beside{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    for (const TextOperation& op : placed) {
+        if (own.contains(op.operation)) continue;
+        for (const PlacedGlyph& g : op.glyphs) {
+            if (!shows_ink(g) || !(std::fabs(g.origin.y - baseline) < kOnTheLine * size)) continue;
+            if (g.origin.x + g.width <= first) beside.left = std::max(beside.left, g.origin.x + g.width);
+            if (g.origin.x >= last) beside.right = std::min(beside.right, g.origin.x);
+        }
+    }
+    return beside;
 }
 
 // Whether the paragraph is an upright row of table cells, written cell by cell
@@ -412,12 +470,14 @@ bool upright_cell_row(const Paragraph& paragraph, std::span<const TextRun> runs)
     return detail::same_angle(paragraph.angle, 0) && detail::row_spread_into_cells(runs, paragraph);
 }
 
-// Whether white wider than a table's gutter stands between two of the glyphs, left to
-// right: more than 1.2 of `size`, past the quad TeX sets after a number.
+// Whether white as wide as a table's gutter stands between two of the glyphs, left to
+// right: 1.2 of `size` or more (two of its column spaces, to the rounding of the numbers
+// written), past the quad TeX sets after a heading's number (up to 1.15 of it in bold).
 bool holds_gutter(std::span<const detail::CellGlyph> glyphs, double size) {
-    constexpr double kGutter = 1.2;
+    constexpr double kGutter = 1.2, kRounding = 0.01;  // points
     for (std::size_t i = 1; i < glyphs.size(); ++i)
-        if (glyphs[i].glyph.origin.x - glyphs[i - 1].glyph.origin.x - glyphs[i - 1].glyph.width > kGutter * size)
+        if (glyphs[i].glyph.origin.x - glyphs[i - 1].glyph.origin.x - glyphs[i - 1].glyph.width >=
+            kGutter * size - kRounding)
             return true;
     return false;
 }
@@ -450,11 +510,12 @@ EditResult<std::optional<OperationList>> kept_cells(const cos::Document& documen
                                                     const Paragraph& paragraph, std::span<const TextRun> runs,
                                                     std::span<const TextRun> sources, const ParagraphStyle& params,
                                                     std::string_view text, bool spread) {
-    std::vector<detail::CellGlyph> glyphs = row_glyphs(document, reading, sources);
+    std::vector<TextOperation> placed = detail::placed_operations(document, reading);
+    std::vector<detail::CellGlyph> glyphs = row_glyphs(document, reading, placed, sources);
     const double size = std::max(sources.front().size, 1.0);
     const std::optional<double> room = next_on_row(paragraph, runs);
     const bool entry = room && detail::number_set_apart(glyphs, size);
-    if (!spread && !entry && !holds_gutter(glyphs, size)) return std::nullopt;
+    if (glyphs.empty() || (!spread && !entry && !holds_gutter(glyphs, size))) return std::nullopt;
     detail::SingleStyleInput in;
     in.text = single_spaced(text);
     in.style = sources.front().state;
@@ -466,7 +527,9 @@ EditResult<std::optional<OperationList>> kept_cells(const cos::Document& documen
     const double middle = (paragraph.bbox.y0 + paragraph.bbox.y1) / 2;
     for (const Ruling& r : collect_rulings(reading.operations))
         if (r.vertical && r.low <= middle && r.high >= middle) walls.push_back(r.position);
-    return detail::cell_row_operations(in, glyphs, walls, entry ? room : std::nullopt, paragraph.text,
+    const std::vector<detail::CellSpan> others = other_rows_cells(placed, glyphs, size);
+    const detail::CellSpan beside = beside_the_row(placed, glyphs, sources, size);
+    return detail::cell_row_operations(in, glyphs, walls, entry ? room : std::nullopt, others, beside, paragraph.text,
                                        sources.front().ctm);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <span>
 
@@ -307,6 +308,47 @@ private:
     OperationList out_;
 };
 
+// How a table's column sets its cells: flush at their left edges, at their right edges,
+// or on their centres.
+enum class CellAlign { Left, Right, Centre };
+
+// How a table's column sets its cells, and how far they reach across the row.
+struct ColumnSetting {
+    CellAlign align = CellAlign::Left;
+    CellSpan extent;  // from the furthest left of the cells set so to the furthest right
+};
+
+// How the column of `cell` sets its cells, by the cells of other rows (`others`) that
+// stand in it, between `low` and `high` (where the cells beside it in its row end and
+// begin): at the right edges or centres where more of them share its right edge or
+// centre than its left edge (TeX's r and c columns), else at the left. Cells of one
+// width share all three and tell nothing.
+ColumnSetting column_setting(CellSpan cell, double low, double high, std::span<const CellSpan> others) {
+    constexpr double kSameEdge = 0.1;  // points: TeX sets a column's edges at one place
+    const auto centre = [](const CellSpan& c) { return (c.left + c.right) / 2; };
+    const auto widened = [](CellSpan extent, const CellSpan& other) {
+        return CellSpan{std::min(extent.left, other.left), std::max(extent.right, other.right)};
+    };
+    std::size_t lefts = 0, rights = 0, centres = 0;
+    CellSpan flush_right = cell, centred = cell;  // the cells sharing its right edge, its centre
+    for (const CellSpan& other : others) {
+        if (!(other.left > low) || !(other.right < high) || !(other.left < cell.right) || !(other.right > cell.left))
+            continue;
+        lefts += std::fabs(other.left - cell.left) < kSameEdge ? 1 : 0;
+        if (std::fabs(other.right - cell.right) < kSameEdge) {
+            ++rights;
+            flush_right = widened(flush_right, other);
+        }
+        if (std::fabs(centre(other) - centre(cell)) < kSameEdge) {
+            ++centres;
+            centred = widened(centred, other);
+        }
+    }
+    if (rights > lefts && rights >= centres) return {CellAlign::Right, flush_right};
+    if (centres > lefts && centres > rights) return {CellAlign::Centre, centred};
+    return {CellAlign::Left, cell};
+}
+
 // The words a rewrite of a row of cells changes: the old words [first, end), of `cell`,
 // become the new words [first, new_end); no cell when the words stay.
 struct CellChange {
@@ -354,12 +396,17 @@ void contents_entry_cells(std::vector<CellWord>& words, std::string_view text) {
 
 // The changed cell, its words [cell.first, cell.second): those before the change where
 // they were, the new words from where the first changed one began (after the word they
-// follow, a space on), those after the change moved along by the difference. Leader dots
+// follow, a space on), those after the change moved along by the difference; the whole
+// cell then moved back by its growth where its column keeps right edges, by half of it
+// where it keeps centres (`others`: the cells of the page's other rows; `beside`: where
+// the text beside the row on its line ends before it and begins after it). Leader dots
 // that end the cell after the change stay where they stood, but for those the new words
-// reach to within a space, so the title may grow over them up to the next cell; a title
-// that shrank is led to by more dots on their grid.
+// reach to within a space, so the title may grow over them up to the next cell (or the
+// `room` given); a title that shrank is led to by more dots on their grid. A contents
+// entry's title (leader dots or a `room`) keeps its start.
 EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellGlyph> row, std::span<const CellWord> words,
                                     std::span<const double> walls, std::optional<double> room,
+                                    std::span<const CellSpan> others, CellSpan beside,
                                     std::pair<std::size_t, std::size_t> cell, const CellChange& change,
                                     std::span<const std::string> is) {
     const auto [w, end] = cell;
@@ -392,24 +439,44 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
         start = change.first > w ? right(change.first - 1) + space : left(w);
         along = wide + space;
     }
-    double reach = end < words.size() ? left(end)
-                   : room            ? std::max(*room, right(end - 1) + space)
-                                     : right(end - 1) + space;
-    for (double wall : walls)
-        if (wall > left(w) && wall < reach) reach = wall;
     const double before_change = change.first > w ? right(change.first - 1) : left(w);
     const double reaches = kept_after < leaders ? right(leaders - 1) + along : text.empty() ? before_change : start + wide;
-    if (const double over = reaches - (reach - space); over > kCellSlack)
+    const bool entry = leaders < end || room.has_value();
+    const double grown = entry ? 0 : reaches - right(end - 1);
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    const ColumnSetting column = column_setting({left(w), right(end - 1)}, w > 0 ? right(w - 1) : -kNone,
+                                                end < words.size() ? left(end) : kNone, others);
+    const CellAlign align = entry ? CellAlign::Left : column.align;
+    const double shift = align == CellAlign::Right ? -grown : align == CellAlign::Centre ? -grown / 2 : 0;
+    // A cell at either end of the row grows outwards only as its column sets it (a cell
+    // flush right to the left, a centred one both ways), up to what stands beside the
+    // row on its line, or where nothing does, across its column's width.
+    const bool grows_right = align == CellAlign::Centre, grows_left = align != CellAlign::Left;
+    double reach = end < words.size() ? left(end)
+                   : room            ? std::max(*room, right(end - 1) + space)
+                   : !grows_right     ? right(end - 1) + space
+                   : std::isfinite(beside.right) ? beside.right
+                                                 : std::max(column.extent.right, right(end - 1)) + space;
+    double floor = w > 0        ? right(w - 1)
+                   : !grows_left ? left(w) - space
+                   : std::isfinite(beside.left) ? beside.left
+                                                : std::min(column.extent.left, left(w)) - space;
+    for (double wall : walls) {
+        if (wall > left(w) && wall < reach) reach = wall;
+        if (wall < right(end - 1) && wall > floor) floor = wall;
+    }
+    const double over = std::max(reaches + shift - (reach - space), shift < 0 ? floor + space - (left(w) + shift) : 0.0);
+    if (over > kCellSlack)
         return edit_failure("the new text of the table cell is " + base::shortest_decimal(std::ceil(over * 10) / 10) +
                             " pt wider than the cell has room for");
 
     const std::size_t before_end = change.first < end ? words[change.first].first : words[end - 1].end;
-    for (std::size_t g = words[w].first; g < before_end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
+    for (std::size_t g = words[w].first; g < before_end; ++g) writer.draw(row[g], row[g].glyph.origin.x + shift);
     if (!text.empty())
-        if (auto written = writer.write(face, start, text); !written) return written;
+        if (auto written = writer.write(face, start + shift, text); !written) return written;
     if (kept_after < leaders)
         for (std::size_t g = words[kept_after].first; g < words[leaders - 1].end; ++g)
-            writer.draw(row[g], row[g].glyph.origin.x + along);
+            writer.draw(row[g], row[g].glyph.origin.x + along + shift);
     if (end - leaders >= 2) {
         // Where the title shrank, more dots lead to it on the grid of those there, as TeX
         // sets leaders.
@@ -531,6 +598,7 @@ EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
 
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
                                                              std::span<const double> walls, std::optional<double> room,
+                                                             std::span<const CellSpan> others, CellSpan beside,
                                                              std::string_view old_text, const geom::Matrix& ctm) {
     if (row.empty() || !in.source_runs.front()->state.font) return std::nullopt;
     const std::optional<geom::Matrix> to_drawn = ctm.inverse();
@@ -554,7 +622,8 @@ EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleIn
         while (end < words.size() && words[end].cell == cell) ++end;
         if (!changes->cell || cell != *changes->cell) {
             for (std::size_t g = words[w].first; g < words[end - 1].end; ++g) writer.draw(row[g], row[g].glyph.origin.x);
-        } else if (auto written = write_changed_cell(writer, row, words, walls, room, {w, end}, *changes, is); !written) {
+        } else if (auto written = write_changed_cell(writer, row, words, walls, room, others, beside, {w, end}, *changes, is);
+                   !written) {
             return std::unexpected(written.error());
         }
         w = end;

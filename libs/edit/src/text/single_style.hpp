@@ -91,24 +91,35 @@ struct CellGlyph {
 // Whether the row, its glyphs given left to right, opens with a number that is a cell of
 // its own (cell_words).
 bool number_set_apart(std::span<const CellGlyph> glyphs, double size);
+// Where a cell of a row of table cells stands along its row: from its first glyph's
+// origin to its last glyph's end, in user space.
+struct CellSpan {
+    double left = 0, right = 0;
+};
 
 // The paragraph, one row of table cells whose glyphs `row` gives left to right, in one
 // or several fonts and colours and on raised or lowered baselines, drawn in the current matrix
 // `ctm`, with the words of one cell changed from `old_text` to those of the new text:
 // that cell written anew from its old start in the face of its first changed word, the
 // words of it before the change kept where they were and those after it moved along as
-// they are, every glyph of the other cells drawn again where it was. Fails when the new
+// they are, every glyph of the other cells drawn again where it was; in a column that
+// sets its cells at their right edges or centres (by `others`, the cells of the page's
+// other rows) the changed cell keeps its right edge or centre instead, a cell at an end
+// of the row growing outwards up to `beside` (where the text beside the row on its line
+// ends before it and begins after it, infinite where there is none), or where nothing
+// stands there, to the widest of its column's cells set so. Fails when the new
 // text changes words of two cells, when the words it changes mix faces or baselines,
 // when their face lacks a letter of the new words, or when the changed cell runs into
 // the next cell or into one of the `walls` (x of the vertical rulings across the row)
-// before it, within a space of them; the last cell reaches as far as it did, or to the
-// `room` given (where other text on its baseline begins: a contents entry's page
-// number). None when the paragraph is not such a row, or a font of it has codes of
-// more than one length. Leader dots that end the changed cell stay where they were,
-// cleared where its new words reach them, more on their grid where they fall short of
-// them.
+// between them, within a space of them, or past its own edge at either end of the row
+// (but for that growth); the last cell of a contents entry reaches as far as it did, or
+// to the `room` given (where other text on its baseline begins: its page number). None
+// when the paragraph is not such a row, or a font of it has codes of more than one
+// length. Leader dots that end the changed cell stay where they were, cleared where its
+// new words reach them, more on their grid where they fall short of them.
 EditResult<std::optional<OperationList>> cell_row_operations(const SingleStyleInput& in, std::span<const CellGlyph> row,
                                                              std::span<const double> walls, std::optional<double> room,
+                                                             std::span<const CellSpan> others, CellSpan beside,
                                                              std::string_view old_text, const geom::Matrix& ctm);
 
 }  // namespace zantorel::edit::detail
