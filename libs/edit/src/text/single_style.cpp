@@ -402,8 +402,8 @@ void contents_entry_cells(std::vector<CellWord>& words, std::string_view text) {
 // the text beside the row on its line ends before it and begins after it). Leader dots
 // that end the cell after the change stay where they stood, but for those the new words
 // reach to within a space, so the title may grow over them up to the next cell (or the
-// `room` given); a title that shrank is led to by more dots on their grid. A contents
-// entry's title (leader dots or a `room`) keeps its start.
+// `room` given); a title that shrank is led to by more dots on their grid, and keeps its
+// start.
 EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellGlyph> row, std::span<const CellWord> words,
                                     std::span<const double> walls, std::optional<double> room,
                                     std::span<const CellSpan> others, CellSpan beside,
@@ -441,7 +441,7 @@ EditResult<void> write_changed_cell(CellRowWriter& writer, std::span<const CellG
     }
     const double before_change = change.first > w ? right(change.first - 1) : left(w);
     const double reaches = kept_after < leaders ? right(leaders - 1) + along : text.empty() ? before_change : start + wide;
-    const bool entry = leaders < end || room.has_value();
+    const bool entry = leaders < end;  // a contents entry's title, its leader dots after it
     const double grown = entry ? 0 : reaches - right(end - 1);
     constexpr double kNone = std::numeric_limits<double>::infinity();
     const ColumnSetting column = column_setting({left(w), right(end - 1)}, w > 0 ? right(w - 1) : -kNone,
