@@ -121,21 +121,21 @@ TEST(PageView, WheelOverAListOpenAboveThePagesScrollsTheListAndLeavesThePages) {
         list_scroll = ImGui::GetScrollY();
         ImGui::End();
     };
+    // Two lines of the wheel at `pointer`, the pointer resting there a frame before.
+    const auto wheel_at = [&](Vec2 pointer) {
+        run.harness.move_to(pointer);
+        run.harness.frame(pages_and_list);
+        run.harness.wheel({0, -2}, WheelUnit::Lines);
+        run.harness.frame(pages_and_list);
+        run.harness.frame(pages_and_list);
+    };
     run.harness.frame(pages_and_list);
-    run.harness.move_to({700, 380});
-    run.harness.frame(pages_and_list);
-    run.harness.wheel({0, -2}, WheelUnit::Lines);
-    run.harness.frame(pages_and_list);
-    run.harness.frame(pages_and_list);
+    wheel_at({700, 380});
     EXPECT_EQ(run.tab().last_scroll_offset.y, 0);
     EXPECT_GT(list_scroll, 0);
     // Beside the list the wheel scrolls the pages as before.
     const float scrolled = list_scroll;
-    run.harness.move_to({300, 380});
-    run.harness.frame(pages_and_list);
-    run.harness.wheel({0, -2}, WheelUnit::Lines);
-    run.harness.frame(pages_and_list);
-    run.harness.frame(pages_and_list);
+    wheel_at({300, 380});
     EXPECT_EQ(run.tab().last_scroll_offset.y, 80);
     EXPECT_EQ(list_scroll, scrolled);
 }
