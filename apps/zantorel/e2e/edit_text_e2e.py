@@ -234,13 +234,16 @@ def field_closed(c, before, what):
     poll(lambda: len(field_values(c)), lambda n: n <= before, f"the field closing after {what}", timeout=30)
 
 
-def scrolled_to(c, pid, entries_shown, timeout=60):
+def scrolled_to(c, pid, entries_shown, timeout=120):
     """Turns the X pointer's wheel over an open list until its entry `entries_shown(widgets)`
-    stands wholly inside the list's box; returns the widgets then."""
+    stands wholly inside the list's box; returns the widgets then. A loaded machine draws a
+    long list slowly, so after the first notch, which shows how far one scrolls, as many
+    notches go at once as fit in the way left to the list's edge (one at the least)."""
     ox, oy = window_origin(pid)
     ppp = c.screenshot()[0]["pixels_per_point"]
     pointer = RealPointer(c.drawn)
     end = time.monotonic() + timeout
+    last, notches, step = None, 0, None
     while time.monotonic() < end:
         found = c.request("ui.inspect", {"limit": 3000})["widgets"]
         x0, y0, x1, y1 = entries_shown(found)[0]["rect"]
@@ -250,10 +253,15 @@ def scrolled_to(c, pid, entries_shown, timeout=60):
         lx0, ly0, lx1, ly1 = min(lists, key=lambda r: (r[2] - r[0]) * (r[3] - r[1]))
         if ly0 <= y0 and y1 <= ly1:
             return found
+        if last is not None and notches and abs(last - y0) > 0:
+            step = abs(last - y0) / notches
+        way = y1 - ly1 if y1 > ly1 else ly0 - y0
+        notches = max(1, int(way // step)) if step else 1
+        last = y0
         # A move between the turns, as a hand on the wheel makes, keeps the list drawing.
         nudge = 4 if int(time.monotonic() * 10) % 2 else -4
         pointer.move(ox + (lx0 + lx1) / 2 * ppp + nudge, oy + (ly0 + ly1) / 2 * ppp)
-        pointer.xdotool("click", 5 if y1 > ly1 else 4)
+        pointer.xdotool("click", "--repeat", notches, "--delay", 40, 5 if y1 > ly1 else 4)
         c.drawn()
         time.sleep(0.2)
         c.drawn()
@@ -290,7 +298,7 @@ def check_document_fonts(c, pid, at, scale, path, root, keep_shot, first_ink):
     # The installed fonts come from a search of the system's fonts.
     def installed(found):
         return [w for w in found if w.get("role") == "Button" and w.get("label") == INSTALLED_FAMILY]
-    found = scrolled_to(c, pid, installed, timeout=60) if drop_down(c, "installed-document-font", installed, timeout=60) else None
+    found = scrolled_to(c, pid, installed) if drop_down(c, "installed-document-font", installed, timeout=60) else None
     check(widgets(c, role="TextInput"), "the paragraph's session ended when the drop-down opened")
     if keep_shot:
         shot = c.screenshot()
