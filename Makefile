@@ -26,6 +26,9 @@ export CCACHE_DIR ?= $(HOME)/.cache/zantorel-ccache
 # Let clones in other folders (CI) share cached objects.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
+# Room for about two builds of every kind: a cache that grows without end fills the disk the
+# build itself needs.
+export CCACHE_MAXSIZE ?= 12G
 
 .PHONY: deps run demo build test bench fuzz clang-check clean
 

@@ -14,7 +14,6 @@ import re
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
@@ -40,7 +39,7 @@ def frame_times(root):
 
 def main():
     program = sys.argv[1]
-    root = tempfile.mkdtemp(prefix="zt_control_bench_")
+    root = control_e2e.scratch_folder("zt_control_bench_")
     os.environ["ZANTOREL_LOG"] = "warn,zantorel::frame=trace"
     proc, details, _ = control_e2e.start(program, root)
     try:

@@ -107,6 +107,7 @@
   the page stays where pdftotext read it, and the note's first row, mark and all, is one
   line of pdftotext -bbox.
 """
+import atexit
 import concurrent.futures
 import difflib
 import gzip
@@ -115,6 +116,7 @@ import json
 import math
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -2209,6 +2211,7 @@ def space_glyph_checks(ztedit, root):
 def main():
     ztedit = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_ztedit_check_")
+    atexit.register(shutil.rmtree, root, ignore_errors=True)
     typewriter_checks(ztedit, root)
     text = "Quixotic Zebras jumped over lazy wolves"
     out = os.path.join(root, "rewritten.pdf")

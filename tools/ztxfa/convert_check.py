@@ -10,9 +10,11 @@ laying the result out again must reuse every picture object.
 
 Usage: convert_check.py ZTXFA
 """
+import atexit
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -140,6 +142,7 @@ def check_data_files(ztxfa, folder, converted, source):
 def main():
     ztxfa = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="ztxfa-convert-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
     files = pictures(folder)
     base = os.path.join(folder, "base.pdf")
     base_page(base)

@@ -7,9 +7,11 @@ Starts the program with --control in a fresh temporary folder with private XDG f
 reads the control file, and drives the window over the channel as an automation client
 would: state, widgets, input, a screenshot (its PNG decoded here with zlib) and quit.
 """
+import atexit
 import contextlib
 import json
 import os
+import shutil
 import socket
 import stat
 import struct
@@ -572,10 +574,18 @@ def text_fit_checks(c, shot_dir):
     c.wait_until(lambda s: s["language_drawn"] == "en")
 
 
+def scratch_folder(prefix):
+    """A new folder for one check's files, removed when the check's process ends, passed or failed, so
+    that runs of the suite leave nothing behind in the temporary folder."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, root, ignore_errors=True)
+    return root
+
+
 def main():
     program = sys.argv[1]
     shot_out = sys.argv[2] if len(sys.argv) > 2 else None
-    root = tempfile.mkdtemp(prefix="zt_control_")
+    root = scratch_folder("zt_control_")
     proc, details, err_path = start(program, root)
     try:
         port, token = details["port"], details["token"]

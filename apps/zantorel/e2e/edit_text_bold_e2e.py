@@ -19,9 +19,8 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from control_e2e import check, quit_cleanly, run_checks, window_with
+from control_e2e import check, quit_cleanly, run_checks, scratch_folder, window_with
 from edit_text_e2e import (XYGUIDE, commit_save_and_check, keep_window, open_edit_tool, open_field, single_click,
                            widgets, word_box)
 
@@ -82,7 +81,7 @@ def fonts_of_words(path):
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
-    root = tempfile.mkdtemp(prefix="zt_edit_text_bold_")
+    root = scratch_folder("zt_edit_text_bold_")
     path = os.path.join(root, "xyguide.pdf")
     shutil.copyfile(XYGUIDE, path)
     rows_before = abstract_rows(path)

@@ -84,7 +84,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 from reportlab.lib.pagesizes import letter
@@ -93,8 +92,8 @@ from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
 from content_e2e import window_origin
-from control_e2e import (Client, Failure, RealPointer, check, poll, quit_cleanly, run_checks, standing_field, start,
-                         window_with)
+from control_e2e import (Client, Failure, RealPointer, check, poll, quit_cleanly, run_checks, scratch_folder, standing_field,
+                         start, window_with)
 
 HEADING = "Quarterly report"
 HIDDEN = "Recognised words"
@@ -1192,7 +1191,7 @@ def main():
     keep_address = sys.argv[4] if len(sys.argv) > 4 else None
     keep_ligatures = sys.argv[5] if len(sys.argv) > 5 else None
     keep_size = sys.argv[6] if len(sys.argv) > 6 else None
-    root = tempfile.mkdtemp(prefix="zt_edit_text_")
+    root = scratch_folder("zt_edit_text_")
     path = os.path.join(root, "report.pdf")
     make_pdf(path, root)
     before = render_gray(path, root, "before")

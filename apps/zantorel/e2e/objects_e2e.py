@@ -20,11 +20,10 @@ import base64
 import os
 import subprocess
 import sys
-import tempfile
 import shutil
 import urllib.parse
 
-from control_e2e import Client, check, poll, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, check, poll, quit_cleanly, run_checks, scratch_folder, start, write_pdf
 
 
 def make_pdf(path):
@@ -89,7 +88,7 @@ def check_copied_image(c, at):
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
-    root = tempfile.mkdtemp(prefix="zt_objects_")
+    root = scratch_folder("zt_objects_")
     path = os.path.join(root, "objects.pdf")
     make_pdf(path)
     proc, details, err = start(program, root, [path], {"LOCALAPPDATA": os.path.join(root, "local")})

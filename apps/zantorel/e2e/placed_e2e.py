@@ -27,11 +27,10 @@ import os
 import random
 import subprocess
 import sys
-import tempfile
 import time
 
 from control_e2e import (Client, FrameStats, Failure, RealPointer, check, decode_png, poll, quit_cleanly, run_checks,
-                         standing_field, start)
+                         scratch_folder, standing_field, start)
 
 SHOTS = None
 
@@ -523,7 +522,7 @@ def main():
     global SHOTS
     case, program = sys.argv[1], sys.argv[2]
     SHOTS = sys.argv[3] if len(sys.argv) > 3 else os.environ.get("ZT_E2E_SHOTS")
-    root = tempfile.mkdtemp(prefix=f"zt_placed_{case}_")
+    root = scratch_folder(f"zt_placed_{case}_")
     CASES[case](program, root)
     print(f"placed {case}: passed")
 

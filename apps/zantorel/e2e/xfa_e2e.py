@@ -28,11 +28,10 @@ import os
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import zlib
 
-from control_e2e import Client, check, quit_cleanly, run_checks, start, write_pdf
+from control_e2e import Client, check, quit_cleanly, run_checks, scratch_folder, start, write_pdf
 from dialogs_e2e import active_document, save_in_place
 from edits_e2e import run
 
@@ -272,7 +271,7 @@ def check_frames(stats, start_ns, what):
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
-    root = tempfile.mkdtemp(prefix="zt_xfa_")
+    root = scratch_folder("zt_xfa_")
     pdf = os.path.join(root, "Dynamic.pdf")
     dynamic_form(pdf)
     stats = os.path.join(root, "frames.jsonl")

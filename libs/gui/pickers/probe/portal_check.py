@@ -7,8 +7,10 @@ The stub (this script with "stub") owns org.freedesktop.portal.Desktop, records 
 FileChooser call as a JSON line and answers as its scenario says: a response with
 file addresses, a cancel, a failure, or quitting in the middle of the dialog.
 """
+import atexit
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -177,6 +179,7 @@ def connection_drops(program, folder):
 
 def main(program):
     folder = tempfile.mkdtemp(prefix="zt-portal-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
     pdf = "\u00fcber die Welt \u65e5\u672c.pdf"
     spaced = "/tmp/a folder/two words.pdf"
     uri_of = lambda p: "file://" + "".join(c if c.isalnum() or c in "/._-" else
