@@ -1325,8 +1325,14 @@ def heading_face_checks(ztedit, root):
          ("A previous release", "An earlier release")),
         (ltnews % 33, 3, "A note on the history of \u201ctext symbols\u201d and the TS1 encoding: The", True,
          "LMSans10-Oblique", ("originally designed", "first designed")),
-        (TEXDOC + "latex/circuitikz/circuitikzmanual.pdf", 36, "3.1.4.3 Thickness of the lines (globally) The best",
-         True, "LMRoman10-Bold", ("The best way", "The simplest way")),
+        # A numbered heading on a row of its own, closed by a remark in roman type, over its
+        # text; on the same page, a heading of that level run in to its text.
+        (TEXDOC + "latex/circuitikz/circuitikzmanual.pdf", 36, "3.1.4.3 Thickness of the lines (globally)",
+         False, "LMRoman10-Bold", ("The best way", "The simplest way")),
+        (TEXDOC + "latex/circuitikz/circuitikzmanual.pdf", 36, "3.1.4.4 Shape of the components (on a "
+         "per-component-class basis)", False, "LMRoman10-Bold", ("are adjustable", "are tunable")),
+        (TEXDOC + "latex/circuitikz/circuitikzmanual.pdf", 36, "3.1.4.2 Mirroring and flipping path-style "
+         "components To change", True, "LMRoman10-Bold", ("never use", "seldom use")),
         (TEXDOC + "latex/hvfloat/inner2s1c.pdf", 2, "Heading on Level 4 (paragraph) Hello,", True,
          "LibertinusSans-Bold", ("printed text will", "printed page will")),
         # Changes on the run-in heading's own row: the rest of the row takes them, one of the

@@ -302,6 +302,11 @@ TextRun bold(TextRun r, std::string font = "Helvetica-Bold") {
     return r;
 }
 
+TextRun in_font(TextRun r, std::string font) {
+    r.base_font = std::move(font);
+    return r;
+}
+
 // Runs and the paragraphs' texts they read as.
 struct TextsCase {
     const char* name;
@@ -366,13 +371,25 @@ TEST(DetectParagraphs, ANumberedHeadingReadsOnItsOwn) {
         {"a bold paragraph's row beginning with a number",
          {bold(run("A warning set in bold that runs", 0, 200, 100)), bold(run("2.5 times on.", 0, 80, 88))},
          {"A warning set in bold that runs 2.5 times on."}},
+        // circuitikz's manual: the heading's row closes with a remark in roman type.
+        {"a heading closed by a remark in roman type, on a row of its own",
+         {in_font(run("The text before goes on", 0, 200, 150), "ABCDEF+CMR10"),
+          in_font(run("to its end.", 0, 50, 138), "ABCDEF+CMR10"),
+          bold(run("3.1.4.3 Thickness of the lines", 0, 120, 116), "ABCDEF+CMBX10"),
+          in_font(run("(globally)", 125, 160, 116), "ABCDEF+CMR10"),
+          in_font(run("The best way to alter the thickness", 0, 200, 100), "ABCDEF+CMR10"),
+          in_font(run("of lines is styling.", 0, 80, 88), "ABCDEF+CMR10")},
+         {"The text before goes on to its end.", "3.1.4.3 Thickness of the lines (globally)",
+          "The best way to alter the thickness of lines is styling."}},
+        {"a heading run in to its text, which fills its row",
+         {in_font(run("The text before goes on", 0, 200, 150), "ABCDEF+CMR10"),
+          in_font(run("to its end.", 0, 50, 138), "ABCDEF+CMR10"),
+          bold(run("3.1.4.2 Mirroring", 0, 70, 116), "ABCDEF+CMBX10"),
+          in_font(run("To change the orientation of the", 75, 200, 116), "ABCDEF+CMR10"),
+          in_font(run("components, use the options.", 0, 120, 100), "ABCDEF+CMR10")},
+         {"The text before goes on to its end.", "3.1.4.2 Mirroring To change the orientation of the components, use the options."}},
     };
     expect_texts(cases);
-}
-
-TextRun in_font(TextRun r, std::string font) {
-    r.base_font = std::move(font);
-    return r;
 }
 
 // A heading without a number, in bold or clearly larger than the text, set more than one

@@ -633,6 +633,28 @@ bool full_row(std::span<const TextRun> runs, std::span<const Row> rows, const Ro
     return across_the_columns(rows, row, o, from_the_edge, along_row);
 }
 
+// Whether the paragraph being built is a numbered heading on a row of its own over `row`:
+// its one row opens with a section number in bold, ends short of running across its
+// column (a remark in roman type may close it, as "(globally)"), and the row under it,
+// opening in another weight, stands more than one and a half sizes below it. A heading
+// run in to its text fills its first row, so its text goes on with it.
+bool numbered_heading_row_over(std::span<const TextRun> runs, std::span<const Row> rows, const Building& building,
+                               const Row& row) {
+    if (building.paragraph.rows.size() != 1) return false;
+    const Row& heading = building.last;
+    const auto shows = [&](std::size_t index) { return !base::trim_white_space(runs[index].text).empty(); };
+    const auto first = std::ranges::find_if(heading.runs, shows);
+    const auto below = std::ranges::find_if(row.runs, shows);
+    if (first == heading.runs.end() || below == row.runs.end() || !set_in_bold(runs[*first]) || set_in_bold(runs[*below]))
+        return false;
+    const std::optional<std::string_view> number = word_before_more(runs[*first].text);
+    if (!number || !is_section_number(*number)) return false;
+    const TextRun& l = runs[heading.main];
+    const TextRun& v = runs[row.main];
+    const double o = std::max(larger(l.size, v.size), 1.0);
+    return l.baseline - v.baseline > 1.5 * o && !full_row(runs, rows, heading, row, o);
+}
+
 // The size most of the page's letters are set in, its running text's, to a tenth of a point.
 double running_text_size(std::span<const TextRun> runs) {
     std::map<long, std::size_t> letters;
@@ -1184,7 +1206,9 @@ bool joins_paragraph(std::span<const TextRun> runs, std::span<const Row> rows, c
     const double d = l.baseline - v.baseline;
     const double s_min = smaller(l.size, v.size), s_max = larger(l.size, v.size);
     if (pitch && *pitch > 0 && !(d < 1.8 * *pitch)) return false;
-    if (heading_over(runs, last, row) || numbered_heading_between(runs, building, row)) return false;
+    if (heading_over(runs, last, row) || numbered_heading_between(runs, building, row) ||
+        numbered_heading_row_over(runs, rows, building, row))
+        return false;
     if (building.heading && !in_heading_face(runs, *building.heading, row)) return false;
     if (opens_with_run_in_heading(runs, building, row)) return false;
     if (!is_invisible(v) && rows_resized(runs, rows, last, row)) return false;
